@@ -15,3 +15,6 @@ extern tagIConsole* g_runnerConsole;
 // Script output: messages from scripts and "ERROR!!! :: " lines (copied to the
 // "-output" file).
 extern tagIConsole* g_scriptConsole;
+
+// "-headless": no dialogs and no printing to standard output.
+extern bool g_headless;
