@@ -1,0 +1,73 @@
+// The table of built-in routines that scripts call, lookup of routine ids by
+// name, and the typed argument getters every built-in reads its arguments with.
+#pragma once
+
+#include "Code/RValue.h"
+
+#include <cstdint>
+
+class CInstance;
+
+// A built-in: writes its result into `result`, which the caller set undefined.
+using TRoutine = void (*)(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+
+constexpr int BUILTIN_NAME_SIZE = 64; // 63 characters and the terminator
+
+struct BuiltinRoutine {
+    char name[BUILTIN_NAME_SIZE];
+    TRoutine routine;
+    int32_t argCount; // -1: any count
+    uint8_t flag;     // stored for the registering module, not interpreted here
+    int32_t reserved; // always -1
+};
+
+// Routine id ranges.
+constexpr int32_t ROUTINE_ID_SCRIPT_BASE = 100000;
+constexpr int32_t ROUTINE_ID_SCRIPT_EXECUTE = 499999;
+constexpr int32_t ROUTINE_ID_EXTENSION_BASE = 500000;
+
+// Appends a routine; returns the new count, or -1 (nothing registered) when the
+// name is null or does not fit the record.
+int Builtin_Register(const char* name, TRoutine routine, int argCount, bool flag);
+// The first record of exactly that name gets the new routine.
+void Builtin_Replace(const char* name, TRoutine routine);
+// Scripts first, then extension functions, "script_execute" when interpreted,
+// then built-ins. id is -1 when not found.
+bool Builtin_Find(const char* name, int* id);
+// False (outputs untouched) for an id outside the table; null outputs are skipped.
+bool Builtin_GetInfo(int id, const char** name, TRoutine* routine, int* argCount, bool* flag);
+int Builtin_Count();
+void Builtin_FreeAll();
+
+// Calls built-in `id` with the result set undefined first and the routine
+// marked current for error texts; false for an id outside the table.
+bool Builtin_Call(int id, RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+
+// The routine being called (set around every call by the call bridge); its
+// name goes into argument error texts, "(null)" outside any call.
+extern const BuiltinRoutine* g_currentBuiltin;
+
+// Name resolvers of the script table and the extension table; they return the
+// index of the script or extension function of that name, or -1.
+using BuiltinNameResolver = int (*)(const char* name);
+extern BuiltinNameResolver g_builtinFindScript;
+extern BuiltinNameResolver g_builtinFindExtension;
+// Compiled mode binds every code unit to a native routine; "script_execute" is
+// then an ordinary built-in.
+extern bool g_compiledMode;
+
+// Argument getters: argument i (0-based) converted, or the neutral result
+// after a raised type error (arguments are numbered from 1 in messages).
+double GetArgReal(RValue* args, int i);
+float GetArgFloat(RValue* args, int i);
+int32_t GetArgInt32(RValue* args, int i);
+uint32_t GetArgUint32(RValue* args, int i);
+int64_t GetArgInt64(RValue* args, int i);
+bool GetArgBool(RValue* args, int i);
+intptr_t GetArgIntOrPointer(RValue* args, int i);
+const char* GetArgString(RValue* args, int i);
+
+// Number conversion of a script object argument (the object runtime installs
+// it); without it an object converts to NaN.
+using ObjectToNumberHook = double (*)(RValue& object);
+extern ObjectToNumberHook g_objectToNumberHook;

@@ -1,0 +1,295 @@
+// The one value type of the script world, with its counted strings and
+// two-dimensional arrays, and the small inline helpers that every module uses
+// to make, copy, release and convert values.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct StringRecord;
+struct ArrayRecord;
+struct RValue;
+class KWObjectBase;
+class IBuffer;
+
+// Kinds (the low 24 bits of the kind word).
+enum : uint32_t {
+    VALUE_REAL = 0,
+    VALUE_STRING = 1,
+    VALUE_ARRAY = 2,
+    VALUE_PTR = 3,
+    VALUE_VEC3 = 4,
+    VALUE_UNDEFINED = 5,
+    VALUE_OBJECT = 6,
+    VALUE_INT32 = 7,
+    VALUE_VEC4 = 8,
+    VALUE_MATRIX = 9,
+    VALUE_INT64 = 10,
+    VALUE_ACCESSOR = 11,
+    VALUE_NULL = 12,
+    VALUE_BOOL = 13,
+    VALUE_ITERATOR = 14,
+    VALUE_UNSET = 0x00FFFFFF,
+};
+
+// The low 24 bits hold the kind; data structures may mark the top byte.
+constexpr uint32_t VALUE_KIND_MASK = 0x00FFFFFF;
+constexpr uint32_t VALUE_MARK_MAP = 0x80000000u;  // a stored value naming a nested ds_map
+constexpr uint32_t VALUE_MARK_LIST = 0x40000000u; // a stored value naming a nested ds_list
+
+// Flags word.
+enum : uint32_t {
+    VALUE_FLAG_ENUMERABLE = 1,
+    VALUE_FLAG_CONFIGURABLE = 2,
+    VALUE_FLAG_WRITABLE = 4,
+    VALUE_FLAG_OWNED = 8, // a pointer value owns (and deletes) the object it points to
+};
+
+// Base of every object a pointer value may own (deleted through its virtual
+// destructor when the owning value is released).
+class ValueOwnedObject {
+public:
+    virtual ~ValueOwnedObject() = default;
+};
+
+struct RValue {
+    union {
+        double val;            // real, bool
+        int64_t v64;           // int64
+        int32_t v32;           // int32, iterator
+        void* ptr;             // pointer
+        StringRecord* pString; // string
+        ArrayRecord* pArray;   // array
+        KWObjectBase* pObj;    // object
+    };
+    uint32_t flags;
+    uint32_t kind;
+};
+static_assert(sizeof(RValue) == 16, "RValue must stay 16 bytes");
+static_assert(offsetof(RValue, flags) == 8 && offsetof(RValue, kind) == 12, "RValue field order");
+
+// Counted string: text in a memory-manager block, may be null.
+struct StringRecord {
+    char* text;
+    int32_t refCount;
+    int32_t length;
+};
+
+struct ArrayRow {
+    int32_t length;
+    RValue* elements; // null when length is 0
+};
+
+// Two-dimensional value array shared by reference between values; the owner
+// value may write in place, any other holder copies before writing while shared.
+struct ArrayRecord {
+    int32_t refCount;
+    ArrayRow* rows;
+    RValue* owner;
+    int32_t visitStamp;
+    int32_t rowCount;
+};
+
+// Element index: row * 32000 + column; ARRAY_INDEX_NONE addresses the whole value.
+constexpr int32_t ARRAY_ROW_STRIDE = 32000;
+constexpr int32_t ARRAY_INDEX_NONE = INT32_MIN;
+
+// The program-wide record of the last failed array or target access; readers
+// report the failure and clear the flags.
+struct ArrayIndexErrorRecord {
+    uint8_t indexFlag;
+    uint8_t noInstanceFlag;
+    int32_t row;
+    int32_t column;
+    int32_t rowCount;
+    int32_t rowLength; // -1 when the row does not exist
+};
+extern ArrayIndexErrorRecord ArrayIndexError;
+
+// ---------------------------------------------------------------------------
+// Kind tests and plain makers (the target holds nothing that needs release).
+
+inline uint32_t ValueKind(const RValue& v) { return v.kind & VALUE_KIND_MASK; }
+// Kinds 1 to 4 (string, array, pointer, vec3) need a release before overwrite.
+inline bool ValueNeedsRelease(uint32_t kindWord) { return ((kindWord - 1) & 0xFFFFFCu) == 0; }
+inline bool ValueIsNumber(const RValue& v)
+{
+    const uint32_t k = ValueKind(v);
+    return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL;
+}
+
+inline void ValueMakeUndefined(RValue& v) { v.v64 = 0; v.flags = 0; v.kind = VALUE_UNDEFINED; }
+inline void ValueMakeReal(RValue& v, double d) { v.val = d; v.flags = 0; v.kind = VALUE_REAL; }
+inline void ValueMakeBool(RValue& v, bool b) { v.val = b ? 1.0 : 0.0; v.flags = 0; v.kind = VALUE_BOOL; }
+inline void ValueMakeInt32(RValue& v, int32_t i) { v.v64 = 0; v.v32 = i; v.flags = 0; v.kind = VALUE_INT32; }
+inline void ValueMakeInt64(RValue& v, int64_t i) { v.v64 = i; v.flags = 0; v.kind = VALUE_INT64; }
+inline void ValueMakePointer(RValue& v, void* p) { v.v64 = 0; v.ptr = p; v.flags = 0; v.kind = VALUE_PTR; }
+inline void ValueMakeObjectPointer(RValue& v, KWObjectBase* o) { v.v64 = 0; v.pObj = o; v.flags = 0; v.kind = VALUE_OBJECT; }
+
+// ---------------------------------------------------------------------------
+// Copy and release.
+
+// Out-of-line halves of release: strings, arrays, owned pointers.
+void ValueReleaseSlow(RValue& v);
+
+// Drops what the value holds; the kind stays (callers reset kept slots).
+inline void ValueRelease(RValue& v)
+{
+    if (ValueNeedsRelease(v.kind)) ValueReleaseSlow(v);
+}
+
+// Release and reset the slot to undefined.
+inline void ValueFree(RValue& v)
+{
+    ValueRelease(v);
+    ValueMakeUndefined(v);
+}
+
+// Copy into a target that holds nothing: strings and arrays gain a reference,
+// an ownerless array gets the target as owner.
+inline void ValueCopy(RValue& dst, const RValue& src)
+{
+    dst = src;
+    switch (ValueKind(src)) {
+    case VALUE_STRING:
+        if (src.pString) ++src.pString->refCount;
+        break;
+    case VALUE_ARRAY:
+        if (src.pArray) {
+            ++src.pArray->refCount;
+            if (src.pArray->owner == nullptr) src.pArray->owner = &dst;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void ValueAssignSlow(RValue& dst, const RValue& src);
+
+// Release the target, then copy the source in; nothing when both are one slot.
+inline void ValueAssign(RValue& dst, const RValue& src)
+{
+    if (&dst == &src) return;
+    if (!ValueNeedsRelease(dst.kind) && !ValueNeedsRelease(src.kind)) {
+        dst = src;
+        return;
+    }
+    ValueAssignSlow(dst, src);
+}
+
+// Release, then store a number in place.
+inline void ValueSetReal(RValue& v, double d) { ValueRelease(v); ValueMakeReal(v, d); }
+inline void ValueSetBool(RValue& v, bool b) { ValueRelease(v); ValueMakeBool(v, b); }
+inline void ValueSetInt32(RValue& v, int32_t i) { ValueRelease(v); ValueMakeInt32(v, i); }
+inline void ValueSetInt64(RValue& v, int64_t i) { ValueRelease(v); ValueMakeInt64(v, i); }
+inline void ValueSetUndefined(RValue& v) { ValueFree(v); }
+
+// ---------------------------------------------------------------------------
+// Operators (result in a caller-supplied value; operands unchanged except by
+// the in-place and postfix forms). Wrong kinds go to Error_Raise.
+
+void ValueAdd(RValue& result, const RValue& a, const RValue& b);
+void ValueAddAssign(RValue& a, const RValue& b);
+void ValueSub(RValue& result, const RValue& a, const RValue& b);
+void ValueMul(RValue& result, const RValue& a, const RValue& b);
+void ValueDiv(RValue& result, const RValue& a, const RValue& b);
+void ValuePostInc(RValue& result, RValue& v);
+void ValuePostDec(RValue& result, RValue& v);
+void ValueAddInt(RValue& result, const RValue& v, int32_t n);
+void ValueAddReal(RValue& result, const RValue& v, double x);
+void ValueAddFloat(RValue& result, const RValue& v, float x);
+void ValueSubInt(RValue& result, const RValue& v, int32_t n);
+void ValueMulInt(RValue& result, const RValue& v, int32_t n);
+void ValueSubReal(RValue& result, const RValue& v, double x);
+void ValueDivReal(RValue& result, const RValue& v, double x);
+void IntAddValue(RValue& result, int32_t n, const RValue& v);
+void RealAddValue(RValue& result, double x, const RValue& v);
+void IntSubValue(RValue& result, int32_t n, const RValue& v);
+void IntMulValue(RValue& result, int32_t n, const RValue& v);
+// Raises "invalid type for %s lhs=%s (type=%d), rhs=%s (type=%d)".
+void ValueTypeError(const char* op, const RValue& left, const RValue& right);
+
+// ---------------------------------------------------------------------------
+// Conversions. An array converts its element (0, 0), which is created when
+// absent, so these take the value by non-const reference.
+
+double ValueToReal(RValue& v);
+int32_t ValueToInt32(RValue& v);
+int64_t ValueToInt64(RValue& v);
+intptr_t ValueToPointer(RValue& v);
+uint32_t ValueToHash(RValue& v);
+int32_t FilePosToInt(int64_t pos);
+
+// Real-to-integer rules shared with the getters: truncation toward zero, NaN
+// and out-of-range values give the smallest integer.
+int32_t RealToInt32(double d);
+int64_t RealToInt64(double d);
+
+// Growing text for value-to-text: memory-manager block, always terminated.
+struct ValueTextBuffer {
+    char* text = nullptr;
+    size_t length = 0;
+    size_t capacity = 0;
+};
+void ValueTextBuffer_Init(ValueTextBuffer& t, size_t capacity);
+void ValueTextBuffer_Append(ValueTextBuffer& t, const char* piece, size_t length);
+void ValueTextBuffer_Free(ValueTextBuffer& t);
+
+// Appends the value's text.
+void ValueToText(RValue& v, ValueTextBuffer& text);
+// Appends the value's text to a builder, growing it by half again each time.
+void ValueAppendText(ValueTextBuffer& builder, RValue& v);
+
+// Seam for script objects: appends the object's text (its callable "toString"
+// result) when the object has not been visited in this conversion. The object
+// runtime installs it; without it objects print nothing.
+using ValueObjectTextHook = void (*)(KWObjectBase* object, ValueTextBuffer& text, int32_t startStamp,
+                                     int32_t stamp);
+extern ValueObjectTextHook g_valueObjectTextHook;
+
+// ---------------------------------------------------------------------------
+// Strings.
+
+char* StringDuplicate(const char* text);
+StringRecord* StringRecordFromText(const char* text);
+StringRecord* StringRecordAlloc(int32_t length);
+void StringRecordDrop(StringRecord* record);
+StringRecord* StringRecordRelease(StringRecord* record);
+void StringRecordDelete(StringRecord* record);
+char* StringConcat(const char* a, const char* b);
+size_t StringLengthBounded(const char* text, size_t max);
+const char* ValueStringText(const RValue& v);
+bool ValueSetString(RValue& v, const char* text);
+bool ValueMakeString(RValue& v, const char* text);
+void ValueSetStringRecord(RValue& v, const StringRecord* record);
+
+// ---------------------------------------------------------------------------
+// Arrays.
+
+ArrayRecord* ArrayCreate(RValue* owner);
+ArrayRecord* ArrayCopy(const ArrayRecord* record, RValue* newOwner);
+bool ArrayGetElement(RValue& target, RValue& source, int32_t index);
+void ArraySetElement(RValue& target, const RValue& source, int32_t index);
+void ArraySetValue(RValue& target, const RValue& source, int32_t index);
+RValue* ArrayElementForWrite(RValue& value, int32_t index);
+// Drops one reference of a record; the last one frees every element.
+void ArrayRecordDrop(ArrayRecord* record, const RValue* holder);
+
+inline int32_t ArrayIndexRow(int32_t index) { return index / ARRAY_ROW_STRIDE; }
+inline int32_t ArrayIndexColumn(int32_t index) { return index % ARRAY_ROW_STRIDE; }
+
+// ---------------------------------------------------------------------------
+// Binary form (game saves, variable lists, globals).
+
+void ValueSerialise(const RValue& v, IBuffer* buffer);
+// False when the data is damaged (short, negative or oversized counts, or
+// nesting deeper than VALUE_SERIAL_MAX_DEPTH); the value is then undefined.
+bool ValueDeserialise(RValue& v, IBuffer* buffer);
+constexpr int VALUE_SERIAL_MAX_DEPTH = 64;
+
+// Value-code allocation helpers (memory manager, tagged with the value code's source).
+void* ValueAlloc(size_t size, int line);
+void* ValueAllocCleared(size_t size, int line);
+void* ValueRealloc(void* block, size_t size, int line);
+void ValueMemFree(void* block);
