@@ -1,0 +1,76 @@
+// Runtime error reporting: the report layout, the error state scripts read,
+// the error dialog, the raise used by built-ins and value operators, and the
+// activity trace of the main thread.
+#pragma once
+
+#include <cstdint>
+
+struct StringRecord;
+
+// ---------------------------------------------------------------------------
+// Error state.
+
+extern bool g_fatalErrorOccurred;  // later reports are ignored
+extern bool g_errorOccurred;       // the built-in variable error_occurred
+extern StringRecord* g_lastError;  // the built-in variable error_last
+extern bool g_errorDialogEnabled;  // off with "-noerrors"
+extern bool g_everyErrorFatal;     // game option: every reported error is fatal
+extern bool g_errorsCaught;        // the debugger is evaluating an expression
+// Set by Error_Raise while errors are caught, with the text it would have raised.
+extern bool g_errorPending;
+extern char g_pendingErrorText[1024];
+
+// What the error dialog shows.
+struct ErrorForm {
+    const char* text;
+    uint8_t showIgnore;
+};
+extern ErrorForm g_errorForm;
+
+// Resets the state above (start of a run; tests).
+void Error_Init();
+// Releases the last error text.
+void Error_Shutdown();
+
+// ---------------------------------------------------------------------------
+// Reporting.
+
+// Composes the report (event, interpreter position, call chain) and reports it.
+void Error_ReportRuntime(const char* text, bool fatal);
+// Shows, prints and remembers a report; a fatal one requests the end of the game.
+void Error_Report(const char* text, bool fatal);
+// Raises a fatal runtime error (printf-style, cut to 1023 characters). Ends
+// the process with exit code 1 unless errors are caught or a game change is
+// pending; then it returns and the caller goes on with a neutral value.
+void Error_Raise(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Lays the text out, fills the error form and runs the dialog; true = abort.
+bool ErrorDialog_Show(const char* text, bool allowIgnore);
+// Runs the dialog on the error form: 1 abort, 0 ignore.
+int ErrorDialog_Run();
+// The dialog's text layout: CR/LF pairs as "\r\n", tabs as 7 spaces, under a
+// rule of 43 underscores; output is cut to `capacity`.
+void ErrorDialog_LayoutText(char* out, int capacity, const char* text);
+
+// The window host installs the real dialog (Abort / Ignore / Copy / Clear).
+// Without it the stand-in answers from the settings: abort only when the
+// error may not be ignored.
+using ErrorDialogHost = int (*)(const ErrorForm& form);
+extern ErrorDialogHost g_errorDialogHost;
+
+// ---------------------------------------------------------------------------
+// Process end: exit codes 1 (built-in or operator error) and -1 (interpreter
+// error, out of memory) go through here so tests can replace it.
+using ProcessExitHandler = void (*)(int code);
+extern ProcessExitHandler g_processExit;
+void Error_ExitProcess(int code);
+
+// ---------------------------------------------------------------------------
+// Activity trace (main thread only): what the runner is doing, for the
+// allocation log. Slots 1 to 31 hold names; deeper pushes only count.
+constexpr int ACTIVITY_TRACE_SLOTS = 32;
+int ActivityTrace_Push(const char* name);
+void ActivityTrace_Pop();
+int ActivityTrace_Depth();
+// The innermost stored step name, or null.
+const char* ActivityTrace_Current();

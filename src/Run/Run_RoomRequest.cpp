@@ -1,0 +1,3 @@
+#include "Run/Run_RoomRequest.h"
+
+int32_t RoomRequestCode = ROOM_REQUEST_NONE;
