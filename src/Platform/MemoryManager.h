@@ -4,6 +4,23 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+
+// What the allocation log records about the running script. The interpreter
+// and the activity trace install one; without it a record names no routine
+// and holds one frame with no script.
+class MemoryLogContext {
+public:
+    virtual ~MemoryLogContext() = default;
+    // The built-in routine being called, else the innermost activity-trace
+    // step, else null.
+    virtual const char* CurrentRoutine() = 0;
+    // The number of interpreter frames that hold a code unit.
+    virtual int FrameCount() = 0;
+    // Index 0 is the current position, 1..FrameCount() the frames, innermost
+    // first: the running (or calling) script's name (null when unknown) and line.
+    virtual void Frame(int index, const char** script, int* line) = 0;
+};
 
 class MemoryManager {
 public:
@@ -24,4 +41,20 @@ public:
     static void Init();
     static void OnMainLoopStart();
     static void CountFrame();
+
+    // Bytes held in guarded large blocks.
+    static int64_t GetTotal();
+    // Starts the allocation log into a new, empty file ("-memlog" does this at
+    // start-up); false when the file cannot be created or a log is running.
+    static bool StartLog(const char* fileName);
+    // Appends the buffered log records to the log file.
+    static void FlushLog();
+    static void SetLogContext(MemoryLogContext* context);
+    // The window host installs the out-of-memory message box; until then the
+    // box's text goes to standard error. It is never called when headless.
+    static void SetOutOfMemoryBox(void (*show)(const char* text, const char* caption));
 };
+
+// Reports that the C heap could not supply size bytes and ends the process
+// with exit code -1. Allocates nothing.
+[[noreturn]] void MemoryManager_OutOfMemory(size_t size);

@@ -1,0 +1,219 @@
+#include "Platform/MemoryManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <sys/resource.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+#define MM_ALLOC(size, clear) MemoryManager::Alloc((size), "tests/MemoryManager", __LINE__, (clear))
+
+uint32_t HeaderWord(const void* block, int index)
+{
+    uint32_t word;
+    std::memcpy(&word, static_cast<const unsigned char*>(block) - 16 + 4 * index, 4);
+    return word;
+}
+
+TEST(MemoryManager, ZeroBytesGiveNull)
+{
+    EXPECT_EQ(MM_ALLOC(0, false), nullptr);
+    EXPECT_EQ(MemoryManager::Realloc(nullptr, 0, "t", 1), nullptr);
+    MemoryManager::Free(nullptr);
+}
+
+TEST(MemoryManager, UpTo128BytesComeFromPoolsAndLargerFromGuardedBlocks)
+{
+    void* pooled = MM_ALLOC(128, false);
+    void* large = MM_ALLOC(129, false);
+    ASSERT_NE(pooled, nullptr);
+    ASSERT_NE(large, nullptr);
+    EXPECT_FALSE(MemoryManager::IsOwnBlock(pooled));
+    EXPECT_TRUE(MemoryManager::IsOwnBlock(large));
+    EXPECT_EQ(HeaderWord(large, 0), 129u);
+    EXPECT_EQ(HeaderWord(large, 1), 0xDEADC0DEu);
+    EXPECT_EQ(HeaderWord(large, 2), 0xBAADB00Bu);
+    EXPECT_EQ(HeaderWord(large, 3), 0u);
+    EXPECT_FALSE(MemoryManager::IsOwnBlock(nullptr));
+    MemoryManager::Free(pooled);
+    MemoryManager::Free(large);
+}
+
+TEST(MemoryManager, CellsAreAlignedToTheirClass)
+{
+    struct Case {
+        size_t size;
+        uintptr_t alignment;
+    };
+    for (Case c : {Case{1, 8}, Case{8, 8}, Case{9, 16}, Case{16, 16}, Case{17, 32}, Case{33, 64}, Case{65, 128},
+                   Case{128, 128}}) {
+        void* block = MM_ALLOC(c.size, false);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % c.alignment, 0u) << c.size;
+        MemoryManager::Free(block);
+    }
+}
+
+TEST(MemoryManager, ClearZeroFillsAndFreshCellsHoldTheFillByte)
+{
+    auto* fresh = static_cast<unsigned char*>(MM_ALLOC(40, false));
+    EXPECT_EQ(fresh[8], 0x78);
+    auto* cleared = static_cast<unsigned char*>(MM_ALLOC(40, true));
+    auto* large = static_cast<unsigned char*>(MM_ALLOC(1000, true));
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(cleared[i], 0) << i;
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(large[i], 0) << i;
+    MemoryManager::Free(fresh);
+    MemoryManager::Free(cleared);
+    MemoryManager::Free(large);
+}
+
+TEST(MemoryManager, FreedCellIsTheNextHandedOut)
+{
+    void* a = MM_ALLOC(24, false);
+    void* b = MM_ALLOC(24, false);
+    MemoryManager::Free(a);
+    EXPECT_EQ(MM_ALLOC(30, false), a);
+    MemoryManager::Free(a);
+    MemoryManager::Free(b);
+}
+
+TEST(MemoryManager, PoolsGrowPageByPage)
+{
+    // More cells than one page of the 128-byte class holds, all distinct.
+    std::vector<void*> blocks;
+    for (int i = 0; i < 5000; ++i) {
+        blocks.push_back(MM_ALLOC(100, false));
+        std::memset(blocks.back(), i & 0xFF, 100);
+    }
+    for (int i = 0; i < 5000; ++i) ASSERT_EQ(static_cast<unsigned char*>(blocks[i])[99], i & 0xFF);
+    for (void* block : blocks) {
+        EXPECT_FALSE(MemoryManager::IsOwnBlock(block));
+        MemoryManager::Free(block);
+    }
+}
+
+TEST(MemoryManager, ReallocKeepsTheBlockWhileItFits)
+{
+    auto* block = static_cast<unsigned char*>(MM_ALLOC(10, false));
+    for (int i = 0; i < 16; ++i) block[i] = static_cast<unsigned char>(i + 1);
+    EXPECT_EQ(MemoryManager::Realloc(block, 16, "t", 1), block);
+    EXPECT_EQ(MemoryManager::Realloc(block, 0, "t", 1), block);
+    EXPECT_EQ(MemoryManager::Realloc(block, 3, "t", 1), block);
+
+    auto* grown = static_cast<unsigned char*>(MemoryManager::Realloc(block, 17, "t", 1));
+    ASSERT_NE(grown, block);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(grown[i], i + 1) << i;
+    EXPECT_EQ(grown[16], 0);
+    MemoryManager::Free(grown);
+}
+
+TEST(MemoryManager, ReallocOfLargeBlocksUsesTheRecordedSize)
+{
+    auto* block = static_cast<unsigned char*>(MM_ALLOC(300, false));
+    std::memset(block, 0xAB, 300);
+    EXPECT_EQ(MemoryManager::Realloc(block, 300, "t", 1), block);
+    auto* grown = static_cast<unsigned char*>(MemoryManager::Realloc(block, 5000, "t", 1));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_TRUE(MemoryManager::IsOwnBlock(grown));
+    EXPECT_FALSE(MemoryManager::IsOwnBlock(block) && block != grown);
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(grown[i], 0xAB) << i;
+    for (int i = 300; i < 5000; ++i) ASSERT_EQ(grown[i], 0) << i;
+    unsigned char* variable = grown;
+    MemoryManager::ResizeVar(variable, 9000, "t", 1);
+    EXPECT_EQ(variable[299], 0xAB);
+    MemoryManager::Free(variable);
+}
+
+TEST(MemoryManager, TotalCountsLargeBlocksOnly)
+{
+    int64_t before = MemoryManager::GetTotal();
+    void* small = MM_ALLOC(64, false);
+    void* large = MM_ALLOC(1000, false);
+    EXPECT_EQ(MemoryManager::GetTotal(), before + 1000);
+    MemoryManager::Free(large);
+    MemoryManager::Free(small);
+    EXPECT_EQ(MemoryManager::GetTotal(), before);
+}
+
+TEST(MemoryManager, SizesThatOverflowTheHeaderGiveNull)
+{
+    EXPECT_EQ(MM_ALLOC(0xFFFFFFF0u, false), nullptr);
+    EXPECT_EQ(MM_ALLOC(size_t(1) << 40, false), nullptr);
+}
+
+TEST(MemoryManager, ForeignBlocksGoToTheCRuntime)
+{
+    void* foreign = std::calloc(1, 200);
+    EXPECT_FALSE(MemoryManager::IsOwnBlock(foreign));
+    MemoryManager::Free(foreign);
+}
+
+TEST(MemoryManager, DamagedGuardWordsAreReportedAndTheBlockStillFreed)
+{
+    auto* block = static_cast<unsigned char*>(MM_ALLOC(256, false));
+    int64_t before = MemoryManager::GetTotal();
+    std::memset(block - 12, 0x55, 8); // both guard words
+    EXPECT_TRUE(MemoryManager::IsOwnBlock(block));
+    testing::internal::CaptureStdout();
+    MemoryManager::Free(block);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("guard words before block"), std::string::npos) << out;
+    EXPECT_EQ(MemoryManager::GetTotal(), before - 256);
+    EXPECT_FALSE(MemoryManager::IsOwnBlock(block));
+}
+
+TEST(MemoryManager, ManyThreadsShareThePools)
+{
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            std::vector<unsigned char*> mine;
+            for (int i = 0; i < 20000; ++i) {
+                size_t size = 1 + (i * 7 + t) % 300;
+                auto* block = static_cast<unsigned char*>(MM_ALLOC(size, false));
+                block[0] = static_cast<unsigned char>(t);
+                block[size - 1] = static_cast<unsigned char>(t);
+                mine.push_back(block);
+                if (i % 3 == 0) {
+                    MemoryManager::Free(mine.front());
+                    mine.erase(mine.begin());
+                }
+            }
+            for (unsigned char* block : mine) {
+                EXPECT_EQ(block[0], t);
+                MemoryManager::Free(block);
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+}
+
+TEST(MemoryManager, PrintTotalWritesDecimalAndEightHexDigits)
+{
+    int64_t total = MemoryManager::GetTotal();
+    char expected[80];
+    std::snprintf(expected, sizeof expected, "Total memory used = %d(0x%08x) bytes\n", static_cast<int>(total),
+                  static_cast<unsigned>(total));
+    testing::internal::CaptureStdout();
+    MemoryManager::PrintTotal();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(MemoryManagerDeathTest, OutOfMemoryEndsWithMinusOne)
+{
+    EXPECT_EXIT(
+        {
+            rlimit limit;
+            limit.rlim_cur = limit.rlim_max = size_t(256) << 20;
+            setrlimit(RLIMIT_AS, &limit);
+            MemoryManager::Alloc(size_t(1) << 30, "t", 1, false);
+        },
+        testing::ExitedWithCode(255), "Out of Memory!");
+}
+#endif
+
+} // namespace
