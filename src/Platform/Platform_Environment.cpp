@@ -1,0 +1,16 @@
+#include "Platform/Platform_Environment.h"
+
+#include "Host_Process.h"
+#include "Platform/MemoryManager.h"
+
+#include <cstring>
+
+char* Environment_GetVariable(const char* name)
+{
+    const char* value = Host_GetEnvironment(name);
+    if (value == nullptr) return nullptr;
+    size_t length = std::strlen(value);
+    auto* copy = static_cast<char*>(MemoryManager::Alloc(length + 1, "Platform/MemoryManager", 70, true));
+    if (copy != nullptr) std::memcpy(copy, value, length);
+    return copy;
+}
