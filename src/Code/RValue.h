@@ -254,6 +254,8 @@ extern ValueObjectTextHook g_valueObjectTextHook;
 char* StringDuplicate(const char* text);
 StringRecord* StringRecordFromText(const char* text);
 StringRecord* StringRecordAlloc(int32_t length);
+// A new record (count 1) that takes over a memory-manager text (may be null).
+StringRecord* StringRecordTake(char* text);
 void StringRecordDrop(StringRecord* record);
 StringRecord* StringRecordRelease(StringRecord* record);
 void StringRecordDelete(StringRecord* record);

@@ -1,0 +1,194 @@
+// Two-dimensional value arrays: the owner copy-on-write rule, element read and
+// write with growth, and the index error record failed accesses leave.
+#include "Code/RValue.h"
+
+#include "Base/Error.h"
+
+#include <cstring>
+
+ArrayIndexErrorRecord ArrayIndexError = {};
+
+namespace {
+
+void SetIndexError(int32_t row, int32_t column, const ArrayRecord* record)
+{
+    ArrayIndexError.indexFlag = 1;
+    ArrayIndexError.row = row;
+    ArrayIndexError.column = column;
+    ArrayIndexError.rowCount = record ? record->rowCount : 0;
+    ArrayIndexError.rowLength = (record && row >= 0 && row < record->rowCount) ? record->rows[row].length : -1;
+}
+
+void TakeOwnershipIfNone(RValue& v)
+{
+    if (ValueKind(v) == VALUE_ARRAY && v.pArray && v.pArray->owner == nullptr) v.pArray->owner = &v;
+}
+
+// Owner rule, steps 5 and 6: a writer that is neither the owner nor the only
+// holder takes its own copy first; a record without owner gets the writer.
+void MakeWritable(RValue& w)
+{
+    ArrayRecord* record = w.pArray;
+    if (record->owner != &w && record->refCount != 1) {
+        w.pArray = ArrayCopy(record, &w);
+        ArrayRecordDrop(record, &w);
+    }
+    if (w.pArray->owner == nullptr) w.pArray->owner = &w;
+}
+
+// Grows the row table to hold `row` and the row to hold `column`; null for a
+// negative row or column.
+RValue* GrowTo(ArrayRecord* record, int32_t row, int32_t column)
+{
+    if (row >= record->rowCount) {
+        record->rows = static_cast<ArrayRow*>(
+            ValueRealloc(record->rows, sizeof(ArrayRow) * (static_cast<size_t>(row) + 1), __LINE__));
+        // New rows are empty whatever the allocator handed back.
+        std::memset(record->rows + record->rowCount, 0, sizeof(ArrayRow) * static_cast<size_t>(row + 1 - record->rowCount));
+        record->rowCount = row + 1;
+    }
+    if (row < 0 || column < 0) return nullptr;
+    ArrayRow& r = record->rows[row];
+    if (column >= r.length) {
+        r.elements = static_cast<RValue*>(
+            ValueRealloc(r.elements, sizeof(RValue) * (static_cast<size_t>(column) + 1), __LINE__));
+        // New elements are real 0.
+        std::memset(r.elements + r.length, 0, sizeof(RValue) * static_cast<size_t>(column + 1 - r.length));
+        r.length = column + 1;
+    }
+    return &r.elements[column];
+}
+
+// A reference held on a source value while the target around it changes
+// (the source may be an element of the target's own array).
+struct PinnedValue {
+    RValue value;
+    explicit PinnedValue(const RValue& source) : value(source)
+    {
+        if (ValueKind(value) == VALUE_STRING && value.pString) ++value.pString->refCount;
+        if (ValueKind(value) == VALUE_ARRAY && value.pArray) ++value.pArray->refCount;
+    }
+    ~PinnedValue()
+    {
+        if (ValueKind(value) == VALUE_STRING && value.pString) StringRecordDrop(value.pString);
+        if (ValueKind(value) == VALUE_ARRAY && value.pArray) ArrayRecordDrop(value.pArray, &value);
+    }
+};
+
+} // namespace
+
+ArrayRecord* ArrayCreate(RValue* owner)
+{
+    auto* record = static_cast<ArrayRecord*>(ValueAllocCleared(sizeof(ArrayRecord), __LINE__));
+    record->refCount = 1;
+    record->owner = owner;
+    return record;
+}
+
+ArrayRecord* ArrayCopy(const ArrayRecord* source, RValue* newOwner)
+{
+    ArrayRecord* record = ArrayCreate(newOwner);
+    if (source->rowCount <= 0) return record;
+    record->rows = static_cast<ArrayRow*>(
+        ValueAllocCleared(sizeof(ArrayRow) * static_cast<size_t>(source->rowCount), __LINE__));
+    record->rowCount = source->rowCount;
+    for (int32_t r = 0; r < source->rowCount; ++r) {
+        const ArrayRow& from = source->rows[r];
+        if (from.length <= 0) continue;
+        ArrayRow& to = record->rows[r];
+        to.elements = static_cast<RValue*>(ValueAlloc(sizeof(RValue) * static_cast<size_t>(from.length), __LINE__));
+        to.length = from.length;
+        for (int32_t c = 0; c < from.length; ++c) ValueCopy(to.elements[c], from.elements[c]);
+    }
+    return record;
+}
+
+void ArrayRecordDrop(ArrayRecord* record, const RValue* holder)
+{
+    if (record->owner == holder) record->owner = nullptr;
+    if (--record->refCount > 0) return;
+    for (int32_t r = 0; r < record->rowCount; ++r) {
+        ArrayRow& row = record->rows[r];
+        for (int32_t c = 0; c < row.length; ++c) ValueFree(row.elements[c]);
+        ValueMemFree(row.elements);
+    }
+    ValueMemFree(record->rows);
+    ValueMemFree(record);
+}
+
+bool ArrayGetElement(RValue& target, RValue& source, int32_t index)
+{
+    if (ValueKind(source) != VALUE_ARRAY) {
+        if (index != ARRAY_INDEX_NONE) Error_Raise("trying to index a variable which is not an array");
+        ValueAssign(target, source);
+        return true;
+    }
+    TakeOwnershipIfNone(source);
+    if (index == ARRAY_INDEX_NONE) {
+        ValueAssign(target, source);
+        return true;
+    }
+    const int32_t row = ArrayIndexRow(index), column = ArrayIndexColumn(index);
+    const ArrayRecord* record = source.pArray;
+    if (record && row >= 0 && row < record->rowCount && column >= 0 && column < record->rows[row].length) {
+        ValueAssign(target, record->rows[row].elements[column]);
+        return true;
+    }
+    SetIndexError(row, column, record);
+    ValueSetReal(target, 0.0);
+    return false;
+}
+
+void ArraySetElement(RValue& target, const RValue& source, int32_t index)
+{
+    const bool targetIsArray = ValueKind(target) == VALUE_ARRAY;
+    if (index == ARRAY_INDEX_NONE) {
+        if (targetIsArray) TakeOwnershipIfNone(const_cast<RValue&>(source));
+        ValueAssign(target, source);
+        return;
+    }
+    if (!targetIsArray) {
+        // x[i] = x: keep the old value alive while x becomes an array.
+        PinnedValue pinned(source);
+        ValueFree(target);
+        target.kind = VALUE_ARRAY;
+        target.pArray = ArrayCreate(&target);
+        ArraySetValue(target, pinned.value, index);
+        return;
+    }
+    if (target.pArray == nullptr)
+        target.pArray = ArrayCreate(&target);
+    else
+        MakeWritable(target);
+    ArraySetValue(target, source, index);
+}
+
+void ArraySetValue(RValue& target, const RValue& source, int32_t index)
+{
+    ActivityTrace_Push("Array Set Value");
+    // The source may be an element of this array: growing moves it and
+    // freeing the destination may free what it holds.
+    PinnedValue pinned(source);
+    const int32_t row = ArrayIndexRow(index), column = ArrayIndexColumn(index);
+    ArrayRecord* record = target.pArray;
+    RValue* element = GrowTo(record, row, column);
+    if (element) {
+        ValueFree(*element);
+        ValueCopy(*element, pinned.value);
+    } else {
+        SetIndexError(row, column, record);
+    }
+    ActivityTrace_Pop();
+}
+
+RValue* ArrayElementForWrite(RValue& value, int32_t index)
+{
+    if (ValueKind(value) != VALUE_ARRAY || value.pArray == nullptr) {
+        ValueFree(value);
+        value.kind = VALUE_ARRAY;
+        value.pArray = ArrayCreate(&value);
+    } else {
+        MakeWritable(value);
+    }
+    return GrowTo(value.pArray, ArrayIndexRow(index), ArrayIndexColumn(index));
+}

@@ -1,0 +1,113 @@
+// Counted strings and the string routines of values.
+#include "Code/RValue.h"
+
+#include "Base/Error.h"
+
+#include <cstring>
+
+namespace {
+
+char* CopyText(const char* text, size_t length, int line)
+{
+    char* copy = static_cast<char*>(ValueAlloc(length + 1, line));
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    return copy;
+}
+
+int32_t TextLength(const char* text) { return text ? static_cast<int32_t>(std::strlen(text)) : 0; }
+
+} // namespace
+
+char* StringDuplicate(const char* text)
+{
+    if (text == nullptr) return nullptr;
+    ActivityTrace_Push("string copy");
+    char* copy = CopyText(text, std::strlen(text), __LINE__);
+    ActivityTrace_Pop();
+    return copy;
+}
+
+StringRecord* StringRecordFromText(const char* text)
+{
+    return new StringRecord{StringDuplicate(text), 1, TextLength(text)};
+}
+
+StringRecord* StringRecordAlloc(int32_t length)
+{
+    if (length < 0) length = 0;
+    char* text = static_cast<char*>(ValueAlloc(static_cast<size_t>(length) + 1, __LINE__));
+    text[0] = '\0';
+    return new StringRecord{text, 1, length};
+}
+
+StringRecord* StringRecordTake(char* text) { return new StringRecord{text, 1, TextLength(text)}; }
+
+void StringRecordDrop(StringRecord* record)
+{
+    if (--record->refCount > 0) return;
+    ValueMemFree(record->text);
+    delete record;
+}
+
+StringRecord* StringRecordRelease(StringRecord* record)
+{
+    if (record) StringRecordDrop(record);
+    return nullptr;
+}
+
+void StringRecordDelete(StringRecord* record)
+{
+    if (record == nullptr) return;
+    if (--record->refCount <= 0) ValueMemFree(record->text);
+    delete record;
+}
+
+char* StringConcat(const char* a, const char* b)
+{
+    if (a == nullptr) return StringDuplicate(b);
+    if (b == nullptr) return StringDuplicate(a);
+    const size_t la = std::strlen(a), lb = std::strlen(b);
+    char* joined = static_cast<char*>(ValueAlloc(la + lb + 1, __LINE__));
+    std::memcpy(joined, a, la);
+    std::memcpy(joined + la, b, lb + 1);
+    return joined;
+}
+
+size_t StringLengthBounded(const char* text, size_t max)
+{
+    const void* zero = std::memchr(text, 0, max);
+    return zero ? static_cast<size_t>(static_cast<const char*>(zero) - text) : max;
+}
+
+const char* ValueStringText(const RValue& v)
+{
+    if (ValueKind(v) != VALUE_STRING || v.pString == nullptr) return nullptr;
+    return v.pString->text;
+}
+
+bool ValueMakeString(RValue& v, const char* text)
+{
+    v.flags = 0;
+    v.kind = VALUE_STRING;
+    v.pString = StringRecordFromText(text);
+    return v.pString != nullptr;
+}
+
+bool ValueSetString(RValue& v, const char* text)
+{
+    // The text may belong to the value's own record: make the new one first.
+    StringRecord* record = StringRecordFromText(text);
+    ValueFree(v);
+    v.kind = VALUE_STRING;
+    v.pString = record;
+    return record != nullptr;
+}
+
+void ValueSetStringRecord(RValue& v, const StringRecord* record)
+{
+    StringRecord* copy = StringRecordFromText(record ? record->text : nullptr);
+    ValueFree(v);
+    v.kind = VALUE_STRING;
+    v.pString = copy;
+}

@@ -1,0 +1,136 @@
+#include "Code/Code_TextNumber.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <utf8proc.h>
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Length of the decimal number at text (0 when there is none).
+size_t DecimalSpan(const char* text)
+{
+    const char* p = text;
+    if (*p == '+' || *p == '-') ++p;
+    size_t digits = 0;
+    while (IsDigit(*p)) ++p, ++digits;
+    if (*p == '.') {
+        ++p;
+        while (IsDigit(*p)) ++p, ++digits;
+    }
+    if (digits == 0) return 0;
+    if (*p == 'e' || *p == 'E') {
+        const char* q = p + 1;
+        if (*q == '+' || *q == '-') ++q;
+        if (IsDigit(*q)) {
+            while (IsDigit(*q)) ++q;
+            p = q;
+        }
+    }
+    return static_cast<size_t>(p - text);
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Decodes one UTF-8 code point; a malformed byte reads as itself (never white space).
+uint32_t DecodeUtf8(const char* p, int* length)
+{
+    utf8proc_int32_t cp = 0;
+    const utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(p), -1, &cp);
+    if (n <= 0) {
+        *length = 1;
+        return static_cast<unsigned char>(*p) | 0x80000000u;
+    }
+    *length = static_cast<int>(n);
+    return static_cast<uint32_t>(cp);
+}
+
+const char* SkipScriptWhiteSpace(const char* p)
+{
+    while (*p) {
+        int length = 1;
+        if (!Text_IsScriptWhiteSpace(DecodeUtf8(p, &length))) break;
+        p += length;
+    }
+    return p;
+}
+
+} // namespace
+
+double Text_ParseDecimal(const char* text, const char** end)
+{
+    const size_t span = DecimalSpan(text);
+    *end = text + span;
+    if (span == 0) return 0.0;
+    // strtod on exactly the checked span, so it cannot take other forms.
+    char small[128];
+    std::string large;
+    const char* copy = small;
+    if (span < sizeof small) {
+        std::memcpy(small, text, span);
+        small[span] = '\0';
+    } else {
+        large.assign(text, span);
+        copy = large.c_str();
+    }
+    return std::strtod(copy, nullptr);
+}
+
+double Text_ToReal(const char* text)
+{
+    if (text == nullptr) return 0.0;
+    while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+    const char* end;
+    return Text_ParseDecimal(text, &end);
+}
+
+bool Text_IsScriptWhiteSpace(uint32_t cp)
+{
+    switch (cp) {
+    case 0x20: case 0x09: case 0x0A: case 0x0D: case 0x0B: case 0xA0: case 0x0C: case 0x2028:
+        return true;
+    default:
+        break;
+    }
+    if (cp <= 0xA0 || cp > 0x10FFFF) return false;
+    const int category = utf8proc_category(static_cast<utf8proc_int32_t>(cp));
+    return category == UTF8PROC_CATEGORY_MC || (category >= UTF8PROC_CATEGORY_ZS && category <= UTF8PROC_CATEGORY_CO);
+}
+
+double Text_ToScriptNumber(const char* text)
+{
+    if (text == nullptr || *text == '\0') return 0.0;
+    const char* p = SkipScriptWhiteSpace(text);
+    if (*p == '\0') return 0.0;
+    double result = 0.0;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        p += 2;
+        if (HexDigit(*p) < 0) return NAN;
+        uint32_t value = 0;
+        for (int digit; (digit = HexDigit(*p)) >= 0; ++p) value = value * 16 + static_cast<uint32_t>(digit);
+        result = static_cast<int32_t>(value);
+    } else if (*p == 'I' || *p == '-' || *p == '+') {
+        const bool negative = *p == '-';
+        const char* word = *p == 'I' ? p : p + 1;
+        if (std::strncmp(word, "Infinity", 8) == 0) {
+            result = negative ? -INFINITY : INFINITY;
+            p = word + 8;
+        } else if (*p != 'I') {
+            result = Text_ParseDecimal(p, &p);
+        }
+    } else if (IsDigit(*p) || *p == '.') {
+        result = Text_ParseDecimal(p, &p);
+    }
+    return *SkipScriptWhiteSpace(p) == '\0' ? result : NAN;
+}

@@ -1,0 +1,230 @@
+#include "ValueTest.h"
+
+#include "Platform/Platform_Thread.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int32_t Index(int32_t row, int32_t column) { return row * ARRAY_ROW_STRIDE + column; }
+
+double Get(RValue& array, int32_t index)
+{
+    Value out;
+    EXPECT_TRUE(ArrayGetElement(out, array, index));
+    return ValueToReal(out);
+}
+
+void Set(RValue& array, int32_t index, double d) { ArraySetElement(array, Real(d), index); }
+
+// Breaks the reference cycle of an array that holds itself.
+void BreakCycle(RValue& array, int32_t index) { Set(array, index, 0); }
+
+TEST(Array, WritingAnElementGrowsRowsAndColumnsWithRealZero)
+{
+    Value a;
+    Set(a, Index(2, 5), 4);
+    ASSERT_EQ(ValueKind(a.v), VALUE_ARRAY);
+    const ArrayRecord* r = a->pArray;
+    ASSERT_EQ(r->rowCount, 3);
+    EXPECT_EQ(r->rows[0].length, 0);
+    EXPECT_EQ(r->rows[0].elements, nullptr);
+    EXPECT_EQ(r->rows[1].length, 0);
+    ASSERT_EQ(r->rows[2].length, 6);
+    for (int c = 0; c < 5; ++c) {
+        EXPECT_EQ(ValueKind(r->rows[2].elements[c]), VALUE_REAL);
+        EXPECT_EQ(r->rows[2].elements[c].val, 0.0);
+    }
+    EXPECT_EQ(Get(a, Index(2, 5)), 4.0);
+    EXPECT_EQ(r->owner, &a.v);
+}
+
+TEST(Array, TheOwnerWritesInPlaceAndOtherHoldersCopyFirst)
+{
+    Value a;
+    Set(a, 0, 1);
+    Set(a, 1, 2);
+    ASSERT_EQ(a->pArray->owner, &a.v);
+
+    Value b = a; // shares the record
+    EXPECT_EQ(b->pArray, a->pArray);
+    EXPECT_EQ(a->pArray->refCount, 2);
+
+    Set(a, 0, 7); // the owner writes through to every holder
+    EXPECT_EQ(b->pArray, a->pArray);
+    EXPECT_EQ(Get(b, 0), 7.0);
+
+    Set(b, 0, 9); // another holder copies first
+    EXPECT_NE(b->pArray, a->pArray);
+    EXPECT_EQ(Get(a, 0), 7.0);
+    EXPECT_EQ(Get(b, 0), 9.0);
+    EXPECT_EQ(Get(b, 1), 2.0);
+    EXPECT_EQ(a->pArray->refCount, 1);
+    EXPECT_EQ(b->pArray->refCount, 1);
+    EXPECT_EQ(b->pArray->owner, &b.v);
+}
+
+TEST(Array, AnOwnerlessRecordGoesToTheNextValueThatReadsOrCopiesIt)
+{
+    Value a;
+    Set(a, 0, 1);
+    Value b = a;
+    ValueFree(a); // the owner lets go: no owner
+    ASSERT_EQ(b->pArray->owner, nullptr);
+    Value c;
+    ArrayGetElement(c, b, 0); // reading through b makes b the owner
+    EXPECT_EQ(b->pArray->owner, &b.v);
+
+    Value d = b;
+    ValueFree(b);
+    Value e;
+    ValueCopy(e.v, d.v); // copying an ownerless record hands it over
+    EXPECT_EQ(d->pArray->owner, &e.v);
+    EXPECT_EQ(d->pArray->refCount, 2);
+}
+
+TEST(Array, ACopyIsShallowForNestedArraysAndCountsStrings)
+{
+    Value inner;
+    Set(inner, 0, 3);
+    Value outer;
+    ArraySetElement(outer, inner, 0);
+    ArraySetElement(outer, Str("s"), 1);
+    Value other = outer;
+    Set(other, 2, 1); // copy on write
+    ASSERT_NE(other->pArray, outer->pArray);
+    EXPECT_EQ(other->pArray->rows[0].elements[0].pArray, inner->pArray);
+    EXPECT_EQ(inner->pArray->refCount, 3);
+    EXPECT_EQ(other->pArray->rows[0].elements[1].pString->refCount, 2);
+    EXPECT_EQ(other->pArray->visitStamp, 0);
+}
+
+TEST(Array, OutOfRangeReadsLeaveTheIndexErrorAndRealZero)
+{
+    Value a;
+    Set(a, 0, 5);
+    Value out = Str("old");
+    ArrayIndexError = {};
+    EXPECT_FALSE(ArrayGetElement(out, a, 40000));
+    EXPECT_EQ(ValueKind(out.v), VALUE_REAL);
+    EXPECT_EQ(out->val, 0.0);
+    EXPECT_EQ(ArrayIndexError.indexFlag, 1);
+    EXPECT_EQ(ArrayIndexError.row, 1);
+    EXPECT_EQ(ArrayIndexError.column, 8000);
+    EXPECT_EQ(ArrayIndexError.rowCount, 1);
+    EXPECT_EQ(ArrayIndexError.rowLength, -1);
+
+    ArrayIndexError = {};
+    EXPECT_FALSE(ArrayGetElement(out, a, 3));
+    EXPECT_EQ(ArrayIndexError.rowLength, 1);
+
+    Value none;
+    none->kind = VALUE_ARRAY;
+    none->pArray = nullptr;
+    ArrayIndexError = {};
+    EXPECT_FALSE(ArrayGetElement(out, none, 0));
+    EXPECT_EQ(ArrayIndexError.rowCount, 0);
+}
+
+TEST(Array, NegativeIndicesStoreNothing)
+{
+    Value a;
+    Set(a, 0, 5);
+    ArrayIndexError = {};
+    Set(a, -1, 9); // row 0, column -1
+    EXPECT_EQ(ArrayIndexError.indexFlag, 1);
+    EXPECT_EQ(ArrayIndexError.row, 0);
+    EXPECT_EQ(ArrayIndexError.column, -1);
+    EXPECT_EQ(ArrayIndexError.rowLength, 1);
+    EXPECT_EQ(a->pArray->rows[0].length, 1);
+
+    ArrayIndexError = {};
+    Set(a, -32001, 9); // row -1
+    EXPECT_EQ(ArrayIndexError.row, -1);
+    EXPECT_EQ(ArrayIndexError.rowLength, -1);
+    EXPECT_EQ(a->pArray->rowCount, 1);
+    EXPECT_EQ(ArrayElementForWrite(a, -32001), nullptr);
+}
+
+TEST(Array, IndexingANonArrayRaisesAndGivesTheValue)
+{
+    CatchErrors errors;
+    Value n = Real(4), out;
+    EXPECT_TRUE(ArrayGetElement(out, n, 3));
+    EXPECT_EQ(errors.Take(), "trying to index a variable which is not an array");
+    EXPECT_EQ(out->val, 4.0);
+    EXPECT_TRUE(ArrayGetElement(out, n, ARRAY_INDEX_NONE));
+    EXPECT_EQ(errors.Take(), "");
+}
+
+TEST(Array, WholeValueAccessSharesTheRecord)
+{
+    Value a;
+    Set(a, 0, 1);
+    Value b;
+    EXPECT_TRUE(ArrayGetElement(b, a, ARRAY_INDEX_NONE));
+    EXPECT_EQ(b->pArray, a->pArray);
+    Value c = Real(3);
+    ArraySetElement(c, a, ARRAY_INDEX_NONE); // a number replaced by the array
+    EXPECT_EQ(c->pArray, a->pArray);
+    EXPECT_EQ(a->pArray->refCount, 3);
+    ArraySetElement(c, Str("x"), ARRAY_INDEX_NONE);
+    EXPECT_EQ(Text(c), "x");
+    EXPECT_EQ(a->pArray->refCount, 2);
+}
+
+TEST(Array, TheSourceMayLiveInTheTarget)
+{
+    Value a;
+    ArraySetElement(a, Str("keep"), 0);
+    // Growing the row moves the element that is being copied.
+    ArraySetElement(a, a->pArray->rows[0].elements[0], 100);
+    EXPECT_EQ(Text(a->pArray->rows[0].elements[100]), "keep");
+    // Storing an element onto itself.
+    ArraySetElement(a, a->pArray->rows[0].elements[0], 0);
+    EXPECT_EQ(Text(a->pArray->rows[0].elements[0]), "keep");
+    EXPECT_EQ(a->pArray->rows[0].elements[0].pString->refCount, 2);
+    // A value replaced by its own element.
+    Value out;
+    ArrayGetElement(a, a, 100);
+    EXPECT_EQ(Text(a), "keep");
+    // A value made an array holding its old self.
+    Value s = Str("self");
+    ArraySetElement(s, s, 1);
+    EXPECT_EQ(Text(s), "{ { 0,self },  }");
+}
+
+TEST(Array, AnArrayMayHoldItself)
+{
+    Value a;
+    Set(a, 0, 5);
+    ArraySetElement(a, a, 1);
+    EXPECT_EQ(a->pArray->rows[0].elements[1].pArray, a->pArray);
+    EXPECT_EQ(a->pArray->refCount, 2);
+    EXPECT_EQ(Text(a), "{ { 5,{  } },  }");
+    BreakCycle(a, 1);
+    EXPECT_EQ(a->pArray->refCount, 1);
+}
+
+TEST(Array, ReleasingTheLastReferenceReleasesEveryElement)
+{
+    Value s = Str("x");
+    {
+        Value a;
+        ArraySetElement(a, s, 0);
+        ArraySetElement(a, s, Index(3, 2));
+        EXPECT_EQ(s->pString->refCount, 3);
+    }
+    EXPECT_EQ(s->pString->refCount, 1);
+}
+
+TEST(Array, SettingAValueIsTracedAsAnActivity)
+{
+    Thread_MarkMainThread();
+    Value a;
+    const int before = ActivityTrace_Depth();
+    Set(a, 0, 1);
+    EXPECT_EQ(ActivityTrace_Depth(), before);
+}
+
+} // namespace
