@@ -1,5 +1,7 @@
 #include "Platform/Platform_Mutex.h"
 
+#include "Host_Futex.h"
+
 #include <cstdlib>
 #include <new>
 
@@ -60,7 +62,7 @@ bool Mutex::Lock()
         if (!taken) {
             seen = s.state.exchange(2, std::memory_order_acquire);
             while (seen != 0) {
-                s.state.wait(2, std::memory_order_relaxed);
+                Host_WaitOnWord(&s.state, 2);
                 seen = s.state.exchange(2, std::memory_order_acquire);
             }
         }
@@ -75,5 +77,5 @@ void Mutex::Unlock()
     Section& s = *m_section;
     if (--s.depth != 0) return;
     s.owner.store(nullptr, std::memory_order_relaxed);
-    if (s.state.exchange(0, std::memory_order_release) == 2) s.state.notify_one();
+    if (s.state.exchange(0, std::memory_order_release) == 2) Host_WakeOne(&s.state);
 }
