@@ -309,13 +309,15 @@ void* MemoryManager::Alloc(size_t size, const char* /*file*/, int /*line*/, bool
     {
         Locked lock;
         block = size <= kLargestPooled ? PoolAlloc(PoolFor(size)) : LargeAlloc(size);
+        if (block != nullptr && MemoryLog_IsOn()) {
+            // Logged under the lock so that no release of the block can be
+            // recorded before its allocation.
+            if (clear) std::memset(block, 0, size);
+            MemoryLog_Alloc(block, size);
+            return block;
+        }
     }
-    if (block == nullptr) return nullptr;
-    if (clear) std::memset(block, 0, size);
-    if (MemoryLog_IsOn()) {
-        Locked lock;
-        MemoryLog_Alloc(block, size);
-    }
+    if (block != nullptr && clear) std::memset(block, 0, size);
     return block;
 }
 
