@@ -127,6 +127,14 @@ void ApplyInPlace(Op op, RValue& target, const RValue& right)
 
 void BinaryOp(Op op, RValue& result, const RValue& a, const RValue& b)
 {
+    // Two reals: the common case, with no temporary.
+    if (ValueKind(a) == VALUE_REAL && ValueKind(b) == VALUE_REAL) {
+        const double d = ApplyReal(op, a.val, b.val);
+        ValueRelease(result);
+        result = a;
+        result.val = d;
+        return;
+    }
     RValue tmp;
     ValueCopy(tmp, a);
     ApplyInPlace(op, tmp, b);
