@@ -52,9 +52,11 @@ int ErrorDialog_Run();
 // rule of 43 underscores; output is cut to `capacity`.
 void ErrorDialog_LayoutText(char* out, int capacity, const char* text);
 
-// The window host installs the real dialog (Abort / Ignore / Copy / Clear).
-// Without it the stand-in answers from the settings: abort only when the
-// error may not be ignored.
+// The window host installs the real dialog: it waits and pumps messages
+// twice (100 ms each), then runs the modal "Code Error" box with Abort,
+// Ignore (when form.showIgnore), Copy and Clear, and returns 1 for Abort, 0
+// for Ignore. Without it a stand-in prints the text to standard error and
+// answers Ignore when that is allowed, else Abort; it never waits.
 using ErrorDialogHost = int (*)(const ErrorForm& form);
 extern ErrorDialogHost g_errorDialogHost;
 
