@@ -138,8 +138,10 @@ void Error_Report(const char* text, bool fatal)
         }
     }
     if (g_errorHooks.clearInput) g_errorHooks.clearInput();
+    // The text may be the last error itself: copy it before letting go.
+    StringRecord* last = StringRecordFromText(text);
     StringRecordRelease(g_lastError);
-    g_lastError = StringRecordFromText(text);
+    g_lastError = last;
     if (!g_errorsCaught) g_scriptConsole->Output("ERROR!!! :: %s\n", text);
     g_errorOccurred = true;
     if (fatal) {

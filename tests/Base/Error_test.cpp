@@ -171,6 +171,16 @@ TEST_F(ErrorReport, IgnoreContinuesAndAbortTurnsTheErrorFatal)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR!!! :: first\tline\nERROR!!! :: second\n");
 }
 
+TEST_F(ErrorReport, TheLastErrorMayBeReportedAgain)
+{
+    g_errorDialogEnabled = false;
+    testing::internal::CaptureStdout();
+    Error_Report("once", false);
+    Error_Report(g_lastError->text, false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR!!! :: once\nERROR!!! :: once\n");
+    EXPECT_EQ(LastError(), "once");
+}
+
 TEST_F(ErrorReport, AFatalErrorOffersNoIgnore)
 {
     testing::internal::CaptureStdout();
