@@ -138,10 +138,12 @@ void Error_Report(const char* text, bool fatal)
         }
     }
     if (g_errorHooks.clearInput) g_errorHooks.clearInput();
-    // The text may be the last error itself: copy it before letting go.
+    // The text may be the last error itself: copy it before letting go, and
+    // print the copy.
     StringRecord* last = StringRecordFromText(text);
     StringRecordRelease(g_lastError);
     g_lastError = last;
+    text = last->text;
     if (!g_errorsCaught) g_scriptConsole->Output("ERROR!!! :: %s\n", text);
     g_errorOccurred = true;
     if (fatal) {
