@@ -1,0 +1,30 @@
+// Starting and ending play, leaving and starting rooms, and the carry-over of
+// persistent instances between rooms.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class CInstance;
+class RoomObject;
+
+// The live room being played (null before the first room and after the game
+// ended) and its index in the room table.
+extern RoomObject* Room_Current;
+extern int32_t Room_CurrentIndex;
+// The live room of each room index; a persistent room keeps its slot between visits.
+extern std::vector<RoomObject*> LiveRooms;
+// Copies of the persistent instances of the room being left.
+extern std::vector<CInstance*> CarryOver;
+
+void Run_SetCurrentRoom(RoomObject* room);
+
+void Game_Start();
+void Game_End();
+void Room_Leave(bool gameEnding);
+void Room_Start(int32_t index, bool first);
+void SwitchRoom(int32_t index);
+// Carries out room request -300: the queued saved game is read for the next step.
+void Run_LoadQueuedGame();
+// Deletes every carried-over copy (shutdown).
+void CarryOver_Free();
