@@ -1,7 +1,18 @@
-#include <cstdio>
+// loomwright-runner: the runner without an embedded game. It plays "data.win"
+// beside the program or the data file named with "-game".
+#include "Runner/Runner_Entry.h"
+#include "Runner/Runner_Options.h"
 
-int main()
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
 {
-    std::fputs("loomwright-runner: no game data yet\n", stderr);
-    return 1;
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(Runner_HelpText(), stdout);
+        return 0;
+    }
+    return Runner_Main(std::vector<std::string>(argv + 1, argv + argc));
 }

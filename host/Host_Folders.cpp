@@ -1,0 +1,136 @@
+#include "Host_Folders.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <ftw.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string s_tempFolder;
+
+std::string WithSlash(std::string folder)
+{
+    if (!folder.empty() && folder.back() != '/') folder.push_back('/');
+    return folder;
+}
+
+std::string HomeFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return home;
+    const passwd* entry = getpwuid(getuid());
+    return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
+}
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+    return std::remove(path);
+}
+
+} // namespace
+
+std::string Host_ProgramPath()
+{
+    char buffer[4096];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0) return {};
+    return std::string(buffer, static_cast<size_t>(length));
+}
+
+std::string Host_FolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string Host_MakeAbsolute(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error) return path;
+    return absolute.lexically_normal().string();
+}
+
+bool Host_FileReadable(const std::string& path)
+{
+    struct stat info;
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), R_OK) == 0;
+}
+
+bool Host_ReadFile(const std::string& path, std::vector<uint8_t>& out, uint64_t maxSize)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info;
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) <= maxSize;
+    if (ok) {
+        out.resize(static_cast<size_t>(info.st_size));
+        size_t done = 0;
+        while (ok && done < out.size()) {
+            const ssize_t n = read(fd, out.data() + done, out.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) ok = false;
+            else done += static_cast<size_t>(n);
+        }
+    }
+    close(fd);
+    if (!ok) out.clear();
+    return ok;
+}
+
+std::string Host_SaveBaseFolder(bool roaming)
+{
+    const char* xdg = std::getenv(roaming ? "XDG_CONFIG_HOME" : "XDG_DATA_HOME");
+    // The XDG rules ignore relative paths.
+    if (xdg != nullptr && xdg[0] == '/') return WithSlash(xdg);
+    const std::string home = HomeFolder();
+    if (home.empty()) return {};
+    return WithSlash(home) + (roaming ? ".config/" : ".local/share/");
+}
+
+std::string Host_SafeComponent(const std::string& name)
+{
+    std::string safe;
+    for (unsigned char c : name) {
+        if (safe.size() >= 255) break;
+        safe.push_back(c < 32 || c == 127 || c == '/' || c == '\\' || c == ':' ? '_' : static_cast<char>(c));
+    }
+    if (safe == "." || safe == "..") safe = "_";
+    return safe;
+}
+
+const std::string& Host_TempFolderCreate()
+{
+    if (!s_tempFolder.empty()) return s_tempFolder;
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = WithSlash(base != nullptr && base[0] == '/' ? base : "/tmp") + "loomwright-XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) s_tempFolder = WithSlash(pattern);
+    return s_tempFolder;
+}
+
+const std::string& Host_TempFolderPath()
+{
+    return s_tempFolder;
+}
+
+void Host_TempFolderRemove()
+{
+    if (s_tempFolder.empty()) return;
+    // Depth first, without following symbolic links out of the folder.
+    nftw(s_tempFolder.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    s_tempFolder.clear();
+}
+
+bool Host_DisplayAvailable()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 != nullptr && x11[0] != 0) || (wayland != nullptr && wayland[0] != 0);
+}

@@ -1,0 +1,35 @@
+// Folders and files as the runner sees them on Linux: the program's own path,
+// the per-user data folders, the private temporary folder, and whole-file reads.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Full path of the running program (from /proc/self/exe), or "" on failure.
+std::string Host_ProgramPath();
+// The folder part of a path including its final '/', or "" when it has none.
+std::string Host_FolderOf(const std::string& path);
+// An absolute, '.'/'..'-free form of a path (the file need not exist).
+std::string Host_MakeAbsolute(const std::string& path);
+// A plain file exists and can be opened for reading.
+bool Host_FileReadable(const std::string& path);
+// Reads a whole regular file; false when it cannot be read or exceeds maxSize.
+bool Host_ReadFile(const std::string& path, std::vector<uint8_t>& out, uint64_t maxSize);
+// The per-user base folder for saved data, ending in '/': the XDG data folder
+// ($XDG_DATA_HOME, else ~/.local/share), or with `roaming` the XDG config
+// folder ($XDG_CONFIG_HOME, else ~/.config). "" when neither can be found.
+std::string Host_SaveBaseFolder(bool roaming);
+// Reduces a name to one safe path component: separators, control characters
+// and ':' become '_', "." and ".." become "_", and at most 255 bytes are kept.
+std::string Host_SafeComponent(const std::string& name);
+
+// The runner's private temporary folder: made with mkdtemp inside $TMPDIR
+// (else /tmp) on first use, ending in '/'. Removal deletes that folder and
+// what lies inside it, never anything else.
+const std::string& Host_TempFolderCreate();
+const std::string& Host_TempFolderPath();
+void Host_TempFolderRemove();
+
+// A display is there to show windows and dialogs on.
+bool Host_DisplayAvailable();

@@ -1,0 +1,12 @@
+// Entry points the runner calls before this module's own code is in place;
+// the bodies are empty until the module lands and replaces this file.
+#include "Runner/Runner_ModuleEntries.h"
+
+void Run_Start() {}
+
+int32_t Run_Frame()
+{
+    return 60;
+}
+
+void Game_End() {}

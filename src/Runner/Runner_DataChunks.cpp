@@ -1,0 +1,126 @@
+#include "Runner/Runner_DataChunks.h"
+
+#include "Base/Console.h"
+#include "Runner/Runner_ChunkRegistry.h"
+#include "Runner/Runner_DataFile.h"
+#include "Runner/Runner_Header.h"
+#include "Runner/Runner_Options.h"
+#include "Runner/Runner_Seams.h"
+#include "Runner/Runner_Startup.h"
+
+#include <cstring>
+
+DataFileTables g_DataTables;
+
+namespace {
+
+bool IsTag(const DataChunk& chunk, const char* tag)
+{
+    return std::memcmp(chunk.tag, tag, 4) == 0;
+}
+
+// A count followed by that many 32-bit words must fit the payload.
+bool CountedList(const DataChunk& chunk, uint32_t& count, const char* what)
+{
+    if (chunk.length < 4) {
+        DataFile_Damaged("%s chunk is too short for its count", what);
+        return false;
+    }
+    count = DataFile_LoadU32(chunk.payload);
+    if (uint64_t(count) * 4 > chunk.length - 4) {
+        DataFile_Damaged("%s chunk lists %u entries but holds room for %u", what, count, (chunk.length - 4) / 4);
+        return false;
+    }
+    return true;
+}
+
+bool PreScanCode(const DataChunk& chunk)
+{
+    uint32_t count;
+    if (!CountedList(chunk, count, "the code")) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t entry = DataFile_LoadU32(chunk.payload + 4 + 4 * i);
+        if (!DataFile_CheckArray(entry, 1, 8, "code entry")) return false;
+    }
+    g_DataTables.codePresent = true;
+    g_DataTables.codeCount = count;
+    g_DataTables.codeList = DataFile_OffsetOf(chunk.payload + 4);
+    return true;
+}
+
+bool PreScanStrings(const DataChunk& chunk)
+{
+    uint32_t count;
+    if (!CountedList(chunk, count, "the string")) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t offset = DataFile_LoadU32(chunk.payload + 4 + 4 * i);
+        if (offset != 0 && DataFile_Text(offset, "string table") == nullptr) return false;
+    }
+    g_DataTables.stringCount = count;
+    g_DataTables.stringList = DataFile_OffsetOf(chunk.payload + 4);
+    return true;
+}
+
+} // namespace
+
+bool Data_PreScan(uint8_t* data, uint32_t size)
+{
+    DataFile_SetBlock(data, size);
+    g_DataTables = DataFileTables{};
+    if (!DataFile_CheckContainer(data, size)) return false;
+    DataFile_ForEachChunk(data, size, [](const DataChunk& chunk) {
+        if (chunk.length == 0) return true;
+        if (IsTag(chunk, "GEN7") || IsTag(chunk, "GEN8") || IsTag(chunk, "GENL")) {
+            g_runnerConsole->Output("Get Header Information\n");
+            if (!Header_PreScan(chunk.payload, chunk.length)) return false;
+            g_runnerConsole->Output("InitLWLFunctions\n");
+            InitLWLFunctions();
+        } else if (IsTag(chunk, "CODE")) {
+            g_runnerConsole->Output("Code_Load()\n");
+            return PreScanCode(chunk);
+        } else if (IsTag(chunk, "STRG")) {
+            g_runnerConsole->Output("ID_STRG\n");
+            return PreScanStrings(chunk);
+        } else if (IsTag(chunk, "VARI")) {
+            g_runnerConsole->Output("VARI_Load()\n");
+            Variables_LoadChunk(chunk.payload, chunk.length, g_DataFile.base);
+        }
+        return !DataFile_IsDamaged();
+    });
+    return !DataFile_IsDamaged();
+}
+
+bool LoadGameData()
+{
+    g_runnerConsole->Output("LoadGameData()\n");
+    return GameDataChunks(g_DataFile.base, g_DataFile.size);
+}
+
+bool GameDataChunks(uint8_t* data, uint32_t size)
+{
+    g_runnerConsole->Output("initialise everything!\n");
+    for (int i = 0; i < static_cast<int>(TableReset::CamerasAndRoomDrawing); ++i)
+        DataFile_RunTableReset(static_cast<TableReset>(i));
+    Options_SetDefaults();
+    if (g_GameHeader.major > 1) DataFile_RunTableReset(TableReset::CamerasAndRoomDrawing);
+    if (data == nullptr) return true;
+
+    DataFile_SetBlock(data, size);
+    if (!DataFile_CheckContainer(data, size)) return false;
+    bool result = true;
+    DataFile_ForEachChunk(data, size, [&result, data](const DataChunk& chunk) {
+        g_runnerConsole->Output("Process Chunk: %s   %d\n", chunk.tag, static_cast<int>(chunk.length));
+        bool known;
+        ChunkReaderRoutine reader = DataFile_FindChunkReader(chunk.tag, known);
+        if (!known) {
+            g_runnerConsole->Output("unknown Chunk %s:%d\n", chunk.tag, static_cast<int>(chunk.tagValue));
+            result = false;
+            return true;
+        }
+        Runner_TracePush(chunk.tag);
+        if (chunk.length != 0 && reader != nullptr) reader(chunk.payload, chunk.length, data);
+        Runner_TracePop();
+        return !DataFile_IsDamaged();
+    });
+    return result && !DataFile_IsDamaged();
+}

@@ -1,0 +1,99 @@
+#include "Runner/Runner_Entry.h"
+
+#include "Base/Console.h"
+#include "Host_Crash.h"
+#include "Host_Folders.h"
+#include "Runner/Runner_Header.h"
+#include "Runner/Runner_LoadGame.h"
+#include "Runner/Runner_ModuleEntries.h"
+#include "Runner/Runner_Options.h"
+#include "Runner/Runner_Seams.h"
+#include "Runner/Runner_Startup.h"
+#include "Runner/Runner_State.h"
+
+#include <cstdio>
+
+namespace {
+
+bool PathFits(const std::string& path)
+{
+    if (path.size() <= RUNNER_MAX_TOKEN_LENGTH) return true;
+    g_runnerConsole->Output("Game change refused: a path is longer than %zu bytes\n", RUNNER_MAX_TOKEN_LENGTH);
+    return false;
+}
+
+void FindDefaultDataFile()
+{
+    const std::string beside = Host_FolderOf(Runner_ProgramPath()) + "data.win";
+    if (Host_FileReadable(beside)) g_Runner.gameDataPath = beside;
+}
+
+} // namespace
+
+void Runner_GameChange()
+{
+    RunnerState& r = g_Runner;
+    if (r.changePending) {
+        r.changePending = false;
+        if (PathFits(r.changeTarget) && PathFits(r.changeReturn)) {
+            if (!r.changeReturn.empty()) {
+                r.arguments = {"-game", r.changeTarget, "-exit", r.changeReturn};
+                std::printf("-game \"%s\" -exit \"%s\"\n", r.changeTarget.c_str(), r.changeReturn.c_str());
+                std::fflush(stdout);
+                r.launchReturn = true;
+            } else {
+                r.arguments = {"-game", r.changeTarget};
+            }
+            r.restart = true;
+            r.savePrePend = r.changeSaveFolder;
+        }
+        r.changeTarget.clear();
+        r.changeReturn.clear();
+        r.changeSaveFolder.clear();
+    } else if (!g_RunnerOptions.exitPath.empty()) {
+        Runner_ClearFatalError();
+        if (PathFits(g_RunnerOptions.exitPath)) {
+            r.arguments = {"-game", g_RunnerOptions.exitPath};
+            r.restart = true;
+        }
+        r.launchReturn = false;
+        g_RunnerOptions.exitPath.clear();
+        r.savePrePend.clear();
+        g_GameHeader.gameName.clear();
+    }
+}
+
+int Runner_Main(const std::vector<std::string>& arguments)
+{
+    RunnerState& r = g_Runner;
+    r.arguments = arguments;
+    r.argumentsCopy = arguments;
+    bool unpacked = false;
+    do {
+        r.restart = false;
+        FindDefaultDataFile();
+        Runner_ParseCommandLine(r.arguments, r.gameDataPath);
+        g_headless = g_RunnerOptions.headless;
+        Runner_SetConsoleFiles(g_RunnerOptions.outputFile, g_RunnerOptions.debugOutputFile);
+        if (g_RunnerOptions.headless) Host_InstallCrashHandlers();
+        if (!r.gameDataPath.empty()) r.gameDataPath = Host_MakeAbsolute(r.gameDataPath);
+        if (!unpacked && !r.gameDataPath.empty()) {
+            Runner_UnpackFlatFiles(Host_FolderOf(r.gameDataPath));
+            unpacked = true;
+        }
+
+        if (!Runner_PreInit()) return 0;
+        Runner_Startup();
+        while (RunState == 1) {
+            Run_Frame();
+            Runner_PumpMessages();
+        }
+        Game_End();
+        Runner_EndRun();
+        Runner_Shutdown();
+        Runner_GameChange();
+        Run_FreeGlobals();
+        r.firstPass = false;
+    } while (r.restart);
+    return 0;
+}

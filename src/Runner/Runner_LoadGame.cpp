@@ -1,0 +1,202 @@
+#include "Runner/Runner_LoadGame.h"
+
+#include "Base/Console.h"
+#include "Host_Dialogs.h"
+#include "Host_Folders.h"
+#include "Run/Run_RoomRequest.h"
+#include "Runner/Runner_DataFile.h"
+#include "Runner/Runner_Header.h"
+#include "Runner/Runner_Ini.h"
+#include "Runner/Runner_Options.h"
+#include "Runner/Runner_Seams.h"
+#include "Runner/Runner_State.h"
+
+#include <cstring>
+#include <vector>
+
+DebugInfo g_DebugInfo;
+
+namespace {
+
+std::vector<uint8_t> s_fileData;  // the data block when read from a file
+std::vector<uint8_t> s_debugData; // the debug side file
+RunnerIni s_optionsIni;
+
+const char* const kHashRow = "#########################################################################\n";
+
+// Without a game to return to the process ends; with one, this game ends.
+void EndForMissingData()
+{
+    if (!g_Runner.launchReturn) Runner_ExitProcess(1);
+    RoomRequestCode = ROOM_REQUEST_END_GAME;
+}
+
+// The file-name part of a path (after the last '/').
+size_t NameStart(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+void ReadOptionsIni(const std::string& dataPath)
+{
+    const size_t slash = dataPath.find_last_of('/');
+    if (slash == std::string::npos) return;
+    const std::string path = dataPath.substr(0, slash) + "/options.ini";
+    g_runnerConsole->Output("Checking if INIFile %s Exists\n", path.c_str());
+    s_optionsIni = RunnerIni{};
+    if (!Host_FileReadable(path) || !s_optionsIni.Load(path)) {
+        g_runnerConsole->Output("!!!!No INI File %s\n", path.c_str());
+        return;
+    }
+    Options_ReadIni(s_optionsIni);
+}
+
+void ReadDebugSideFile(const std::string& dataPath)
+{
+    const size_t dot = dataPath.find_last_of('.');
+    if (dot == std::string::npos || dot < NameStart(dataPath)) return;
+    const std::string path = dataPath.substr(0, dot) + ".kwdebug";
+    if (!Host_FileReadable(path) || !Host_ReadFile(path, s_debugData, UINT32_MAX)) return;
+    DebugInfo_Load(s_debugData.data(), static_cast<uint32_t>(s_debugData.size()));
+}
+
+} // namespace
+
+void Runner_SetWorkingDirectory(const std::string& dataPath)
+{
+    if (!g_Runner.workingDirectory.empty()) return;
+    g_Runner.workingDirectory = Host_FolderOf(dataPath);
+    if (g_Runner.workingDirectory.empty()) return;
+    g_runnerConsole->Output("%s", kHashRow);
+    g_runnerConsole->Output("####!!!!$$$$$$ pwd - %s\n", g_Runner.workingDirectory.c_str());
+    g_runnerConsole->Output("%s", kHashRow);
+}
+
+void RunnerLoadGame()
+{
+    g_runnerConsole->Output("RunnerLoadGame: %s\n", g_Runner.gameDataPath.c_str());
+    uint8_t* embedded = nullptr;
+    uint32_t embeddedSize = 0;
+    const bool hasEmbedded = Runner_EmbeddedData(embedded, embeddedSize);
+
+    std::string& path = g_Runner.gameDataPath;
+    if (hasEmbedded) {
+        path = Runner_ProgramPath();
+    } else if (!path.empty()) {
+        Runner_SetWorkingDirectory(path);
+    } else {
+        std::optional<std::string> chosen;
+        if (!g_RunnerOptions.headless) chosen = Host_AskForFile("Choose the game data file");
+        if (!chosen) {
+            const std::string expected = Host_FolderOf(Runner_ProgramPath()) + "data.win";
+            Runner_ShowMessage("Unable to find game!!: " + expected +
+                               "\nNo game data file was found there, none was named with -game, and none was chosen.");
+            EndForMissingData();
+            return;
+        }
+        path = *chosen;
+        g_runnerConsole->Output("RunnerLoadGame() - %s\n", path.c_str());
+        Runner_SetWorkingDirectory(path);
+    }
+
+    ReadOptionsIni(path);
+    ReadDebugSideFile(path);
+
+    g_runnerConsole->Output("Reading File %s\n", path.c_str());
+    s_fileData.clear();
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    if (hasEmbedded) {
+        data = embedded;
+        size = embeddedSize;
+    } else {
+        Runner_TracePush("WAD file");
+        if (Host_ReadFile(path, s_fileData, UINT32_MAX) && !s_fileData.empty()) {
+            data = s_fileData.data();
+            size = static_cast<uint32_t>(s_fileData.size());
+            g_runnerConsole->Output("Loaded File %s(%d)\n", path.c_str(), static_cast<int>(size));
+        } else {
+            g_runnerConsole->Output("FAILED to load File %s\n", path.c_str());
+        }
+        Runner_TracePop();
+    }
+
+    if (data == nullptr) {
+        DataFile_SetBlock(nullptr, 0);
+        Runner_ShowMessage("Unable to find game!!: " + path);
+        EndForMissingData();
+        return;
+    }
+    if (size >= 4 && (std::memcmp(data, "FORM", 4) == 0 || std::memcmp(data, "MROF", 4) == 0))
+        g_runnerConsole->Output("IFF wad found\n");
+    DataFile_SetBlock(data, size);
+    if (g_Runner.firstGamePath.empty()) g_Runner.firstGamePath = path;
+}
+
+bool Runner_RefuseDataFile()
+{
+    const std::string text = "Unable to load game!!: " + g_Runner.gameDataPath +
+                             "\nThe game data file is damaged: " + DataFile_DamageReason();
+    g_runnerConsole->Output("%s\n", text.c_str());
+    Runner_ShowMessage(text);
+    EndForMissingData();
+    Game_UnloadData();
+    return false;
+}
+
+void DebugInfo_Load(uint8_t* data, uint32_t size)
+{
+    g_DebugInfo = DebugInfo{};
+    if (size < 8 || DataFile_LoadU32(data + 4) != size - 8) return;
+    uint64_t at = 8;
+    while (at + 8 <= size) {
+        char tag[5] = {};
+        std::memcpy(tag, data + at, 4);
+        const uint32_t length = DataFile_LoadU32(data + at + 4);
+        if (length > size - at - 8) return;
+        g_runnerConsole->Output("Process Chunk: %s   %d\n", tag, static_cast<int>(length));
+        // Each payload is kept after its chunk's first word.
+        if (length >= 4) {
+            const uint8_t* payload = data + at + 12;
+            if (std::strcmp(tag, "DBGI") == 0) g_DebugInfo.debugInfo = payload;
+            else if (std::strcmp(tag, "SCPT") == 0) g_DebugInfo.sources = payload;
+            else if (std::strcmp(tag, "INST") == 0) {
+                g_DebugInfo.instances = payload;
+                g_DebugInfo.instanceCount = DataFile_LoadU32(data + at + 8);
+            }
+        }
+        at += 8 + uint64_t(length);
+    }
+}
+
+void Game_UnloadData()
+{
+    DataFile_SetBlock(nullptr, 0);
+    s_fileData.clear();
+    s_fileData.shrink_to_fit();
+    s_debugData.clear();
+    g_DebugInfo = DebugInfo{};
+}
+
+const std::string& Runner_ProgramPath()
+{
+    if (g_Runner.programPath.empty()) g_Runner.programPath = Host_ProgramPath();
+    return g_Runner.programPath;
+}
+
+const std::string& Runner_GameFolder()
+{
+    if (g_Runner.gameFolder.empty()) g_Runner.gameFolder = Host_FolderOf(g_Runner.gameDataPath);
+    return g_Runner.gameFolder;
+}
+
+const std::string& Runner_SaveFolder()
+{
+    if (!g_Runner.savePrePend.empty() || g_GameHeader.gameName.empty()) return g_Runner.savePrePend;
+    const std::string base = Host_SaveBaseFolder((g_GameHeader.infoFlags & HEADER_INFO_ROAMING_SAVES) != 0);
+    if (base.empty()) return g_Runner.savePrePend;
+    g_Runner.savePrePend = base + Host_SafeComponent(g_GameHeader.gameName) + "/";
+    g_runnerConsole->Output("SavePrePend = %s\n", g_Runner.savePrePend.c_str());
+    return g_Runner.savePrePend;
+}

@@ -1,0 +1,169 @@
+#include "Runner/Runner_Startup.h"
+
+#include "Base/Console.h"
+#include "Host_Folders.h"
+#include "Run/Run_RoomRequest.h"
+#include "Runner/Runner_ChunkRegistry.h"
+#include "Runner/Runner_DataChunks.h"
+#include "Runner/Runner_DataFile.h"
+#include "Runner/Runner_Header.h"
+#include "Runner/Runner_LoadGame.h"
+#include "Runner/Runner_ModuleEntries.h"
+#include "Runner/Runner_Options.h"
+#include "Runner/Runner_Seams.h"
+#include "Runner/Runner_State.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+constexpr int kVersionMajor = 1, kVersionMinor = 0, kVersionRelease = 999, kVersionBuild = 32908;
+
+thread_local int t_mainThreadMark = 0;
+
+void Runner_InitPlatform()
+{
+    std::memset(g_RunnerInputTable, 0, sizeof g_RunnerInputTable);
+}
+
+// The options chunk's display-mode codes; -1 leaves a property alone.
+void SetDisplayModeFromOptions()
+{
+    const RunnerOptions& o = g_RunnerOptions;
+    static const int32_t kWidths[] = {320, 640, 800, 1024, 1280, 1600};
+    static const int32_t kHeights[] = {240, 480, 600, 768, 1024, 1200};
+    static const int32_t kHertz[] = {60, 70, 85, 100, 120};
+    const int32_t bits = o.colourDepth == 1 ? 16 : o.colourDepth == 2 ? 32 : -1;
+    const bool sized = o.resolution >= 1 && o.resolution <= 6;
+    const int32_t width = sized ? kWidths[o.resolution - 1] : -1;
+    const int32_t height = sized ? kHeights[o.resolution - 1] : -1;
+    const int32_t hz = o.frequency >= 1 && o.frequency <= 5 ? kHertz[o.frequency - 1] : -1;
+    Display_SetMode(bits, width, height, hz);
+}
+
+} // namespace
+
+int Runner_PumpMessages()
+{
+    if (Window_PumpEvents()) RunState = 0;
+    return 0;
+}
+
+bool Runner_PreInit()
+{
+    Runner_RegisterModules();
+    Runner_InitPlatform();
+    Host_TempFolderCreate();
+    Run_InitGlobals();
+    Runner_PumpMessages();
+    return true;
+}
+
+bool InitGraphics()
+{
+    if (g_RunnerOptions.flags & OPTION_CHANGE_DISPLAY_MODE) SetDisplayModeFromOptions();
+    g_runnerConsole->Output("GR_D3D_Init()\n");
+    if (!GR_D3D_Init(g_GameHeader.windowWidth, g_GameHeader.windowHeight, g_GameHeader.infoFlags)) return false;
+    g_runnerConsole->Output("Background_InitTextures()\n");
+    Background_InitTextures();
+    g_runnerConsole->Output("Sprite_InitTextures()\n");
+    Sprite_InitTextures();
+    g_runnerConsole->Output("Font_InitTextures()\n");
+    Font_InitTextures();
+    return true;
+}
+
+void Runner_Startup()
+{
+    g_runnerConsole->Output("\n***************************************\n*     Kiwa Games Runner v%d.%d(%d)[r%d]    *\n"
+                            "***************************************\t \n",
+                            kVersionMajor, kVersionMinor, kVersionRelease, kVersionBuild);
+    t_mainThreadMark = 1;
+    RunnerLoadGame();
+    g_Runner.startTime = std::time(nullptr);
+    g_runnerConsole->Output("Get Resolution\n");
+    if (g_DataFile.base != nullptr && !Data_PreScan(g_DataFile.base, g_DataFile.size) && !Runner_RefuseDataFile())
+        return;
+    g_runnerConsole->Output("Create Window\n");
+    Window_Create(g_GameHeader.windowWidth, g_GameHeader.windowHeight);
+    g_runnerConsole->Output("Init Graphics\n");
+    if (!InitGraphics()) return;
+    g_runnerConsole->Output("IO Init\n");
+    IO_Init();
+    g_runnerConsole->Output("Process Messages\n");
+    Runner_PumpMessages();
+    g_runnerConsole->Output("Splash!\n");
+    g_runnerConsole->Output("Start Frame\n");
+    Start_Frame();
+    g_runnerConsole->Output("Part Create Textures\n");
+    Particle_CreateTextures();
+    g_runnerConsole->Output("Debug Init Remote Interface\n");
+    Debug_InitRemoteInterface();
+    g_runnerConsole->Output("VM Init\n");
+    VM_Init();
+    g_runnerConsole->Output("Create Score Form\n");
+    g_runnerConsole->Output("Create Load Form\n");
+    g_runnerConsole->Output("Create Error Form\n");
+    g_runnerConsole->Output("Do The Work\n");
+    PrepareGame();
+}
+
+bool PrepareGame()
+{
+    Runner_SeedRandom(2101988);
+    const bool loaded = LoadGameData();
+    if (DataFile_IsDamaged() && !Runner_RefuseDataFile()) return false;
+    if (!loaded) {
+        g_runnerConsole->Output("Failed to load the game\n");
+        return false;
+    }
+    g_runnerConsole->Output("PrepareGame()\n");
+    if (!Game_Prepare()) return false;
+    g_runnerConsole->Output("Run_Start\n");
+    Run_Start();
+    return true;
+}
+
+bool Game_Prepare()
+{
+    struct Step {
+        const char* announce;
+        bool (*run)();
+        const char* failure;
+    };
+    static const Step kSteps[] = {
+        {"Extension_Prepare() \n", Extension_Prepare, "Failed to prepare extension packages."},
+        {"Code_Constant_Prepare() \n", Constant_AddUserAll, "Failed to define the constants."},
+        {"Script_Prepare() \n", Script_Prepare, "Failed to compile the scripts."},
+        {"TimeLine_Prepare() \n", TimeLine_Prepare, "Failed to compile the actions in the time lines."},
+        {"Object_Prepare() \n", Object_Prepare, "Failed to compile the actions in the objects."},
+        {"Room_Prepare() \n", [] { return true; }, nullptr},
+        {"Sound_Prepare() \n", Sound_Prepare, "Failed to prepare the sounds."},
+    };
+    for (const Step& step : kSteps) {
+        g_runnerConsole->Output("%s", step.announce);
+        if (!step.run()) {
+            Runner_ShowMessage(step.failure);
+            return false;
+        }
+    }
+    Audio_Prepare();
+    g_runnerConsole->Output("InitGraphics() \n");
+    g_runnerConsole->Output("Finished PrepareGame() \n");
+    return true;
+}
+
+void Runner_EndRun()
+{
+    IO_Shutdown();
+}
+
+void Runner_Shutdown()
+{
+    Host_TempFolderRemove();
+    Game_UnloadData();
+    GR_D3D_Release();
+    Window_Destroy();
+}

@@ -1,0 +1,114 @@
+#include "RunnerTestSupport.h"
+
+#include "Runner/Runner_ChunkRegistry.h"
+#include "Runner/Runner_Header.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+ScratchFolder::ScratchFolder()
+{
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/lw-runner-test-XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) m_path = pattern;
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    std::error_code ignored;
+    if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
+}
+
+void ScratchFolder::Write(const std::string& name, const std::string& text) const
+{
+    std::ofstream(File(name), std::ios::binary) << text;
+}
+
+void ResetRunnerState()
+{
+    g_RunnerOptions = RunnerOptions{};
+    g_Runner = RunnerState{};
+    g_GameHeader = GameHeader{};
+    DataFile_ClearDamage();
+    DataFile_SetBlock(nullptr, 0);
+    Runner_RegisterModules();
+    Options_SetDefaults();
+}
+
+bool PreScanBlock(std::vector<uint8_t>& block)
+{
+    return Data_PreScan(block.data(), static_cast<uint32_t>(block.size()));
+}
+
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& folder, int seconds)
+{
+    ScratchFolder capture;
+    const std::string outPath = capture.File("out"), errPath = capture.File("err");
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    ProgramResult result;
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int in = open("/dev/null", O_RDONLY);
+        dup2(out, 1);
+        dup2(err, 2);
+        dup2(in, 0);
+        if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(127);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    if (child < 0) return result;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            result.err = "timed out";
+            return result;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = ReadAll(outPath);
+    result.err = ReadAll(errPath);
+    return result;
+}
+
+std::string TestBinaryFolder()
+{
+    // ctest may name the build folder; the test programs lie in it.
+    const char* dir = std::getenv("LW_TEST_BINARY_DIR");
+    if (dir != nullptr && dir[0] != 0) return dir;
+    return std::filesystem::canonical("/proc/self/exe").parent_path().string();
+}
+
+std::string RunnerProgramPath()
+{
+    return TestBinaryFolder() + "/loomwright-runner";
+}

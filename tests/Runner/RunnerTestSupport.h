@@ -1,0 +1,48 @@
+// Shared helpers of the runner tests: a scratch folder, a clean runner state
+// and running the built program.
+#pragma once
+
+#include "Base/Console.h"
+#include "Runner/Runner_DataChunks.h"
+#include "Runner/Runner_DataFile.h"
+#include "Runner/Runner_Options.h"
+#include "Runner/Runner_Startup.h"
+#include "Runner/Runner_State.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A fresh folder under the system temporary folder, removed with its contents.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::string& Path() const { return m_path; }
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+    void Write(const std::string& name, const std::string& text) const;
+
+private:
+    std::string m_path;
+};
+
+// Options, runner state, damage and registries as at program start.
+void ResetRunnerState();
+
+// Loads a block as the runner's data and runs the pre-scan; the block must
+// outlive the reads.
+bool PreScanBlock(std::vector<uint8_t>& block);
+
+struct ProgramResult {
+    int exitCode = -1;
+    std::string out, err;
+};
+// Runs a program with arguments (no shell), with `folder` as working folder
+// when not empty, and collects its output. Gives up after `seconds`.
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& folder = "", int seconds = 30);
+// The build folder, and the built loomwright-runner in it.
+std::string TestBinaryFolder();
+std::string RunnerProgramPath();
