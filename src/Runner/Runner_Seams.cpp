@@ -4,6 +4,7 @@
 #include "Base/Error.h"
 #include "Code/Code_Function.h"
 #include "Host_Dialogs.h"
+#include "Host_Folders.h"
 #include "Runner/Runner_Options.h"
 
 #include <cstdio>
@@ -51,6 +52,7 @@ void Runner_ShowMessage(const std::string& text)
 
 void Runner_ExitProcess(int code)
 {
+    Host_TempFolderRemove();
     std::fflush(nullptr);
     std::exit(code);
 }

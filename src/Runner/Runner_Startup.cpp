@@ -1,6 +1,7 @@
 #include "Runner/Runner_Startup.h"
 
 #include "Base/Console.h"
+#include "Code/Code_Function.h"
 #include "Host_Folders.h"
 #include "Run/Run_RoomRequest.h"
 #include "Runner/Runner_ChunkRegistry.h"
@@ -162,6 +163,7 @@ void Runner_EndRun()
 
 void Runner_Shutdown()
 {
+    Builtin_FreeAll();
     Host_TempFolderRemove();
     Game_UnloadData();
     GR_D3D_Release();
