@@ -3,6 +3,7 @@
 // (options, language table, code, the rest skipped), without textures.
 #include "Base/Console.h"
 #include "DataFile/DataFileWriter.h"
+#include "Host_Folders.h"
 #include "Runner/Runner_DataChunks.h"
 #include "Runner/Runner_DataFile.h"
 #include "Runner/Runner_Header.h"
@@ -12,9 +13,17 @@
 
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
+
+// prefix followed by the number.
+std::string Numbered(const char* prefix, int n)
+{
+    std::string text = prefix;
+    return text.append(std::to_string(n));
+}
 
 std::vector<uint8_t> MakeFile()
 {
@@ -24,13 +33,17 @@ std::vector<uint8_t> MakeFile()
     for (uint32_t i = 0; i < 50; ++i) h.roomOrder.push_back(i);
     w.Gen8(h);
     DataFile::OptionsSpec o;
-    for (int i = 0; i < 200; ++i) o.constants.emplace_back("const_" + std::to_string(i), std::to_string(i * 3));
+    for (int i = 0; i < 200; ++i) o.constants.emplace_back(Numbered("const_", i), std::to_string(i * 3));
     w.Optn(o);
     DataFile::LanguageSpec lang;
-    for (int k = 0; k < 3000; ++k) lang.keys.push_back("key_" + std::to_string(k));
+    for (int k = 0; k < 3000; ++k) lang.keys.push_back(Numbered("key_", k));
     for (const char* name : {"English", "Deutsch", "Francais"}) {
         DataFile::LanguageSpec::Language l{name, "EU", {}};
-        for (int k = 0; k < 3000; ++k) l.texts.push_back(std::string(name) + " text number " + std::to_string(k));
+        for (int k = 0; k < 3000; ++k) {
+            std::string text = name;
+            text.append(" text number ").append(std::to_string(k));
+            l.texts.push_back(std::move(text));
+        }
         lang.languages.push_back(l);
     }
     w.Lang(lang);
@@ -41,15 +54,15 @@ std::vector<uint8_t> MakeFile()
     code.U32(0);
     for (int v = 0; v < kVariables; ++v)
         for (int r = 0; r < kReferences; ++r) {
-            if (r == 0) code.Label("v" + std::to_string(v));
+            if (r == 0) code.Label(Numbered("v", v));
             code.U32(0xA0000000u).U32(0xC0000008u);
         }
     DataFile::ChunkBuilder& vari = w.Chunk("VARI");
     vari.U32(kVariables).U32(2).U32(8);
     for (int v = 0; v < kVariables; ++v)
-        vari.Text("variable_" + std::to_string(v)).I32(-5).I32(v).U32(kReferences).LabelRef("v" + std::to_string(v));
+        vari.Text(Numbered("variable_", v)).I32(-5).I32(v).U32(kReferences).LabelRef(Numbered("v", v));
     w.EmptyChunk("FUNC");
-    for (int s = 0; s < 8000; ++s) w.AddString("string table entry " + std::to_string(s));
+    for (int s = 0; s < 8000; ++s) w.AddString(Numbered("string table entry ", s));
     w.Strg();
     // Bulk that only passes through the dispatcher.
     const size_t sofar = w.Build().size();
@@ -78,6 +91,31 @@ void BM_ReadAndDispatch(benchmark::State& state)
     state.counters["MB"] = double(file.size()) / (1 << 20);
 }
 BENCHMARK(BM_ReadAndDispatch)->Unit(benchmark::kMillisecond);
+
+// The same with the file read from disk (page cache) each time.
+void BM_LoadFileAndDispatch(benchmark::State& state)
+{
+    g_headless = true;
+    const std::vector<uint8_t> file = MakeFile();
+    char path[] = "/tmp/lw-datafile-bench-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0 || !DataFile::WriteBytes(path, file)) {
+        state.SkipWithError("cannot write the data file");
+        return;
+    }
+    close(fd);
+    std::vector<uint8_t> block;
+    for (auto _ : state) {
+        DataFile_ClearDamage();
+        Runner_RegisterModules();
+        const bool ok = Host_ReadFile(path, block, UINT32_MAX) && Data_PreScan(block.data(), uint32_t(block.size())) &&
+                        GameDataChunks(block.data(), uint32_t(block.size()));
+        if (!ok) state.SkipWithError("read failed");
+    }
+    unlink(path);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
+}
+BENCHMARK(BM_LoadFileAndDispatch)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
