@@ -4,6 +4,7 @@
 #include "Host_Dialogs.h"
 #include "Host_Folders.h"
 #include "Run/Run_RoomRequest.h"
+#include "Runner/Runner_DataChunks.h"
 #include "Runner/Runner_DataFile.h"
 #include "Runner/Runner_Header.h"
 #include "Runner/Runner_Ini.h"
@@ -172,6 +173,10 @@ void DebugInfo_Load(uint8_t* data, uint32_t size)
 
 void Game_UnloadData()
 {
+    // Nothing may keep pointing into the released block.
+    g_GameHeader.payload = nullptr;
+    g_GameHeader.fileName = nullptr;
+    g_DataTables = DataFileTables{};
     DataFile_SetBlock(nullptr, 0);
     s_fileData.clear();
     s_fileData.shrink_to_fit();
