@@ -1,0 +1,8 @@
+// The runner's modal message box as the runtime core uses it (refused
+// registrations, invalid constant names). Tests may install their own box.
+#pragma once
+
+using CodeMessageBox = void (*)(const char* text);
+extern CodeMessageBox g_codeMessageBox; // null: the runner's message box
+
+void Code_ShowMessage(const char* text);

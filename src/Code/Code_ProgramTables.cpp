@@ -1,0 +1,76 @@
+#include "Code/Code_ProgramTables.h"
+
+#include "Code/Code_Object.h"
+#include "Code/Code_Variable.h"
+#include "Base/Random.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+void SetUpMemoryManager()
+{
+    MemoryManager::Init();
+}
+
+void SeedRandom()
+{
+    Random_Seed(0);
+}
+
+// In set-up order. Owners not in place yet keep empty hooks; each fills its
+// row when it lands.
+const ProgramTable PROGRAM_TABLES[] = {
+    {"global flag table of variables", nullptr, Variable_FreeGlobalFlags},
+    {"instance-id map", nullptr, nullptr},
+    {"script-object registry", ScriptObjectRegistry_Init, ScriptObjectRegistry_Release},
+    {"room-layer element pools", nullptr, nullptr},
+    {"consoles", nullptr, nullptr},
+    {"memory-manager pool bookkeeping", SetUpMemoryManager, nullptr},
+    {"render-state cache and draw state", nullptr, nullptr},
+    {"pending lists of the runner", nullptr, nullptr},
+    {"objects owned by the room start", nullptr, nullptr},
+    {"camera table", nullptr, nullptr},
+    {"live-room array", nullptr, nullptr},
+    {"game clock", nullptr, nullptr},
+    {"sprite-name map", nullptr, nullptr},
+    {"extension-function table", nullptr, nullptr},
+    {"random generator", SeedRandom, nullptr},
+    {"room table", nullptr, nullptr},
+    {"surface map", nullptr, nullptr},
+    {"high-score texts", nullptr, nullptr},
+    {"render-target stack", nullptr, nullptr},
+    {"physics fixture map", nullptr, nullptr},
+    {"legacy music table", nullptr, nullptr},
+    {"legacy sound table", nullptr, nullptr},
+    {"frustum-test cache", nullptr, nullptr},
+    {"audio tables", nullptr, nullptr},
+    {"audio id counter", nullptr, nullptr},
+    {"physics joint map", nullptr, nullptr},
+};
+constexpr int PROGRAM_TABLE_COUNT = sizeof(PROGRAM_TABLES) / sizeof(PROGRAM_TABLES[0]);
+
+// How many tables were set up (so a release without set-up does nothing).
+int g_setUpCount = 0;
+
+} // namespace
+
+const ProgramTable* ProgramTables_List(int* count)
+{
+    *count = PROGRAM_TABLE_COUNT;
+    return PROGRAM_TABLES;
+}
+
+void ProgramTables_SetUp()
+{
+    for (; g_setUpCount < PROGRAM_TABLE_COUNT; ++g_setUpCount) {
+        if (PROGRAM_TABLES[g_setUpCount].setUp != nullptr) PROGRAM_TABLES[g_setUpCount].setUp();
+    }
+}
+
+void ProgramTables_Release()
+{
+    while (g_setUpCount > 0) {
+        --g_setUpCount;
+        if (PROGRAM_TABLES[g_setUpCount].release != nullptr) PROGRAM_TABLES[g_setUpCount].release();
+    }
+}

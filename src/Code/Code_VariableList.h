@@ -1,0 +1,81 @@
+// The named-value list: a 64-bucket hash list of values keyed by a variable
+// id, a name or any value. It holds the named properties of script objects and
+// the variables of holders without numbered slots. Nodes are recycled through
+// one process-wide free list and never returned to the heap.
+#pragma once
+
+#include "Code/RValue.h"
+
+#include <cstdint>
+
+class IBuffer;
+
+constexpr int VARIABLE_LIST_BUCKETS = 64;
+
+struct VariableListNode {
+    VariableListNode* bucketNext;
+    VariableListNode* freeNext;
+    RValue key;   // int32 variable id, string name, or any value
+    RValue value;
+    int32_t hash; // id (AND 63) for ids, CRC32_String for names, ValueToHash for values
+};
+
+// Node makers: the free list first, else a new node. Values start as real 0.
+VariableListNode* VariableListNode_AllocById(int32_t id);
+VariableListNode* VariableListNode_AllocByName(const char* name);
+VariableListNode* VariableListNode_AllocByValue(const RValue& key);
+VariableListNode* VariableListNode_Copy(const VariableListNode* node);
+// Releases key and value and puts the node on the free list.
+void VariableListNode_Free(VariableListNode* node);
+// Nodes waiting on the free list (for tests and diagnostics).
+int VariableListNode_FreeCount();
+
+class CVariableList {
+public:
+    CVariableList();
+    virtual ~CVariableList();
+    CVariableList(const CVariableList&) = delete;
+    CVariableList& operator=(const CVariableList&) = delete;
+
+    // Links a node at the head of its bucket (hash AND 63).
+    void Insert(VariableListNode* node);
+    VariableListNode* FindById(int32_t id) const;
+    bool Exists(int32_t id) const { return FindById(id) != nullptr; }
+    // Only string keys match a name.
+    VariableListNode* FindByName(const char* name) const;
+
+    // Element of variable `id`; a missing id gives real 0 and true, or with
+    // the unset-read option 12345678.9 and false.
+    bool Get(int32_t id, int32_t arrayIndex, RValue* out);
+    void Set(int32_t id, int32_t arrayIndex, const RValue& value);
+    void Remove(VariableListNode* node);
+    void Clear();
+    // Clears, then copies every node of the source (each chain comes out reversed).
+    void CopyFrom(const CVariableList& source);
+
+    // Saved form: the count, then per node (bucket order, chain order) the
+    // variable's name and its value in the binary value form.
+    void Serialise(IBuffer* buffer) const;
+    // Clears, then reads the saved form; a name the game no longer has is
+    // warned about and its value skipped. False when the data is damaged.
+    bool Deserialise(IBuffer* buffer);
+
+    int32_t Count() const { return m_count; }
+    VariableListNode* Bucket(int i) const { return m_buckets[i]; }
+
+private:
+    VariableListNode* m_buckets[VARIABLE_LIST_BUCKETS];
+    int32_t m_count;
+};
+
+// Walks the nodes of a list bucket by bucket, each chain in order.
+struct VariableListIterator {
+    const CVariableList* list;
+    VariableListNode* node = nullptr;
+    int bucket = -1;
+    int endBucket = VARIABLE_LIST_BUCKETS;
+
+    explicit VariableListIterator(const CVariableList* l) : list(l) {}
+    // The next node, or null when the walk is over.
+    VariableListNode* Next();
+};

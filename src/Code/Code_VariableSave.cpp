@@ -1,0 +1,177 @@
+// Variables in game saves: the saved form of named-value lists, the globals
+// with their flag table, and the flag table itself (written only by loads).
+#include "Code/Code_Variable.h"
+
+#include "Base/Console.h"
+#include "Base/Error.h"
+#include "Buffer/Buffer_Class.h"
+#include "Code/Code_Object.h"
+#include "Code/Code_VariableList.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+uint8_t* g_globalFlags = nullptr;
+int32_t g_globalFlagCount = 0;
+
+void WriteInt32(IBuffer* buffer, int32_t n)
+{
+    RValue v;
+    ValueMakeInt32(v, n);
+    buffer->Write(BUFFER_S32, &v);
+}
+
+bool ReadInt32(IBuffer* buffer, int32_t* n)
+{
+    RValue v;
+    ValueMakeUndefined(v);
+    const bool ok = buffer->Read(BUFFER_S32, &v) == BUFFER_OK;
+    *n = ok ? static_cast<int32_t>(v.val) : 0;
+    ValueFree(v);
+    return ok;
+}
+
+// A count read from a save must fit in the bytes left, `each` bytes at least
+// per item.
+bool CountFits(const IBuffer* buffer, int32_t count, int64_t each)
+{
+    const int64_t left = static_cast<int64_t>(buffer->m_UsedSize) - buffer->m_Position;
+    return count >= 0 && count <= (left > 0 ? left : 0) / each;
+}
+
+// The name a list entry is saved under: the name table the game's ids came
+// from (run-time names first), so that loading finds it again.
+const char* SavedNameOf(int32_t id)
+{
+    const char* name = Variable_DynamicNameOf(id);
+    return name != nullptr ? name : Variable_NameOfId(nullptr, SCOPE_SELF, id);
+}
+
+int32_t LoadedIdOf(const char* name)
+{
+    const int32_t id = Variable_FindName(name);
+    if (id >= 0) return id;
+    const int32_t slot = Variable_FindInstanceName(name);
+    return slot >= 0 ? slot + VARIABLE_ID_SLOT_BASE : -1;
+}
+
+void ResizeGlobalFlags(int32_t size)
+{
+    Variable_FreeGlobalFlags();
+    if (size <= 0) return;
+    g_globalFlags = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<size_t>(size), "Files/Code/Code_Variable", 40, true));
+    g_globalFlagCount = g_globalFlags != nullptr ? size : 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Global flags
+
+void Variable_InitGlobalFlags()
+{
+    ResizeGlobalFlags(GLOBAL_FLAG_TABLE_SIZE);
+}
+
+void Variable_FreeGlobalFlags()
+{
+    MemoryManager::Free(g_globalFlags);
+    g_globalFlags = nullptr;
+    g_globalFlagCount = 0;
+}
+
+uint8_t Variable_GlobalFlag(int32_t id)
+{
+    const int32_t n = id - VARIABLE_ID_SLOT_BASE;
+    return n >= 0 && n < g_globalFlagCount ? g_globalFlags[n] : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Named-value lists
+
+void CVariableList::Serialise(IBuffer* buffer) const
+{
+    WriteInt32(buffer, m_count);
+    for (VariableListNode* head : m_buckets) {
+        for (VariableListNode* n = head; n != nullptr; n = n->bucketNext) {
+            buffer->WriteString(SavedNameOf(n->key.v32));
+            ValueSerialise(n->value, buffer);
+        }
+    }
+}
+
+bool CVariableList::Deserialise(IBuffer* buffer)
+{
+    Clear();
+    int32_t count = 0;
+    // Every entry holds at least a name terminator and a 4-byte kind word.
+    if (!ReadInt32(buffer, &count) || !CountFits(buffer, count, 5)) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        char* name = buffer->ReadString();
+        if (name == nullptr) return false;
+        const int32_t id = LoadedIdOf(name);
+        RValue value;
+        ValueMakeUndefined(value);
+        const bool ok = ValueDeserialise(value, buffer);
+        if (id < 0) {
+            g_runnerConsole->Output("WARNING: Load game failed to find variable \"%s\"\n", name);
+            ValueFree(value);
+        } else {
+            VariableListNode* node = VariableListNode_AllocById(id);
+            node->hash = id;
+            ValueAssign(node->value, value);
+            ValueFree(value);
+            Insert(node);
+        }
+        MemoryManager::Free(name);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Globals
+
+void Variable_SaveGlobals(IBuffer* buffer)
+{
+    const int32_t count = Variable_GlobalCount();
+    WriteInt32(buffer, count);
+    for (int32_t i = 0; i < count; ++i) {
+        RValue unset;
+        unset.v64 = 0;
+        unset.flags = 0;
+        unset.kind = VALUE_UNSET;
+        const bool held = g_globalObject != nullptr && (!g_globalObject->HasDenseSlots() || i < g_globalObject->m_slotCount);
+        ValueSerialise(held ? *g_globalObject->GetSlot(i) : unset, buffer);
+    }
+    WriteInt32(buffer, g_globalFlagCount);
+    for (int32_t i = 0; i < g_globalFlagCount; ++i) WriteInt32(buffer, g_globalFlags[i] != 0 ? 1 : 0);
+}
+
+bool Variable_LoadGlobals(IBuffer* buffer)
+{
+    int32_t count = 0;
+    if (!ReadInt32(buffer, &count) || !CountFits(buffer, count, 4)) return false;
+    // The raise ends the game unless errors are caught; then loading goes on.
+    if (count != Variable_GlobalCount()) Error_Raise("Save game format has changed");
+    for (int32_t i = 0; i < count; ++i) {
+        RValue value;
+        ValueMakeUndefined(value);
+        const bool ok = ValueDeserialise(value, buffer);
+        if (g_globalObject != nullptr && (!g_globalObject->HasDenseSlots() || i < g_globalObject->m_slotCount)) {
+            RValue* slot = g_globalObject->GetSlot(i);
+            ValueAssign(*slot, value);
+        }
+        ValueFree(value);
+        if (!ok) return false;
+    }
+    int32_t flags = 0;
+    if (!ReadInt32(buffer, &flags) || !CountFits(buffer, flags, 4)) return false;
+    ResizeGlobalFlags(flags);
+    for (int32_t i = 0; i < flags; ++i) {
+        int32_t flag = 0;
+        if (!ReadInt32(buffer, &flag)) return false;
+        g_globalFlags[i] = flag != 0 ? 1 : 0;
+    }
+    return true;
+}

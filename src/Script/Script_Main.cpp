@@ -1,0 +1,215 @@
+#include "Script/Script_Main.h"
+
+#include "Base/Error.h"
+#include "Code/Code_Compiled.h"
+#include "Code/Code_Function.h"
+#include "Code/Code_Main.h"
+#include "Code/Code_Object.h"
+#include "Runner/Runner_ChunkRegistry.h"
+#include "Runner/Runner_DataFile.h"
+#include "Runner/Runner_Header.h"
+#include "Script/Script_Class.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<CScript*> g_scripts;
+std::vector<std::string> g_scriptNames;
+std::vector<int32_t> g_globalInitCodes;
+
+constexpr int CALL_STACK_ARGS = 16;
+
+void DeleteScripts()
+{
+    for (CScript* s : g_scripts) CScript::Delete(s);
+    std::vector<CScript*>().swap(g_scripts);
+    std::vector<std::string>().swap(g_scriptNames);
+}
+
+// A count and that many words after it, all inside the chunk.
+bool ReadCountedWords(const uint8_t* payload, uint32_t length, const char* what, uint32_t* count)
+{
+    if (payload == nullptr || length < 4) {
+        DataFile_Damaged("%s is too short", what);
+        return false;
+    }
+    *count = DataFile_LoadU32(payload);
+    if (*count > (length - 4) / 4) {
+        DataFile_Damaged("%s lists %u entries but holds %u bytes", what, *count, length);
+        return false;
+    }
+    return true;
+}
+
+// The global object runs global initialisation code as self and other. A
+// holder of globals is a script object, not an instance; compiled code reaches
+// it only through the object base (slots, variables), which both share.
+CInstance* GlobalAsSelf()
+{
+    return reinterpret_cast<CInstance*>(g_globalObject);
+}
+
+} // namespace
+
+void Script_Init()
+{
+    DeleteScripts();
+    g_globalInitCodes.clear();
+    g_builtinFindScript = Script_Find;
+}
+
+void Script_Shutdown()
+{
+    DeleteScripts();
+    std::vector<int32_t>().swap(g_globalInitCodes);
+}
+
+bool Script_LoadChunk(uint8_t* payload, uint32_t length, uint8_t*)
+{
+    DeleteScripts();
+    g_builtinFindScript = Script_Find;
+    uint32_t count = 0;
+    if (!ReadCountedWords(payload, length, "script chunk", &count)) return false;
+    g_scripts.assign(count, nullptr);
+    g_scriptNames.assign(count, std::string());
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t entry = DataFile_LoadU32(payload + 4 + 4 * i);
+        if (entry == 0) continue;
+        auto* script = new CScript("");
+        g_scripts[i] = script;
+        if (!script->Load(entry)) {
+            DeleteScripts();
+            return false;
+        }
+        if (script->GetName() != nullptr) g_scriptNames[i] = script->GetName();
+    }
+    return true;
+}
+
+bool Script_LoadGlobalInitChunk(uint8_t* payload, uint32_t length, uint8_t*)
+{
+    g_globalInitCodes.clear();
+    uint32_t count = 0;
+    if (!ReadCountedWords(payload, length, "global initialisation chunk", &count)) return false;
+    for (uint32_t i = 0; i < count; ++i) g_globalInitCodes.push_back(static_cast<int32_t>(DataFile_LoadU32(payload + 4 + 4 * i)));
+    return true;
+}
+
+void Script_RegisterReaders()
+{
+    DataFile_RegisterChunkReader("SCPT", Script_LoadChunk);
+    DataFile_RegisterChunkReader("GLOB", Script_LoadGlobalInitChunk);
+    DataFile_RegisterTableReset(TableReset::Scripts, Script_Init);
+}
+
+int32_t Script_Count()
+{
+    return static_cast<int32_t>(g_scripts.size());
+}
+
+CScript* Script_Get(int32_t index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= g_scripts.size()) return nullptr;
+    return g_scripts[static_cast<size_t>(index)];
+}
+
+bool Script_Exists(int32_t index)
+{
+    return Script_Get(index) != nullptr;
+}
+
+const char* Script_GetName(int32_t index)
+{
+    if (!Script_Exists(index)) return "<undefined>";
+    return g_scriptNames[static_cast<size_t>(index)].c_str();
+}
+
+int32_t Script_Find(const char* name)
+{
+    if (name == nullptr) return -1;
+    for (size_t i = g_scripts.size(); i-- > 0;) {
+        if (g_scripts[i] != nullptr && g_scriptNames[i] == name) return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+bool Script_Execute(int32_t index, CInstance* self, CInstance* other, int argc, RValue* result, RValue* args)
+{
+    CScript* script = Script_Get(index);
+    if (script == nullptr) return false;
+    if (argc < 0 || args == nullptr) argc = 0;
+    CCode* code = script->GetCode();
+    if (code != nullptr && code->m_compiled != nullptr) return true;
+
+    RValue* savedBase = g_argumentBase;
+    const int32_t savedCount = g_argumentCount;
+    g_argumentBase = args;
+    g_argumentCount = argc;
+
+    bool ok = false;
+    if (code != nullptr) {
+        ok = Code_ExecuteOrError(self, other, code, result, self != nullptr);
+    } else if (const RoutineEntry* entry = script->GetCompiled(); entry == nullptr) {
+        std::snprintf(g_pendingErrorText, sizeof g_pendingErrorText, "no compiled routine for code index %d",
+                      script->GetCodeIndex());
+    } else {
+        RValue* onStack[CALL_STACK_ARGS];
+        std::vector<RValue*> onHeap;
+        RValue** pointers = onStack;
+        if (argc > CALL_STACK_ARGS) {
+            onHeap.resize(static_cast<size_t>(argc));
+            pointers = onHeap.data();
+        }
+        for (int i = 0; i < argc; ++i) pointers[i] = &args[i];
+        g_errorPending = false;
+        if (entry->script != nullptr) {
+            entry->script(self, other, result, argc, pointers);
+        } else if (entry->event != nullptr) {
+            entry->event(self, other);
+        }
+        // As for code units, a run whose error was caught has failed.
+        ok = !g_errorPending;
+    }
+    if (!ok) {
+        const std::string previous = g_pendingErrorText;
+        std::snprintf(g_pendingErrorText, sizeof g_pendingErrorText, "In script %s:\n%s", Script_GetName(index), previous.c_str());
+    }
+
+    for (int i = 0; i < argc; ++i) ValueFree(args[i]);
+    g_argumentBase = savedBase;
+    g_argumentCount = savedCount;
+    return ok;
+}
+
+bool Script_Prepare()
+{
+    for (size_t i = 0; i < g_scripts.size(); ++i) {
+        CScript* script = g_scripts[i];
+        if (script == nullptr || script->Bind()) continue;
+        std::string text = "COMPILATION ERROR in Script: " + g_scriptNames[i] + "\n" + g_pendingErrorText;
+        Error_Report(text.c_str(), true);
+        return false;
+    }
+    for (int32_t codeIndex : g_globalInitCodes) {
+        CCode code(codeIndex, false);
+        RValue scratch;
+        ValueMakeUndefined(scratch);
+        Code_ExecuteAndReport(GlobalAsSelf(), GlobalAsSelf(), &code, &scratch, 0);
+        ValueFree(scratch);
+    }
+    if (g_ScriptObjectsOn) {
+        for (size_t i = 0; i < g_scripts.size(); ++i) {
+            CScript* script = g_scripts[i];
+            if (script == nullptr || script->GetCode() == nullptr || script->GetCode()->m_startOffset != 0) continue;
+            RValue scratch;
+            ValueMakeUndefined(scratch);
+            Script_Execute(static_cast<int32_t>(i), GlobalAsSelf(), GlobalAsSelf(), 0, &scratch, nullptr);
+            ValueFree(scratch);
+        }
+    }
+    return true;
+}
