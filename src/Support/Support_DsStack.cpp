@@ -1,0 +1,64 @@
+#include "Support/Support_DsStack.h"
+
+#include "Support/Support_Stream.h"
+
+CDS_Stack::~CDS_Stack() { Clear(); }
+
+void CDS_Stack::Push(const RValue& value)
+{
+    if (m_count >= m_capacity) m_capacity = m_count + 16;
+    DsSlots_Append(m_block, m_capacity, m_count, value);
+    ++m_count;
+}
+
+RValue* CDS_Stack::Pop()
+{
+    if (m_count == 0) return nullptr;
+    return &m_block[--m_count];
+}
+
+RValue* CDS_Stack::Top() { return m_count == 0 ? nullptr : &m_block[m_count - 1]; }
+
+void CDS_Stack::Clear()
+{
+    // Slots above the count may still hold popped values: all are released.
+    DsSlots_FreeBlock(m_block);
+    m_count = 0;
+    m_capacity = 0;
+}
+
+void CDS_Stack::Assign(const CDS_Stack* source)
+{
+    if (source == this) return;
+    if (source == nullptr) {
+        Clear();
+        return;
+    }
+    DsSlots_Reserve(m_block, source->m_capacity);
+    m_capacity = source->m_capacity;
+    for (int32_t i = 0; i < m_capacity; ++i) ValueAssign(m_block[i], source->m_block.Get(i));
+    m_count = source->m_count;
+}
+
+char* CDS_Stack::WriteText() const
+{
+    MemoryStream stream;
+    DsText_Begin(stream, DS_TEXT_STACK);
+    stream.WriteInt32(m_count);
+    for (int32_t i = 0; i < m_count; ++i) WriteValue(stream, m_block[i]);
+    return DsText_End(stream);
+}
+
+bool CDS_Stack::ReadText(const char* text, bool legacy)
+{
+    MemoryStream stream;
+    DsEncoding encoding;
+    if (!DsText_Open(stream, text, DS_TEXT_STACK, legacy, &encoding)) return false;
+    const int32_t count = stream.ReadInt32();
+    RValue* slots;
+    if (!DsText_ReadValues(stream, encoding, count, &slots)) return false;
+    DsSlots_Adopt(m_block, slots, count);
+    m_count = count;
+    m_capacity = count;
+    return true;
+}
