@@ -1,0 +1,590 @@
+// The device: back buffer, presentation, scenes, clears, viewport,
+// transforms and render states.
+#include "Host_DeviceInternal.h"
+#include "Host_WindowInternal.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+int TransformIndex(uint32_t state)
+{
+    switch (state) {
+    case D3DTS_VIEW: return 0;
+    case D3DTS_PROJECTION: return 1;
+    case D3DTS_WORLD: return 2;
+    default: return -1;
+    }
+}
+
+GLenum CompareFunction(uint32_t value)
+{
+    switch (value) {
+    case D3DCMP_NEVER: return GL_NEVER;
+    case D3DCMP_LESS: return GL_LESS;
+    case D3DCMP_EQUAL: return GL_EQUAL;
+    case D3DCMP_LESSEQUAL: return GL_LEQUAL;
+    case D3DCMP_GREATER: return GL_GREATER;
+    case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
+    case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
+    default: return GL_ALWAYS;
+    }
+}
+
+GLenum BlendFactor(uint32_t value)
+{
+    switch (value) {
+    case D3DBLEND_ZERO: return GL_ZERO;
+    case D3DBLEND_ONE: return GL_ONE;
+    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
+    case D3DBLEND_BLENDFACTOR: return GL_CONSTANT_COLOR;
+    case D3DBLEND_INVBLENDFACTOR: return GL_ONE_MINUS_CONSTANT_COLOR;
+    default: return GL_ZERO;
+    }
+}
+
+GLenum StencilOperation(uint32_t value)
+{
+    switch (value) {
+    case D3DSTENCILOP_ZERO: return GL_ZERO;
+    case D3DSTENCILOP_REPLACE: return GL_REPLACE;
+    case D3DSTENCILOP_INCRSAT: return GL_INCR;
+    case D3DSTENCILOP_DECRSAT: return GL_DECR;
+    case D3DSTENCILOP_INVERT: return GL_INVERT;
+    case D3DSTENCILOP_INCR: return GL_INCR_WRAP;
+    case D3DSTENCILOP_DECR: return GL_DECR_WRAP;
+    default: return GL_KEEP;
+    }
+}
+
+void ApplyBlendFunction(const uint32_t* rs)
+{
+    uint32_t source = rs[D3DRS_SRCBLEND], destination = rs[D3DRS_DESTBLEND];
+    // The "both" factors set the source and destination together.
+    if (source == D3DBLEND_BOTHSRCALPHA) {
+        source = D3DBLEND_SRCALPHA;
+        destination = D3DBLEND_INVSRCALPHA;
+    } else if (source == D3DBLEND_BOTHINVSRCALPHA) {
+        source = D3DBLEND_INVSRCALPHA;
+        destination = D3DBLEND_SRCALPHA;
+    }
+    uint32_t sourceAlpha = source, destinationAlpha = destination;
+    if (rs[D3DRS_SEPARATEALPHABLENDENABLE]) {
+        sourceAlpha = rs[D3DRS_SRCBLENDALPHA];
+        destinationAlpha = rs[D3DRS_DESTBLENDALPHA];
+    }
+    glBlendFuncSeparate(BlendFactor(source), BlendFactor(destination), BlendFactor(sourceAlpha),
+                        BlendFactor(destinationAlpha));
+}
+
+void Enable(GLenum capability, bool on)
+{
+    if (on)
+        glEnable(capability);
+    else
+        glDisable(capability);
+}
+
+void MakeCurrent(HostDevice::Impl* device)
+{
+    SDL_GL_MakeCurrent(Host_SDLWindow(device->window), device->direct3d->impl->context);
+}
+
+void SetSwapInterval(const HostPresentParameters& parameters)
+{
+    SDL_GL_SetSwapInterval(parameters.presentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+}
+
+void BindTarget(HostDevice::Impl* device, HostSurface* surface)
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, surface->framebuffer);
+    device->viewport = HostViewport{0, 0, static_cast<uint32_t>(surface->width),
+                                    static_cast<uint32_t>(surface->height), 0.0f, 1.0f};
+    glViewport(0, 0, surface->width, surface->height);
+    glDepthRange(0.0, 1.0);
+}
+
+// Fills in the window's client size for a back buffer of size 0.
+void ResolveBackBufferSize(HostWindow* window, HostPresentParameters* parameters)
+{
+    HostRect client{};
+    Host_GetClientRect(window, &client);
+    if (parameters->backBufferWidth == 0)
+        parameters->backBufferWidth = static_cast<uint32_t>(std::max(1, client.right));
+    if (parameters->backBufferHeight == 0)
+        parameters->backBufferHeight = static_cast<uint32_t>(std::max(1, client.bottom));
+}
+
+bool MakeBackBuffer(HostDevice::Impl* device)
+{
+    const HostPresentParameters& p = device->parameters;
+    uint32_t depth = p.enableAutoDepthStencil ? p.autoDepthStencilFormat : D3DFMT_UNKNOWN;
+    int samples = p.multiSampleType > 1 ? static_cast<int>(p.multiSampleType) : 0;
+    return HostSurface_Create(&device->backBuffer, static_cast<int>(p.backBufferWidth),
+                              static_cast<int>(p.backBufferHeight), samples, depth);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Surfaces.
+
+bool HostSurface_Create(HostSurface* surface, int width, int height, int samples, uint32_t depthFormat)
+{
+    HostSurface_Destroy(surface);
+    surface->width = width;
+    surface->height = height;
+    surface->samples = samples;
+    glGenFramebuffers(1, &surface->framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, surface->framebuffer);
+    glGenRenderbuffers(1, &surface->colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, surface->colour);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, surface->colour);
+    if (depthFormat != D3DFMT_UNKNOWN) {
+        surface->hasStencil = depthFormat == D3DFMT_D24S8;
+        GLenum internal = depthFormat == D3DFMT_D16   ? GL_DEPTH_COMPONENT16
+                          : depthFormat == D3DFMT_D32 ? GL_DEPTH_COMPONENT32F
+                          : surface->hasStencil       ? GL_DEPTH24_STENCIL8
+                                                      : GL_DEPTH_COMPONENT24;
+        glGenRenderbuffers(1, &surface->depthStencil);
+        glBindRenderbuffer(GL_RENDERBUFFER, surface->depthStencil);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, internal, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER,
+                                  surface->hasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                                  GL_RENDERBUFFER, surface->depthStencil);
+    }
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete && samples > 0) {
+        glGenFramebuffers(1, &surface->resolveFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, surface->resolveFramebuffer);
+        glGenRenderbuffers(1, &surface->resolveColour);
+        glBindRenderbuffer(GL_RENDERBUFFER, surface->resolveColour);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, surface->resolveColour);
+        complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    if (!complete)
+        HostSurface_Destroy(surface);
+    return complete;
+}
+
+void HostSurface_Destroy(HostSurface* surface)
+{
+    GLuint framebuffers[2] = {surface->framebuffer, surface->resolveFramebuffer};
+    GLuint renderbuffers[3] = {surface->colour, surface->depthStencil, surface->resolveColour};
+    glDeleteFramebuffers(2, framebuffers);
+    glDeleteRenderbuffers(3, renderbuffers);
+    *surface = HostSurface{};
+}
+
+GLuint HostSurface_ReadFramebuffer(HostSurface* surface)
+{
+    if (surface->samples == 0)
+        return surface->framebuffer;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, surface->framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, surface->resolveFramebuffer);
+    glBlitFramebuffer(0, 0, surface->width, surface->height, 0, 0, surface->width, surface->height,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    return surface->resolveFramebuffer;
+}
+
+// ---------------------------------------------------------------------------
+// Creation, reset and release.
+
+int32_t HostDevice_CheckParameters(const HostDirect3D::Impl* direct3d, const HostPresentParameters& parameters)
+{
+    (void)direct3d;
+    const HostDeviceFaults& faults = g_hostDeviceFaults;
+    if (faults.refuseAll)
+        return D3DERR_NOTAVAILABLE;
+    if (parameters.swapEffect == D3DSWAPEFFECT_FLIPEX && faults.refuseFlipEx)
+        return D3DERR_INVALIDCALL;
+    if (parameters.enableAutoDepthStencil && parameters.autoDepthStencilFormat == D3DFMT_D24S8 && faults.refuseD24S8)
+        return D3DERR_NOTAVAILABLE;
+    if (parameters.backBufferFormat != D3DFMT_A8R8G8B8 && parameters.backBufferFormat != D3DFMT_X8R8G8B8 &&
+        parameters.backBufferFormat != D3DFMT_UNKNOWN)
+        return D3DERR_INVALIDCALL;
+    return D3D_OK;
+}
+
+int32_t HostDevice_Create(HostDirect3D* direct3d, HostWindow* window, HostPresentParameters* parameters,
+                          HostDevice** out)
+{
+    auto* device = new HostDevice;
+    device->impl = new HostDevice::Impl;
+    HostDevice::Impl* d = device->impl;
+    d->direct3d = direct3d;
+    d->window = window;
+    ResolveBackBufferSize(window, parameters);
+    d->parameters = *parameters;
+    MakeCurrent(d);
+    if (!MakeBackBuffer(d) || !HostDraw_Create(&d->draw)) {
+        HostSurface_Destroy(&d->backBuffer);
+        HostDraw_Destroy(&d->draw);
+        delete d;
+        delete device;
+        return D3DERR_NOTAVAILABLE;
+    }
+    SetSwapInterval(d->parameters);
+    Host_SetFullscreen(window, !d->parameters.windowed);
+    HostDevice_ResetState(d);
+    *out = device;
+    return D3D_OK;
+}
+
+void HostDevice::AddRef()
+{
+    ++impl->references;
+}
+
+uint32_t HostDevice::Release()
+{
+    if (--impl->references > 0)
+        return impl->references;
+    MakeCurrent(impl);
+    HostDraw_Destroy(&impl->draw);
+    HostSurface_Destroy(&impl->backBuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    impl->direct3d->impl->device = nullptr;
+    delete impl;
+    delete this;
+    return 0;
+}
+
+int32_t HostDevice::TestCooperativeLevel()
+{
+    HostDeviceFaults& faults = g_hostDeviceFaults;
+    if (faults.lostFrames > 0) {
+        --faults.lostFrames;
+        return D3DERR_DEVICELOST;
+    }
+    return faults.needsReset ? D3DERR_DEVICENOTRESET : D3D_OK;
+}
+
+int32_t HostDevice::Reset(HostPresentParameters* parameters)
+{
+    if (!parameters)
+        return D3DERR_INVALIDCALL;
+    int32_t result = HostDevice_CheckParameters(impl->direct3d->impl, *parameters);
+    if (result != D3D_OK)
+        return result;
+    MakeCurrent(impl);
+    if (!parameters->windowed)
+        Host_SetFullscreen(impl->window, true);
+    else
+        Host_SetFullscreen(impl->window, false);
+    ResolveBackBufferSize(impl->window, parameters);
+    impl->parameters = *parameters;
+    impl->inScene = false;
+    if (!MakeBackBuffer(impl))
+        return D3DERR_OUTOFVIDEOMEMORY;
+    SetSwapInterval(impl->parameters);
+    HostDevice_ResetState(impl);
+    g_hostDeviceFaults.needsReset = false;
+    return D3D_OK;
+}
+
+// Default device state, as a new or reset device has it.
+void HostDevice_ResetState(HostDevice::Impl* device)
+{
+    uint32_t* rs = device->renderStates;
+    std::memset(rs, 0, sizeof device->renderStates);
+    rs[D3DRS_ZENABLE] = device->parameters.enableAutoDepthStencil ? 1 : 0;
+    rs[D3DRS_FILLMODE] = D3DFILL_SOLID;
+    rs[D3DRS_SHADEMODE] = 2;
+    rs[D3DRS_ZWRITEENABLE] = 1;
+    rs[D3DRS_SRCBLEND] = D3DBLEND_ONE;
+    rs[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
+    rs[D3DRS_CULLMODE] = D3DCULL_CCW;
+    rs[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
+    rs[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
+    rs[D3DRS_FOGEND] = 0x3F800000; // 1.0f
+    rs[D3DRS_FOGDENSITY] = 0x3F800000;
+    rs[D3DRS_STENCILFAIL] = rs[D3DRS_STENCILZFAIL] = rs[D3DRS_STENCILPASS] = D3DSTENCILOP_KEEP;
+    rs[D3DRS_STENCILFUNC] = D3DCMP_ALWAYS;
+    rs[D3DRS_STENCILMASK] = rs[D3DRS_STENCILWRITEMASK] = 0xFFFFFFFFu;
+    rs[D3DRS_LIGHTING] = 1;
+    rs[D3DRS_COLORWRITEENABLE] = 0xF;
+    rs[D3DRS_SRCBLENDALPHA] = D3DBLEND_ONE;
+    rs[D3DRS_DESTBLENDALPHA] = D3DBLEND_ZERO;
+    for (uint32_t state = 0; state < HOST_RENDERSTATE_COUNT; ++state)
+        HostDevice_ApplyRenderState(device, state);
+    glFrontFace(GL_CCW);
+    glDisable(GL_SCISSOR_TEST);
+    for (auto& transform : device->transforms)
+        std::memcpy(transform, kIdentity, sizeof kIdentity);
+    device->fvf = 0;
+    std::fill(std::begin(device->targets), std::end(device->targets), nullptr);
+    device->targets[0] = &device->backBuffer;
+    BindTarget(device, &device->backBuffer);
+}
+
+// ---------------------------------------------------------------------------
+// Scenes and presentation.
+
+int32_t HostDevice::BeginScene()
+{
+    if (impl->inScene)
+        return D3DERR_INVALIDCALL;
+    impl->inScene = true;
+    return D3D_OK;
+}
+
+int32_t HostDevice::EndScene()
+{
+    if (!impl->inScene)
+        return D3DERR_INVALIDCALL;
+    impl->inScene = false;
+    return D3D_OK;
+}
+
+int32_t HostDevice::Present()
+{
+    if (!Host_IsWindow(impl->window))
+        return D3DERR_INVALIDCALL;
+    MakeCurrent(impl);
+    HostSurface* back = &impl->backBuffer;
+    GLuint source = HostSurface_ReadFramebuffer(back);
+    int drawWidth = 0, drawHeight = 0;
+    SDL_GL_GetDrawableSize(Host_SDLWindow(impl->window), &drawWidth, &drawHeight);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    bool sameSize = drawWidth == back->width && drawHeight == back->height;
+    // The back buffer is stored top row first; the window's rows run upwards.
+    glBlitFramebuffer(0, 0, back->width, back->height, 0, drawHeight, drawWidth, 0, GL_COLOR_BUFFER_BIT,
+                      sameSize ? GL_NEAREST : GL_LINEAR);
+    SDL_GL_SwapWindow(Host_SDLWindow(impl->window));
+    glBindFramebuffer(GL_FRAMEBUFFER, impl->targets[0] ? impl->targets[0]->framebuffer : back->framebuffer);
+    HostDevice_ApplyRenderState(impl, D3DRS_COLORWRITEENABLE);
+    return D3D_OK;
+}
+
+int32_t HostDevice::GetRasterStatus(HostRasterStatus* status)
+{
+    if (!status)
+        return D3DERR_INVALIDCALL;
+    // The swap interval does the waiting under OpenGL; report the blank.
+    *status = HostRasterStatus{true, 0};
+    return D3D_OK;
+}
+
+int32_t HostDevice::GetDeviceCaps(HostCaps* caps)
+{
+    return impl->direct3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, caps);
+}
+
+// ---------------------------------------------------------------------------
+// Clears, viewport, transforms and render states.
+
+int32_t HostDevice::Clear(uint32_t count, const HostClearRect* rects, uint32_t flags, uint32_t colour, float z,
+                          uint32_t stencil)
+{
+    HostSurface* target = impl->targets[0];
+    if (!target || (count > 0 && !rects))
+        return D3DERR_INVALIDCALL;
+    GLbitfield mask = 0;
+    if (flags & D3DCLEAR_TARGET)
+        mask |= GL_COLOR_BUFFER_BIT;
+    if ((flags & D3DCLEAR_ZBUFFER) && target->depthStencil)
+        mask |= GL_DEPTH_BUFFER_BIT;
+    if ((flags & D3DCLEAR_STENCIL) && target->hasStencil)
+        mask |= GL_STENCIL_BUFFER_BIT;
+    if (mask == 0)
+        return D3D_OK;
+    glClearColor(((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f, (colour & 0xFF) / 255.0f,
+                 ((colour >> 24) & 0xFF) / 255.0f);
+    glClearDepth(z);
+    glClearStencil(static_cast<GLint>(stencil));
+    // A clear writes every channel, whatever the write masks say.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFFFFFFFFu);
+    glEnable(GL_SCISSOR_TEST);
+    const HostViewport& v = impl->viewport;
+    HostClearRect whole{static_cast<int32_t>(v.x), static_cast<int32_t>(v.y), static_cast<int32_t>(v.x + v.width),
+                        static_cast<int32_t>(v.y + v.height)};
+    for (uint32_t i = 0; i < std::max(count, 1u); ++i) {
+        HostClearRect r = whole;
+        if (count > 0) {
+            r.x1 = std::max(r.x1, rects[i].x1);
+            r.y1 = std::max(r.y1, rects[i].y1);
+            r.x2 = std::min(r.x2, rects[i].x2);
+            r.y2 = std::min(r.y2, rects[i].y2);
+        }
+        if (r.x2 <= r.x1 || r.y2 <= r.y1)
+            continue;
+        glScissor(r.x1, r.y1, r.x2 - r.x1, r.y2 - r.y1);
+        glClear(mask);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    HostDevice_ApplyRenderState(impl, D3DRS_COLORWRITEENABLE);
+    HostDevice_ApplyRenderState(impl, D3DRS_ZWRITEENABLE);
+    HostDevice_ApplyRenderState(impl, D3DRS_STENCILWRITEMASK);
+    return D3D_OK;
+}
+
+int32_t HostDevice::SetViewport(const HostViewport& viewport)
+{
+    HostSurface* target = impl->targets[0];
+    if (!target || viewport.width == 0 || viewport.height == 0 ||
+        viewport.x + viewport.width > static_cast<uint32_t>(target->width) ||
+        viewport.y + viewport.height > static_cast<uint32_t>(target->height))
+        return D3DERR_INVALIDCALL;
+    impl->viewport = viewport;
+    // Targets are stored top row first, so Direct3D's y is the row index.
+    glViewport(static_cast<GLint>(viewport.x), static_cast<GLint>(viewport.y), static_cast<GLsizei>(viewport.width),
+               static_cast<GLsizei>(viewport.height));
+    glDepthRange(viewport.minZ, viewport.maxZ);
+    return D3D_OK;
+}
+
+int32_t HostDevice::GetViewport(HostViewport* viewport)
+{
+    if (!viewport)
+        return D3DERR_INVALIDCALL;
+    *viewport = impl->viewport;
+    return D3D_OK;
+}
+
+int32_t HostDevice::SetTransform(uint32_t state, const float matrix[16])
+{
+    int index = TransformIndex(state);
+    if (index < 0 || !matrix)
+        return D3DERR_INVALIDCALL;
+    std::memcpy(impl->transforms[index], matrix, sizeof impl->transforms[index]);
+    return D3D_OK;
+}
+
+int32_t HostDevice::GetTransform(uint32_t state, float matrix[16])
+{
+    int index = TransformIndex(state);
+    if (index < 0 || !matrix)
+        return D3DERR_INVALIDCALL;
+    std::memcpy(matrix, impl->transforms[index], sizeof impl->transforms[index]);
+    return D3D_OK;
+}
+
+int32_t HostDevice::SetRenderState(uint32_t state, uint32_t value)
+{
+    if (state >= HOST_RENDERSTATE_COUNT)
+        return D3DERR_INVALIDCALL;
+    impl->renderStates[state] = value;
+    HostDevice_ApplyRenderState(impl, state);
+    return D3D_OK;
+}
+
+int32_t HostDevice::GetRenderState(uint32_t state, uint32_t* value)
+{
+    if (state >= HOST_RENDERSTATE_COUNT || !value)
+        return D3DERR_INVALIDCALL;
+    *value = impl->renderStates[state];
+    return D3D_OK;
+}
+
+// Carries a render state over to OpenGL; the alpha test is applied by the
+// draw itself, fog and lighting by the shaders that use them.
+void HostDevice_ApplyRenderState(HostDevice::Impl* device, uint32_t state)
+{
+    const uint32_t* rs = device->renderStates;
+    switch (state) {
+    case D3DRS_ZENABLE: Enable(GL_DEPTH_TEST, rs[state] != 0); break;
+    case D3DRS_ZWRITEENABLE: glDepthMask(rs[state] ? GL_TRUE : GL_FALSE); break;
+    case D3DRS_ZFUNC: glDepthFunc(CompareFunction(rs[state])); break;
+    case D3DRS_ALPHABLENDENABLE: Enable(GL_BLEND, rs[state] != 0); break;
+    case D3DRS_SRCBLEND:
+    case D3DRS_DESTBLEND:
+    case D3DRS_SEPARATEALPHABLENDENABLE:
+    case D3DRS_SRCBLENDALPHA:
+    case D3DRS_DESTBLENDALPHA: ApplyBlendFunction(rs); break;
+    case D3DRS_CULLMODE:
+        // Direct3D's clockwise on a y-down target is OpenGL's counter-clockwise
+        // on these top-row-first targets.
+        Enable(GL_CULL_FACE, rs[state] == D3DCULL_CW || rs[state] == D3DCULL_CCW);
+        glCullFace(rs[state] == D3DCULL_CW ? GL_FRONT : GL_BACK);
+        break;
+    case D3DRS_FILLMODE:
+        glPolygonMode(GL_FRONT_AND_BACK, rs[state] == D3DFILL_POINT       ? GL_POINT
+                                         : rs[state] == D3DFILL_WIREFRAME ? GL_LINE
+                                                                          : GL_FILL);
+        break;
+    case D3DRS_COLORWRITEENABLE:
+        glColorMask((rs[state] & 1) != 0, (rs[state] & 2) != 0, (rs[state] & 4) != 0, (rs[state] & 8) != 0);
+        break;
+    case D3DRS_STENCILENABLE: Enable(GL_STENCIL_TEST, rs[state] != 0); break;
+    case D3DRS_STENCILFUNC:
+    case D3DRS_STENCILREF:
+    case D3DRS_STENCILMASK:
+        glStencilFunc(CompareFunction(rs[D3DRS_STENCILFUNC]), static_cast<GLint>(rs[D3DRS_STENCILREF]),
+                      rs[D3DRS_STENCILMASK]);
+        break;
+    case D3DRS_STENCILFAIL:
+    case D3DRS_STENCILZFAIL:
+    case D3DRS_STENCILPASS:
+        glStencilOp(StencilOperation(rs[D3DRS_STENCILFAIL]), StencilOperation(rs[D3DRS_STENCILZFAIL]),
+                    StencilOperation(rs[D3DRS_STENCILPASS]));
+        break;
+    case D3DRS_STENCILWRITEMASK: glStencilMask(rs[state]); break;
+    default: break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Render targets.
+
+HostSurface* HostDevice::GetBackBuffer()
+{
+    return &impl->backBuffer;
+}
+
+HostSurface* HostDevice::GetRenderTarget(uint32_t index)
+{
+    return index < 4 ? impl->targets[index] : nullptr;
+}
+
+int32_t HostDevice::SetRenderTarget(uint32_t index, HostSurface* surface)
+{
+    if (index >= 4 || (index == 0 && !surface))
+        return D3DERR_INVALIDCALL;
+    impl->targets[index] = surface;
+    if (index == 0)
+        BindTarget(impl, surface);
+    return D3D_OK;
+}
+
+int32_t HostDevice::ReadSurfacePixels(HostSurface* surface, int x, int y, int width, int height, uint32_t* out)
+{
+    if (!surface || !out || width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > surface->width ||
+        y + height > surface->height)
+        return D3DERR_INVALIDCALL;
+    GLuint source = HostSurface_ReadFramebuffer(surface);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out);
+    glBindFramebuffer(GL_FRAMEBUFFER, impl->targets[0]->framebuffer);
+    return D3D_OK;
+}
+
+int HostDevice::SurfaceWidth(const HostSurface* surface) const
+{
+    return surface ? surface->width : 0;
+}
+
+int HostDevice::SurfaceHeight(const HostSurface* surface) const
+{
+    return surface ? surface->height : 0;
+}

@@ -1,0 +1,234 @@
+// The graphics device over OpenGL 3.3 core, shaped like the Direct3D 9 device
+// the runner was written against: an interface object that lists adapters and
+// creates the device, and a device with presentation parameters, a back
+// buffer, scenes, clears, viewport, transforms, render states and drawing of
+// user-memory vertices. It keeps the Direct3D numbers (formats, render states,
+// primitive types, results) that scripts and the engine pass through.
+//
+// Conventions kept from Direct3D 9: matrices are row-major and used with row
+// vectors (p × M); clip-space depth runs 0..1; screen y grows downwards;
+// pixel centres lie on integer coordinates; colours are ARGB words. Every
+// render target, the back buffer included, is an OpenGL framebuffer stored top
+// row first, so reads come out in Direct3D order; the present flips it into
+// the window. OpenGL never loses a device; TestCooperativeLevel still answers,
+// and Reset rebuilds the back buffer and returns the device to its defaults.
+#pragma once
+
+#include <cstdint>
+
+struct HostWindow;
+
+// Results.
+enum : int32_t {
+    D3D_OK = 0,
+    D3DERR_NOTAVAILABLE = static_cast<int32_t>(0x8876086Au),
+    D3DERR_INVALIDCALL = static_cast<int32_t>(0x8876086Cu),
+    D3DERR_DEVICELOST = static_cast<int32_t>(0x88760868u),
+    D3DERR_DEVICENOTRESET = static_cast<int32_t>(0x88760869u),
+    D3DERR_OUTOFVIDEOMEMORY = static_cast<int32_t>(0x8876017Cu),
+};
+
+// Formats.
+enum : uint32_t {
+    D3DFMT_UNKNOWN = 0, D3DFMT_R8G8B8 = 20, D3DFMT_A8R8G8B8 = 21, D3DFMT_X8R8G8B8 = 22,
+    D3DFMT_R5G6B5 = 23, D3DFMT_A4R4G4B4 = 26, D3DFMT_D32 = 71, D3DFMT_D24S8 = 75, D3DFMT_D16 = 80,
+    D3DFMT_R16F = 111, D3DFMT_R32F = 114,
+};
+
+enum : uint32_t { D3DDEVTYPE_HAL = 1 };
+enum : uint32_t { D3DSWAPEFFECT_DISCARD = 1, D3DSWAPEFFECT_FLIP = 2, D3DSWAPEFFECT_COPY = 3, D3DSWAPEFFECT_FLIPEX = 5 };
+enum : uint32_t {
+    D3DPRESENT_INTERVAL_DEFAULT = 0, D3DPRESENT_INTERVAL_ONE = 1, D3DPRESENT_INTERVAL_IMMEDIATE = 0x80000000u,
+};
+enum : uint32_t {
+    D3DCREATE_FPU_PRESERVE = 0x02, D3DCREATE_SOFTWARE_VERTEXPROCESSING = 0x20,
+    D3DCREATE_HARDWARE_VERTEXPROCESSING = 0x40,
+};
+enum : uint32_t { D3DCLEAR_TARGET = 1, D3DCLEAR_ZBUFFER = 2, D3DCLEAR_STENCIL = 4 };
+enum : uint32_t { D3DTS_VIEW = 2, D3DTS_PROJECTION = 3, D3DTS_WORLD = 256 };
+enum : uint32_t {
+    D3DPT_POINTLIST = 1, D3DPT_LINELIST = 2, D3DPT_LINESTRIP = 3, D3DPT_TRIANGLELIST = 4,
+    D3DPT_TRIANGLESTRIP = 5, D3DPT_TRIANGLEFAN = 6,
+};
+// Vertex layout bits.
+enum : uint32_t { D3DFVF_XYZ = 0x2, D3DFVF_XYZRHW = 0x4, D3DFVF_NORMAL = 0x10, D3DFVF_DIFFUSE = 0x40, D3DFVF_TEX1 = 0x100 };
+
+// Render states the device carries out.
+enum : uint32_t {
+    D3DRS_ZENABLE = 7, D3DRS_FILLMODE = 8, D3DRS_SHADEMODE = 9, D3DRS_ZWRITEENABLE = 14,
+    D3DRS_ALPHATESTENABLE = 15, D3DRS_SRCBLEND = 19, D3DRS_DESTBLEND = 20, D3DRS_CULLMODE = 22,
+    D3DRS_ZFUNC = 23, D3DRS_ALPHAREF = 24, D3DRS_ALPHAFUNC = 25, D3DRS_ALPHABLENDENABLE = 27,
+    D3DRS_FOGENABLE = 28, D3DRS_FOGCOLOR = 34, D3DRS_FOGTABLEMODE = 35, D3DRS_FOGSTART = 36,
+    D3DRS_FOGEND = 37, D3DRS_FOGDENSITY = 38, D3DRS_RANGEFOGENABLE = 48, D3DRS_STENCILENABLE = 52,
+    D3DRS_STENCILFAIL = 53, D3DRS_STENCILZFAIL = 54, D3DRS_STENCILPASS = 55, D3DRS_STENCILFUNC = 56,
+    D3DRS_STENCILREF = 57, D3DRS_STENCILMASK = 58, D3DRS_STENCILWRITEMASK = 59, D3DRS_LIGHTING = 137,
+    D3DRS_AMBIENT = 139, D3DRS_FOGVERTEXMODE = 140, D3DRS_NORMALIZENORMALS = 143,
+    D3DRS_COLORWRITEENABLE = 168, D3DRS_SEPARATEALPHABLENDENABLE = 206, D3DRS_SRCBLENDALPHA = 207,
+    D3DRS_DESTBLENDALPHA = 208,
+    HOST_RENDERSTATE_COUNT = 256,
+};
+enum : uint32_t { D3DCULL_NONE = 1, D3DCULL_CW = 2, D3DCULL_CCW = 3 };
+enum : uint32_t { D3DFILL_POINT = 1, D3DFILL_WIREFRAME = 2, D3DFILL_SOLID = 3 };
+enum : uint32_t {
+    D3DCMP_NEVER = 1, D3DCMP_LESS = 2, D3DCMP_EQUAL = 3, D3DCMP_LESSEQUAL = 4, D3DCMP_GREATER = 5,
+    D3DCMP_NOTEQUAL = 6, D3DCMP_GREATEREQUAL = 7, D3DCMP_ALWAYS = 8,
+};
+enum : uint32_t {
+    D3DBLEND_ZERO = 1, D3DBLEND_ONE = 2, D3DBLEND_SRCCOLOR = 3, D3DBLEND_INVSRCCOLOR = 4,
+    D3DBLEND_SRCALPHA = 5, D3DBLEND_INVSRCALPHA = 6, D3DBLEND_DESTALPHA = 7, D3DBLEND_INVDESTALPHA = 8,
+    D3DBLEND_DESTCOLOR = 9, D3DBLEND_INVDESTCOLOR = 10, D3DBLEND_SRCALPHASAT = 11,
+    D3DBLEND_BOTHSRCALPHA = 12, D3DBLEND_BOTHINVSRCALPHA = 13, D3DBLEND_BLENDFACTOR = 14,
+    D3DBLEND_INVBLENDFACTOR = 15,
+};
+enum : uint32_t {
+    D3DSTENCILOP_KEEP = 1, D3DSTENCILOP_ZERO = 2, D3DSTENCILOP_REPLACE = 3, D3DSTENCILOP_INCRSAT = 4,
+    D3DSTENCILOP_DECRSAT = 5, D3DSTENCILOP_INVERT = 6, D3DSTENCILOP_INCR = 7, D3DSTENCILOP_DECR = 8,
+};
+
+// Capability bits read by the runner.
+enum : uint32_t { D3DPRASTERCAPS_FOGVERTEX = 0x80, D3DPRASTERCAPS_FOGTABLE = 0x100 };
+
+struct HostPresentParameters {
+    uint32_t backBufferWidth;
+    uint32_t backBufferHeight;
+    uint32_t backBufferFormat;
+    uint32_t backBufferCount;
+    uint32_t multiSampleType; // 0 none, else the sample count
+    uint32_t multiSampleQuality;
+    uint32_t swapEffect;
+    HostWindow* deviceWindow; // null: the focus window
+    bool windowed;
+    bool enableAutoDepthStencil;
+    uint32_t autoDepthStencilFormat;
+    uint32_t flags;
+    uint32_t fullScreenRefreshRate;
+    uint32_t presentationInterval;
+};
+
+struct HostCaps {
+    uint32_t deviceType;
+    uint32_t adapterOrdinal;
+    uint32_t rasterCaps;
+    uint32_t maxTextureWidth;
+    uint32_t maxTextureHeight;
+    uint32_t vertexShaderVersion; // 0xFFFE0300 style: low 16 bits major.minor
+    uint32_t pixelShaderVersion;
+    uint32_t numSimultaneousRTs;
+    uint32_t masterAdapterOrdinal;
+    uint32_t adapterOrdinalInGroup;
+    uint32_t numberOfAdaptersInGroup;
+};
+
+struct HostAdapterIdentifier {
+    char description[512];
+    char deviceName[512];
+};
+
+struct HostDisplayMode {
+    uint32_t width;
+    uint32_t height;
+    uint32_t refreshRate;
+    uint32_t format;
+};
+
+struct HostViewport {
+    uint32_t x, y, width, height;
+    float minZ, maxZ;
+};
+
+struct HostRasterStatus {
+    bool inVBlank;
+    uint32_t scanLine;
+};
+
+struct HostClearRect {
+    int32_t x1, y1, x2, y2;
+};
+
+// A render target: the back buffer, or (later) a texture's target surface.
+struct HostSurface;
+
+class HostDevice;
+
+// The interface object: adapters (one per display) and device creation. It
+// owns the OpenGL context, made on the window it is created for.
+class HostDirect3D {
+public:
+    // Null when no OpenGL 3.3 core context can be made on the window.
+    static HostDirect3D* Create(HostWindow* window, bool extended);
+    void Release();
+    bool IsExtended() const;
+
+    uint32_t GetAdapterCount() const;
+    int32_t GetDeviceCaps(uint32_t adapter, uint32_t deviceType, HostCaps* caps) const;
+    int32_t GetAdapterIdentifier(uint32_t adapter, HostAdapterIdentifier* identifier) const;
+    int32_t GetAdapterDisplayMode(uint32_t adapter, HostDisplayMode* mode) const;
+    uint32_t GetAdapterModeCount(uint32_t adapter) const;
+    int32_t EnumAdapterModes(uint32_t adapter, uint32_t mode, HostDisplayMode* out) const;
+    // The adapter's monitor (the index for Host_GetMonitorInfo).
+    int GetAdapterMonitor(uint32_t adapter) const;
+    int32_t CheckDeviceMultiSampleType(uint32_t adapter, uint32_t deviceType, uint32_t format, bool windowed,
+                                       uint32_t samples) const;
+    int32_t CreateDevice(uint32_t adapter, uint32_t deviceType, HostWindow* focusWindow, uint32_t behaviour,
+                         HostPresentParameters* parameters, HostDevice** device);
+
+    struct Impl;
+    Impl* impl;
+};
+
+class HostDevice {
+public:
+    void AddRef();
+    // Returns the remaining references; the device goes at 0.
+    uint32_t Release();
+
+    int32_t TestCooperativeLevel();
+    int32_t Reset(HostPresentParameters* parameters);
+    int32_t BeginScene();
+    int32_t EndScene();
+    int32_t Present();
+    int32_t GetRasterStatus(HostRasterStatus* status);
+    int32_t GetDeviceCaps(HostCaps* caps);
+
+    // Clears the listed rectangles (all of the viewport when count is 0) of
+    // the render target, depth and stencil; colour is an ARGB word.
+    int32_t Clear(uint32_t count, const HostClearRect* rects, uint32_t flags, uint32_t colour, float z,
+                  uint32_t stencil);
+    int32_t SetViewport(const HostViewport& viewport);
+    int32_t GetViewport(HostViewport* viewport);
+    int32_t SetTransform(uint32_t state, const float matrix[16]);
+    int32_t GetTransform(uint32_t state, float matrix[16]);
+    int32_t SetRenderState(uint32_t state, uint32_t value);
+    int32_t GetRenderState(uint32_t state, uint32_t* value);
+
+    int32_t SetFVF(uint32_t fvf);
+    // Draws vertices of the current layout from user memory.
+    int32_t DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices, uint32_t stride);
+
+    HostSurface* GetBackBuffer();
+    HostSurface* GetRenderTarget(uint32_t index);
+    int32_t SetRenderTarget(uint32_t index, HostSurface* surface);
+    // Reads a rectangle of a render target as 32-bit ARGB pixels, rows top first.
+    int32_t ReadSurfacePixels(HostSurface* surface, int x, int y, int width, int height, uint32_t* out);
+    int SurfaceWidth(const HostSurface* surface) const;
+    int SurfaceHeight(const HostSurface* surface) const;
+
+    struct Impl;
+    Impl* impl;
+};
+
+// Faults the device can be told to show, so that the runner's fallbacks and
+// lost-device path can be exercised where OpenGL never fails that way.
+struct HostDeviceFaults {
+    bool noDesktopCompositor; // the scheduling service is missing
+    bool refuseFlipEx;        // creation and reset refuse the flip-ex swap effect
+    bool refuseD24S8;         // creation refuses a D24S8 depth buffer
+    bool refuseAll;           // creation and reset fail
+    int lostFrames;           // TestCooperativeLevel reports the device lost this many times,
+    bool needsReset;          // ...then that it needs a reset, until a reset succeeds
+    int maxSamples;           // above 0: the largest multisample count offered
+};
+extern HostDeviceFaults g_hostDeviceFaults;
+
+// The desktop compositor's scheduling service (always there unless a fault says so).
+bool Host_DesktopCompositorAvailable();

@@ -1,0 +1,10 @@
+// Entry points of the timing bar that the frame and the step call around
+// their sections. The bodies are empty until the debug overlay fills them.
+#pragma once
+
+#include <cstdint>
+
+// Opens a named, coloured marker of the timing bar (colour 0xAARRGGBB).
+void Timing_PushMarker(uint32_t colour, const char* name);
+// Closes the innermost open marker.
+void Timing_PopMarker();

@@ -1,0 +1,261 @@
+#include "Graphics_API/GraphicsTestWindow.h"
+
+#include "Base/Console.h"
+
+#include <string>
+
+namespace {
+
+std::string g_log;
+void CollectLog(const char* text)
+{
+    g_log += text;
+}
+
+struct ColourVertex {
+    float x, y, z;
+    uint32_t colour;
+};
+
+// A quad through the current transforms, as the batcher will send one.
+void DrawQuad(float left, float top, float right, float bottom, uint32_t argb)
+{
+    const ColourVertex quad[4] = {
+        {left, top, 0, argb}, {right, top, 0, argb}, {left, bottom, 0, argb}, {right, bottom, 0, argb}};
+    HostDevice* device = g_deviceState.device;
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ColourVertex)), D3D_OK);
+}
+
+class DeviceTest : public GraphicsTest {
+protected:
+    void SetUp() override
+    {
+        GraphicsTest::SetUp();
+        g_log.clear();
+        g_consoleCollectHook = CollectLog;
+    }
+    void TearDown() override
+    {
+        g_consoleCollectHook = nullptr;
+        GraphicsTest::TearDown();
+    }
+};
+
+TEST_F(DeviceTest, ClearsTheFrameToAColourAndPresentsIt)
+{
+    ASSERT_TRUE(Open(320, 200));
+    EXPECT_EQ(g_deviceState.screen.width, 320);
+    Start_Frame();
+    // A colour value has red in the low byte; pixels come back as ARGB words.
+    Device_Clear(0x80FF4020u, 1.0f, 0, 1);
+    for (uint32_t pixel : Read(0, 0, 320, 200))
+        ASSERT_EQ(pixel, 0x802040FFu);
+    EXPECT_TRUE(End_Frame(true));
+    EXPECT_TRUE(Host_IsWindowVisible(g_windowState.handle)); // shown by the first present
+    EXPECT_EQ(Pixel(319, 199), 0x802040FFu);
+}
+
+TEST_F(DeviceTest, ClearsHappenOnlyInsideAFrameWithFlags)
+{
+    ASSERT_TRUE(Open(64, 64));
+    Device_Clear(0xFFFFFFFFu, 1.0f, 0, 1); // no frame open
+    EXPECT_EQ(Pixel(5, 5), 0x00000000u);
+    Start_Frame();
+    Device_Clear(0xFFFFFFFFu, 1.0f, 0, 0); // no flags
+    EXPECT_EQ(Pixel(5, 5), 0x00000000u);
+    End_Frame(false);
+    EXPECT_FALSE(Device_BeginScene() && Device_BeginScene()); // no nesting
+    EXPECT_EQ(g_deviceState.sceneDepth, 1);
+}
+
+TEST_F(DeviceTest, ManualClearsDrawTheSamePixelsAsTheDeviceClear)
+{
+    ASSERT_TRUE(Open(64, 48));
+    Start_Frame();
+    for (bool manual : {false, true}) {
+        g_deviceState.manualClears = false;
+        Graphics_SetViewport(0, 0, 64, 48);
+        Device_Clear(0xFF000000u, 1.0f, 0, 1);
+        g_deviceState.manualClears = manual;
+        Graphics_SetViewport(8, 4, 20, 10);
+        Device_Clear(0xFF00FF00u, 1.0f, 0, 3);
+        std::vector<uint32_t> pixels = Read(0, 0, 64, 48);
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                bool inside = x >= 8 && x < 28 && y >= 4 && y < 14;
+                ASSERT_EQ(pixels[size_t(y) * 64 + x], inside ? 0xFF00FF00u : 0xFF000000u)
+                    << (manual ? "manual " : "device ") << x << "," << y;
+            }
+        }
+    }
+    // The manual clear leaves the device's states as it found them.
+    uint32_t cull = 0, blend = 0;
+    g_deviceState.device->GetRenderState(D3DRS_CULLMODE, &cull);
+    g_deviceState.device->GetRenderState(D3DRS_ALPHABLENDENABLE, &blend);
+    EXPECT_EQ(cull, uint32_t(D3DCULL_CCW));
+    EXPECT_EQ(blend, 0u);
+}
+
+TEST_F(DeviceTest, QuadsThroughTheViewAreaCoverWholePixels)
+{
+    ASSERT_TRUE(Open(64, 48));
+    Start_Frame();
+    Device_Clear(0xFF000000u, 1.0f, 0, 1);
+    g_deviceState.device->SetRenderState(D3DRS_ZENABLE, 0);
+    DrawQuad(10, 5, 20, 12, 0xFF00FF00u);
+    std::vector<uint32_t> pixels = Read(0, 0, 64, 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ(pixels[size_t(y) * 64 + x], (x >= 10 && x < 20 && y >= 5 && y < 12) ? 0xFF00FF00u : 0xFF000000u)
+                << x << "," << y;
+
+    // A view of half the size doubles everything; y still grows downwards.
+    Graphics_SetViewArea(0, 0, 32, 24, 0);
+    Device_Clear(0xFF000000u, 1.0f, 0, 1);
+    DrawQuad(1, 2, 3, 4, 0xFFFF0000u);
+    EXPECT_EQ(Pixel(2, 4), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(5, 7), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(1, 4), 0xFF000000u);
+    EXPECT_EQ(Pixel(6, 7), 0xFF000000u);
+    EXPECT_EQ(Pixel(2, 8), 0xFF000000u);
+}
+
+TEST_F(DeviceTest, AlternateSyncFallsBackWhenFlipExIsRefused)
+{
+    g_deviceState.alternateSync = true;
+    g_hostDeviceFaults.refuseFlipEx = true;
+    ASSERT_TRUE(Open(64, 64, INFO_VSYNC));
+    EXPECT_FALSE(g_deviceState.alternateSync);
+    EXPECT_EQ(g_deviceState.present.backBufferCount, 1u);
+    EXPECT_EQ(g_deviceState.present.swapEffect, uint32_t(D3DSWAPEFFECT_COPY));
+    EXPECT_EQ(g_deviceState.present.presentationInterval, uint32_t(D3DPRESENT_INTERVAL_DEFAULT));
+    EXPECT_EQ(g_deviceState.present.autoDepthStencilFormat, uint32_t(D3DFMT_D24S8));
+}
+
+TEST_F(DeviceTest, RefusedDepthFormatFallsBackToD16WithDiscard)
+{
+    g_hostDeviceFaults.refuseD24S8 = true;
+    ASSERT_TRUE(Open(64, 64));
+    EXPECT_EQ(g_deviceState.present.autoDepthStencilFormat, uint32_t(D3DFMT_D16));
+    EXPECT_EQ(g_deviceState.present.swapEffect, uint32_t(D3DSWAPEFFECT_DISCARD));
+    EXPECT_NE(g_log.find("Creating D3D device - ARGB=32bit, D16, SwapEffect=Discard, Software Vertex Processing\n"),
+              std::string::npos);
+}
+
+TEST_F(DeviceTest, NoCompositorMeansThePlainInterfaceWithoutAlternateSync)
+{
+    g_hostDeviceFaults.noDesktopCompositor = true;
+    g_deviceState.alternateSync = true;
+    ASSERT_TRUE(Open(64, 64, INFO_VSYNC));
+    EXPECT_TRUE(g_deviceState.legacyInterface);
+    EXPECT_FALSE(g_deviceState.alternateSync);
+    EXPECT_NE(g_log.find("Create D3D9 interface\n"), std::string::npos);
+    EXPECT_EQ(g_log.find("Enable DwmEnableMMCSS"), std::string::npos);
+}
+
+TEST_F(DeviceTest, DeviceThatCannotBeCreatedEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    g_headless = true;
+    g_hostDeviceFaults.refuseAll = true;
+    EXPECT_EXIT(Open(64, 64), ::testing::ExitedWithCode(255), "");
+}
+
+TEST_F(DeviceTest, FullScreenUsesTheDesktopSize)
+{
+    ASSERT_TRUE(Open(640, 480, INFO_FULLSCREEN));
+    ASSERT_FALSE(g_adapters.empty());
+    Size32 desktop{g_adapters[0].desktopWidth, g_adapters[0].desktopHeight};
+    EXPECT_EQ(g_deviceState.screen.width, desktop.width);
+    EXPECT_EQ(g_deviceState.screen.height, desktop.height);
+    EXPECT_TRUE(g_windowFullscreenMirror);
+    std::string line = "Selected Resolution: " + std::to_string(desktop.width) + "x" + std::to_string(desktop.height);
+    EXPECT_NE(g_log.find(line), std::string::npos);
+}
+
+TEST_F(DeviceTest, ResetDropsMultisamplingTheAdapterDoesNotOffer)
+{
+    g_hostDeviceFaults.maxSamples = 4;
+    ASSERT_TRUE(Open(64, 64));
+    EXPECT_EQ(g_deviceState.multisampleMask & 16u, 0u);
+    Display_SetAntialias(16);
+    EXPECT_EQ(g_deviceState.resetSwapEffect, uint32_t(D3DSWAPEFFECT_DISCARD));
+    ASSERT_TRUE(Graphics_ResetDevice());
+    EXPECT_EQ(g_deviceState.requestedMultisample, 0);
+    EXPECT_EQ(g_deviceState.resetSwapEffect, uint32_t(D3DSWAPEFFECT_COPY));
+    EXPECT_EQ(g_deviceState.present.multiSampleType, 0u);
+    EXPECT_EQ(g_deviceState.present.swapEffect, uint32_t(D3DSWAPEFFECT_COPY));
+
+    // An offered count is kept, and a multisampled back buffer still reads back.
+    if (g_deviceState.multisampleMask & 4u) {
+        Display_SetAntialias(4);
+        ASSERT_TRUE(Graphics_ResetDevice());
+        EXPECT_EQ(g_deviceState.present.multiSampleType, 4u);
+        Start_Frame();
+        Device_Clear(0xFF0000FFu, 1.0f, 0, 1);
+        EXPECT_EQ(Pixel(10, 10), 0xFFFF0000u);
+    }
+}
+
+TEST_F(DeviceTest, LostDeviceIsResetWhenItCanBe)
+{
+    // The plain interface waits until the device says it can be reset.
+    g_hostDeviceFaults.noDesktopCompositor = true;
+    ASSERT_TRUE(Open(64, 64));
+    g_hostDeviceFaults.lostFrames = 2;
+    g_hostDeviceFaults.needsReset = true;
+    for (int frame = 0; frame < 2; ++frame) {
+        Start_Frame();
+        End_Frame(true);
+        EXPECT_TRUE(g_hostDeviceFaults.needsReset) << frame;
+    }
+    Start_Frame();
+    EXPECT_FALSE(g_hostDeviceFaults.needsReset);
+    End_Frame(true);
+}
+
+TEST_F(DeviceTest, LostDeviceOnTheExtendedInterfaceIsResetAtOnce)
+{
+    ASSERT_TRUE(Open(64, 64));
+    g_hostDeviceFaults.lostFrames = 1;
+    g_hostDeviceFaults.needsReset = true;
+    Start_Frame();
+    EXPECT_FALSE(g_hostDeviceFaults.needsReset);
+    EXPECT_EQ(g_deviceState.sceneDepth, 1);
+}
+
+TEST_F(DeviceTest, IntelAdaptersSwitchManualClearsOnUnlessVanilla)
+{
+    ASSERT_TRUE(Open(64, 64));
+    ASSERT_FALSE(g_adapters.empty());
+    std::snprintf(g_adapters[0].description, sizeof g_adapters[0].description, "Mesa InTeL(R) UHD Graphics");
+    g_deviceState.vanillaGraphics = true;
+    Device_DetectVendorWorkarounds();
+    EXPECT_FALSE(g_deviceState.manualClears);
+    g_deviceState.vanillaGraphics = false;
+    Device_DetectVendorWorkarounds();
+    EXPECT_TRUE(g_deviceState.manualClears);
+    EXPECT_TRUE(g_deviceState.bufferWorkaround);
+    EXPECT_NE(g_log.find("Switching to manual clears\n"), std::string::npos);
+}
+
+TEST_F(DeviceTest, FrameRoutinesNeedADevice)
+{
+    EXPECT_FALSE(End_Frame(true));
+    Start_Frame();
+    EXPECT_EQ(g_deviceState.sceneDepth, 0);
+    EXPECT_FALSE(Device_Present());
+}
+
+TEST_F(DeviceTest, CapabilitiesAsTheRunnerReadsThem)
+{
+    ASSERT_TRUE(Open(64, 64));
+    EXPECT_TRUE(Device_ShadersSupported());
+    EXPECT_EQ(Device_FogCapability(), 1);
+    EXPECT_GE(g_deviceState.renderTargetCount, 1);
+    EXPECT_LE(g_deviceState.renderTargetCount, 4);
+    EXPECT_NE(g_log.find("Graphics initialisation end...\n"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,57 @@
+// The main window and the graphics device on the offscreen video driver, for
+// tests that draw, present and read pixels back.
+#pragma once
+
+#include "Graphics/Graphics_Window.h"
+#include "Graphics_API/Graphics_Device.h"
+#include "Graphics_API/Graphics_Display.h"
+#include "Graphics_API/Graphics_Frame.h"
+#include "Graphics_API/Graphics_Transform.h"
+#include "Host_Window.h"
+#include "IO/IO_WindowInput.h"
+#include "Runner/Runner_Header.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+class GraphicsTest : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("SDL_VIDEODRIVER", "offscreen", 0); }
+
+    void TearDown() override
+    {
+        Graphics_Shutdown();
+        Window_Destroy();
+        Host_PumpMessages();
+        Window_ResetState();
+        g_deviceState = DeviceState{};
+        Transform_Init();
+        g_hostDeviceFaults = HostDeviceFaults{};
+        g_windowInput = WindowInputState{};
+        g_GameHeader = GameHeader{};
+        Runner_ResetCountdown = 0;
+    }
+
+    // The window with the header's flags, then the device on it.
+    bool Open(int32_t width = 640, int32_t height = 480, uint32_t infoFlags = 0)
+    {
+        g_GameHeader.infoFlags = infoFlags;
+        if (!Window_Create(width, height))
+            return false;
+        return GR_D3D_Init(g_windowState.handle, width, height, infoFlags);
+    }
+
+    // Pixels of the current render target as ARGB words, rows top first.
+    std::vector<uint32_t> Read(int x, int y, int width, int height)
+    {
+        std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0xDEADBEEFu);
+        HostDevice* device = g_deviceState.device;
+        EXPECT_EQ(device->ReadSurfacePixels(device->GetRenderTarget(0), x, y, width, height, pixels.data()), D3D_OK);
+        return pixels;
+    }
+
+    uint32_t Pixel(int x, int y) { return Read(x, y, 1, 1)[0]; }
+};
