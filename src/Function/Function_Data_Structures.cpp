@@ -265,9 +265,8 @@ static DS_ROUTINE(ds_list_find_value)
 static void MarkElement(RValue& result, RValue* args, uint32_t mark)
 {
     CDS_List* list = Ds_Arg(g_DsListPool, args, 0);
-    RValue* element = list ? list->GetItem(GetArgInt32(args, 1)) : nullptr;
+    RValue* element = list ? list->Mark(GetArgInt32(args, 1), mark) : nullptr;
     if (element == nullptr) return;
-    element->kind |= mark;
     ValueAssign(result, *element);
     result.kind &= ~(VALUE_MARK_MAP | VALUE_MARK_LIST);
 }

@@ -10,6 +10,10 @@
 
 CDS_List::~CDS_List()
 {
+    if (!m_holdsReferences) { // nothing to release or destroy: a list of plain numbers
+        std::free(m_block.slots);
+        return;
+    }
     m_clearing = true;
     // One pass: nested structures of the elements, then every slot's payload.
     for (int64_t i = 0; i < m_block.valid; ++i) {
@@ -23,6 +27,7 @@ CDS_List::~CDS_List()
 void CDS_List::Insert(int32_t position, const RValue& value)
 {
     if (position < 0 || position > m_length) return;
+    Note(value);
     RValue kept; // the value may lie in the block
     ValueCopy(kept, value);
     if (m_length >= m_capacity) m_capacity = m_length + 16;
@@ -38,6 +43,7 @@ void CDS_List::Set(int32_t position, const RValue& value, RValue* previous)
 {
     // A position the 32-bit length cannot reach is ignored like a negative one.
     if (position < 0 || position > INT32_MAX - 17) return;
+    Note(value);
     if (position >= m_length) m_length = position + 1;
     if (m_length >= m_capacity) m_capacity = m_length + 16;
     RValue kept; // the value may lie in the block
@@ -52,6 +58,7 @@ void CDS_List::Set(int32_t position, const RValue& value, RValue* previous)
 void CDS_List::Replace(int32_t position, const RValue& value)
 {
     if (position < 0 || position >= m_length) return;
+    Note(value);
     ValueAssign(m_block[position], value);
 }
 
@@ -62,6 +69,16 @@ void CDS_List::Delete(int32_t position)
     for (int32_t i = position; i + 1 < m_length; ++i) m_block[i] = m_block[i + 1];
     ValueMakeReal(m_block[m_length - 1], 0.0);
     --m_length;
+}
+
+RValue* CDS_List::Mark(int32_t position, uint32_t mark)
+{
+    RValue* element = GetItem(position);
+    if (element) {
+        element->kind |= mark;
+        m_holdsReferences = true;
+    }
+    return element;
 }
 
 int32_t CDS_List::Find(const RValue& value) const
@@ -116,6 +133,7 @@ void CDS_List::Assign(const CDS_List* source)
     }
     DsSlots_Reserve(m_block, source->m_capacity);
     m_capacity = source->m_capacity;
+    m_holdsReferences = m_holdsReferences || source->m_holdsReferences;
     for (int32_t i = 0; i < m_capacity; ++i) ValueAssign(m_block[i], source->m_block.Get(i));
     m_length = source->m_length;
 }
@@ -140,6 +158,7 @@ bool CDS_List::ReadText(const char* text, bool legacy)
     Clear();
     DsSlots_Adopt(m_block, slots, length);
     m_length = length;
+    m_holdsReferences = true; // texts carry strings and arrays
     m_capacity = length;
     return true;
 }

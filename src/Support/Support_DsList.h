@@ -1,5 +1,8 @@
 // The list data structure: an ordered, growable sequence of values. An element
 // may be marked as naming a nested map or list, which the list's clear destroys.
+// Callers read elements through GetItem and change them only through the
+// operations here (marks through Mark), so the list knows whether any slot
+// holds a reference that its destruction must release.
 #pragma once
 
 #include "Code/RValue.h"
@@ -16,6 +19,7 @@ public:
 
     void Add(const RValue& value)
     {
+        Note(value);
         if (m_length >= m_capacity) // 16 more slots below 128, an eighth more from there on
             m_capacity = m_length + (m_capacity / 8 > 16 ? m_capacity / 8 : 16);
         DsSlots_Append(m_block, m_capacity, m_length, value);
@@ -34,6 +38,8 @@ public:
     int32_t Find(const RValue& value) const;
     void Sort(bool ascending);
     void Shuffle();
+    // Marks element `position` as naming a nested map or list; null outside.
+    RValue* Mark(int32_t position, uint32_t mark);
     RValue* GetItem(int32_t position) const
     {
         return position < 0 || position >= m_length ? nullptr : &m_block[position];
@@ -59,8 +65,15 @@ public:
     }
 
 private:
+    // Remembers that a value with a reference or a mark entered the slots.
+    void Note(const RValue& value)
+    {
+        if (ValueNeedsRelease(value.kind) || (value.kind & (VALUE_MARK_MAP | VALUE_MARK_LIST))) m_holdsReferences = true;
+    }
+
     int32_t m_length = 0;
     int32_t m_capacity = 0;
     DsSlotBlock m_block; // at least the capacity
-    bool m_clearing = false; // guards a list nested inside itself
+    bool m_clearing = false;        // guards a list nested inside itself
+    bool m_holdsReferences = false; // some slot may need a release or hold a mark
 };

@@ -252,7 +252,7 @@ TEST_F(DsSequence, CopyCarriesMarksAndEveryCapacitySlot)
 {
     CDS_List list;
     list.Add(Real(2));
-    list.GetItem(0)->kind |= VALUE_MARK_LIST;
+    list.Mark(0, VALUE_MARK_LIST);
     CDS_List copy;
     copy.Assign(&list);
     EXPECT_EQ(copy.GetItem(0)->kind, VALUE_REAL | VALUE_MARK_LIST);

@@ -63,7 +63,7 @@ TEST_F(DsText, MarkedElementComesBackUndefined)
 {
     CDS_List list;
     list.Add(Real(4));
-    list.GetItem(0)->kind |= VALUE_MARK_MAP;
+    list.Mark(0, VALUE_MARK_MAP);
     const std::string text = Owned(list.WriteText());
     CDS_List back;
     ASSERT_TRUE(back.ReadText(text.c_str(), false));
