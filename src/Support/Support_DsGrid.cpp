@@ -175,7 +175,7 @@ void CDS_Grid::SetSize(int32_t width, int32_t height)
     DsSlots_Free(m_cells);
     m_cells = nullptr;
     const int64_t n = static_cast<int64_t>(width) * height;
-    if (n > 0) m_cells = DsSlots_Resize(nullptr, 0, n);
+    if (n > 0) m_cells = DsSlots_New(n);
     m_width = width;
     m_height = height;
 }
@@ -404,7 +404,7 @@ void CDS_Grid::SortColumn(int32_t column, bool ascending)
         return sign * ValueCompare(CellAt(column, a), CellAt(column, b), g_DsPrecision) < 0;
     });
     const int64_t n = static_cast<int64_t>(m_width) * m_height;
-    RValue* sorted = DsSlots_Resize(nullptr, 0, n);
+    RValue* sorted = DsSlots_New(n);
     const size_t rowBytes = sizeof(RValue) * static_cast<size_t>(m_width);
     for (int32_t k = 0; k < m_height; ++k)
         std::memcpy(static_cast<void*>(&sorted[static_cast<int64_t>(k) * m_width]),

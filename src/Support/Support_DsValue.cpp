@@ -96,15 +96,14 @@ int ValueCompare(const RValue& a, const RValue& b, double precision)
 // Slot storage. The blocks come straight from the C heap so that large ones
 // grow in place instead of being copied at every step of their growth.
 
-RValue* DsSlots_Resize(RValue* slots, int64_t oldCount, int64_t newCount)
+RValue* DsSlots_New(int64_t count)
 {
-    if (newCount <= oldCount) return slots;
-    const uint64_t bytes = static_cast<uint64_t>(newCount) * sizeof(RValue);
-    if (bytes / sizeof(RValue) != static_cast<uint64_t>(newCount)) MemoryManager_OutOfMemory(SIZE_MAX);
-    auto* grown = static_cast<RValue*>(std::realloc(slots, bytes));
-    if (grown == nullptr) MemoryManager_OutOfMemory(bytes);
-    std::memset(static_cast<void*>(grown + oldCount), 0, static_cast<size_t>(newCount - oldCount) * sizeof(RValue));
-    return grown;
+    if (count <= 0) return nullptr;
+    const uint64_t bytes = static_cast<uint64_t>(count) * sizeof(RValue);
+    if (bytes / sizeof(RValue) != static_cast<uint64_t>(count)) MemoryManager_OutOfMemory(SIZE_MAX);
+    auto* slots = static_cast<RValue*>(std::calloc(static_cast<size_t>(count), sizeof(RValue)));
+    if (slots == nullptr) MemoryManager_OutOfMemory(bytes);
+    return slots;
 }
 
 namespace {
@@ -380,7 +379,7 @@ bool DsText_ReadValues(MemoryStream& stream, DsEncoding encoding, int32_t count,
 {
     *slots = nullptr;
     if (!DsText_Fits(stream, count, DsText_MinValueBytes(encoding))) return false;
-    RValue* block = DsSlots_Resize(nullptr, 0, count);
+    RValue* block = DsSlots_New(count);
     for (int32_t i = 0; i < count; ++i) {
         if (!ReadValue(block[i], stream, encoding)) {
             DsSlots_Release(block, count);

@@ -18,13 +18,13 @@ void Ds_SetPrecision(double precision);
 int ValueCompare(const RValue& a, const RValue& b, double precision);
 
 // ---------------------------------------------------------------------------
-// Slot storage: blocks of values that only grow, new slots real 0.
+// Slot storage. Memory that cannot be had ends the program with the
+// out-of-memory report.
 
-// Resizes a block of `oldCount` values to `newCount`, keeping the old slots and
-// zero-filling the new ones. Ends the program with the out-of-memory report
-// when the memory cannot be had.
-RValue* DsSlots_Resize(RValue* slots, int64_t oldCount, int64_t newCount);
+// A new block of `count` slots, each real 0; freed with DsSlots_Free.
+RValue* DsSlots_New(int64_t count);
 void DsSlots_Free(RValue* slots);
+
 // The slot storage of a sequence structure. Slots below `valid` hold values;
 // the slots from `valid` on have never been written and count as real 0
 // (they are filled in when something exposes them). The allocation grows by
