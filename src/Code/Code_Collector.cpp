@@ -1,0 +1,69 @@
+#include "Code/Code_Collector.h"
+
+#include "Code/Code_Object.h"
+#include "Platform/MemoryManager.h"
+#include "Room/Room_Main.h"
+#include "Run/Run_Instance.h"
+#include "Runner/Runner_Header.h"
+#include "Support/Support_DsPool.h"
+
+CollectorRootHooks g_collectorRootHooks = {};
+
+namespace {
+
+struct Marker {
+    uint8_t* marks;
+    int32_t length;
+    void Object(KWObjectBase* o) const
+    {
+        if (o != nullptr) o->Mark(marks, length);
+    }
+    void Value(const RValue& v) const { GC_MarkValue(v, marks, length); }
+    void List(const InstanceList& list) const
+    {
+        for (CInstance* i = list.head; i != nullptr; i = i->m_next) Object(i);
+    }
+    template <class T>
+    void Pool(const DsPool<T>& pool) const
+    {
+        for (int32_t i = 0; i < pool.used; ++i) {
+            if (T* structure = pool.entries[i]) structure->ForEachMarkSlot([this](const RValue& v) { Value(v); });
+        }
+    }
+};
+
+} // namespace
+
+void GC_MarkAndSweep()
+{
+    if (!g_ScriptObjectsOn) return;
+    ++g_collectionNumber;
+    ScriptObjectRegistry& registry = g_scriptObjectRegistry;
+    const int32_t length = registry.capacity;
+    auto* marks = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<size_t>(length), "Code/Code_Collector", __LINE__, true));
+    const Marker m{marks, marks != nullptr ? length : 0};
+    m.Object(g_globalObject);
+    if (Run_Room != nullptr) {
+        m.List(Run_Room->m_active);
+        m.List(Run_Room->m_deactivated);
+        if (g_collectorRootHooks.layerDummyInstance) m.Object(g_collectorRootHooks.layerDummyInstance());
+        if (g_collectorRootHooks.cameraScriptInstance) m.Object(g_collectorRootHooks.cameraScriptInstance());
+        m.Pool(g_DsMapPool);
+        m.Pool(g_DsListPool);
+        m.Pool(g_DsStackPool);
+        m.Pool(g_DsQueuePool);
+        m.Pool(g_DsGridPool);
+        m.Pool(g_DsPriorityPool);
+    }
+    // Instances outside the current room (persistent rooms kept for a later
+    // visit, copies carried to the next room) belong to their lists, not to
+    // the collector: they and what they reach stay.
+    for (int32_t i = 0; i < m.length; ++i) {
+        KWObjectBase* o = registry.entries[i];
+        if (o != nullptr && o->m_objectKind == OBJECT_KIND_INSTANCE) m.Object(o);
+    }
+    for (int32_t i = 0; i < m.length; ++i) {
+        if (marks[i] == 0 && registry.entries[i] != nullptr) KWObjectBase_Free(registry.entries[i]);
+    }
+    MemoryManager::Free(marks);
+}

@@ -1,0 +1,178 @@
+#include "Run/Run_Instance.h"
+
+#include "Code/Code_Compiled.h"
+#include "Object/Object_Main.h"
+#include "Room/Room_Main.h"
+#include "Run/Run_InstanceMap.h"
+#include "Run/Run_StepQueues.h"
+
+InstanceHooks g_instanceHooks = {};
+
+int32_t Instance_VariableCount()
+{
+    const CompiledCodeLinkRecord* record = LinkRecord_Get();
+    return record != nullptr ? static_cast<int32_t>(record->instanceCount) : 0;
+}
+
+CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex, bool addToObjectLists)
+    : KWObjectBase(Instance_VariableCount(), INSTANCE_DEFAULT_SLOT_KIND)
+{
+    for (int32_t& a : alarm) a = -1;
+    m_checkLink.Reset();
+    m_movedLink.Reset();
+    m_creationStamp = EventStamp;
+    SetObject(objectIndex, addToObjectLists);
+    x = xstart = xprevious = px;
+    y = ystart = yprevious = py;
+    id = instanceId;
+    m_registryIndex = ScriptObjectRegistry_Add(this);
+    m_objectKind = OBJECT_KIND_INSTANCE;
+}
+
+CInstance::~CInstance()
+{
+    // A change of object not applied yet leaves the instance in the lists of
+    // its previous object.
+    Object_RemoveInstance(m_previousObject, this);
+    Object_RemoveInstance(m_object, this);
+    if (m_physicsBody != nullptr && g_instanceHooks.destroyPhysicsBody) g_instanceHooks.destroyPhysicsBody(this);
+    if (m_skeleton != nullptr && g_instanceHooks.skeletonDelete) g_instanceHooks.skeletonDelete(m_skeleton);
+    ScriptObjectRegistry_Remove(this);
+    if (g_instanceHooks.collisionRemoveInstance) g_instanceHooks.collisionRemoveInstance(this);
+    // Nothing may keep pointing at a deleted instance.
+    InstanceMap::RemoveInstance(this);
+    StepQueues_Forget(this);
+}
+
+void CInstance::MarkChanged()
+{
+    m_bboxDirty = 1;
+    if (g_instanceHooks.collisionMarkMoved) g_instanceHooks.collisionMarkMoved(this);
+}
+
+void CInstance::SetObject(int32_t objectIndex, bool addToObjectLists)
+{
+    object_index = objectIndex;
+    if (m_object != nullptr) {
+        Object_RemoveInstance(m_object, this);
+        m_object = nullptr;
+    }
+    if (object_index == -1) object_index = 0;
+    ObjectRecord* o = Object_Get(objectIndex);
+    if (o == nullptr) return;
+    m_object = o;
+    if (addToObjectLists) Object_AddInstance(o, this);
+    mask_index = o->m_maskIndex;
+    depth = static_cast<float>(o->m_depth);
+    solid = o->IsSolid();
+    visible = o->IsVisible();
+    persistent = o->IsPersistent();
+    SetSpriteIndex(o->m_spriteIndex);
+    MarkChanged();
+}
+
+void CInstance::ChangeObject(int32_t objectIndex)
+{
+    PointerList_AddUnique(g_ObjectChangeQueue, this);
+    if (m_previousObject == nullptr) m_previousObject = m_object;
+    object_index = objectIndex;
+    ObjectRecord* o = Object_Get(objectIndex);
+    m_object = o;
+    if (o == nullptr) return;
+    mask_index = o->m_maskIndex;
+    depth = static_cast<float>(o->m_depth);
+    solid = o->IsSolid();
+    visible = o->IsVisible();
+    persistent = o->IsPersistent();
+    SetSpriteIndex(o->m_spriteIndex);
+    PointerList_AddUnique(g_DepthChangeQueue, this);
+    if (m_physicsBody != nullptr && g_instanceHooks.destroyPhysicsBody) g_instanceHooks.destroyPhysicsBody(this);
+    m_physicsBody = nullptr;
+    if (o->m_usesPhysics && g_instanceHooks.createPhysicsFixture) g_instanceHooks.createPhysicsFixture(this, Run_Room);
+    MarkChanged();
+}
+
+void CInstance::ApplyObjectChange()
+{
+    if (m_previousObject != nullptr) {
+        Object_RemoveInstance(m_previousObject, this);
+        m_previousObject = nullptr;
+    }
+    Object_AddInstance(m_object, this);
+    if (!m_deactivated && Run_Room != nullptr) {
+        InstanceList_Unlink(Run_Room->m_active, this);
+        InstanceList_InsertByDepth(Run_Room->m_active, this);
+    }
+}
+
+void CInstance::SetSpriteIndex(int32_t sprite)
+{
+    sprite_index = sprite;
+    const int32_t frames = g_instanceHooks.spriteFrameCount ? g_instanceHooks.spriteFrameCount(sprite) : -1;
+    int32_t frameCount = 0;
+    if (frames >= 0) {
+        frameCount = frames;
+        if (m_skeleton != nullptr && g_instanceHooks.skeletonDelete) g_instanceHooks.skeletonDelete(m_skeleton);
+        m_skeleton = nullptr;
+        GetSkeleton();
+    }
+    if (static_cast<int64_t>(image_index) >= frameCount) image_index = 0;
+    MarkChanged();
+}
+
+void CInstance::SetMaskIndex(int32_t mask)
+{
+    if (mask == mask_index) return;
+    mask_index = mask;
+    MarkChanged();
+}
+
+void CInstance::SetImageXScale(float value)
+{
+    if (value == image_xscale) return;
+    image_xscale = value;
+    MarkChanged();
+}
+
+void CInstance::SetImageYScale(float value)
+{
+    if (value == image_yscale) return;
+    image_yscale = value;
+    MarkChanged();
+}
+
+void CInstance::SetImageAngle(float value)
+{
+    if (value == image_angle) return;
+    image_angle = value;
+    MarkChanged();
+}
+
+void CInstance::SetPosition(float px, float py)
+{
+    if (px == x && py == y) return;
+    x = px;
+    y = py;
+    MarkChanged();
+}
+
+int32_t CInstance::GetImageNumber()
+{
+    const int32_t frames = g_instanceHooks.spriteFrameCount ? g_instanceHooks.spriteFrameCount(sprite_index) : -1;
+    if (frames < 0) return 0;
+    if (g_instanceHooks.spriteIsSkeleton && g_instanceHooks.spriteIsSkeleton(sprite_index)) {
+        void* skeleton = GetSkeleton();
+        return skeleton != nullptr && g_instanceHooks.skeletonFrameCount ? g_instanceHooks.skeletonFrameCount(skeleton)
+                                                                        : 0;
+    }
+    return frames;
+}
+
+void* CInstance::GetSkeleton()
+{
+    if (m_skeleton == nullptr && g_instanceHooks.spriteIsSkeleton && g_instanceHooks.spriteIsSkeleton(sprite_index) &&
+        g_instanceHooks.skeletonCreate) {
+        m_skeleton = g_instanceHooks.skeletonCreate(sprite_index);
+    }
+    return m_skeleton;
+}

@@ -1,0 +1,139 @@
+// Instances: one instance of an object in a room, with its identity, object
+// binding, image state, position and motion, bounding box, alarms, path and
+// timeline state, depth, layer and the links of the room's lists. It is a
+// script object of kind 1 whose numbered slots hold the instance variables.
+#pragma once
+
+#include "Code/Code_Object.h"
+
+#include <cstdint>
+
+class IBuffer;
+class CCode;
+class ObjectRecord;
+class RoomObject;
+
+constexpr int32_t INSTANCE_ALARM_COUNT = 12;
+constexpr uint32_t INSTANCE_DEFAULT_SLOT_KIND = 0xFFFFFF; // unset
+
+// A link of one of the collision pass's lists; it starts linked to itself.
+struct InstanceLink {
+    InstanceLink* next;
+    InstanceLink* previous;
+    void* owner;
+    void Reset()
+    {
+        next = previous = this;
+        owner = nullptr;
+    }
+};
+
+class CInstance : public KWObjectBase {
+public:
+    // Bound to `objectIndex` (added to its lists when `addToObjectLists`), at
+    // (x, y), with the creation stamp taken from the event-pass counter.
+    CInstance(float x, float y, int32_t id, int32_t objectIndex, bool addToObjectLists);
+    ~CInstance() override;
+
+    void SetObject(int32_t objectIndex, bool addToObjectLists);
+    // instance_change: takes the new object's settings now; the object lists
+    // follow after the phase (ApplyObjectChange).
+    void ChangeObject(int32_t objectIndex);
+    void ApplyObjectChange();
+
+    void SetSpriteIndex(int32_t sprite);
+    void SetMaskIndex(int32_t mask);
+    void SetImageXScale(float value);
+    void SetImageYScale(float value);
+    void SetImageAngle(float value);
+    void SetPosition(float x, float y);
+    // Sets the bounding-box-dirty flag and tells the collision index.
+    void MarkChanged();
+
+    int32_t GetAlarm(int32_t i) const { return i >= 0 && i < INSTANCE_ALARM_COUNT ? alarm[i] : -1; }
+    void SetAlarm(int32_t i, int32_t value)
+    {
+        if (i >= 0 && i < INSTANCE_ALARM_COUNT) alarm[i] = value;
+    }
+    int32_t GetImageNumber();
+    void* GetSkeleton();
+
+    // Copies another instance's state (not its stamp, registry place, physics
+    // body, list links or path start point).
+    void CopyFrom(const CInstance* source, bool addToObjectLists);
+    // The saved form of a game save.
+    void Serialise(IBuffer* buffer);
+    // False (nothing more read) when the buffer ends before the form does.
+    bool Deserialise(IBuffer* buffer, bool addToObjectLists);
+
+    uint8_t m_bboxDirty = 0;
+    uint8_t visible = 0, solid = 0, persistent = 0;
+    uint8_t m_markedForDeletion = 0;
+    uint8_t m_deactivated = 0;
+    uint8_t m_onDeactivatedList = 0; // which of the room's two lists holds it
+    uint8_t m_destroyEventRaised = 0;
+    uint8_t m_roomStartCreation = 0;
+    uint8_t m_createEventDone = 0;
+    int64_t m_creationStamp = 0;
+    int32_t id = 0;
+    int32_t object_index = 0;
+    ObjectRecord* m_object = nullptr;
+    void* m_physicsBody = nullptr;
+    void* m_skeleton = nullptr;
+    int32_t sprite_index = -1;
+    float image_index = 0, image_speed = 1, image_xscale = 1, image_yscale = 1, image_angle = 0, image_alpha = 1;
+    uint32_t image_blend = 0xFFFFFF;
+    int32_t mask_index = -1;
+    uint8_t precise = 0;
+    float x = 0, y = 0, xstart = 0, ystart = 0, xprevious = 0, yprevious = 0;
+    float direction = 0, speed = 0, friction = 0, gravity_direction = 270, gravity = 0, hspeed = 0, vspeed = 0;
+    int32_t bbox_left = 0, bbox_top = 0, bbox_right = 0, bbox_bottom = 0;
+    int32_t alarm[INSTANCE_ALARM_COUNT];
+    int32_t path_index = -1;
+    float path_position = 0, path_positionprevious = 0, path_speed = 0, path_scale = 1, path_orientation = 0;
+    int32_t path_endaction = 0;
+    float m_pathStartX = 0, m_pathStartY = 0;
+    int32_t timeline_index = -1;
+    float m_timelinePrevious = 0, timeline_position = 0, timeline_speed = 1;
+    uint8_t timeline_running = 0, timeline_loop = 0;
+    uint8_t m_outsideRoom = 0;
+    CCode* m_creationCode = nullptr;
+    ObjectRecord* m_previousObject = nullptr;
+    int32_t m_mouseOver = 2;
+    int32_t layer = -1;
+    uint8_t m_onLayer = 0;
+    CInstance* m_next = nullptr;
+    CInstance* m_previous = nullptr;
+    float depth = 0;
+    float m_sortDepth = 0;
+    int32_t m_collisionStamp = -1;
+    InstanceLink m_checkLink, m_movedLink;
+};
+
+// The number of instance-variable slots every instance has (the link
+// record's count; 0 without one).
+int32_t Instance_VariableCount();
+
+// What instances need of the modules around them; each is installed by its
+// owner, and a null entry does nothing (or answers neutrally).
+struct InstanceHooks {
+    // Collision index (the collision pass).
+    void (*collisionMarkMoved)(CInstance* instance);
+    void (*collisionAddInstance)(CInstance* instance);
+    void (*collisionRemoveInstance)(CInstance* instance);
+    // Recomputes the bounding box (with the collision index update).
+    void (*computeBoundingBox)(CInstance* instance);
+    // Physics: the body's destruction in the current room's world, and a
+    // fixture made for an instance of a physics object in a room.
+    void (*destroyPhysicsBody)(CInstance* instance);
+    void (*createPhysicsFixture)(CInstance* instance, RoomObject* room);
+    // Sprites: the frame count of a sprite (-1 when it names none), whether it
+    // is a skeleton sprite, and the skeleton instances of such sprites.
+    int32_t (*spriteFrameCount)(int32_t sprite);
+    bool (*spriteIsSkeleton)(int32_t sprite);
+    void* (*skeletonCreate)(int32_t sprite);
+    void* (*skeletonCopy)(void* skeleton);
+    void (*skeletonDelete)(void* skeleton);
+    int32_t (*skeletonFrameCount)(void* skeleton);
+};
+extern InstanceHooks g_instanceHooks;
