@@ -2,9 +2,11 @@
 #include "Graphics/Graphics_Window.h"
 
 #include "Base/Console.h"
+#include "Base/Error_Context.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_Display.h"
 #include "IO/IO_Gamepad.h"
+#include "Platform/Platform_Timing.h"
 #include "Runner/Runner_Header.h"
 #include "Runner/Runner_Options.h"
 
@@ -43,6 +45,18 @@ bool ClientSize(int32_t* width, int32_t* height)
     *width = client.right - client.left;
     *height = client.bottom - client.top;
     return true;
+}
+
+// The pump of a waiting sleep; a quit taken here is reported by the next
+// Window_PumpEvents.
+void PumpWhileWaiting()
+{
+    Host_PumpMessages();
+}
+
+void PostQuit()
+{
+    Host_PostQuitMessage(0);
 }
 
 void SetLimit(int32_t* limit, int32_t value)
@@ -123,6 +137,9 @@ bool Window_Create(int32_t width, int32_t height)
         w.cursorKind = -1;
     }
     Host_SetCursor(w.currentCursor);
+    Timing_SetMessagePump(PumpWhileWaiting);
+    g_errorHooks.postQuit = PostQuit;
+    g_errorHooks.prepareForDialog = Graphics_PrepareForDialog;
     Gamepad_Init();
     return true;
 }

@@ -53,8 +53,9 @@ extern bool g_windowFullscreenMirror;
 extern bool g_windowFocus;
 
 // What the window procedure asks of the rest of the runner; each may be null.
+// (Whether a game change is pending, for Alt+F4, is the error reporter's
+// hook of the same name.)
 struct WindowHooks {
-    bool (*gameChangePending)();  // Alt+F4 ends the game instead of closing
     void (*requestPause)();       // the window lost the activation to another program
     void (*refreshJoysticks)();   // a device arrived or left
 };

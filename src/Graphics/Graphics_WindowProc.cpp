@@ -3,6 +3,7 @@
 // bookkeeping for the device and device changes are handled here.
 #include "Graphics/Graphics_Window.h"
 
+#include "Base/Error_Context.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Host_VirtualKeys.h"
 #include "IO/IO_Gamepad.h"
@@ -46,7 +47,7 @@ intptr_t KeyDown(HostWindow* window, uint32_t message, uintptr_t wParam, intptr_
     case VK_F4:
         if (message == WM_SYSKEYDOWN) {
             // Alt+F4 ends a changed game instead of closing the window.
-            if (!g_windowHooks.gameChangePending || !g_windowHooks.gameChangePending())
+            if (!g_errorHooks.gameChangePending || !g_errorHooks.gameChangePending())
                 return Host_DefWindowProc(window, message, wParam, lParam);
             RoomRequestCode = ROOM_REQUEST_END_GAME;
         }

@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -84,12 +83,6 @@ void Device_DetectVendorWorkarounds()
         s.bufferWorkaround = true;
         g_runnerConsole->Output("Switching to manual clears\n");
     }
-}
-
-int64_t Graphics_Microseconds()
-{
-    static const auto start = std::chrono::steady_clock::now();
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
 bool GR_D3D_Init(HostWindow* window, int32_t width, int32_t height, uint32_t infoFlags)

@@ -88,6 +88,3 @@ void Display_SetVsync(bool on);
 void Device_ErrorBox(const char* text);
 // Sets the device viewport (depth 0 to 1) when a device exists.
 void Device_SetViewportRect(int32_t x, int32_t y, int32_t width, int32_t height);
-
-// Microseconds since the first call (the device's own time base).
-int64_t Graphics_Microseconds();

@@ -2,6 +2,7 @@
 
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_Device.h"
+#include "Platform/Platform_Timing.h"
 
 int32_t Runner_FrameRate = 60;
 int32_t Runner_ResetCountdown = 0;
@@ -20,9 +21,9 @@ bool End_Frame(bool present)
         return false;
     Device_EndScene();
     if (present) {
-        int64_t before = Graphics_Microseconds();
+        int64_t before = Timing_Microseconds();
         Device_Present();
-        g_presentTime = Graphics_Microseconds() - before;
+        g_presentTime = Timing_Microseconds() - before;
     }
     return true;
 }

@@ -6,11 +6,11 @@
 #include "Graphics_API/Graphics_Frame.h"
 #include "Graphics_API/Graphics_RenderTarget.h"
 #include "Graphics/Graphics_Window.h"
+#include "Host_Clock.h"
 #include "Host_Window.h"
+#include "Platform/Platform_Timing.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -43,7 +43,7 @@ void PaceFrame()
         if (g_adapters[0].interlaced)
             refreshPeriod *= 0.5f;
     }
-    int64_t now = Graphics_Microseconds();
+    int64_t now = Timing_Microseconds();
     int64_t before = s.previousPresent;
     if (s.previousPresent == -1)
         s.previousPresent = now;
@@ -51,12 +51,11 @@ void PaceFrame()
     double wait = double(framePeriod) - 0.9 * refreshPeriod - double(now - s.previousPresent) +
                   double(s.paceCorrection);
     int64_t sleep = std::clamp<int64_t>(static_cast<int64_t>(wait), 0, 1000000);
-    if (sleep > 0)
-        std::this_thread::sleep_for(std::chrono::microseconds(sleep));
+    Host_SleepMicroseconds(sleep);
     HostRasterStatus status;
     while (s.device->GetRasterStatus(&status) == D3D_OK && !status.inVBlank) {
     }
-    s.previousPresent = Graphics_Microseconds();
+    s.previousPresent = Timing_Microseconds();
     if (before != -1) {
         int64_t correction = s.paceCorrection + framePeriod - (s.previousPresent - before);
         int64_t limit = static_cast<int64_t>(refreshPeriod);

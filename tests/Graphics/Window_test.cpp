@@ -1,5 +1,6 @@
 #include "Graphics_API/GraphicsTestWindow.h"
 
+#include "Base/Error_Context.h"
 #include "Host_VirtualKeys.h"
 #include "Run/Run_RoomRequest.h"
 
@@ -241,7 +242,7 @@ TEST_F(WindowTest, AltF4ClosesTheWindowUnlessAGameChangeIsPending)
 {
     ASSERT_TRUE(Create());
     static bool changePending;
-    g_windowHooks.gameChangePending = [] { return changePending; };
+    g_errorHooks.gameChangePending = [] { return changePending; };
     changePending = true;
     RoomRequestCode = ROOM_REQUEST_NONE;
     Key(SDL_SCANCODE_LALT, true);
@@ -255,7 +256,7 @@ TEST_F(WindowTest, AltF4ClosesTheWindowUnlessAGameChangeIsPending)
     Key(SDL_SCANCODE_F4, true, true);
     EXPECT_TRUE(Window_PumpEvents());
     EXPECT_FALSE(Host_IsWindow(g_windowState.handle));
-    g_windowHooks = WindowHooks{};
+    g_errorHooks.gameChangePending = nullptr;
 }
 
 TEST_F(WindowTest, CloseBoxDestroysTheWindowAndEndsTheLoop)
