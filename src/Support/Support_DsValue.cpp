@@ -263,24 +263,6 @@ bool ReadArray(RValue& value, MemoryStream& stream, DsEncoding encoding, int dep
 
 } // namespace
 
-// Kinds that the older encoding keeps with a zero payload; any other kind
-// word (objects, accessors, vectors, unset and the like) would name nothing
-// and becomes undefined.
-static bool OlderKeepsKind(uint32_t kind)
-{
-    switch (kind & VALUE_KIND_MASK) {
-    case VALUE_PTR:
-    case VALUE_UNDEFINED:
-    case VALUE_INT32:
-    case VALUE_INT64:
-    case VALUE_NULL:
-    case VALUE_BOOL:
-        return true;
-    default:
-        return false;
-    }
-}
-
 static bool ReadValueAt(RValue& value, MemoryStream& stream, DsEncoding encoding, int depth)
 {
     ValueFree(value);
@@ -315,8 +297,10 @@ static bool ReadValueAt(RValue& value, MemoryStream& stream, DsEncoding encoding
         break;
     }
     if (encoding == DsEncoding::Older) {
-        if (!OlderKeepsKind(kind)) value.kind = VALUE_UNDEFINED;
-        return true; // the kind word stays, payload 0
+        // The kind word stays with a zero payload, but never as a nested-structure
+        // mark: a value read from a text names no map or list to destroy.
+        value.kind &= ~(VALUE_MARK_MAP | VALUE_MARK_LIST);
+        return true;
     }
     switch (kind) {
     case VALUE_BOOL:

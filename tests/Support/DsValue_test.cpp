@@ -131,14 +131,14 @@ TEST(DsValueText, OlderEncodingKeepsOtherKindWordsWithZeroPayload)
     EXPECT_EQ(s.GetPosition(), 4);
 }
 
-TEST(DsValueText, OlderEncodingDropsKindsThatWouldNameNothing)
+TEST(DsValueText, OlderEncodingNeverReadsANestedMark)
 {
     MemoryStream s;
-    s.WriteInt32(VALUE_OBJECT);
+    s.WriteInt32(static_cast<int32_t>(VALUE_MARK_MAP | VALUE_INT32));
     s.SetPosition(0);
     Value v;
     EXPECT_TRUE(ReadValue(v, s, DsEncoding::Older));
-    EXPECT_EQ(v.v.kind, VALUE_UNDEFINED);
+    EXPECT_EQ(v.v.kind, VALUE_INT32);
 }
 
 TEST(DsValueText, LegacyEncodingCarriesKindRealAndText)
