@@ -578,13 +578,3 @@ int32_t HostDevice::ReadSurfacePixels(HostSurface* surface, int x, int y, int wi
     glBindFramebuffer(GL_FRAMEBUFFER, impl->targets[0]->framebuffer);
     return D3D_OK;
 }
-
-int HostDevice::SurfaceWidth(const HostSurface* surface) const
-{
-    return surface ? surface->width : 0;
-}
-
-int HostDevice::SurfaceHeight(const HostSurface* surface) const
-{
-    return surface ? surface->height : 0;
-}

@@ -210,8 +210,6 @@ public:
     int32_t SetRenderTarget(uint32_t index, HostSurface* surface);
     // Reads a rectangle of a render target as 32-bit ARGB pixels, rows top first.
     int32_t ReadSurfacePixels(HostSurface* surface, int x, int y, int width, int height, uint32_t* out);
-    int SurfaceWidth(const HostSurface* surface) const;
-    int SurfaceHeight(const HostSurface* surface) const;
 
     struct Impl;
     Impl* impl;

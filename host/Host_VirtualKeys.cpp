@@ -101,28 +101,3 @@ HostKey Host_KeyFromSDL(SDL_Scancode scancode, SDL_Keycode keycode, bool numLock
         key.vk = static_cast<uint8_t>('A' + (keycode - SDLK_a));
     return key;
 }
-
-SDL_Scancode Host_ScancodeFromVirtualKey(uint8_t vk)
-{
-    switch (vk) {
-    case VK_SHIFT:
-    case VK_LSHIFT: return SDL_SCANCODE_LSHIFT;
-    case VK_RSHIFT: return SDL_SCANCODE_RSHIFT;
-    case VK_CONTROL:
-    case VK_LCONTROL: return SDL_SCANCODE_LCTRL;
-    case VK_RCONTROL: return SDL_SCANCODE_RCTRL;
-    case VK_MENU:
-    case VK_LMENU: return SDL_SCANCODE_LALT;
-    case VK_RMENU: return SDL_SCANCODE_RALT;
-    default: break;
-    }
-    for (const KeypadRow& row : kKeypad)
-        if (row.numberVk == vk)
-            return row.sdl;
-    for (const KeyRow& row : kKeys)
-        if (row.vk == vk)
-            return row.sdl;
-    if (vk >= VK_F1 + 12 && vk < VK_F1 + 24)
-        return static_cast<SDL_Scancode>(SDL_SCANCODE_F13 + (vk - VK_F1 - 12));
-    return SDL_SCANCODE_UNKNOWN;
-}

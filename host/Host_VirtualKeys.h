@@ -38,7 +38,3 @@ struct HostKey {
 // code), everything else the physical position (the scan code); the
 // keypad gives the number keys while Num Lock is on, the cursor keys otherwise.
 HostKey Host_KeyFromSDL(SDL_Scancode scancode, SDL_Keycode keycode, bool numLock);
-
-// An SDL key for a virtual key (tests and simulated key presses); the scan code
-// decides the side of Shift, Control and Alt (VK_RSHIFT gives the right Shift).
-SDL_Scancode Host_ScancodeFromVirtualKey(uint8_t vk);

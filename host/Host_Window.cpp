@@ -316,13 +316,6 @@ bool Host_SetWindowPos(HostWindow* window, HostZOrder order, int x, int y, int o
     return true;
 }
 
-uint32_t Host_GetWindowStyle(const HostWindow* window)
-{
-    if (!IsLive(window))
-        return 0;
-    return window->style | (Host_IsWindowVisible(window) ? WS_VISIBLE : 0u);
-}
-
 void Host_SetWindowStyle(HostWindow* window, uint32_t style)
 {
     if (!IsLive(window))
@@ -396,14 +389,6 @@ void Host_SetFullscreen(HostWindow* window, bool fullscreen)
 {
     if (IsLive(window))
         SDL_SetWindowFullscreen(window->sdl, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-}
-
-int Host_WindowDisplay(const HostWindow* window)
-{
-    if (!IsLive(window))
-        return 0;
-    int display = SDL_GetWindowDisplayIndex(window->sdl);
-    return display < 0 ? 0 : display;
 }
 
 // ---------------------------------------------------------------------------

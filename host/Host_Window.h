@@ -132,7 +132,6 @@ enum : uint32_t { SWP_NOSIZE = 0x1, SWP_NOMOVE = 0x2, SWP_NOREDRAW = 0x8, SWP_NO
 // Moves and sizes by the outer rectangle; a size change sends WM_SIZE.
 bool Host_SetWindowPos(HostWindow* window, HostZOrder order, int x, int y, int outerWidth, int outerHeight,
                        uint32_t flags);
-uint32_t Host_GetWindowStyle(const HostWindow* window);
 // Applies border, sizing border and visibility of the style.
 void Host_SetWindowStyle(HostWindow* window, uint32_t style);
 // The first time a window is shown it receives WM_SIZE with its client size.
@@ -146,7 +145,6 @@ void Host_SetFocus(HostWindow* window);
 void Host_RefreshSizeLimits(HostWindow* window);
 // Full screen over the window's display (the desktop mode) or windowed.
 void Host_SetFullscreen(HostWindow* window, bool fullscreen);
-int Host_WindowDisplay(const HostWindow* window);
 
 // ---------------------------------------------------------------------------
 // Mouse, keyboard, cursors and icons.
@@ -161,8 +159,6 @@ void Host_SetCursor(HostCursor* cursor);
 // The key's state as the window procedure sees it: bit 15 while the key is
 // down, bit 0 while a toggle key (Num Lock, Caps Lock) is on.
 int16_t Host_GetKeyState(int vk);
-// Queues a key press or release as if it came from the keyboard.
-void Host_SimulateKey(int vk, bool down);
 
 // Icons come from images registered under a resource number (32-bit ARGB pixels).
 void Host_RegisterIconImage(int resource, const uint32_t* argb, int width, int height);

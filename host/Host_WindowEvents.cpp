@@ -348,19 +348,3 @@ int16_t Host_GetKeyState(int vk)
     }
     return state;
 }
-
-void Host_SimulateKey(int vk, bool down)
-{
-    SDL_Scancode scancode = Host_ScancodeFromVirtualKey(static_cast<uint8_t>(vk));
-    HostWindow* window = HostWindow_Main();
-    if (scancode == SDL_SCANCODE_UNKNOWN || !window)
-        return;
-    SDL_Event event{};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.windowID = SDL_GetWindowID(window->sdl);
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.scancode = scancode;
-    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-    event.key.keysym.mod = SDL_GetModState();
-    SDL_PushEvent(&event);
-}
