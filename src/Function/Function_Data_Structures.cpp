@@ -494,6 +494,8 @@ void DS_RegisterBuiltins()
     RegisterGroup(g_DsMapBuiltins, g_DsMapBuiltinCount);
     RegisterGroup(kPriorityBuiltins, static_cast<int>(std::size(kPriorityBuiltins)));
     RegisterGroup(g_DsGridBuiltins, g_DsGridBuiltinCount);
+    // The accessors follow the checking switch, which outlives a restart.
+    DsGrid_SelectAccessors(g_DsGridChecked);
 }
 
 // ---------------------------------------------------------------------------

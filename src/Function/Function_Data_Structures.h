@@ -8,7 +8,8 @@
 
 #include <cstdint>
 
-// Registers the 130 ds_* built-ins (flag 1), grid accessors checked.
+// Registers the 130 ds_* built-ins (flag 1); ds_grid_get and ds_grid_set as
+// the checking switch says (checked from the start of the process).
 void DS_RegisterBuiltins();
 
 // ---------------------------------------------------------------------------

@@ -51,11 +51,6 @@ template struct DsPool<CDS_Queue>;
 template struct DsPool<CDS_Grid>;
 template struct DsPool<CDS_Priority>;
 
-void Ds_Init()
-{
-    g_DsGridChecked = true;
-}
-
 void Ds_Shutdown()
 {
     g_DsMapPool.Free();

@@ -57,8 +57,8 @@ extern DsPool<CDS_Priority> g_DsPriorityPool;
 // debug-checks reading of mixed-kind grid extremes.
 extern bool g_DsGridChecked;
 
-// Made empty at start; Ds_Shutdown destroys every structure left.
-void Ds_Init();
+// The pools start empty and live through room changes and game restarts;
+// at the end of the process Ds_Shutdown destroys every structure left.
 void Ds_Shutdown();
 
 // True when the index names a live structure of that kind code.

@@ -260,6 +260,11 @@ TEST_F(DsBuiltins, UncheckedGridAccessIsSilentButStillInside)
     EXPECT_EQ(Call("ds_grid_get", {Real(4), Real(0), Real(0)}).v.kind, VALUE_UNDEFINED);
     EXPECT_EQ(output.Take(), "");
     EXPECT_EQ(Number("ds_grid_get_sum", {Real(0), Real(0), Real(0), Real(1), Real(1)}), 3);
+    // Registering again (a restart) keeps the switch's setting.
+    Builtin_FreeAll();
+    DS_RegisterBuiltins();
+    Call("ds_grid_get", {Real(0), Real(-1), Real(0)});
+    EXPECT_EQ(output.Take(), "");
     DsGrid_SelectAccessors(true);
     Call("ds_grid_get", {Real(0), Real(-1), Real(0)});
     EXPECT_NE(output.Take(), "");

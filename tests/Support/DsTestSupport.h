@@ -47,7 +47,7 @@ protected:
         m_script = g_scriptConsole;
         g_runnerConsole = &log;
         g_scriptConsole = &output;
-        Ds_Init();
+        g_DsGridChecked = true;
         Ds_SetPrecision(1e-08);
     }
     void TearDown() override
