@@ -2,6 +2,7 @@
 
 #include "Base/Hash.h"
 #include "Runner/Runner_Options.h"
+#include "Support/Support_DsValue.h"
 
 #include <cstring>
 
@@ -11,6 +12,8 @@ VariableListNode* g_nodeFreeList = nullptr;
 int g_nodeFreeCount = 0;
 
 constexpr double UNSET_READ_MARKER = 12345678.9;
+// The comparison epsilon of keyed lookups (the math epsilon's start value).
+constexpr double KEY_EPSILON = 1e-10;
 
 VariableListNode* TakeNode()
 {
@@ -109,6 +112,16 @@ VariableListNode* CVariableList::FindByName(const char* name) const
         if (n->hash != hash || ValueKind(n->key) != VALUE_STRING) continue;
         const char* text = ValueStringText(n->key);
         if (text != nullptr && std::strcmp(text, name) == 0) return n;
+    }
+    return nullptr;
+}
+
+VariableListNode* CVariableList::FindByValue(const RValue& key) const
+{
+    RValue copy = key;
+    const int32_t hash = static_cast<int32_t>(ValueToHash(copy));
+    for (VariableListNode* n = m_buckets[hash & (VARIABLE_LIST_BUCKETS - 1)]; n != nullptr; n = n->bucketNext) {
+        if (n->hash == hash && ValueCompare(n->key, key, KEY_EPSILON) == 0) return n;
     }
     return nullptr;
 }

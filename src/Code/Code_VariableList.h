@@ -43,6 +43,8 @@ public:
     bool Exists(int32_t id) const { return FindById(id) != nullptr; }
     // Only string keys match a name.
     VariableListNode* FindByName(const char* name) const;
+    // Keys match when ValueCompare-equal (numbers within the math epsilon).
+    VariableListNode* FindByValue(const RValue& key) const;
 
     // Element of variable `id`; a missing id gives real 0 and true, or with
     // the unset-read option 12345678.9 and false.

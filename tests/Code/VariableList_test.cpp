@@ -86,6 +86,21 @@ TEST(VariableList, AnIdNeverMatchesANameKeyWhosePayloadHoldsItsBits)
     EXPECT_EQ(list.FindById(payload), nullptr);
 }
 
+TEST(VariableList, ValueKeysMatchNumbersWithinTheEpsilonAndStringsByText)
+{
+    CVariableList list;
+    Value three = Real(3.0);
+    Value key = Str("key");
+    list.Insert(VariableListNode_AllocByValue(three));
+    list.Insert(VariableListNode_AllocByValue(key));
+    Value nearThree = Real(3.0 + 1e-12);
+    Value sameText = Str("key");
+    Value other = Str("kez");
+    EXPECT_NE(list.FindByValue(nearThree), nullptr);
+    EXPECT_NE(list.FindByValue(sameText), nullptr);
+    EXPECT_EQ(list.FindByValue(other), nullptr);
+}
+
 TEST(VariableList, CopyReversesEachChainAndSharesValues)
 {
     CVariableList source;
