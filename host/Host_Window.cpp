@@ -92,8 +92,13 @@ bool Host_VideoInit()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO))
         return true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        // No display to open and no driver asked for: run on the offscreen
+        // driver, which still gives a real OpenGL context.
+        if (SDL_getenv("SDL_VIDEODRIVER") || !SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen") ||
+            SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return false;
+    }
     // Every window can carry the graphics device's OpenGL 3.3 core context;
     // the device draws into its own back buffer, so the window needs no depth.
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
