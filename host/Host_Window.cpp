@@ -38,8 +38,8 @@ std::map<std::pair<int, int>, std::unique_ptr<HostIcon>> g_icons;
 
 bool IsLive(const HostWindow* window)
 {
-    return window && !window->destroyed &&
-           std::find(g_windows.begin(), g_windows.end(), window) != g_windows.end();
+    return window && std::find(g_windows.begin(), g_windows.end(), window) != g_windows.end() &&
+           !window->destroyed;
 }
 
 HostRect FrameForStyle(uint32_t style)

@@ -157,7 +157,12 @@ intptr_t Window_Proc(HostWindow* window, uint32_t message, uintptr_t wParam, int
 {
     WindowState& w = g_windowState;
     switch (message) {
-    case WM_DESTROY: Host_PostQuitMessage(0); break;
+    case WM_DESTROY:
+        // The handle is not kept past its window.
+        if (window == w.handle)
+            w.handle = nullptr;
+        Host_PostQuitMessage(0);
+        break;
     case WM_SIZE: Resized(wParam, lParam); break;
     case WM_ACTIVATE:
         if (Host_LowWord(wParam) == WA_INACTIVE && lParam == 0 && g_windowHooks.requestPause)
