@@ -1,5 +1,7 @@
 // Starting and ending play, leaving and starting rooms, and the carry-over of
-// persistent instances between rooms.
+// persistent instances between rooms. The current room itself (Run_Room,
+// Run_SetCurrentRoom) is declared with the room table in Room/Room_Main.h and
+// kept here.
 #pragma once
 
 #include <cstdint>
@@ -8,16 +10,12 @@
 class CInstance;
 class RoomObject;
 
-// The live room being played (null before the first room and after the game
-// ended) and its index in the room table.
-extern RoomObject* Room_Current;
-extern int32_t Room_CurrentIndex;
+// The index of the current room in the room table.
+extern int32_t Run_RoomIndex;
 // The live room of each room index; a persistent room keeps its slot between visits.
 extern std::vector<RoomObject*> LiveRooms;
 // Copies of the persistent instances of the room being left.
 extern std::vector<CInstance*> CarryOver;
-
-void Run_SetCurrentRoom(RoomObject* room);
 
 void Game_Start();
 void Game_End();

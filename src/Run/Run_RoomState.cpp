@@ -1,11 +1,8 @@
-#include "Run/Run_Room.h"
+#include "Room/Room_Main.h"
 
-RoomObject* Room_Current = nullptr;
-int32_t Room_CurrentIndex = -1;
-std::vector<RoomObject*> LiveRooms;
-std::vector<CInstance*> CarryOver;
+RoomObject* Run_Room = nullptr;
 
 void Run_SetCurrentRoom(RoomObject* room)
 {
-    Room_Current = room;
+    Run_Room = room;
 }

@@ -1,47 +1,53 @@
-// One step of game logic and what the step shares with the instance and room
-// code: the event-pass counter, the three queues applied after every phase,
-// and the phase handlers.
+// One step of game logic: the phases, in their fixed order, with the instance
+// lists brought up to date after each. The event-pass counter and the queues
+// applied after every phase live in Run_StepQueues.h.
 #pragma once
 
+#include "Run/Run_StepQueues.h"
+
 #include <cstdint>
-#include <vector>
 
 class CInstance;
 
-// The event-pass counter. Every instance records its value when it is built;
-// a pass takes the value c and raises the counter, then serves only instances
-// whose creation stamp is at most c, so an instance made during a pass gets
-// that pass's event only from the next pass on.
-extern int64_t EventStamp;
-inline int64_t EventStamp_Take()
-{
-    return EventStamp++;
-}
-
-// A growable set of instances, filled during a phase and applied after it.
-struct PointerList {
-    std::vector<CInstance*> items;
-};
-void PointerList_AddUnique(PointerList& list, CInstance* instance);
-// True when the instance was in the list.
-bool PointerList_Remove(PointerList& list, CInstance* instance);
-
-// Instances whose object changed, whose depth changed, and whose deactivation
-// flag changed during the current phase.
-extern PointerList g_ObjectChangeQueue;
-extern PointerList g_DepthChangeQueue;
-extern PointerList g_ActivationQueue;
-// Drops an instance from the three queues (an instance deleted before the
-// queues were applied).
-void StepQueues_Forget(CInstance* instance);
+// One step (called by the frame).
+void Run_DoStep();
 
 // Applies the three queues in order: object changes, depth re-sorting, then
 // the room's activation changes; each queue ends empty.
 void UpdateActiveLists();
 
-// One step (called by the frame).
-void Run_DoStep();
+// Phase handlers.
+void HandleStep(int32_t sub);
+void HandleAlarm();
+void HandleKeyboard();
+void HandleJoystick();
+void HandleMouse();
+// True when the room's physics world stepped (collisions then come from it).
+bool HandleInstanceMovement(bool pathsPresent);
+void HandleOther();
+void Timelines_Step();
+void Async_Process();
+
+// Dispatchers of one event.
+void Keyboard_DispatchDown(int32_t key);
+void Keyboard_DispatchPressed(int32_t key);
+void Keyboard_DispatchReleased(int32_t key);
+void Mouse_DispatchLocal(int32_t sub);
+void Mouse_DispatchGlobal(int32_t sub);
+void Mouse_DispatchEnterLeave();
+void Joystick_DispatchGlobal(int32_t sub);
+void Async_DispatchOther(int32_t number);
+
+void Instance_AdvanceAnimation(CInstance* instance);
 
 // Step values.
-extern int64_t g_StepDelta;         // microseconds between the starts of the last two steps
+extern int64_t g_StepDelta;         // microseconds between the starts of the last two steps (delta_time)
 extern int64_t g_StepPreviousStart; // microseconds
+// The mouse position of this step and of the previous one, in room coordinates.
+extern float g_MouseX, g_MouseY, g_MousePreviousX, g_MousePreviousY;
+// Joystick presence: bit 0 joystick 1, bit 1 joystick 2, JOYSTICK_DETECT_AGAIN
+// set by the window code when devices change.
+constexpr uint32_t JOYSTICK_DETECT_AGAIN = 0x10000;
+extern uint32_t g_JoystickFlags;
+// Forgets the per-game notes of the step (game start).
+void Step_Reset();

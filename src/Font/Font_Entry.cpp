@@ -1,0 +1,3 @@
+#include "Font/Font_Entry.h"
+
+void TextDrawing_Reset() {}

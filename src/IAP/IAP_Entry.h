@@ -1,0 +1,13 @@
+// Entry points of the platform services that the step calls: the in-app
+// purchase poll, the platform's per-step work and notifications, and the
+// queued script callbacks. The bodies are empty until their modules fill them.
+#pragma once
+
+// The in-app purchase poll, first work of the asynchronous phase.
+void IAP_ProcessEvents();
+// The platform services' work of a step (with the input update).
+void PlatformServices_Step();
+// The platform's notification routine of the asynchronous phase.
+void PlatformServices_ProcessNotifications();
+// Runs the queued script callbacks.
+void ScriptCallbacks_Process();

@@ -1,0 +1,3 @@
+#include "IO/IO_Async_Entry.h"
+
+void AsyncRequests_Process() {}

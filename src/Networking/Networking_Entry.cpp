@@ -1,0 +1,3 @@
+#include "Networking/Networking_Entry.h"
+
+void Network_Poll() {}

@@ -1,0 +1,181 @@
+#include "Run/Run_Frame.h"
+
+#include "Base/Console.h"
+#include "Debug/Debug_Entry.h"
+#include "Graphics_API/Graphics_Frame.h"
+#include "IO/IO_Entry.h"
+#include "Platform/MemoryManager.h"
+#include "Platform/Platform_Timing.h"
+#include "Room/Room_Main.h"
+#include "Run/Run_Dispatch.h"
+#include "Run/Run_Room.h"
+#include "Run/Run_RoomRequest.h"
+#include "Run/Run_Step.h"
+#include "Runner/Runner_Header.h"
+#include "Runner/Runner_Options.h"
+#include "Runner/Runner_Seams.h"
+#include "Runner/Runner_Startup.h"
+#include "Runner/Runner_State.h"
+#include "Sound/Sound_Entry.h"
+
+#include <ctime>
+
+GameClock g_GameClock;
+FrameTimers g_FrameTimers;
+bool DebugFrameWait = true;
+
+namespace {
+
+constexpr int32_t RATE_WITHOUT_ROOM = 60;
+constexpr uint32_t RESTART_SEED = 2101988;
+
+// The current room's speed, corrected to 1 in the room when 0 or below.
+int32_t RoomSpeed()
+{
+    if (Run_Room == nullptr) return RATE_WITHOUT_ROOM;
+    if (Run_Room->m_speed <= 0) Run_Room->m_speed = 1;
+    return Run_Room->m_speed;
+}
+
+// The rate the frame returns.
+int32_t ReturnedRate()
+{
+    return g_NewBehaviour ? static_cast<int32_t>(g_GameClock.GetFPS()) : RoomSpeed();
+}
+
+// Carries out the room request; false when the main loop is to end.
+bool CarryOutRoomRequest()
+{
+    const int32_t request = RoomRequestCode;
+    switch (request) {
+    case ROOM_REQUEST_NONE:
+        return true;
+    case ROOM_REQUEST_END_GAME:
+    case ROOM_REQUEST_ABORT:
+        RunState = 0;
+        return false;
+    case ROOM_REQUEST_RESTART_GAME:
+        Game_End();
+        Gamepad_AnnounceConnected();
+        Game_Start();
+        Runner_SeedRandom(RESTART_SEED);
+        return true;
+    case ROOM_REQUEST_LOAD_GAME:
+        Run_LoadQueuedGame();
+        return true;
+    default:
+        if (request >= 0) SwitchRoom(request);
+        else RoomRequestCode = ROOM_REQUEST_NONE; // no such request: forget it
+        return true;
+    }
+}
+
+// The frame's begin, step and end on the device, then the room request.
+bool RunStep()
+{
+    Graphics_ServiceResetCountdown();
+    Start_Frame();
+    {
+        ProfilePhase profile("DoAStep");
+        const bool profiling = Profiler_IsOn();
+        if (profiling) Profiler_BeginStep();
+        Run_DoStep();
+        if (profiling) Profiler_EndStep();
+    }
+    VirtualButtons_Draw();
+    End_Frame(RoomRequestCode < 0 && g_RunGlobals.automaticDraw);
+    if (g_Runner.changePending) RoomRequestCode = ROOM_REQUEST_ABORT;
+    return CarryOutRoomRequest();
+}
+
+} // namespace
+
+int32_t Run_CurrentFrameRate()
+{
+    if (!g_NewBehaviour) return RoomSpeed();
+    g_GameClock.Tick();
+    return g_GameClock.m_targetFPS > 0 ? static_cast<int32_t>(g_GameClock.GetFPS()) : RATE_WITHOUT_ROOM;
+}
+
+int64_t Run_FrameWait(int32_t rate, int64_t elapsed)
+{
+    double wait = 1000000.0 / rate - static_cast<double>(elapsed);
+    if (wait < 0) wait = 0;
+    const int64_t whole = static_cast<int64_t>(wait);
+    return whole > 1000000 ? 1000000 : whole;
+}
+
+void Run_Start()
+{
+    if (RunState == 0) {
+        RunState = 1;
+        g_GameClock.m_targetFPS = 0;
+        if (g_GameHeader.hasFramesPerSecond) g_GameClock.SetFPS(g_GameHeader.framesPerSecond);
+        else g_GameClock.Reset();
+        Game_Start();
+    }
+    g_RunGlobals.paused = false;
+    Run_EnterMainLoop();
+    if (Debug_WaitingForDebugger()) {
+        g_RunGlobals.paused = true;
+        g_runnerConsole->Output("...Waiting for debugger to connect...\n");
+    }
+}
+
+void Run_EnterMainLoop()
+{
+    FrameTimers& t = g_FrameTimers;
+    const int64_t now = Timing_Microseconds();
+    t.previousFrameEnd = now;
+    t.secondStart = now;
+    t.framesPerSecond = 0;
+    t.framesThisSecond = 0;
+    Runner_PumpMessages();
+    g_runnerConsole->Output("**********************************.\n");
+    g_runnerConsole->Output("Entering main loop.\n");
+    g_runnerConsole->Output("**********************************.\n");
+    g_StepPreviousStart = Timing_Microseconds();
+}
+
+int32_t Run_Frame()
+{
+    FrameTimers& t = g_FrameTimers;
+    Profiler_BeginFrame();
+    MemoryManager::CountFrame();
+    int64_t now = Timing_Microseconds();
+    if (now < t.previousFrameEnd) t.previousFrameEnd = now;
+    t.frameStart = now;
+    const int32_t rate = Run_CurrentFrameRate();
+    Runner_FrameRate = rate;
+    t.currentTime = static_cast<int64_t>(std::time(nullptr));
+    int64_t elapsed = now - t.previousFrameEnd;
+    if (Profiler_IsOn()) elapsed -= Profiler_LastOwnTime();
+    int64_t wait = 0;
+    t.lastWait = 0;
+    if (!g_NewBehaviour || g_GameClock.m_targetFPS > 0) wait = Run_FrameWait(rate, elapsed);
+    if (DebugFrameWait) {
+        if (g_RunnerOptions.manualVsync) wait = 0;
+        t.lastWait = wait;
+        TimingMarker marker(0xFF804040, "TimingWait");
+        ProfilePhase profile("RoomSpeedSync");
+        Timing_Sleep(wait);
+    }
+    if (RunState == 0) {
+        Profiler_FinishFrame();
+        return RATE_WITHOUT_ROOM;
+    }
+    now = Timing_Microseconds();
+    t.previousFrameEnd = now;
+    if (now < t.secondStart) t.secondStart = now;
+    if (now / 1000000 > t.secondStart / 1000000) {
+        t.framesPerSecond = t.framesThisSecond;
+        t.framesThisSecond = 0;
+        t.secondStart = now;
+    }
+    ++t.framesThisSecond;
+    SoundTick();
+    if (!g_RunGlobals.paused && !RunStep()) return RATE_WITHOUT_ROOM;
+    Profiler_FinishFrame();
+    Debug_Tick();
+    return ReturnedRate();
+}

@@ -1,0 +1,294 @@
+#include "Run/Run_Room.h"
+
+#include "Base/Console.h"
+#include "Code/Code_Collector.h"
+#include "Code/Code_Main.h"
+#include "Code/Code_Object.h"
+#include "Debug/Debug_Entry.h"
+#include "Extension/Extension_Entry.h"
+#include "Font/Font_Entry.h"
+#include "Graphics/Graphics_Entry.h"
+#include "Graphics/Graphics_Window.h"
+#include "Graphics_API/Graphics_GPUState.h"
+#include "IO/IO_Entry.h"
+#include "Object/Object_Lists.h"
+#include "Object/Object_Main.h"
+#include "Particle/Particle_Entry.h"
+#include "Platform/MemoryManager.h"
+#include "Room/Room_Main.h"
+#include "Run/Run_Event.h"
+#include "Run/Run_GameLoad_Entry.h"
+#include "Run/Run_Instance.h"
+#include "Run/Run_RoomRequest.h"
+#include "Run/Run_Step.h"
+#include "Runner/Runner_Header.h"
+#include "Runner/Runner_Options.h"
+#include "Runner/Runner_Seams.h"
+#include "Runner/Runner_State.h"
+#include "Sound/Sound_Entry.h"
+
+int32_t Run_RoomIndex = -1;
+std::vector<RoomObject*> LiveRooms;
+std::vector<CInstance*> CarryOver;
+
+namespace {
+
+constexpr int32_t HEADER_INFO_TEXTURE_INTERPOLATION = 0x8;
+constexpr size_t CARRY_OVER_CAPACITY = 10;
+
+void RemoveDestroyed()
+{
+    if (Run_Room != nullptr) Run_Room->RemoveDestroyed();
+}
+
+// The room event for every instance, then the instances it destroyed deleted.
+void PerformAllAndClean(int32_t sub)
+{
+    Event_PerformAll(EVENT_OTHER, sub);
+    RemoveDestroyed();
+}
+
+// Copies every persistent live instance of the room into the carry-over and
+// marks the original for deletion.
+void CarryPersistentInstances(RoomObject* room)
+{
+    CarryOver.clear();
+    CarryOver.reserve(CARRY_OVER_CAPACITY);
+    for (CInstance* instance = room->m_active.head; instance != nullptr;) {
+        CInstance* next = instance->m_next;
+        if (!instance->m_markedForDeletion && !instance->m_deactivated && instance->persistent) {
+            auto* copy = new CInstance(instance->x, instance->y, instance->id, instance->object_index, false);
+            copy->CopyFrom(instance, false);
+            CarryOver.push_back(copy);
+            instance->m_markedForDeletion = 1;
+            ++g_DestroyedCount;
+        }
+        instance = next;
+    }
+}
+
+// The active instance of the room with the id, or null.
+CInstance* FindActive(RoomObject* room, int32_t id)
+{
+    for (CInstance* instance = room->m_active.head; instance != nullptr; instance = instance->m_next)
+        if (instance->id == id) return instance;
+    return nullptr;
+}
+
+// Puts the carried-over instances into the current room: an instance with the
+// same id takes the carried state, otherwise a new instance is made.
+void PlaceCarryOver(RoomObject* room)
+{
+    for (CInstance* copy : CarryOver) {
+        CInstance* instance = FindActive(room, copy->id);
+        if (instance != nullptr) {
+            instance->CopyFrom(copy, true);
+            if (g_instanceHooks.createPhysicsFixture) g_instanceHooks.createPhysicsFixture(instance, room);
+        } else {
+            instance = new CInstance(copy->x, copy->y, copy->id, copy->object_index, false);
+            if (g_NewBehaviour) instance->layer = copy->layer;
+            instance->CopyFrom(copy, true);
+            if (g_instanceHooks.createPhysicsFixture) g_instanceHooks.createPhysicsFixture(instance, room);
+            InstanceList_InsertByDepth(room->m_active, instance);
+            InstanceMap::Insert(instance->id, instance);
+            if (g_roomHooks.layerAddInstance) g_roomHooks.layerAddInstance(room, instance);
+        }
+        instance->m_roomStartCreation = 1;
+        delete copy;
+    }
+    CarryOver.clear();
+}
+
+// The create events and instance creation codes of a room just made, in the
+// order its instances were created.
+void RunCreateEvents(RoomObject* room)
+{
+    const std::vector<int32_t> created = room->m_createdIds;
+    for (int32_t id : created) {
+        CInstance* instance = InstanceMap::Find(id);
+        if (instance == nullptr) continue;
+        if (instance->m_roomStartCreation) {
+            instance->m_roomStartCreation = 0;
+            continue;
+        }
+        if (instance->m_markedForDeletion) continue;
+        Event_PerformAs(instance, instance, instance->object_index, EVENT_CREATE, 0);
+        if (instance->m_creationCode != nullptr) {
+            RValue result;
+            ValueMakeUndefined(result);
+            Code_ExecuteAndReport(instance, instance, instance->m_creationCode, &result, 0);
+            ValueFree(result);
+        }
+        instance->m_createEventDone = 1;
+    }
+    room->m_createdIds.clear();
+}
+
+// The room's creation code, with the global object (script objects on) or a
+// temporary instance in no list as self and other.
+void RunRoomCreationCode(RoomObject* room)
+{
+    RValue result;
+    ValueMakeUndefined(result);
+    if (g_ScriptObjectsOn && g_globalObject != nullptr) {
+        auto* global = reinterpret_cast<CInstance*>(g_globalObject);
+        Code_ExecuteAndReport(global, global, room->m_creationCode, &result, 0);
+    } else {
+        auto* temporary = new CInstance(0, 0, 0, 0, false);
+        Code_ExecuteAndReport(temporary, temporary, room->m_creationCode, &result, 0);
+        delete temporary;
+    }
+    ValueFree(result);
+}
+
+void StartFirstRoom()
+{
+    const int32_t first = Room_First();
+    if (!Room_Exists(first)) {
+        // Nothing to play: the game ends after the first frame.
+        g_runnerConsole->Output("Unexisting room number: %d\n", first);
+        RoomRequestCode = ROOM_REQUEST_END_GAME;
+        return;
+    }
+    RoomRequestCode = first;
+    Room_Start(first, true);
+    const int32_t request = RoomRequestCode;
+    if (request >= 0) {
+        MemoryManager::LogEvent("SwitchRoom to %s", Room_GetName(request));
+        Room_Leave(false);
+        Room_Start(request, false);
+    }
+}
+
+} // namespace
+
+void Game_Start()
+{
+    ObjectLists_Build();
+    Event_Init();
+    Step_Reset();
+    g_RunGlobals.score = 0;
+    g_RunGlobals.lives = -1;
+    g_RunGlobals.cursorSprite = -1;
+    g_RunGlobals.stepCount = 0;
+    g_RunGlobals.transitionKind = 0;
+    if (!Extension_RunInitFunctions()) return;
+    Window_SetCursor((g_RunnerOptions.flags & OPTION_SHOW_CURSOR) ? 0 : -1);
+    Graphics_SetTextureInterpolation((g_GameHeader.infoFlags & HEADER_INFO_TEXTURE_INTERPOLATION) != 0);
+    LiveRooms.assign(static_cast<size_t>(Room_Count()), nullptr);
+    CarryOver.clear();
+    if (!Debug_WaitingForDebugger()) StartFirstRoom();
+    MemoryManager::PrintTotal();
+}
+
+void Game_End()
+{
+    Room_Leave(true);
+    for (RoomObject*& room : LiveRooms) {
+        delete room;
+        room = nullptr;
+    }
+    LiveRooms.clear();
+    Run_SetCurrentRoom(nullptr);
+    Run_RoomIndex = -1;
+    if (!Extension_RunFinalFunctions()) return;
+    Window_SetCursor(0);
+    Audio_StopAll(true);
+    TextDrawing_Reset();
+    GPUState::Reset();
+    GC_MarkAndSweep();
+}
+
+void SwitchRoom(int32_t index)
+{
+    MemoryManager::LogEvent("SwitchRoom to %s", Room_GetName(index));
+    Room_Leave(false);
+    Room_Start(index, false);
+}
+
+void Room_Leave(bool gameEnding)
+{
+    Layer_EndRoom(Run_Room);
+    if (g_NewBehaviour) CameraManager_FreeScriptInstance();
+    RoomObject* room = Run_Room;
+    if (room == nullptr) return;
+    RemoveDestroyed();
+    const int32_t request = RoomRequestCode;
+    RoomRequestCode = ROOM_REQUEST_NONE;
+    PerformAllAndClean(5);
+    if (gameEnding) PerformAllAndClean(3);
+    RoomRequestCode = request;
+    Particles_TakeOffLayers();
+    VirtualButtons_ClearAll();
+    CarryPersistentInstances(room);
+    RemoveDestroyed();
+    if (room->m_persistent) {
+        for (CInstance* instance = room->m_active.head; instance != nullptr; instance = instance->m_next) {
+            if (instance->m_markedForDeletion || instance->m_deactivated) continue;
+            Object_RemoveInstance(instance->m_object, instance);
+            if (g_roomHooks.layerRemoveInstance) g_roomHooks.layerRemoveInstance(room, instance);
+            InstanceMap::RemoveInstance(instance);
+        }
+    } else {
+        if (Run_RoomIndex >= 0 && static_cast<size_t>(Run_RoomIndex) < LiveRooms.size() &&
+            LiveRooms[static_cast<size_t>(Run_RoomIndex)] == room)
+            LiveRooms[static_cast<size_t>(Run_RoomIndex)] = nullptr;
+        Run_SetCurrentRoom(nullptr);
+        delete room;
+    }
+    PointerList_Clear(g_ActivationQueue);
+}
+
+void Room_Start(int32_t index, bool first)
+{
+    RoomRequestCode = ROOM_REQUEST_NONE;
+    if (first) Input_Clear();
+    Effects_Clear();
+    if (index < 0) return;
+    if (static_cast<size_t>(index) >= LiveRooms.size()) LiveRooms.resize(static_cast<size_t>(index) + 1, nullptr);
+    Run_RoomIndex = index;
+    RoomObject*& slot = LiveRooms[static_cast<size_t>(index)];
+    const bool made = slot == nullptr;
+    if (made) {
+        slot = new RoomObject();
+        Run_SetCurrentRoom(slot);
+        slot->CopyFrom(Room_Get(index), true);
+        // The room-start creation mark tells a carried-over instance (which
+        // takes it below) from the room's own, which get their create events.
+        for (CInstance* instance = slot->m_active.head; instance != nullptr; instance = instance->m_next)
+            instance->m_roomStartCreation = 0;
+    } else {
+        Run_SetCurrentRoom(slot);
+        for (CInstance* instance = slot->m_active.head; instance != nullptr; instance = instance->m_next) {
+            Object_AddInstance(instance->m_object, instance);
+            InstanceMap::Insert(instance->id, instance);
+        }
+    }
+    RoomObject* room = slot;
+    if (g_NewBehaviour) CameraManager_CreateScriptInstance();
+    Layer_PrepareRoom(room);
+    Particles_PutOnLayers();
+    Draw_SetBackbufferForRoom();
+    PlaceCarryOver(room);
+    if (made) RunCreateEvents(room);
+    RemoveDestroyed();
+    if (first) PerformAllAndClean(2);
+    if (made && room->m_creationCode != nullptr && Run_Room == room) {
+        RunRoomCreationCode(room);
+        if (g_RunnerOptions.headless) Runner_ExitProcess(0);
+    }
+    PerformAllAndClean(4);
+}
+
+void Run_LoadQueuedGame()
+{
+    RoomRequestCode = ROOM_REQUEST_NONE;
+    Input_Clear();
+    GameLoad_QueueFile(g_RunGlobals.queuedLoadFile.c_str());
+}
+
+void CarryOver_Free()
+{
+    for (CInstance* copy : CarryOver) delete copy;
+    CarryOver.clear();
+}

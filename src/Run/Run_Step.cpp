@@ -1,0 +1,259 @@
+#include "Run/Run_Step.h"
+
+#include "Code/Code_Collector.h"
+#include "Debug/Debug_Entry.h"
+#include "Graphics/Graphics_Entry.h"
+#include "Graphics/Graphics_Window.h"
+#include "Graphics_API/Graphics_API_Entry.h"
+#include "IAP/IAP_Entry.h"
+#include "IO/IO_Entry.h"
+#include "Networking/Networking_Entry.h"
+#include "Particle/Particle_Entry.h"
+#include "Physics/Physics_Entry.h"
+#include "Platform/Platform_Timing.h"
+#include "Room/Room_Main.h"
+#include "Run/Run_Collision_Entry.h"
+#include "Run/Run_Dispatch.h"
+#include "Run/Run_Frame.h"
+#include "Run/Run_GameLoad_Entry.h"
+#include "Run/Run_Motion_Entry.h"
+#include "Run/Run_RoomRequest.h"
+#include "Runner/Runner_Header.h"
+#include "Runner/Runner_Options.h"
+#include "Runner/Runner_State.h"
+#include "Sprite/Sprite_Entry.h"
+#include "Steam/Steam_Entry.h"
+#include "Timeline/Timeline_Main.h"
+
+#include <cmath>
+
+int64_t g_StepDelta = 0;
+int64_t g_StepPreviousStart = 0;
+
+namespace {
+
+// After a phase: the lists brought up to date; true when a room change is now
+// pending and the step must end.
+bool PhaseEnds()
+{
+    UpdateActiveLists();
+    return RoomRequestCode != ROOM_REQUEST_NONE;
+}
+
+bool StepFrozen()
+{
+    return (g_RunnerOptions.flags & OPTION_FREEZE_WHEN_INACTIVE) != 0 && !g_windowFocus;
+}
+
+// Notes taken while the instances' previous positions and animations are updated.
+struct UpdateNotes {
+    bool timelines = false;
+    bool paths = false;
+};
+
+UpdateNotes UpdateInstances()
+{
+    UpdateNotes notes;
+    if (Run_Room == nullptr) return notes;
+    for (CInstance* instance = Run_Room->m_active.head; instance != nullptr;) {
+        CInstance* next = instance->m_next;
+        instance->xprevious = instance->x;
+        instance->yprevious = instance->y;
+        instance->path_positionprevious = instance->path_position;
+        Instance_AdvanceAnimation(instance);
+        if (instance->timeline_running) notes.timelines = true;
+        if (instance->path_index >= 0) notes.paths = true;
+        instance = next;
+    }
+    return notes;
+}
+
+// The event phases; false when a room change ended the step early.
+bool RunPhases(const UpdateNotes& notes)
+{
+    HandleStep(1);
+    if (PhaseEnds()) return false;
+    Network_Poll();
+    Steam_Process();
+    if (PhaseEnds()) return false;
+    if (notes.timelines) Timelines_Step();
+    if (PhaseEnds()) return false;
+    HandleAlarm();
+    if (PhaseEnds()) return false;
+    HandleKeyboard();
+    if (PhaseEnds()) return false;
+    HandleJoystick();
+    if (PhaseEnds()) return false;
+    HandleMouse();
+    if (PhaseEnds()) return false;
+    HandleStep(0);
+    if (PhaseEnds()) return false;
+    const bool physicsStepped = HandleInstanceMovement(notes.paths);
+    if (PhaseEnds()) return false;
+    HandleOther();
+    if (PhaseEnds()) return false;
+    Async_Process();
+    if (PhaseEnds()) return false;
+    if (!physicsStepped) {
+        Collision_Pass();
+        if (PhaseEnds()) return false;
+    }
+    HandleStep(2);
+    return !PhaseEnds();
+}
+
+void PerformIfLive(CInstance* instance, int32_t type, int32_t sub)
+{
+    if (Instance_IsLive(instance)) Event_Perform(instance, instance, type, sub);
+}
+
+} // namespace
+
+void Run_DoStep()
+{
+    const int64_t now = Timing_Microseconds();
+    g_StepDelta = now - g_StepPreviousStart;
+    g_StepPreviousStart = now;
+    {
+        TimingMarker marker(0xFF808080, "Garbage Collector");
+        GC_MarkAndSweep();
+    }
+    GameLoad_ApplyPending();
+    {
+        TimingMarker marker(0xFF00FF00, "IO&Kiwa");
+        Input_Update();
+        PlatformServices_Step();
+    }
+    if (StepFrozen()) return;
+    {
+        TimingMarker marker(0xFF0000FF, "Update");
+        const UpdateNotes notes = UpdateInstances();
+        if (g_NewBehaviour && Run_Room != nullptr) Run_Room->UpdateLayers();
+        if (!RunPhases(notes)) return;
+        ParticleSystem_UpdateAll();
+    }
+    {
+        TimingMarker marker(0xFF00FFFF, "Draw");
+        if (Run_Room != nullptr) Run_Room->RemoveDestroyed();
+        if (g_RunGlobals.automaticDraw) {
+            DrawRoom();
+            UpdateActiveLists();
+        }
+    }
+    TimingMarker marker(0xFF008080, "Scroll");
+    if (Run_Room != nullptr) Run_Room->ScrollBackgrounds();
+    UpdateActiveLists();
+    ++g_RunGlobals.stepCount;
+}
+
+void UpdateActiveLists()
+{
+    ProfilePhase profile("UpdateActiveLists");
+    if (g_ObjectChangeQueue.count > 0) {
+        for (int32_t i = 0; i < g_ObjectChangeQueue.count; ++i)
+            static_cast<CInstance*>(g_ObjectChangeQueue.items[i])->ApplyObjectChange();
+        PointerList_Clear(g_ObjectChangeQueue);
+    }
+    if (g_DepthChangeQueue.count > 0) {
+        if (Run_Room != nullptr) {
+            InstanceList& active = Run_Room->m_active;
+            auto resorted = [](const CInstance* instance) {
+                return !instance->m_deactivated && !instance->m_markedForDeletion;
+            };
+            for (int32_t i = 0; i < g_DepthChangeQueue.count; ++i) {
+                auto* instance = static_cast<CInstance*>(g_DepthChangeQueue.items[i]);
+                if (resorted(instance)) InstanceList_Unlink(active, instance);
+            }
+            for (int32_t i = 0; i < g_DepthChangeQueue.count; ++i) {
+                auto* instance = static_cast<CInstance*>(g_DepthChangeQueue.items[i]);
+                if (resorted(instance)) InstanceList_InsertByDepth(active, instance);
+            }
+        }
+        PointerList_Clear(g_DepthChangeQueue);
+    }
+    if (g_ActivationQueue.count > 0) {
+        if (Run_Room != nullptr) Run_Room->ApplyActivation();
+        PointerList_Clear(g_ActivationQueue);
+    }
+}
+
+void HandleStep(int32_t sub)
+{
+    ProfilePhase profile("HandleStep");
+    Dispatch_Event(EVENT_STEP, sub);
+}
+
+void HandleAlarm()
+{
+    ProfilePhase profile("HandleAlarm");
+    const int64_t stamp = EventStamp_Take();
+    for (int32_t alarm = 0; alarm < INSTANCE_ALARM_COUNT; ++alarm) {
+        Dispatch_Walk(EVENT_ALARM, alarm, stamp, [alarm](CInstance* instance) {
+            int32_t& counter = instance->alarm[alarm];
+            if (counter < 0) return;
+            if (--counter == 0) Event_Perform(instance, instance, EVENT_ALARM, alarm);
+        });
+    }
+}
+
+void Instance_AdvanceAnimation(CInstance* instance)
+{
+    double index = instance->image_index;
+    if (!g_NewBehaviour) {
+        index += instance->image_speed;
+    } else {
+        float playbackSpeed = 0;
+        const float rate = static_cast<float>(g_GameClock.GetFPS());
+        if (Sprite_GetPlaybackSpeed(instance->sprite_index, &playbackSpeed) && rate != 0.0f)
+            index += static_cast<double>(instance->image_speed) * (static_cast<double>(playbackSpeed) / rate);
+    }
+    // An instance without frames has no animation to end.
+    const int32_t frames = instance->GetImageNumber();
+    bool ended = false;
+    if (frames > 0) {
+        if (std::trunc(index) >= frames) {
+            index -= frames;
+            ended = true;
+        } else if (index < 0) {
+            index += frames;
+            ended = true;
+        }
+    }
+    instance->image_index = static_cast<float>(index);
+    if (ended) PerformIfLive(instance, EVENT_OTHER, 7);
+}
+
+bool HandleInstanceMovement(bool pathsPresent)
+{
+    ProfilePhase profile("HandleInstanceMovement");
+    if (Run_Room == nullptr) return false;
+    if (Run_Room->m_physicsWorld != nullptr) {
+        const int32_t rate = g_NewBehaviour ? static_cast<int32_t>(g_GameClock.GetFPS()) : Run_Room->m_speed;
+        PhysicsWorldUpdate(Run_Room->m_physicsWorld, rate, pathsPresent);
+        return true;
+    }
+    const int64_t stamp = EventStamp_Take();
+    for (CInstance* instance = Run_Room->m_active.head; instance != nullptr;) {
+        CInstance* next = instance->m_next;
+        Instance_ApplyFrictionGravity(instance);
+        if (Instance_PathStep(instance) && instance->m_creationStamp <= stamp) PerformIfLive(instance, EVENT_OTHER, 8);
+        instance->SetPosition(instance->x + instance->hspeed, instance->y + instance->vspeed);
+        instance = next;
+    }
+    return false;
+}
+
+void Timelines_Step()
+{
+    if (Run_Room == nullptr) return;
+    const int64_t stamp = EventStamp_Take();
+    for (CInstance* instance = Run_Room->m_active.head; instance != nullptr;) {
+        CInstance* next = instance->m_next;
+        if (Instance_IsLive(instance) && instance->m_creationStamp <= stamp && instance->timeline_running) {
+            TimeLine_StepInstance(instance, [](CInstance* self, int32_t timeline, int32_t moment) {
+                TimeLine_PerformMoment(self, self, timeline, moment);
+            });
+        }
+        instance = next;
+    }
+}

@@ -1,0 +1,8 @@
+// Entry points of the audio module that the frame and the game's end call.
+// The bodies are empty until the audio module fills them.
+#pragma once
+
+// The older sound system's tick, once per frame before the step.
+void SoundTick();
+// Stops every playing sound of the audio engine.
+void Audio_StopAll(bool all);

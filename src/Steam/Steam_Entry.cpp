@@ -1,0 +1,3 @@
+#include "Steam/Steam_Entry.h"
+
+void Steam_Process() {}

@@ -1,0 +1,6 @@
+// Entry point of the Steam module that the step calls. The body is empty
+// until the Steam module fills it.
+#pragma once
+
+// The Steam work of a step, right after the network poll.
+void Steam_Process();
