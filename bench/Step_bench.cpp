@@ -1,0 +1,114 @@
+// The step's event dispatch: a room of 10,000 instances of one object with a
+// step event (a compiled routine that only counts its calls). Reports event
+// calls per second for the step-event phase alone and for a whole step with
+// every phase.
+#include "Base/Console.h"
+#include "Base/Error.h"
+#include "Code/Code_Compiled.h"
+#include "Code/Code_Object.h"
+#include "DataFile/DataFileWriter_Rooms.h"
+#include "Object/Object_Lists.h"
+#include "Object/Object_Main.h"
+#include "Room/Room_Main.h"
+#include "Run/Run_Frame.h"
+#include "Run/Run_Module.h"
+#include "Run/Run_Room.h"
+#include "Run/Run_Step.h"
+#include "Runner/Runner_DataChunks.h"
+#include "Runner/Runner_DataFile.h"
+#include "Runner/Runner_Header.h"
+#include "Runner/Runner_State.h"
+#include "Timeline/Timeline_Main.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kInstances = 10000;
+
+int64_t g_calls = 0;
+
+void CountingStep(CInstance*, CInstance*)
+{
+    ++g_calls;
+}
+
+const RoutineEntry kRoutines[] = {{"lwl_Object_obj_bench_Step_0", CountingStep, nullptr}};
+NameRecord* kNoNames[] = {nullptr};
+
+CompiledCodeLinkRecord* Fill(CompiledCodeLinkRecord* record)
+{
+    *record = CompiledCodeLinkRecord{nullptr, 0, 0, 0, 1, kNoNames, kNoNames, kRoutines, &g_traceHead};
+    return record;
+}
+
+std::vector<uint8_t> g_block;
+
+// Loads a game of one object with a step event and one room of its instances,
+// and starts play.
+void StartBenchGame()
+{
+    static bool started = false;
+    if (started) return;
+    started = true;
+    g_headless = true;
+    g_errorDialogEnabled = false;
+    ScriptObjectRegistry_Init();
+    LinkRecord_Load(Fill);
+    LinkRecord_ResolveNames();
+    Object_InitTable();
+    TimeLine_InitTables();
+    Room_ResetTables();
+    Instances_InstallLookups();
+    Run_InitGlobals();
+
+    DataFile::Writer w;
+    DataFile::HeaderSpec header;
+    header.roomOrder = {0};
+    w.Gen8(header);
+    DataFile::ObjectSpec object;
+    object.name = "obj_bench";
+    object.events = {{3, 0, 0}};
+    DataFile::Objt(w, {object});
+    DataFile::RoomSpec room;
+    room.name = "room_bench";
+    for (int i = 0; i < kInstances; ++i) room.instances.push_back({i % 640, i / 640, 0, 100001 + i});
+    DataFile::Room(w, {room});
+    w.Strg();
+    g_block = w.Build();
+    DataFile_SetBlock(g_block.data(), static_cast<uint32_t>(g_block.size()));
+    DataFile_ForEachChunk(g_block.data(), static_cast<uint32_t>(g_block.size()), [](const DataChunk& c) {
+        if (std::memcmp(c.tag, "GEN8", 4) == 0) Header_Load(c.payload, c.length, g_DataFile.base);
+        if (std::memcmp(c.tag, "OBJT", 4) == 0) Object_LoadChunk(c.payload, c.length, g_DataFile.base);
+        if (std::memcmp(c.tag, "ROOM", 4) == 0) Room_LoadChunk(c.payload, c.length, g_DataFile.base);
+        return true;
+    });
+    Run_Start();
+}
+
+void BM_StepEventPhase(benchmark::State& state)
+{
+    StartBenchGame();
+    const int64_t before = g_calls;
+    for (auto _ : state) HandleStep(0);
+    if (g_calls - before != static_cast<int64_t>(state.iterations()) * kInstances)
+        state.SkipWithError("not every instance got its step event");
+    state.SetItemsProcessed(g_calls - before);
+}
+BENCHMARK(BM_StepEventPhase)->Unit(benchmark::kMicrosecond);
+
+void BM_WholeStep(benchmark::State& state)
+{
+    StartBenchGame();
+    const int64_t before = g_calls;
+    for (auto _ : state) Run_DoStep();
+    state.SetItemsProcessed(g_calls - before);
+}
+BENCHMARK(BM_WholeStep)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
