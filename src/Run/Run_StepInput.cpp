@@ -160,6 +160,7 @@ void Mouse_DispatchEnterLeave()
 
 void HandleMouse()
 {
+    ProfilePhase profile("HandleMouse");
     g_MousePreviousX = g_MouseX;
     g_MousePreviousY = g_MouseY;
     g_MouseX = static_cast<float>(Input_GetMouseRoomX(0));
