@@ -8,10 +8,6 @@
 #include <cstring>
 #include <string>
 
-// The main loop's room state keeps the current room (Run/Run_RoomState.cpp);
-// this weak definition stands in for it in builds without that file.
-__attribute__((weak)) RoomObject* Run_Room = nullptr;
-
 namespace {
 
 std::vector<RoomObject*> g_rooms;

@@ -65,6 +65,9 @@ protected:
         DataFile_ClearDamage();
         g_GameHeader = GameHeader{};
         g_RunnerOptions = RunnerOptions{};
+        g_instanceHooks = {};
+        g_roomHooks = {};
+        EventStamp = 0;
         TestGame::counter = 0;
     }
 
