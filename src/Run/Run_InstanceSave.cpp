@@ -147,6 +147,7 @@ void CInstance::Serialise(IBuffer* buffer)
     w.Flag(timeline_running);
     w.Flag(timeline_loop);
     w.Flag(m_outsideRoom);
+    if (m_properties != nullptr) m_properties->Serialise(buffer);
     if (m_slotCount > 0) {
         const int32_t count = Instance_VariableCount();
         w.I32(count);
@@ -187,6 +188,7 @@ bool CInstance::Deserialise(IBuffer* buffer, bool addToObjectLists)
     timeline_loop = r.Flag();
     m_outsideRoom = r.Flag();
     if (r.Failed()) return false;
+    if (m_properties != nullptr && !m_properties->Deserialise(buffer)) return false;
     if (m_slotCount > 0) {
         const int32_t count = r.I32();
         if (r.Failed() || !r.Fits(count, SAVED_VALUE_MIN_BYTES)) return false;
