@@ -68,6 +68,7 @@ bool Runner_EmbeddedData(uint8_t*&, uint32_t&)
 void Runner_SeedRandom(uint32_t) {}
 void Runner_SetConsoleFiles(const std::string&, const std::string&) {}
 void Runner_ClearFatalError() {}
+void BuiltinRunner_RegisterModule() {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -3,9 +3,11 @@
 #include "Runner/Runner_ChunkRegistry.h"
 #include "Runner/Runner_DataChunks.h"
 #include "Runner/Runner_Startup.h"
+#include "Variable/Variable_Global.h"
 
 void Runner_RegisterModules()
 {
     Runner_ClearRegistries();
     DataFile_RegisterOwnReaders();
+    BuiltinRunner_RegisterModule();
 }

@@ -1,0 +1,193 @@
+#include "Function/Function_Room.h"
+
+#include "Base/Console.h"
+#include "Base/Error.h"
+#include "Base/Error_Context.h"
+#include "Host_Dialogs.h"
+#include "Platform/Platform_Timing.h"
+#include "Room/Room_Main.h"
+#include "Run/Run_GameLoad_Entry.h"
+#include "Run/Run_Room.h"
+#include "Run/Run_RoomRequest.h"
+#include "Runner/Runner_State.h"
+#include "Variable/Variable_Services.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// A room failure ends the game: fatal report, and the request to stop.
+void FailRoomRequest(const char* text)
+{
+    Error_ReportRuntime(text, true);
+    RoomRequestCode = ROOM_REQUEST_ABORT;
+}
+
+} // namespace
+
+void Command_GotoRoom(int32_t room)
+{
+    RoomRequestCode = room;
+    g_RunGlobals.transitionKind = 0;
+    if (Room_Exists(room)) return;
+    char text[64];
+    std::snprintf(text, sizeof text, "Unexisting room number: %d", room);
+    FailRoomRequest(text);
+}
+
+void Command_GotoPreviousRoom()
+{
+    if (Run_RoomIndex == Room_First()) {
+        FailRoomRequest("Moving to previous room before the first room.");
+        return;
+    }
+    Command_GotoRoom(Room_Previous(Run_RoomIndex));
+}
+
+void Command_GotoNextRoom()
+{
+    if (Run_RoomIndex == Room_Last()) {
+        FailRoomRequest("Moving to next room after the last room.");
+        return;
+    }
+    Command_GotoRoom(Room_Next(Run_RoomIndex));
+}
+
+void Command_RestartRoom()
+{
+    Command_GotoRoom(Run_RoomIndex);
+}
+
+void Command_EndGame()
+{
+    RoomRequestCode = ROOM_REQUEST_END_GAME;
+}
+
+void Command_RestartGame()
+{
+    RoomRequestCode = ROOM_REQUEST_RESTART_GAME;
+}
+
+void EndGame()
+{
+    Command_EndGame();
+}
+
+void RestartGame()
+{
+    Command_RestartGame();
+}
+
+int MessageBox_Show(const char* text)
+{
+    if (g_errorHooks.prepareForDialog) g_errorHooks.prepareForDialog();
+    const char* caption = g_builtinServices.windowCaption ? g_builtinServices.windowCaption() : nullptr;
+    Host_MessageBox(caption != nullptr ? caption : "", text != nullptr ? text : "", !g_headless);
+    return 1;
+}
+
+void Command_ScreenSave(const char* fileName)
+{
+    if (fileName == nullptr || fileName[0] == '\0') {
+        Error_ReportRuntime("Trying to save screen to empty image file name.", false);
+        return;
+    }
+    if (!g_builtinServices.readScreenPixels || !g_builtinServices.writePng) return;
+    int32_t width = 0, height = 0;
+    uint32_t* pixels = g_builtinServices.readScreenPixels(&width, &height);
+    if (pixels == nullptr) return;
+    // The target holds blue first; the file wants red first.
+    for (int64_t k = 0, n = static_cast<int64_t>(width) * height; k < n; ++k) {
+        const uint32_t p = pixels[k];
+        pixels[k] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    }
+    g_builtinServices.writePng(fileName, pixels, width, height);
+    std::free(pixels);
+}
+
+// ---------------------------------------------------------------------------
+// Built-in routines.
+
+void F_RoomGoto(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    Command_GotoRoom(GetArgInt32(args, 0));
+}
+
+void F_RoomGotoPrevious(RValue&, CInstance*, CInstance*, int, RValue*)
+{
+    Command_GotoPreviousRoom();
+}
+
+void F_RoomGotoNext(RValue&, CInstance*, CInstance*, int, RValue*)
+{
+    Command_GotoNextRoom();
+}
+
+void F_RoomPrevious(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    const int32_t room = GetArgInt32(args, 0);
+    ValueMakeReal(result, Room_Exists(room) ? Room_Previous(room) : -1);
+}
+
+void F_RoomNext(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    const int32_t room = GetArgInt32(args, 0);
+    ValueMakeReal(result, Room_Exists(room) ? Room_Next(room) : -1);
+}
+
+void F_RoomRestart(RValue&, CInstance*, CInstance*, int, RValue*)
+{
+    Command_RestartRoom();
+}
+
+void F_GameEnd(RValue&, CInstance*, CInstance*, int, RValue*)
+{
+    Command_EndGame();
+}
+
+void F_GameRestart(RValue&, CInstance*, CInstance*, int, RValue*)
+{
+    Command_RestartGame();
+}
+
+void F_GameLoad(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    GameLoad_QueueFile(GetArgString(args, 0));
+}
+
+void F_GameSave(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    const char* fileName = GetArgString(args, 0);
+    if (g_builtinServices.gameSaveToFile) g_builtinServices.gameSaveToFile(fileName);
+}
+
+void F_GameSaveBuffer(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    const int32_t buffer = GetArgInt32(args, 0);
+    if (g_builtinServices.gameSaveToBuffer) g_builtinServices.gameSaveToBuffer(buffer);
+}
+
+void F_GameLoadBuffer(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    const int32_t buffer = GetArgInt32(args, 0);
+    if (g_builtinServices.gameLoadQueueBuffer) g_builtinServices.gameLoadQueueBuffer(buffer);
+}
+
+void F_TransitionDefine(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    ValueMakeReal(result, -1.0);
+}
+
+void F_TransitionExists(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    ValueMakeReal(result, -1.0);
+}
+
+// Milliseconds; the product is taken in 64 bits so long waits do not wrap
+// (the sleep itself stops at three seconds).
+void F_Sleep(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    const int64_t milliseconds = GetArgInt32(args, 0);
+    if (milliseconds > 0) Timing_Sleep(milliseconds * 1000);
+}

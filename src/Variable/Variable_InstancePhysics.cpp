@@ -1,0 +1,205 @@
+#include "Variable/Variable_InstancePhysics.h"
+
+#include "Room/Room_Main.h"
+#include "Run/Run_Frame.h"
+#include "Run/Run_Instance.h"
+#include "Runner/Runner_Header.h"
+#include "Variable/Variable_Instance.h"
+
+#include <array>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+using W = PhysicsVariable;
+
+constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
+
+// Which variables need the room's world (for its scale or its contacts), and
+// which need no body.
+bool NeedsWorld(W which)
+{
+    switch (which) {
+    case W::PositionX: case W::PositionY: case W::LinearVelocityX: case W::LinearVelocityY: case W::SpeedX:
+    case W::SpeedY: case W::ComX: case W::ComY: case W::Speed: case W::PositionXPrevious:
+    case W::PositionYPrevious: case W::CollisionPoints: case W::CollisionX: case W::CollisionY: case W::NormalX:
+    case W::NormalY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsContact(W which)
+{
+    return which >= W::CollisionPoints;
+}
+
+bool IsReadOnly(W which)
+{
+    return which >= W::Mass;
+}
+
+double StepsPerSecond()
+{
+    if (g_NewBehaviour) return g_GameClock.GetFPS();
+    return Run_Room != nullptr ? Run_Room->m_speed : 0.0;
+}
+
+void* RoomWorld()
+{
+    return Run_Room != nullptr ? Run_Room->m_physicsWorld : nullptr;
+}
+
+// The instance, its body (read) and the world that a variable needs; false
+// when one of them is missing.
+struct Access {
+    CInstance* instance = nullptr;
+    PhysicsBodyState body;
+    void* world = nullptr;
+    float scale = 1.0f;
+};
+
+bool Resolve(KWObjectBase* self, W which, Access& a)
+{
+    a.instance = Variable_AsInstance(self);
+    if (a.instance == nullptr) return false;
+    if (NeedsWorld(which)) {
+        a.world = RoomWorld();
+        if (a.world == nullptr) return false;
+        a.scale = PhysicsWorld_GetScale(a.world);
+    }
+    if (IsContact(which)) return true;
+    return a.instance->m_physicsBody != nullptr && PhysicsBody_Read(a.instance->m_physicsBody, &a.body);
+}
+
+bool ReadContact(W which, const Access& a, int32_t arrayIndex, double* out)
+{
+    if (which == W::CollisionPoints) {
+        *out = PhysicsWorld_GetCollisionPointCount(a.world, a.instance);
+        return true;
+    }
+    const int32_t n = arrayIndex >= 0 ? arrayIndex : 0;
+    float x = 0, y = 0;
+    const bool normal = which == W::NormalX || which == W::NormalY;
+    const bool found = normal ? PhysicsWorld_GetCollisionNormal(a.world, a.instance, n, &x, &y)
+                              : PhysicsWorld_GetCollisionPoint(a.world, a.instance, n, &x, &y);
+    if (!found) return false;
+    *out = (which == W::CollisionX || which == W::NormalX) ? x : y;
+    return true;
+}
+
+template <W which>
+bool Get(KWObjectBase* self, int32_t arrayIndex, RValue* out)
+{
+    Access a;
+    if (!Resolve(self, which, a)) return false;
+    double value;
+    if (IsContact(which)) {
+        if (!ReadContact(which, a, arrayIndex, &value)) return false;
+    } else {
+        value = PhysicsVariable_Read(which, a.body, a.scale, StepsPerSecond());
+    }
+    ValueSetReal(*out, value);
+    return true;
+}
+
+template <W which>
+bool Set(KWObjectBase* self, int32_t, RValue* value)
+{
+    Access a;
+    if (!Resolve(self, which, a)) return false;
+    void* body = a.instance->m_physicsBody;
+    const double v = ValueToReal(*value);
+    const float f = static_cast<float>(v);
+    const PhysicsBodyState& b = a.body;
+    switch (which) {
+    case W::Rotation: PhysicsBody_SetRotation(body, f); break;
+    case W::PositionX: PhysicsBody_SetPosition(body, f * a.scale, b.y); break;
+    case W::PositionY: PhysicsBody_SetPosition(body, b.x, f * a.scale); break;
+    case W::AngularVelocity: PhysicsBody_SetAngularVelocity(body, f); break;
+    case W::LinearVelocityX: PhysicsBody_SetLinearVelocity(body, f * a.scale, b.linearVelocityY); break;
+    case W::LinearVelocityY: PhysicsBody_SetLinearVelocity(body, b.linearVelocityX, f * a.scale); break;
+    case W::SpeedX:
+        PhysicsBody_SetLinearVelocity(body, static_cast<float>(v * a.scale * StepsPerSecond()), b.linearVelocityY);
+        break;
+    case W::SpeedY:
+        PhysicsBody_SetLinearVelocity(body, b.linearVelocityX, static_cast<float>(v * a.scale * StepsPerSecond()));
+        break;
+    case W::AngularDamping: PhysicsBody_SetAngularDamping(body, f); break;
+    case W::LinearDamping: PhysicsBody_SetLinearDamping(body, f); break;
+    case W::Bullet: PhysicsBody_SetBullet(body, v > 0.5); break;
+    case W::FixedRotation: PhysicsBody_SetFixedRotation(body, v > 0.5); break;
+    case W::Active: PhysicsBody_SetActive(body, v > 0.5); break;
+    default: return false;
+    }
+    return true;
+}
+
+template <std::size_t... I>
+constexpr auto MakeGetters(std::index_sequence<I...>)
+{
+    return std::array<TGetVarRoutine, sizeof...(I)>{Get<static_cast<W>(I)>...};
+}
+
+template <std::size_t... I>
+constexpr auto MakeSetters(std::index_sequence<I...>)
+{
+    return std::array<TSetVarRoutine, sizeof...(I)>{
+        (IsReadOnly(static_cast<W>(I)) ? nullptr : Set<static_cast<W>(I)>)...};
+}
+
+constexpr auto kIndices = std::make_index_sequence<static_cast<std::size_t>(W::Count)>();
+const auto kGetters = MakeGetters(kIndices);
+const auto kSetters = MakeSetters(kIndices);
+
+} // namespace
+
+double PhysicsVariable_Read(PhysicsVariable which, const PhysicsBodyState& b, float scale, double stepsPerSecond)
+{
+    const double s = scale;
+    switch (which) {
+    case W::Rotation: return b.angle * kDegreesPerRadian;
+    case W::PositionX: return b.x / s;
+    case W::PositionY: return b.y / s;
+    case W::AngularVelocity: return b.angularVelocity * kDegreesPerRadian;
+    case W::LinearVelocityX: return b.linearVelocityX / s;
+    case W::LinearVelocityY: return b.linearVelocityY / s;
+    case W::SpeedX: return b.linearVelocityX / s / stepsPerSecond;
+    case W::SpeedY: return b.linearVelocityY / s / stepsPerSecond;
+    case W::AngularDamping: return b.angularDamping;
+    case W::LinearDamping: return b.linearDamping;
+    case W::Bullet: return b.bullet ? 1.0 : 0.0;
+    case W::FixedRotation: return b.fixedRotation ? 1.0 : 0.0;
+    case W::Active: return b.active ? 1.0 : 0.0;
+    case W::Mass: return b.mass;
+    case W::Inertia:
+        return b.inertia + b.mass * (b.localCentreX * b.localCentreX + b.localCentreY * b.localCentreY);
+    case W::ComX: return b.worldCentreX / s;
+    case W::ComY: return b.worldCentreY / s;
+    case W::Speed: {
+        const float sx = static_cast<float>(b.linearVelocityX / s / stepsPerSecond);
+        const float sy = static_cast<float>(b.linearVelocityY / s / stepsPerSecond);
+        return std::sqrt(static_cast<double>(sx) * sx + static_cast<double>(sy) * sy);
+    }
+    case W::Dynamic: return b.type == PHYSICS_BODY_DYNAMIC ? 1.0 : 0.0;
+    case W::Kinematic: return b.type == PHYSICS_BODY_KINEMATIC ? 1.0 : 0.0;
+    case W::Sleeping: return b.awake ? 0.0 : 1.0;
+    case W::PositionXPrevious: return b.previousX / s;
+    case W::PositionYPrevious: return b.previousY / s;
+    default: return 0.0;
+    }
+}
+
+TGetVarRoutine PhysicsVariable_Getter(PhysicsVariable which)
+{
+    const auto i = static_cast<std::size_t>(which);
+    return i < kGetters.size() ? kGetters[i] : nullptr;
+}
+
+TSetVarRoutine PhysicsVariable_Setter(PhysicsVariable which)
+{
+    const auto i = static_cast<std::size_t>(which);
+    return i < kSetters.size() ? kSetters[i] : nullptr;
+}
