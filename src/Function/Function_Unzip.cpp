@@ -1,0 +1,99 @@
+#include "Function/Function_Unzip.h"
+
+#include "Base/Console.h"
+
+#include <zip.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A name that stays inside the destination: relative, no "..", no backslash
+// or drive, not empty.
+bool SafeEntryName(const char* name)
+{
+    if (name == nullptr || name[0] == '\0' || name[0] == '/') return false;
+    if (std::strchr(name, '\\') != nullptr || std::strchr(name, ':') != nullptr) return false;
+    const std::string text = name;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = text.find('/', start);
+        const std::string part = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part == "..") return false;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::error_code error;
+    const std::filesystem::path target(path);
+    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), error);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+// Reads the entry until all its bytes are in or a read gives nothing.
+void ReadEntry(zip_file_t* entry, std::vector<uint8_t>& bytes)
+{
+    size_t have = 0;
+    while (have < bytes.size()) {
+        const size_t asked = bytes.size() - have;
+        const zip_int64_t got = zip_fread(entry, bytes.data() + have, asked);
+        if (got < static_cast<zip_int64_t>(asked)) std::printf("read underflow detected\n");
+        if (got <= 0) break;
+        have += static_cast<size_t>(got);
+    }
+    bytes.resize(have);
+}
+
+void ExtractEntry(zip_t* archive, zip_uint64_t index, const char* name, const char* destination)
+{
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) || stat.size == 0) return;
+    if (!SafeEntryName(name) || stat.size > UNZIP_MAX_ENTRY_BYTES) {
+        g_runnerConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
+        return;
+    }
+    zip_file_t* entry = zip_fopen_index(archive, index, 0);
+    if (entry == nullptr) return;
+    std::vector<uint8_t> bytes(static_cast<size_t>(stat.size));
+    ReadEntry(entry, bytes);
+    zip_fclose(entry);
+    char path[1024];
+    std::snprintf(path, sizeof path, "%s/%s", destination, name);
+    if (!WriteWholeFile(path, bytes)) g_runnerConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
+}
+
+} // namespace
+
+int32_t Command_Unzip(const char* archivePath, const char* destinationFolder, char* nameSlots, int32_t slotCount,
+                      int32_t slotSize)
+{
+    if (archivePath == nullptr || destinationFolder == nullptr) return 0;
+    int error = 0;
+    zip_t* archive = zip_open(archivePath, ZIP_RDONLY, &error);
+    if (archive == nullptr) {
+        g_runnerConsole->Output("Unable to open %s for decompression\n", archivePath);
+        return 0;
+    }
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
+        if (nameSlots != nullptr && i < slotCount && slotSize > 0)
+            std::snprintf(nameSlots + static_cast<size_t>(i) * static_cast<size_t>(slotSize), static_cast<size_t>(slotSize), "%s/%s", destinationFolder,
+                          name != nullptr ? name : "");
+        ExtractEntry(archive, static_cast<zip_uint64_t>(i), name, destinationFolder);
+    }
+    zip_close(archive);
+    return static_cast<int32_t>(count);
+}
