@@ -16,6 +16,11 @@ protected:
     void TearDown() override
     {
         Ds_Shutdown();
+        // The plain objects that survived the test.
+        for (int32_t i = 0; i < g_scriptObjectRegistry.capacity; ++i) {
+            KWObjectBase* o = g_scriptObjectRegistry.entries[i];
+            if (o != nullptr && o != g_globalObject && o->m_objectKind == OBJECT_KIND_PLAIN) KWObjectBase_Free(o);
+        }
         KWObjectBase_Free(g_globalObject);
         g_globalObject = nullptr;
         GameDataFixture::TearDown();

@@ -45,6 +45,7 @@ protected:
     void TearDown() override
     {
         delete m_live;
+        m_live = nullptr;
         Run_Room = nullptr;
         Room_FreeAll();
         Instance_FreeAll();
@@ -87,9 +88,11 @@ protected:
 
     // Builds the file and hands its chunks to the readers, as the chunk
     // dispatcher does; false when a reader refused the file.
-    bool Load(DataFile::Writer& writer)
+    bool Load(DataFile::Writer& writer) { return LoadBlock(writer.Build()); }
+
+    bool LoadBlock(std::vector<uint8_t> block)
     {
-        m_block = writer.Build();
+        m_block = std::move(block);
         DataFile_SetBlock(m_block.data(), static_cast<uint32_t>(m_block.size()));
         bool ok = true;
         DataFile_ForEachChunk(m_block.data(), static_cast<uint32_t>(m_block.size()), [&ok](const DataChunk& c) {

@@ -92,8 +92,9 @@ TEST_F(LiveRooms, ActivationMovesInstancesBetweenTheLists)
 
     b->m_deactivated = 1;
     room->ApplyActivation();
+    const int32_t deleted = b->id;
     room->DeleteAllDeactivated();
-    EXPECT_EQ(InstanceMap::Find(b->id), nullptr);
+    EXPECT_EQ(InstanceMap::Find(deleted), nullptr);
     EXPECT_EQ(room->m_deactivated.count, 0);
 }
 

@@ -1,5 +1,7 @@
 #include "Fixtures/GameDataFixture.h"
 
+#include "Runner/Runner_Startup.h"
+
 #include <string>
 
 namespace {
@@ -253,6 +255,41 @@ TEST_F(Rooms, DamagedRecordsAreRefused)
     DataFile::Writer w2 = Game();
     w2.Raw("ROOM", {0xFF, 0xFF, 0xFF, 0x0F});
     EXPECT_FALSE(Load(w2)) << "a count beyond the chunk";
+}
+
+} // namespace
+
+namespace {
+
+// The runner's own path: the pre-scan, the table resets and the chunk
+// dispatcher hand the chunks to the registered readers.
+TEST_F(Rooms, TheChunkDispatcherReadsObjectsRoomsAndTimelines)
+{
+    DataFile::Writer w = Game();
+    DataFile::ObjectSpec o;
+    o.name = "obj_player";
+    o.events = {{0, 0, 2}};
+    DataFile::Objt(w, {o});
+    RoomSpec r;
+    r.name = "rm_only";
+    r.instances = {{1, 1, 0, 100001}};
+    DataFile::Room(w, {r});
+    DataFile::Tmln(w, {{true, "tl_only", {{3, 2}}}});
+    w.EmptyChunk("CODE");
+    w.Strg();
+    m_block = w.Build();
+    Runner_RegisterModules();
+    Instances_RegisterModule();
+    ASSERT_TRUE(Data_PreScan(m_block.data(), static_cast<uint32_t>(m_block.size())));
+    ASSERT_TRUE(GameDataChunks(m_block.data(), static_cast<uint32_t>(m_block.size()))) << DataFile_DamageReason();
+    EXPECT_STREQ(Object_GetName(0), "obj_player");
+    EXPECT_NE(Object_Get(0)->GetEvent(0, 0), nullptr);
+    EXPECT_STREQ(Room_GetName(0), "rm_only");
+    EXPECT_EQ(Room_First(), 0);
+    EXPECT_STREQ(TimeLine_GetName(0), "tl_only");
+    EXPECT_EQ(Room_NextInstanceId(), 100001) << "the header's last instance id seeds the counter";
+    EXPECT_TRUE(Object_Prepare());
+    EXPECT_TRUE(TimeLine_Prepare());
 }
 
 } // namespace
