@@ -7,6 +7,7 @@
 #include "Code/Code_Variable.h"
 #include "Function/Function_Room.h"
 #include "Function/Function_Runner.h"
+#include "Graphics/Graphics_ViewMouseMap.h"
 #include "Host_Folders.h"
 #include "Object/Object_Class.h"
 #include "Platform/Platform_Timing.h"
@@ -290,12 +291,12 @@ bool GetInstanceId(KWObjectBase*, int32_t index, RValue* out)
 
 bool GetMouseX(KWObjectBase*, int32_t, RValue* out)
 {
-    return SetReal(out, g_builtinServices.mouseRoomX ? g_builtinServices.mouseRoomX(0) : 0.0f);
+    return SetReal(out, Input_GetMouseRoomX(0));
 }
 
 bool GetMouseY(KWObjectBase*, int32_t, RValue* out)
 {
-    return SetReal(out, g_builtinServices.mouseRoomY ? g_builtinServices.mouseRoomY(0) : 0.0f);
+    return SetReal(out, Input_GetMouseRoomY(0));
 }
 
 bool GetMouseButton(KWObjectBase*, int32_t, RValue* out)

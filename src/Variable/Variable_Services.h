@@ -13,9 +13,7 @@ class CInstance;
 class RoomObject;
 
 struct BuiltinServices {
-    // Input (device 0 to 9).
-    float (*mouseRoomX)(int32_t device);
-    float (*mouseRoomY)(int32_t device);
+    // Input (device 0 to 9); the mouse position comes from the window's view mapping.
     int32_t (*getMouseButton)(int32_t device);
     int32_t (*getMouseLastButton)(int32_t device);
     void (*setMouseButton)(int32_t button, int32_t device);
