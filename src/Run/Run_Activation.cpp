@@ -1,5 +1,6 @@
 #include "Run/Run_Activation.h"
 
+#include "Function/Function_Instance.h"
 #include "Object/Object_Main.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Instance.h"
@@ -8,8 +9,6 @@
 #include "Variable/Variable_Instance.h"
 
 namespace {
-
-constexpr int32_t kTargetSelf = -1, kTargetOther = -2, kTargetAll = -3, kFirstInstanceId = 100000;
 
 std::vector<CInstance*> s_scratch;
 
@@ -104,12 +103,12 @@ void Command_DeactivateAll(CInstance* self, bool notMe)
 
 void Command_DeactivateObject(CInstance* self, CInstance* other, int32_t target)
 {
-    if (target == kTargetSelf || target == kTargetOther) {
-        CInstance* i = target == kTargetSelf ? self : other;
+    if (target == TARGET_SELF || target == TARGET_OTHER) {
+        CInstance* i = target == TARGET_SELF ? self : other;
         if (i != nullptr) Activation_Deactivate(i);
-    } else if (target == kTargetAll) {
+    } else if (target == TARGET_ALL) {
         Command_DeactivateAll(self, false);
-    } else if (target >= kFirstInstanceId) {
+    } else if (target >= INSTANCE_ID_BASE) {
         CInstance* i = InstanceMap::Find(target);
         if (i != nullptr && !i->m_markedForDeletion && !i->m_deactivated) Activation_Deactivate(i);
     } else if (target >= 0 && Object_Exists(target)) {
@@ -125,12 +124,12 @@ void Command_ActivateAll()
 
 void Command_ActivateObject(CInstance* self, CInstance* other, int32_t target)
 {
-    if (target == kTargetSelf || target == kTargetOther) {
-        CInstance* i = target == kTargetSelf ? self : other;
+    if (target == TARGET_SELF || target == TARGET_OTHER) {
+        CInstance* i = target == TARGET_SELF ? self : other;
         if (i != nullptr && !i->m_markedForDeletion) Activation_Activate(i);
-    } else if (target == kTargetAll) {
+    } else if (target == TARGET_ALL) {
         Command_ActivateAll();
-    } else if (target >= kFirstInstanceId) {
+    } else if (target >= INSTANCE_ID_BASE) {
         CInstance* i = InstanceMap::Find(target);
         if (i != nullptr && !i->m_markedForDeletion && i->m_deactivated) Activation_Activate(i);
     } else if (target >= 0) {
