@@ -2,6 +2,8 @@
 
 #include "Base/Console.h"
 #include "Room/Room_Main.h"
+#include "Runner/Runner_ChunkRegistry.h"
+#include "Runner/Runner_Startup.h"
 #include "Variable/Variable_Instance.h"
 
 #include <cmath>
@@ -340,6 +342,25 @@ TEST_F(GlobalVariables, RoomVariablesFailWithoutARoom)
     EXPECT_TRUE(std::isnan(Real("view_xview")));
     EXPECT_EQ(Real("instance_count"), 0.0);
     Run_Room = room;
+}
+
+} // namespace
+
+namespace {
+
+// The runner's module registration fills the variable registry and adds the
+// "Game.." routine group.
+TEST(BuiltinRegistration, StartUpRegistersVariablesAndTheGameGroup)
+{
+    Builtin_FreeAll();
+    BuiltinVariable_FreeAll();
+    Runner_RegisterModules();
+    EXPECT_EQ(BuiltinVariable_Count(), 85 + 118 + 6);
+    Runner_RunBuiltinGroup(BuiltinGroup::Game);
+    EXPECT_EQ(Builtin_Count(), 94);
+    Runner_ClearRegistries();
+    Builtin_FreeAll();
+    BuiltinVariable_FreeAll();
 }
 
 } // namespace
