@@ -50,6 +50,7 @@ TEST_F(Rooms, RecordFieldsFlagsAndSlots)
     r.usesPhysics = false;
     r.gravityX = -2.5f;
     r.gravityY = 9.8f;
+    r.creationCode = 2;
     DataFile::RoomBackgroundSpec b;
     b.visible = true;
     b.index = 3;
@@ -76,6 +77,9 @@ TEST_F(Rooms, RecordFieldsFlagsAndSlots)
     EXPECT_TRUE(room->m_viewsEnabled);
     EXPECT_FALSE(room->m_clearViewBackground);
     EXPECT_TRUE(room->m_clearDisplayBuffer);
+    ASSERT_NE(room->m_creationCode, nullptr);
+    EXPECT_EQ(room->m_creationCode->m_codeIndex, 2);
+    EXPECT_STREQ(room->m_creationCodeText, "");
     EXPECT_EQ(room->m_gravityX, -2) << "truncated toward zero";
     EXPECT_EQ(room->m_gravityY, 9);
     const RoomBackground& slot = *room->m_backgrounds[1];
@@ -95,6 +99,19 @@ TEST_F(Rooms, RecordFieldsFlagsAndSlots)
     EXPECT_EQ(Room_Find("rm_first"), 0);
     EXPECT_EQ(Room_Find("RM_FIRST"), -1);
     EXPECT_STREQ(Room_GetName(5), "<undefined>");
+}
+
+TEST_F(Rooms, OlderRecordsHaveNoPhysicsBlock)
+{
+    RoomSpec r;
+    r.name = "rm_old";
+    r.usesPhysics = true;
+    r.instances = {{4, 4, 1, 100001}};
+    ASSERT_TRUE(LoadRooms({r}, {0}, 5));
+    const RoomObject* room = Room_Get(0);
+    EXPECT_FALSE(room->m_usesPhysics);
+    EXPECT_EQ(room->m_creationCode, nullptr);
+    EXPECT_EQ(StartRoom(0)->m_createdIds, std::vector<int32_t>{100001});
 }
 
 TEST_F(Rooms, StretchedBackgroundsScaleToTheRoom)
