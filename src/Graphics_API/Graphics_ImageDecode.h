@@ -1,0 +1,31 @@
+// Image decoders over libpng, libjpeg and giflib. Each gives width × height
+// ARGB words (bytes blue, green, red, alpha), rows top first, or null on
+// failure; a damaged image is an error result, never a crash or an exit. The
+// decoders never read outside the bytes they are given.
+#pragma once
+
+#include <cstdint>
+
+// Largest side and pixel count a decoder accepts.
+constexpr int32_t IMAGE_MAX_SIDE = 16384;
+constexpr int64_t IMAGE_MAX_PIXELS = int64_t(1) << 26;
+
+// PNG: decodes into the held image (valid until Png_Release); while an image
+// is held, another decode returns it without decoding. Width and height are
+// -1 on failure ("Not a PNG" or "ReadPNG :: a PNG error occured" on the
+// runner console).
+uint32_t* Png_Decode(const uint8_t* bytes, uint32_t count, int32_t* width, int32_t* height);
+void Png_Release();
+// Reads only the header; false (and -1, -1) when it cannot.
+bool Png_GetSize(const uint8_t* bytes, uint32_t count, int32_t* width, int32_t* height);
+// Result from the memory manager; the caller frees it (MemoryManager::Free).
+uint32_t* JpegDecode(const uint8_t* bytes, uint32_t count, int32_t* width, int32_t* height);
+// The first image only; the caller frees the result (MemoryManager::Free).
+uint32_t* GifDecode(const uint8_t* bytes, uint32_t count, int32_t* width, int32_t* height);
+
+// Any of PNG, JPEG, GIF or BMP by its signature; the caller frees the result
+// (MemoryManager::Free); for PNG it is a copy
+// and the held image is released.
+uint32_t* Image_Decode(const uint8_t* bytes, uint32_t count, int32_t* width, int32_t* height);
+// True when width and height are usable image sides.
+bool Image_SizeIsValid(int64_t width, int64_t height);
