@@ -2,6 +2,8 @@
 // instance variables through the variable access by id, counting and finding
 // instances, deactivating and reactivating a region of a room of N instances,
 // and the geometry tests.
+#include "BenchFixtures.h"
+
 #include "Base/Console.h"
 #include "Base/Error.h"
 #include "Code/Code_Compiled.h"
@@ -40,7 +42,6 @@ CompiledCodeLinkRecord* Fill(CompiledCodeLinkRecord* record)
     return record;
 }
 
-std::vector<uint8_t> g_block;
 std::unique_ptr<RoomObject> g_live;
 
 // Two objects and one room of 10,000 instances on a 100 × 100 grid of 10-pixel
@@ -48,14 +49,7 @@ std::unique_ptr<RoomObject> g_live;
 void LoadBenchGame()
 {
     if (g_live) return;
-    g_headless = true;
-    g_errorDialogEnabled = false;
-    ScriptObjectRegistry_Init();
-    LinkRecord_Load(Fill);
-    LinkRecord_ResolveNames();
-    Object_InitTable();
-    Room_ResetTables();
-    Instances_InstallLookups();
+    BenchFixtures::InitTables(Fill);
     BuiltinVariables_Init();
 
     DataFile::Writer w;
@@ -71,14 +65,7 @@ void LoadBenchGame()
     for (int i = 0; i < kInstances; ++i) room.instances.push_back({(i % 100) * 10, (i / 100) * 10, i % 2, 100001 + i});
     DataFile::Room(w, {room});
     w.Strg();
-    g_block = w.Build();
-    DataFile_SetBlock(g_block.data(), static_cast<uint32_t>(g_block.size()));
-    DataFile_ForEachChunk(g_block.data(), static_cast<uint32_t>(g_block.size()), [](const DataChunk& c) {
-        if (std::memcmp(c.tag, "GEN8", 4) == 0) Header_Load(c.payload, c.length, g_DataFile.base);
-        if (std::memcmp(c.tag, "OBJT", 4) == 0) Object_LoadChunk(c.payload, c.length, g_DataFile.base);
-        if (std::memcmp(c.tag, "ROOM", 4) == 0) Room_LoadChunk(c.payload, c.length, g_DataFile.base);
-        return true;
-    });
+    BenchFixtures::LoadFile(w);
     g_live = std::make_unique<RoomObject>();
     g_live->CopyFrom(Room_Get(0), true);
     Run_SetCurrentRoom(g_live.get());

@@ -2,6 +2,8 @@
 // instantiation), removing half of them as destroyed, depth-ordered insertion,
 // instance lookups by id, the inherited event search with the collision
 // fallback, and rebuilding the per-event object lists.
+#include "BenchFixtures.h"
+
 #include "Base/Console.h"
 #include "Base/Error.h"
 #include "Code/Code_Compiled.h"
@@ -40,8 +42,6 @@ CompiledCodeLinkRecord* Fill(CompiledCodeLinkRecord* record)
     return record;
 }
 
-std::vector<uint8_t> g_block;
-
 // 200 objects in chains of 10 (each the parent of the next), the chain heads
 // with step and collision events; one room of 10,000 instances over them.
 void LoadBenchGame()
@@ -49,14 +49,7 @@ void LoadBenchGame()
     static bool loaded = false;
     if (loaded) return;
     loaded = true;
-    g_headless = true;
-    g_errorDialogEnabled = false;
-    ScriptObjectRegistry_Init();
-    LinkRecord_Load(Fill);
-    LinkRecord_ResolveNames();
-    Object_InitTable();
-    Room_ResetTables();
-    Instances_InstallLookups();
+    BenchFixtures::InitTables(Fill);
 
     DataFile::Writer w;
     DataFile::HeaderSpec header;
@@ -74,14 +67,7 @@ void LoadBenchGame()
     for (int i = 0; i < kInstances; ++i) room.instances.push_back({i % 640, i / 640, i % kObjects, 100001 + i});
     DataFile::Room(w, {room});
     w.Strg();
-    g_block = w.Build();
-    DataFile_SetBlock(g_block.data(), static_cast<uint32_t>(g_block.size()));
-    DataFile_ForEachChunk(g_block.data(), static_cast<uint32_t>(g_block.size()), [](const DataChunk& c) {
-        if (std::memcmp(c.tag, "GEN8", 4) == 0) Header_Load(c.payload, c.length, g_DataFile.base);
-        if (std::memcmp(c.tag, "OBJT", 4) == 0) Object_LoadChunk(c.payload, c.length, g_DataFile.base);
-        if (std::memcmp(c.tag, "ROOM", 4) == 0) Room_LoadChunk(c.payload, c.length, g_DataFile.base);
-        return true;
-    });
+    BenchFixtures::LoadFile(w);
 }
 
 void BM_RoomStart(benchmark::State& state)

@@ -2,6 +2,8 @@
 // step event (a compiled routine that only counts its calls). Reports event
 // calls per second for the step-event phase alone and for a whole step with
 // every phase.
+#include "BenchFixtures.h"
+
 #include "Base/Console.h"
 #include "Base/Error.h"
 #include "Code/Code_Compiled.h"
@@ -45,8 +47,6 @@ CompiledCodeLinkRecord* Fill(CompiledCodeLinkRecord* record)
     return record;
 }
 
-std::vector<uint8_t> g_block;
-
 // Loads a game of one object with a step event and one room of its instances,
 // and starts play.
 void StartBenchGame()
@@ -54,15 +54,7 @@ void StartBenchGame()
     static bool started = false;
     if (started) return;
     started = true;
-    g_headless = true;
-    g_errorDialogEnabled = false;
-    ScriptObjectRegistry_Init();
-    LinkRecord_Load(Fill);
-    LinkRecord_ResolveNames();
-    Object_InitTable();
-    TimeLine_InitTables();
-    Room_ResetTables();
-    Instances_InstallLookups();
+    BenchFixtures::InitTables(Fill);
     Run_InitGlobals();
 
     DataFile::Writer w;
@@ -78,14 +70,7 @@ void StartBenchGame()
     for (int i = 0; i < kInstances; ++i) room.instances.push_back({i % 640, i / 640, 0, 100001 + i});
     DataFile::Room(w, {room});
     w.Strg();
-    g_block = w.Build();
-    DataFile_SetBlock(g_block.data(), static_cast<uint32_t>(g_block.size()));
-    DataFile_ForEachChunk(g_block.data(), static_cast<uint32_t>(g_block.size()), [](const DataChunk& c) {
-        if (std::memcmp(c.tag, "GEN8", 4) == 0) Header_Load(c.payload, c.length, g_DataFile.base);
-        if (std::memcmp(c.tag, "OBJT", 4) == 0) Object_LoadChunk(c.payload, c.length, g_DataFile.base);
-        if (std::memcmp(c.tag, "ROOM", 4) == 0) Room_LoadChunk(c.payload, c.length, g_DataFile.base);
-        return true;
-    });
+    BenchFixtures::LoadFile(w);
     Run_Start();
 }
 

@@ -4,6 +4,7 @@
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Object.h"
+#include "Fixtures/GameTables.h"
 #include "Fixtures/TestLinkRecord.h"
 #include "Runner/Runner_Options.h"
 
@@ -28,13 +29,7 @@ protected:
         KWObjectBase_Free(self);
         g_errorsCaught = false;
         g_RunnerOptions.newExecutor = true;
-        Code_Shutdown();
-        LinkRecord_Free();
-        Builtin_FreeAll();
-        BuiltinVariable_FreeAll();
-        Variable_Shutdown();
-        KWObjectBase_PurgeFreeList();
-        ScriptObjectRegistry_Release();
+        GameTables::FreeCode();
         Error_Shutdown();
         TestGame::counter = 0;
     }

@@ -8,6 +8,7 @@
 #include "Code/Code_Main.h"
 #include "Code/Code_Object.h"
 #include "DataFile/DataFileWriter_Rooms.h"
+#include "Fixtures/GameTables.h"
 #include "Fixtures/TestLinkRecord.h"
 #include "Object/Object_Lists.h"
 #include "Object/Object_Main.h"
@@ -36,36 +37,14 @@ protected:
         Error_Init();
         ScriptObjectRegistry_Init();
         TestGame::Load();
-        Object_InitTable();
-        TimeLine_InitTables();
-        Room_ResetTables();
-        Instances_InstallLookups();
+        GameTables::Init();
     }
 
     void TearDown() override
     {
         delete m_live;
         m_live = nullptr;
-        Run_Room = nullptr;
-        Room_FreeAll();
-        Instance_FreeAll();
-        InstanceMap::Release();
-        ObjectLists_Free();
-        Object_FreeAll();
-        TimeLine_FreeAll();
-        StepQueues_Free();
-        Code_Shutdown();
-        LinkRecord_Free();
-        Builtin_FreeAll();
-        BuiltinVariable_FreeAll();
-        Variable_Shutdown();
-        KWObjectBase_PurgeFreeList();
-        ScriptObjectRegistry_Release();
-        Error_Shutdown();
-        DataFile_SetBlock(nullptr, 0);
-        DataFile_ClearDamage();
-        g_GameHeader = GameHeader{};
-        g_RunnerOptions = RunnerOptions{};
+        GameTables::Free();
         g_instanceHooks = {};
         g_roomHooks = {};
         EventStamp = 0;
@@ -93,16 +72,7 @@ protected:
     bool LoadBlock(std::vector<uint8_t> block)
     {
         m_block = std::move(block);
-        DataFile_SetBlock(m_block.data(), static_cast<uint32_t>(m_block.size()));
-        bool ok = true;
-        DataFile_ForEachChunk(m_block.data(), static_cast<uint32_t>(m_block.size()), [&ok](const DataChunk& c) {
-            if (std::memcmp(c.tag, "GEN8", 4) == 0) ok &= Header_Load(c.payload, c.length, g_DataFile.base);
-            if (std::memcmp(c.tag, "OBJT", 4) == 0) ok &= Object_LoadChunk(c.payload, c.length, g_DataFile.base);
-            if (std::memcmp(c.tag, "ROOM", 4) == 0) ok &= Room_LoadChunk(c.payload, c.length, g_DataFile.base);
-            if (std::memcmp(c.tag, "TMLN", 4) == 0) ok &= TimeLine_Load(c.payload, c.length, g_DataFile.base);
-            return ok;
-        });
-        return ok && !DataFile_IsDamaged();
+        return GameTables::LoadChunks(m_block);
     }
 
     // A live room made from template `index` (the test owns it), made current.

@@ -10,6 +10,7 @@
 #include "Code/Code_Object.h"
 #include "Code/Code_Variable.h"
 #include "DataFile/DataFileWriter_Rooms.h"
+#include "Fixtures/GameTables.h"
 #include "Object/Object_Lists.h"
 #include "Object/Object_Main.h"
 #include "Platform/Platform_Timing.h"
@@ -64,10 +65,7 @@ protected:
         LoopGame::Reset();
         LinkRecord_Load(LoopGame::Fill);
         LinkRecord_ResolveNames();
-        Object_InitTable();
-        TimeLine_InitTables();
-        Room_ResetTables();
-        Instances_InstallLookups();
+        GameTables::Init();
         Run_InitGlobals();
         RoomRequestCode = ROOM_REQUEST_NONE;
         LoopClock::now = 1000000;
@@ -82,26 +80,7 @@ protected:
         CarryOver_Free();
         for (RoomObject* room : LiveRooms) delete room;
         LiveRooms.clear();
-        Run_Room = nullptr;
-        Room_FreeAll();
-        Instance_FreeAll();
-        InstanceMap::Release();
-        ObjectLists_Free();
-        Object_FreeAll();
-        TimeLine_FreeAll();
-        StepQueues_Free();
-        Code_Shutdown();
-        LinkRecord_Free();
-        Builtin_FreeAll();
-        BuiltinVariable_FreeAll();
-        Variable_Shutdown();
-        KWObjectBase_PurgeFreeList();
-        ScriptObjectRegistry_Release();
-        Error_Shutdown();
-        DataFile_SetBlock(nullptr, 0);
-        DataFile_ClearDamage();
-        g_GameHeader = GameHeader{};
-        g_RunnerOptions = RunnerOptions{};
+        GameTables::Free();
         g_NewBehaviour = false;
         g_GameClock = GameClock{};
         Timing_SetClockSource(nullptr, nullptr);
@@ -124,16 +103,7 @@ protected:
     bool Load(DataFile::Writer& writer)
     {
         m_block = writer.Build();
-        DataFile_SetBlock(m_block.data(), static_cast<uint32_t>(m_block.size()));
-        bool ok = true;
-        DataFile_ForEachChunk(m_block.data(), static_cast<uint32_t>(m_block.size()), [&ok](const DataChunk& c) {
-            if (std::memcmp(c.tag, "GEN8", 4) == 0) ok &= Header_Load(c.payload, c.length, g_DataFile.base);
-            if (std::memcmp(c.tag, "OBJT", 4) == 0) ok &= Object_LoadChunk(c.payload, c.length, g_DataFile.base);
-            if (std::memcmp(c.tag, "ROOM", 4) == 0) ok &= Room_LoadChunk(c.payload, c.length, g_DataFile.base);
-            if (std::memcmp(c.tag, "TMLN", 4) == 0) ok &= TimeLine_Load(c.payload, c.length, g_DataFile.base);
-            return ok;
-        });
-        return ok && !DataFile_IsDamaged();
+        return GameTables::LoadChunks(m_block);
     }
 
     // Objects and rooms in one file, then play started as the runner starts it.

@@ -4,6 +4,7 @@
 #include "Code/Code_Main.h"
 #include "Code/Code_Object.h"
 #include "DataFile/DataFileWriter.h"
+#include "Fixtures/GameTables.h"
 #include "Fixtures/TestLinkRecord.h"
 #include "Run/Run_RoomRequest.h"
 #include "Runner/Runner_DataFile.h"
@@ -33,13 +34,7 @@ protected:
         g_globalObject = nullptr;
         g_errorsCaught = false;
         Script_Shutdown();
-        Code_Shutdown();
-        LinkRecord_Free();
-        Builtin_FreeAll();
-        BuiltinVariable_FreeAll();
-        Variable_Shutdown();
-        KWObjectBase_PurgeFreeList();
-        ScriptObjectRegistry_Release();
+        GameTables::FreeCode();
         DataFile_SetBlock(nullptr, 0);
         DataFile_ClearDamage();
         Error_Shutdown();
