@@ -2,7 +2,6 @@
 
 #include "Base/Random.h"
 #include "Support/Support_DsPool.h"
-#include "Support/Support_Stream.h"
 
 #include <climits>
 #include <cstdlib>
@@ -131,30 +130,19 @@ void CDS_List::Assign(const CDS_List* source)
         Clear();
         return;
     }
-    DsSlots_Reserve(m_block, source->m_capacity);
+    DsSlots_CopyFrom(m_block, source->m_block, source->m_capacity);
     m_capacity = source->m_capacity;
     m_holdsReferences = m_holdsReferences || source->m_holdsReferences;
-    for (int32_t i = 0; i < m_capacity; ++i) ValueAssign(m_block[i], source->m_block.Get(i));
     m_length = source->m_length;
 }
 
-char* CDS_List::WriteText() const
-{
-    MemoryStream stream;
-    DsText_Begin(stream, DS_TEXT_LIST);
-    stream.WriteInt32(m_length);
-    for (int32_t i = 0; i < m_length; ++i) WriteValue(stream, m_block[i]);
-    return DsText_End(stream);
-}
+char* CDS_List::WriteText() const { return DsText_WriteSequence(DS_TEXT_LIST, m_block, m_length); }
 
 bool CDS_List::ReadText(const char* text, bool legacy)
 {
-    MemoryStream stream;
-    DsEncoding encoding;
-    if (!DsText_Open(stream, text, DS_TEXT_LIST, legacy, &encoding)) return false;
-    const int32_t length = stream.ReadInt32();
     RValue* slots;
-    if (!DsText_ReadValues(stream, encoding, length, &slots)) return false;
+    int32_t length;
+    if (!DsText_ReadSequence(text, DS_TEXT_LIST, legacy, &slots, &length)) return false;
     Clear();
     DsSlots_Adopt(m_block, slots, length);
     m_length = length;

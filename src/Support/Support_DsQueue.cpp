@@ -45,9 +45,8 @@ void CDS_Queue::Assign(const CDS_Queue* source)
         Clear();
         return;
     }
-    DsSlots_Reserve(m_block, source->m_capacity);
+    DsSlots_CopyFrom(m_block, source->m_block, source->m_capacity);
     m_capacity = source->m_capacity;
-    for (int32_t i = 0; i < m_capacity; ++i) ValueAssign(m_block[i], source->m_block.Get(i));
     m_tail = source->m_tail;
     m_head = source->m_head;
 }

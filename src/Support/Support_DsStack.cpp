@@ -1,7 +1,5 @@
 #include "Support/Support_DsStack.h"
 
-#include "Support/Support_Stream.h"
-
 CDS_Stack::~CDS_Stack() { Clear(); }
 
 void CDS_Stack::Push(const RValue& value)
@@ -34,29 +32,18 @@ void CDS_Stack::Assign(const CDS_Stack* source)
         Clear();
         return;
     }
-    DsSlots_Reserve(m_block, source->m_capacity);
+    DsSlots_CopyFrom(m_block, source->m_block, source->m_capacity);
     m_capacity = source->m_capacity;
-    for (int32_t i = 0; i < m_capacity; ++i) ValueAssign(m_block[i], source->m_block.Get(i));
     m_count = source->m_count;
 }
 
-char* CDS_Stack::WriteText() const
-{
-    MemoryStream stream;
-    DsText_Begin(stream, DS_TEXT_STACK);
-    stream.WriteInt32(m_count);
-    for (int32_t i = 0; i < m_count; ++i) WriteValue(stream, m_block[i]);
-    return DsText_End(stream);
-}
+char* CDS_Stack::WriteText() const { return DsText_WriteSequence(DS_TEXT_STACK, m_block, m_count); }
 
 bool CDS_Stack::ReadText(const char* text, bool legacy)
 {
-    MemoryStream stream;
-    DsEncoding encoding;
-    if (!DsText_Open(stream, text, DS_TEXT_STACK, legacy, &encoding)) return false;
-    const int32_t count = stream.ReadInt32();
     RValue* slots;
-    if (!DsText_ReadValues(stream, encoding, count, &slots)) return false;
+    int32_t count;
+    if (!DsText_ReadSequence(text, DS_TEXT_STACK, legacy, &slots, &count)) return false;
     DsSlots_Adopt(m_block, slots, count);
     m_count = count;
     m_capacity = count;

@@ -146,6 +146,12 @@ void DsSlots_AppendGrowing(DsSlotBlock& block, int64_t capacity, int64_t index, 
     DsSlots_MoveIn(block[index], kept);
 }
 
+void DsSlots_CopyFrom(DsSlotBlock& block, const DsSlotBlock& source, int64_t capacity)
+{
+    DsSlots_Reserve(block, capacity);
+    for (int64_t i = 0; i < capacity; ++i) ValueAssign(block[i], source.Get(i));
+}
+
 void DsSlots_FreeBlock(DsSlotBlock& block)
 {
     for (int64_t i = 0; i < block.valid; ++i) ValueRelease(block[i]);
@@ -372,6 +378,28 @@ bool DsText_ReadValues(MemoryStream& stream, DsEncoding encoding, int32_t count,
         }
     }
     *slots = block;
+    return true;
+}
+
+char* DsText_WriteSequence(int32_t identifier, const DsSlotBlock& block, int32_t count)
+{
+    MemoryStream stream;
+    DsText_Begin(stream, identifier);
+    stream.WriteInt32(count);
+    for (int32_t i = 0; i < count; ++i) WriteValue(stream, block[i]);
+    return DsText_End(stream);
+}
+
+bool DsText_ReadSequence(const char* text, int32_t identifier, bool legacy, RValue** slots, int32_t* count)
+{
+    MemoryStream stream;
+    DsEncoding encoding;
+    *slots = nullptr;
+    *count = 0;
+    if (!DsText_Open(stream, text, identifier, legacy, &encoding)) return false;
+    const int32_t read = stream.ReadInt32();
+    if (!DsText_ReadValues(stream, encoding, read, slots)) return false;
+    *count = read;
     return true;
 }
 

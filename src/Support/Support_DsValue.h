@@ -55,6 +55,9 @@ inline void DsSlots_Append(DsSlotBlock& block, int64_t capacity, int64_t index, 
         block.valid = index + 1;
     }
 }
+// Makes `capacity` slots valid and gives each a shared copy of the same slot
+// of the source (real 0 for one the source never wrote).
+void DsSlots_CopyFrom(DsSlotBlock& block, const DsSlotBlock& source, int64_t capacity);
 // Releases every valid slot and frees the storage.
 void DsSlots_FreeBlock(DsSlotBlock& block);
 // Frees the storage and takes `count` slots made by DsText_ReadValues instead.
@@ -101,6 +104,13 @@ bool DsText_Fits(const MemoryStream& stream, int64_t count, int64_t bytesEach);
 // Reads `count` values into a new block of exactly that many slots; false
 // (nothing allocated) when the count does not fit or a value is damaged.
 bool DsText_ReadValues(MemoryStream& stream, DsEncoding encoding, int32_t count, RValue** slots);
+
+// The text of a sequence structure: the identifier, the count, then the first
+// `count` slots.
+char* DsText_WriteSequence(int32_t identifier, const DsSlotBlock& block, int32_t count);
+// Reads such a text into a new block of `*count` slots; false (nothing
+// allocated) when the identifier is not the kind's or the text is damaged.
+bool DsText_ReadSequence(const char* text, int32_t identifier, bool legacy, RValue** slots, int32_t* count);
 
 // Field readers of the older map text: each reads up to the next ':' or ','
 // (or the end) and leaves the cursor on that separator.
