@@ -34,20 +34,6 @@ void GrowDense(KWObjectBase* o, uint32_t oldLength, uint32_t capacity)
     }
 }
 
-void ReleaseSparse(KWObjectBase* o)
-{
-    SparseSlotMap* map = o->m_sparse;
-    if (map == nullptr) return;
-    for (int32_t i = 0; i < map->capacity; ++i) {
-        SparseSlotEntry& e = map->entries[i];
-        if (e.hash == 0) continue;
-        ValueFree(*e.cell);
-        ValueCellPool_Give(e.cell);
-    }
-    delete map;
-    o->m_sparse = nullptr;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -117,9 +103,23 @@ KWObjectBase::KWObjectBase(int32_t slotCount, uint32_t defaultKind)
     if (g_ScriptObjectsOn) m_properties = new CVariableList;
 }
 
+void KWObjectBase::ReleaseSparse()
+{
+    SparseSlotMap* map = m_sparse;
+    if (map == nullptr) return;
+    for (int32_t i = 0; i < map->capacity; ++i) {
+        SparseSlotEntry& e = map->entries[i];
+        if (e.hash == 0) continue;
+        ValueFree(*e.cell);
+        ValueCellPool_Give(e.cell);
+    }
+    delete map;
+    m_sparse = nullptr;
+}
+
 KWObjectBase::~KWObjectBase()
 {
-    ReleaseSparse(this);
+    ReleaseSparse();
     ReleaseSlots();
     MemoryManager::Free(m_slots);
     m_slots = nullptr;
@@ -306,7 +306,7 @@ void KWObjectBase_Free(KWObjectBase* o)
         return;
     }
     o->ReleaseSlots();
-    ReleaseSparse(o);
+    o->ReleaseSparse();
     if (o->m_properties != nullptr && o->m_properties->Count() != 0) o->m_properties->Clear();
     o->m_scopeNext = nullptr;
     o->m_freeNext = g_freeList;

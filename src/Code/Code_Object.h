@@ -52,6 +52,8 @@ public:
 
     bool HasDenseSlots() const { return m_slots != nullptr; }
     SparseSlotMap* SparseMap() const { return m_sparse; }
+    // Frees every sparse slot's value and cell, and the map.
+    void ReleaseSparse();
 
     RValue* m_slots = nullptr;                // dense slots, or null
     KWObjectBase* m_freeNext = nullptr;       // free-list link while pooled

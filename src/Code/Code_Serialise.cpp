@@ -5,16 +5,14 @@
 #include "Base/Console.h"
 #include "Buffer/Buffer_Class.h"
 
-namespace {
-
-void WriteInt32(IBuffer* buffer, int32_t n)
+void SerialWriteInt32(IBuffer* buffer, int32_t n)
 {
     RValue v;
     ValueMakeInt32(v, n);
     buffer->Write(BUFFER_S32, &v);
 }
 
-bool ReadInt32(IBuffer* buffer, int32_t* n)
+bool SerialReadInt32(IBuffer* buffer, int32_t* n)
 {
     RValue v;
     ValueMakeUndefined(v);
@@ -24,12 +22,13 @@ bool ReadInt32(IBuffer* buffer, int32_t* n)
     return ok;
 }
 
-// Bytes that a read can still reach (counts must fit in them).
-int64_t BytesLeft(const IBuffer* buffer)
+bool SerialCountFits(const IBuffer* buffer, int32_t count, int64_t each)
 {
     const int64_t left = static_cast<int64_t>(buffer->m_UsedSize) - buffer->m_Position;
-    return left > 0 ? left : 0;
+    return count >= 0 && count <= (left > 0 ? left : 0) / each;
 }
+
+namespace {
 
 bool Deserialise(RValue& v, IBuffer* buffer, int depth);
 
@@ -39,7 +38,7 @@ bool ReadArray(RValue& v, IBuffer* buffer, int depth)
     v.pArray = record;
     int32_t rowCount;
     // Every row holds at least its 4-byte element count.
-    if (!ReadInt32(buffer, &rowCount) || rowCount < 0 || rowCount > BytesLeft(buffer) / 4) return false;
+    if (!SerialReadInt32(buffer, &rowCount) || !SerialCountFits(buffer, rowCount, 4)) return false;
     if (rowCount > 0) {
         record->rows = static_cast<ArrayRow*>(ValueAllocCleared(sizeof(ArrayRow) * static_cast<size_t>(rowCount), __LINE__));
         record->rowCount = rowCount;
@@ -47,7 +46,7 @@ bool ReadArray(RValue& v, IBuffer* buffer, int depth)
     for (int32_t r = 0; r < rowCount; ++r) {
         int32_t length;
         // Every element holds at least its 4-byte kind word.
-        if (!ReadInt32(buffer, &length) || length < 0 || length > BytesLeft(buffer) / 4) return false;
+        if (!SerialReadInt32(buffer, &length) || !SerialCountFits(buffer, length, 4)) return false;
         if (length == 0) continue;
         ArrayRow& row = record->rows[r];
         row.elements = static_cast<RValue*>(ValueAllocCleared(sizeof(RValue) * static_cast<size_t>(length), __LINE__));
@@ -62,7 +61,7 @@ bool Deserialise(RValue& v, IBuffer* buffer, int depth)
 {
     ValueFree(v);
     int32_t kindWord;
-    if (!ReadInt32(buffer, &kindWord)) return false;
+    if (!SerialReadInt32(buffer, &kindWord)) return false;
     const uint32_t kind = static_cast<uint32_t>(kindWord);
     switch (kind) {
     case VALUE_REAL: {
@@ -91,7 +90,7 @@ bool Deserialise(RValue& v, IBuffer* buffer, int depth)
 
 void Serialise(const RValue& v, IBuffer* buffer, int depth)
 {
-    WriteInt32(buffer, static_cast<int32_t>(v.kind));
+    SerialWriteInt32(buffer, static_cast<int32_t>(v.kind));
     switch (v.kind) {
     case VALUE_REAL: {
         RValue number;
@@ -104,10 +103,10 @@ void Serialise(const RValue& v, IBuffer* buffer, int depth)
         // Arrays nested deeper than the limit (only an array that holds
         // itself gets there) are written empty.
         const ArrayRecord* record = depth < VALUE_SERIAL_MAX_DEPTH ? v.pArray : nullptr;
-        WriteInt32(buffer, record ? record->rowCount : 0);
+        SerialWriteInt32(buffer, record ? record->rowCount : 0);
         for (int32_t r = 0; record && r < record->rowCount; ++r) {
             const ArrayRow& row = record->rows[r];
-            WriteInt32(buffer, row.length);
+            SerialWriteInt32(buffer, row.length);
             for (int32_t c = 0; c < row.length; ++c) Serialise(row.elements[c], buffer, depth + 1);
         }
         break;

@@ -14,31 +14,6 @@ namespace {
 uint8_t* g_globalFlags = nullptr;
 int32_t g_globalFlagCount = 0;
 
-void WriteInt32(IBuffer* buffer, int32_t n)
-{
-    RValue v;
-    ValueMakeInt32(v, n);
-    buffer->Write(BUFFER_S32, &v);
-}
-
-bool ReadInt32(IBuffer* buffer, int32_t* n)
-{
-    RValue v;
-    ValueMakeUndefined(v);
-    const bool ok = buffer->Read(BUFFER_S32, &v) == BUFFER_OK;
-    *n = ok ? static_cast<int32_t>(v.val) : 0;
-    ValueFree(v);
-    return ok;
-}
-
-// A count read from a save must fit in the bytes left, `each` bytes at least
-// per item.
-bool CountFits(const IBuffer* buffer, int32_t count, int64_t each)
-{
-    const int64_t left = static_cast<int64_t>(buffer->m_UsedSize) - buffer->m_Position;
-    return count >= 0 && count <= (left > 0 ? left : 0) / each;
-}
-
 // The name a list entry is saved under: the name table the game's ids came
 // from (run-time names first), so that loading finds it again.
 const char* SavedNameOf(int32_t id)
@@ -91,7 +66,7 @@ uint8_t Variable_GlobalFlag(int32_t id)
 
 void CVariableList::Serialise(IBuffer* buffer) const
 {
-    WriteInt32(buffer, m_count);
+    SerialWriteInt32(buffer, m_count);
     for (VariableListNode* head : m_buckets) {
         for (VariableListNode* n = head; n != nullptr; n = n->bucketNext) {
             buffer->WriteString(SavedNameOf(n->key.v32));
@@ -105,7 +80,7 @@ bool CVariableList::Deserialise(IBuffer* buffer)
     Clear();
     int32_t count = 0;
     // Every entry holds at least a name terminator and a 4-byte kind word.
-    if (!ReadInt32(buffer, &count) || !CountFits(buffer, count, 5)) return false;
+    if (!SerialReadInt32(buffer, &count) || !SerialCountFits(buffer, count, 5)) return false;
     for (int32_t i = 0; i < count; ++i) {
         char* name = buffer->ReadString();
         if (name == nullptr) return false;
@@ -135,7 +110,7 @@ bool CVariableList::Deserialise(IBuffer* buffer)
 void Variable_SaveGlobals(IBuffer* buffer)
 {
     const int32_t count = Variable_GlobalCount();
-    WriteInt32(buffer, count);
+    SerialWriteInt32(buffer, count);
     for (int32_t i = 0; i < count; ++i) {
         RValue unset;
         unset.v64 = 0;
@@ -144,14 +119,14 @@ void Variable_SaveGlobals(IBuffer* buffer)
         const bool held = g_globalObject != nullptr && (!g_globalObject->HasDenseSlots() || i < g_globalObject->m_slotCount);
         ValueSerialise(held ? *g_globalObject->GetSlot(i) : unset, buffer);
     }
-    WriteInt32(buffer, g_globalFlagCount);
-    for (int32_t i = 0; i < g_globalFlagCount; ++i) WriteInt32(buffer, g_globalFlags[i] != 0 ? 1 : 0);
+    SerialWriteInt32(buffer, g_globalFlagCount);
+    for (int32_t i = 0; i < g_globalFlagCount; ++i) SerialWriteInt32(buffer, g_globalFlags[i] != 0 ? 1 : 0);
 }
 
 bool Variable_LoadGlobals(IBuffer* buffer)
 {
     int32_t count = 0;
-    if (!ReadInt32(buffer, &count) || !CountFits(buffer, count, 4)) return false;
+    if (!SerialReadInt32(buffer, &count) || !SerialCountFits(buffer, count, 4)) return false;
     // The raise ends the game unless errors are caught; then loading goes on.
     if (count != Variable_GlobalCount()) Error_Raise("Save game format has changed");
     for (int32_t i = 0; i < count; ++i) {
@@ -166,11 +141,11 @@ bool Variable_LoadGlobals(IBuffer* buffer)
         if (!ok) return false;
     }
     int32_t flags = 0;
-    if (!ReadInt32(buffer, &flags) || !CountFits(buffer, flags, 4)) return false;
+    if (!SerialReadInt32(buffer, &flags) || !SerialCountFits(buffer, flags, 4)) return false;
     ResizeGlobalFlags(flags);
     for (int32_t i = 0; i < flags; ++i) {
         int32_t flag = 0;
-        if (!ReadInt32(buffer, &flag)) return false;
+        if (!SerialReadInt32(buffer, &flag)) return false;
         g_globalFlags[i] = flag != 0 ? 1 : 0;
     }
     return true;

@@ -289,6 +289,13 @@ void ValueSerialise(const RValue& v, IBuffer* buffer);
 // nesting deeper than VALUE_SERIAL_MAX_DEPTH); the value is then undefined.
 bool ValueDeserialise(RValue& v, IBuffer* buffer);
 constexpr int VALUE_SERIAL_MAX_DEPTH = 64;
+// The 32-bit integers of the binary form (kind words and counts).
+void SerialWriteInt32(IBuffer* buffer, int32_t n);
+// False, with 0 read, when the buffer has nothing left.
+bool SerialReadInt32(IBuffer* buffer, int32_t* n);
+// Whether `count` items of at least `each` bytes fit in what a read can still
+// reach (a negative count never does).
+bool SerialCountFits(const IBuffer* buffer, int32_t count, int64_t each);
 
 // Value-code allocation helpers (memory manager, tagged with the value code's source).
 void* ValueAlloc(size_t size, int line);

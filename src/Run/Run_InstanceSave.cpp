@@ -16,20 +16,6 @@ constexpr int64_t SAVED_FIXED_BYTES = 63 * 4;
 // The least a saved value takes (its kind word).
 constexpr int64_t SAVED_VALUE_MIN_BYTES = 4;
 
-void ReleaseSparse(KWObjectBase* o)
-{
-    SparseSlotMap* map = o->m_sparse;
-    if (map == nullptr) return;
-    for (int32_t i = 0; i < map->capacity; ++i) {
-        SparseSlotEntry& e = map->entries[i];
-        if (e.hash == 0) continue;
-        ValueFree(*e.cell);
-        ValueCellPool_Give(e.cell);
-    }
-    delete map;
-    o->m_sparse = nullptr;
-}
-
 } // namespace
 
 void CInstance::CopyFrom(const CInstance* s, bool addToObjectLists)
@@ -79,7 +65,7 @@ void CInstance::CopyFrom(const CInstance* s, bool addToObjectLists)
     for (int i = 0; i < INSTANCE_ALARM_COUNT; ++i) alarm[i] = s->alarm[i];
     if (m_properties != nullptr && s->m_properties != nullptr) m_properties->CopyFrom(*s->m_properties);
     if (s->m_sparse != nullptr) {
-        ReleaseSparse(this);
+        ReleaseSparse();
         m_sparse = new SparseSlotMap;
         m_sparseScratch = 0;
         for (int32_t i = 0; i < s->m_sparse->capacity; ++i) {
