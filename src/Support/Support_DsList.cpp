@@ -125,11 +125,7 @@ void CDS_List::Clear()
 
 void CDS_List::Assign(const CDS_List* source)
 {
-    if (source == this) return;
-    if (source == nullptr) {
-        Clear();
-        return;
-    }
+    if (!DsAssign_Copies(*this, source)) return;
     DsSlots_CopyFrom(m_block, source->m_block, source->m_capacity);
     m_capacity = source->m_capacity;
     m_holdsReferences = m_holdsReferences || source->m_holdsReferences;

@@ -116,11 +116,7 @@ void CDS_Priority::Clear()
 
 void CDS_Priority::Assign(const CDS_Priority* source)
 {
-    if (source == this) return;
-    if (source == nullptr) {
-        Clear();
-        return;
-    }
+    if (!DsAssign_Copies(*this, source)) return;
     Reserve(source->m_capacity);
     for (int32_t i = 0; i < m_capacity; ++i) {
         ValueAssign(m_values[i], source->m_values[i]);

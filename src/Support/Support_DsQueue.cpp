@@ -40,11 +40,7 @@ void CDS_Queue::Clear()
 
 void CDS_Queue::Assign(const CDS_Queue* source)
 {
-    if (source == this) return;
-    if (source == nullptr) {
-        Clear();
-        return;
-    }
+    if (!DsAssign_Copies(*this, source)) return;
     DsSlots_CopyFrom(m_block, source->m_block, source->m_capacity);
     m_capacity = source->m_capacity;
     m_tail = source->m_tail;

@@ -27,11 +27,7 @@ void CDS_Stack::Clear()
 
 void CDS_Stack::Assign(const CDS_Stack* source)
 {
-    if (source == this) return;
-    if (source == nullptr) {
-        Clear();
-        return;
-    }
+    if (!DsAssign_Copies(*this, source)) return;
     DsSlots_CopyFrom(m_block, source->m_block, source->m_capacity);
     m_capacity = source->m_capacity;
     m_count = source->m_count;

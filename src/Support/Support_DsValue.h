@@ -60,6 +60,19 @@ inline void DsSlots_Append(DsSlotBlock& block, int64_t capacity, int64_t index, 
 void DsSlots_CopyFrom(DsSlotBlock& block, const DsSlotBlock& source, int64_t capacity);
 // Releases every valid slot and frees the storage.
 void DsSlots_FreeBlock(DsSlotBlock& block);
+
+// The start of a structure's Assign from a pointer: false when nothing is left
+// to copy, because the source is the structure itself or null (which clears it).
+template <class Structure>
+bool DsAssign_Copies(Structure& target, const Structure* source)
+{
+    if (source == &target) return false;
+    if (source == nullptr) {
+        target.Clear();
+        return false;
+    }
+    return true;
+}
 // Frees the storage and takes `count` slots made by DsText_ReadValues instead.
 void DsSlots_Adopt(DsSlotBlock& block, RValue* slots, int64_t count);
 // Moves a value held in a temporary into a slot that holds nothing, keeping
