@@ -32,10 +32,7 @@ class GameDataFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_headless = true;
-        g_errorDialogEnabled = false;
-        Error_Init();
-        ScriptObjectRegistry_Init();
+        GameTables::StartHeadless();
         TestGame::Load();
         GameTables::Init();
     }

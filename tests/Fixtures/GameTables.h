@@ -3,6 +3,7 @@
 // code and the game made.
 #pragma once
 
+#include "Base/Console.h"
 #include "Base/Error.h"
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Function.h"
@@ -37,6 +38,16 @@ inline void FreeCode()
     Variable_Shutdown();
     KWObjectBase_PurgeFreeList();
     ScriptObjectRegistry_Release();
+}
+
+// Headless, errors reported without dialogs, and an empty script-object
+// registry: what every game fixture starts from.
+inline void StartHeadless()
+{
+    g_headless = true;
+    g_errorDialogEnabled = false;
+    Error_Init();
+    ScriptObjectRegistry_Init();
 }
 
 // Empty object, timeline and room tables, with the instance lookups installed.

@@ -58,10 +58,7 @@ class LoopFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_headless = true;
-        g_errorDialogEnabled = false;
-        Error_Init();
-        ScriptObjectRegistry_Init();
+        GameTables::StartHeadless();
         LoopGame::Reset();
         LinkRecord_Load(LoopGame::Fill);
         LinkRecord_ResolveNames();
