@@ -8,6 +8,19 @@
 
 InstanceHooks g_instanceHooks = {};
 
+namespace {
+
+// Stores a new value in a field; true when it differs from the one held.
+template <class T>
+bool Replace(T& field, T value)
+{
+    if (field == value) return false;
+    field = value;
+    return true;
+}
+
+} // namespace
+
 int32_t Instance_VariableCount()
 {
     const CompiledCodeLinkRecord* record = LinkRecord_Get();
@@ -122,30 +135,22 @@ void CInstance::SetSpriteIndex(int32_t sprite)
 
 void CInstance::SetMaskIndex(int32_t mask)
 {
-    if (mask == mask_index) return;
-    mask_index = mask;
-    MarkChanged();
+    if (Replace(mask_index, mask)) MarkChanged();
 }
 
 void CInstance::SetImageXScale(float value)
 {
-    if (value == image_xscale) return;
-    image_xscale = value;
-    MarkChanged();
+    if (Replace(image_xscale, value)) MarkChanged();
 }
 
 void CInstance::SetImageYScale(float value)
 {
-    if (value == image_yscale) return;
-    image_yscale = value;
-    MarkChanged();
+    if (Replace(image_yscale, value)) MarkChanged();
 }
 
 void CInstance::SetImageAngle(float value)
 {
-    if (value == image_angle) return;
-    image_angle = value;
-    MarkChanged();
+    if (Replace(image_angle, value)) MarkChanged();
 }
 
 void CInstance::SetPosition(float px, float py)
