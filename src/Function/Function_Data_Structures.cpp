@@ -199,11 +199,7 @@ DS_ROUTINE(ds_list_create)
 
 static DS_ROUTINE(ds_list_destroy)
 {
-    const int32_t index = GetArgInt32(args, 0);
-    if (g_DsListPool.Get(index))
-        g_DsListPool.Destroy(index);
-    else if (index < 0 || index >= g_DsListPool.used) // a freed index is passed over silently
-        Ds_ReportBadIndex();
+    Ds_DestroyArg(g_DsListPool, args, 0);
 }
 
 static DS_ROUTINE(ds_list_clear)

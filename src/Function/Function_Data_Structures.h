@@ -100,6 +100,18 @@ T* Ds_Arg(DsPool<T>& pool, RValue* args, int i)
     return structure;
 }
 
+// Destroys the structure named by argument i; an index freed before is passed
+// over silently, one never handed out is reported.
+template <class T>
+void Ds_DestroyArg(DsPool<T>& pool, RValue* args, int i)
+{
+    const int32_t index = GetArgInt32(args, i);
+    if (pool.Get(index))
+        pool.Destroy(index);
+    else if (index < 0 || index >= pool.used)
+        Ds_ReportBadIndex();
+}
+
 // Runs the routine only when at least `MinArgs` arguments were passed, so no
 // routine reads past the arguments it was given.
 template <TRoutine Routine, int MinArgs>

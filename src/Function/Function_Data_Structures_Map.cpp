@@ -54,11 +54,7 @@ static DS_ROUTINE(ds_map_create)
 
 DS_ROUTINE(ds_map_destroy)
 {
-    const int32_t index = GetArgInt32(args, 0);
-    if (g_DsMapPool.Get(index))
-        g_DsMapPool.Destroy(index);
-    else if (index < 0 || index >= g_DsMapPool.used) // a freed index is passed over silently
-        Ds_ReportBadIndex();
+    Ds_DestroyArg(g_DsMapPool, args, 0);
 }
 
 static DS_ROUTINE(ds_map_clear)
