@@ -19,6 +19,17 @@ bool Replace(T& field, T value)
     return true;
 }
 
+// The properties an instance takes from the object it becomes one of.
+void TakeObjectProperties(CInstance* i, const ObjectRecord* o)
+{
+    i->mask_index = o->m_maskIndex;
+    i->depth = static_cast<float>(o->m_depth);
+    i->solid = o->IsSolid();
+    i->visible = o->IsVisible();
+    i->persistent = o->IsPersistent();
+    i->SetSpriteIndex(o->m_spriteIndex);
+}
+
 } // namespace
 
 int32_t Instance_VariableCount()
@@ -75,12 +86,7 @@ void CInstance::SetObject(int32_t objectIndex, bool addToObjectLists)
     if (o == nullptr) return;
     m_object = o;
     if (addToObjectLists) Object_AddInstance(o, this);
-    mask_index = o->m_maskIndex;
-    depth = static_cast<float>(o->m_depth);
-    solid = o->IsSolid();
-    visible = o->IsVisible();
-    persistent = o->IsPersistent();
-    SetSpriteIndex(o->m_spriteIndex);
+    TakeObjectProperties(this, o);
     MarkChanged();
 }
 
@@ -92,12 +98,7 @@ void CInstance::ChangeObject(int32_t objectIndex)
     ObjectRecord* o = Object_Get(objectIndex);
     m_object = o;
     if (o == nullptr) return;
-    mask_index = o->m_maskIndex;
-    depth = static_cast<float>(o->m_depth);
-    solid = o->IsSolid();
-    visible = o->IsVisible();
-    persistent = o->IsPersistent();
-    SetSpriteIndex(o->m_spriteIndex);
+    TakeObjectProperties(this, o);
     PointerList_AddUnique(g_DepthChangeQueue, this);
     if (m_physicsBody != nullptr && g_instanceHooks.destroyPhysicsBody) g_instanceHooks.destroyPhysicsBody(this);
     m_physicsBody = nullptr;
