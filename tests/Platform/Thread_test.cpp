@@ -69,24 +69,27 @@ TEST(Thread, RunsTheRoutineOffTheMainThread)
     EXPECT_EQ(thread.m_lastError, 0);
 }
 
+// Polls the stop request the way workers do, publishing its poll count.
 int PollUntilStopped(Thread* thread)
 {
-    int polls = 0;
+    auto* polls = static_cast<std::atomic<int>*>(thread->m_userData);
     for (;;) {
         thread->m_termMutex.Lock();
         bool stop = thread->m_stopRequest != 0;
         thread->m_termMutex.Unlock();
-        if (stop) return polls;
-        ++polls;
+        if (stop) return polls->load();
+        ++*polls;
         Thread_Sleep(1);
     }
 }
 
 TEST(Thread, StopsOnRequest)
 {
+    std::atomic<int> polls{0};
     auto* thread = new Thread;
-    ASSERT_TRUE(thread->Start(PollUntilStopped, nullptr));
-    Thread_Sleep(5);
+    ASSERT_TRUE(thread->Start(PollUntilStopped, &polls));
+    // Wait for the worker to poll at least once, however busy the machine is.
+    while (polls.load() == 0) Thread_Sleep(1);
     EXPECT_EQ(thread->m_running, 1);
     thread->m_termMutex.Lock();
     thread->m_stopRequest = 1;
