@@ -108,7 +108,7 @@ void SetSwapInterval(const HostPresentParameters& parameters)
 
 void BindTarget(HostDevice::Impl* device, HostSurface* surface)
 {
-    glBindFramebuffer(GL_FRAMEBUFFER, surface->framebuffer);
+    HostDevice_BindTargets(device);
     device->viewport = HostViewport{0, 0, static_cast<uint32_t>(surface->width),
                                     static_cast<uint32_t>(surface->height), 0.0f, 1.0f};
     glViewport(0, 0, surface->width, surface->height);
@@ -176,6 +176,32 @@ bool HostSurface_Create(HostSurface* surface, int width, int height, int samples
         complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    if (!complete)
+        HostSurface_Destroy(surface);
+    return complete;
+}
+
+bool HostSurface_CreateForTexture(HostSurface* surface, GLuint texture, int width, int height, uint32_t depthFormat)
+{
+    HostSurface_Destroy(surface);
+    surface->width = width;
+    surface->height = height;
+    surface->colourTexture = texture;
+    glGenFramebuffers(1, &surface->framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, surface->framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    if (depthFormat != D3DFMT_UNKNOWN) {
+        surface->hasStencil = depthFormat == D3DFMT_D24S8;
+        glGenRenderbuffers(1, &surface->depthStencil);
+        glBindRenderbuffer(GL_RENDERBUFFER, surface->depthStencil);
+        glRenderbufferStorage(GL_RENDERBUFFER, surface->hasStencil ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT24,
+                              width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER,
+                                  surface->hasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                                  GL_RENDERBUFFER, surface->depthStencil);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    }
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (!complete)
         HostSurface_Destroy(surface);
     return complete;
@@ -255,6 +281,7 @@ uint32_t HostDevice::Release()
     if (--impl->references > 0)
         return impl->references;
     MakeCurrent(impl);
+    HostDevice_ReleaseResources(impl);
     HostDraw_Destroy(&impl->draw);
     HostSurface_Destroy(&impl->backBuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -320,8 +347,28 @@ void HostDevice_ResetState(HostDevice::Impl* device)
     rs[D3DRS_COLORWRITEENABLE] = 0xF;
     rs[D3DRS_SRCBLENDALPHA] = D3DBLEND_ONE;
     rs[D3DRS_DESTBLENDALPHA] = D3DBLEND_ZERO;
+    rs[D3DRS_FOGTABLEMODE] = rs[D3DRS_FOGVERTEXMODE] = D3DFOG_NONE;
     for (uint32_t state = 0; state < HOST_RENDERSTATE_COUNT; ++state)
         HostDevice_ApplyRenderState(device, state);
+    for (uint32_t stage = 0; stage < HOST_TEXTURE_STAGES; ++stage) {
+        uint32_t* ss = device->samplerStates[stage];
+        std::fill(ss, ss + HOST_SAMPLERSTATE_COUNT, 0u);
+        ss[D3DSAMP_ADDRESSU] = ss[D3DSAMP_ADDRESSV] = D3DTADDRESS_WRAP;
+        ss[D3DSAMP_MAGFILTER] = ss[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
+        ss[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
+        for (uint32_t type : {D3DSAMP_ADDRESSU, D3DSAMP_ADDRESSV, D3DSAMP_MAGFILTER, D3DSAMP_MINFILTER})
+            HostDevice_ApplySamplerState(device, stage, type);
+        device->textures[stage] = nullptr;
+    }
+    uint32_t* ts = device->stageStates;
+    ts[D3DTSS_COLOROP] = D3DTOP_MODULATE;
+    ts[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+    ts[D3DTSS_COLORARG2] = D3DTA_CURRENT;
+    ts[D3DTSS_ALPHAOP] = D3DTOP_SELECTARG1;
+    ts[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+    ts[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
+    device->stream = nullptr;
+    device->streamOffset = device->streamStride = 0;
     glFrontFace(GL_CCW);
     glDisable(GL_SCISSOR_TEST);
     for (auto& transform : device->transforms)
@@ -329,6 +376,7 @@ void HostDevice_ResetState(HostDevice::Impl* device)
     device->fvf = 0;
     std::fill(std::begin(device->targets), std::end(device->targets), nullptr);
     device->targets[0] = &device->backBuffer;
+    device->depthStencil = &device->backBuffer;
     BindTarget(device, &device->backBuffer);
 }
 
@@ -369,7 +417,7 @@ int32_t HostDevice::Present()
     glBlitFramebuffer(0, 0, back->width, back->height, 0, drawHeight, drawWidth, 0, GL_COLOR_BUFFER_BIT,
                       sameSize ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(Host_SDLWindow(impl->window));
-    glBindFramebuffer(GL_FRAMEBUFFER, impl->targets[0] ? impl->targets[0]->framebuffer : back->framebuffer);
+    HostDevice_BindTargets(impl);
     HostDevice_ApplyRenderState(impl, D3DRS_COLORWRITEENABLE);
     return D3D_OK;
 }
@@ -560,10 +608,69 @@ int32_t HostDevice::SetRenderTarget(uint32_t index, HostSurface* surface)
 {
     if (index >= 4 || (index == 0 && !surface))
         return D3DERR_INVALIDCALL;
+    if (index >= static_cast<uint32_t>(std::clamp(impl->direct3d->impl->maxDrawBuffers, 1, 4)))
+        return D3DERR_INVALIDCALL;
     impl->targets[index] = surface;
-    if (index == 0)
+    if (index == 0) {
+        impl->depthStencil = surface->depthStencil ? surface : nullptr;
         BindTarget(impl, surface);
+    } else {
+        HostDevice_BindTargets(impl);
+    }
     return D3D_OK;
+}
+
+HostSurface* HostDevice::GetDepthStencilSurface()
+{
+    return impl->depthStencil;
+}
+
+int32_t HostDevice::SetDepthStencilSurface(HostSurface* surface)
+{
+    impl->depthStencil = surface;
+    return D3D_OK;
+}
+
+void HostDevice_BindTargets(HostDevice::Impl* device)
+{
+    HostSurface* first = device->targets[0];
+    if (!first)
+        return;
+    bool several = device->targets[1] || device->targets[2] || device->targets[3];
+    if (!several) {
+        glBindFramebuffer(GL_FRAMEBUFFER, first->framebuffer);
+        glDrawBuffer(GL_COLOR_ATTACHMENT0);
+        return;
+    }
+    // Targets 1 to 3 beside target 0 in one framebuffer, target 0's depth buffer included.
+    GLuint& combined = device->draw.targetFramebuffer;
+    if (!combined)
+        glGenFramebuffers(1, &combined);
+    glBindFramebuffer(GL_FRAMEBUFFER, combined);
+    GLenum buffers[4] = {GL_NONE, GL_NONE, GL_NONE, GL_NONE};
+    for (int i = 0; i < 4; ++i) {
+        HostSurface* t = device->targets[i];
+        GLenum attachment = GLenum(GL_COLOR_ATTACHMENT0 + i);
+        if (t && t->colourTexture) {
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, 0);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, t->colourTexture, 0);
+        } else if (t) {
+            glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, 0, 0);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, t->colour);
+        } else {
+            glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, 0, 0);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, 0);
+        }
+        if (t)
+            buffers[i] = attachment;
+    }
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    if (first->depthStencil)
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER,
+                                  first->hasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                                  GL_RENDERBUFFER, first->depthStencil);
+    glDrawBuffers(4, buffers);
 }
 
 int32_t HostDevice::ReadSurfacePixels(HostSurface* surface, int x, int y, int width, int height, uint32_t* out)
@@ -574,7 +681,8 @@ int32_t HostDevice::ReadSurfacePixels(HostSurface* surface, int x, int y, int wi
     GLuint source = HostSurface_ReadFramebuffer(surface);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
     glReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out);
-    glBindFramebuffer(GL_FRAMEBUFFER, impl->targets[0]->framebuffer);
+    HostDevice_BindTargets(impl);
     return D3D_OK;
 }

@@ -85,6 +85,29 @@ enum : uint32_t {
     D3DSTENCILOP_DECRSAT = 5, D3DSTENCILOP_INVERT = 6, D3DSTENCILOP_INCR = 7, D3DSTENCILOP_DECR = 8,
 };
 
+// Texture formats beyond the back buffer's (four-character codes for DXT).
+enum : uint32_t {
+    D3DFMT_DXT1 = 0x31545844u, D3DFMT_DXT2 = 0x32545844u, D3DFMT_DXT3 = 0x33545844u, D3DFMT_DXT4 = 0x34545844u,
+    D3DFMT_DXT5 = 0x35545844u,
+};
+// Resource usage and pools.
+enum : uint32_t { D3DUSAGE_RENDERTARGET = 0x1, D3DUSAGE_DEPTHSTENCIL = 0x2, D3DUSAGE_WRITEONLY = 0x8,
+                  D3DUSAGE_DYNAMIC = 0x200 };
+enum : uint32_t { D3DPOOL_DEFAULT = 0, D3DPOOL_MANAGED = 1, D3DPOOL_SYSTEMMEM = 2 };
+enum : uint32_t { D3DLOCK_NOOVERWRITE = 0x1000, D3DLOCK_DISCARD = 0x2000 };
+// Sampler states and their values.
+enum : uint32_t { D3DSAMP_ADDRESSU = 1, D3DSAMP_ADDRESSV = 2, D3DSAMP_MAGFILTER = 5, D3DSAMP_MINFILTER = 6,
+                  D3DSAMP_MIPFILTER = 7, HOST_SAMPLERSTATE_COUNT = 14 };
+enum : uint32_t { D3DTEXF_NONE = 0, D3DTEXF_POINT = 1, D3DTEXF_LINEAR = 2 };
+enum : uint32_t { D3DTADDRESS_WRAP = 1, D3DTADDRESS_MIRROR = 2, D3DTADDRESS_CLAMP = 3 };
+// Texture stage states (stage 0's combination of texture and vertex colour).
+enum : uint32_t { D3DTSS_COLOROP = 1, D3DTSS_COLORARG1 = 2, D3DTSS_COLORARG2 = 3, D3DTSS_ALPHAOP = 4,
+                  D3DTSS_ALPHAARG1 = 5, D3DTSS_ALPHAARG2 = 6, HOST_STAGESTATE_COUNT = 7 };
+enum : uint32_t { D3DTOP_DISABLE = 1, D3DTOP_SELECTARG1 = 2, D3DTOP_SELECTARG2 = 3, D3DTOP_MODULATE = 4 };
+enum : uint32_t { D3DTA_DIFFUSE = 0, D3DTA_CURRENT = 1, D3DTA_TEXTURE = 2 };
+enum : uint32_t { D3DFOG_NONE = 0, D3DFOG_EXP = 1, D3DFOG_EXP2 = 2, D3DFOG_LINEAR = 3 };
+constexpr uint32_t HOST_TEXTURE_STAGES = 9;
+
 // Capability bits read by the runner.
 enum : uint32_t { D3DPRASTERCAPS_FOGVERTEX = 0x80, D3DPRASTERCAPS_FOGTABLE = 0x100 };
 
@@ -145,10 +168,54 @@ struct HostClearRect {
     int32_t x1, y1, x2, y2;
 };
 
-// A render target: the back buffer, or (later) a texture's target surface.
+// A render target (the back buffer, a texture's target surface) or a readable
+// view of a texture's first level.
 struct HostSurface;
 
 class HostDevice;
+
+// A device texture. Its pixels are stored top row first, so texture
+// coordinate v = 0 is the top row, as in Direct3D.
+class HostTexture {
+public:
+    void AddRef();
+    // Returns the remaining references; the texture goes at 0 (and is
+    // unbound from every stage and target that still names it).
+    uint32_t Release();
+    uint32_t GetWidth() const;
+    uint32_t GetHeight() const;
+    uint32_t GetLevelCount() const;
+    uint32_t GetFormat() const;
+    bool IsRenderTarget() const;
+    // Copies a rectangle into a level. The bytes are in the format's memory
+    // layout (A8R8G8B8: blue, green, red, alpha), pitch bytes between rows;
+    // compressed formats take whole 4 × 4 blocks and pitch is ignored.
+    int32_t Update(uint32_t level, int x, int y, int width, int height, const void* bytes, int pitch);
+    // The render-target surface of a render target, else a readable view of
+    // level 0 (made on first use). Owned by the texture.
+    HostSurface* GetSurface();
+    // The depth-stencil surface a render target was made with, or null.
+    HostSurface* GetDepthStencil();
+
+    struct Impl;
+    Impl* impl;
+};
+
+// A device vertex buffer.
+class HostVertexBuffer {
+public:
+    uint32_t Release();
+    uint32_t GetLength() const;
+    uint32_t GetUsage() const;
+    // Maps [offset, offset + size) for writing (size 0: to the end). Discard
+    // orphans the old contents; no-overwrite promises not to touch data in
+    // use. Null when the range does not fit or the buffer is already locked.
+    void* Lock(uint32_t offset, uint32_t size, uint32_t flags);
+    int32_t Unlock();
+
+    struct Impl;
+    Impl* impl;
+};
 
 // The interface object: adapters (one per display) and device creation. It
 // owns the OpenGL context, made on the window it is created for.
@@ -204,10 +271,37 @@ public:
     int32_t SetFVF(uint32_t fvf);
     // Draws vertices of the current layout from user memory.
     int32_t DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices, uint32_t stride);
+    // Draws vertices of the current layout from stream 0.
+    int32_t DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount);
+    int32_t CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,
+                               HostVertexBuffer** buffer);
+    // Stream 0 only: the buffer, its byte offset and the vertex stride.
+    int32_t SetStreamSource(uint32_t stream, HostVertexBuffer* buffer, uint32_t offset, uint32_t stride);
+
+    // Levels 0 means a full chain. Render targets get a depth-stencil surface
+    // of the device's depth format.
+    int32_t CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
+                          uint32_t pool, HostTexture** texture);
+    // Stages 0 to 8; null unbinds.
+    int32_t SetTexture(uint32_t stage, HostTexture* texture);
+    HostTexture* GetTexture(uint32_t stage);
+    int32_t SetSamplerState(uint32_t stage, uint32_t type, uint32_t value);
+    int32_t GetSamplerState(uint32_t stage, uint32_t type, uint32_t* value);
+    // Stage 0's colour and alpha operations and arguments.
+    int32_t SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value);
+    int32_t GetTextureStageState(uint32_t stage, uint32_t type, uint32_t* value);
+    // Draw calls made since the device was created.
+    uint64_t GetDrawCount() const;
 
     HostSurface* GetBackBuffer();
     HostSurface* GetRenderTarget(uint32_t index);
+    // Index 0 must name a surface and binds it alone with its own depth
+    // buffer; indices 1 to 3 add colour targets beside it (null removes one).
     int32_t SetRenderTarget(uint32_t index, HostSurface* surface);
+    // The depth-stencil surface in use: target 0's own. Setting one only
+    // records it, since every target carries its own depth buffer.
+    HostSurface* GetDepthStencilSurface();
+    int32_t SetDepthStencilSurface(HostSurface* surface);
     // Reads a rectangle of a render target as 32-bit ARGB pixels, rows top first.
     int32_t ReadSurfacePixels(HostSurface* surface, int x, int y, int width, int height, uint32_t* out);
 

@@ -1,16 +1,20 @@
-// Drawing vertices from user memory with the fixed-function transform: the
-// position times world, view and projection, the vertex colour, and the
-// alpha test.
+// Drawing with the fixed-function pipeline emulated in GLSL: the position
+// times world, view and projection, the vertex colour combined with stage 0's
+// texture (modulate or select), the alpha test and fog. Each combination of
+// these is its own small program, compiled the first time it is needed.
 #include "Host_DeviceInternal.h"
 
+#include <cmath>
+#include <cstring>
 #include <cstdio>
+#include <string>
 
 namespace {
 
 // Clip space from Direct3D to OpenGL: shift by half a pixel so that pixel
 // centres lie on integer coordinates, turn y over (targets are stored top row
 // first) and stretch depth from 0..w to -w..w.
-const char* kVertexShader = R"(#version 330 core
+const char* kVertexShader = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColour;
@@ -19,9 +23,18 @@ uniform mat4 uWorldViewProjection;
 uniform vec2 uPixelOffset;
 out vec4 vColour;
 out vec2 vTexCoord;
+#ifdef FOG
+uniform mat4 uWorldView;
+uniform int uFogSource;
+out float vEyeFog;
+#endif
 void main()
 {
     vec4 p = uWorldViewProjection * vec4(aPosition, 1.0);
+#ifdef FOG
+    vec3 eye = (uWorldView * vec4(aPosition, 1.0)).xyz;
+    vEyeFog = uFogSource == 3 ? length(eye) : eye.z;
+#endif
     p.xy += uPixelOffset * p.w;
     gl_Position = vec4(p.x, -p.y, 2.0 * p.z - p.w, p.w);
     vColour = aColour;
@@ -29,12 +42,17 @@ void main()
 }
 )";
 
-const char* kFragmentShader = R"(#version 330 core
+// COLOUR_OP and ALPHA_OP: 0 the vertex colour, 1 the texture, 2 their product.
+const char* kFragmentShader = R"(
 in vec4 vColour;
 in vec2 vTexCoord;
+out vec4 fragColour;
+#ifdef TEXTURE
+uniform sampler2D uTexture;
+#endif
+#ifdef ALPHATEST
 uniform int uAlphaFunction;
 uniform float uAlphaReference;
-out vec4 fragColour;
 bool AlphaPasses(float a)
 {
     float r = uAlphaReference;
@@ -47,18 +65,54 @@ bool AlphaPasses(float a)
     if (uAlphaFunction == 7) return a >= r;
     return true;
 }
+#endif
+#ifdef FOG
+uniform vec4 uFogColour;
+uniform vec4 uFogParameters; // start, end, density, mode
+uniform int uFogSource;
+in float vEyeFog;
+#endif
 void main()
 {
     vec4 c = vColour;
+#ifdef TEXTURE
+    vec4 t = texture(uTexture, vTexCoord);
+#if COLOUR_OP == 1
+    c.rgb = t.rgb;
+#elif COLOUR_OP == 2
+    c.rgb *= t.rgb;
+#endif
+#if ALPHA_OP == 1
+    c.a = t.a;
+#elif ALPHA_OP == 2
+    c.a *= t.a;
+#endif
+#endif
+#ifdef ALPHATEST
     if (!AlphaPasses(floor(c.a * 255.0 + 0.5))) discard;
+#endif
+#ifdef FOG
+    // Table fog reads the device depth (or w for a perspective projection),
+    // vertex fog the eye-space depth or distance.
+    float d = uFogSource == 0 ? gl_FragCoord.z : uFogSource == 1 ? 1.0 / gl_FragCoord.w : vEyeFog;
+    float f;
+    if (uFogParameters.w == 3.0)
+        f = (uFogParameters.y - d) / (uFogParameters.y - uFogParameters.x);
+    else if (uFogParameters.w == 1.0)
+        f = exp(-uFogParameters.z * d);
+    else
+        f = exp(-(uFogParameters.z * d) * (uFogParameters.z * d));
+    c.rgb = mix(uFogColour.rgb, c.rgb, clamp(f, 0.0, 1.0));
+#endif
     fragColour = c;
 }
 )";
 
-GLuint Compile(GLenum kind, const char* source)
+GLuint Compile(GLenum kind, const std::string& source)
 {
     GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -70,6 +124,57 @@ GLuint Compile(GLenum kind, const char* source)
         return 0;
     }
     return shader;
+}
+
+// Variant key: colour op (0..2) + 3 × alpha op (0..2) when textured, and the
+// texture, alpha-test and fog bits.
+constexpr uint32_t kKeyTexture = 9, kKeyAlphaTest = 18, kKeyFog = 36;
+constexpr uint32_t kVariantCount = 72;
+static_assert(kVariantCount <= HOST_PROGRAM_VARIANTS);
+
+bool BuildProgram(uint32_t key, HostProgram* out)
+{
+    std::string defines = "#version 330 core\n";
+    if (key % kKeyAlphaTest >= kKeyTexture) {
+        defines += "#define TEXTURE 1\n";
+        defines += "#define COLOUR_OP " + std::to_string(key % 3) + "\n";
+        defines += "#define ALPHA_OP " + std::to_string((key / 3) % 3) + "\n";
+    }
+    if (key % kKeyFog >= kKeyAlphaTest)
+        defines += "#define ALPHATEST 1\n";
+    if (key >= kKeyFog)
+        defines += "#define FOG 1\n";
+    GLuint vertex = Compile(GL_VERTEX_SHADER, defines + kVertexShader);
+    GLuint fragment = Compile(GL_FRAGMENT_SHADER, defines + kFragmentShader);
+    if (!vertex || !fragment) {
+        glDeleteShader(vertex);
+        glDeleteShader(fragment);
+        return false;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        glDeleteProgram(program);
+        return false;
+    }
+    out->program = program;
+    out->worldViewProjection = glGetUniformLocation(program, "uWorldViewProjection");
+    out->worldView = glGetUniformLocation(program, "uWorldView");
+    out->pixelOffset = glGetUniformLocation(program, "uPixelOffset");
+    out->alphaFunction = glGetUniformLocation(program, "uAlphaFunction");
+    out->alphaReference = glGetUniformLocation(program, "uAlphaReference");
+    out->fogColour = glGetUniformLocation(program, "uFogColour");
+    out->fogParameters = glGetUniformLocation(program, "uFogParameters");
+    out->fogSource = glGetUniformLocation(program, "uFogSource");
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "uTexture"), 0);
+    return true;
 }
 
 uint32_t VertexCount(uint32_t type, uint32_t primitives)
@@ -105,67 +210,24 @@ void Multiply(float out[16], const float a[16], const float b[16])
                              a[r * 4 + 3] * b[3 * 4 + c];
 }
 
-} // namespace
-
-bool HostDraw_Create(HostDrawResources* draw)
+// How stage 0 produces a channel: 0 the vertex colour, 1 the texture, 2 both
+// multiplied.
+uint32_t StageChannel(uint32_t op, uint32_t arg1, uint32_t arg2)
 {
-    GLuint vertex = Compile(GL_VERTEX_SHADER, kVertexShader);
-    GLuint fragment = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
-    if (!vertex || !fragment) {
-        glDeleteShader(vertex);
-        glDeleteShader(fragment);
-        return false;
+    auto source = [](uint32_t arg) { return arg == D3DTA_TEXTURE ? 1u : 0u; };
+    switch (op) {
+    case D3DTOP_SELECTARG1: return source(arg1);
+    case D3DTOP_SELECTARG2: return source(arg2);
+    case D3DTOP_MODULATE: return source(arg1) + source(arg2) == 1 ? 2u : source(arg1);
+    default: return 0;
     }
-    draw->program = glCreateProgram();
-    glAttachShader(draw->program, vertex);
-    glAttachShader(draw->program, fragment);
-    glLinkProgram(draw->program);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
-    GLint ok = 0;
-    glGetProgramiv(draw->program, GL_LINK_STATUS, &ok);
-    if (!ok)
+}
+
+// Sets up the layout of the current FVF at a byte offset of the bound buffer.
+bool SetLayout(uint32_t fvf, uint32_t stride, uintptr_t offset)
+{
+    if (!(fvf & D3DFVF_XYZ) || (fvf & D3DFVF_XYZRHW))
         return false;
-    draw->worldViewProjection = glGetUniformLocation(draw->program, "uWorldViewProjection");
-    draw->pixelOffset = glGetUniformLocation(draw->program, "uPixelOffset");
-    draw->alphaFunction = glGetUniformLocation(draw->program, "uAlphaFunction");
-    draw->alphaReference = glGetUniformLocation(draw->program, "uAlphaReference");
-    glGenVertexArrays(1, &draw->vertexArray);
-    glGenBuffers(1, &draw->vertexBuffer);
-    return true;
-}
-
-void HostDraw_Destroy(HostDrawResources* draw)
-{
-    if (draw->program)
-        glDeleteProgram(draw->program);
-    if (draw->vertexArray)
-        glDeleteVertexArrays(1, &draw->vertexArray);
-    if (draw->vertexBuffer)
-        glDeleteBuffers(1, &draw->vertexBuffer);
-    *draw = HostDrawResources{};
-}
-
-int32_t HostDevice::SetFVF(uint32_t fvf)
-{
-    impl->fvf = fvf;
-    return D3D_OK;
-}
-
-int32_t HostDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices, uint32_t stride)
-{
-    uint32_t fvf = impl->fvf;
-    uint32_t count = VertexCount(type, primitiveCount);
-    if (!vertices || count == 0 || !(fvf & D3DFVF_XYZ) || (fvf & D3DFVF_XYZRHW))
-        return D3DERR_INVALIDCALL;
-    HostDrawResources& draw = impl->draw;
-    glUseProgram(draw.program);
-    glBindVertexArray(draw.vertexArray);
-    glBindBuffer(GL_ARRAY_BUFFER, draw.vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count) * stride, vertices, GL_STREAM_DRAW);
-
-    // The attributes in the layout's order: position, normal, colour, texture coordinates.
-    uintptr_t offset = 0;
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, GLsizei(stride), reinterpret_cast<void*>(offset));
     offset += 12;
@@ -189,17 +251,161 @@ int32_t HostDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, cons
         glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, GLsizei(stride), reinterpret_cast<void*>(offset));
     } else {
         glDisableVertexAttribArray(3);
+        glVertexAttrib2f(3, 0.0f, 0.0f);
     }
+    return true;
+}
 
+// Chooses and sets up the program for the current states, binds the stage
+// textures; false when no program can be made.
+bool PrepareDraw(HostDevice::Impl* device)
+{
+    HostDrawResources& draw = device->draw;
+    const uint32_t* rs = device->renderStates;
+    const uint32_t* ts = device->stageStates;
+    HostTexture* texture = device->textures[0];
+
+    uint32_t key = 0;
+    if (texture && ts[D3DTSS_COLOROP] != D3DTOP_DISABLE) {
+        uint32_t colour = StageChannel(ts[D3DTSS_COLOROP], ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2]);
+        uint32_t alpha = StageChannel(ts[D3DTSS_ALPHAOP], ts[D3DTSS_ALPHAARG1], ts[D3DTSS_ALPHAARG2]);
+        if (colour || alpha)
+            key = kKeyTexture + colour + 3 * alpha;
+    }
+    bool alphaTest = rs[D3DRS_ALPHATESTENABLE] && rs[D3DRS_ALPHAFUNC] != D3DCMP_ALWAYS;
+    if (alphaTest)
+        key += kKeyAlphaTest;
+    uint32_t fogMode = 0;
+    int fogSource = 0;
+    if (rs[D3DRS_FOGENABLE]) {
+        const float* projection = device->transforms[1];
+        bool affine = projection[3] == 0.0f && projection[7] == 0.0f && projection[11] == 0.0f &&
+                      projection[15] == 1.0f;
+        if (rs[D3DRS_FOGTABLEMODE] != D3DFOG_NONE) {
+            fogMode = rs[D3DRS_FOGTABLEMODE];
+            fogSource = affine ? 0 : 1;
+        } else if (rs[D3DRS_FOGVERTEXMODE] != D3DFOG_NONE) {
+            fogMode = rs[D3DRS_FOGVERTEXMODE];
+            fogSource = rs[D3DRS_RANGEFOGENABLE] ? 3 : 2;
+        }
+        if (fogMode > D3DFOG_LINEAR)
+            fogMode = 0;
+    }
+    if (fogMode)
+        key += kKeyFog;
+
+    HostProgram& program = draw.programs[key];
+    if (!program.program && !BuildProgram(key, &program))
+        return false;
+    if (draw.current != program.program) {
+        glUseProgram(program.program);
+        draw.current = program.program;
+    }
     float worldView[16], worldViewProjection[16];
-    Multiply(worldView, impl->transforms[2], impl->transforms[0]);
-    Multiply(worldViewProjection, worldView, impl->transforms[1]);
+    Multiply(worldView, device->transforms[2], device->transforms[0]);
+    Multiply(worldViewProjection, worldView, device->transforms[1]);
     // Row-major with row vectors is column-major with column vectors: no transpose.
-    glUniformMatrix4fv(draw.worldViewProjection, 1, GL_FALSE, worldViewProjection);
-    glUniform2f(draw.pixelOffset, 1.0f / float(impl->viewport.width), -1.0f / float(impl->viewport.height));
-    const uint32_t* rs = impl->renderStates;
-    glUniform1i(draw.alphaFunction, rs[D3DRS_ALPHATESTENABLE] ? GLint(rs[D3DRS_ALPHAFUNC]) : 0);
-    glUniform1f(draw.alphaReference, float(rs[D3DRS_ALPHAREF] & 0xFF));
+    glUniformMatrix4fv(program.worldViewProjection, 1, GL_FALSE, worldViewProjection);
+    glUniform2f(program.pixelOffset, 1.0f / float(device->viewport.width), -1.0f / float(device->viewport.height));
+    if (alphaTest) {
+        glUniform1i(program.alphaFunction, GLint(rs[D3DRS_ALPHAFUNC]));
+        glUniform1f(program.alphaReference, float(rs[D3DRS_ALPHAREF] & 0xFF));
+    }
+    if (fogMode) {
+        uint32_t c = rs[D3DRS_FOGCOLOR];
+        float start, end, density;
+        std::memcpy(&start, &rs[D3DRS_FOGSTART], 4);
+        std::memcpy(&end, &rs[D3DRS_FOGEND], 4);
+        std::memcpy(&density, &rs[D3DRS_FOGDENSITY], 4);
+        glUniformMatrix4fv(program.worldView, 1, GL_FALSE, worldView);
+        glUniform1i(program.fogSource, fogSource);
+        glUniform4f(program.fogColour, float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f,
+                    float(c & 0xFF) / 255.0f, 1.0f);
+        glUniform4f(program.fogParameters, start, end, density, float(fogMode));
+    }
+    for (uint32_t stage = 0; stage < HOST_TEXTURE_STAGES; ++stage) {
+        HostTexture* t = device->textures[stage];
+        glActiveTexture(GL_TEXTURE0 + stage);
+        glBindTexture(GL_TEXTURE_2D, t ? t->impl->texture : 0);
+    }
+    glBindVertexArray(draw.vertexArray);
+    ++device->drawCount;
+    return true;
+}
+
+} // namespace
+
+bool HostDraw_Create(HostDrawResources* draw)
+{
+    // The plain program is made now so that a device without working shaders fails at creation.
+    if (!BuildProgram(0, &draw->programs[0]))
+        return false;
+    glGenVertexArrays(1, &draw->vertexArray);
+    glGenBuffers(1, &draw->vertexBuffer);
+    glGenSamplers(HOST_TEXTURE_STAGES, draw->samplers);
+    for (uint32_t stage = 0; stage < HOST_TEXTURE_STAGES; ++stage)
+        glBindSampler(stage, draw->samplers[stage]);
+    return true;
+}
+
+void HostDraw_Destroy(HostDrawResources* draw)
+{
+    for (HostProgram& program : draw->programs)
+        if (program.program)
+            glDeleteProgram(program.program);
+    if (draw->vertexArray)
+        glDeleteVertexArrays(1, &draw->vertexArray);
+    if (draw->vertexBuffer)
+        glDeleteBuffers(1, &draw->vertexBuffer);
+    if (draw->samplers[0])
+        glDeleteSamplers(HOST_TEXTURE_STAGES, draw->samplers);
+    if (draw->targetFramebuffer)
+        glDeleteFramebuffers(1, &draw->targetFramebuffer);
+    *draw = HostDrawResources{};
+}
+
+int32_t HostDevice::SetFVF(uint32_t fvf)
+{
+    impl->fvf = fvf;
+    return D3D_OK;
+}
+
+uint64_t HostDevice::GetDrawCount() const
+{
+    return impl->drawCount;
+}
+
+int32_t HostDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices, uint32_t stride)
+{
+    uint32_t count = VertexCount(type, primitiveCount);
+    if (!vertices || count == 0 || stride == 0)
+        return D3DERR_INVALIDCALL;
+    if (!PrepareDraw(impl))
+        return D3DERR_INVALIDCALL;
+    HostDrawResources& draw = impl->draw;
+    glBindBuffer(GL_ARRAY_BUFFER, draw.vertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count) * stride, vertices, GL_STREAM_DRAW);
+    if (!SetLayout(impl->fvf, stride, 0))
+        return D3DERR_INVALIDCALL;
+    glDrawArrays(PrimitiveMode(type), 0, GLsizei(count));
+    return D3D_OK;
+}
+
+int32_t HostDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount)
+{
+    uint32_t count = VertexCount(type, primitiveCount);
+    HostVertexBuffer* stream = impl->stream;
+    uint32_t stride = impl->streamStride;
+    if (count == 0 || !stream || stride == 0 || stream->impl->locked)
+        return D3DERR_INVALIDCALL;
+    uint64_t end = uint64_t(impl->streamOffset) + (uint64_t(startVertex) + count) * stride;
+    if (end > stream->impl->length)
+        return D3DERR_INVALIDCALL;
+    if (!PrepareDraw(impl))
+        return D3DERR_INVALIDCALL;
+    glBindBuffer(GL_ARRAY_BUFFER, stream->impl->buffer);
+    if (!SetLayout(impl->fvf, stride, impl->streamOffset + uintptr_t(startVertex) * stride))
+        return D3DERR_INVALIDCALL;
     glDrawArrays(PrimitiveMode(type), 0, GLsizei(count));
     return D3D_OK;
 }

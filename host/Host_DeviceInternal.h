@@ -7,13 +7,15 @@
 #include <epoxy/gl.h>
 
 #include <string>
+#include <unordered_set>
 
 struct HostSurface {
     int width = 0;
     int height = 0;
     int samples = 0;
     GLuint framebuffer = 0;
-    GLuint colour = 0;
+    GLuint colour = 0;         // renderbuffer, unless colourTexture is set
+    GLuint colourTexture = 0;  // a texture's level 0 (not owned)
     GLuint depthStencil = 0;
     bool hasStencil = false;
     // Single-sampled copy of a multisampled target, for presenting and reading.
@@ -32,14 +34,46 @@ struct HostDirect3D::Impl {
     HostDevice* device = nullptr;
 };
 
-struct HostDrawResources {
+// One fixed-function program: the variant chosen by the draw state.
+struct HostProgram {
     GLuint program = 0;
-    GLuint vertexArray = 0;
-    GLuint vertexBuffer = 0;
     GLint worldViewProjection = -1;
+    GLint worldView = -1;
     GLint pixelOffset = -1;
     GLint alphaFunction = -1;
     GLint alphaReference = -1;
+    GLint fogColour = -1;
+    GLint fogParameters = -1; // start, end, density, mode
+    GLint fogSource = -1;     // 0 device depth, 1 clip w, 2 eye z, 3 eye distance
+};
+
+// Program variants: stage 0's colour and alpha sources, alpha test, fog.
+constexpr uint32_t HOST_PROGRAM_VARIANTS = 72;
+
+struct HostDrawResources {
+    HostProgram programs[HOST_PROGRAM_VARIANTS];
+    GLuint current = 0;
+    GLuint vertexArray = 0;
+    GLuint vertexBuffer = 0; // user-memory draws
+    GLuint samplers[HOST_TEXTURE_STAGES] = {};
+    GLuint targetFramebuffer = 0; // targets 1 to 3 beside target 0
+};
+
+struct HostVertexBuffer::Impl {
+    HostDevice::Impl* device = nullptr;
+    GLuint buffer = 0;
+    uint32_t length = 0;
+    uint32_t usage = 0;
+    bool locked = false;
+};
+
+struct HostTexture::Impl {
+    HostDevice::Impl* device = nullptr;
+    uint32_t references = 1;
+    GLuint texture = 0;
+    uint32_t width = 0, height = 0, levels = 1, format = 0, usage = 0;
+    HostSurface surface;      // render target, or a readable view of level 0
+    bool surfaceMade = false;
 };
 
 struct HostDevice::Impl {
@@ -53,8 +87,20 @@ struct HostDevice::Impl {
     HostViewport viewport{};
     float transforms[3][16] = {}; // view, projection, world
     uint32_t renderStates[HOST_RENDERSTATE_COUNT] = {};
+    uint32_t samplerStates[HOST_TEXTURE_STAGES][HOST_SAMPLERSTATE_COUNT] = {};
+    uint32_t stageStates[HOST_STAGESTATE_COUNT] = {};
+    HostTexture* textures[HOST_TEXTURE_STAGES] = {};
+    HostSurface* depthStencil = nullptr;
     uint32_t fvf = 0;
+    HostVertexBuffer* stream = nullptr;
+    uint32_t streamOffset = 0;
+    uint32_t streamStride = 0;
+    uint64_t drawCount = 0;
     HostDrawResources draw;
+    // Resources still alive, released with the device (their handles then
+    // only free their own memory).
+    std::unordered_set<HostTexture*> liveTextures;
+    std::unordered_set<HostVertexBuffer*> liveBuffers;
 };
 
 // Back buffers and render targets.
@@ -63,9 +109,20 @@ void HostSurface_Destroy(HostSurface* surface);
 // The framebuffer to read a surface's pixels from (resolving samples first).
 GLuint HostSurface_ReadFramebuffer(HostSurface* surface);
 
+// A framebuffer over a texture's level 0, with a depth-stencil renderbuffer
+// of depthFormat (D3DFMT_UNKNOWN for none).
+bool HostSurface_CreateForTexture(HostSurface* surface, GLuint texture, int width, int height, uint32_t depthFormat);
+
 // Device state.
 void HostDevice_ApplyRenderState(HostDevice::Impl* device, uint32_t state);
+void HostDevice_ApplySamplerState(HostDevice::Impl* device, uint32_t stage, uint32_t type);
 void HostDevice_ResetState(HostDevice::Impl* device);
+// Binds target 0's framebuffer, or the combined one when targets 1 to 3 are set.
+void HostDevice_BindTargets(HostDevice::Impl* device);
+// Forgets a texture that is going away: stages and targets that name it.
+void HostDevice_ForgetTexture(HostDevice::Impl* device, HostTexture* texture);
+// Deletes the GL objects of every texture and vertex buffer still alive.
+void HostDevice_ReleaseResources(HostDevice::Impl* device);
 
 // Drawing resources (made with the device, released with it).
 bool HostDraw_Create(HostDrawResources* draw);

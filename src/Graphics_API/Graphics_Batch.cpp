@@ -1,7 +1,544 @@
 #include "Graphics_API/Graphics_Batch.h"
 
-void GraphicsFlush() {}
+#include "Base/Error.h"
+#include "Graphics_API/Graphics_Device.h"
+#include "Graphics_API/Graphics_GPUState.h"
+#include "Graphics_API/Graphics_RenderTarget.h"
+#include "Platform/MemoryManager.h"
 
-void Batch_EndFrame() {}
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
-void VertexBufferNode_FreeAll() {}
+namespace {
+
+constexpr int64_t kInitialCapacity = 294912;
+constexpr int64_t kFirstFrame = 10;
+
+// The batch's texture after a flush: equal to no texture object, not even null.
+TextureObject* const kNoTexture = reinterpret_cast<TextureObject*>(uintptr_t(-1));
+
+struct BatchState {
+    int32_t method = VB_METHOD_SINGLE;
+    int32_t kind = -1;
+    TextureObject* texture = kNoTexture;
+    uint32_t format = 0;
+    uint32_t size = 0;
+    bool noAppend = true;
+    // Memory mode.
+    int32_t used = 0;
+    uint8_t* array = nullptr;
+    int64_t arrayCapacity = kInitialCapacity;
+    // Buffer modes.
+    VertexBufferNode* current = nullptr;
+    VertexBufferNode* single = nullptr;
+    int64_t singleCapacity = kInitialCapacity;
+    int32_t minimumNodeVertices = 16384;
+    int64_t frame = kFirstFrame;
+    int32_t buffersCreated = 0;
+    int64_t bufferBytes = 0;
+    VertexBufferNode* head = nullptr;
+    VertexBufferNode* tail = nullptr;
+    int32_t drawCalls = 0;
+};
+BatchState g_batch;
+// Where a reservation that cannot be met writes; never drawn.
+std::vector<uint8_t> g_scratch;
+
+uint32_t FvfOf(uint32_t format)
+{
+    switch (format) {
+    case VERTEX_POS_COLOUR: return D3DFVF_XYZ | D3DFVF_DIFFUSE;
+    case VERTEX_POS_COLOUR_UV: return D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+    case VERTEX_POS_NORMAL_COLOUR_UV: return D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+    default: return 0;
+    }
+}
+
+// Vertex size of a format; 0 for formats the batcher cannot draw.
+uint32_t SizeOf(uint32_t format)
+{
+    return FvfOf(format) ? format : 0;
+}
+
+void Append(VertexBufferNode* node)
+{
+    BatchState& b = g_batch;
+    node->previous = b.tail;
+    node->next = nullptr;
+    (b.tail ? b.tail->next : b.head) = node;
+    b.tail = node;
+}
+
+void Unlink(VertexBufferNode* node)
+{
+    BatchState& b = g_batch;
+    (node->previous ? node->previous->next : b.head) = node->next;
+    (node->next ? node->next->previous : b.tail) = node->previous;
+    node->previous = node->next = nullptr;
+}
+
+void CloseBatch()
+{
+    BatchState& b = g_batch;
+    b.kind = -1;
+    b.noAppend = true;
+    b.texture = kNoTexture;
+    b.format = 0;
+}
+
+void* Scratch(int64_t bytes)
+{
+    const int64_t need = std::max<int64_t>(bytes, 64);
+    if (need > int64_t(g_scratch.size()))
+        g_scratch.resize(size_t(need));
+    return g_scratch.data();
+}
+
+int32_t PrimitiveCount(int32_t kind, int32_t count)
+{
+    switch (kind) {
+    case PRIM_LINELIST: return count / 2;
+    case PRIM_LINESTRIP: return count - 1;
+    case PRIM_TRIANGLELIST: return count / 3;
+    case PRIM_TRIANGLESTRIP:
+    case PRIM_TRIANGLEFAN: return count - 2;
+    default: return count;
+    }
+}
+
+uint32_t DeviceKind(int32_t kind)
+{
+    return kind >= PRIM_POINTLIST && kind <= PRIM_TRIANGLEFAN ? uint32_t(kind) : uint32_t(PRIM_POINTLIST);
+}
+
+// Draws count vertices of the open batch.
+void Batch_Draw(int32_t kind, int32_t count, uint32_t format)
+{
+    BatchState& b = g_batch;
+    HostDevice* device = g_deviceState.device;
+    int32_t primitives = PrimitiveCount(kind, count);
+    if (primitives <= 0 || !device)
+        return;
+    uint32_t size = SizeOf(format);
+    device->SetFVF(FvfOf(format));
+    if (b.method == VB_METHOD_MEMORY) {
+        device->DrawPrimitiveUP(DeviceKind(kind), uint32_t(primitives), b.array, size);
+    } else {
+        VertexBufferNode* node = b.current;
+        if (!node)
+            return;
+        node->Unlock();
+        uint32_t offset = uint32_t(node->batchStart) * ((node->flags & VertexBufferNode::BYTE_COUNTED) ? 1 : size);
+        device->SetStreamSource(0, node->buffer, offset, size);
+        device->DrawPrimitive(DeviceKind(kind), 0, uint32_t(primitives));
+    }
+    ++b.drawCalls;
+}
+
+// The pool's first node of the batch format with room for count vertices
+// that was last used more than four frames ago, else a new one.
+VertexBufferNode* FindNode(int32_t count, uint32_t format, uint32_t size)
+{
+    BatchState& b = g_batch;
+    for (VertexBufferNode* node = b.head; node; node = node->next)
+        if (node != b.single && node->format == format && node->capacity - node->writePosition >= count &&
+            node->frameStamp + 4 < b.frame)
+            return node;
+    auto* node = new VertexBufferNode;
+    if (!node->Create(format, size, std::max(count, b.minimumNodeVertices), VertexBufferNode::DYNAMIC)) {
+        delete node;
+        return nullptr;
+    }
+    node->frameStamp = b.frame - 7;
+    Append(node);
+    return node;
+}
+
+bool Room(int32_t count)
+{
+    const BatchState& b = g_batch;
+    if (b.method == VB_METHOD_MEMORY)
+        return (int64_t(b.used) + count) * b.size <= b.arrayCapacity;
+    const VertexBufferNode* node = b.current;
+    if (!node)
+        return false;
+    if (node->flags & VertexBufferNode::BYTE_COUNTED)
+        return int64_t(node->writePosition) + int64_t(count) * b.size <= node->capacity;
+    return int64_t(node->writePosition) + count <= node->capacity;
+}
+
+uint8_t* Take(int32_t count)
+{
+    BatchState& b = g_batch;
+    if (b.method == VB_METHOD_MEMORY) {
+        uint8_t* at = b.array + int64_t(b.size) * b.used;
+        b.used += count;
+        return at;
+    }
+    VertexBufferNode* node = b.current;
+    if (node->flags & VertexBufferNode::BYTE_COUNTED) {
+        uint8_t* at = node->locked + (node->writePosition - node->batchStart);
+        node->writePosition += count * int32_t(b.size);
+        return at;
+    }
+    uint8_t* at = node->locked + int64_t(b.size) * (node->writePosition - node->batchStart);
+    node->writePosition += count;
+    return at;
+}
+
+// Opens the batch's vertex memory for count vertices; false when it cannot.
+bool OpenStorage(int32_t count)
+{
+    BatchState& b = g_batch;
+    const int64_t bytes = int64_t(count) * b.size;
+    if (b.method == VB_METHOD_MEMORY) {
+        if (b.arrayCapacity < bytes || !b.array) {
+            MemoryManager::Free(b.array);
+            while (b.arrayCapacity < bytes)
+                b.arrayCapacity *= 2;
+            b.array = static_cast<uint8_t*>(
+                MemoryManager::Alloc(size_t(b.arrayCapacity), "Platform/MemoryManager", __LINE__, true));
+        }
+        b.used = 0;
+        return b.array != nullptr;
+    }
+    if (b.method == VB_METHOD_SINGLE) {
+        if (b.single && b.singleCapacity < bytes) {
+            Unlink(b.single);
+            b.single->Release();
+            delete b.single;
+            b.single = nullptr;
+        }
+        if (!b.single) {
+            while (b.singleCapacity < bytes)
+                b.singleCapacity *= 2;
+            auto* node = new VertexBufferNode;
+            if (!node->Create(b.format, b.size, int32_t(b.singleCapacity),
+                              VertexBufferNode::DYNAMIC | VertexBufferNode::BYTE_COUNTED)) {
+                delete node;
+                return false;
+            }
+            node->frameStamp = b.frame - 7;
+            Append(node);
+            b.single = node;
+        }
+        VertexBufferNode* node = b.single;
+        if (int64_t(node->writePosition) + bytes > node->capacity)
+            node->writePosition = 0;
+        b.current = node;
+    } else {
+        b.current = FindNode(count, b.format, b.size);
+        if (!b.current)
+            return false;
+    }
+    if (!b.current->Lock()) {
+        b.current = nullptr;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void* Batch_Reserve(int32_t kind, TextureObject* texture, uint32_t format, int32_t count)
+{
+    BatchState& b = g_batch;
+    if (texture == b.texture && kind == b.kind && format == b.format && GPUState::CombinedDirtyMask() == 0 &&
+        !b.noAppend && count > 0 && count <= Batch_MaxVertices && Room(count))
+        return Take(count);
+
+    const uint32_t size = SizeOf(format);
+    const int64_t bytes = int64_t(std::max(count, 0)) * (size ? size : 64);
+    if (size == 0 || count <= 0 || count > Batch_MaxVertices || bytes > Batch_MaxBytes || !g_deviceState.device)
+        return Scratch(bytes);
+    GraphicsFlush();
+    b.kind = kind;
+    b.texture = texture;
+    b.format = format;
+    b.size = size;
+    if (!OpenStorage(count)) {
+        CloseBatch();
+        return Scratch(bytes);
+    }
+    b.noAppend = kind == PRIM_LINESTRIP || kind == PRIM_TRIANGLESTRIP || kind == PRIM_TRIANGLEFAN;
+    return Take(count);
+}
+
+void Batch_Unreserve(int32_t n)
+{
+    BatchState& b = g_batch;
+    if (b.kind < 0 || n <= 0)
+        return;
+    if (b.method == VB_METHOD_MEMORY) {
+        b.used -= std::min(n, b.used);
+        return;
+    }
+    VertexBufferNode* node = b.current;
+    if (!node)
+        return;
+    int32_t step = (node->flags & VertexBufferNode::BYTE_COUNTED) ? int32_t(b.size) : 1;
+    int32_t held = (node->writePosition - node->batchStart) / step;
+    node->writePosition -= std::min(n, held) * step;
+}
+
+void GraphicsFlush()
+{
+    BatchState& b = g_batch;
+    if (b.kind >= 0) {
+        TextureStage_Bind(TextureStage_BaseStage(), b.texture);
+        int32_t count = 0;
+        VertexBufferNode* node = b.current;
+        if (b.method == VB_METHOD_MEMORY)
+            count = b.used;
+        else if (node && (node->flags & VertexBufferNode::BYTE_COUNTED))
+            count = (node->writePosition - node->batchStart) / int32_t(b.size);
+        else if (node)
+            count = node->writePosition - node->batchStart;
+        Batch_Draw(b.kind, count, b.format);
+        if (b.method == VB_METHOD_MEMORY)
+            b.used = 0;
+        else if (node && g_deviceState.bufferWorkaround && !(node->flags & VertexBufferNode::BYTE_COUNTED))
+            node->writePosition = node->capacity;
+    }
+    CloseBatch();
+    GPUState::Flush();
+}
+
+void Batch_EndFrame()
+{
+    BatchState& b = g_batch;
+    for (VertexBufferNode* node = b.head; node; node = node->next) {
+        if (node->flags & VertexBufferNode::LOCKED)
+            node->Unlock();
+        if (node->flags & VertexBufferNode::USED) {
+            if (!(node->flags & VertexBufferNode::BYTE_COUNTED))
+                node->writePosition = 0;
+            node->frameStamp = b.frame;
+            node->flags &= ~uint32_t(VertexBufferNode::USED);
+        }
+    }
+    ++b.frame;
+    b.current = nullptr;
+    b.kind = -1;
+    b.noAppend = true;
+    if (g_deviceState.bufferWorkaround)
+        b.minimumNodeVertices = 4096;
+}
+
+void VertexBufferNode_FreeAll()
+{
+    BatchState& b = g_batch;
+    while (b.head) {
+        VertexBufferNode* node = b.head;
+        Unlink(node);
+        node->Release();
+        delete node;
+    }
+    MemoryManager::Free(b.array);
+    int32_t method = b.method;
+    b = BatchState{};
+    b.method = method;
+}
+
+void Batch_SetMethod(int32_t method)
+{
+    if (method < VB_METHOD_SINGLE || method > VB_METHOD_MEMORY)
+        return;
+    GraphicsFlush();
+    BatchState& b = g_batch;
+    for (VertexBufferNode* node = b.head; node; node = node->next)
+        if (node->flags & VertexBufferNode::LOCKED)
+            node->Unlock();
+    b.current = nullptr;
+    b.method = method;
+}
+
+int32_t Batch_GetMethod()
+{
+    return g_batch.method;
+}
+
+int32_t Batch_TakeDrawCallCount()
+{
+    int32_t count = g_batch.drawCalls;
+    g_batch.drawCalls = 0;
+    return count;
+}
+
+void Batch_ForgetTexture(TextureObject* texture)
+{
+    if (g_batch.texture == texture && texture)
+        g_batch.texture = nullptr;
+}
+
+int32_t Batch_OpenKind()
+{
+    return g_batch.kind;
+}
+
+int32_t Batch_OpenVertexCount()
+{
+    const BatchState& b = g_batch;
+    if (b.kind < 0)
+        return 0;
+    if (b.method == VB_METHOD_MEMORY)
+        return b.used;
+    const VertexBufferNode* node = b.current;
+    if (!node)
+        return 0;
+    int32_t written = node->writePosition - node->batchStart;
+    return (node->flags & VertexBufferNode::BYTE_COUNTED) ? written / int32_t(b.size) : written;
+}
+
+int64_t Batch_MemoryCapacity()
+{
+    return g_batch.arrayCapacity;
+}
+
+int64_t Batch_SingleBufferCapacity()
+{
+    return g_batch.singleCapacity;
+}
+
+int64_t Batch_FrameCounter()
+{
+    return g_batch.frame;
+}
+
+int32_t Batch_BufferCount()
+{
+    return g_batch.buffersCreated;
+}
+
+// ---------------------------------------------------------------------------
+// Vertex-buffer nodes.
+
+int32_t VertexBufferNode::Create(uint32_t nodeFormat, uint32_t nodeVertexSize, int32_t nodeCapacity,
+                                 uint32_t options)
+{
+    BatchState& b = g_batch;
+    HostDevice* device = g_deviceState.device;
+    format = nodeFormat;
+    vertexSize = nodeVertexSize;
+    capacity = nodeCapacity;
+    frameStamp = 0;
+    flags = options & BYTE_COUNTED;
+    const int64_t bytes = ByteCapacity();
+    const uint32_t fvf = (format & VERTEX_FORMAT_ID_BIT) ? 0 : FvfOf(format);
+    int32_t result = D3DERR_INVALIDCALL;
+    if (device && bytes > 0 && bytes <= 0x40000000) {
+        if (options & DYNAMIC)
+            result = device->CreateVertexBuffer(uint32_t(bytes), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, fvf,
+                                                D3DPOOL_SYSTEMMEM, &buffer);
+        else
+            result = device->CreateVertexBuffer(uint32_t(bytes), D3DUSAGE_WRITEONLY, fvf,
+                                                g_deviceState.legacyInterface ? D3DPOOL_MANAGED : D3DPOOL_DEFAULT,
+                                                &buffer);
+        if (result == D3D_OK && (options & DYNAMIC))
+            flags |= DYNAMIC;
+        if (result != D3D_OK)
+            result = device->CreateVertexBuffer(uint32_t(bytes), D3DUSAGE_WRITEONLY, fvf, D3DPOOL_DEFAULT, &buffer);
+    }
+    if (result != D3D_OK) {
+        buffer = nullptr;
+        Error_Raise("Fatal Error: Can not create vertex buffer of size %d bytes\n%d vertex buffers allocated with "
+                    "total size of %d KB\n",
+                    int32_t(bytes), b.buffersCreated, int32_t(b.bufferBytes / 1024));
+        return 0;
+    }
+    ++b.buffersCreated;
+    b.bufferBytes += bytes;
+    return 1;
+}
+
+int64_t VertexBufferNode::ByteCapacity() const
+{
+    return (flags & BYTE_COUNTED) ? int64_t(capacity) : int64_t(capacity) * vertexSize;
+}
+
+uint8_t* VertexBufferNode::Lock()
+{
+    if (flags & LOCKED)
+        return locked;
+    if (!buffer)
+        return nullptr;
+    batchStart = writePosition;
+    uint32_t lockFlags = 0;
+    if (!(flags & BYTE_COUNTED) && !(flags & USED)) {
+        flags |= USED;
+        lockFlags = (flags & DYNAMIC) ? uint32_t(D3DLOCK_DISCARD) : 0u;
+    } else if (flags & DYNAMIC) {
+        lockFlags = writePosition > 0 ? D3DLOCK_NOOVERWRITE : D3DLOCK_DISCARD;
+    }
+    const int64_t offset = (flags & BYTE_COUNTED) ? int64_t(writePosition) : int64_t(writePosition) * vertexSize;
+    if (offset >= ByteCapacity())
+        return nullptr;
+    locked = static_cast<uint8_t*>(buffer->Lock(uint32_t(offset), 0, lockFlags));
+    if (locked)
+        flags |= LOCKED;
+    return locked;
+}
+
+void VertexBufferNode::Unlock()
+{
+    if (!(flags & LOCKED))
+        return;
+    buffer->Unlock();
+    flags &= ~uint32_t(LOCKED);
+    locked = nullptr;
+}
+
+void VertexBufferNode::Upload(const void* bytes, int32_t length)
+{
+    if (!buffer || (flags & LOCKED) || !bytes || length <= 0)
+        return;
+    const int64_t size = std::min<int64_t>(length, ByteCapacity());
+    void* target = buffer->Lock(0, uint32_t(size), (flags & DYNAMIC) ? uint32_t(D3DLOCK_DISCARD) : 0u);
+    if (!target) {
+        Error_ReportRuntime("Error: Could not update vertex buffer", false);
+        return;
+    }
+    std::memcpy(target, bytes, size_t(size));
+    if (buffer->Unlock() != D3D_OK)
+        Error_ReportRuntime("Error: Could not unlock vertex buffer", false);
+}
+
+void VertexBufferNode::Release()
+{
+    if (!buffer)
+        return;
+    Unlock();
+    if (g_batch.current == this)
+        g_batch.current = nullptr;
+    buffer->Release();
+    buffer = nullptr;
+}
+
+void VertexBufferNode_Draw(int32_t kind, int32_t count, TextureObject* texture, VertexBufferNode* node)
+{
+    HostDevice* device = g_deviceState.device;
+    if (!node || !node->buffer || count <= 0 || !device)
+        return;
+    GraphicsFlush();
+    TextureStage_Bind(TextureStage_BaseStage(), texture);
+    int32_t primitives = PrimitiveCount(kind, count);
+    if (primitives <= 0)
+        return;
+    node->Unlock();
+    device->SetFVF((node->format & VERTEX_FORMAT_ID_BIT) ? 0 : FvfOf(node->format));
+    uint32_t offset = uint32_t(node->batchStart) * ((node->flags & VertexBufferNode::BYTE_COUNTED) ? 1 : node->vertexSize);
+    device->SetStreamSource(0, node->buffer, offset, node->vertexSize);
+    device->DrawPrimitive(DeviceKind(kind), 0, uint32_t(primitives));
+    ++g_batch.drawCalls;
+}
+
+bool Batch_CanUseVertexBuffer(int32_t)
+{
+    return true;
+}
+
+bool VertexBufferNode_IsValid(VertexBufferNode*)
+{
+    return true;
+}

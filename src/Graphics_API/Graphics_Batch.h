@@ -79,12 +79,10 @@ void Batch_EndFrame();
 void VertexBufferNode_FreeAll();
 
 // Method: chosen at start-up from "-multivb" (1), "-novb" (2) or the options
-// file's value; set by the built-in (which flushes first).
+// file's "VertexBufferMethod"; set by the built-in. Flushes first; values
+// outside 0..2 are ignored.
 void Batch_SetMethod(int32_t method);
 int32_t Batch_GetMethod();
-// Chooses the start-up method: the command line wins over the options file's
-// "VertexBufferMethod" value (values outside 0..2 keep the default).
-void Batch_ChooseMethod(int32_t optionsValue, bool multiVertexBuffers, bool noVertexBuffers);
 // Draw calls made since the counter was last taken (the debug overlay reads it
 // once a frame); taking it resets it.
 int32_t Batch_TakeDrawCallCount();
@@ -98,6 +96,8 @@ int32_t Batch_OpenVertexCount();
 int64_t Batch_MemoryCapacity();
 int64_t Batch_SingleBufferCapacity();
 int64_t Batch_FrameCounter();
+// Vertex buffers made since start (or since VertexBufferNode_FreeAll).
+int32_t Batch_BufferCount();
 
 // One device vertex buffer, in creation order in the batcher's node list. The
 // frozen vertex buffers of scripts use nodes of their own.
@@ -105,9 +105,10 @@ class VertexBufferNode {
 public:
     enum : uint32_t { LOCKED = 1, DYNAMIC = 2, USED = 4, BYTE_COUNTED = 8 };
 
-    // format: an FVF-style layout size (16, 24, 36) or a vertex-format id;
-    // capacity in vertices (in bytes when byte-counted); options 2 dynamic,
-    // 8 byte-counted. Returns 1, or 0 when no buffer could be made.
+    // format: a layout size (16, 24, 36) or a vertex-format id with its
+    // vertex size; capacity in vertices (in bytes when byte-counted); options
+    // 2 dynamic, 8 byte-counted. Returns 1, or 0 after the fatal error when
+    // no buffer could be made.
     int32_t Create(uint32_t format, uint32_t vertexSize, int32_t capacity, uint32_t options);
     // Replaces the buffer's contents (at most its byte capacity).
     void Upload(const void* bytes, int32_t length);

@@ -78,7 +78,6 @@ public:
 private:
     bool ReadBMP(MemoryStream* stream);
     void UpdatePitch();
-    void ReadHeader();
 
     uint8_t* m_block = nullptr;
     int32_t m_flag = 0;

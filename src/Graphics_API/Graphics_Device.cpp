@@ -9,6 +9,8 @@
 #include "Graphics_API/Graphics_Frame.h"
 #include "Graphics_API/Graphics_GPUState.h"
 #include "Graphics_API/Graphics_RenderTarget.h"
+#include "Graphics_API/Graphics_Texture.h"
+#include "Graphics_API/Graphics_TextureObject.h"
 #include "Graphics_API/Graphics_Transform.h"
 #include "Host_Window.h"
 #include "Runner/Runner_Header.h"
@@ -105,6 +107,7 @@ bool GR_D3D_Init(HostWindow* window, int32_t width, int32_t height, uint32_t inf
     Matrix4 identity;
     Matrix_Identity(&identity);
     Matrix_Set(MATRIX_WORLD, identity);
+    Texture_ResetTable();
     GPUState::Reset();
     Device_ApplyDefaults();
     ClearAll();
@@ -112,6 +115,7 @@ bool GR_D3D_Init(HostWindow* window, int32_t width, int32_t height, uint32_t inf
     Graphics_SetViewport(0, 0, s.screen.width, s.screen.height);
     Graphics_SetViewArea(0.0f, 0.0f, float(s.screen.width), float(s.screen.height), 0.0f);
     Graphics_TimingInit();
+    Texture_EnsureWhite();
     return created;
 }
 
@@ -124,6 +128,9 @@ bool GR_D3D_Init(int32_t width, int32_t height, uint32_t infoFlags)
     s.alternateSync = o.manualVsync;
     if (o.intelWorkarounds)
         s.manualClears = s.bufferWorkaround = true;
+    Batch_SetMethod(o.vertexBufferMethod);
+    g_textureSettings.onDemand = o.createTexturesOnDemand;
+    g_textureSettings.compress = o.compressTextures;
     g_transformState.version2 = g_NewBehaviour;
     return GR_D3D_Init(g_windowState.handle, width, height, infoFlags);
 }
@@ -332,6 +339,7 @@ void Device_ApplyDefaults()
     DeviceState& s = g_deviceState;
     if (!s.device)
         return;
+    TextureStage_SetBaseStage(0);
     s.device->SetRenderState(D3DRS_NORMALIZENORMALS, 1);
     GPUState::SetRenderState(12, 1);
     GPUState::SetRenderState(1, (g_transformState.mode3D && Graphics_GetHidden()) ? 1 : 0);
@@ -363,7 +371,10 @@ void Device_Release()
 
 void Graphics_Shutdown()
 {
+    Texture_FreeWhite();
     VertexBufferNode_FreeAll();
+    // Every texture goes while the device that holds it still exists.
+    Texture_FreeAll();
     Device_Release();
 }
 

@@ -16,6 +16,9 @@ constexpr int64_t IMAGE_MAX_PIXELS = int64_t(1) << 26;
 // runner console).
 uint32_t* Png_Decode(const uint8_t* bytes, uint32_t count, int32_t* width, int32_t* height);
 void Png_Release();
+// A fresh decode into a new array that the caller frees (MemoryManager::Free);
+// the held image is not touched.
+uint32_t* Png_DecodeToArray(const uint8_t* bytes, uint32_t count, int32_t* width, int32_t* height);
 // Reads only the header; false (and -1, -1) when it cannot.
 bool Png_GetSize(const uint8_t* bytes, uint32_t count, int32_t* width, int32_t* height);
 // Result from the memory manager; the caller frees it (MemoryManager::Free).
@@ -23,9 +26,8 @@ uint32_t* JpegDecode(const uint8_t* bytes, uint32_t count, int32_t* width, int32
 // The first image only; the caller frees the result (MemoryManager::Free).
 uint32_t* GifDecode(const uint8_t* bytes, uint32_t count, int32_t* width, int32_t* height);
 
-// Any of PNG, JPEG, GIF or BMP by its signature; the caller frees the result
-// (MemoryManager::Free); for PNG it is a copy
-// and the held image is released.
+// Any of PNG, JPEG, GIF or BMP (24 or 32 bits, or 8 with a palette) by its
+// signature; the caller frees the result (MemoryManager::Free).
 uint32_t* Image_Decode(const uint8_t* bytes, uint32_t count, int32_t* width, int32_t* height);
 // True when width and height are usable image sides.
 bool Image_SizeIsValid(int64_t width, int64_t height);

@@ -4,6 +4,8 @@
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_Display.h"
 #include "Graphics_API/Graphics_Frame.h"
+#include "Graphics_API/Graphics_GPUState.h"
+#include "Graphics_API/Graphics_Transform.h"
 #include "Graphics_API/Graphics_RenderTarget.h"
 #include "Graphics/Graphics_Window.h"
 #include "Host_Clock.h"
@@ -63,54 +65,57 @@ void PaceFrame()
     }
 }
 
-// The clear drawn as a quad over the viewport instead of the device's clear.
+// The clear drawn as a quad over the viewport instead of the device's clear,
+// through the state cache and the batch, on every bound target in turn.
 void ManualClear(uint32_t argb, float depth, uint32_t flags)
 {
     HostDevice* device = g_deviceState.device;
-    static const uint32_t kStates[] = {D3DRS_ZENABLE,   D3DRS_ZFUNC,    D3DRS_ALPHABLENDENABLE, D3DRS_ALPHATESTENABLE,
-                                       D3DRS_LIGHTING,  D3DRS_CULLMODE, D3DRS_COLORWRITEENABLE, D3DRS_ZWRITEENABLE,
-                                       D3DRS_FOGENABLE, D3DRS_STENCILENABLE};
-    constexpr int kStateCount = sizeof kStates / sizeof kStates[0];
-    uint32_t saved[kStateCount];
-    for (int i = 0; i < kStateCount; ++i)
-        device->GetRenderState(kStates[i], &saved[i]);
-    float transforms[3][16];
-    static const uint32_t kTransforms[3] = {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION};
-    for (int i = 0; i < 3; ++i)
-        device->GetTransform(kTransforms[i], transforms[i]);
+    TransformState& t = g_transformState;
+    HostSurface* targets[4] = {};
+    int32_t count = 0;
+    for (int32_t i = 0; i < std::min(g_deviceState.renderTargetCount, 4); ++i)
+        if (HostSurface* target = device->GetRenderTarget(uint32_t(i)))
+            targets[count++] = target;
+    HostSurface* depthStencil = device->GetDepthStencilSurface();
+    const Matrix4 saved[3] = {t.matrices[MATRIX_VIEW], t.matrices[MATRIX_PROJECTION], t.matrices[MATRIX_WORLD]};
 
-    const uint32_t values[kStateCount] = {1, D3DCMP_ALWAYS, 0, 0, 0, D3DCULL_NONE,
-                                          (flags & D3DCLEAR_TARGET) ? 15u : 0u,
-                                          (flags & D3DCLEAR_ZBUFFER) ? 1u : 0u, 0, 0};
-    for (int i = 0; i < kStateCount; ++i)
-        device->SetRenderState(kStates[i], values[i]);
-    static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    for (uint32_t transform : kTransforms)
-        device->SetTransform(transform, kIdentity);
-
-    struct Vertex {
-        float x, y, z;
-        uint32_t colour;
-    };
-    const Vertex quad[4] = {{-1, -1, depth, argb}, {-1, 1, depth, argb}, {1, -1, depth, argb}, {1, 1, depth, argb}};
-    // Each bound target gets the quad, drawn alone as target 0.
-    HostSurface* first = device->GetRenderTarget(0);
-    for (int32_t i = 0; i < g_deviceState.renderTargetCount; ++i) {
-        HostSurface* target = device->GetRenderTarget(static_cast<uint32_t>(i));
-        if (!target)
-            continue;
-        if (target != first)
-            device->SetRenderTarget(0, target);
-        device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
-        device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
+    GPUState::Push();
+    GPUState::SetRenderState(GPU_RS_ZENABLE, 1);
+    GPUState::SetRenderState(GPU_RS_ZFUNC, D3DCMP_ALWAYS);
+    GPUState::SetRenderState(GPU_RS_ALPHABLENDENABLE, 0);
+    GPUState::SetRenderState(GPU_RS_ALPHATESTENABLE, 0);
+    GPUState::SetRenderState(GPU_RS_LIGHTING, 0);
+    GPUState::SetRenderState(GPU_RS_CULLMODE, 0);
+    GPUState::SetRenderState(GPU_RS_COLORWRITEENABLE, (flags & D3DCLEAR_TARGET) ? 15 : 0);
+    GPUState::SetRenderState(GPU_RS_ZWRITEENABLE, (flags & D3DCLEAR_ZBUFFER) ? 1 : 0);
+    t.halfPixelCorrection = false;
+    for (int32_t index : {MATRIX_VIEW, MATRIX_PROJECTION, MATRIX_WORLD})
+        Matrix_Set(index, MATRIX4_IDENTITY);
+    const bool several = count > 1;
+    if (several) {
+        RenderTarget_Push();
+        for (uint32_t i = 1; i < 4; ++i)
+            device->SetRenderTarget(i, nullptr);
     }
-    if (device->GetRenderTarget(0) != first)
-        device->SetRenderTarget(0, first);
-
-    for (int i = 0; i < 3; ++i)
-        device->SetTransform(kTransforms[i], transforms[i]);
-    for (int i = 0; i < kStateCount; ++i)
-        device->SetRenderState(kStates[i], saved[i]);
+    for (int32_t i = 0; i < count; ++i) {
+        if (several) {
+            device->SetRenderTarget(0, targets[i]);
+            device->SetDepthStencilSurface(i == 0 ? depthStencil : nullptr);
+        }
+        auto* quad = Batch_ReserveVertices<VertexPosColour>(PRIM_TRIANGLESTRIP, nullptr, 4);
+        const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+        for (int v = 0; v < 4; ++v)
+            quad[v] = VertexPosColour{corners[v][0], corners[v][1], depth, argb};
+        GraphicsFlush();
+    }
+    if (several)
+        RenderTarget_Pop();
+    GPUState::Pop();
+    // The saved projection already holds its half-pixel correction.
+    Matrix_Set(MATRIX_VIEW, saved[0]);
+    Matrix_Set(MATRIX_PROJECTION, saved[1]);
+    Matrix_Set(MATRIX_WORLD, saved[2]);
+    t.halfPixelCorrection = true;
 }
 
 } // namespace

@@ -28,7 +28,7 @@ int32_t Texture_Create(int32_t width, int32_t height, const void* data, uint32_t
 // An encoded image or "RAW " block (texture pages of the data file).
 int32_t Texture_CreateFromImageData(const uint8_t* data, uint32_t byteCount);
 int32_t Texture_CreateFromBitmap(const CBitmap32* bitmap);
-// Format selector 1: R16F-style code 12, 2: code 13, else A8R8G8B8.
+// Format selector 1: format code 12, 2: code 13, else 6 (A8R8G8B8).
 int32_t Texture_CreateEmpty(int32_t width, int32_t height, bool renderTarget, bool depth, int32_t formatSelector);
 int32_t Texture_CreateFromObject(TextureObject* object, int32_t width, int32_t height);
 // White pixels with each coverage byte (rows of width bytes) as alpha.

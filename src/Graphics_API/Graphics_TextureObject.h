@@ -51,7 +51,7 @@ struct TextureObject {
     uint32_t packedSize = 0;
     uint32_t flags = 0;
     HostTexture* texture = nullptr;
-    HostSurface* surface = nullptr;      // render target (or level 0) surface
+    HostSurface* surface = nullptr;      // render-target surface (null for other textures)
     HostSurface* depthStencil = nullptr; // of a render target
     void* ownedBlock = nullptr;
     uint8_t* pixelCopy = nullptr; // 16-byte aligned, rows of the texture width

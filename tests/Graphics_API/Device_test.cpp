@@ -1,6 +1,8 @@
 #include "Graphics_API/GraphicsTestWindow.h"
 
 #include "Base/Console.h"
+#include "Graphics_API/Graphics_Batch.h"
+#include "Graphics_API/Graphics_GPUState.h"
 
 #include <string>
 
@@ -89,8 +91,17 @@ TEST_F(DeviceTest, ManualClearsDrawTheSamePixelsAsTheDeviceClear)
             }
         }
     }
-    // The manual clear leaves the device's states as it found them.
-    uint32_t cull = 0, blend = 0;
+    // The manual clear leaves the render states as it found them: the cache's
+    // wanted values are back and reach the device at the next flush.
+    Graphics_SetCulling(true);
+    GPUState::SetRenderState(GPU_RS_ALPHABLENDENABLE, 0);
+    GraphicsFlush();
+    Device_Clear(0xFF0000FFu, 1.0f, 0, 1);
+    EXPECT_EQ(GPUState::GetRenderState(GPU_RS_CULLMODE), 2u);
+    EXPECT_EQ(GPUState::GetRenderState(GPU_RS_ALPHABLENDENABLE), 0u);
+    EXPECT_EQ(GPUState::StackCount(), 0);
+    GraphicsFlush();
+    uint32_t cull = 0, blend = 1;
     g_deviceState.device->GetRenderState(D3DRS_CULLMODE, &cull);
     g_deviceState.device->GetRenderState(D3DRS_ALPHABLENDENABLE, &blend);
     EXPECT_EQ(cull, uint32_t(D3DCULL_CCW));

@@ -1,0 +1,80 @@
+// GIF decoding through giflib: the first image of the file on its logical
+// screen, with the transparent index of its graphic-control block.
+#include "Graphics_API/Graphics_ImageDecode.h"
+
+#include "Platform/MemoryManager.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+struct GifInput {
+    const uint8_t* bytes;
+    uint32_t count;
+    uint32_t position;
+};
+
+// Reads at most what remains; giflib reports a short read as an error.
+int Gif_ReadCallback(GifFileType* file, GifByteType* out, int length)
+{
+    auto* input = static_cast<GifInput*>(file->UserData);
+    if (length <= 0)
+        return 0;
+    uint32_t n = std::min<uint32_t>(uint32_t(length), input->count - input->position);
+    std::memcpy(out, input->bytes + input->position, n);
+    input->position += n;
+    return int(n);
+}
+
+// The transparent index of an image's graphic-control block, or -1.
+int TransparentIndex(const SavedImage& image)
+{
+    for (int i = 0; i < image.ExtensionBlockCount; ++i) {
+        const ExtensionBlock& block = image.ExtensionBlocks[i];
+        if (block.Function == GRAPHICS_EXT_FUNC_CODE && block.ByteCount >= 4 && (block.Bytes[0] & 1))
+            return block.Bytes[3];
+    }
+    return -1;
+}
+
+} // namespace
+
+uint32_t* GifDecode(const uint8_t* bytes, uint32_t count, int32_t* width, int32_t* height)
+{
+    *width = *height = -1;
+    if (!bytes || count == 0)
+        return nullptr;
+    GifInput input{bytes, count, 0};
+    int error = 0;
+    GifFileType* file = DGifOpen(&input, Gif_ReadCallback, &error);
+    if (!file)
+        return nullptr;
+    uint32_t* result = nullptr;
+    if (DGifSlurp(file) == GIF_OK && file->ImageCount > 0 && Image_SizeIsValid(file->SWidth, file->SHeight)) {
+        const SavedImage& image = file->SavedImages[0];
+        const GifImageDesc& d = image.ImageDesc;
+        // The frame's own colour map, else the file's.
+        const ColorMapObject* map = d.ColorMap ? d.ColorMap : file->SColorMap;
+        const int transparent = TransparentIndex(image);
+        const int w = file->SWidth, h = file->SHeight;
+        // Outside the first frame the screen stays transparent.
+        result = static_cast<uint32_t*>(MemoryManager::Alloc(size_t(w) * h * 4, __FILE__, __LINE__, true));
+        for (int y = std::max(0, d.Top); y < std::min(h, d.Top + d.Height); ++y) {
+            for (int x = std::max(0, d.Left); x < std::min(w, d.Left + d.Width); ++x) {
+                int index = image.RasterBits[size_t(y - d.Top) * d.Width + (x - d.Left)];
+                if (!map || index >= map->ColorCount)
+                    continue;
+                const GifColorType& c = map->Colors[index];
+                const uint32_t alpha = index == transparent ? 0u : 0xFF000000u;
+                result[size_t(y) * w + x] = alpha | (uint32_t(c.Red) << 16) | (uint32_t(c.Green) << 8) | c.Blue;
+            }
+        }
+        *width = w;
+        *height = h;
+    }
+    DGifCloseFile(file, &error);
+    return result;
+}

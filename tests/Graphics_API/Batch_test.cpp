@@ -1,0 +1,166 @@
+#include "Graphics_API/TextureTestTarget.h"
+
+#include "Graphics_API/Graphics_TexturePage.h"
+
+namespace {
+
+class BatchTest : public TextureTest {
+protected:
+    void SetUp() override
+    {
+        TextureTest::SetUp();
+        ASSERT_TRUE(OpenTarget(32, 32));
+        const std::vector<uint32_t> page(16 * 16, 0xFFFFFFFFu);
+        m_page = SlotOf(page, 16, 16);
+        m_entry = TexturePageEntry{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, int16_t(m_page)};
+        GraphicsFlush();
+        Batch_TakeDrawCallCount();
+    }
+
+    void Sprite(float x) { TexturePageEntry_DrawExt(&m_entry, 0, 0, x, 4, 1, 1, 0.3f, 0xFFFFFF, 1.0f); }
+
+    void Line()
+    {
+        auto* v = Batch_ReserveVertices<VertexPosColour>(PRIM_LINELIST, Texture_White(), 2);
+        v[0] = {0, 0, 0, 0xFFFFFFFFu};
+        v[1] = {10, 10, 0, 0xFFFFFFFFu};
+    }
+
+    void Strip()
+    {
+        auto* v = Batch_ReserveVertices<VertexPosColourUV>(PRIM_TRIANGLESTRIP, Texture_Get(m_page), 4);
+        for (int i = 0; i < 4; ++i)
+            v[i] = {float(i), float(i % 2), 0, 0xFFFFFFFFu, 0, 0};
+    }
+
+    int32_t m_page = -1;
+    TexturePageEntry m_entry{};
+};
+
+TEST_F(BatchTest, TwoSpritesOfOnePageAreOneTwelveVertexDraw)
+{
+    Sprite(2);
+    Sprite(12);
+    EXPECT_EQ(Batch_OpenKind(), PRIM_TRIANGLELIST);
+    EXPECT_EQ(Batch_OpenVertexCount(), 12);
+    GraphicsFlush();
+    EXPECT_EQ(Batch_TakeDrawCallCount(), 1);
+}
+
+TEST_F(BatchTest, ALineBetweenTwoSpritesSplitsThemIntoThreeDraws)
+{
+    Sprite(2);
+    Line();
+    Sprite(12);
+    GraphicsFlush();
+    EXPECT_EQ(Batch_TakeDrawCallCount(), 3);
+}
+
+TEST_F(BatchTest, AStateChangedAndChangedBackKeepsTheBatchAndAPendingOneSplitsIt)
+{
+    Sprite(2);
+    Graphics_SetBlendMode(1);
+    Graphics_SetBlendMode(0);
+    Sprite(12);
+    EXPECT_EQ(Batch_OpenVertexCount(), 12);
+    Graphics_SetBlendMode(1);
+    Sprite(20);
+    EXPECT_EQ(Batch_OpenVertexCount(), 6);
+    GraphicsFlush();
+    EXPECT_EQ(Batch_TakeDrawCallCount(), 2);
+}
+
+TEST_F(BatchTest, StripsNeverMergeAndATextureChangeSplits)
+{
+    Strip();
+    Strip();
+    GraphicsFlush();
+    EXPECT_EQ(Batch_TakeDrawCallCount(), 2);
+    Sprite(2);
+    auto* v = Batch_ReserveVertices<VertexPosColourUV>(PRIM_TRIANGLELIST, Texture_White(), 3);
+    for (int i = 0; i < 3; ++i)
+        v[i] = {float(i), 0, 0, 0xFFFFFFFFu, 0, 0};
+    GraphicsFlush();
+    EXPECT_EQ(Batch_TakeDrawCallCount(), 2);
+}
+
+TEST_F(BatchTest, ReservationsThatCannotBeMetGetScratchMemoryAndDrawNothing)
+{
+    for (int32_t count : {0, -5, Batch_MaxVertices + 1}) {
+        void* p = Batch_Reserve(PRIM_TRIANGLELIST, nullptr, VERTEX_POS_COLOUR, count);
+        EXPECT_NE(p, nullptr);
+    }
+    EXPECT_NE(Batch_Reserve(PRIM_TRIANGLELIST, nullptr, 20, 3), nullptr); // unknown layout
+    EXPECT_EQ(Batch_OpenKind(), -1);
+    GraphicsFlush();
+    EXPECT_EQ(Batch_TakeDrawCallCount(), 0);
+}
+
+TEST_F(BatchTest, UnreserveGivesBackVerticesOfTheOpenBatch)
+{
+    Sprite(2);
+    Batch_Reserve(PRIM_TRIANGLELIST, Texture_Get(m_page), VERTEX_POS_COLOUR_UV, 6);
+    Batch_Unreserve(6);
+    EXPECT_EQ(Batch_OpenVertexCount(), 6);
+    Batch_Unreserve(100);
+    EXPECT_EQ(Batch_OpenVertexCount(), 0);
+}
+
+// Each method draws the same pixels.
+TEST_F(BatchTest, EveryVertexBufferMethodDrawsTheSameQuads)
+{
+    for (int32_t method : {VB_METHOD_SINGLE, VB_METHOD_POOL, VB_METHOD_MEMORY}) {
+        Batch_SetMethod(method);
+        Device_Clear(0xFF000000u, 1.0f, 0, 1);
+        for (int i = 0; i < 3; ++i)
+            TexturePageEntry_DrawExt(&m_entry, 0, 0, float(i * 10), 4, 1, 1, 0.0f, 0x00FF00, 1.0f);
+        std::vector<uint32_t> pixels = TargetPixels();
+        for (int x = 0; x < 32; ++x)
+            EXPECT_EQ(pixels[size_t(6) * 32 + x], (x % 10) < 8 && x < 28 ? 0xFF00FF00u : 0xFF000000u)
+                << "method " << method << " x " << x;
+        Batch_EndFrame();
+    }
+}
+
+TEST_F(BatchTest, ATriangleListOfSevenVerticesDrawsTwoTriangles)
+{
+    Batch_SetMethod(VB_METHOD_MEMORY);
+    Device_Clear(0xFF000000u, 1.0f, 0, 1);
+    auto* v = Batch_ReserveVertices<VertexPosColour>(PRIM_TRIANGLELIST, nullptr, 7);
+    const float points[7][2] = {{0, 0}, {8, 0}, {0, 8}, {10, 0}, {18, 0}, {10, 8}, {20, 20}};
+    for (int i = 0; i < 7; ++i)
+        v[i] = {points[i][0], points[i][1], 0, 0xFFFF0000u};
+    std::vector<uint32_t> pixels = TargetPixels();
+    EXPECT_EQ(pixels[size_t(1) * 32 + 1], 0xFFFF0000u);
+    EXPECT_EQ(pixels[size_t(1) * 32 + 11], 0xFFFF0000u);
+    EXPECT_EQ(Batch_TakeDrawCallCount(), 1);
+}
+
+TEST_F(BatchTest, TheMemoryArrayDoublesUntilAReservationFits)
+{
+    Batch_SetMethod(VB_METHOD_MEMORY);
+    EXPECT_EQ(Batch_MemoryCapacity(), 294912);
+    Batch_Reserve(PRIM_TRIANGLELIST, nullptr, VERTEX_POS_COLOUR_UV, 30000);
+    EXPECT_EQ(Batch_MemoryCapacity(), 1179648);
+    Batch_Unreserve(30000);
+}
+
+TEST_F(BatchTest, APoolNodeUsedInAFrameIsReusedFiveFramesLater)
+{
+    Batch_SetMethod(VB_METHOD_POOL);
+    // Each frame fills a node of 16,384 vertices, so it needs one no other frame is using.
+    auto frame = [this] {
+        const int32_t before = Batch_BufferCount();
+        Batch_Reserve(PRIM_TRIANGLELIST, Texture_Get(m_page), VERTEX_POS_COLOUR_UV, 16383);
+        GraphicsFlush();
+        Batch_EndFrame();
+        return Batch_BufferCount() - before;
+    };
+    EXPECT_EQ(frame(), 1); // frame N
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_EQ(frame(), 1) << "frame N+" << i;
+    EXPECT_EQ(frame(), 0); // frame N+5 takes the node of frame N again
+    EXPECT_EQ(frame(), 0);
+}
+
+} // namespace
