@@ -60,6 +60,20 @@ constexpr KeyRow kKeys[] = {
     {SDL_SCANCODE_INSERT, VK_INSERT, 0x52, true}, {SDL_SCANCODE_DELETE, VK_DELETE, 0x53, true},
     {SDL_SCANCODE_LGUI, VK_LWIN, 0x5B, true}, {SDL_SCANCODE_RGUI, VK_RWIN, 0x5C, true},
     {SDL_SCANCODE_APPLICATION, VK_APPS, 0x5D, true},
+    // Keys that some keyboards report under another SDL name: the ISO key
+    // beside Enter, and the menu key.
+    {SDL_SCANCODE_NONUSHASH, VK_OEM_5, 0x2B, false}, {SDL_SCANCODE_MENU, VK_APPS, 0x5D, true},
+};
+
+// The side-specific modifier codes and the key that gives each.
+struct SidedRow {
+    uint8_t vk;
+    SDL_Scancode sdl;
+};
+constexpr SidedRow kSided[] = {
+    {VK_LSHIFT, SDL_SCANCODE_LSHIFT}, {VK_RSHIFT, SDL_SCANCODE_RSHIFT},
+    {VK_LCONTROL, SDL_SCANCODE_LCTRL}, {VK_RCONTROL, SDL_SCANCODE_RCTRL},
+    {VK_LMENU, SDL_SCANCODE_LALT}, {VK_RMENU, SDL_SCANCODE_RALT},
 };
 
 // The keypad with Num Lock on (number keys) and off (the cursor block keys);
@@ -100,4 +114,39 @@ HostKey Host_KeyFromSDL(SDL_Scancode scancode, SDL_Keycode keycode, bool numLock
     if (keycode >= SDLK_a && keycode <= SDLK_z)
         key.vk = static_cast<uint8_t>('A' + (keycode - SDLK_a));
     return key;
+}
+
+bool Host_SDLFromKey(int vk, SDL_Scancode* scancode, SDL_Keycode* keycode, bool* numLock)
+{
+    *keycode = SDLK_UNKNOWN;
+    *numLock = false;
+    if (vk >= 'A' && vk <= 'Z') {
+        *scancode = static_cast<SDL_Scancode>(SDL_SCANCODE_A + (vk - 'A'));
+        *keycode = SDLK_a + (vk - 'A');
+        return true;
+    }
+    if (vk >= VK_F1 + 12 && vk <= VK_F1 + 23) {
+        *scancode = static_cast<SDL_Scancode>(SDL_SCANCODE_F13 + (vk - VK_F1 - 12));
+        return true;
+    }
+    for (const SidedRow& row : kSided) {
+        if (row.vk == vk) {
+            *scancode = row.sdl;
+            return true;
+        }
+    }
+    for (const KeypadRow& row : kKeypad) {
+        if (row.numberVk == vk || (row.cursorVk == VK_CLEAR && vk == VK_CLEAR)) {
+            *scancode = row.sdl;
+            *numLock = row.numberVk == vk;
+            return true;
+        }
+    }
+    for (const KeyRow& row : kKeys) {
+        if (row.vk == vk) {
+            *scancode = row.sdl;
+            return true;
+        }
+    }
+    return false;
 }

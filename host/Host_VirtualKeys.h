@@ -38,3 +38,9 @@ struct HostKey {
 // code), everything else the physical position (the scan code); the
 // keypad gives the number keys while Num Lock is on, the cursor keys otherwise.
 HostKey Host_KeyFromSDL(SDL_Scancode scancode, SDL_Keycode keycode, bool numLock);
+
+// The other way: a key that Host_KeyFromSDL turns into the virtual key (the
+// generic code for a side-specific Shift, Control or Alt), with the key code
+// set only for letters and whether the keypad needs Num Lock on for it. False
+// for a code that no key of a PC keyboard gives.
+bool Host_SDLFromKey(int vk, SDL_Scancode* scancode, SDL_Keycode* keycode, bool* numLock);

@@ -2,7 +2,7 @@
 
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_Transform.h"
-#include "IO/IO_WindowInput.h"
+#include "IO/IO_Mouse.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_Transform.h"
-#include "IO/IO_WindowInput.h"
+#include "IO/IO_GameInput.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ protected:
         g_deviceState = DeviceState{};
         g_transformState.version2 = false;
         g_applicationSurfaceView = ApplicationSurfaceView{};
-        g_windowInput = WindowInputState{};
+        g_gameInput = GameInputState{};
         ViewMouseMap_Reset();
         g_room = ViewMapRoom{};
         g_hasRoom = false;
@@ -212,8 +212,8 @@ TEST_F(ViewMouseMapTest, MapMaintenanceCountsActiveEntries)
 TEST_F(ViewMouseMapTest, DeviceMouseInTheRoom)
 {
     Screen(640, 480, 640, 480);
-    g_windowInput.mouseX = 30;
-    g_windowInput.mouseY = 40;
+    g_gameInput.mouse[0].windowX = 30;
+    g_gameInput.mouse[0].windowY = 40;
     EXPECT_EQ(Input_GetMouseRoomX(0), 30); // no room
     View(0, 0, 0, 320, 240, 0, 0, 160, 120);
     EXPECT_EQ(Input_GetMouseRoomX(0), 15);
