@@ -69,6 +69,7 @@ void Runner_SeedRandom(uint32_t) {}
 void Runner_SetConsoleFiles(const std::string&, const std::string&) {}
 void Runner_ClearFatalError() {}
 void BuiltinRunner_RegisterModule() {}
+void IO_RegisterModule() {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
