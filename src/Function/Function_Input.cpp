@@ -8,7 +8,6 @@
 #include "IO/IO_FileDialog.h"
 #include "IO/IO_GameInput.h"
 #include "IO/IO_Joystick.h"
-#include "IO/IO_Keyboard.h"
 #include "IO/IO_Main.h"
 #include "IO/IO_Mouse.h"
 #include "IO/IO_PathWhitelist.h"
@@ -155,7 +154,8 @@ void Input_RegisterBuiltins()
 
 void Input_WaitForKey()
 {
-    Input_SetLastKey(0);
+    g_gameInput.keyboard.lastKey = 0;
+    g_windowInput.lastKey = 0;
     WaitUntil(g_windowInput.lastKey);
 }
 
