@@ -1,8 +1,8 @@
 #include "Platform/MemoryManager.h"
 
 #include "Base/Console.h"
+#include "Platform/MemoryManager_Internal.h"
 #include "Platform/MemoryManager_Log.h"
-#include "Platform/Platform_Mutex.h"
 #include "Host_Process.h"
 
 #include <cstdarg>
@@ -14,259 +14,169 @@
 
 namespace {
 
-constexpr uint32_t kGuardFirst = 0xDEADC0DEu;
-constexpr uint32_t kGuardSecond = 0xBAADB00Bu;
-constexpr size_t kHeaderSize = 16;
-constexpr size_t kLargestPooled = 128;
-constexpr int kPoolCount = 5;
-
-struct PoolClass {
-    uint32_t cellSize;
-    uint32_t pageSize;
-    uint32_t cellsPerPage;
-};
-constexpr PoolClass kPoolClasses[kPoolCount] = {
-    {8, 131084, 16383}, {16, 262164, 16383}, {32, 262180, 8191},
-    {64, 524356, 8191}, {128, 524420, 4095},
-};
-
-struct Pool {
-    void* pages;    // first word of each page links to the next
-    void* freeHead; // first word of each free cell links to the next
-    int64_t inUse;
-    int64_t free;
-};
-
-// A pool page's address range, kept sorted for the owner lookup of Free.
-struct PageRange {
-    uintptr_t begin;
-    uintptr_t end;
-    int pool;
-};
-
-struct LargeHeader {
-    uint32_t size;
-    uint32_t guardFirst;
-    uint32_t guardSecond;
-    uint32_t zero;
-};
-
-// The guarded blocks handed out, by address: tells our blocks from foreign
-// pointers exactly, even when a block's header has been overwritten.
-struct LargeEntry {
-    uintptr_t block;
-    uint64_t size;
-};
-
-Pool s_pools[kPoolCount];
-PageRange* s_pages = nullptr;
-size_t s_pageCount = 0;
-size_t s_pageCapacity = 0;
-size_t s_lastPage = 0;
-
-LargeEntry* s_large = nullptr;
-size_t s_largeCapacity = 0; // a power of two
-size_t s_largeCount = 0;
-int64_t s_totalLarge = 0;
-
 alignas(Mutex) unsigned char s_mutexStorage[sizeof(Mutex)];
 Mutex* s_mutex = nullptr;
 
 void (*s_outOfMemoryBox)(const char*, const char*) = nullptr;
 
-Mutex& TheMutex()
-{
-    if (s_mutex == nullptr) s_mutex = new (s_mutexStorage) Mutex("MemoryManagerMutex");
-    return *s_mutex;
-}
+// Free cells that each thread keeps per pool, so that most allocations and
+// releases of pool cells take no lock. A cache is filled from its pool and
+// spilled back in batches under the mutex, and handed back whole when its
+// thread ends. Last in, first out: a cell a thread frees is the next cell of
+// that pool the thread gets.
+constexpr uint32_t kCacheBatch = 32;
+constexpr uint32_t kCacheLimit = 64;
 
-class Locked {
-public:
-    Locked() : m_mutex(TheMutex()) { m_mutex.Lock(); }
-    ~Locked() { m_mutex.Unlock(); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
+enum : uint8_t { kCacheUnused, kCacheLive, kCacheRetired };
 
-private:
-    Mutex& m_mutex;
+struct CacheBin {
+    void* head;
+    // Written by the owning thread only; others read it under the mutex.
+    std::atomic<uint32_t> count;
 };
 
-inline int PoolFor(size_t size)
+struct ThreadCache {
+    CacheBin bins[kMemoryPoolCount];
+    uint8_t state;
+    ThreadCache* prev; // the live caches, under the mutex
+    ThreadCache* next;
+};
+
+thread_local constinit ThreadCache t_cache{};
+ThreadCache* s_liveCaches = nullptr;
+
+// Hands the thread's cache back to the pools when the thread ends. Its first
+// use on a thread constructs it there, which arms the destructor.
+struct CacheRetirer {
+    bool armed = false;
+    ~CacheRetirer();
+};
+thread_local CacheRetirer t_retirer;
+
+void Attach(ThreadCache& cache)
 {
-    if (size <= 8) return 0;
-    return (32 - __builtin_clz(static_cast<uint32_t>(size - 1))) - 3;
+    t_retirer.armed = true;
+    cache.prev = nullptr;
+    cache.next = s_liveCaches;
+    if (s_liveCaches != nullptr) s_liveCaches->prev = &cache;
+    s_liveCaches = &cache;
+    cache.state = kCacheLive;
 }
 
-void* HeapAlloc(size_t size)
+CacheRetirer::~CacheRetirer()
 {
-    void* block = std::malloc(size);
-    if (block == nullptr) MemoryManager_OutOfMemory(size);
-    return block;
-}
-
-void AddPageRange(uintptr_t begin, uintptr_t end, int pool)
-{
-    if (s_pageCount == s_pageCapacity) {
-        size_t capacity = s_pageCapacity == 0 ? 64 : s_pageCapacity * 2;
-        void* grown = std::realloc(s_pages, capacity * sizeof(PageRange));
-        if (grown == nullptr) MemoryManager_OutOfMemory(capacity * sizeof(PageRange));
-        s_pages = static_cast<PageRange*>(grown);
-        s_pageCapacity = capacity;
+    ThreadCache& cache = t_cache;
+    MemoryLocked lock;
+    for (int pool = 0; pool < kMemoryPoolCount; ++pool) {
+        CacheBin& bin = cache.bins[pool];
+        if (bin.head == nullptr) continue;
+        void* last = bin.head;
+        while (void* next = MemoryCell_Next(last)) last = next;
+        MemoryPool_PutChain(pool, bin.head, last, bin.count.load(std::memory_order_relaxed));
+        bin.head = nullptr;
+        bin.count.store(0, std::memory_order_relaxed);
     }
-    size_t at = s_pageCount;
-    while (at > 0 && s_pages[at - 1].begin > begin) {
-        s_pages[at] = s_pages[at - 1];
-        --at;
-    }
-    s_pages[at] = {begin, end, pool};
-    ++s_pageCount;
+    (cache.prev != nullptr ? cache.prev->next : s_liveCaches) = cache.next;
+    if (cache.next != nullptr) cache.next->prev = cache.prev;
+    cache.state = kCacheRetired;
 }
 
-// The pool whose page holds p, or -1.
-int PoolOwning(const void* p)
+inline uint32_t Count(const CacheBin& bin) { return bin.count.load(std::memory_order_relaxed); }
+
+inline void SetCount(CacheBin& bin, uint32_t count) { bin.count.store(count, std::memory_order_relaxed); }
+
+// Returns a batch of the cells under the top one to the pool.
+[[gnu::noinline]] void Spill(CacheBin& bin, int pool)
 {
-    const auto address = reinterpret_cast<uintptr_t>(p);
-    if (s_pageCount == 0) return -1;
-    const PageRange& last = s_pages[s_lastPage];
-    if (address >= last.begin && address < last.end) return last.pool;
-    size_t low = 0;
-    size_t high = s_pageCount;
-    while (low < high) {
-        size_t mid = (low + high) / 2;
-        if (s_pages[mid].begin <= address) low = mid + 1;
-        else high = mid;
-    }
-    if (low == 0 || address >= s_pages[low - 1].end) return -1;
-    s_lastPage = low - 1;
-    return s_pages[low - 1].pool;
+    void* top = bin.head;
+    void* first = MemoryCell_Next(top);
+    void* last = first;
+    for (uint32_t i = 1; i < kCacheBatch; ++i) last = MemoryCell_Next(last);
+    MemoryCell_SetNext(top, MemoryCell_Next(last));
+    SetCount(bin, Count(bin) - kCacheBatch);
+    MemoryLocked lock;
+    MemoryPool_PutChain(pool, first, last, kCacheBatch);
 }
 
-void AddPage(int index)
+inline void CachePush(ThreadCache& cache, int pool, void* cell)
 {
-    const PoolClass& cls = kPoolClasses[index];
-    Pool& pool = s_pools[index];
-    auto* page = static_cast<unsigned char*>(HeapAlloc(cls.pageSize));
-    std::memset(page, 0x78, cls.pageSize);
-    std::memcpy(page, &pool.pages, sizeof(void*));
-    pool.pages = page;
-    const auto base = reinterpret_cast<uintptr_t>(page);
-    auto* first = reinterpret_cast<unsigned char*>((base + cls.cellSize + 4) & ~uintptr_t(cls.cellSize - 1));
-    // Pushed last to first so that cells go out in address order.
-    for (uint32_t i = cls.cellsPerPage; i-- > 0;) {
-        unsigned char* cell = first + size_t(i) * cls.cellSize;
-        std::memcpy(cell, &pool.freeHead, sizeof(void*));
-        pool.freeHead = cell;
-    }
-    pool.free += cls.cellsPerPage;
-    AddPageRange(base, base + cls.pageSize, index);
+    CacheBin& bin = cache.bins[pool];
+    MemoryCell_SetNext(cell, bin.head);
+    bin.head = cell;
+    const uint32_t count = Count(bin) + 1;
+    SetCount(bin, count);
+    if (count > kCacheLimit) Spill(bin, pool);
 }
 
-void* PoolAlloc(int index)
+// With the log on, clears and records a new block under the lock that made it,
+// so that no release of the block can be recorded before its allocation.
+bool LogAllocation(void* block, size_t size, bool clear)
 {
-    Pool& pool = s_pools[index];
-    if (pool.freeHead == nullptr) AddPage(index);
-    void* cell = pool.freeHead;
-    std::memcpy(&pool.freeHead, cell, sizeof(void*));
-    ++pool.inUse;
-    --pool.free;
+    if (!MemoryLog_IsOn()) return false;
+    if (clear) std::memset(block, 0, size);
+    MemoryLog_Alloc(block, size);
+    return true;
+}
+
+// The cache is empty, the log is on or the thread's cache is gone.
+[[gnu::noinline]] void* AllocSmallSlow(ThreadCache& cache, int pool, size_t size, bool clear)
+{
+    void* cell;
+    {
+        MemoryLocked lock;
+        if (MemoryLog_IsOn() || cache.state == kCacheRetired) {
+            cell = MemoryPool_Alloc(pool);
+            if (LogAllocation(cell, size, clear)) return cell;
+        } else {
+            if (cache.state == kCacheUnused) Attach(cache);
+            CacheBin& bin = cache.bins[pool];
+            const uint32_t taken = MemoryPool_TakeChain(pool, kCacheBatch, &cell);
+            bin.head = MemoryCell_Next(cell);
+            SetCount(bin, taken - 1);
+        }
+    }
+    if (clear) std::memset(cell, 0, size);
     return cell;
 }
 
-void PoolFree(int index, void* cell)
+[[gnu::noinline]] void* AllocLarge(size_t size, bool clear)
 {
-    Pool& pool = s_pools[index];
-    std::memcpy(cell, &pool.freeHead, sizeof(void*));
-    pool.freeHead = cell;
-    --pool.inUse;
-    ++pool.free;
-}
-
-inline size_t LargeSlot(uintptr_t block)
-{
-    return static_cast<size_t>(((block >> 4) * 0x9E3779B97F4A7C15ull) >> 20) & (s_largeCapacity - 1);
-}
-
-LargeEntry* FindLarge(const void* p)
-{
-    if (s_largeCount == 0 || p == nullptr) return nullptr;
-    const auto block = reinterpret_cast<uintptr_t>(p);
-    for (size_t i = LargeSlot(block);; i = (i + 1) & (s_largeCapacity - 1)) {
-        if (s_large[i].block == block) return &s_large[i];
-        if (s_large[i].block == 0) return nullptr;
+    void* block;
+    {
+        MemoryLocked lock;
+        block = MemoryLarge_Alloc(size);
+        if (block != nullptr && LogAllocation(block, size, clear)) return block;
     }
-}
-
-void InsertLarge(uintptr_t block, uint64_t size)
-{
-    if ((s_largeCount + 1) * 2 > s_largeCapacity) {
-        LargeEntry* old = s_large;
-        size_t oldCapacity = s_largeCapacity;
-        size_t capacity = oldCapacity == 0 ? 256 : oldCapacity * 2;
-        s_large = static_cast<LargeEntry*>(std::calloc(capacity, sizeof(LargeEntry)));
-        if (s_large == nullptr) MemoryManager_OutOfMemory(capacity * sizeof(LargeEntry));
-        s_largeCapacity = capacity;
-        for (size_t i = 0; i < oldCapacity; ++i) {
-            if (old[i].block == 0) continue;
-            size_t at = LargeSlot(old[i].block);
-            while (s_large[at].block != 0) at = (at + 1) & (capacity - 1);
-            s_large[at] = old[i];
-        }
-        std::free(old);
-    }
-    size_t at = LargeSlot(block);
-    while (s_large[at].block != 0) at = (at + 1) & (s_largeCapacity - 1);
-    s_large[at] = {block, size};
-    ++s_largeCount;
-}
-
-// Removes the entry, shifting later members of its probe run back.
-void EraseLarge(LargeEntry* entry)
-{
-    const size_t mask = s_largeCapacity - 1;
-    size_t hole = static_cast<size_t>(entry - s_large);
-    for (size_t i = (hole + 1) & mask; s_large[i].block != 0; i = (i + 1) & mask) {
-        size_t home = LargeSlot(s_large[i].block);
-        if (((i - home) & mask) >= ((i - hole) & mask)) {
-            s_large[hole] = s_large[i];
-            hole = i;
-        }
-    }
-    s_large[hole] = {0, 0};
-    --s_largeCount;
-}
-
-LargeHeader* HeaderOf(const void* block)
-{
-    return reinterpret_cast<LargeHeader*>(const_cast<unsigned char*>(static_cast<const unsigned char*>(block)) -
-                                          kHeaderSize);
-}
-
-// Reports a guarded block whose header no longer holds its guard words.
-void CheckGuards(const void* block)
-{
-    const LargeHeader* header = HeaderOf(block);
-    if (header->guardFirst == kGuardFirst && header->guardSecond == kGuardSecond) return;
-    g_runnerConsole->Output("Memory corruption: the guard words before block %p are damaged\n", block);
-}
-
-void* LargeAlloc(size_t size)
-{
-    if (size > 0xFFFFFFFFu - kHeaderSize) return nullptr;
-    auto* header = static_cast<LargeHeader*>(HeapAlloc(size + kHeaderSize));
-    *header = {static_cast<uint32_t>(size), kGuardFirst, kGuardSecond, 0};
-    s_totalLarge += static_cast<int64_t>(size);
-    void* block = reinterpret_cast<unsigned char*>(header) + kHeaderSize;
-    InsertLarge(reinterpret_cast<uintptr_t>(block), size);
+    if (block != nullptr && clear) std::memset(block, 0, size);
     return block;
 }
 
-void LargeFree(LargeEntry* entry)
+// The log is on, the block is not a pool cell, or the thread's cache is not live.
+[[gnu::noinline]] void FreeSlow(ThreadCache& cache, int pool, void* block)
 {
-    void* block = reinterpret_cast<void*>(entry->block);
-    CheckGuards(block);
-    s_totalLarge -= static_cast<int64_t>(entry->size);
-    EraseLarge(entry);
-    std::free(HeaderOf(block));
+    MemoryLocked lock;
+    if (MemoryLog_IsOn()) {
+        MemoryLog_Free(block);
+    } else if (pool >= 0 && cache.state == kCacheUnused) {
+        Attach(cache);
+        CachePush(cache, pool, block);
+        return;
+    }
+    if (pool >= 0) {
+        MemoryPool_Free(pool, block);
+    } else if (!MemoryLarge_Free(block)) {
+        std::free(block);
+    }
+}
+
+// A grown copy of the block: a new cleared one holding the old capacity's bytes.
+void* Move(void* block, size_t capacity, size_t size, const char* file, int line)
+{
+    void* grown = MemoryManager::Alloc(size, file, line, true);
+    if (grown == nullptr) return nullptr;
+    std::memcpy(grown, block, capacity);
+    MemoryManager::Free(block);
+    return grown;
 }
 
 // Whether argv holds "-memlog <file>"; copies the file name (cut at a blank,
@@ -304,73 +214,79 @@ struct StaticStart {
 
 void* MemoryManager::Alloc(size_t size, const char* /*file*/, int /*line*/, bool clear)
 {
-    if (size == 0) return nullptr;
-    void* block;
-    {
-        Locked lock;
-        block = size <= kLargestPooled ? PoolAlloc(PoolFor(size)) : LargeAlloc(size);
-        if (block != nullptr && MemoryLog_IsOn()) {
-            // Logged under the lock so that no release of the block can be
-            // recorded before its allocation.
-            if (clear) std::memset(block, 0, size);
-            MemoryLog_Alloc(block, size);
-            return block;
-        }
-    }
-    if (block != nullptr && clear) std::memset(block, 0, size);
-    return block;
+    if (size - 1 >= kMemoryLargestPooled) return size == 0 ? nullptr : AllocLarge(size, clear);
+    const int pool = MemoryPool_For(size);
+    ThreadCache& cache = t_cache;
+    CacheBin& bin = cache.bins[pool];
+    void* cell = bin.head;
+    if (cell == nullptr || MemoryLog_IsOn()) return AllocSmallSlow(cache, pool, size, clear);
+    bin.head = MemoryCell_Next(cell);
+    SetCount(bin, Count(bin) - 1);
+    return clear ? std::memset(cell, 0, size) : cell;
 }
 
 void MemoryManager::Free(void* block)
 {
     if (block == nullptr) return;
-    Locked lock;
-    if (MemoryLog_IsOn()) MemoryLog_Free(block);
-    int pool = PoolOwning(block);
-    if (pool >= 0) {
-        PoolFree(pool, block);
-    } else if (LargeEntry* entry = FindLarge(block)) {
-        LargeFree(entry);
-    } else {
-        std::free(block);
+    const int pool = MemoryPool_Owning(block);
+    ThreadCache& cache = t_cache;
+    if (pool >= 0 && cache.state == kCacheLive && !MemoryLog_IsOn()) {
+        CachePush(cache, pool, block);
+        return;
     }
+    FreeSlow(cache, pool, block);
 }
 
 void* MemoryManager::Realloc(void* block, size_t size, const char* file, int line)
 {
     if (block == nullptr) return Alloc(size, file, line, true);
-    Locked lock;
-    size_t capacity;
-    int pool = PoolOwning(block);
+    const int pool = MemoryPool_Owning(block);
     if (pool >= 0) {
-        capacity = kPoolClasses[pool].cellSize;
-    } else if (const LargeEntry* entry = FindLarge(block)) {
-        CheckGuards(block);
-        capacity = static_cast<size_t>(entry->size);
-    } else {
+        const size_t capacity = kMemoryPoolClasses[pool].cellSize;
+        if (capacity >= size) return block;
+        if (!MemoryLog_IsOn()) return Move(block, capacity, size, file, line);
+        // The new block's record and the old one's release stay adjacent.
+        MemoryLocked lock;
+        return Move(block, capacity, size, file, line);
+    }
+    MemoryLocked lock;
+    size_t capacity;
+    if (!MemoryLarge_Capacity(block, &capacity)) {
         g_runnerConsole->Output("Why are we reallocing a block that we didn't alloc?!\n");
         // Free hands such blocks to the C runtime, so its realloc is their match.
         return size == 0 ? block : std::realloc(block, size);
     }
-    if (capacity >= size) return block;
-    void* grown = Alloc(size, file, line, true);
-    if (grown == nullptr) return nullptr;
-    std::memcpy(grown, block, capacity);
-    Free(block);
-    return grown;
+    return capacity >= size ? block : Move(block, capacity, size, file, line);
 }
 
 bool MemoryManager::IsOwnBlock(const void* block)
 {
     if (block == nullptr) return false;
-    Locked lock;
-    return FindLarge(block) != nullptr;
+    MemoryLocked lock;
+    return MemoryLarge_Owns(block);
+}
+
+MemoryPoolCounts MemoryManager::GetPoolCounts(size_t size)
+{
+    if (size == 0 || size > kMemoryLargestPooled) return {};
+    const int pool = MemoryPool_For(size);
+    MemoryLocked lock;
+    MemoryPoolCounts counts;
+    int64_t taken, onList;
+    MemoryPool_Counts(pool, &taken, &onList, &counts.pages);
+    int64_t cached = 0;
+    for (const ThreadCache* cache = s_liveCaches; cache != nullptr; cache = cache->next) {
+        cached += Count(cache->bins[pool]);
+    }
+    counts.inUse = taken - cached;
+    counts.free = onList + cached;
+    return counts;
 }
 
 int64_t MemoryManager::GetTotal()
 {
-    Locked lock;
-    return s_totalLarge;
+    MemoryLocked lock;
+    return MemoryLarge_Total();
 }
 
 void MemoryManager::PrintTotal()
@@ -389,7 +305,7 @@ void MemoryManager::LogEvent(const char* format, ...)
     int n = std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     if (n < 0) return;
-    Locked lock;
+    MemoryLocked lock;
     MemoryLog_Event(text, n > 512 ? 512 : static_cast<size_t>(n));
 }
 
@@ -401,7 +317,7 @@ void MemoryManager::Init()
         char fileName[2049];
         if (MemlogFileFromCommandLine(fileName, sizeof fileName)) StartLog(fileName);
     }
-    TheMutex();
+    MemoryManager_Mutex();
 }
 
 void MemoryManager::OnMainLoopStart() {}
@@ -410,25 +326,38 @@ void MemoryManager::CountFrame() {}
 
 bool MemoryManager::StartLog(const char* fileName)
 {
-    Locked lock;
+    MemoryLocked lock;
     return MemoryLog_Start(fileName);
 }
 
 void MemoryManager::FlushLog()
 {
-    Locked lock;
+    MemoryLocked lock;
     MemoryLog_Flush();
 }
 
 void MemoryManager::SetLogContext(MemoryLogContext* context)
 {
-    Locked lock;
+    MemoryLocked lock;
     MemoryLog_SetContext(context);
 }
 
 void MemoryManager::SetOutOfMemoryBox(void (*show)(const char* text, const char* caption))
 {
     s_outOfMemoryBox = show;
+}
+
+Mutex& MemoryManager_Mutex()
+{
+    if (s_mutex == nullptr) s_mutex = new (s_mutexStorage) Mutex("MemoryManagerMutex");
+    return *s_mutex;
+}
+
+void* MemoryHeap_Alloc(size_t size)
+{
+    void* block = std::malloc(size);
+    if (block == nullptr) MemoryManager_OutOfMemory(size);
+    return block;
 }
 
 void MemoryManager_OutOfMemory(size_t size)

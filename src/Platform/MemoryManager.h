@@ -1,6 +1,9 @@
 // The allocator behind every engine allocation: size-class pools for blocks of
-// up to 128 bytes, guarded C-heap blocks above that, one mutex over all of it,
-// and the optional "-memlog" allocation log.
+// up to 128 bytes, guarded C-heap blocks above that, one mutex over the pools'
+// lists, the large blocks and the optional "-memlog" allocation log. Each
+// thread keeps a small cache of free pool cells, so that most small
+// allocations and releases take no lock; with the log on, every operation
+// goes through the mutex and is recorded in order.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +23,14 @@ public:
     // Index 0 is the current position, 1..FrameCount() the frames, innermost
     // first: the running (or calling) script's name (null when unknown) and line.
     virtual void Frame(int index, const char** script, int* line) = 0;
+};
+
+// The cells of one size-class pool. Cells waiting in threads' caches count as
+// free.
+struct MemoryPoolCounts {
+    int64_t inUse = 0;
+    int64_t free = 0;
+    int64_t pages = 0;
 };
 
 class MemoryManager {
@@ -44,6 +55,9 @@ public:
 
     // Bytes held in guarded large blocks.
     static int64_t GetTotal();
+    // The counts of the pool serving blocks of size bytes (zero outside 1 to
+    // 128). Exact while no other thread is allocating or releasing pool cells.
+    static MemoryPoolCounts GetPoolCounts(size_t size);
     // Starts the allocation log into a new, empty file ("-memlog" does this at
     // start-up); false when the file cannot be created or a log is running.
     static bool StartLog(const char* fileName);

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+std::atomic<bool> g_memoryLogOn{false};
+
 namespace {
 
 constexpr size_t kBufferSize = 1048576;
@@ -88,7 +90,6 @@ private:
     uint32_t m_count = 0;
 };
 
-std::atomic<bool> s_on{false};
 char s_fileName[2049];
 unsigned char* s_buffer = nullptr;
 size_t s_fill = 0;
@@ -144,7 +145,9 @@ void AtExitFlush() { MemoryManager::FlushLog(); }
 
 bool MemoryLog_Start(const char* fileName)
 {
-    if (s_on || fileName == nullptr || *fileName == '\0' || std::strlen(fileName) >= sizeof s_fileName) return false;
+    if (g_memoryLogOn || fileName == nullptr || *fileName == '\0' || std::strlen(fileName) >= sizeof s_fileName) {
+        return false;
+    }
     std::FILE* file = std::fopen(fileName, "wb");
     if (file == nullptr) return false;
     std::fclose(file);
@@ -154,15 +157,13 @@ bool MemoryLog_Start(const char* fileName)
     s_fill = 0;
     static bool registered = false;
     if (!registered) registered = std::atexit(AtExitFlush) == 0;
-    s_on = true;
+    g_memoryLogOn = true;
     return true;
 }
 
-bool MemoryLog_IsOn() { return s_on.load(std::memory_order_relaxed); }
-
 void MemoryLog_Alloc(const void* block, size_t size)
 {
-    if (!s_on || s_inside) return;
+    if (!g_memoryLogOn || s_inside) return;
     s_inside = true;
     s_scratchFill = 0;
     s_scratchOverflow = false;
@@ -196,7 +197,7 @@ void MemoryLog_Alloc(const void* block, size_t size)
 
 void MemoryLog_Free(const void* block)
 {
-    if (!s_on || s_inside) return;
+    if (!g_memoryLogOn || s_inside) return;
     unsigned char body[8];
     auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(block));
     for (int i = 0; i < 8; ++i) body[i] = static_cast<unsigned char>(address >> (8 * i));
@@ -205,7 +206,7 @@ void MemoryLog_Free(const void* block)
 
 void MemoryLog_Event(const char* text, size_t length)
 {
-    if (!s_on || s_inside) return;
+    if (!g_memoryLogOn || s_inside) return;
     WriteRecord("EVNT", text, static_cast<uint32_t>(length));
 }
 

@@ -1,14 +1,18 @@
 // The "-memlog" allocation log: tagged records ("ALLC", "FREE", "NAME",
 // "EVNT") gathered in a 1 MB buffer and appended to the log file. Every
-// function here runs under the memory manager's mutex.
+// function here but MemoryLog_IsOn runs under the memory manager's mutex.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 class MemoryLogContext;
 
+// Set once the log starts; it is never stopped. Read without the mutex.
+extern std::atomic<bool> g_memoryLogOn;
+inline bool MemoryLog_IsOn() { return g_memoryLogOn.load(std::memory_order_relaxed); }
+
 bool MemoryLog_Start(const char* fileName);
-bool MemoryLog_IsOn();
 void MemoryLog_Alloc(const void* block, size_t size);
 void MemoryLog_Free(const void* block);
 void MemoryLog_Event(const char* text, size_t length);

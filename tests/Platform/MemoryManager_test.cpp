@@ -59,13 +59,25 @@ TEST(MemoryManager, CellsAreAlignedToTheirClass)
 
 TEST(MemoryManager, ClearZeroFillsAndFreshCellsHoldTheFillByte)
 {
-    auto* fresh = static_cast<unsigned char*>(MM_ALLOC(40, false));
-    EXPECT_EQ(fresh[8], 0x78);
+    // The first cell of a new page has never been handed out: only its free-list
+    // link overwrote the fill byte.
+    const int64_t pages = MemoryManager::GetPoolCounts(40).pages;
+    std::vector<void*> used;
+    unsigned char* fresh;
+    do {
+        fresh = static_cast<unsigned char*>(MM_ALLOC(40, false));
+        used.push_back(fresh);
+    } while (MemoryManager::GetPoolCounts(40).pages == pages);
+    for (int i = 8; i < 64; ++i) ASSERT_EQ(fresh[i], 0x78) << i; // past the free-list link
+    for (void* block : used) {
+        std::memset(block, 0xFF, 40);
+        MemoryManager::Free(block);
+    }
+    // A reused cell, so that clearing shows.
     auto* cleared = static_cast<unsigned char*>(MM_ALLOC(40, true));
     auto* large = static_cast<unsigned char*>(MM_ALLOC(1000, true));
     for (int i = 0; i < 40; ++i) EXPECT_EQ(cleared[i], 0) << i;
     for (int i = 0; i < 1000; ++i) ASSERT_EQ(large[i], 0) << i;
-    MemoryManager::Free(fresh);
     MemoryManager::Free(cleared);
     MemoryManager::Free(large);
 }
@@ -202,7 +214,7 @@ TEST(MemoryManager, PrintTotalWritesDecimalAndEightHexDigits)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 TEST(MemoryManagerDeathTest, OutOfMemoryEndsWithMinusOne)
 {
     EXPECT_EXIT(
