@@ -391,6 +391,14 @@ int32_t Batch_OpenVertexCount()
     return (node->flags & VertexBufferNode::BYTE_COUNTED) ? written / int32_t(b.size) : written;
 }
 
+const void* Batch_OpenVertexData()
+{
+    const BatchState& b = g_batch;
+    if (b.kind < 0)
+        return nullptr;
+    return b.method == VB_METHOD_MEMORY ? b.array : (b.current ? b.current->locked : nullptr);
+}
+
 int64_t Batch_MemoryCapacity()
 {
     return g_batch.arrayCapacity;

@@ -91,6 +91,8 @@ void Batch_ForgetTexture(TextureObject* texture);
 // The open batch: primitive kind (-1 when none), vertices written so far.
 int32_t Batch_OpenKind();
 int32_t Batch_OpenVertexCount();
+// The open batch's first vertex (null when none is open).
+const void* Batch_OpenVertexData();
 
 // Sizes the batcher works with (exposed for tests and the debug overlay).
 int64_t Batch_MemoryCapacity();

@@ -228,9 +228,9 @@ bool TexturePageEntry_DrawTiled(TexturePageEntry* e, float xOrigin, float yOrigi
         y = view.top + std::fmod(y - view.top, stepY) - stepY;
         rows = int64_t(std::min(((view.bottom - view.top) + stepY - 1.0f) / stepY + 2.0f, 1e12f));
     }
-    // A tiling of more than a million tiles (a scale near the 0.0001 limit)
-    // is not drawn rather than left to run for ever.
-    constexpr int64_t kMaxTiles = int64_t(1) << 20;
+    // A tiling of more than four million tiles (a scale near the 0.0001
+    // limit) is not drawn rather than left to run for ever.
+    constexpr int64_t kMaxTiles = int64_t(1) << 22;
     if (columns <= 0 || rows <= 0 || columns > kMaxTiles || rows > kMaxTiles || columns * rows > kMaxTiles)
         return true;
     float uv[4];

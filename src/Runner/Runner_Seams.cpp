@@ -3,6 +3,7 @@
 #include "Base/Console.h"
 #include "Base/Error.h"
 #include "Code/Code_Function.h"
+#include "Graphics_API/Graphics_Texture.h"
 #include "Host_Dialogs.h"
 #include "Host_Folders.h"
 #include "Runner/Runner_Options.h"
@@ -39,9 +40,9 @@ int32_t Runner_VariableIdOfName(const char*)
 
 void Runner_LoadLocalNames(uint8_t*, uint32_t) {}
 
-int32_t Runner_CreateTexturePage(const uint8_t*, uint32_t, bool)
+int32_t Runner_CreateTexturePage(const uint8_t* png, uint32_t length, bool)
 {
-    return -1;
+    return Texture_CreateFromImageData(png, length);
 }
 
 void Runner_ShowMessage(const std::string& text)
