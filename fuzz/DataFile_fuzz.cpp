@@ -61,7 +61,10 @@ void Runner_ExitProcess(int)
 void Runner_TracePush(const char*) {}
 void Runner_TracePop() {}
 void Runner_SizeVariableTables(int32_t, int32_t, int32_t) {}
-bool Runner_EmbeddedData(uint8_t*&, uint32_t&)
+void Runner_MakeGlobalObject(int32_t, int32_t) {}
+void Runner_FreeGlobalObject() {}
+void Runner_ResolveLinkNames() {}
+bool Runner_EmbeddedData(const uint8_t*&, uint32_t&)
 {
     return false;
 }
@@ -70,6 +73,9 @@ void Runner_SetConsoleFiles(const std::string&, const std::string&) {}
 void Runner_ClearFatalError() {}
 void BuiltinRunner_RegisterModule() {}
 void IO_RegisterModule() {}
+void Script_RegisterReaders() {}
+void Instances_RegisterModule() {}
+void DS_RegisterBuiltins() {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -103,6 +103,7 @@ bool GameDataChunks(uint8_t* data, uint32_t size)
         DataFile_RunTableReset(static_cast<TableReset>(i));
     Options_SetDefaults();
     if (g_GameHeader.major > 1) DataFile_RunTableReset(TableReset::CamerasAndRoomDrawing);
+    Runner_MakeGlobalObject(g_DataTables.globalVariableCount, g_DataTables.instanceVariableCount);
     if (data == nullptr) return true;
 
     DataFile_SetBlock(data, size);
@@ -122,5 +123,7 @@ bool GameDataChunks(uint8_t* data, uint32_t size)
         Runner_TracePop();
         return !DataFile_IsDamaged();
     });
-    return result && !DataFile_IsDamaged();
+    if (DataFile_IsDamaged()) return false;
+    Runner_ResolveLinkNames();
+    return result;
 }

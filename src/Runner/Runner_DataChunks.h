@@ -12,6 +12,8 @@ struct DataFileTables {
     uint32_t codeCount = 0, codeList = 0;
     // "STRG": text count and the file offset of its offset list.
     uint32_t stringCount = 0, stringList = 0;
+    // "VARI" (bytecode 15 and above): the global and instance variable counts.
+    int32_t globalVariableCount = 0, instanceVariableCount = 1;
     // "TPAG", kept for "TXTR".
     uint8_t* texturePages = nullptr;
     uint32_t texturePagesLength = 0;

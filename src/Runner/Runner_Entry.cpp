@@ -10,6 +10,7 @@
 #include "Runner/Runner_Seams.h"
 #include "Runner/Runner_Startup.h"
 #include "Runner/Runner_State.h"
+#include "Support/Support_DsPool.h"
 
 #include <cstdio>
 
@@ -63,9 +64,10 @@ void Runner_GameChange()
     }
 }
 
-int Runner_Main(const std::vector<std::string>& arguments)
+int Runner_Main(const std::vector<std::string>& arguments, LinkRecordFill game)
 {
     RunnerState& r = g_Runner;
+    r.gameLink = game;
     r.arguments = arguments;
     r.argumentsCopy = arguments;
     bool unpacked = false;
@@ -95,5 +97,7 @@ int Runner_Main(const std::vector<std::string>& arguments)
         Run_FreeGlobals();
         r.firstPass = false;
     } while (r.restart);
+    // Data structures live through every pass of the process.
+    Ds_Shutdown();
     return 0;
 }

@@ -3,11 +3,14 @@
 // as long as a game change or a return to the launching game asks for one.
 #pragma once
 
+#include "Code/Code_Compiled.h"
+
 #include <string>
 #include <vector>
 
-// `arguments` are the command-line tokens after the program name.
-int Runner_Main(const std::vector<std::string>& arguments);
+// `arguments` are the command-line tokens after the program name; `game`
+// fills the link record of a game linked into the program (null: none).
+int Runner_Main(const std::vector<std::string>& arguments, LinkRecordFill game = nullptr);
 // After a pass: sets up the next pass's arguments when a game change is
 // pending or the pass was given a game to return to.
 void Runner_GameChange();

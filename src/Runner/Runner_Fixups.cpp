@@ -95,6 +95,16 @@ bool Variables_LoadChunk(uint8_t* payload, uint32_t length, uint8_t*)
         int32_t instances = static_cast<int32_t>(DataFile_LoadU32(payload + 4));
         const int32_t locals = static_cast<int32_t>(DataFile_LoadU32(payload + 8));
         if (instances == 0) instances = 2;
+        // The tables get an entry per variable: more variables than words in
+        // the file cannot be a real count, and would only exhaust memory.
+        const uint32_t words = g_DataFile.size / 4;
+        if ((globals > 0 && uint32_t(globals) > words) || (instances > 0 && uint32_t(instances) > words)) {
+            DataFile_Damaged("the variable chunk counts %d global and %d instance variables in a file of %u bytes",
+                             globals, instances, g_DataFile.size);
+            return false;
+        }
+        g_DataTables.globalVariableCount = globals;
+        g_DataTables.instanceVariableCount = instances;
         Runner_SizeVariableTables(globals, instances, locals);
         g_runnerConsole->Output("got %d global variables\n", globals);
         g_runnerConsole->Output("got %d instance variables\n", instances);

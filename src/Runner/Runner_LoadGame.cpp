@@ -1,6 +1,7 @@
 #include "Runner/Runner_LoadGame.h"
 
 #include "Base/Console.h"
+#include "Code/Code_Compiled.h"
 #include "Host_Dialogs.h"
 #include "Host_Folders.h"
 #include "Run/Run_RoomRequest.h"
@@ -77,7 +78,8 @@ void Runner_SetWorkingDirectory(const std::string& dataPath)
 void RunnerLoadGame()
 {
     g_runnerConsole->Output("RunnerLoadGame: %s\n", g_Runner.gameDataPath.c_str());
-    uint8_t* embedded = nullptr;
+    LinkRecord_Load(g_Runner.gameLink);
+    const uint8_t* embedded = nullptr;
     uint32_t embeddedSize = 0;
     const bool hasEmbedded = Runner_EmbeddedData(embedded, embeddedSize);
 
@@ -109,7 +111,10 @@ void RunnerLoadGame()
     uint8_t* data = nullptr;
     uint32_t size = 0;
     if (hasEmbedded) {
-        data = embedded;
+        // The readers fix references up in place: they work on a copy, since
+        // the program's own block is read-only.
+        s_fileData.assign(embedded, embedded + embeddedSize);
+        data = s_fileData.data();
         size = embeddedSize;
     } else {
         Runner_TracePush("WAD file");
@@ -182,6 +187,7 @@ void Game_UnloadData()
     s_fileData.shrink_to_fit();
     s_debugData.clear();
     g_DebugInfo = DebugInfo{};
+    LinkRecord_Free();
 }
 
 const std::string& Runner_ProgramPath()

@@ -1,15 +1,21 @@
 // The modules that fill the runner's registries: each landing module adds
 // its registration call here (chunk readers, table resets, built-in groups).
+#include "Function/Function_Data_Structures.h"
 #include "IO/IO_Main.h"
+#include "Run/Run_Module.h"
 #include "Runner/Runner_ChunkRegistry.h"
 #include "Runner/Runner_DataChunks.h"
 #include "Runner/Runner_Startup.h"
+#include "Script/Script_Main.h"
 #include "Variable/Variable_Global.h"
 
 void Runner_RegisterModules()
 {
     Runner_ClearRegistries();
     DataFile_RegisterOwnReaders();
+    Script_RegisterReaders();
+    Instances_RegisterModule();
     BuiltinRunner_RegisterModule();
     IO_RegisterModule();
+    Runner_RegisterBuiltinGroup(BuiltinGroup::DS, DS_RegisterBuiltins);
 }

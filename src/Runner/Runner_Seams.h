@@ -30,9 +30,17 @@ void Runner_TracePush(const char* name);
 void Runner_TracePop();
 // Sizes the variable-name tables (global, instance and local counts).
 void Runner_SizeVariableTables(int32_t globals, int32_t instances, int32_t locals);
-// The data block the compiled game carries in the program, if any.
-bool Runner_EmbeddedData(uint8_t*& data, uint32_t& size);
-// Seeds the C library's random generator (game start, restart).
+// Makes the global object when there is none yet: one unset slot for each
+// global or instance variable, whichever are more; the link record's counts
+// replace the data file's when above 0.
+void Runner_MakeGlobalObject(int32_t globals, int32_t instances);
+// Releases the global object and the pooled script-object shells.
+void Runner_FreeGlobalObject();
+// After the chunks: the link record's variable and built-in names get their ids.
+void Runner_ResolveLinkNames();
+// The data block the compiled game carries in the program (read-only), if any.
+bool Runner_EmbeddedData(const uint8_t*& data, uint32_t& size);
+// Seeds the C runtime's random generator (game start, restart).
 void Runner_SeedRandom(uint32_t seed);
 // Copies of the two consoles into files ("-output", "-debugoutput").
 void Runner_SetConsoleFiles(const std::string& output, const std::string& debugOutput);

@@ -1,9 +1,27 @@
 #include "Runner/Runner_Startup.h"
 
 #include "Base/Console.h"
+#include "Base/Error.h"
+#include "Base/Hash.h"
+#include "Base/Random.h"
+#include "Code/Code_Compiled.h"
+#include "Code/Code_Constant.h"
 #include "Code/Code_Function.h"
+#include "Code/Code_Main.h"
+#include "Code/Code_Variable.h"
+#include "Function/Function_Data_Structures.h"
+#include "Host_Dialogs.h"
 #include "Host_Folders.h"
+#include "Object/Object_Lists.h"
+#include "Object/Object_Main.h"
+#include "Platform/MemoryManager.h"
+#include "Platform/Platform_Thread.h"
+#include "Platform/Platform_Timing.h"
+#include "Room/Room_Main.h"
+#include "Run/Run_InstanceMap.h"
+#include "Run/Run_Room.h"
 #include "Run/Run_RoomRequest.h"
+#include "Run/Run_StepQueues.h"
 #include "Runner/Runner_ChunkRegistry.h"
 #include "Runner/Runner_DataChunks.h"
 #include "Runner/Runner_DataFile.h"
@@ -13,7 +31,10 @@
 #include "Runner/Runner_Options.h"
 #include "Runner/Runner_Seams.h"
 #include "Runner/Runner_State.h"
+#include "Script/Script_Main.h"
+#include "Timeline/Timeline_Main.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -21,8 +42,57 @@
 namespace {
 
 constexpr int kVersionMajor = 1, kVersionMinor = 0, kVersionRelease = 999, kVersionBuild = 32908;
+constexpr uint32_t kGameSeed = 2101988;
 
-thread_local int t_mainThreadMark = 0;
+// What the allocation log records about the running code: the built-in being
+// called (else the runner's current step) and the compiled game's stack trace.
+class RunnerLogContext final : public MemoryLogContext {
+public:
+    const char* CurrentRoutine() override
+    {
+        return g_currentBuiltin != nullptr ? g_currentBuiltin->name : ActivityTrace_Current();
+    }
+    int FrameCount() override
+    {
+        int count = 0;
+        for (const StackTraceFrame* f = TraceHead(); f != nullptr && f->previous != nullptr; f = f->previous) ++count;
+        return count;
+    }
+    // 0 is the innermost routine; each further index one caller out.
+    void Frame(int index, const char** script, int* line) override
+    {
+        const StackTraceFrame* f = TraceHead();
+        for (int i = 0; i < index && f != nullptr; ++i) f = f->previous;
+        *script = f != nullptr ? f->name : nullptr;
+        *line = f != nullptr ? f->line : -1;
+    }
+
+private:
+    static const StackTraceFrame* TraceHead() { return g_traceHeadAddress != nullptr ? *g_traceHeadAddress : nullptr; }
+};
+RunnerLogContext s_logContext;
+
+void ShowOutOfMemory(const char* text, const char* caption)
+{
+    Host_MessageBox(caption, text, true);
+}
+
+// A game started by another one, or one about to hand over to another, ends
+// its run on a fatal error instead of the process.
+bool GameChangePending()
+{
+    return g_Runner.launchReturn || g_Runner.changePending;
+}
+
+// The hooks through which the memory manager and the error reporter reach
+// the runner (a fatal error's end of the process also removes the temporary folder).
+void InstallRunnerHooks()
+{
+    MemoryManager::SetLogContext(&s_logContext);
+    MemoryManager::SetOutOfMemoryBox(ShowOutOfMemory);
+    g_errorHooks.gameChangePending = GameChangePending;
+    g_processExit = Runner_ExitProcess;
+}
 
 void Runner_InitPlatform()
 {
@@ -55,9 +125,14 @@ int Runner_PumpMessages()
 bool Runner_PreInit()
 {
     Runner_RegisterModules();
+    Timing_Init();
+    CRC32_Init();
     Runner_InitPlatform();
     Host_TempFolderCreate();
+    Constants_Init();
     Run_InitGlobals();
+    PointerList_Clear(g_ObjectChangeQueue);
+    PointerList_Clear(g_DepthChangeQueue);
     Runner_PumpMessages();
     return true;
 }
@@ -81,8 +156,12 @@ void Runner_Startup()
     g_runnerConsole->Output("\n***************************************\n*     Kiwa Games Runner v%d.%d(%d)[r%d]    *\n"
                             "***************************************\t \n",
                             kVersionMajor, kVersionMinor, kVersionRelease, kVersionBuild);
-    t_mainThreadMark = 1;
+    Thread_MarkMainThread();
+    InstallRunnerHooks();
     RunnerLoadGame();
+    // Both the command line and "options.ini" are read now; a negative
+    // margin would make the sleep overshoot the wait.
+    Timing_SetSleepMargin(std::max(0, g_RunnerOptions.sleepMargin));
     g_Runner.startTime = std::time(nullptr);
     g_runnerConsole->Output("Get Resolution\n");
     if (g_DataFile.base != nullptr && !Data_PreScan(g_DataFile.base, g_DataFile.size) && !Runner_RefuseDataFile())
@@ -113,13 +192,15 @@ void Runner_Startup()
 
 bool PrepareGame()
 {
-    Runner_SeedRandom(2101988);
+    Runner_SeedRandom(kGameSeed);
+    Random_Seed(static_cast<int32_t>(kGameSeed));
     const bool loaded = LoadGameData();
     if (DataFile_IsDamaged() && !Runner_RefuseDataFile()) return false;
     if (!loaded) {
         g_runnerConsole->Output("Failed to load the game\n");
         return false;
     }
+    Variable_InitGlobalFlags();
     g_runnerConsole->Output("PrepareGame()\n");
     if (!Game_Prepare()) return false;
     g_runnerConsole->Output("Run_Start\n");
@@ -163,9 +244,25 @@ void Runner_EndRun()
 
 void Runner_Shutdown()
 {
+    Constant_FreeAll();
     Builtin_FreeAll();
+    Code_Shutdown();
+    Variable_Shutdown();
+    Room_FreeAll();
+    Instance_FreeAll();
+    CarryOver_Free();
+    ObjectLists_Free();
+    Object_FreeAll();
     Host_TempFolderRemove();
+    Script_Shutdown();
+    BuiltinVariable_FreeAll();
+    TimeLine_FreeAll();
     Game_UnloadData();
     GR_D3D_Release();
     Window_Destroy();
+}
+
+void Runner_SetDebugChecks(bool checked)
+{
+    DsGrid_SelectAccessors(checked);
 }

@@ -16,3 +16,6 @@ void Runner_Shutdown();
 void Runner_RegisterModules();
 // Drains the message queue without waiting; a quit sets the run state to 0.
 int Runner_PumpMessages();
+// Binds the checked (true) or unchecked variants of the hot built-ins that
+// have both, keeping their table indices ("lwl_release_mode").
+void Runner_SetDebugChecks(bool checked);

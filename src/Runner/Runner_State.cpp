@@ -1,5 +1,7 @@
 #include "Runner/Runner_State.h"
 
+#include "Runner/Runner_Seams.h"
+
 RunnerState g_Runner;
 uint8_t RunState = 0;
 uint32_t g_RunnerInputTable[RUNNER_INPUT_WORDS];
@@ -24,6 +26,7 @@ void Run_FreeGlobals()
     g_Runner.gameDataPath.clear();
     g_Runner.workingDirectory.clear();
     g_Runner.gameFolder.clear();
+    Runner_FreeGlobalObject();
 }
 
 void Runner_RequestGameChange(const std::string& target, const std::string& saveFolder)

@@ -1,6 +1,8 @@
 // Process-wide state of the program entry and its restart loop.
 #pragma once
 
+#include "Code/Code_Compiled.h"
+
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -21,6 +23,8 @@ struct RunnerState {
     bool changePending = false;
     // Cached folders ("" until computed; each ends in '/').
     std::string savePrePend, gameFolder, programPath;
+    // Fills the link record of the game linked into the program (null: none).
+    LinkRecordFill gameLink = nullptr;
 };
 extern RunnerState g_Runner;
 

@@ -1,5 +1,6 @@
 // loomwright-runner: the runner without an embedded game. It plays "data.win"
 // beside the program or the data file named with "-game".
+#include "Code/Code_ProgramTables.h"
 #include "Runner/Runner_Entry.h"
 #include "Runner/Runner_Options.h"
 
@@ -14,5 +15,8 @@ int main(int argc, char** argv)
         std::fputs(Runner_HelpText(), stdout);
         return 0;
     }
+    // The program-wide tables are there before the runner starts and are
+    // released, last made first, once it has returned.
+    ProgramTablesScope tables;
     return Runner_Main(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -1,6 +1,5 @@
+#include "Base/CRand.h"
 #include "Run/LoopFixture.h"
-
-#include <cstdlib>
 
 namespace {
 
@@ -91,14 +90,14 @@ TEST_F(RoomChange, CarriedInstanceUpdatesTheInstanceWithItsIdInAKeptRoom)
 TEST_F(RoomChange, RestartRunsTheEndEventsThenStartsAgainWithTheSameRandomSequence)
 {
     StartGame({Object("obj_plain", kRoomEvents)}, {RoomWith({{0, 0, 0, FIRST_ID}}), RoomWith({}, "room_b")}, {0, 1});
-    std::srand(2101988);
-    const int expected[] = {std::rand(), std::rand()};
-    std::srand(7);
+    CRand_Seed(2101988);
+    const int expected[] = {CRand_Next(), CRand_Next()};
+    CRand_Seed(7);
     GoTo(1);
     GoTo(ROOM_REQUEST_RESTART_GAME);
     EXPECT_EQ(Run_RoomIndex, 0);
     EXPECT_EQ(Codes(), (std::vector<int32_t>{CREATE, GAME_START, ROOM_START})) << "room b had no instances to end";
-    const int after[] = {std::rand(), std::rand()};
+    const int after[] = {CRand_Next(), CRand_Next()};
     EXPECT_EQ(after[0], expected[0]);
     EXPECT_EQ(after[1], expected[1]);
     EXPECT_EQ(RunState, 1);

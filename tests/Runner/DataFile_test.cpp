@@ -2,12 +2,16 @@
 // header's version gates, chunk dispatch, and refusal of damaged files.
 #include "RunnerTestSupport.h"
 
+#include "Code/Code_Compiled.h"
 #include "Code/Code_Function.h"
+#include "Code/Code_Object.h"
+#include "Code/Code_Variable.h"
 #include "DataFile/DataFileWriter.h"
 #include "Run/Run_RoomRequest.h"
 #include "Runner/Runner_ChunkRegistry.h"
 #include "Runner/Runner_DataChunks.h"
 #include "Runner/Runner_Header.h"
+#include "Runner/Runner_Seams.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +27,7 @@ protected:
         ResetRunnerState();
         g_headless = true; // keep the log off standard output
     }
+    void TearDown() override { ReleaseRunnerState(); }
 };
 
 uint32_t Word(const std::vector<uint8_t>& b, size_t at)
@@ -123,7 +128,7 @@ TEST_F(DataFileTest, DispatchHandsChunksToRegisteredReaders)
     w.Gen8({});
     w.Raw("ROOM", {'a', 'b'});
     w.EmptyChunk("ROOM");
-    w.Raw("OBJT", {'x'});
+    w.Raw("DAFL", {'x'});
     std::vector<uint8_t> block = w.Build();
     s_seen.clear();
     DataFile_RegisterChunkReader("ROOM", RecordingReader);
@@ -133,7 +138,7 @@ TEST_F(DataFileTest, DispatchHandsChunksToRegisteredReaders)
     EXPECT_TRUE(GameDataChunks(block.data(), uint32_t(block.size())));
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(s_seen, (std::vector<std::string>{"ab"}));
-    EXPECT_NE(log.find("Process Chunk: ROOM   2\nProcess Chunk: ROOM   0\nProcess Chunk: OBJT   1\n"),
+    EXPECT_NE(log.find("Process Chunk: ROOM   2\nProcess Chunk: ROOM   0\nProcess Chunk: DAFL   1\n"),
               std::string::npos)
         << log;
 }
@@ -203,8 +208,8 @@ TEST_F(DataFileTest, DamagedFilesAreRefused)
 }
 
 // A variable chunk (bytecode 15 and above) whose references form a chain
-// through operand words of a code chunk.
-std::vector<uint8_t> VariableFile(const std::vector<int32_t>& distances, uint32_t references, int32_t id)
+// through operand words of a code chunk; the variable is instance slot `slot`.
+std::vector<uint8_t> VariableFile(const std::vector<int32_t>& distances, uint32_t references, int32_t slot)
 {
     DataFile::Writer w;
     DataFile::HeaderSpec h;
@@ -218,21 +223,23 @@ std::vector<uint8_t> VariableFile(const std::vector<int32_t>& distances, uint32_
         code.U32(0xC0000000u | (uint32_t(distances[i]) & 0x0FFFFFFFu));
     }
     DataFile::ChunkBuilder& vari = w.Chunk("VARI");
-    vari.U32(1).U32(1).U32(0);
-    vari.Text("score").I32(-1).I32(id).U32(references).LabelRef("ref0");
+    vari.U32(1).U32(uint32_t(slot) + 1).U32(0);
+    vari.Text("score").I32(-1).I32(slot).U32(references).LabelRef("ref0");
     return w.Build();
 }
 
 TEST_F(DataFileTest, VariableChainsAreRewrittenWithTheirId)
 {
     // Three references 8 bytes apart; the last distance is never followed.
-    std::vector<uint8_t> block = VariableFile({8, 8, 0x7FFFFFF}, 3, 0x123);
+    // Instance slot 3 has the id 100003 (0x186A3); the top 4 bits stay.
+    std::vector<uint8_t> block = VariableFile({8, 8, 0x7FFFFFF}, 3, 3);
     ASSERT_TRUE(PreScanBlock(block)) << DataFile_DamageReason();
     const size_t first = ChunkAt(block, "CODE") + 8 + 4;
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(Word(block, first + 8 * i), 0xA0000000u);
-        EXPECT_EQ(Word(block, first + 8 * i + 4), 0xC0000123u) << i;
+        EXPECT_EQ(Word(block, first + 8 * i + 4), 0xC00186A3u) << i;
     }
+    EXPECT_STREQ(Variable_InstanceNameOf(100003), "score");
 }
 
 TEST_F(DataFileTest, VariableChainsThatLoopOrLeaveTheFileAreRefused)
@@ -261,6 +268,80 @@ TEST_F(DataFileTest, VariableChainsThatLoopOrLeaveTheFileAreRefused)
         // A refused chain writes nothing.
         EXPECT_EQ(block, before);
     }
+}
+
+TEST_F(DataFileTest, VariableCountsBeyondTheFileAreRefused)
+{
+    struct Case {
+        const char* name;
+        uint32_t globals, instances;
+    };
+    const Case cases[] = {{"globals", 0x7FFFFFFF, 1}, {"instances", 1, 0x40000000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetRunnerState();
+        g_headless = true;
+        std::vector<uint8_t> block = VariableFile({8}, 1, 0);
+        const size_t counts = ChunkAt(block, "VARI") + 8;
+        SetWord(block, counts, c.globals);
+        SetWord(block, counts + 4, c.instances);
+        EXPECT_FALSE(PreScanBlock(block));
+        EXPECT_NE(std::string(DataFile_DamageReason()).find("variable chunk counts"), std::string::npos)
+            << DataFile_DamageReason();
+    }
+}
+
+// Counts the link record of a compiled game declares (0: none).
+intptr_t s_linkGlobals = 0, s_linkInstances = 0;
+
+CompiledCodeLinkRecord* FillCounts(CompiledCodeLinkRecord* record)
+{
+    record->globalCount = s_linkGlobals;
+    record->instanceCount = s_linkInstances;
+    return record;
+}
+
+TEST_F(DataFileTest, GlobalObjectHasASlotForEveryVariableAndIsMadeOnce)
+{
+    struct Case {
+        const char* name;
+        uint32_t globals, instances;
+        intptr_t linkGlobals, linkInstances;
+        int32_t slots;
+    };
+    const Case cases[] = {
+        {"more globals", 5, 3, 0, 0, 5},
+        {"more instance variables", 2, 7, 0, 0, 7},
+        {"the link record's globals win", 5, 3, 9, 0, 9},
+        {"the link record's instance count wins", 5, 3, 0, 12, 12},
+        {"no variable counts at all", 0, 0, 0, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetRunnerState();
+        g_headless = true;
+        Runner_FreeGlobalObject();
+        s_linkGlobals = c.linkGlobals;
+        s_linkInstances = c.linkInstances;
+        LinkRecord_Load(FillCounts);
+        std::vector<uint8_t> block = VariableFile({8}, 1, 0);
+        const size_t counts = ChunkAt(block, "VARI") + 8;
+        SetWord(block, counts, c.globals);
+        SetWord(block, counts + 4, c.instances);
+        ASSERT_TRUE(PreScanBlock(block)) << DataFile_DamageReason();
+        ASSERT_TRUE(GameDataChunks(block.data(), uint32_t(block.size())));
+        ASSERT_NE(g_globalObject, nullptr);
+        EXPECT_EQ(g_globalObject->m_slotCount, c.slots);
+        EXPECT_EQ(ValueKind(*g_globalObject->GetSlot(c.slots - 1)), VALUE_UNSET);
+        // A second read keeps the object the game already has.
+        KWObjectBase* first = g_globalObject;
+        ASSERT_TRUE(GameDataChunks(block.data(), uint32_t(block.size())));
+        EXPECT_EQ(g_globalObject, first);
+        LinkRecord_Free();
+    }
+    Runner_FreeGlobalObject();
+    EXPECT_EQ(g_globalObject, nullptr);
+    EXPECT_EQ(KWObjectBase_FreeListCount(), 0);
 }
 
 // A function chunk (bytecode 15 and above): each reference's operand word is

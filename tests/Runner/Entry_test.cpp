@@ -1,6 +1,9 @@
-// The entry's own services: game change, '@' file unpacking, folders.
+// The entry's own services: game change, '@' file unpacking, folders, the
+// checked built-ins.
 #include "RunnerTestSupport.h"
 
+#include "Code/Code_Function.h"
+#include "Function/Function_Data_Structures.h"
 #include "Host_Folders.h"
 #include "Runner/Runner_Entry.h"
 #include "Runner/Runner_Header.h"
@@ -147,6 +150,34 @@ TEST_F(EntryTest, FoldersOfTheDataPath)
     EXPECT_EQ(Runner_GameFolder(), "/games/drill/");
     EXPECT_FALSE(Runner_ProgramPath().empty());
     EXPECT_EQ(Host_MakeAbsolute("/a/b/../c/./d.win"), "/a/c/d.win");
+}
+
+TEST_F(EntryTest, DebugChecksRebindTheGridAccessorsInPlace)
+{
+    Builtin_FreeAll();
+    DS_RegisterBuiltins();
+    int get = -1, set = -1;
+    ASSERT_TRUE(Builtin_Find("ds_grid_get", &get));
+    ASSERT_TRUE(Builtin_Find("ds_grid_set", &set));
+    auto routines = [get, set]() {
+        TRoutine g = nullptr, s = nullptr;
+        Builtin_GetInfo(get, nullptr, &g, nullptr, nullptr);
+        Builtin_GetInfo(set, nullptr, &s, nullptr, nullptr);
+        return std::pair{g, s};
+    };
+    const auto checked = routines();
+    Runner_SetDebugChecks(false);
+    EXPECT_FALSE(g_DsGridChecked);
+    const auto unchecked = routines();
+    EXPECT_NE(unchecked.first, checked.first);
+    EXPECT_NE(unchecked.second, checked.second);
+    int again = -1;
+    ASSERT_TRUE(Builtin_Find("ds_grid_get", &again));
+    EXPECT_EQ(again, get);
+    Runner_SetDebugChecks(true);
+    EXPECT_TRUE(g_DsGridChecked);
+    EXPECT_EQ(routines(), checked);
+    Builtin_FreeAll();
 }
 
 } // namespace

@@ -42,6 +42,12 @@ void ResetRunnerState()
     Options_SetDefaults();
 }
 
+void ReleaseRunnerState()
+{
+    Runner_Shutdown();
+    Run_FreeGlobals();
+}
+
 bool PreScanBlock(std::vector<uint8_t>& block)
 {
     return Data_PreScan(block.data(), static_cast<uint32_t>(block.size()));

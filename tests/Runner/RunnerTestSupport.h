@@ -30,6 +30,8 @@ private:
 
 // Options, runner state, damage and registries as at program start.
 void ResetRunnerState();
+// Releases what a test's reads made, as the end of a pass does.
+void ReleaseRunnerState();
 
 // Loads a block as the runner's data and runs the pre-scan; the block must
 // outlive the reads.
