@@ -73,6 +73,7 @@ void Runner_SetConsoleFiles(const std::string&, const std::string&) {}
 void Runner_ClearFatalError() {}
 void BuiltinRunner_RegisterModule() {}
 void IO_RegisterModule() {}
+void Drawing_RegisterModule() {}
 void Script_RegisterReaders() {}
 void Instances_RegisterModule() {}
 void DS_RegisterBuiltins() {}

@@ -1,6 +1,7 @@
 // The modules that fill the runner's registries: each landing module adds
 // its registration call here (chunk readers, table resets, built-in groups).
 #include "Function/Function_Data_Structures.h"
+#include "Graphics/Graphics_Module.h"
 #include "IO/IO_Main.h"
 #include "Run/Run_Module.h"
 #include "Runner/Runner_ChunkRegistry.h"
@@ -17,5 +18,6 @@ void Runner_RegisterModules()
     Instances_RegisterModule();
     BuiltinRunner_RegisterModule();
     IO_RegisterModule();
+    Drawing_RegisterModule();
     Runner_RegisterBuiltinGroup(BuiltinGroup::DS, DS_RegisterBuiltins);
 }

@@ -1,0 +1,12 @@
+#include "Graphics/Graphics_Module.h"
+
+#include "Background/Background_Main.h"
+#include "Graphics/Graphics_Camera.h"
+#include "Sprite/Sprite_Main.h"
+
+void Drawing_RegisterModule()
+{
+    Sprite_RegisterModule();
+    Background_RegisterModule();
+    Camera_InstallHooks();
+}

@@ -1,6 +1,0 @@
-#include "Sprite/Sprite_Entry.h"
-
-bool Sprite_GetPlaybackSpeed(int32_t, float*)
-{
-    return false;
-}

@@ -1,0 +1,89 @@
+#include "DataFile/DataFileWriter_Sprites.h"
+
+namespace DataFile {
+
+namespace {
+
+// The record offsets: 0 for an absent record, else a slot filled when the
+// record is placed.
+template <class Spec>
+std::vector<size_t> PresentList(ChunkBuilder& c, const std::vector<Spec>& specs)
+{
+    c.U32(static_cast<uint32_t>(specs.size()));
+    std::vector<size_t> slots;
+    for (const Spec& s : specs) slots.push_back(s.present ? c.LocalSlot() : (c.U32(0), SIZE_MAX));
+    return slots;
+}
+
+void EntryRef(ChunkBuilder& c, int32_t index)
+{
+    if (index < 0) c.U32(0);
+    else c.LabelRef(TexturePageLabel(size_t(index)));
+}
+
+void PackedMask(ChunkBuilder& c, const std::vector<uint8_t>& mask, int32_t width, int32_t height)
+{
+    const int32_t stride = (width + 7) / 8;
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t b = 0; b < stride; ++b) {
+            uint8_t byte = 0;
+            for (int32_t bit = 0; bit < 8; ++bit) {
+                const int32_t x = b * 8 + bit;
+                const size_t at = size_t(y) * width + x;
+                if (x < width && at < mask.size() && mask[at]) byte |= static_cast<uint8_t>(0x80 >> bit);
+            }
+            c.U8(byte);
+        }
+    }
+}
+
+} // namespace
+
+TexturePageEntrySpec UntrimmedEntry(int16_t page, int16_t x, int16_t y, int16_t width, int16_t height)
+{
+    return TexturePageEntrySpec{x, y, width, height, 0, 0, width, height, width, height, page};
+}
+
+void Sprt(Writer& writer, const std::vector<SpriteSpec>& sprites, uint32_t major)
+{
+    ChunkBuilder& c = writer.Chunk("SPRT");
+    const std::vector<size_t> slots = PresentList(c, sprites);
+    for (size_t i = 0; i < sprites.size(); ++i) {
+        const SpriteSpec& s = sprites[i];
+        if (!s.present) continue;
+        c.SetLocal(slots[i], c.Size());
+        c.Text(s.name).I32(s.width).I32(s.height).I32(s.left).I32(s.right).I32(s.bottom).I32(s.top);
+        c.U32(s.transparent).U32(s.smooth).U32(s.preload).I32(s.bboxMode).U32(s.precise).I32(s.xorigin).I32(s.yorigin);
+        if (s.versioned) {
+            c.I32(-1).U32(1).I32(s.type);
+            if (major >= 2) c.F32(s.playbackSpeed);
+            if (major >= 2) c.I32(static_cast<int32_t>(s.frames.size()));
+        } else {
+            c.I32(static_cast<int32_t>(s.frames.size()));
+        }
+        for (int32_t frame : s.frames) EntryRef(c, frame);
+        c.I32(static_cast<int32_t>(s.masks.size()));
+        for (const std::vector<uint8_t>& mask : s.masks) PackedMask(c, mask, s.width, s.height);
+    }
+}
+
+void Bgnd(Writer& writer, const std::vector<BackgroundSpec>& backgrounds, uint32_t major)
+{
+    ChunkBuilder& c = writer.Chunk("BGND");
+    const std::vector<size_t> slots = PresentList(c, backgrounds);
+    for (size_t i = 0; i < backgrounds.size(); ++i) {
+        const BackgroundSpec& b = backgrounds[i];
+        if (!b.present) continue;
+        c.SetLocal(slots[i], c.Size());
+        c.Text(b.name).U32(b.transparent).U32(b.smooth).U32(b.preload);
+        EntryRef(c, b.entry);
+        if (major < 2) continue;
+        c.I32(b.tileSetVersion);
+        if (b.tileSetVersion < 2) continue;
+        c.I32(b.tileWidth).I32(b.tileHeight).I32(b.borderX).I32(b.borderY).I32(b.tileColumns);
+        c.I32(b.framesPerTile).I32(b.tileCount).U32(0).U64(static_cast<uint64_t>(b.frameTime));
+        for (int32_t frame : b.tileFrames) c.I32(frame);
+    }
+}
+
+} // namespace DataFile
