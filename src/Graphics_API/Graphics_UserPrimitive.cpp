@@ -1,0 +1,124 @@
+#include "Graphics_API/Graphics_UserPrimitive.h"
+
+#include "Base/Error.h"
+#include "Graphics_API/Graphics_Batch.h"
+#include "Graphics_API/Graphics_Colour.h"
+#include "Graphics_API/Graphics_Primitives.h"
+#include "Graphics_API/Graphics_Texture.h"
+#include "Graphics_API/Graphics_TexturePage.h"
+#include "Graphics_API/Graphics_TextureObject.h"
+#include "Graphics_API/Graphics_Transform.h"
+
+#include <cstring>
+
+namespace {
+
+struct UserPrimitive {
+    int32_t kind = 0;
+    int32_t textureSlot = -1;
+    // With a texture-page entry, texture coordinates are mapped into its
+    // rectangle: u' = (target width × u + source x) / page width.
+    bool mapped = false;
+    float sourceX = 0.0f, sourceY = 0.0f, targetWidth = 1.0f, targetHeight = 1.0f;
+    float pageWidth = 1.0f, pageHeight = 1.0f;
+    int32_t count = 0;
+    VertexPosColourUV vertices[USER_PRIMITIVE_MAX_VERTICES];
+};
+UserPrimitive g_primitive;
+
+// Primitives a vertex count makes, as the batch draws them; 0 for unknown kinds.
+int32_t PrimitiveCount(int32_t kind, int32_t vertices)
+{
+    switch (kind) {
+    case PRIM_POINTLIST: return vertices;
+    case PRIM_LINELIST: return vertices / 2;
+    case PRIM_LINESTRIP: return vertices - 1;
+    case PRIM_TRIANGLELIST: return vertices / 3;
+    case PRIM_TRIANGLESTRIP:
+    case PRIM_TRIANGLEFAN: return vertices - 2;
+    default: return 0;
+    }
+}
+
+void Append(float x, float y, float u, float v, uint32_t argb)
+{
+    UserPrimitive& p = g_primitive;
+    if (p.count >= USER_PRIMITIVE_MAX_VERTICES)
+        return;
+    if (p.mapped) {
+        u = (p.targetWidth * u + p.sourceX) / p.pageWidth;
+        v = (p.targetHeight * v + p.sourceY) / p.pageHeight;
+    }
+    p.vertices[p.count++] = VertexPosColourUV{x, y, g_transformState.depth, argb, u, v};
+}
+
+uint32_t VertexColour(uint32_t colour, float alpha)
+{
+    return Colour_ToARGB(colour, uint32_t(Colour_FloatToByte(alpha)));
+}
+
+} // namespace
+
+void Draw_PrimitiveBegin(int32_t kind, int64_t texture)
+{
+    UserPrimitive& p = g_primitive;
+    p.count = 0;
+    p.kind = kind;
+    p.mapped = false;
+    p.textureSlot = -1;
+    if (texture == -1)
+        return;
+    if (texture >= 0 && texture <= INT32_MAX && Texture_Exists(int32_t(texture))) {
+        p.textureSlot = int32_t(texture);
+        return;
+    }
+    const TexturePageEntry* entry = TexturePageEntry_FromHandle(texture);
+    const TextureSlot* page = entry ? Texture_GetSlot(entry->texture) : nullptr;
+    const TextureObject* object = page ? page->texture : nullptr;
+    if (!object) {
+        Error_ReportRuntime("Illegal texture supplied.", true);
+        return;
+    }
+    p.mapped = true;
+    p.textureSlot = entry->texture;
+    p.sourceX = entry->sourceX;
+    p.sourceY = entry->sourceY;
+    p.targetWidth = entry->targetWidth;
+    p.targetHeight = entry->targetHeight;
+    p.pageWidth = float(object->Width());
+    p.pageHeight = float(object->Height());
+}
+
+void Draw_Vertex(float x, float y)
+{
+    Append(x, y, 0.0f, 0.0f, g_drawState.colour);
+}
+
+void Draw_VertexColour(float x, float y, uint32_t colour, float alpha)
+{
+    Append(x, y, 0.0f, 0.0f, VertexColour(colour, alpha));
+}
+
+void Draw_VertexTexture(float x, float y, float u, float v)
+{
+    Append(x, y, u, v, g_drawState.colour);
+}
+
+void Draw_VertexTextureColour(float x, float y, float u, float v, uint32_t colour, float alpha)
+{
+    Append(x, y, u, v, VertexColour(colour, alpha));
+}
+
+void Draw_PrimitiveEnd()
+{
+    UserPrimitive& p = g_primitive;
+    if (PrimitiveCount(p.kind, p.count) < 1)
+        return;
+    auto* out = Batch_ReserveVertices<VertexPosColourUV>(p.kind, Texture_Get(p.textureSlot), p.count);
+    std::memcpy(out, p.vertices, sizeof(VertexPosColourUV) * size_t(p.count));
+}
+
+int32_t Draw_PrimitiveVertexCount()
+{
+    return g_primitive.count;
+}
