@@ -1,5 +1,6 @@
 #include "Runner/Runner_Startup.h"
 
+#include "Background/Background_Main.h"
 #include "Base/Console.h"
 #include "Base/Error.h"
 #include "Base/Hash.h"
@@ -10,6 +11,7 @@
 #include "Code/Code_Main.h"
 #include "Code/Code_Variable.h"
 #include "Function/Function_Data_Structures.h"
+#include "Graphics_API/Graphics_Primitives.h"
 #include "Host_Dialogs.h"
 #include "Host_Folders.h"
 #include "Object/Object_Lists.h"
@@ -32,10 +34,10 @@
 #include "Runner/Runner_Seams.h"
 #include "Runner/Runner_State.h"
 #include "Script/Script_Main.h"
+#include "Sprite/Sprite_Main.h"
 #include "Timeline/Timeline_Main.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -129,6 +131,7 @@ bool Runner_PreInit()
     CRC32_Init();
     Runner_InitPlatform();
     Host_TempFolderCreate();
+    Draw_InitCirclePrecision();
     Constants_Init();
     Run_InitGlobals();
     PointerList_Clear(g_ObjectChangeQueue);
@@ -253,7 +256,9 @@ void Runner_Shutdown()
     CarryOver_Free();
     ObjectLists_Free();
     Object_FreeAll();
+    Sprite_FreeAll();
     Host_TempFolderRemove();
+    Background_Shutdown();
     Script_Shutdown();
     BuiltinVariable_FreeAll();
     TimeLine_FreeAll();
