@@ -10,6 +10,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Variable.h"
+#include "Font/Font_Entry.h"
 #include "Function/Function_Data_Structures.h"
 #include "Graphics_API/Graphics_Primitives.h"
 #include "Host_Dialogs.h"
@@ -261,6 +262,7 @@ void Runner_Shutdown()
     Background_Shutdown();
     Script_Shutdown();
     BuiltinVariable_FreeAll();
+    TextDrawing_Reset();
     TimeLine_FreeAll();
     Game_UnloadData();
     GR_D3D_Release();
