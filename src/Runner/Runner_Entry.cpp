@@ -3,6 +3,7 @@
 #include "Base/Console.h"
 #include "Host_Crash.h"
 #include "Host_Folders.h"
+#include "IO/IO_Main.h"
 #include "Runner/Runner_Header.h"
 #include "Runner/Runner_LoadGame.h"
 #include "Runner/Runner_ModuleEntries.h"
@@ -87,6 +88,7 @@ int Runner_Main(const std::vector<std::string>& arguments, LinkRecordFill game)
         if (!Runner_PreInit()) return 0;
         Runner_Startup();
         while (RunState == 1) {
+            PointerSlots_Copy();
             Run_Frame();
             Runner_PumpMessages();
         }

@@ -4,6 +4,7 @@
 #include "Code/Code_Compiled.h"
 #include "Host_Dialogs.h"
 #include "Host_Folders.h"
+#include "IO/IO_VirtualButtons.h"
 #include "Run/Run_RoomRequest.h"
 #include "Runner/Runner_DataChunks.h"
 #include "Runner/Runner_DataFile.h"
@@ -51,6 +52,7 @@ void ReadOptionsIni(const std::string& dataPath)
         g_runnerConsole->Output("!!!!No INI File %s\n", path.c_str());
         return;
     }
+    VirtualButtons_Load(s_optionsIni);
     Options_ReadIni(s_optionsIni);
 }
 
