@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <cstdio>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -37,7 +39,8 @@ void main()
 #endif
     p.xy += uPixelOffset * p.w;
     gl_Position = vec4(p.x, -p.y, 2.0 * p.z - p.w, p.w);
-    vColour = aColour;
+    // ARGB words are the bytes blue, green, red, alpha.
+    vColour = aColour.zyxw;
     vTexCoord = aTexCoord;
 }
 )";
@@ -240,7 +243,7 @@ bool SetLayout(uint32_t fvf, uint32_t stride, uintptr_t offset)
     }
     if (fvf & D3DFVF_DIFFUSE) {
         glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(stride), reinterpret_cast<void*>(offset));
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(stride), reinterpret_cast<void*>(offset));
         offset += 4;
     } else {
         glDisableVertexAttribArray(2);
@@ -333,6 +336,25 @@ bool PrepareDraw(HostDevice::Impl* device)
     return true;
 }
 
+// Submits count vertices of the bound layout. They go as indexed primitives
+// over an identity index list, which the software rasterizer processes much
+// faster than plain arrays, and a large draw is flushed at once so that its
+// rasterization overlaps the drawing that follows.
+void Submit(HostDrawResources& draw, GLenum mode, uint32_t count)
+{
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, draw.identityIndices);
+    if (count > draw.identityCount) {
+        draw.identityCount = std::max(count, 65536u);
+        std::vector<uint32_t> list(draw.identityCount);
+        for (uint32_t i = 0; i < draw.identityCount; ++i)
+            list[i] = i;
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(draw.identityCount) * 4, list.data(), GL_STATIC_DRAW);
+    }
+    glDrawElements(mode, GLsizei(count), GL_UNSIGNED_INT, nullptr);
+    if (count >= 4096)
+        glFlush();
+}
+
 } // namespace
 
 bool HostDraw_Create(HostDrawResources* draw)
@@ -342,6 +364,7 @@ bool HostDraw_Create(HostDrawResources* draw)
         return false;
     glGenVertexArrays(1, &draw->vertexArray);
     glGenBuffers(1, &draw->vertexBuffer);
+    glGenBuffers(1, &draw->identityIndices);
     glGenSamplers(HOST_TEXTURE_STAGES, draw->samplers);
     for (uint32_t stage = 0; stage < HOST_TEXTURE_STAGES; ++stage)
         glBindSampler(stage, draw->samplers[stage]);
@@ -357,6 +380,8 @@ void HostDraw_Destroy(HostDrawResources* draw)
         glDeleteVertexArrays(1, &draw->vertexArray);
     if (draw->vertexBuffer)
         glDeleteBuffers(1, &draw->vertexBuffer);
+    if (draw->identityIndices)
+        glDeleteBuffers(1, &draw->identityIndices);
     if (draw->samplers[0])
         glDeleteSamplers(HOST_TEXTURE_STAGES, draw->samplers);
     if (draw->targetFramebuffer)
@@ -387,7 +412,7 @@ int32_t HostDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, cons
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count) * stride, vertices, GL_STREAM_DRAW);
     if (!SetLayout(impl->fvf, stride, 0))
         return D3DERR_INVALIDCALL;
-    glDrawArrays(PrimitiveMode(type), 0, GLsizei(count));
+    Submit(impl->draw, PrimitiveMode(type), count);
     return D3D_OK;
 }
 
@@ -406,6 +431,6 @@ int32_t HostDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t 
     glBindBuffer(GL_ARRAY_BUFFER, stream->impl->buffer);
     if (!SetLayout(impl->fvf, stride, impl->streamOffset + uintptr_t(startVertex) * stride))
         return D3DERR_INVALIDCALL;
-    glDrawArrays(PrimitiveMode(type), 0, GLsizei(count));
+    Submit(impl->draw, PrimitiveMode(type), count);
     return D3D_OK;
 }

@@ -55,6 +55,8 @@ struct HostDrawResources {
     GLuint current = 0;
     GLuint vertexArray = 0;
     GLuint vertexBuffer = 0; // user-memory draws
+    GLuint identityIndices = 0; // 0, 1, 2, ... for every draw
+    uint32_t identityCount = 0;
     GLuint samplers[HOST_TEXTURE_STAGES] = {};
     GLuint targetFramebuffer = 0; // targets 1 to 3 beside target 0
 };

@@ -1,5 +1,6 @@
 #include "Graphics_API/TextureTestTarget.h"
 
+#include "Graphics_API/Graphics_Primitives.h"
 #include "Graphics_API/Graphics_TexturePage.h"
 
 #include <cmath>
@@ -257,6 +258,33 @@ TEST_F(TextureDrawTest, SlotFormsDrawTheirRegions)
         ASSERT_EQ(pixels[size_t(24) * 32 + x], Texel(((x + 3) % 4) * 2 + 1, 1)) << x;
         ASSERT_EQ(pixels[size_t(28) * 32 + x], kBlack) << x;
     }
+}
+
+TEST_F(TextureDrawTest, PlainFormsDrawWhiteWithTheDrawAlpha)
+{
+    TexturePageEntry entry{2, 1, 4, 3, 3, 2, 4, 3, 10, 8, int16_t(m_page)};
+    Batch_SetMethod(VB_METHOD_MEMORY);
+    Draw_SetAlpha(0.5f);
+    Texture_SetCornerIds(true);
+    EXPECT_TRUE(TexturePageEntry_Draw(&entry, 10, 20));
+    const auto* v = static_cast<const VertexPosColourUV*>(Batch_OpenVertexData());
+    EXPECT_EQ(v[0].x, 13.0f); // the target offset applies
+    EXPECT_EQ(v[0].y, 22.0f);
+    EXPECT_EQ(v[2].x, 17.0f);
+    EXPECT_EQ(v[0].colour, 0x7FFEFFFEu); // corner 0
+    EXPECT_EQ(v[1].colour, 0x7FFEFFFFu); // corner 1
+    GraphicsFlush();
+    EXPECT_TRUE(Texture_Draw(m_page, 1, 2));
+    v = static_cast<const VertexPosColourUV*>(Batch_OpenVertexData());
+    EXPECT_EQ(v[2].x, 9.0f);
+    EXPECT_EQ(v[2].y, 10.0f);
+    EXPECT_EQ(v[2].u, 1.0f);
+    EXPECT_EQ(v[2].colour, 0x7FFFFFFEu); // corner 2
+    GraphicsFlush();
+    Texture_SetCornerIds(false);
+    Draw_SetAlpha(1.0f);
+    EXPECT_FALSE(TexturePageEntry_Draw(nullptr, 0, 0));
+    EXPECT_FALSE(Texture_Draw(-1, 0, 0));
 }
 
 } // namespace
