@@ -42,6 +42,10 @@ protected:
     void SetUp() override
     {
         GPUState::Reset();
+        // Reset leaves the sampler states of stages 1 to 7 as they were.
+        for (uint32_t stage = 0; stage < 8; ++stage)
+            for (uint32_t kind = 0; kind < 4; ++kind)
+                GPUState::SetSamplerState(stage, kind, 0);
         GPUState::ApplyAll();
         g_sent.clear();
         g_log.clear();
