@@ -290,8 +290,6 @@ public:
     // Stage 0's colour and alpha operations and arguments.
     int32_t SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value);
     int32_t GetTextureStageState(uint32_t stage, uint32_t type, uint32_t* value);
-    // Draw calls made since the device was created.
-    uint64_t GetDrawCount() const;
 
     HostSurface* GetBackBuffer();
     HostSurface* GetRenderTarget(uint32_t index);

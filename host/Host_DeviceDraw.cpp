@@ -332,7 +332,6 @@ bool PrepareDraw(HostDevice::Impl* device)
         glBindTexture(GL_TEXTURE_2D, t ? t->impl->texture : 0);
     }
     glBindVertexArray(draw.vertexArray);
-    ++device->drawCount;
     return true;
 }
 
@@ -393,11 +392,6 @@ int32_t HostDevice::SetFVF(uint32_t fvf)
 {
     impl->fvf = fvf;
     return D3D_OK;
-}
-
-uint64_t HostDevice::GetDrawCount() const
-{
-    return impl->drawCount;
 }
 
 int32_t HostDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices, uint32_t stride)

@@ -97,7 +97,6 @@ struct HostDevice::Impl {
     HostVertexBuffer* stream = nullptr;
     uint32_t streamOffset = 0;
     uint32_t streamStride = 0;
-    uint64_t drawCount = 0;
     HostDrawResources draw;
     // Resources still alive, released with the device (their handles then
     // only free their own memory).

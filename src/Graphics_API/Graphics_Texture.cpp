@@ -84,7 +84,8 @@ int32_t Texture_CreateFromBitmap(const CBitmap32* bitmap)
 int32_t Texture_CreateEmpty(int32_t width, int32_t height, bool renderTarget, bool depth, int32_t formatSelector)
 {
     const int32_t id = TextureSlot_Alloc();
-    const uint32_t flags = renderTarget ? (depth ? 10u : 2u) : 0u;
+    const uint32_t flags =
+        renderTarget ? (depth ? uint32_t(TEXCREATE_RENDER_TARGET | TEXCREATE_DEPTH) : uint32_t(TEXCREATE_RENDER_TARGET)) : 0u;
     const uint32_t code = formatSelector == 1 ? 12u : formatSelector == 2 ? 13u : uint32_t(TEXFMT_A8R8G8B8);
     TextureObject* texture = TextureObject_Create(width, height, flags, code);
     return Fill(id, texture, width, height, texture ? Inverse(texture->Width()) : 1.0f,

@@ -235,7 +235,6 @@ TextureObject* TextureObject_Create(int32_t width, int32_t height, uint32_t flag
     }
     TextureObject* object = NewObject(width, height, 1, formatCode);
     object->renderTarget = renderTarget;
-    object->depthRequested = (flags & TEXCREATE_DEPTH) != 0;
     if (!(renderTarget && onDemand))
         MakePixelCopy(object);
     if (!onDemand && !MakeDeviceTexture(object, "CreateTexture failed - %08x\n")) {

@@ -23,7 +23,7 @@ enum : uint32_t {
     TEXFMT_A4R4G4B4 = 11,
 };
 
-// Creation flags.
+// Creation flags (the depth flag asks for nothing more: every target has a depth buffer).
 enum : uint32_t { TEXCREATE_RENDER_TARGET = 2, TEXCREATE_DEPTH = 8 };
 
 // Object flags.
@@ -58,7 +58,6 @@ struct TextureObject {
     const uint8_t* encoded = nullptr; // not owned
     uint32_t encodedSize = 0;
     bool renderTarget = false;
-    bool depthRequested = false;
     TextureObject* next = nullptr;
 
     int32_t Width() const { return int32_t(packedSize & 0x1FFF) + 1; }
