@@ -9,6 +9,7 @@
 #include "Graphics_API/Graphics_Frame.h"
 #include "Graphics_API/Graphics_GPUState.h"
 #include "Graphics_API/Graphics_RenderTarget.h"
+#include "Graphics_API/Graphics_Surface.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Graphics_TextureObject.h"
 #include "Graphics_API/Graphics_Transform.h"
@@ -327,6 +328,7 @@ bool Device_Reset()
 
 bool Graphics_ResetDevice()
 {
+    Surface_FreeAll();
     if (!Device_Reset())
         return false;
     ClearAll();
@@ -372,6 +374,7 @@ void Device_Release()
 void Graphics_Shutdown()
 {
     Texture_FreeWhite();
+    Surface_FreeAll();
     VertexBufferNode_FreeAll();
     // Every texture goes while the device that holds it still exists.
     Texture_FreeAll();
