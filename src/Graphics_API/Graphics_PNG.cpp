@@ -3,6 +3,7 @@
 #include "Graphics_API/Graphics_PNG.h"
 
 #include "Base/Console.h"
+#include "IO/IO_PathWhitelist.h"
 #include "Runner/Runner_LoadGame.h"
 
 #include <png.h>
@@ -32,7 +33,8 @@ std::string WithSlash(std::string folder)
 
 // The save-area path of a name: names under the current directory or the
 // game folder move into the save folder, a path already in the save folder
-// stays; anything else is refused with the empty path.
+// or one a save dialog chose stays; anything else is refused with the empty
+// path.
 std::string ResolveSaveName(const char* name)
 {
     const std::string& saveFolder = Runner_SaveFolder();
@@ -49,6 +51,8 @@ std::string ResolveSaveName(const char* name)
         return saveFolder + full.substr(currentFolder.size());
     if (StartsWithFolder(full, gameFolder))
         return saveFolder + full.substr(gameFolder.size());
+    if (Whitelist_Matches(PathWhitelist_Write, full))
+        return full;
     g_runnerConsole->Output("Error! not allowing save with filename '%s'\n", full.c_str());
     return {};
 }

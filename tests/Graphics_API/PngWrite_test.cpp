@@ -1,5 +1,6 @@
 #include "Graphics_API/Graphics_PNG.h"
 
+#include "IO/IO_PathWhitelist.h"
 #include "Runner/Runner_State.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,11 @@ TEST_F(PngWriteTest, NamesLandInTheSaveFolder)
     EXPECT_FALSE(fs::exists(outside));
     EXPECT_FALSE(write_png_file("../../escape.png", &pixel, 1, 1));
     EXPECT_FALSE(write_png_file(nullptr, &pixel, 1, 1));
+    // A path that a save dialog chose is written where it is.
+    Whitelist_Add(PathWhitelist_Write, outside, false);
+    EXPECT_TRUE(write_png_file(outside.c_str(), &pixel, 1, 1));
+    EXPECT_TRUE(fs::exists(outside));
+    PathWhitelist_Write.clear();
 }
 
 } // namespace
