@@ -10,7 +10,6 @@
 #include "Graphics_API/Graphics_Transform.h"
 #include "Platform/MemoryManager.h"
 
-#include <cmath>
 #include <map>
 
 ApplicationSurfaceState g_applicationSurface;
