@@ -226,6 +226,12 @@ void Background::LoadFromPixels(const uint32_t* pixels, int32_t width, int32_t h
 // ---------------------------------------------------------------------------
 // Drawing: the entry's forms when there is an entry, else the own texture's.
 
+void Background::Draw(float x, float y)
+{
+    if (m_entry != nullptr) TexturePageEntry_Draw(m_entry, x, y);
+    else Texture_Draw(m_texture, x, y);
+}
+
 void Background::DrawExt(float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha)
 {
     const float radians = angle * kDegreesToRadians;

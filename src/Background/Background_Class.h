@@ -51,6 +51,7 @@ public:
                         bool preload, bool keepAlpha);
 
     // Drawing (colours are colour values, angles degrees); nothing is reported.
+    void Draw(float x, float y);
     void DrawExt(float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha);
     void DrawStretched(float x, float y, float width, float height, uint32_t colour, float alpha);
     void DrawPart(float left, float top, float width, float height, float x, float y, float xscale, float yscale,

@@ -6,7 +6,6 @@
 #include "Graphics/Graphics_ViewMouseMap.h"
 #include "Graphics_API/Graphics_Transform.h"
 #include "Room/Room_Class.h"
-#include "Room/Room_Main.h"
 #include "Run/Run_Instance.h"
 #include "Script/Script_Main.h"
 
@@ -345,11 +344,6 @@ void CameraManager::FreeScriptInstance()
 {
     delete g_cameras.scriptInstance;
     g_cameras.scriptInstance = nullptr;
-}
-
-CInstance* CameraManager::ScriptInstance()
-{
-    return g_cameras.scriptInstance;
 }
 
 void CameraManager::FreeAll()

@@ -94,7 +94,6 @@ public:
     static void Reset();
     static void CreateScriptInstance();
     static void FreeScriptInstance();
-    static CInstance* ScriptInstance();
     static void FreeAll();
     static int32_t Count();
     static int32_t Capacity();

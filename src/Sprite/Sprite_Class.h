@@ -150,3 +150,5 @@ private:
 // skipped when it lies outside the visible rectangle (angle in degrees).
 void SpriteDraw(CSprite* sprite, int32_t frame, float x, float y, float xscale, float yscale, float angle,
                 uint32_t colour, float alpha);
+// The frame unscaled and unturned, white in the draw alpha.
+void SpriteDrawSimple(CSprite* sprite, int32_t frame, float x, float y);

@@ -67,6 +67,23 @@ void SpriteDraw(CSprite* sprite, int32_t frame, float x, float y, float xscale, 
         [&](int32_t slot) { return Texture_DrawExt(slot, ox, oy, x, y, xscale, yscale, radians, colour, alpha); });
 }
 
+void SpriteDrawSimple(CSprite* sprite, int32_t frame, float x, float y)
+{
+    ProfilePhase profile("SpriteDrawSimple");
+    if (sprite->m_numFrames < 1) return;
+    frame = sprite->WrapFrame(frame);
+    Graphics_UpdateVisibleRect();
+    if (!g_transformState.scriptCamera && sprite->m_type != SPRITE_SKELETON) {
+        const float r = float(sprite->m_radius);
+        if (!InsideVisible(x, y, r, r) && !PerspectiveCameraShows()) return;
+    }
+    if (sprite->m_type != SPRITE_BITMAP) return;
+    const float left = x - float(sprite->m_xOrigin), top = y - float(sprite->m_yOrigin);
+    sprite->DrawFrame(
+        frame, [&](TexturePageEntry* e) { return TexturePageEntry_Draw(e, left, top); },
+        [&](int32_t slot) { return Texture_Draw(slot, left, top); });
+}
+
 void CSprite::DrawStretched(int32_t frame, float x, float y, float width, float height, uint32_t colour, float alpha)
 {
     if (m_numFrames < 1 || width <= 0 || height <= 0 || m_width <= 0 || m_height <= 0) return;
