@@ -1,5 +1,6 @@
 #include "Graphics_API/Graphics_Batch.h"
 
+#include "Base/Console.h"
 #include "Base/Error.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_GPUState.h"
@@ -258,6 +259,8 @@ void* Batch_Reserve(int32_t kind, TextureObject* texture, uint32_t format, int32
     b.format = format;
     b.size = size;
     if (!OpenStorage(count)) {
+        // The caller still gets memory to write into, but the draw is skipped.
+        g_runnerConsole->Output("Error: Could not lock vertex buffer, draw skipped\n");
         CloseBatch();
         return Scratch(bytes);
     }
