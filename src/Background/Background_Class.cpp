@@ -4,6 +4,7 @@
 #include "Graphics/Graphics_ResourceFiles.h"
 #include "Graphics_API/Graphics_Bitmap.h"
 #include "Graphics_API/Graphics_ImageDecode.h"
+#include "Graphics_API/Graphics_Readback.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Graphics_TextureObject.h"
 #include "Graphics_API/Graphics_TexturePage.h"
@@ -120,6 +121,19 @@ void Background::Assign(const Background& source)
     m_entry = source.m_entry;
     if (source.m_image != nullptr) m_image = CBitmap32::ConstructCopy(*source.m_image);
     RebuildTexture();
+}
+
+bool Background::ReadBackBitmap()
+{
+    if (m_image != nullptr || m_entry == nullptr) return false;
+    const TexturePageEntry& e = *m_entry;
+    uint32_t* pixels = TextureObject_GetPixels(Texture_Get(e.texture), e.sourceX, e.sourceY, e.sourceWidth,
+                                               e.sourceHeight);
+    if (pixels == nullptr) return false;
+    m_image = CBitmap32::ConstructFromPixels(pixels, e.sourceWidth, e.sourceHeight);
+    m_entry = nullptr;
+    RebuildTexture();
+    return true;
 }
 
 void Background::CreateFromBitmap(TBitmap* bitmap, bool transparent, bool smooth, bool preload, bool keepAlpha)

@@ -34,6 +34,8 @@ public:
 
     void RebuildTexture();
     void Assign(const Background& source);
+    // Reads the entry's pixels back from its page into an own image.
+    bool ReadBackBitmap();
     // Clamped to the largest texture side (an image of that size filled with
     // the colour value 0xFFFF0000 replaces one that is too large).
     void CreateFromBitmap(TBitmap* bitmap, bool transparent, bool smooth, bool preload, bool keepAlpha);

@@ -206,6 +206,7 @@ int32_t Background_Duplicate(int32_t index)
     const int32_t copy = Background_AddNew();
     Background* background = g_backgrounds.backgrounds[copy];
     background->Assign(*source);
+    background->ReadBackBitmap();
     return copy;
 }
 

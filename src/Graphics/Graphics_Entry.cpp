@@ -1,8 +1,6 @@
+// The room layers' entry points, empty until the layer module lands. The room
+// drawing and the cameras define the other entry points of Graphics_Entry.h.
 #include "Graphics/Graphics_Entry.h"
-
-void DrawRoom() {}
-
-void Draw_SetBackbufferForRoom() {}
 
 void Layer_PrepareRoom(RoomObject*) {}
 

@@ -2,6 +2,7 @@
 
 #include "Background/Background_Main.h"
 #include "Graphics/Graphics_Camera.h"
+#include "Graphics/Graphics_DrawRoom.h"
 #include "Sprite/Sprite_Main.h"
 
 void Drawing_RegisterModule()
@@ -9,4 +10,5 @@ void Drawing_RegisterModule()
     Sprite_RegisterModule();
     Background_RegisterModule();
     Camera_InstallHooks();
+    Draw_InstallHooks();
 }

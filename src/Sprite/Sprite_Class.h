@@ -110,6 +110,13 @@ public:
     // This sprite becomes a copy of a bitmap sprite (shared data-file entries,
     // copied own images; no data-file masks).
     void Assign(const CSprite& other);
+    // Reads the data-file frames back from their pages into own images
+    // (bounding size, the stored part at its target place); false when a page
+    // cannot be read (the frames read so far stay).
+    bool ReadBackFrames();
+    // Drops the data-file entries for own textures and entries made from the
+    // own images.
+    void MakeFramesOwn();
 
     int32_t m_bboxMode = BBOX_AUTOMATIC;
     SpriteRect m_bbox{0, 0, 0, 0};

@@ -5,6 +5,7 @@
 #include "Graphics/Graphics_ResourceFiles.h"
 #include "Graphics_API/Graphics_Bitmap.h"
 #include "Graphics_API/Graphics_ImageDecode.h"
+#include "Graphics_API/Graphics_Readback.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Graphics_TexturePage.h"
 #include "Platform/MemoryManager.h"
@@ -137,4 +138,39 @@ void CSprite::Assign(const CSprite& other)
     CreateTextures();
     if (other.m_entries.empty() || other.m_entriesOwned) BuildOwnEntries();
     BuildMasks();
+}
+
+bool CSprite::ReadBackFrames()
+{
+    if (m_type != SPRITE_BITMAP) return false;
+    FreeBitmaps();
+    for (int32_t f = 0; f < m_numFrames; ++f) {
+        const TexturePageEntry* e = f < int32_t(m_entries.size()) ? m_entries[f] : nullptr;
+        if (e == nullptr) return false;
+        uint32_t* read = TextureObject_GetPixels(Texture_Get(e->texture), e->sourceX, e->sourceY, e->sourceWidth,
+                                                 e->sourceHeight);
+        if (read == nullptr) return false;
+        const int32_t width = std::max<int32_t>(e->boundingWidth, 1), height = std::max<int32_t>(e->boundingHeight, 1);
+        auto* pixels = static_cast<uint32_t*>(
+            MemoryManager::Alloc(size_t(width) * size_t(height) * 4, __FILE__, __LINE__, true));
+        for (int32_t y = 0; y < e->sourceHeight; ++y) {
+            const int32_t ty = e->targetY + y;
+            if (ty < 0 || ty >= height) continue;
+            for (int32_t x = 0; x < e->sourceWidth; ++x) {
+                const int32_t tx = e->targetX + x;
+                if (tx >= 0 && tx < width) pixels[size_t(ty) * width + tx] = read[size_t(y) * e->sourceWidth + x];
+            }
+        }
+        MemoryManager::Free(read);
+        m_bitmaps.push_back(CBitmap32::ConstructFromPixels(pixels, width, height));
+    }
+    return true;
+}
+
+void CSprite::MakeFramesOwn()
+{
+    m_entries.clear();
+    m_entriesOwned = false;
+    CreateTextures();
+    BuildOwnEntries();
 }

@@ -230,6 +230,7 @@ int32_t Sprite_Duplicate(int32_t number)
     const int32_t copy = AppendSlot();
     CSprite* sprite = g_sprites.sprites[copy];
     sprite->Assign(*source);
+    if (sprite->m_bitmaps.empty() && sprite->ReadBackFrames()) sprite->MakeFramesOwn();
     Bind(copy);
     return copy;
 }

@@ -212,3 +212,21 @@ TEST_F(SpriteDrawTest, OtherForms)
     EXPECT_EQ(At(415, 25), kFrameColours[2]);
 }
 
+// A duplicate of a data-file sprite reads its frames back from the page and
+// draws through entries of its own.
+TEST_F(SpriteDrawTest, DuplicateOwnsFramesReadBackFromThePage)
+{
+    const int32_t copy = Sprite_Duplicate(0);
+    ASSERT_GE(copy, 0);
+    CSprite* sprite = Sprite_ByIndex(copy);
+    EXPECT_FALSE(sprite->UsesFileEntries());
+    ASSERT_EQ(sprite->m_bitmaps.size(), 3u);
+    EXPECT_EQ(sprite->m_bitmaps[2]->GetData()[0], kFrameColours[2]);
+    EXPECT_FALSE(sprite->HasMasks());
+    SpriteDraw(sprite, 1, 50, 50, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_EQ(At(50, 50), kFrameColours[1]);
+    // An assignment shares the data file's entries.
+    ASSERT_TRUE(Sprite_Assign(copy, 1));
+    EXPECT_TRUE(sprite->UsesFileEntries());
+    EXPECT_EQ(sprite->m_entries[0], Sprite_ByIndex(1)->m_entries[0]);
+}

@@ -1,0 +1,230 @@
+// The sprite scene of bench/SpriteQuads_bench.cpp (10,000 rotated,
+// alpha-blended 32 × 32 sprites a frame at 640 × 480 for 200 frames), this
+// time as 10,000 instances of one object in a room, drawn by the room drawing
+// pipeline itself: each frame is the device's frame begin, DrawRoom (the
+// application surface, the room colour, every instance's sprite through the
+// culled sprite drawing, the copy to the back buffer) and the present.
+//
+// Prints the engine's frame rate, then runs the same scene in LOVE 11.4
+// (bench/love, Debian package "love") when it is installed, alternating three
+// runs of each, and prints the best of each and their ratio (other work on
+// the machine only ever slows a run down).
+//
+// Options: --frames N, --sprites N, --runs N.
+#include "BenchFixtures.h"
+
+#include "DataFile/DataFileWriter_Rooms.h"
+#include "DataFile/DataFileWriter_Sprites.h"
+#include "Graphics/Graphics_DrawRoom.h"
+#include "Graphics/Graphics_Module.h"
+#include "Graphics/Graphics_Window.h"
+#include "Graphics_API/Graphics_Device.h"
+#include "Graphics_API/Graphics_Frame.h"
+#include "Graphics_API/Graphics_GPUState.h"
+#include "Graphics_API/Graphics_Primitives.h"
+#include "Platform/Platform_Timing.h"
+#include "Run/Run_Frame.h"
+#include "Run/Run_Instance.h"
+#include "Runner/Runner_ChunkRegistry.h"
+#include "Runner/Runner_DataChunks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480, kSide = 32;
+constexpr float kRadiansToDegrees = 57.29578f;
+
+NameRecord* s_noNames[] = {nullptr};
+
+CompiledCodeLinkRecord* FillNothing(CompiledCodeLinkRecord* record)
+{
+    record->variableNames = s_noNames;
+    record->builtinNames = s_noNames;
+    record->traceHead = &g_traceHead;
+    return record;
+}
+
+// The sprite of the LOVE scene: a disc with a soft edge.
+DataFile::TexturePageSpec Page()
+{
+    std::vector<uint32_t> pixels(kSide * kSide);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const double dx = x + 0.5 - kSide / 2.0, dy = y + 0.5 - kSide / 2.0;
+            const double edge = std::clamp(16.0 - std::sqrt(dx * dx + dy * dy), 0.0, 1.0);
+            const uint32_t alpha = uint32_t(edge * 255.0);
+            const uint32_t shade = uint32_t(128 + 4 * x) & 0xFF;
+            pixels[size_t(y) * kSide + x] = alpha << 24 | shade << 16 | 0x8000u | uint32_t(255 - 4 * y);
+        }
+    }
+    return DataFile::TexturePageSpec{0, DataFile::EncodePNG(pixels.data(), kSide, kSide)};
+}
+
+// The room: the scene's background colour and `count` instances of an object
+// whose sprite is the disc with its origin at the centre.
+DataFile::Writer Scene(int count)
+{
+    DataFile::Writer w;
+    DataFile::HeaderSpec header;
+    header.roomOrder = {0};
+    w.Gen8(header);
+    DataFile::Tpag(w, {DataFile::UntrimmedEntry(0, 0, 0, kSide, kSide)});
+    DataFile::SpriteSpec sprite;
+    sprite.name = "spr_disc";
+    sprite.width = sprite.height = kSide;
+    sprite.right = sprite.bottom = kSide - 1;
+    sprite.xorigin = sprite.yorigin = kSide / 2;
+    sprite.frames = {0};
+    DataFile::Sprt(w, {sprite});
+    DataFile::ObjectSpec object;
+    object.name = "obj_disc";
+    object.sprite = 0;
+    DataFile::Objt(w, {object});
+    DataFile::RoomSpec room;
+    room.name = "room_discs";
+    room.width = kWidth, room.height = kHeight;
+    room.colour = 0x302010;
+    for (int i = 0; i < count; ++i) room.instances.push_back({0, 0, 0, 100001 + i});
+    DataFile::Room(w, {room});
+    DataFile::Txtr(w, {Page()});
+    w.Strg();
+    return w;
+}
+
+// The same sequence as the LOVE scene: a 32-bit linear congruential generator.
+struct Lcg {
+    uint32_t state = 12345;
+    double Next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return double(state >> 8) / double(1 << 24);
+    }
+};
+
+int Option(int argc, char** argv, const char* name, int fallback)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0) return std::max(1, std::atoi(argv[i + 1]));
+    return fallback;
+}
+
+bool OpenScene(int count)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (!Window_Create(kWidth, kHeight) || !GR_D3D_Init(g_windowState.handle, kWidth, kHeight, 0)) return false;
+    Draw_InitState();
+    BenchFixtures::InitTables(FillNothing);
+    Runner_ClearRegistries();
+    DataFile_RegisterOwnReaders();
+    Drawing_RegisterModule();
+    DataFile::Writer w = Scene(count);
+    BenchFixtures::LoadFile(w);
+    DataFile_ForEachChunk(g_DataFile.base, g_DataFile.size, [](const DataChunk& c) {
+        bool known = false;
+        for (const char* tag : {"SPRT", "TPAG", "TXTR"})
+            if (std::memcmp(c.tag, tag, 4) == 0) DataFile_FindChunkReader(tag, known)(c.payload, c.length, g_DataFile.base);
+        return true;
+    });
+    Run_Start();
+    // The LOVE scene samples its image with nearest filtering.
+    Graphics_SetTextureInterpolation(false);
+    return true;
+}
+
+// The instances in creation order, placed and turned as the LOVE scene's sprites.
+std::vector<CInstance*> PlaceInstances()
+{
+    std::vector<CInstance*> instances;
+    for (CInstance* i = Run_Room->m_active.head; i != nullptr; i = i->m_next) instances.push_back(i);
+    std::sort(instances.begin(), instances.end(), [](const CInstance* a, const CInstance* b) { return a->id < b->id; });
+    Lcg random;
+    for (CInstance* i : instances) {
+        i->x = float(random.Next() * kWidth);
+        i->y = float(random.Next() * kHeight);
+        i->image_angle = float(random.Next() * 6.2831853) * kRadiansToDegrees;
+        i->image_alpha = 0.8f;
+    }
+    return instances;
+}
+
+void Frame()
+{
+    Start_Frame();
+    DrawRoom();
+    End_Frame(true);
+}
+
+// One frame outside the timing, then `frames` frames each turning every
+// instance 0.02 radians further; the frame rate.
+double RoomFramesPerSecond(const std::vector<CInstance*>& instances, int frames)
+{
+    std::vector<float> base;
+    for (const CInstance* i : instances) base.push_back(i->image_angle);
+    Frame();
+    const int64_t start = Timing_Microseconds();
+    for (int frame = 0; frame < frames; ++frame) {
+        const float turn = 0.02f * float(frame) * kRadiansToDegrees;
+        for (size_t n = 0; n < instances.size(); ++n) instances[n]->image_angle = base[n] + turn;
+        Frame();
+    }
+    // Wait for the last frame's drawing before stopping the clock.
+    uint32_t pixel = 0;
+    HostDevice* device = g_deviceState.device;
+    device->ReadSurfacePixels(device->GetBackBuffer(), 0, 0, 1, 1, &pixel);
+    return double(frames) / (double(Timing_Microseconds() - start) / 1e6);
+}
+
+// LOVE's frame rate from the scene's printed line; 0 when it could not run.
+double LoveFramesPerSecond(int frames, int sprites)
+{
+    const std::filesystem::path scene = std::filesystem::path(__FILE__).parent_path() / "love";
+    if (std::system("command -v love >/dev/null 2>&1") != 0 || !std::filesystem::exists(scene / "main.lua")) return 0;
+    const std::string command = "SDL_VIDEODRIVER=offscreen SPRITE_FRAMES=" + std::to_string(frames) +
+                                " SPRITE_COUNT=" + std::to_string(sprites) + " love '" + scene.string() +
+                                "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return 0;
+    char line[256];
+    double fps = 0;
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        const char* tail = std::strrchr(line, ',');
+        if (std::strncmp(line, "love:", 5) == 0 && tail != nullptr) fps = std::atof(tail + 1);
+    }
+    pclose(pipe);
+    return fps;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int frames = Option(argc, argv, "--frames", 200);
+    const int sprites = Option(argc, argv, "--sprites", 10000);
+    const int runs = Option(argc, argv, "--runs", 3);
+    if (!OpenScene(sprites)) {
+        std::fprintf(stderr, "no graphics device\n");
+        return 1;
+    }
+    const std::vector<CInstance*> instances = PlaceInstances();
+    double ours = 0, love = 0;
+    for (int run = 0; run < runs; ++run) {
+        const double fps = RoomFramesPerSecond(instances, frames);
+        std::printf("loomwright room: %d frames of %d instances, %.1f fps\n", frames, sprites, fps);
+        ours = std::max(ours, fps);
+        love = std::max(love, LoveFramesPerSecond(frames, sprites));
+    }
+    std::printf("best of %d runs: loomwright room pipeline %.1f fps", runs, ours);
+    if (love > 0) std::printf(", LOVE 11.4 %.1f fps, ratio %.2f x LOVE\n", love, ours / love);
+    else std::printf(" (LOVE 11.4 not run: install the Debian package \"love\")\n");
+    Graphics_Shutdown();
+    Window_Destroy();
+    return 0;
+}
