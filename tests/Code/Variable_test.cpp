@@ -239,8 +239,8 @@ TEST_F(Variables, LocalNamesAreReadPerCodeUnitAndDamageStopsTheReading)
     EXPECT_STREQ(Variable_NameByScope("lwl_Script_b", SCOPE_LOCAL, VARIABLE_ID_SLOT_BASE), "<unknown variable>");
 
     // A local count larger than the table holds is not read.
-    uint32_t* counted = reinterpret_cast<uint32_t*>(file.data() + tableAt + 4);
-    *counted = 1000000;
+    const uint32_t hugeCount = 1000000;
+    std::memcpy(file.data() + tableAt + 4, &hugeCount, sizeof hugeCount);
     Variable_LoadLocalNames(file.data() + tableAt, static_cast<uint32_t>(words.size() * 4));
     EXPECT_STREQ(Variable_NameByScope("lwl_Script_a", SCOPE_LOCAL, VARIABLE_ID_SLOT_BASE), "<unknown variable>");
     DataFile_SetBlock(nullptr, 0);
