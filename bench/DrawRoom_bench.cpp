@@ -12,6 +12,7 @@
 //
 // Options: --frames N, --sprites N, --runs N.
 #include "BenchFixtures.h"
+#include "LoveScene.h"
 
 #include "DataFile/DataFileWriter_Rooms.h"
 #include "DataFile/DataFileWriter_Sprites.h"
@@ -52,19 +53,10 @@ CompiledCodeLinkRecord* FillNothing(CompiledCodeLinkRecord* record)
     return record;
 }
 
-// The sprite of the LOVE scene: a disc with a soft edge.
+// The sprite of the LOVE scene: the disc on a page.
 DataFile::TexturePageSpec Page()
 {
-    std::vector<uint32_t> pixels(kSide * kSide);
-    for (int y = 0; y < kSide; ++y) {
-        for (int x = 0; x < kSide; ++x) {
-            const double dx = x + 0.5 - kSide / 2.0, dy = y + 0.5 - kSide / 2.0;
-            const double edge = std::clamp(16.0 - std::sqrt(dx * dx + dy * dy), 0.0, 1.0);
-            const uint32_t alpha = uint32_t(edge * 255.0);
-            const uint32_t shade = uint32_t(128 + 4 * x) & 0xFF;
-            pixels[size_t(y) * kSide + x] = alpha << 24 | shade << 16 | 0x8000u | uint32_t(255 - 4 * y);
-        }
-    }
+    const std::vector<uint32_t> pixels = LoveScene::DiscPixels(kSide);
     return DataFile::TexturePageSpec{0, DataFile::EncodePNG(pixels.data(), kSide, kSide)};
 }
 
@@ -99,23 +91,6 @@ DataFile::Writer Scene(int count)
     return w;
 }
 
-// The same sequence as the LOVE scene: a 32-bit linear congruential generator.
-struct Lcg {
-    uint32_t state = 12345;
-    double Next()
-    {
-        state = state * 1664525u + 1013904223u;
-        return double(state >> 8) / double(1 << 24);
-    }
-};
-
-int Option(int argc, char** argv, const char* name, int fallback)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], name) == 0) return std::max(1, std::atoi(argv[i + 1]));
-    return fallback;
-}
-
 bool OpenScene(int count)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -145,7 +120,7 @@ std::vector<CInstance*> PlaceInstances()
     std::vector<CInstance*> instances;
     for (CInstance* i = Run_Room->m_active.head; i != nullptr; i = i->m_next) instances.push_back(i);
     std::sort(instances.begin(), instances.end(), [](const CInstance* a, const CInstance* b) { return a->id < b->id; });
-    Lcg random;
+    LoveScene::Lcg random;
     for (CInstance* i : instances) {
         i->x = float(random.Next() * kWidth);
         i->y = float(random.Next() * kHeight);
@@ -206,9 +181,9 @@ double LoveFramesPerSecond(int frames, int sprites)
 
 int main(int argc, char** argv)
 {
-    const int frames = Option(argc, argv, "--frames", 200);
-    const int sprites = Option(argc, argv, "--sprites", 10000);
-    const int runs = Option(argc, argv, "--runs", 3);
+    const int frames = LoveScene::Option(argc, argv, "--frames", 200);
+    const int sprites = LoveScene::Option(argc, argv, "--sprites", 10000);
+    const int runs = LoveScene::Option(argc, argv, "--runs", 3);
     if (!OpenScene(sprites)) {
         std::fprintf(stderr, "no graphics device\n");
         return 1;

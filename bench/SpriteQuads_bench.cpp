@@ -6,6 +6,8 @@
 //
 // Options: --frames N, --sprites N, --method N (the vertex-buffer method plus
 // one: 1 one buffer, 2 a pool, 3 memory); anything else is ignored.
+#include "LoveScene.h"
+
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_Device.h"
@@ -25,53 +27,19 @@ namespace {
 
 constexpr int kWidth = 640, kHeight = 480, kSide = 32;
 
-// The sprite: a disc with a soft edge, white, on a 32 × 32 page.
-std::vector<uint32_t> SpritePixels()
-{
-    std::vector<uint32_t> pixels(kSide * kSide);
-    for (int y = 0; y < kSide; ++y) {
-        for (int x = 0; x < kSide; ++x) {
-            const double dx = x + 0.5 - kSide / 2.0, dy = y + 0.5 - kSide / 2.0;
-            const double edge = std::clamp(16.0 - std::sqrt(dx * dx + dy * dy), 0.0, 1.0);
-            const uint32_t alpha = uint32_t(edge * 255.0);
-            const uint32_t shade = uint32_t(128 + 4 * x) & 0xFF;
-            pixels[size_t(y) * kSide + x] = alpha << 24 | shade << 16 | 0x8000u | uint32_t(255 - 4 * y);
-        }
-    }
-    return pixels;
-}
-
-// The same sequence as the LOVE scene: a 32-bit linear congruential generator.
-struct Lcg {
-    uint32_t state = 12345;
-    double Next()
-    {
-        state = state * 1664525u + 1013904223u;
-        return double(state >> 8) / double(1 << 24);
-    }
-};
-
-int Option(int argc, char** argv, const char* name, int fallback)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], name) == 0)
-            return std::max(1, std::atoi(argv[i + 1]));
-    return fallback;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const int frames = Option(argc, argv, "--frames", 200);
-    const int sprites = Option(argc, argv, "--sprites", 10000);
+    const int frames = LoveScene::Option(argc, argv, "--frames", 200);
+    const int sprites = LoveScene::Option(argc, argv, "--sprites", 10000);
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     if (!Window_Create(kWidth, kHeight) || !GR_D3D_Init(g_windowState.handle, kWidth, kHeight, 0)) {
         std::fprintf(stderr, "no graphics device\n");
         return 1;
     }
-    Batch_SetMethod(Option(argc, argv, "--method", 1) - 1);
-    const std::vector<uint32_t> pixels = SpritePixels();
+    Batch_SetMethod(LoveScene::Option(argc, argv, "--method", 1) - 1);
+    const std::vector<uint32_t> pixels = LoveScene::DiscPixels(kSide);
     const int32_t page = Texture_Create(kSide, kSide, pixels.data(), uint32_t(pixels.size() * 4));
     TexturePageEntry entry{0, 0, kSide, kSide, 0, 0, kSide, kSide, kSide, kSide, int16_t(page)};
 
@@ -79,7 +47,7 @@ int main(int argc, char** argv)
         float x, y, angle;
     };
     std::vector<Sprite> scene(static_cast<size_t>(sprites));
-    Lcg random;
+    LoveScene::Lcg random;
     for (Sprite& s : scene) {
         s.x = float(random.Next() * kWidth);
         s.y = float(random.Next() * kHeight);

@@ -155,13 +155,7 @@ void Camera::Apply()
         double angle = std::acos(uy);
         if (ux < 0) angle = 6.2831854820251465 - angle;
         const float degrees = float(angle / 6.2831854820251465 * 360.0);
-        TransformState& t = g_transformState;
-        t.viewX = x;
-        t.viewY = y;
-        t.viewWidth = width;
-        t.viewHeight = height;
-        t.viewAngle = degrees;
-        Graphics_ComputeViewBounds(x, y, width, height, degrees);
+        Graphics_RecordViewArea(x, y, width, height, degrees);
         Graphics_MarkViewDirty();
     }
     Matrix_Set(MATRIX_VIEW, m_view);

@@ -245,13 +245,7 @@ void Draw_SetViewAreaCamera(float x, float y, float width, float height, float a
         camera->SetViewMat(view);
         camera->SetProjMat(projection);
         camera->Apply();
-        TransformState& t = g_transformState;
-        t.viewX = x;
-        t.viewY = y;
-        t.viewWidth = width;
-        t.viewHeight = height;
-        t.viewAngle = angle;
-        Graphics_ComputeViewBounds(x, y, width, height, angle);
+        Graphics_RecordViewArea(x, y, width, height, angle);
     }
     CameraManager::SetActive(camera->GetID());
     camera->Apply();

@@ -66,6 +66,16 @@ void SetCamera2D(float x, float y, float width, float height, float angle, bool 
     Matrix_Set(MATRIX_PROJECTION, projection);
 }
 
+// A turn about the axis (x, y, z) by minus the angle, so that it turns the
+// same way as the x, y and z rotations for the same angle.
+Matrix4 AxisRotation(float x, float y, float z, float degrees)
+{
+    const float axis[3] = {x, y, z};
+    Matrix4 m;
+    Matrix_BuildRotationAxis(&m, axis, -degrees * GRAPHICS_DEG_TO_RAD);
+    return m;
+}
+
 } // namespace
 
 void Transform_Init()
@@ -199,14 +209,9 @@ void Transform_SetRotationZ(float degrees)
     SetWorld(m);
 }
 
-// The axis rotations turn by minus the angle, so that all four rotations
-// turn the same way for the same angle.
 void Transform_SetRotationAxis(float x, float y, float z, float degrees)
 {
-    const float axis[3] = {x, y, z};
-    Matrix4 m;
-    Matrix_BuildRotationAxis(&m, axis, -degrees * GRAPHICS_DEG_TO_RAD);
-    SetWorld(m);
+    SetWorld(AxisRotation(x, y, z, degrees));
 }
 
 void Transform_AddTranslation(float x, float y, float z)
@@ -246,10 +251,7 @@ void Transform_AddRotationZ(float degrees)
 
 void Transform_AddRotationAxis(float x, float y, float z, float degrees)
 {
-    const float axis[3] = {x, y, z};
-    Matrix4 m;
-    Matrix_BuildRotationAxis(&m, axis, -degrees * GRAPHICS_DEG_TO_RAD);
-    MultiplyWorld(m);
+    MultiplyWorld(AxisRotation(x, y, z, degrees));
 }
 
 void Transform_StackClear()
@@ -362,7 +364,7 @@ IntRect Graphics_ComputeViewBounds(float x, float y, float width, float height, 
     return bounds;
 }
 
-void Graphics_SetViewArea(float x, float y, float width, float height, float angle)
+void Graphics_RecordViewArea(float x, float y, float width, float height, float angle)
 {
     TransformState& t = g_transformState;
     t.viewX = x;
@@ -371,6 +373,12 @@ void Graphics_SetViewArea(float x, float y, float width, float height, float ang
     t.viewHeight = height;
     t.viewAngle = angle;
     Graphics_ComputeViewBounds(x, y, width, height, angle);
+}
+
+void Graphics_SetViewArea(float x, float y, float width, float height, float angle)
+{
+    Graphics_RecordViewArea(x, y, width, height, angle);
+    const TransformState& t = g_transformState;
     bool perspective = t.mode3D && t.perspective;
     SetCamera2D(x, y, width, height, angle, perspective, t.mode3D);
 }

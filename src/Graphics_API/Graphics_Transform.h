@@ -82,6 +82,8 @@ void Transform_Vertex(float* x, float* y, float* z);
 void Graphics_MarkViewDirty();
 void Graphics_UpdateVisibleRect();
 IntRect Graphics_ComputeViewBounds(float x, float y, float width, float height, float angle);
+// Keeps the view area in the transform state and computes its bounds.
+void Graphics_RecordViewArea(float x, float y, float width, float height, float angle);
 void Graphics_SetViewArea(float x, float y, float width, float height, float angle);
 void Graphics_SetViewport(int32_t x, int32_t y, int32_t width, int32_t height);
 void Graphics_GetRenderSize(int32_t* width, int32_t* height);

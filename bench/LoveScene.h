@@ -1,0 +1,50 @@
+// Pieces of the sprite scene that the benchmarks share with the LOVE scene
+// (bench/love/main.lua): the soft-edged disc, the random sequence and the
+// command-line options.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace LoveScene {
+
+// The sprite: a disc with a soft edge, on a `side` × `side` image of ARGB words.
+inline std::vector<uint32_t> DiscPixels(int side)
+{
+    std::vector<uint32_t> pixels(size_t(side) * size_t(side));
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const double dx = x + 0.5 - side / 2.0, dy = y + 0.5 - side / 2.0;
+            const double edge = std::clamp(16.0 - std::sqrt(dx * dx + dy * dy), 0.0, 1.0);
+            const uint32_t alpha = uint32_t(edge * 255.0);
+            const uint32_t shade = uint32_t(128 + 4 * x) & 0xFF;
+            pixels[size_t(y) * side + x] = alpha << 24 | shade << 16 | 0x8000u | uint32_t(255 - 4 * y);
+        }
+    }
+    return pixels;
+}
+
+// The same sequence as the LOVE scene: a 32-bit linear congruential generator.
+struct Lcg {
+    uint32_t state = 12345;
+    double Next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return double(state >> 8) / double(1 << 24);
+    }
+};
+
+// The value after `name` on the command line, at least 1; `fallback` without it.
+inline int Option(int argc, char** argv, const char* name, int fallback)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0)
+            return std::max(1, std::atoi(argv[i + 1]));
+    return fallback;
+}
+
+} // namespace LoveScene
