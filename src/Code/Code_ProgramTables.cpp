@@ -3,7 +3,15 @@
 #include "Code/Code_Object.h"
 #include "Code/Code_Variable.h"
 #include "Base/Random.h"
+#include "Graphics/Graphics_Camera.h"
+#include "Graphics_API/Graphics_GPUState.h"
+#include "Graphics_API/Graphics_Surface.h"
 #include "Platform/MemoryManager.h"
+#include "Room/Room_Main.h"
+#include "Run/Run_Frame.h"
+#include "Run/Run_InstanceMap.h"
+#include "Run/Run_StepQueues.h"
+#include "Sprite/Sprite_NameMap.h"
 
 namespace {
 
@@ -17,26 +25,31 @@ void SeedRandom()
     Random_Seed(0);
 }
 
+void ResetGameClock()
+{
+    g_GameClock.Reset();
+}
+
 // In set-up order. Owners not in place yet keep empty hooks; each fills its
 // row when it lands.
 const ProgramTable PROGRAM_TABLES[] = {
     {"global flag table of variables", nullptr, Variable_FreeGlobalFlags},
-    {"instance-id map", nullptr, nullptr},
+    {"instance-id map", nullptr, InstanceMap::Release},
     {"script-object registry", ScriptObjectRegistry_Init, ScriptObjectRegistry_Release},
     {"room-layer element pools", nullptr, nullptr},
     {"consoles", nullptr, nullptr},
     {"memory-manager pool bookkeeping", SetUpMemoryManager, nullptr},
-    {"render-state cache and draw state", nullptr, nullptr},
-    {"pending lists of the runner", nullptr, nullptr},
+    {"render-state cache and draw state", GPUState::Reset, nullptr},
+    {"pending lists of the runner", nullptr, StepQueues_Free},
     {"objects owned by the room start", nullptr, nullptr},
-    {"camera table", nullptr, nullptr},
+    {"camera table", nullptr, CameraManager::FreeAll},
     {"live-room array", nullptr, nullptr},
-    {"game clock", nullptr, nullptr},
-    {"sprite-name map", nullptr, nullptr},
+    {"game clock", ResetGameClock, nullptr},
+    {"sprite-name map", SpriteNameMap::Init, nullptr},
     {"extension-function table", nullptr, nullptr},
     {"random generator", SeedRandom, nullptr},
-    {"room table", nullptr, nullptr},
-    {"surface map", nullptr, nullptr},
+    {"room table", nullptr, Room_FreeAll},
+    {"surface map", Surface_Init, Surface_Shutdown},
     {"high-score texts", nullptr, nullptr},
     {"render-target stack", nullptr, nullptr},
     {"physics fixture map", nullptr, nullptr},

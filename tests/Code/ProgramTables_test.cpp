@@ -1,6 +1,7 @@
 #include "Code/Code_Object.h"
 #include "Code/Code_ProgramTables.h"
 #include "Code/Code_Variable.h"
+#include "Graphics/Graphics_Camera.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,17 @@ TEST(ProgramTables, TablesUsedDuringTheRunAreReleasedAtTheEnd)
     ProgramTables_Release();
     EXPECT_EQ(Variable_GlobalFlag(VARIABLE_ID_SLOT_BASE), 0);
     EXPECT_EQ(g_scriptObjectRegistry.count, 0);
+}
+
+TEST(ProgramTables, CamerasLeftAtTheEndAreFreed)
+{
+    ProgramTables_SetUp();
+    ASSERT_NE(CameraManager::Create(), nullptr);
+    ASSERT_NE(CameraManager::Create(), nullptr);
+    EXPECT_EQ(CameraManager::Count(), 2);
+    ProgramTables_Release();
+    EXPECT_EQ(CameraManager::Count(), 0);
+    EXPECT_EQ(CameraManager::Capacity(), 1);
 }
 
 } // namespace
