@@ -71,6 +71,7 @@ bool Runner_EmbeddedData(const uint8_t*&, uint32_t&)
 void Runner_SeedRandom(uint32_t) {}
 void Runner_SetConsoleFiles(const std::string&, const std::string&) {}
 void Runner_ClearFatalError() {}
+void Runner_SetWindowOptions(bool, bool, uint32_t) {}
 void BuiltinRunner_RegisterModule() {}
 void IO_RegisterModule() {}
 void Drawing_RegisterModule() {}

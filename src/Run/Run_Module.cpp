@@ -2,9 +2,11 @@
 
 #include "Base/Error_Context.h"
 #include "Code/Code_Variable.h"
+#include "Graphics/Graphics_Window.h"
 #include "Object/Object_Main.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Instance.h"
+#include "Run/Run_Step.h"
 #include "Run/Run_StepQueues.h"
 #include "Timeline/Timeline_Main.h"
 
@@ -100,4 +102,5 @@ void Instances_RegisterModule()
     Room_RegisterReaders();
     TimeLine_RegisterReaders();
     Instances_InstallLookups();
+    g_windowHooks.refreshJoysticks = Joystick_DetectAgain;
 }

@@ -1,6 +1,6 @@
 // Registration of the object, room and timeline modules with the runner: their
-// chunk readers and table resets, and the instance lookups that variable
-// access and error reports use.
+// chunk readers and table resets, the instance lookups that variable access
+// and error reports use, and the window's joystick refresh.
 #pragma once
 
 void Instances_RegisterModule();

@@ -49,5 +49,7 @@ extern float g_MouseX, g_MouseY, g_MousePreviousX, g_MousePreviousY;
 // set by the window code when devices change.
 constexpr uint32_t JOYSTICK_DETECT_AGAIN = 0x10000;
 extern uint32_t g_JoystickFlags;
+// Asks the next step to find the joysticks again (a device arrived or left).
+void Joystick_DetectAgain();
 // Forgets the per-game notes of the step (game start).
 void Step_Reset();

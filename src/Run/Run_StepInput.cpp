@@ -61,6 +61,11 @@ void Step_Reset()
     g_MouseX = g_MouseY = g_MousePreviousX = g_MousePreviousY = 0;
 }
 
+void Joystick_DetectAgain()
+{
+    g_JoystickFlags |= JOYSTICK_DETECT_AGAIN;
+}
+
 void Keyboard_DispatchDown(int32_t key)
 {
     Dispatch_Event(EVENT_KEYBOARD, key);

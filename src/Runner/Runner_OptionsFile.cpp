@@ -60,6 +60,14 @@ bool ReadConstants(const uint8_t* payload, uint32_t length, uint32_t countAt)
     return true;
 }
 
+// The window takes the show-cursor and Alt+Enter options and the colour.
+void ApplyWindowOptions()
+{
+    const RunnerOptions& o = g_RunnerOptions;
+    Runner_SetWindowOptions((o.flags & OPTION_SHOW_CURSOR) != 0, (o.flags & OPTION_ALT_ENTER_FULLSCREEN) != 0,
+                            o.windowColour);
+}
+
 bool ReadStoredText(uint32_t offset)
 {
     const char* text = DataFile_Text(offset, "options text");
@@ -84,6 +92,7 @@ void Options_SetDefaults()
     o.constantValues.clear();
     o.showErrors = true;
     Runner_SetShowErrors(true);
+    ApplyWindowOptions();
 }
 
 bool Options_Load(uint8_t* p, uint32_t length, uint8_t*)
@@ -137,6 +146,7 @@ bool Options_Load(uint8_t* p, uint32_t length, uint8_t*)
         if (!ReadConstants(p, length, 140)) return false;
     }
     if (o.inAWindow) SetFlag(OPTION_FULLSCREEN, false);
+    ApplyWindowOptions();
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Object.h"
 #include "Code/Code_Variable.h"
+#include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Host_Dialogs.h"
 #include "Host_Folders.h"
@@ -136,4 +137,11 @@ void Runner_SetConsoleFiles(const std::string& output, const std::string& debugO
 void Runner_ClearFatalError()
 {
     g_fatalErrorOccurred = false;
+}
+
+void Runner_SetWindowOptions(bool showCursor, bool altEnter, uint32_t colour)
+{
+    g_windowState.settings.showCursorOption = showCursor;
+    g_windowState.settings.altEnterOption = altEnter;
+    Window_SetColour(colour);
 }

@@ -46,3 +46,5 @@ void Runner_SeedRandom(uint32_t seed);
 void Runner_SetConsoleFiles(const std::string& output, const std::string& debugOutput);
 // Clears the error reporter's fatal-error flag (return from a changed game).
 void Runner_ClearFatalError();
+// The options chunk's show-cursor and Alt+Enter options and window colour.
+void Runner_SetWindowOptions(bool showCursor, bool altEnter, uint32_t colour);

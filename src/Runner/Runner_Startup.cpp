@@ -13,6 +13,7 @@
 #include "Font/Font_Entry.h"
 #include "Function/Function_Data_Structures.h"
 #include "Graphics_API/Graphics_Primitives.h"
+#include "Graphics_API/Graphics_Surface.h"
 #include "Host_Dialogs.h"
 #include "Host_Folders.h"
 #include "Object/Object_Lists.h"
@@ -128,6 +129,9 @@ int Runner_PumpMessages()
 bool Runner_PreInit()
 {
     Runner_RegisterModules();
+    // The texture slots are reset when the device starts; the surfaces over
+    // them start again from an empty table and id 0.
+    Surface_Init();
     Timing_Init();
     CRC32_Init();
     Runner_InitPlatform();

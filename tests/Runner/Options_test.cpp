@@ -3,6 +3,7 @@
 #include "RunnerTestSupport.h"
 
 #include "DataFile/DataFileWriter.h"
+#include "Graphics/Graphics_Window.h"
 #include "Runner/Runner_Header.h"
 #include "Runner/Runner_Ini.h"
 
@@ -205,6 +206,10 @@ TEST_F(OptionsTest, OptionsChunkInBothLayouts)
         EXPECT_EQ(o.constantValues, (std::vector<std::string>{"3", "14", "2.5"}));
         EXPECT_EQ(o.gameVersionMajor, 3);
         EXPECT_EQ(o.gameVersionMinor, 14);
+        // The window takes the cursor and Alt+Enter options (both off here) and the colour.
+        EXPECT_FALSE(g_windowState.settings.showCursorOption);
+        EXPECT_FALSE(g_windowState.settings.altEnterOption);
+        EXPECT_EQ(Window_GetColour(), 0x123456u);
     }
 }
 
@@ -216,6 +221,8 @@ TEST_F(OptionsTest, OptionsChunkDefaultsAndRefusal)
     spec.flags = 0;
     spec.scale = 1;
     std::vector<uint8_t> block;
+    g_windowState.settings.showCursorOption = g_windowState.settings.altEnterOption = false;
+    Window_SetColour(0);
     ASSERT_TRUE(LoadOptions(spec, block));
     const RunnerOptions& o = g_RunnerOptions;
     EXPECT_EQ(o.scale, 100u);
@@ -224,6 +231,9 @@ TEST_F(OptionsTest, OptionsChunkDefaultsAndRefusal)
     EXPECT_TRUE(o.flags & OPTION_SHOW_CURSOR);
     EXPECT_TRUE(o.flags & OPTION_ALT_ENTER_FULLSCREEN);
     EXPECT_FALSE(o.flags & OPTION_FREEZE_WHEN_INACTIVE);
+    EXPECT_TRUE(g_windowState.settings.showCursorOption);
+    EXPECT_TRUE(g_windowState.settings.altEnterOption);
+    EXPECT_EQ(Window_GetColour(), 0xFFFFFFu);
 
     // The old layout reads the version-5 word only from bytecode 5 on, and
     // never changes the R-tree switch.

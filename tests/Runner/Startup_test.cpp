@@ -1,0 +1,49 @@
+// What every pass of the runner sets up again before its start-up.
+#include "RunnerTestSupport.h"
+
+#include "Graphics_API/GraphicsTestWindow.h"
+#include "Graphics_API/Graphics_Surface.h"
+#include "Run/Run_Step.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class StartupPass : public GraphicsTest {
+protected:
+    void SetUp() override
+    {
+        GraphicsTest::SetUp();
+        g_headless = true;
+    }
+};
+
+// Surface ids are never reused within a pass; a new pass starts the surface
+// table again, so its first surface takes the same id as the first pass's.
+TEST_F(StartupPass, EachPassStartsWithAnEmptySurfaceTable)
+{
+    int32_t firstIds[2];
+    for (int32_t& first : firstIds) {
+        ResetRunnerState();
+        ASSERT_TRUE(Runner_PreInit());
+        ASSERT_TRUE(Open(64, 64));
+        first = Surface_Create(16, 16, -1);
+        ASSERT_GE(first, 0);
+        EXPECT_EQ(Surface_Create(16, 16, -1), first + 1);
+        ReleaseRunnerState();
+        EXPECT_FALSE(Surface_Exists(first));
+    }
+    EXPECT_EQ(firstIds[1], firstIds[0]);
+}
+
+// A device arriving or leaving makes the next step look for the joysticks again.
+TEST_F(StartupPass, DeviceChangesMakeTheStepFindTheJoysticksAgain)
+{
+    ResetRunnerState();
+    g_JoystickFlags = 1;
+    Window_Proc(nullptr, WM_DEVICECHANGE, 0, 0);
+    EXPECT_EQ(g_JoystickFlags, 1u | JOYSTICK_DETECT_AGAIN);
+    g_JoystickFlags = JOYSTICK_DETECT_AGAIN;
+}
+
+} // namespace
