@@ -135,6 +135,21 @@ bool MakeBackBuffer(HostDevice::Impl* device)
                               static_cast<int>(p.backBufferHeight), samples, depth);
 }
 
+// The depth renderbuffer of the bound framebuffer, with stencil for D24S8:
+// `internal` its storage, `samples` its samples (0 stores it as
+// glRenderbufferStorage does).
+void AttachDepthStencil(HostSurface* surface, uint32_t depthFormat, GLenum internal, int samples, int width,
+                        int height)
+{
+    surface->hasStencil = depthFormat == D3DFMT_D24S8;
+    glGenRenderbuffers(1, &surface->depthStencil);
+    glBindRenderbuffer(GL_RENDERBUFFER, surface->depthStencil);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, internal, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, surface->hasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                              GL_RENDERBUFFER, surface->depthStencil);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -153,17 +168,11 @@ bool HostSurface_Create(HostSurface* surface, int width, int height, int samples
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, surface->colour);
     if (depthFormat != D3DFMT_UNKNOWN) {
-        surface->hasStencil = depthFormat == D3DFMT_D24S8;
-        GLenum internal = depthFormat == D3DFMT_D16   ? GL_DEPTH_COMPONENT16
-                          : depthFormat == D3DFMT_D32 ? GL_DEPTH_COMPONENT32F
-                          : surface->hasStencil       ? GL_DEPTH24_STENCIL8
-                                                      : GL_DEPTH_COMPONENT24;
-        glGenRenderbuffers(1, &surface->depthStencil);
-        glBindRenderbuffer(GL_RENDERBUFFER, surface->depthStencil);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, internal, width, height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER,
-                                  surface->hasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
-                                  GL_RENDERBUFFER, surface->depthStencil);
+        const GLenum internal = depthFormat == D3DFMT_D16     ? GL_DEPTH_COMPONENT16
+                                : depthFormat == D3DFMT_D32   ? GL_DEPTH_COMPONENT32F
+                                : depthFormat == D3DFMT_D24S8 ? GL_DEPTH24_STENCIL8
+                                                              : GL_DEPTH_COMPONENT24;
+        AttachDepthStencil(surface, depthFormat, internal, samples, width, height);
     }
     bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (complete && samples > 0) {
@@ -190,17 +199,9 @@ bool HostSurface_CreateForTexture(HostSurface* surface, GLuint texture, int widt
     glGenFramebuffers(1, &surface->framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, surface->framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    if (depthFormat != D3DFMT_UNKNOWN) {
-        surface->hasStencil = depthFormat == D3DFMT_D24S8;
-        glGenRenderbuffers(1, &surface->depthStencil);
-        glBindRenderbuffer(GL_RENDERBUFFER, surface->depthStencil);
-        glRenderbufferStorage(GL_RENDERBUFFER, surface->hasStencil ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT24,
-                              width, height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER,
-                                  surface->hasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
-                                  GL_RENDERBUFFER, surface->depthStencil);
-        glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    }
+    if (depthFormat != D3DFMT_UNKNOWN)
+        AttachDepthStencil(surface, depthFormat,
+                           depthFormat == D3DFMT_D24S8 ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT24, 0, width, height);
     bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (!complete)
         HostSurface_Destroy(surface);

@@ -26,7 +26,9 @@ class PointMapper {
 public:
     PointMapper(const CSprite& sprite, int32_t x, int32_t y, float xscale, float yscale, float angle)
         : m_x(float(x)), m_y(float(y)), m_xscale(xscale), m_yscale(yscale), m_ox(float(sprite.m_xOrigin)),
-          m_oy(float(sprite.m_yOrigin)), m_rotated(std::fabs(angle) >= 0.0001f)
+          m_oy(float(sprite.m_yOrigin)), m_rotated(std::fabs(angle) >= 0.0001f),
+          m_plain(xscale == 1.0f && yscale == 1.0f && std::fabs(angle) < 0.0001f), m_shiftX(sprite.m_xOrigin - x),
+          m_shiftY(sprite.m_yOrigin - y)
     {
         const float a = -angle * kPi / 180.0f;
         m_s = float(std::sin(double(a)));
@@ -50,11 +52,44 @@ public:
         ly = static_cast<int32_t>(std::floor(float(fy)));
     }
 
+    // Maps the room pixel (px, py): a whole-pixel shift by the origin while
+    // the sprite is neither scaled nor turned.
+    void MapPixel(int32_t px, int32_t py, int32_t& lx, int32_t& ly) const
+    {
+        if (m_plain) {
+            lx = m_shiftX + px;
+            ly = m_shiftY + py;
+        } else {
+            Map(float(px), float(py), lx, ly);
+        }
+    }
+
 private:
     float m_x, m_y, m_xscale, m_yscale, m_ox, m_oy;
     float m_s = 0, m_c = 1;
     bool m_rotated;
+    bool m_plain;
+    int32_t m_shiftX, m_shiftY;
 };
+
+// Whether a set mask pixel of the frame lies under a room pixel of both the
+// box and the rectangle that `inside` accepts.
+template <typename Inside>
+bool AnyMaskPixel(const CSprite& sprite, int32_t frame, const SpriteRect& box, const SpriteRect& rect,
+                  const PointMapper& mapper, Inside inside)
+{
+    const int32_t left = std::max(box.left, rect.left), right = std::min(box.right, rect.right);
+    const int32_t top = std::max(box.top, rect.top), bottom = std::min(box.bottom, rect.bottom);
+    for (int32_t py = top; py <= bottom; ++py) {
+        for (int32_t px = left; px <= right; ++px) {
+            if (!inside(px, py)) continue;
+            int32_t lx, ly;
+            mapper.MapPixel(px, py, lx, ly);
+            if (sprite.MaskAt(frame, lx, ly)) return true;
+        }
+    }
+    return false;
+}
 
 // One sprite's side of the sprite-against-sprite test.
 struct PreciseSide {
@@ -263,18 +298,8 @@ bool CSprite::RectangleCollision(int32_t frame, const SpriteRect& box, int32_t x
     UnpackMasks();
     if (!HasMasks()) return true;
     if (m_numFrames < 1) return false;
-    const int32_t left = std::max(box.left, rect.left), right = std::min(box.right, rect.right);
-    const int32_t top = std::max(box.top, rect.top), bottom = std::min(box.bottom, rect.bottom);
-    const bool plain = xscale == 1.0f && yscale == 1.0f && std::fabs(angle) < 0.0001f;
-    const PointMapper mapper(*this, x, y, xscale, yscale, angle);
-    for (int32_t py = top; py <= bottom; ++py) {
-        for (int32_t px = left; px <= right; ++px) {
-            int32_t lx = m_xOrigin + px - x, ly = m_yOrigin + py - y;
-            if (!plain) mapper.Map(float(px), float(py), lx, ly);
-            if (MaskAt(frame, lx, ly)) return true;
-        }
-    }
-    return false;
+    return AnyMaskPixel(*this, frame, box, rect, PointMapper(*this, x, y, xscale, yscale, angle),
+                        [](int32_t, int32_t) { return true; });
 }
 
 bool CSprite::EllipseCollision(int32_t frame, const SpriteRect& box, int32_t x, int32_t y, float xscale,
@@ -285,20 +310,11 @@ bool CSprite::EllipseCollision(int32_t frame, const SpriteRect& box, int32_t x, 
     if (m_numFrames < 1) return false;
     const float ecx = float((rect.left + rect.right) / 2), erx = float((rect.right - rect.left) / 2);
     const float ecy = float((rect.top + rect.bottom) / 2), ery = float((rect.bottom - rect.top) / 2);
-    const int32_t left = std::max(box.left, rect.left), right = std::min(box.right, rect.right);
-    const int32_t top = std::max(box.top, rect.top), bottom = std::min(box.bottom, rect.bottom);
-    const bool plain = xscale == 1.0f && yscale == 1.0f && std::fabs(angle) < 0.0001f;
-    const PointMapper mapper(*this, x, y, xscale, yscale, angle);
-    for (int32_t py = top; py <= bottom; ++py) {
-        for (int32_t px = left; px <= right; ++px) {
-            const float u = (float(px) - ecx) / erx, v = (float(py) - ecy) / ery;
-            if (!(u * u + v * v <= 1.0f)) continue;
-            int32_t lx = m_xOrigin + px - x, ly = m_yOrigin + py - y;
-            if (!plain) mapper.Map(float(px), float(py), lx, ly);
-            if (MaskAt(frame, lx, ly)) return true;
-        }
-    }
-    return false;
+    return AnyMaskPixel(*this, frame, box, rect, PointMapper(*this, x, y, xscale, yscale, angle),
+                        [&](int32_t px, int32_t py) {
+                            const float u = (float(px) - ecx) / erx, v = (float(py) - ecy) / ery;
+                            return u * u + v * v <= 1.0f;
+                        });
 }
 
 bool CSprite::LineCollision(int32_t frame, const SpriteRect& box, int32_t x, int32_t y, float xscale, float yscale,

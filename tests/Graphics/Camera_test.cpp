@@ -1,4 +1,5 @@
-#include "Fixtures/GameTables.h"
+#include "FollowedRoom.h"
+
 #include "Graphics/Graphics_Camera.h"
 #include "Graphics_API/Graphics_Transform.h"
 #include "Run/Run_Instance.h"
@@ -85,25 +86,16 @@ TEST_F(CameraTest, TableIdsCapacityFindAndDestroy)
     EXPECT_EQ(CameraManager::Clone(9), nullptr);
 }
 
-class CameraFollowTest : public CameraTest {
+class CameraFollowTest : public CameraTest, protected FollowedRoom {
 protected:
     void SetUp() override
     {
         CameraTest::SetUp();
-        GameTables::StartHeadless();
-        GameTables::Init();
-        m_room = new RoomObject();
-        m_room->m_width = 800;
-        m_room->m_height = 600;
-        Run_Room = m_room;
-        m_target = new CInstance(1000, 300, 100001, -1, false);
-        InstanceMap::Insert(m_target->id, m_target);
+        OpenRoom();
     }
     void TearDown() override
     {
-        Run_Room = nullptr;
-        delete m_room;
-        GameTables::Free();
+        CloseRoom();
         CameraTest::TearDown();
     }
 
@@ -115,9 +107,6 @@ protected:
         camera->m_borderX = camera->m_borderY = border;
         return camera;
     }
-
-    RoomObject* m_room = nullptr;
-    CInstance* m_target = nullptr;
 };
 
 TEST_F(CameraFollowTest, FollowingKeepsTheTargetInsideTheRoom)

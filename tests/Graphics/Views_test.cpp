@@ -1,4 +1,5 @@
-#include "Fixtures/GameTables.h"
+#include "FollowedRoom.h"
+
 #include "Graphics/Graphics_DrawRoom.h"
 #include "Graphics/Graphics_Views.h"
 #include "Graphics/Graphics_ViewMouseMap.h"
@@ -10,28 +11,19 @@
 
 #include <gtest/gtest.h>
 
-class ViewsTest : public ::testing::Test {
+class ViewsTest : public ::testing::Test, protected FollowedRoom {
 protected:
     void SetUp() override
     {
-        GameTables::StartHeadless();
-        GameTables::Init();
+        OpenRoom();
+        m_room->m_viewsEnabled = 1;
         Transform_Init();
         RoomTable_ResetDrawSettings();
         g_deviceState.screen = Size32{640, 480};
-        m_room = new RoomObject();
-        m_room->m_width = 800;
-        m_room->m_height = 600;
-        m_room->m_viewsEnabled = 1;
-        Run_Room = m_room;
-        m_target = new CInstance(1000, 300, 100001, -1, false);
-        InstanceMap::Insert(m_target->id, m_target);
     }
     void TearDown() override
     {
-        Run_Room = nullptr;
-        delete m_room;
-        GameTables::Free();
+        CloseRoom();
         g_deviceState.screen = Size32{0, 0};
         g_applicationSurface = ApplicationSurfaceState{};
         RoomTable_ResetDrawSettings();
@@ -50,9 +42,6 @@ protected:
         v.object = m_target->id;
         return v;
     }
-
-    RoomObject* m_room = nullptr;
-    CInstance* m_target = nullptr;
 };
 
 TEST_F(ViewsTest, FollowingViews)
