@@ -47,6 +47,18 @@ bool ClientSize(int32_t* width, int32_t* height)
     return true;
 }
 
+// The client area's width and height; zero, with a report on the console,
+// where they cannot be read.
+Size32 ReportedClientSize()
+{
+    int32_t width = 0, height = 0;
+    if (!ClientSize(&width, &height)) {
+        g_runnerConsole->Output("GetClientRect failed\n");
+        return Size32{0, 0};
+    }
+    return Size32{width, height};
+}
+
 // The pump of a waiting sleep; a quit taken here is reported by the next
 // Window_PumpEvents.
 void PumpWhileWaiting()
@@ -215,22 +227,12 @@ int32_t Window_GetY()
 
 int32_t Window_GetWidth()
 {
-    int32_t width = 0, height = 0;
-    if (!ClientSize(&width, &height)) {
-        g_runnerConsole->Output("GetClientRect failed\n");
-        return 0;
-    }
-    return width;
+    return ReportedClientSize().width;
 }
 
 int32_t Window_GetHeight()
 {
-    int32_t width = 0, height = 0;
-    if (!ClientSize(&width, &height)) {
-        g_runnerConsole->Output("GetClientRect failed\n");
-        return 0;
-    }
-    return height;
+    return ReportedClientSize().height;
 }
 
 void Window_SetPosition(int32_t x, int32_t y)

@@ -1,6 +1,6 @@
 #include "Graphics_API/GraphicsTestWindow.h"
 
-#include "Base/Console.h"
+#include "Graphics_API/ConsoleLog.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_GPUState.h"
 
@@ -8,11 +8,6 @@
 
 namespace {
 
-std::string g_log;
-void CollectLog(const char* text)
-{
-    g_log += text;
-}
 
 struct ColourVertex {
     float x, y, z;
@@ -34,12 +29,11 @@ protected:
     void SetUp() override
     {
         GraphicsTest::SetUp();
-        g_log.clear();
-        g_consoleCollectHook = CollectLog;
+        StartConsoleLog();
     }
     void TearDown() override
     {
-        g_consoleCollectHook = nullptr;
+        StopConsoleLog();
         GraphicsTest::TearDown();
     }
 };
@@ -150,8 +144,9 @@ TEST_F(DeviceTest, RefusedDepthFormatFallsBackToD16WithDiscard)
     ASSERT_TRUE(Open(64, 64));
     EXPECT_EQ(g_deviceState.present.autoDepthStencilFormat, uint32_t(D3DFMT_D16));
     EXPECT_EQ(g_deviceState.present.swapEffect, uint32_t(D3DSWAPEFFECT_DISCARD));
-    EXPECT_NE(g_log.find("Creating D3D device - ARGB=32bit, D16, SwapEffect=Discard, Software Vertex Processing\n"),
-              std::string::npos);
+    EXPECT_NE(
+        g_consoleLog.find("Creating D3D device - ARGB=32bit, D16, SwapEffect=Discard, Software Vertex Processing\n"),
+        std::string::npos);
 }
 
 TEST_F(DeviceTest, NoCompositorMeansThePlainInterfaceWithoutAlternateSync)
@@ -161,8 +156,8 @@ TEST_F(DeviceTest, NoCompositorMeansThePlainInterfaceWithoutAlternateSync)
     ASSERT_TRUE(Open(64, 64, INFO_VSYNC));
     EXPECT_TRUE(g_deviceState.legacyInterface);
     EXPECT_FALSE(g_deviceState.alternateSync);
-    EXPECT_NE(g_log.find("Create D3D9 interface\n"), std::string::npos);
-    EXPECT_EQ(g_log.find("Enable DwmEnableMMCSS"), std::string::npos);
+    EXPECT_NE(g_consoleLog.find("Create D3D9 interface\n"), std::string::npos);
+    EXPECT_EQ(g_consoleLog.find("Enable DwmEnableMMCSS"), std::string::npos);
 }
 
 TEST_F(DeviceTest, DeviceThatCannotBeCreatedEndsTheProcess)
@@ -182,7 +177,7 @@ TEST_F(DeviceTest, FullScreenUsesTheDesktopSize)
     EXPECT_EQ(g_deviceState.screen.height, desktop.height);
     EXPECT_TRUE(g_windowFullscreenMirror);
     std::string line = "Selected Resolution: " + std::to_string(desktop.width) + "x" + std::to_string(desktop.height);
-    EXPECT_NE(g_log.find(line), std::string::npos);
+    EXPECT_NE(g_consoleLog.find(line), std::string::npos);
 }
 
 TEST_F(DeviceTest, ResetDropsMultisamplingTheAdapterDoesNotOffer)
@@ -248,7 +243,7 @@ TEST_F(DeviceTest, IntelAdaptersSwitchManualClearsOnUnlessVanilla)
     Device_DetectVendorWorkarounds();
     EXPECT_TRUE(g_deviceState.manualClears);
     EXPECT_TRUE(g_deviceState.bufferWorkaround);
-    EXPECT_NE(g_log.find("Switching to manual clears\n"), std::string::npos);
+    EXPECT_NE(g_consoleLog.find("Switching to manual clears\n"), std::string::npos);
 }
 
 TEST_F(DeviceTest, FrameRoutinesNeedADevice)
@@ -266,7 +261,7 @@ TEST_F(DeviceTest, CapabilitiesAsTheRunnerReadsThem)
     EXPECT_EQ(Device_FogCapability(), 1);
     EXPECT_GE(g_deviceState.renderTargetCount, 1);
     EXPECT_LE(g_deviceState.renderTargetCount, 4);
-    EXPECT_NE(g_log.find("Graphics initialisation end...\n"), std::string::npos);
+    EXPECT_NE(g_consoleLog.find("Graphics initialisation end...\n"), std::string::npos);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "Graphics_API/GraphicsTestWindow.h"
 
-#include "Base/Console.h"
+#include "Graphics_API/ConsoleLog.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_GPUState.h"
 
@@ -17,17 +17,12 @@ struct Sent {
     bool operator==(const Sent&) const = default;
 };
 std::vector<Sent> g_sent;
-std::string g_log;
 
 void Record(bool sampler, uint32_t index, uint32_t value)
 {
     g_sent.push_back({sampler, index, value});
 }
 
-void CollectLog(const char* text)
-{
-    g_log += text;
-}
 
 float FloatOf(uint32_t bits)
 {
@@ -48,14 +43,13 @@ protected:
                 GPUState::SetSamplerState(stage, kind, 0);
         GPUState::ApplyAll();
         g_sent.clear();
-        g_log.clear();
         g_gpuStateSendHook = Record;
-        g_consoleCollectHook = CollectLog;
+        StartConsoleLog();
     }
     void TearDown() override
     {
         g_gpuStateSendHook = nullptr;
-        g_consoleCollectHook = nullptr;
+        StopConsoleLog();
         g_transformState = TransformState{};
     }
 };
@@ -128,7 +122,7 @@ TEST_F(GPUStateTest, TheStackHolds32AndRefusesThe33rd)
     EXPECT_EQ(GPUState::StackCount(), 32);
     GPUState::SetRenderState(GPU_RS_ALPHAREF, 99);
     GPUState::Push();
-    EXPECT_EQ(g_log, "GPU state stack has run out of space\n");
+    EXPECT_EQ(g_consoleLog, "GPU state stack has run out of space\n");
     EXPECT_EQ(GPUState::StackCount(), 32);
     EXPECT_EQ(GPUState::GetRenderState(GPU_RS_ALPHAREF), 99u); // the refused push changes nothing
     GPUState::Pop();
@@ -136,10 +130,10 @@ TEST_F(GPUStateTest, TheStackHolds32AndRefusesThe33rd)
     for (int i = 0; i < 31; ++i)
         GPUState::Pop();
     EXPECT_EQ(GPUState::GetRenderState(GPU_RS_ALPHAREF), 1u);
-    g_log.clear();
+    g_consoleLog.clear();
     GPUState::SetRenderState(GPU_RS_ALPHAREF, 50);
     GPUState::Pop(); // empty: the bottom entry again
-    EXPECT_EQ(g_log, "Attempting to drop below bottom of GPU state stack\n");
+    EXPECT_EQ(g_consoleLog, "Attempting to drop below bottom of GPU state stack\n");
     EXPECT_EQ(GPUState::GetRenderState(GPU_RS_ALPHAREF), 1u);
     EXPECT_EQ(GPUState::StackCount(), 0);
 }

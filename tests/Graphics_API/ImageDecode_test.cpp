@@ -1,6 +1,6 @@
 #include "Graphics_API/ImageEncoders.h"
 
-#include "Base/Console.h"
+#include "Graphics_API/ConsoleLog.h"
 #include "Graphics_API/Graphics_ImageDecode.h"
 #include "Platform/MemoryManager.h"
 
@@ -11,11 +11,6 @@
 
 namespace {
 
-std::string g_log;
-void CollectLog(const char* text)
-{
-    g_log += text;
-}
 
 // Decoded pixels, freed with the memory manager.
 struct Pixels {
@@ -29,12 +24,11 @@ class ImageDecodeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_log.clear();
-        g_consoleCollectHook = CollectLog;
+        StartConsoleLog();
     }
     void TearDown() override
     {
-        g_consoleCollectHook = nullptr;
+        StopConsoleLog();
         Png_Release();
     }
     static void Decode(const std::vector<uint8_t>& bytes, Pixels* out)
@@ -110,17 +104,17 @@ TEST_F(ImageDecodeTest, DamagedPngsAreErrorsWithTheirMessages)
     huge[17] = 0x01; // width 65536 (a big-endian field)
     std::vector<uint8_t> notPng = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0};
     for (const auto* bytes : {&truncated, &badCrc, &huge}) {
-        g_log.clear();
+        g_consoleLog.clear();
         int32_t w = 0, h = 0;
         EXPECT_EQ(Png_Decode(bytes->data(), uint32_t(bytes->size()), &w, &h), nullptr);
         EXPECT_EQ(w, -1);
         EXPECT_EQ(h, -1);
-        EXPECT_NE(g_log.find("ReadPNG :: a PNG error occured\n"), std::string::npos);
+        EXPECT_NE(g_consoleLog.find("ReadPNG :: a PNG error occured\n"), std::string::npos);
     }
-    g_log.clear();
+    g_consoleLog.clear();
     int32_t w = 0, h = 0;
     EXPECT_EQ(Png_Decode(notPng.data(), uint32_t(notPng.size()), &w, &h), nullptr);
-    EXPECT_EQ(g_log, "Not a PNG\n");
+    EXPECT_EQ(g_consoleLog, "Not a PNG\n");
     EXPECT_FALSE(Png_GetSize(truncated.data(), 20, &w, &h));
     EXPECT_TRUE(Png_GetSize(good.data(), uint32_t(good.size()), &w, &h));
     EXPECT_EQ(w, 4);

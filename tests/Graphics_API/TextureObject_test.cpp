@@ -1,6 +1,6 @@
 #include "Graphics_API/TextureTestTarget.h"
 
-#include "Base/Console.h"
+#include "Graphics_API/ConsoleLog.h"
 #include "Graphics_API/ImageEncoders.h"
 
 #include <cstring>
@@ -8,23 +8,17 @@
 
 namespace {
 
-std::string g_log;
-void CollectLog(const char* text)
-{
-    g_log += text;
-}
 
 class TextureObjectTest : public TextureTest {
 protected:
     void SetUp() override
     {
         TextureTest::SetUp();
-        g_log.clear();
-        g_consoleCollectHook = CollectLog;
+        StartConsoleLog();
     }
     void TearDown() override
     {
-        g_consoleCollectHook = nullptr;
+        StopConsoleLog();
         g_textureSettings = TextureSettings{};
         TextureTest::TearDown();
     }
@@ -92,9 +86,9 @@ TEST_F(TextureObjectTest, SidesRoundUpToTheDeviceLimitAndBadSizesAreRefused)
     EXPECT_EQ(Texture_GetMaxSize(), TEXTURE_MAX_SIDE); // the packed size holds 13 bits a side
     TextureObject* newest = TextureObject_First();
     for (auto [w, h] : {std::pair{0, 4}, std::pair{4, -1}, std::pair{TEXTURE_MAX_SIDE + 1, 4}}) {
-        g_log.clear();
+        g_consoleLog.clear();
         EXPECT_EQ(TextureObject_Create(w, h, 0, TEXFMT_A8R8G8B8), nullptr);
-        EXPECT_EQ(g_log.rfind("CreateTexture failed - ", 0), 0u) << g_log;
+        EXPECT_EQ(g_consoleLog.rfind("CreateTexture failed - ", 0), 0u) << g_consoleLog;
     }
     EXPECT_EQ(TextureObject_First(), newest);
 }
