@@ -31,6 +31,18 @@ void SourceCoordinates(const TexturePageEntry* e, const TextureSlot* page, float
     out[3] = (e->sourceY + e->sourceHeight) * page->inverseHeight;
 }
 
+// The whole entry on the quad with those corners, in one colour and alpha
+// (with the corner ids when asked).
+void EmitWholeEntry(const TexturePageEntry* e, const TextureSlot* page, const float corners[8], uint32_t colour,
+                    float alpha)
+{
+    float uv[4];
+    SourceCoordinates(e, page, uv);
+    uint32_t colours[4];
+    Quad_Colours(Colour_WithAlpha(colour, alpha), Texture_GetCornerIds(), colours);
+    TexturePageEntry_EmitQuad(page->texture, corners, uv[0], uv[1], uv[2], uv[3], colours);
+}
+
 // A zero target size is drawn as 1 (and kept in the entry).
 void FixTargetSize(TexturePageEntry* e)
 {
@@ -159,13 +171,10 @@ bool TexturePageEntry_DrawExt(TexturePageEntry* e, float xOrigin, float yOrigin,
         return false;
     FixTargetSize(e);
     const float left = (e->targetX - xOrigin) * xScale, top = (e->targetY - yOrigin) * yScale;
-    float corners[8], uv[4];
+    float corners[8];
     Quad_Corners(x, y, left, top, left + e->targetWidth * xScale, top + e->targetHeight * yScale, angle,
                  QUAD_ROTATION_THRESHOLD, corners);
-    SourceCoordinates(e, page, uv);
-    uint32_t colours[4];
-    Quad_Colours(Colour_WithAlpha(colour, alpha), Texture_GetCornerIds(), colours);
-    TexturePageEntry_EmitQuad(page->texture, corners, uv[0], uv[1], uv[2], uv[3], colours);
+    EmitWholeEntry(e, page, corners, colour, alpha);
     return true;
 }
 
@@ -199,11 +208,7 @@ bool TexturePageEntry_DrawPos(TexturePageEntry* e, float x1, float y1, float x2,
     if (!page)
         return false;
     const float corners[8] = {x1, y1, x2, y2, x3, y3, x4, y4};
-    float uv[4];
-    SourceCoordinates(e, page, uv);
-    uint32_t colours[4];
-    Quad_Colours(Colour_WithAlpha(colour, alpha), Texture_GetCornerIds(), colours);
-    TexturePageEntry_EmitQuad(page->texture, corners, uv[0], uv[1], uv[2], uv[3], colours);
+    EmitWholeEntry(e, page, corners, colour, alpha);
     return true;
 }
 

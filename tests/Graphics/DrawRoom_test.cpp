@@ -8,6 +8,7 @@
 #include "Graphics/Graphics_Module.h"
 #include "Graphics/Graphics_Views.h"
 #include "Graphics/Graphics_Window.h"
+#include "Graphics_API/GraphicsTestWindow.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_Frame.h"
@@ -65,12 +66,7 @@ protected:
         Runner_ClearRegistries();
         g_applicationSurface = ApplicationSurfaceState{};
         RoomTable_ResetDrawSettings();
-        Graphics_Shutdown();
-        Window_Destroy();
-        Host_PumpMessages();
-        Window_ResetState();
-        g_deviceState = DeviceState{};
-        Transform_Init();
+        CloseGraphicsWindow();
         LoopFixture::TearDown();
     }
 

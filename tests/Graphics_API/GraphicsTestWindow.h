@@ -17,18 +17,25 @@
 #include <string>
 #include <vector>
 
+// Shuts the device down and destroys the window, putting the window, device
+// and transform state back as they were at start.
+inline void CloseGraphicsWindow()
+{
+    Graphics_Shutdown();
+    Window_Destroy();
+    Host_PumpMessages();
+    Window_ResetState();
+    g_deviceState = DeviceState{};
+    Transform_Init();
+}
+
 class GraphicsTest : public ::testing::Test {
 protected:
     void SetUp() override { setenv("SDL_VIDEODRIVER", "offscreen", 0); }
 
     void TearDown() override
     {
-        Graphics_Shutdown();
-        Window_Destroy();
-        Host_PumpMessages();
-        Window_ResetState();
-        g_deviceState = DeviceState{};
-        Transform_Init();
+        CloseGraphicsWindow();
         g_hostDeviceFaults = HostDeviceFaults{};
         g_windowInput = WindowInputState{};
         g_GameHeader = GameHeader{};
