@@ -11,6 +11,7 @@
 // the machine only ever slows a run down).
 //
 // Options: --frames N, --sprites N, --runs N.
+#include "BenchDevice.h"
 #include "BenchFixtures.h"
 #include "LoveScene.h"
 
@@ -93,8 +94,7 @@ DataFile::Writer Scene(int count)
 
 bool OpenScene(int count)
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    if (!Window_Create(kWidth, kHeight) || !GR_D3D_Init(g_windowState.handle, kWidth, kHeight, 0)) return false;
+    if (!OpenOffscreenDevice(kWidth, kHeight)) return false;
     Draw_InitState();
     BenchFixtures::InitTables(FillNothing);
     Runner_ClearRegistries();

@@ -3,6 +3,8 @@
 // the frame rate less the time already used, slept by the runtime's bounded
 // sleep), then clearing and presenting on the offscreen device. Reports the
 // mean and standard deviation of the interval between frame starts.
+#include "BenchDevice.h"
+
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_Frame.h"
@@ -12,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -24,8 +25,7 @@ bool OpenDevice()
 {
     static bool opened = false;
     if (!opened) {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        opened = Window_Create(640, 480) && GR_D3D_Init(g_windowState.handle, 640, 480, 0);
+        opened = OpenOffscreenDevice(640, 480);
         // The first present shows the window; that start-up is not pacing.
         Start_Frame();
         End_Frame(true);

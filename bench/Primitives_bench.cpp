@@ -2,6 +2,8 @@
 // batch, since like shapes coalesce), circles at the default precision,
 // alternating points and lines (a draw call each), and a user primitive of
 // 1,000 vertices. Each iteration writes the shapes and draws them.
+#include "BenchDevice.h"
+
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_Device.h"
@@ -11,16 +13,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
 namespace {
 
 bool OpenDevice()
 {
     static bool opened = false;
     if (!opened) {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        opened = Window_Create(640, 480) && GR_D3D_Init(g_windowState.handle, 640, 480, 0);
+        opened = OpenOffscreenDevice(640, 480);
         Draw_InitState();
         Start_Frame();
     }

@@ -6,6 +6,7 @@
 //
 // Options: --frames N, --sprites N, --method N (the vertex-buffer method plus
 // one: 1 one buffer, 2 a pool, 3 memory); anything else is ignored.
+#include "BenchDevice.h"
 #include "LoveScene.h"
 
 #include "Graphics/Graphics_Window.h"
@@ -33,8 +34,7 @@ int main(int argc, char** argv)
 {
     const int frames = LoveScene::Option(argc, argv, "--frames", 200);
     const int sprites = LoveScene::Option(argc, argv, "--sprites", 10000);
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    if (!Window_Create(kWidth, kHeight) || !GR_D3D_Init(g_windowState.handle, kWidth, kHeight, 0)) {
+    if (!OpenOffscreenDevice(kWidth, kHeight)) {
         std::fprintf(stderr, "no graphics device\n");
         return 1;
     }
