@@ -140,6 +140,17 @@ uint32_t FloatBits(float f)
     return bits;
 }
 
+// A texture stage's switch: kept in `record` and sent as the two sampler
+// states it drives, each 0 when on and 1 when off.
+void SetStageSwitch(bool record[], uint32_t stage, uint32_t first, uint32_t second, bool on)
+{
+    if (stage >= uint32_t(GPUState::SAMPLER_STAGE_COUNT))
+        return;
+    record[stage] = on;
+    GPUState::SetSamplerState(stage, first, on ? 0 : 1);
+    GPUState::SetSamplerState(stage, second, on ? 0 : 1);
+}
+
 } // namespace
 
 void GPUState::Reset()
@@ -377,11 +388,7 @@ uint32_t Graphics_GetAlphaTestRef()
 
 void Graphics_SetTextureInterpolationStage(uint32_t stage, bool on)
 {
-    if (stage >= uint32_t(GPUState::SAMPLER_STAGE_COUNT))
-        return;
-    g_gpuDrawState.interpolation[stage] = on;
-    GPUState::SetSamplerState(stage, GPU_SAMP_MAGPOINT, on ? 0 : 1);
-    GPUState::SetSamplerState(stage, GPU_SAMP_MINPOINT, on ? 0 : 1);
+    SetStageSwitch(g_gpuDrawState.interpolation, stage, GPU_SAMP_MAGPOINT, GPU_SAMP_MINPOINT, on);
 }
 
 void Graphics_SetTextureInterpolation(bool on)
@@ -397,11 +404,7 @@ bool Graphics_GetTextureInterpolation()
 
 void Graphics_SetTextureRepeatStage(uint32_t stage, bool on)
 {
-    if (stage >= uint32_t(GPUState::SAMPLER_STAGE_COUNT))
-        return;
-    g_gpuDrawState.repeat[stage] = on;
-    GPUState::SetSamplerState(stage, GPU_SAMP_CLAMPU, on ? 0 : 1);
-    GPUState::SetSamplerState(stage, GPU_SAMP_CLAMPV, on ? 0 : 1);
+    SetStageSwitch(g_gpuDrawState.repeat, stage, GPU_SAMP_CLAMPU, GPU_SAMP_CLAMPV, on);
 }
 
 void Graphics_SetTextureRepeat(bool on)
