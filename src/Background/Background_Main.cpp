@@ -83,11 +83,8 @@ bool BackgroundSize(int32_t index, int32_t* width, int32_t* height)
 bool Background_LoadChunk(uint8_t* payload, uint32_t length, uint8_t*)
 {
     Background_FreeTable();
-    if (length < 4 || uint64_t(DataFile_LoadU32(payload)) * 4 > length - 4) {
-        DataFile_Damaged("the background list does not fit its chunk");
-        return false;
-    }
-    const uint32_t count = DataFile_LoadU32(payload);
+    uint32_t count;
+    if (!DataFile_OffsetList(payload, length, count, "background")) return false;
     const uint32_t chunkStart = DataFile_OffsetOf(payload), chunkEnd = chunkStart + length;
     g_backgrounds.backgrounds.assign(count, nullptr);
     g_backgrounds.names.resize(count);

@@ -201,11 +201,8 @@ void Object_InitTable()
 bool Object_LoadChunk(uint8_t* payload, uint32_t length, uint8_t*)
 {
     if (g_objectTable == nullptr) Object_InitTable();
-    if (length < 4 || uint64_t(DataFile_LoadU32(payload)) * 4 > length - 4) {
-        DataFile_Damaged("the object chunk lists more objects than it holds");
-        return false;
-    }
-    const uint32_t count = DataFile_LoadU32(payload);
+    uint32_t count;
+    if (!DataFile_OffsetList(payload, length, count, "object")) return false;
     g_objectCount = static_cast<int32_t>(count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t offset = DataFile_LoadU32(payload + 4 + 4 * i);

@@ -98,11 +98,8 @@ bool Room_LoadChunk(uint8_t* payload, uint32_t length, uint8_t*)
     Room_SetLastInstanceId(g_GameHeader.lastInstanceId);
     Room_SetLastTileId(g_GameHeader.lastTileId);
     Room_LoadOrder(g_GameHeader.roomOrder);
-    if (length < 4 || uint64_t(DataFile_LoadU32(payload)) * 4 > length - 4) {
-        DataFile_Damaged("the room chunk lists more rooms than it holds");
-        return false;
-    }
-    const uint32_t count = DataFile_LoadU32(payload);
+    uint32_t count;
+    if (!DataFile_OffsetList(payload, length, count, "room")) return false;
     DeleteRooms();
     g_rooms.assign(count, nullptr);
     g_roomNames.assign(count, nullptr);

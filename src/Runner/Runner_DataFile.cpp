@@ -77,6 +77,16 @@ bool DataFile_CheckArray(uint64_t offset, uint64_t count, uint64_t recordSize, c
     return true;
 }
 
+bool DataFile_OffsetList(const uint8_t* payload, uint32_t length, uint32_t& count, const char* what)
+{
+    if (length < 4 || uint64_t(DataFile_LoadU32(payload)) * 4 > length - 4) {
+        DataFile_Damaged("the %s list does not fit its chunk", what);
+        return false;
+    }
+    count = DataFile_LoadU32(payload);
+    return true;
+}
+
 void DataFile_Damaged(const char* format, ...)
 {
     if (s_damaged) return;

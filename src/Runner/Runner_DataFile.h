@@ -27,6 +27,9 @@ bool DataFile_I32(uint64_t offset, int32_t& value, const char* what);
 const char* DataFile_Text(uint32_t offset, const char* what);
 // Checks that `count` records of `recordSize` bytes fit from `offset` on.
 bool DataFile_CheckArray(uint64_t offset, uint64_t count, uint64_t recordSize, const char* what);
+// A chunk's leading count and that many 32-bit offsets: false (file marked
+// damaged, "the <what> list does not fit its chunk") when they do not fit.
+bool DataFile_OffsetList(const uint8_t* payload, uint32_t length, uint32_t& count, const char* what);
 
 // Plain little-endian loads from a pointer already checked to be in range.
 inline uint32_t DataFile_LoadU32(const uint8_t* p)

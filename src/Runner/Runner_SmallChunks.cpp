@@ -15,22 +15,10 @@ namespace {
 constexpr uint32_t kTexturePageEntrySize = 22;
 constexpr uint32_t kPageIndexField = 20;
 
-// A count and that many offsets at the start of a payload; false (damaged)
-// when the list does not fit.
-bool OffsetList(const uint8_t* payload, uint32_t length, uint32_t& count, const char* what)
-{
-    if (length < 4 || uint64_t(DataFile_LoadU32(payload)) * 4 > length - 4) {
-        DataFile_Damaged("the %s list does not fit its chunk", what);
-        return false;
-    }
-    count = DataFile_LoadU32(payload);
-    return true;
-}
-
 bool KeepTexturePages(uint8_t* payload, uint32_t length, uint8_t*)
 {
     uint32_t count;
-    if (!OffsetList(payload, length, count, "texture page")) return false;
+    if (!DataFile_OffsetList(payload, length, count, "texture page")) return false;
     for (uint32_t i = 0; i < count; ++i)
         if (!DataFile_CheckArray(DataFile_LoadU32(payload + 4 + 4 * i), 1, kTexturePageEntrySize, "texture page entry"))
             return false;
@@ -60,7 +48,7 @@ bool OlderHeaderReader(uint8_t* payload, uint32_t length, uint8_t* block)
 bool Textures_LoadChunk(uint8_t* payload, uint32_t length, uint8_t*)
 {
     uint32_t count;
-    if (!OffsetList(payload, length, count, "texture")) return false;
+    if (!DataFile_OffsetList(payload, length, count, "texture")) return false;
     std::vector<int32_t>& slots = g_DataTables.textureSlots;
     slots.assign(count, -1);
     for (uint32_t i = 0; i < count; ++i) {

@@ -137,11 +137,8 @@ int32_t Sprite_Find(const char* name)
 bool Sprite_LoadChunk(uint8_t* payload, uint32_t length, uint8_t*)
 {
     Sprite_DeleteAll();
-    if (length < 4 || uint64_t(DataFile_LoadU32(payload)) * 4 > length - 4) {
-        DataFile_Damaged("the sprite list does not fit its chunk");
-        return false;
-    }
-    const uint32_t count = DataFile_LoadU32(payload);
+    uint32_t count;
+    if (!DataFile_OffsetList(payload, length, count, "sprite")) return false;
     const uint32_t chunkStart = DataFile_OffsetOf(payload), chunkEnd = chunkStart + length;
     g_sprites.sprites.assign(count, nullptr);
     g_sprites.names.resize(count);

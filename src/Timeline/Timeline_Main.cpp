@@ -58,12 +58,9 @@ void TimeLine_RegisterReaders()
 
 bool TimeLine_Load(uint8_t* payload, uint32_t length, uint8_t*)
 {
-    if (length < 4 || uint64_t(DataFile_LoadU32(payload)) * 4 > length - 4) {
-        DataFile_Damaged("the timeline chunk lists more timelines than it holds");
-        return false;
-    }
+    uint32_t count;
+    if (!DataFile_OffsetList(payload, length, count, "timeline")) return false;
     ReleaseAll();
-    const uint32_t count = DataFile_LoadU32(payload);
     g_timelines.assign(count, nullptr);
     g_names.assign(count, {nullptr, false});
     for (uint32_t i = 0; i < count; ++i) {
