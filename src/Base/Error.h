@@ -55,8 +55,9 @@ void ErrorDialog_LayoutText(char* out, int capacity, const char* text);
 // The window host installs the real dialog: it waits and pumps messages
 // twice (100 ms each), then runs the modal "Code Error" box with Abort,
 // Ignore (when form.showIgnore), Copy and Clear, and returns 1 for Abort, 0
-// for Ignore. Without it a stand-in prints the text to standard error and
-// answers Ignore when that is allowed, else Abort; it never waits.
+// for Ignore, or -1 when it cannot show the box. Without it (or on -1) a
+// stand-in prints the text to standard error and answers Ignore when that is
+// allowed, else Abort; it never waits.
 using ErrorDialogHost = int (*)(const ErrorForm& form);
 extern ErrorDialogHost g_errorDialogHost;
 

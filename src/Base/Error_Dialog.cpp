@@ -62,4 +62,8 @@ bool ErrorDialog_Show(const char* text, bool allowIgnore)
     return ErrorDialog_Run() == 1;
 }
 
-int ErrorDialog_Run() { return g_errorDialogHost ? g_errorDialogHost(g_errorForm) : StandInDialog(g_errorForm); }
+int ErrorDialog_Run()
+{
+    const int answer = g_errorDialogHost ? g_errorDialogHost(g_errorForm) : -1;
+    return answer >= 0 ? answer : StandInDialog(g_errorForm);
+}

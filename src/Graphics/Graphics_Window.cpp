@@ -2,10 +2,14 @@
 #include "Graphics/Graphics_Window.h"
 
 #include "Base/Console.h"
+#include "Base/Error.h"
 #include "Base/Error_Context.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_Display.h"
+#include "Host_ErrorDialog.h"
+#include "Host_Folders.h"
 #include "IO/IO_Gamepad.h"
+#include "Platform/Platform_Thread.h"
 #include "Platform/Platform_Timing.h"
 #include "Runner/Runner_Header.h"
 #include "Runner/Runner_Options.h"
@@ -69,6 +73,18 @@ void PumpWhileWaiting()
 void PostQuit()
 {
     Host_PostQuitMessage(0);
+}
+
+// The error dialog: settle the window first (two waits of 100 ms, each
+// followed by a pump), then the modal box; without a display the reporter's
+// stand-in answers.
+int RunErrorDialog(const ErrorForm& form)
+{
+    for (int i = 0; i < 2; ++i) {
+        Thread_Sleep(100);
+        Host_PumpMessages();
+    }
+    return Host_ShowErrorDialog(form.text, form.showIgnore != 0);
 }
 
 void SetLimit(int32_t* limit, int32_t value)
@@ -152,6 +168,7 @@ bool Window_Create(int32_t width, int32_t height)
     Timing_SetMessagePump(PumpWhileWaiting);
     g_errorHooks.postQuit = PostQuit;
     g_errorHooks.prepareForDialog = Graphics_PrepareForDialog;
+    if (Host_DisplayAvailable()) g_errorDialogHost = RunErrorDialog;
     Gamepad_Init();
     return true;
 }

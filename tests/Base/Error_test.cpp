@@ -267,17 +267,21 @@ TEST_F(ErrorReport, TheProcessEndGoesThroughAReplaceableHandler)
 
 TEST_F(ErrorReport, WithoutAWindowTheStandInAnswersFromTheSettings)
 {
-    g_errorDialogHost = nullptr;
-    testing::internal::CaptureStderr();
-    testing::internal::CaptureStdout();
-    Error_Report("soft", false);
-    EXPECT_FALSE(g_fatalErrorOccurred);
-    Error_Report("hard", true);
-    EXPECT_TRUE(g_fatalErrorOccurred);
-    testing::internal::GetCapturedStdout();
-    const std::string shown = testing::internal::GetCapturedStderr();
-    EXPECT_NE(shown.find("Code Error"), std::string::npos);
-    EXPECT_NE(shown.find("soft"), std::string::npos);
+    // No dialog host at all, and a host that cannot show its box.
+    for (ErrorDialogHost host : {ErrorDialogHost(nullptr), ErrorDialogHost([](const ErrorForm&) { return -1; })}) {
+        Error_Init();
+        g_errorDialogHost = host;
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        Error_Report("soft", false);
+        EXPECT_FALSE(g_fatalErrorOccurred);
+        Error_Report("hard", true);
+        EXPECT_TRUE(g_fatalErrorOccurred);
+        testing::internal::GetCapturedStdout();
+        const std::string shown = testing::internal::GetCapturedStderr();
+        EXPECT_NE(shown.find("Code Error"), std::string::npos);
+        EXPECT_NE(shown.find("soft"), std::string::npos);
+    }
 }
 
 TEST(ErrorDialog, LineEndsAndTabsAreLaidOutForTheEditBox)
