@@ -75,6 +75,29 @@ bool ReadStoredText(uint32_t offset)
     return !DataFile_IsDamaged();
 }
 
+// Where each plain field sits in the two layouts of the options chunk.
+struct OptionsLayout {
+    uint32_t scale, windowColour, colourDepth, resolution, frequency;
+    uint32_t storedValue1, storedValue2, storedText, zeroOrOne, constants;
+};
+constexpr OptionsLayout kNewLayout = {16, 20, 24, 28, 32, 36, 40, 52, 56, 60};
+constexpr OptionsLayout kOldLayout = {20, 32, 40, 44, 48, 56, 84, 104, 112, 140};
+
+bool ReadLayoutFields(const uint8_t* p, uint32_t length, const OptionsLayout& at)
+{
+    RunnerOptions& o = g_RunnerOptions;
+    o.scale = DataFile_LoadU32(p + at.scale);
+    o.windowColour = DataFile_LoadU32(p + at.windowColour);
+    o.colourDepth = Word(p, at.colourDepth);
+    o.resolution = Word(p, at.resolution);
+    o.frequency = Word(p, at.frequency);
+    o.storedValue1 = Word(p, at.storedValue1);
+    o.storedValue2 = Word(p, at.storedValue2);
+    if (!ReadStoredText(DataFile_LoadU32(p + at.storedText))) return false;
+    o.zeroOrOne = Word(p, at.zeroOrOne) != 0;
+    return ReadConstants(p, length, at.constants);
+}
+
 } // namespace
 
 void Options_SetDefaults()
@@ -113,16 +136,7 @@ bool Options_Load(uint8_t* p, uint32_t length, uint8_t*)
             if (f.bit == OPTION_VERSION5_VALUE && g_GameHeader.bytecodeVersion < 5) continue;
             SetFlag(f.bit, (flags & f.bit) != 0);
         }
-        o.scale = DataFile_LoadU32(p + 16);
-        o.windowColour = DataFile_LoadU32(p + 20);
-        o.colourDepth = Word(p, 24);
-        o.resolution = Word(p, 28);
-        o.frequency = Word(p, 32);
-        o.storedValue1 = Word(p, 36);
-        o.storedValue2 = Word(p, 40);
-        if (!ReadStoredText(DataFile_LoadU32(p + 52))) return false;
-        o.zeroOrOne = Word(p, 56) != 0;
-        if (!ReadConstants(p, length, 60)) return false;
+        if (!ReadLayoutFields(p, length, kNewLayout)) return false;
     } else {
         if (length < 144) {
             DataFile_Damaged("the options chunk is too short for its layout");
@@ -134,16 +148,7 @@ bool Options_Load(uint8_t* p, uint32_t length, uint8_t*)
         }
         SetFlag(0x1000000, false);
         SetFlag(0x2000000, false);
-        o.scale = DataFile_LoadU32(p + 20);
-        o.windowColour = DataFile_LoadU32(p + 32);
-        o.colourDepth = Word(p, 40);
-        o.resolution = Word(p, 44);
-        o.frequency = Word(p, 48);
-        o.storedValue1 = Word(p, 56);
-        o.storedValue2 = Word(p, 84);
-        if (!ReadStoredText(DataFile_LoadU32(p + 104))) return false;
-        o.zeroOrOne = Word(p, 112) != 0;
-        if (!ReadConstants(p, length, 140)) return false;
+        if (!ReadLayoutFields(p, length, kOldLayout)) return false;
     }
     if (o.inAWindow) SetFlag(OPTION_FULLSCREEN, false);
     ApplyWindowOptions();
