@@ -259,8 +259,8 @@ bool SetLayout(uint32_t fvf, uint32_t stride, uintptr_t offset)
     return true;
 }
 
-// Chooses and sets up the program for the current states, binds the stage
-// textures; false when no program can be made.
+// Chooses and sets up the program for the current states, binds stage 0's
+// texture; false when no program can be made.
 bool PrepareDraw(HostDevice::Impl* device)
 {
     HostDrawResources& draw = device->draw;
@@ -326,11 +326,9 @@ bool PrepareDraw(HostDevice::Impl* device)
                     float(c & 0xFF) / 255.0f, 1.0f);
         glUniform4f(program.fogParameters, start, end, density, float(fogMode));
     }
-    for (uint32_t stage = 0; stage < HOST_TEXTURE_STAGES; ++stage) {
-        HostTexture* t = device->textures[stage];
-        glActiveTexture(GL_TEXTURE0 + stage);
-        glBindTexture(GL_TEXTURE_2D, t ? t->impl->texture : 0);
-    }
+    // The programs sample unit 0 only, so only stage 0's texture is bound.
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture ? texture->impl->texture : 0);
     glBindVertexArray(draw.vertexArray);
     return true;
 }
