@@ -33,16 +33,10 @@ struct Cache {
     uint32_t appliedSampler[kSamplerCount] = {};
     uint32_t wantedRender[kRenderCount] = {};
     uint32_t wantedSampler[kSamplerCount] = {};
-    uint64_t combined = 0;
     GPUStateSnapshot stack[GPUState::STACK_SIZE] = {};
     int32_t count = 0;
 };
 Cache g_cache;
-
-void Recombine()
-{
-    g_cache.combined = g_cache.renderDirty | g_cache.samplerDirty;
-}
 
 // The device's value maps.
 uint32_t BlendMap(uint32_t v)
@@ -161,7 +155,6 @@ void GPUState::Reset()
         c.appliedRender[i] = c.wantedRender[i] = kDefaults[i];
     std::fill(std::begin(c.appliedSampler), std::end(c.appliedSampler), 0u);
     std::fill(c.wantedSampler, c.wantedSampler + SAMPLER_KIND_COUNT, 0u);
-    Recombine();
     c.count = 0;
     GPUDrawState& d = g_gpuDrawState;
     d.fogStart = 0.0f;
@@ -185,7 +178,6 @@ void GPUState::SetRenderState(uint32_t id, uint32_t value)
     else
         c.renderDirty &= ~bit;
     c.wantedRender[id] = value;
-    Recombine();
 }
 
 void GPUState::SetSamplerState(uint32_t stage, uint32_t kind, uint32_t value)
@@ -202,7 +194,6 @@ void GPUState::SetSamplerState(uint32_t stage, uint32_t kind, uint32_t value)
     else
         c.samplerDirty &= ~bit;
     c.wantedSampler[index] = value;
-    Recombine();
 }
 
 uint32_t GPUState::GetRenderState(uint32_t id)
@@ -267,7 +258,6 @@ void GPUState::Flush()
         }
         c.samplerDirty = 0;
     }
-    c.combined = 0;
 }
 
 void GPUState::ApplyAll()
@@ -289,7 +279,7 @@ int32_t GPUState::WriteToBuffer(IBuffer* buffer)
 
 uint64_t GPUState::CombinedDirtyMask()
 {
-    return g_cache.combined;
+    return g_cache.renderDirty | g_cache.samplerDirty;
 }
 
 uint64_t GPUState::RenderDirtyMask()
