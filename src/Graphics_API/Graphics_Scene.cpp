@@ -144,15 +144,10 @@ bool Device_EndScene()
         return false;
     GraphicsFlush();
     s.sceneDepth = 0;
-    GraphicsFlush();
-    if (RenderTarget_Depth() == 1)
-        RenderTarget_Pop();
-    else
-        RenderTarget_PopAll();
-    GraphicsFlush();
+    // Each pop flushes the batch before it changes the target.
+    RenderTarget_PopAll();
     Batch_EndFrame();
     s.device->EndScene();
-    RenderTarget_PopAll();
     return true;
 }
 
