@@ -329,11 +329,8 @@ bool Device_Reset()
 bool Graphics_ResetDevice()
 {
     Surface_FreeAll();
-    if (!Device_Reset())
-        return false;
-    ClearAll();
-    Device_ApplyDefaults();
-    return true;
+    // A successful reset has already cleared and applied the defaults.
+    return Device_Reset();
 }
 
 void Device_ApplyDefaults()
