@@ -157,12 +157,6 @@ int32_t Variable_FindInstanceName(const char* name)
     return g_instanceNames.Find(name);
 }
 
-int32_t Variable_FindNameForObject(KWObjectBase* object, const char* name)
-{
-    if (object == g_globalObject && !g_ScriptObjectsOn) return g_globalNames.Find(name);
-    return g_instanceNames.Find(name);
-}
-
 int32_t Variable_FindName(const char* name)
 {
     const int32_t n = g_dynamicNames.Find(name);

@@ -72,9 +72,6 @@ int32_t Variable_SetName(const char* name, int32_t scope, int32_t index);
 // Exact, case-sensitive; -1 when absent.
 int32_t Variable_FindGlobalName(const char* name);
 int32_t Variable_FindInstanceName(const char* name);
-// The global names for the global object while script objects are off, else
-// the instance names.
-int32_t Variable_FindNameForObject(KWObjectBase* object, const char* name);
 // 100000 + n in the dynamic names, or -1; FindOrAdd appends a new name.
 int32_t Variable_FindName(const char* name);
 int32_t Variable_FindOrAddName(const char* name);

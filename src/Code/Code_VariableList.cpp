@@ -9,7 +9,6 @@
 namespace {
 
 VariableListNode* g_nodeFreeList = nullptr;
-int g_nodeFreeCount = 0;
 
 constexpr double UNSET_READ_MARKER = 12345678.9;
 // The comparison epsilon of keyed lookups (the math epsilon's start value).
@@ -20,7 +19,6 @@ VariableListNode* TakeNode()
     VariableListNode* node = g_nodeFreeList;
     if (node != nullptr) {
         g_nodeFreeList = node->freeNext;
-        --g_nodeFreeCount;
     } else {
         node = new VariableListNode;
     }
@@ -72,12 +70,6 @@ void VariableListNode_Free(VariableListNode* node)
     node->bucketNext = nullptr;
     node->freeNext = g_nodeFreeList;
     g_nodeFreeList = node;
-    ++g_nodeFreeCount;
-}
-
-int VariableListNode_FreeCount()
-{
-    return g_nodeFreeCount;
 }
 
 CVariableList::CVariableList() : m_buckets{}, m_count(0) {}

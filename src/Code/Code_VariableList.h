@@ -27,8 +27,6 @@ VariableListNode* VariableListNode_AllocByValue(const RValue& key);
 VariableListNode* VariableListNode_Copy(const VariableListNode* node);
 // Releases key and value and puts the node on the free list.
 void VariableListNode_Free(VariableListNode* node);
-// Nodes waiting on the free list (for tests and diagnostics).
-int VariableListNode_FreeCount();
 
 class CVariableList {
 public:

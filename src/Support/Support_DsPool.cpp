@@ -88,30 +88,6 @@ void Ds_DestroyNested(const RValue& value)
     }
 }
 
-CDS_Stack** DsStack_Pool(int32_t* count)
-{
-    *count = g_DsStackPool.used;
-    return g_DsStackPool.entries;
-}
-
-CDS_Queue** DsQueue_Pool(int32_t* count)
-{
-    *count = g_DsQueuePool.used;
-    return g_DsQueuePool.entries;
-}
-
-CDS_Priority** DsPriority_Pool(int32_t* count)
-{
-    *count = g_DsPriorityPool.used;
-    return g_DsPriorityPool.entries;
-}
-
-CDS_Grid** DsGrid_Pool(int32_t* count)
-{
-    *count = g_DsGridPool.used;
-    return g_DsGridPool.entries;
-}
-
 int32_t DsMap_ReserveSlot() { return g_DsMapPool.Reserve(); }
 
 int32_t DsList_ReserveSlot() { return g_DsListPool.Reserve(); }

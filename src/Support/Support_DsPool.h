@@ -67,13 +67,6 @@ bool Ds_Exists(int32_t index, int32_t kind);
 // bit 31 or bit 30), when its index names one that is not being cleared.
 void Ds_DestroyNested(const RValue& value);
 
-// Pool walks for the collector and the debugger: the entry array, with the
-// used count stored through `count`.
-CDS_Stack** DsStack_Pool(int32_t* count);
-CDS_Queue** DsQueue_Pool(int32_t* count);
-CDS_Priority** DsPriority_Pool(int32_t* count);
-CDS_Grid** DsGrid_Pool(int32_t* count);
-
 int32_t DsMap_ReserveSlot();
 int32_t DsList_ReserveSlot();
 // The map in a pool slot; null for a negative index, one at or above the
