@@ -18,7 +18,6 @@
 namespace {
 
 std::vector<CScript*> g_scripts;
-std::vector<std::string> g_scriptNames;
 std::vector<int32_t> g_globalInitCodes;
 
 constexpr int CALL_STACK_ARGS = 16;
@@ -27,7 +26,13 @@ void DeleteScripts()
 {
     for (CScript* s : g_scripts) CScript::Delete(s);
     std::vector<CScript*>().swap(g_scripts);
-    std::vector<std::string>().swap(g_scriptNames);
+}
+
+// The script's name, a text of the data file ("" when it has none).
+const char* NameOf(const CScript* script)
+{
+    const char* name = script->GetName();
+    return name != nullptr ? name : "";
 }
 
 // A count and that many words after it, all inside the chunk.
@@ -75,7 +80,6 @@ bool Script_LoadChunk(uint8_t* payload, uint32_t length, uint8_t*)
     uint32_t count = 0;
     if (!ReadCountedWords(payload, length, "script chunk", &count)) return false;
     g_scripts.assign(count, nullptr);
-    g_scriptNames.assign(count, std::string());
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t entry = DataFile_LoadU32(payload + 4 + 4 * i);
         if (entry == 0) continue;
@@ -85,7 +89,6 @@ bool Script_LoadChunk(uint8_t* payload, uint32_t length, uint8_t*)
             DeleteScripts();
             return false;
         }
-        if (script->GetName() != nullptr) g_scriptNames[i] = script->GetName();
     }
     return true;
 }
@@ -124,15 +127,15 @@ bool Script_Exists(int32_t index)
 
 const char* Script_GetName(int32_t index)
 {
-    if (!Script_Exists(index)) return "<undefined>";
-    return g_scriptNames[static_cast<size_t>(index)].c_str();
+    const CScript* script = Script_Get(index);
+    return script != nullptr ? NameOf(script) : "<undefined>";
 }
 
 int32_t Script_Find(const char* name)
 {
     if (name == nullptr) return -1;
     for (size_t i = g_scripts.size(); i-- > 0;) {
-        if (g_scripts[i] != nullptr && g_scriptNames[i] == name) return static_cast<int32_t>(i);
+        if (g_scripts[i] != nullptr && std::strcmp(NameOf(g_scripts[i]), name) == 0) return static_cast<int32_t>(i);
     }
     return -1;
 }
@@ -190,7 +193,7 @@ bool Script_Prepare()
     for (size_t i = 0; i < g_scripts.size(); ++i) {
         CScript* script = g_scripts[i];
         if (script == nullptr || script->Bind()) continue;
-        std::string text = "COMPILATION ERROR in Script: " + g_scriptNames[i] + "\n" + g_pendingErrorText;
+        std::string text = std::string("COMPILATION ERROR in Script: ") + NameOf(script) + "\n" + g_pendingErrorText;
         Error_Report(text.c_str(), true);
         return false;
     }
