@@ -3,7 +3,6 @@
 #include "Base/Console.h"
 #include "Base/Error.h"
 #include "Base/Error_Context.h"
-#include "Host_Dialogs.h"
 #include "Platform/Platform_Timing.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_GameLoad_Entry.h"
@@ -67,24 +66,6 @@ void Command_EndGame()
 void Command_RestartGame()
 {
     RoomRequestCode = ROOM_REQUEST_RESTART_GAME;
-}
-
-void EndGame()
-{
-    Command_EndGame();
-}
-
-void RestartGame()
-{
-    Command_RestartGame();
-}
-
-int MessageBox_Show(const char* text)
-{
-    if (g_errorHooks.prepareForDialog) g_errorHooks.prepareForDialog();
-    const char* caption = g_builtinServices.windowCaption ? g_builtinServices.windowCaption() : nullptr;
-    Host_MessageBox(caption != nullptr ? caption : "", text != nullptr ? text : "", !g_headless);
-    return 1;
 }
 
 void Command_ScreenSave(const char* fileName)

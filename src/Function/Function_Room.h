@@ -1,7 +1,7 @@
 // Room and game commands: room requests (go to a room, the previous or next
 // room of the room order, restart the room), ending and restarting the game,
-// game saves and loads, the legacy transitions, sleep, and the runner's
-// modal message box and screen save. Requests wait for the end of the frame.
+// game saves and loads, the legacy transitions, sleep, and the screen
+// save. Requests wait for the end of the frame.
 #pragma once
 
 #include "Code/Code_Function.h"
@@ -18,12 +18,7 @@ void Command_GotoNextRoom();
 void Command_RestartRoom();
 void Command_EndGame();
 void Command_RestartGame();
-void EndGame();
-void RestartGame();
 
-// A modal box titled with the window caption, shown over everything (on
-// standard error when headless); answers the dialog's result (1: OK).
-int MessageBox_Show(const char* text);
 // The screen as a PNG file; an empty name is the runtime error "Trying to
 // save screen to empty image file name.".
 void Command_ScreenSave(const char* fileName);

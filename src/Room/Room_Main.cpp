@@ -221,9 +221,3 @@ bool Room_Assign(int32_t index, int32_t source)
     g_rooms[static_cast<size_t>(index)] = room;
     return true;
 }
-
-bool GameData_Contains(const void* pointer)
-{
-    const auto* p = static_cast<const uint8_t*>(pointer);
-    return g_DataFile.base != nullptr && p >= g_DataFile.base && p < g_DataFile.base + g_DataFile.size;
-}

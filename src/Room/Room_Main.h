@@ -55,6 +55,3 @@ int32_t Room_Add();
 int32_t Room_Duplicate(int32_t index);
 // room_assign: the target becomes such a copy of the source; false for a bad index.
 bool Room_Assign(int32_t index, int32_t source);
-
-// True when the pointer lies inside the loaded game data.
-bool GameData_Contains(const void* pointer);

@@ -34,14 +34,6 @@ bool InstanceMap::RemoveInstance(const CInstance* instance)
     return g_instanceMap != nullptr && g_instanceMap->RemoveValue(instance->id, instance);
 }
 
-bool InstanceMap::RemoveAndDelete(int32_t id)
-{
-    CInstance* instance = Find(id);
-    if (instance == nullptr || !Remove(id)) return false;
-    delete instance;
-    return true;
-}
-
 void InstanceMap::Clear(bool deleteInstances)
 {
     if (g_instanceMap == nullptr) return;

@@ -19,8 +19,6 @@ public:
     static bool Remove(int32_t id);
     // Unlinks the node that holds this very instance; false when it has none.
     static bool RemoveInstance(const CInstance* instance);
-    // Remove, then delete the instance.
-    static bool RemoveAndDelete(int32_t id);
     // Detaches every chain, last bucket first; deletes the instances when asked.
     static void Clear(bool deleteInstances);
     static int32_t Count();
