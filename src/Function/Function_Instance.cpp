@@ -109,7 +109,7 @@ CInstance* FindInstance(int32_t target, int32_t n)
 
 bool Command_InstanceIsLive(const CInstance* instance)
 {
-    return !instance->m_markedForDeletion && !instance->m_deactivated;
+    return Instance_IsLive(instance);
 }
 
 const char* Command_ErrorWithNumber(const char* message, int32_t number)

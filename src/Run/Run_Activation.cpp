@@ -66,7 +66,7 @@ void SpareSelf(CInstance* self, bool notMe)
 
 const std::vector<CInstance*>& Activation_CollectActive()
 {
-    return Collect([](const CInstance* i) { return !i->m_markedForDeletion && !i->m_deactivated; });
+    return Collect([](const CInstance* i) { return Instance_IsLive(i); });
 }
 
 const std::vector<CInstance*>& Activation_CollectInactive()
@@ -78,7 +78,7 @@ bool Activation_PendingOfObject(int32_t objectIndex)
 {
     for (int32_t k = 0; k < g_ActivationQueue.count; ++k) {
         const auto* i = static_cast<const CInstance*>(g_ActivationQueue.items[k]);
-        if (!i->m_markedForDeletion && !i->m_deactivated && IsOfObject(i, objectIndex)) return true;
+        if (Instance_IsLive(i) && IsOfObject(i, objectIndex)) return true;
     }
     return false;
 }
@@ -110,7 +110,7 @@ void Command_DeactivateObject(CInstance* self, CInstance* other, int32_t target)
         Command_DeactivateAll(self, false);
     } else if (target >= INSTANCE_ID_BASE) {
         CInstance* i = InstanceMap::Find(target);
-        if (i != nullptr && !i->m_markedForDeletion && !i->m_deactivated) Activation_Deactivate(i);
+        if (i != nullptr && Instance_IsLive(i)) Activation_Deactivate(i);
     } else if (target >= 0 && Object_Exists(target)) {
         for (CInstance* i : Activation_CollectActive())
             if (IsOfObject(i, target)) Activation_Deactivate(i);

@@ -20,11 +20,6 @@ inline int64_t EventStamp_Take()
     return EventStamp++;
 }
 
-inline bool Instance_IsLive(const CInstance* instance)
-{
-    return !instance->m_markedForDeletion && !instance->m_deactivated;
-}
-
 // Calls visit(instance) for every instance the rule admits for (type, sub).
 // The next node is read before an instance is visited.
 template <class Visit>

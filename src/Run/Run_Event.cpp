@@ -37,11 +37,6 @@ private:
     CurrentEvent m_saved;
 };
 
-bool LiveInstance(const CInstance* instance)
-{
-    return !instance->m_markedForDeletion && !instance->m_deactivated;
-}
-
 } // namespace
 
 void Event_Init()
@@ -99,7 +94,7 @@ void Event_PerformAll(int32_t type, int32_t sub)
     if (RoomRequestCode != ROOM_REQUEST_NONE || Run_Room == nullptr) return;
     for (CInstance* instance = Run_Room->m_active.head; instance != nullptr;) {
         CInstance* next = instance->m_next;
-        if (LiveInstance(instance) && Event_AllowedWhileRoomChanges(instance, type))
+        if (Instance_IsLive(instance) && Event_AllowedWhileRoomChanges(instance, type))
             PerformEvent(instance, instance, instance->object_index, type, sub);
         instance = next;
     }

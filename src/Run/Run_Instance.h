@@ -110,6 +110,12 @@ public:
     InstanceLink m_checkLink, m_movedLink;
 };
 
+// Neither marked for deletion nor deactivated: events and commands reach it.
+inline bool Instance_IsLive(const CInstance* instance)
+{
+    return !instance->m_markedForDeletion && !instance->m_deactivated;
+}
+
 // The number of instance-variable slots every instance has (the link
 // record's count; 0 without one).
 int32_t Instance_VariableCount();

@@ -61,8 +61,7 @@ KWObjectBase* FindById(int32_t id)
 
 bool IsAvailable(KWObjectBase* o)
 {
-    const CInstance* i = AsInstance(o);
-    return !i->m_markedForDeletion && !i->m_deactivated;
+    return Instance_IsLive(AsInstance(o));
 }
 
 int32_t ObjectIndexOf(KWObjectBase* o)

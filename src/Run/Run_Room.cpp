@@ -56,7 +56,7 @@ void CarryPersistentInstances(RoomObject* room)
     CarryOver.reserve(CARRY_OVER_CAPACITY);
     for (CInstance* instance = room->m_active.head; instance != nullptr;) {
         CInstance* next = instance->m_next;
-        if (!instance->m_markedForDeletion && !instance->m_deactivated && instance->persistent) {
+        if (Instance_IsLive(instance) && instance->persistent) {
             auto* copy = new CInstance(instance->x, instance->y, instance->id, instance->object_index, false);
             copy->CopyFrom(instance, false);
             CarryOver.push_back(copy);

@@ -157,16 +157,13 @@ void UpdateActiveLists()
     if (g_DepthChangeQueue.count > 0) {
         if (Run_Room != nullptr) {
             InstanceList& active = Run_Room->m_active;
-            auto resorted = [](const CInstance* instance) {
-                return !instance->m_deactivated && !instance->m_markedForDeletion;
-            };
             for (int32_t i = 0; i < g_DepthChangeQueue.count; ++i) {
                 auto* instance = static_cast<CInstance*>(g_DepthChangeQueue.items[i]);
-                if (resorted(instance)) InstanceList_Unlink(active, instance);
+                if (Instance_IsLive(instance)) InstanceList_Unlink(active, instance);
             }
             for (int32_t i = 0; i < g_DepthChangeQueue.count; ++i) {
                 auto* instance = static_cast<CInstance*>(g_DepthChangeQueue.items[i]);
-                if (resorted(instance)) InstanceList_InsertByDepth(active, instance);
+                if (Instance_IsLive(instance)) InstanceList_InsertByDepth(active, instance);
             }
         }
         PointerList_Clear(g_DepthChangeQueue);
