@@ -1,6 +1,7 @@
 // The device's scene begin and end, presentation with its optional
 // self-paced sync, and clears.
 #include "Graphics_API/Graphics_Batch.h"
+#include "Graphics_API/Graphics_Colour.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_Display.h"
 #include "Graphics_API/Graphics_Frame.h"
@@ -15,12 +16,6 @@
 #include <algorithm>
 
 namespace {
-
-// Turns a colour value (red in the low byte) into an ARGB word.
-uint32_t SwapRedBlue(uint32_t colour)
-{
-    return (colour & 0xFF00FF00u) | ((colour & 0xFF) << 16) | ((colour >> 16) & 0xFF);
-}
 
 void ShowWindowOnce()
 {
@@ -168,7 +163,8 @@ void Device_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
     if (!s.device || flags == 0 || s.sceneDepth != 1)
         return;
     GraphicsFlush();
-    uint32_t argb = SwapRedBlue(colour);
+    // The colour value (red in the low byte) as ARGB, keeping its alpha byte.
+    uint32_t argb = Colour_ToARGB(colour, colour >> 24);
     if (s.manualClears) {
         ManualClear(argb, depth, flags);
         return;
