@@ -54,9 +54,7 @@ ObjectRecord::ObjectRecord(int32_t index) : m_index(index)
 
 ObjectRecord::~ObjectRecord()
 {
-    Clear();
-    m_instances.Clear(SLIST_DELETE_VALUES);
-    m_instancesRecursive.Clear(SLIST_DELETE_VALUES);
+    Clear(); // also empties the instance lists; the instances are not the record's
 }
 
 void ObjectRecord::Clear()

@@ -53,9 +53,9 @@ bool ValidEventArguments(int32_t type, int32_t sub)
 // The first event with code for (type, sub) from the object up its parents.
 CEvent* FindInChain(const ObjectRecord* record, int32_t type, int32_t sub, int32_t* owner)
 {
+    if (record == nullptr || !ValidEventArguments(type, sub)) return nullptr;
     int32_t steps = WalkLimit();
     for (const ObjectRecord* o = record; o != nullptr && steps-- > 0; o = ParentOf(o)) {
-        if (!ValidEventArguments(type, sub)) return nullptr;
         const ObjectEventList& list = o->m_events[type];
         if (sub < list.count && list.events[sub] != nullptr && list.events[sub]->HasCode()) {
             if (owner != nullptr) *owner = o->m_index;
