@@ -17,6 +17,14 @@ int32_t RoundAlignment(int32_t requested)
     return alignment;
 }
 
+// The first byte of the block on an `alignment` boundary (the block holds
+// `alignment` bytes more than the data needs).
+uint8_t* AlignedStart(uint8_t* block, int32_t alignment)
+{
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+    return block + ((start + static_cast<uintptr_t>(alignment) - 1) / alignment * alignment - start);
+}
+
 // The bytes of a non-string datum, built from the value as the argument
 // getters convert it. Returns the width, 0 for an unsupported type.
 int32_t BuildDatum(int32_t type, RValue* value, uint8_t out[8])
@@ -103,8 +111,7 @@ IBuffer::IBuffer(int32_t size, int32_t kind, int32_t alignment)
     ValueMakeReal(m_Scratch, 0.0);
     m_BlockSize = m_Size + m_Alignment;
     m_pBlock = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<size_t>(m_BlockSize), kBufferSource, __LINE__, true));
-    const uintptr_t start = reinterpret_cast<uintptr_t>(m_pBlock);
-    m_pData = m_pBlock + ((start + static_cast<uintptr_t>(m_Alignment) - 1) / m_Alignment * m_Alignment - start);
+    m_pData = AlignedStart(m_pBlock, m_Alignment);
 }
 
 IBuffer::~IBuffer()
@@ -259,8 +266,7 @@ void IBuffer::Resize(int32_t newSize)
     newSize = std::max(newSize, 0);
     const int32_t blockSize = newSize + m_Alignment;
     auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<size_t>(blockSize), kBufferSource, __LINE__, true));
-    const uintptr_t start = reinterpret_cast<uintptr_t>(block);
-    uint8_t* data = block + ((start + static_cast<uintptr_t>(m_Alignment) - 1) / m_Alignment * m_Alignment - start);
+    uint8_t* data = AlignedStart(block, m_Alignment);
     if (m_pData) std::memcpy(data, m_pData, static_cast<size_t>(std::min(m_Size, newSize)));
     if (m_OwnsBlock) MemoryManager::Free(m_pBlock);
     m_pBlock = block;
