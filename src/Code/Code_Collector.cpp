@@ -7,9 +7,28 @@
 #include "Runner/Runner_Header.h"
 #include "Support/Support_DsPool.h"
 
+#include <cstring>
+
 CollectorRootHooks g_collectorRootHooks = {};
 
 namespace {
+
+// The mark buffer, kept between collections (one runs every step) and grown
+// with the registry.
+uint8_t* s_marks = nullptr;
+int32_t s_marksLength = 0;
+
+// `length` cleared marks; null when they cannot be had.
+uint8_t* ClearedMarks(int32_t length)
+{
+    if (length > s_marksLength) {
+        MemoryManager::Free(s_marks);
+        s_marks = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<size_t>(length), "Code/Code_Collector", __LINE__, false));
+        s_marksLength = s_marks != nullptr ? length : 0;
+    }
+    if (s_marks != nullptr) std::memset(s_marks, 0, static_cast<size_t>(length));
+    return s_marks;
+}
 
 struct Marker {
     uint8_t* marks;
@@ -40,7 +59,7 @@ void GC_MarkAndSweep()
     ++g_collectionNumber;
     ScriptObjectRegistry& registry = g_scriptObjectRegistry;
     const int32_t length = registry.capacity;
-    auto* marks = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<size_t>(length), "Code/Code_Collector", __LINE__, true));
+    uint8_t* marks = ClearedMarks(length);
     const Marker m{marks, marks != nullptr ? length : 0};
     m.Object(g_globalObject);
     if (Run_Room != nullptr) {
@@ -65,5 +84,4 @@ void GC_MarkAndSweep()
     for (int32_t i = 0; i < m.length; ++i) {
         if (marks[i] == 0 && registry.entries[i] != nullptr) KWObjectBase_Free(registry.entries[i]);
     }
-    MemoryManager::Free(marks);
 }
