@@ -10,7 +10,7 @@
 #include "Object/Object_Main.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Module.h"
-#include "Runner/Runner_DataFile.h"
+#include "Support/Support_DataFile.h"
 #include "Runner/Runner_Header.h"
 #include "Timeline/Timeline_Main.h"
 

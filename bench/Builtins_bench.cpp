@@ -19,7 +19,7 @@
 #include "Run/Run_InstanceMap.h"
 #include "Run/Run_Module.h"
 #include "Run/Run_Step.h"
-#include "Runner/Runner_DataFile.h"
+#include "Support/Support_DataFile.h"
 #include "Runner/Runner_Header.h"
 #include "Variable/Variable_Global.h"
 

@@ -5,7 +5,7 @@
 #include "DataFile/DataFileWriter.h"
 #include "Host_Folders.h"
 #include "Runner/Runner_DataChunks.h"
-#include "Runner/Runner_DataFile.h"
+#include "Support/Support_DataFile.h"
 #include "Runner/Runner_Header.h"
 #include "Runner/Runner_Startup.h"
 

@@ -27,7 +27,7 @@
 #include "Platform/Platform_Timing.h"
 #include "Run/Run_Frame.h"
 #include "Run/Run_Instance.h"
-#include "Runner/Runner_ChunkRegistry.h"
+#include "Support/Support_ChunkRegistry.h"
 #include "Runner/Runner_DataChunks.h"
 
 #include <algorithm>

@@ -16,7 +16,7 @@
 #include "Run/Run_InstanceMap.h"
 #include "Run/Run_Module.h"
 #include "Run/Run_StepQueues.h"
-#include "Runner/Runner_DataFile.h"
+#include "Support/Support_DataFile.h"
 #include "Runner/Runner_Header.h"
 
 #include <benchmark/benchmark.h>

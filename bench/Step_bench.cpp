@@ -17,7 +17,7 @@
 #include "Run/Run_Room.h"
 #include "Run/Run_Step.h"
 #include "Runner/Runner_DataChunks.h"
-#include "Runner/Runner_DataFile.h"
+#include "Support/Support_DataFile.h"
 #include "Runner/Runner_Header.h"
 #include "Runner/Runner_State.h"
 #include "Timeline/Timeline_Main.h"

@@ -4,7 +4,7 @@
 // the target builds from the reader's sources alone.
 #include "Base/Console.h"
 #include "Runner/Runner_DataChunks.h"
-#include "Runner/Runner_DataFile.h"
+#include "Support/Support_DataFile.h"
 #include "Runner/Runner_Header.h"
 #include "Runner/Runner_Options.h"
 #include "Runner/Runner_Seams.h"
@@ -54,7 +54,7 @@ int32_t Runner_CreateTexturePage(const uint8_t* png, uint32_t length, bool)
     return 0;
 }
 void Runner_ShowMessage(const std::string&) {}
-void Runner_ExitProcess(int)
+void Platform_ExitProcess(int)
 {
     std::abort(); // the target runs as a launched game, which never exits
 }
@@ -78,6 +78,7 @@ void Drawing_RegisterModule() {}
 void Script_RegisterReaders() {}
 void Instances_RegisterModule() {}
 void DS_RegisterBuiltins() {}
+void InitLWLFunctions() {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

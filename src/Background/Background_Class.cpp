@@ -8,9 +8,9 @@
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Graphics_TextureObject.h"
 #include "Graphics_API/Graphics_TexturePage.h"
+#include "Option/Option_Header.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_DataFile.h"
-#include "Runner/Runner_Header.h"
+#include "Support/Support_DataFile.h"
 
 #include <algorithm>
 #include <memory>

@@ -2,8 +2,8 @@
 
 #include "Graphics/Graphics_ResourceFiles.h"
 #include "Room/Room_Class.h"
-#include "Runner/Runner_ChunkRegistry.h"
-#include "Runner/Runner_DataFile.h"
+#include "Support/Support_ChunkRegistry.h"
+#include "Support/Support_DataFile.h"
 
 #include <cstdio>
 #include <cstring>

@@ -4,7 +4,6 @@
 #include "Base/Console.h"
 #include "Base/Error_Context.h"
 #include "Code/RValue.h"
-#include "Run/Run_RoomRequest.h"
 
 #include <cctype>
 #include <cstdarg>
@@ -148,7 +147,7 @@ void Error_Report(const char* text, bool fatal)
     g_errorOccurred = true;
     if (fatal) {
         g_fatalErrorOccurred = true;
-        RoomRequestCode = ROOM_REQUEST_ABORT;
+        if (g_errorHooks.requestAbort) g_errorHooks.requestAbort();
         if (g_errorHooks.postQuit) g_errorHooks.postQuit();
     }
 }
@@ -167,7 +166,7 @@ void Error_Raise(const char* format, ...)
     }
     Error_ReportRuntime(text, true);
     if (g_errorHooks.gameChangePending && g_errorHooks.gameChangePending()) {
-        RoomRequestCode = ROOM_REQUEST_END_GAME;
+        if (g_errorHooks.requestEndGame) g_errorHooks.requestEndGame();
         return;
     }
     Error_ExitProcess(1);

@@ -49,5 +49,7 @@ struct ErrorHooks {
     void (*prepareForDialog)();                              // leave full screen etc.
     void (*clearInput)();                                    // keys, mouse, typed text
     bool (*debuggerShowError)(const char* text);             // true: a debugger took it (and resumed)
+    void (*requestAbort)();                                  // a fatal error: abort the game after the step
+    void (*requestEndGame)();                                // an error while a game change is pending
 };
 extern ErrorHooks g_errorHooks;

@@ -1,15 +1,12 @@
 #include "Code/Code_Collector.h"
 
 #include "Code/Code_Object.h"
+#include "Code/Code_Variable.h"
+#include "Option/Option_Header.h"
 #include "Platform/MemoryManager.h"
-#include "Room/Room_Main.h"
-#include "Run/Run_Instance.h"
-#include "Runner/Runner_Header.h"
 #include "Support/Support_DsPool.h"
 
 #include <cstring>
-
-CollectorRootHooks g_collectorRootHooks = {};
 
 namespace {
 
@@ -38,10 +35,6 @@ struct Marker {
         if (o != nullptr) o->Mark(marks, length);
     }
     void Value(const RValue& v) const { GC_MarkValue(v, marks, length); }
-    void List(const InstanceList& list) const
-    {
-        for (CInstance* i = list.head; i != nullptr; i = i->m_next) Object(i);
-    }
     template <class T>
     void Pool(const DsPool<T>& pool) const
     {
@@ -62,11 +55,7 @@ void GC_MarkAndSweep()
     uint8_t* marks = ClearedMarks(length);
     const Marker m{marks, marks != nullptr ? length : 0};
     m.Object(g_globalObject);
-    if (Run_Room != nullptr) {
-        m.List(Run_Room->m_active);
-        m.List(Run_Room->m_deactivated);
-        if (g_collectorRootHooks.layerDummyInstance) m.Object(g_collectorRootHooks.layerDummyInstance());
-        if (g_collectorRootHooks.cameraScriptInstance) m.Object(g_collectorRootHooks.cameraScriptInstance());
+    if (g_instanceWalks.roomIsCurrent != nullptr && g_instanceWalks.roomIsCurrent()) {
         m.Pool(g_DsMapPool);
         m.Pool(g_DsListPool);
         m.Pool(g_DsStackPool);
@@ -74,9 +63,10 @@ void GC_MarkAndSweep()
         m.Pool(g_DsGridPool);
         m.Pool(g_DsPriorityPool);
     }
-    // Instances outside the current room (persistent rooms kept for a later
+    // Every instance is a root: those of the current room (active or
+    // deactivated) and those outside it (persistent rooms kept for a later
     // visit, copies carried to the next room) belong to their lists, not to
-    // the collector: they and what they reach stay.
+    // the collector; they and what they reach stay.
     for (int32_t i = 0; i < m.length; ++i) {
         KWObjectBase* o = registry.entries[i];
         if (o != nullptr && o->m_objectKind == OBJECT_KIND_INSTANCE) m.Object(o);

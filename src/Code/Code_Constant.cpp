@@ -1,7 +1,7 @@
 #include "Code/Code_Constant.h"
 
 #include "Code/Code_Message.h"
-#include "Runner/Runner_Options.h"
+#include "Option/Option_RunnerOptions.h"
 #include "Script/Script_Main.h"
 
 #include <cstdio>

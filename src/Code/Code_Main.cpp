@@ -3,7 +3,7 @@
 #include "Base/Error.h"
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Function.h"
-#include "Runner/Runner_Options.h"
+#include "Option/Option_RunnerOptions.h"
 
 #include <vector>
 

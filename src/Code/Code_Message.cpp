@@ -1,6 +1,8 @@
 #include "Code/Code_Message.h"
 
-#include "Runner/Runner_Seams.h"
+#include "Base/Console.h"
+#include "Host_Dialogs.h"
+#include "Option/Option_RunnerOptions.h"
 
 CodeMessageBox g_codeMessageBox = nullptr;
 
@@ -10,5 +12,12 @@ void Code_ShowMessage(const char* text)
         g_codeMessageBox(text);
         return;
     }
-    Runner_ShowMessage(text != nullptr ? text : "");
+    Code_ShowMessageBox(text);
+}
+
+void Code_ShowMessageBox(const char* text)
+{
+    if (text == nullptr) text = "";
+    g_runnerConsole->Output("%s\n", text);
+    Host_MessageBox("Loomwright", text, !g_RunnerOptions.headless);
 }

@@ -2,7 +2,11 @@
 // registrations, invalid constant names). Tests may install their own box.
 #pragma once
 
+
 using CodeMessageBox = void (*)(const char* text);
 extern CodeMessageBox g_codeMessageBox; // null: the runner's message box
 
 void Code_ShowMessage(const char* text);
+// The runner's message box itself: the text goes to the runner console and
+// into a box (standard error when there is no display or the run is headless).
+void Code_ShowMessageBox(const char* text);

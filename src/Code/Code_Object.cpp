@@ -3,8 +3,8 @@
 #include "Code/Code_SlotMap.h"
 #include "Code/Code_Variable.h"
 #include "Code/Code_VariableList.h"
+#include "Option/Option_Header.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Header.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -3,8 +3,7 @@
 
 #include "Code/Code_Message.h"
 #include "Code/Code_Object.h"
-#include "Runner/Runner_DataFile.h"
-#include "Runner/Runner_Header.h"
+#include "Option/Option_Header.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -69,7 +68,8 @@ void FreeLocalNames()
 bool ReadWord(const uint8_t* table, uint32_t length, uint32_t& at, uint32_t& value)
 {
     if (length < 4 || at > length - 4) return false;
-    value = DataFile_LoadU32(table + at);
+    const uint8_t* p = table + at;
+    value = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
     at += 4;
     return true;
 }
@@ -178,7 +178,7 @@ int32_t Variable_IdOfName(const char* name)
     return builtin >= 0 ? builtin : Variable_FindOrAddName(name);
 }
 
-void Variable_LoadLocalNames(const uint8_t* table, uint32_t length)
+void Variable_LoadLocalNames(const uint8_t* table, uint32_t length, const char* (*textAt)(uint32_t offset))
 {
     FreeLocalNames();
     uint32_t at = 0, count = 0;
@@ -189,14 +189,14 @@ void Variable_LoadLocalNames(const uint8_t* table, uint32_t length)
         // Each local takes 8 bytes: a count larger than what remains is damage.
         if (localCount > (length - at) / 8) return;
         LocalNames record;
-        const char* unitName = DataFile_Text(nameOffset, "local-name table");
+        const char* unitName = textAt(nameOffset);
         record.codeUnitName = unitName != nullptr ? strdup(unitName) : nullptr;
         record.locals.Reset(localCount);
         for (uint32_t i = 0; i < localCount; ++i) {
             uint32_t index = 0, localName = 0;
             ReadWord(table, length, at, index);
             ReadWord(table, length, at, localName);
-            const char* text = DataFile_Text(localName, "local-name table");
+            const char* text = textAt(localName);
             if (index < localCount && text != nullptr) record.locals.Set(index, text);
         }
         g_localNames.push_back(record);

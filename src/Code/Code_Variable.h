@@ -79,9 +79,10 @@ int32_t Variable_FindOrAddName(const char* name);
 int32_t Variable_IdOfName(const char* name);
 // Reads the code-local name table of the function chunk: a count, then per
 // code unit (local count n, name offset) and n entries (index, name offset);
-// offsets count from the data file's start, 0 meaning no name. Reading stops
-// at the first record that does not fit the table.
-void Variable_LoadLocalNames(const uint8_t* table, uint32_t length);
+// offsets count from the data file's start, 0 meaning no name, and `textAt`
+// turns them into texts (null: no name). Reading stops at the first record
+// that does not fit the table.
+void Variable_LoadLocalNames(const uint8_t* table, uint32_t length, const char* (*textAt)(uint32_t offset));
 // Texts for messages and the debugger; never null.
 const char* Variable_NameOfId(const char* codeUnitName, int32_t scope, int32_t id);
 const char* Variable_NameByScope(const char* codeUnitName, int32_t scope, int32_t id);
@@ -159,6 +160,8 @@ struct InstanceWalkHooks {
     bool (*objectIsA)(int32_t object, int32_t ancestor);
     // Null for an unknown object.
     const char* (*objectName)(int32_t objectIndex);
+    // True while a room is being played.
+    bool (*roomIsCurrent)();
 };
 extern InstanceWalkHooks g_instanceWalks;
 

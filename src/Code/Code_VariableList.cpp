@@ -1,7 +1,7 @@
 #include "Code/Code_VariableList.h"
 
 #include "Base/Hash.h"
-#include "Runner/Runner_Options.h"
+#include "Option/Option_RunnerOptions.h"
 #include "Support/Support_DsValue.h"
 
 #include <cstring>

@@ -28,3 +28,5 @@ void Profiler_EndStep() {}
 void Profiler_PushPhase(const char*) {}
 
 void Profiler_Pop() {}
+
+void Debug_InitRemoteInterface() {}

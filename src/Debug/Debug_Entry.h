@@ -21,3 +21,6 @@ void Profiler_EndStep();
 // Runner-phase markers (kind 6) by name.
 void Profiler_PushPhase(const char* name);
 void Profiler_Pop();
+
+// The remote debugger's start (before the first room).
+void Debug_InitRemoteInterface();

@@ -9,3 +9,8 @@ bool Extension_RunFinalFunctions()
 {
     return true;
 }
+
+bool Extension_Prepare()
+{
+    return true;
+}

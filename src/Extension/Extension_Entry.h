@@ -6,3 +6,6 @@
 bool Extension_RunInitFunctions();
 // The packages' finalisation functions; false stops the game's end early.
 bool Extension_RunFinalFunctions();
+
+// Prepares the extension packages of a loaded game; false stops the start.
+bool Extension_Prepare();

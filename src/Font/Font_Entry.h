@@ -4,3 +4,6 @@
 
 // The text-drawing state back to its defaults.
 void TextDrawing_Reset();
+
+// The fonts' textures once the graphics device is up.
+void Font_InitTextures();

@@ -1,6 +1,7 @@
 #include "Function/Function_Input.h"
 
 #include "Base/Error.h"
+#include "Graphics/Graphics_Window.h"
 #include "Host_Joystick.h"
 #include "Host_Keyboard.h"
 #include "Host_VirtualKeys.h"
@@ -12,9 +13,8 @@
 #include "IO/IO_Mouse.h"
 #include "IO/IO_PathWhitelist.h"
 #include "IO/IO_Record.h"
+#include "Option/Option_RunnerState.h"
 #include "Platform/Platform_Timing.h"
-#include "Runner/Runner_Startup.h"
-#include "Runner/Runner_State.h"
 
 #include <cstdio>
 

@@ -3,12 +3,12 @@
 #include "Base/Console.h"
 #include "Base/Error.h"
 #include "Base/Error_Context.h"
+#include "Option/Option_RunnerState.h"
 #include "Platform/Platform_Timing.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_GameLoad_Entry.h"
 #include "Run/Run_Room.h"
 #include "Run/Run_RoomRequest.h"
-#include "Runner/Runner_State.h"
 #include "Variable/Variable_Services.h"
 
 #include <cstdio>

@@ -5,7 +5,7 @@
 #include "Function/Function_Instance.h"
 #include "Function/Function_Motion.h"
 #include "Function/Function_Room.h"
-#include "Runner/Runner_Header.h"
+#include "Option/Option_Header.h"
 
 #include <cstring>
 #include <iterator>

@@ -1,7 +1,7 @@
 #include "Graphics/Graphics_ResourceFiles.h"
 
+#include "Option/Option_RunnerState.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_LoadGame.h"
 
 #include <cstdio>
 #include <cstring>

@@ -10,8 +10,8 @@
 #include "Graphics_API/Graphics_GPUState.h"
 #include "Graphics_API/Graphics_Surface.h"
 #include "Graphics_API/Graphics_Transform.h"
+#include "Option/Option_Header.h"
 #include "Room/Room_Main.h"
-#include "Runner/Runner_Header.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,10 +9,11 @@
 #include "Host_ErrorDialog.h"
 #include "Host_Folders.h"
 #include "IO/IO_Gamepad.h"
+#include "Option/Option_Header.h"
+#include "Option/Option_RunnerOptions.h"
+#include "Option/Option_RunnerState.h"
 #include "Platform/Platform_Thread.h"
 #include "Platform/Platform_Timing.h"
-#include "Runner/Runner_Header.h"
-#include "Runner/Runner_Options.h"
 
 #include <algorithm>
 
@@ -178,6 +179,12 @@ void Window_Destroy()
     if (g_windowState.handle)
         Host_DestroyWindow(g_windowState.handle);
     g_windowState.handle = nullptr;
+}
+
+int Runner_PumpMessages()
+{
+    if (Window_PumpEvents()) RunState = 0;
+    return 0;
 }
 
 bool Window_PumpEvents()

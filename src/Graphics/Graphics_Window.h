@@ -74,6 +74,8 @@ void Window_Destroy();
 // Runs the message pump once; true when the quit message arrived since the
 // last call.
 bool Window_PumpEvents();
+// Drains the message queue without waiting; a quit sets the run state to 0.
+int Runner_PumpMessages();
 void Window_BringToFront();
 
 void Window_SetFullscreen(bool fullscreen);

@@ -14,8 +14,8 @@
 #include "Graphics_API/Graphics_TextureObject.h"
 #include "Graphics_API/Graphics_Transform.h"
 #include "Host_Window.h"
-#include "Runner/Runner_Header.h"
-#include "Runner/Runner_Options.h"
+#include "Option/Option_Header.h"
+#include "Option/Option_RunnerOptions.h"
 
 #include <SDL.h>
 

@@ -4,7 +4,7 @@
 
 #include "Base/Console.h"
 #include "IO/IO_PathWhitelist.h"
-#include "Runner/Runner_LoadGame.h"
+#include "Option/Option_RunnerState.h"
 
 #include <png.h>
 

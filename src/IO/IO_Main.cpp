@@ -11,10 +11,9 @@
 #include "IO/IO_Mouse.h"
 #include "IO/IO_Record.h"
 #include "IO/IO_VirtualButtons.h"
-#include "Runner/Runner_ChunkRegistry.h"
-#include "Runner/Runner_ModuleEntries.h"
-#include "Runner/Runner_Options.h"
-#include "Runner/Runner_State.h"
+#include "Option/Option_RunnerOptions.h"
+#include "Option/Option_RunnerState.h"
+#include "Support/Support_ChunkRegistry.h"
 #include "Variable/Variable_Services.h"
 
 #include <cstring>

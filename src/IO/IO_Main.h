@@ -9,6 +9,9 @@
 void Input_Init();
 // End of the run: game pads, the record file, the virtual-button table.
 void Input_End();
+// The start-up's and the shutdown's names for the two above.
+void IO_Init();
+void IO_Shutdown();
 
 // Once per step, early in the step: this step's pressed and released flags
 // are rebuilt from the window side (or read from the playback file), then the

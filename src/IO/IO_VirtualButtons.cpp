@@ -8,7 +8,7 @@
 #include "Graphics_API/Graphics_Matrix.h"
 #include "IO/IO_GameInput.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Ini.h"
+#include "Support/Support_Ini.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "IO/IO_WindowInput.h"
 
 #include "IO/IO_Keyboard.h"
-#include "Runner/Runner_State.h"
+#include "Option/Option_RunnerState.h"
 
 #include <cstring>
 

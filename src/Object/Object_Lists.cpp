@@ -1,8 +1,8 @@
 #include "Object/Object_Lists.h"
 
 #include "Object/Object_Main.h"
+#include "Option/Option_RunnerOptions.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Options.h"
 
 #include <algorithm>
 

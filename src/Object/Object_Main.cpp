@@ -6,11 +6,10 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Object.h"
 #include "Object/Object_Lists.h"
+#include "Option/Option_Header.h"
 #include "Run/Run_Instance.h"
-#include "Runner/Runner_ChunkRegistry.h"
-#include "Runner/Runner_DataChunks.h"
-#include "Runner/Runner_DataFile.h"
-#include "Runner/Runner_Header.h"
+#include "Support/Support_ChunkRegistry.h"
+#include "Support/Support_DataFile.h"
 
 #include <cstdio>
 #include <cstring>

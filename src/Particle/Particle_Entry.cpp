@@ -7,3 +7,5 @@ void Particles_PutOnLayers() {}
 void Particles_TakeOffLayers() {}
 
 void Effects_Clear() {}
+
+void Particle_CreateTextures() {}

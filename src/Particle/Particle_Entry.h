@@ -9,3 +9,6 @@ void Particles_PutOnLayers();
 void Particles_TakeOffLayers();
 // Clears the two effect particle systems (room start).
 void Effects_Clear();
+
+// The particle textures once the graphics device is up.
+void Particle_CreateTextures();

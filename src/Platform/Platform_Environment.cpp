@@ -1,9 +1,12 @@
 #include "Platform/Platform_Environment.h"
 
+#include "Host_Folders.h"
 #include "Host_Process.h"
 #include "Platform/MemoryManager.h"
 
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 char* Environment_GetVariable(const char* name)
 {
@@ -13,4 +16,12 @@ char* Environment_GetVariable(const char* name)
     auto* copy = static_cast<char*>(MemoryManager::Alloc(length + 1, "Platform/MemoryManager", 70, true));
     if (copy != nullptr) std::memcpy(copy, value, length);
     return copy;
+}
+
+void Platform_ExitProcess(int code)
+{
+    Host_TempFolderRemove();
+    MemoryManager::FlushLog();
+    std::fflush(nullptr);
+    _exit(code);
 }

@@ -1,6 +1,13 @@
-// The process environment as the engine reads it.
+// The process environment as the engine reads it, and the end of the process.
 #pragma once
+
 
 // The value of the named variable as a new memory-manager block owned by the
 // caller, or null when it is not set.
 char* Environment_GetVariable(const char* name);
+
+// Ends the process with an exit code from the middle of a pass: the temporary
+// folder is removed and the logs flushed, but no destructor of the
+// program-wide tables runs while the game's state and other threads still
+// refer to them.
+[[noreturn]] void Platform_ExitProcess(int code);

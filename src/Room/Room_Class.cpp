@@ -3,10 +3,10 @@
 
 #include "Code/Code_Main.h"
 #include "Object/Object_Main.h"
+#include "Option/Option_Header.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Instance.h"
-#include "Runner/Runner_DataFile.h"
-#include "Runner/Runner_Header.h"
+#include "Support/Support_DataFile.h"
 
 #include <cstdlib>
 #include <cstring>

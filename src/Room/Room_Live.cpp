@@ -1,15 +1,14 @@
 // Live rooms: the copy that starts a room, instance creation and deletion,
 // the active and deactivated lists, and the template editing built-ins.
-#include "Room/Room_Class.h"
-
 #include "Base/Error_Context.h"
 #include "Code/Code_Main.h"
 #include "Object/Object_Main.h"
+#include "Option/Option_Header.h"
+#include "Option/Option_RunnerOptions.h"
+#include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Instance.h"
 #include "Run/Run_StepQueues.h"
-#include "Runner/Runner_Header.h"
-#include "Runner/Runner_Options.h"
 
 #include <cstdlib>
 #include <cstring>

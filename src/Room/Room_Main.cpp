@@ -1,8 +1,8 @@
 #include "Room/Room_Main.h"
 
-#include "Runner/Runner_ChunkRegistry.h"
-#include "Runner/Runner_DataFile.h"
-#include "Runner/Runner_Header.h"
+#include "Option/Option_Header.h"
+#include "Support/Support_ChunkRegistry.h"
+#include "Support/Support_DataFile.h"
 
 #include <cstdlib>
 #include <cstring>

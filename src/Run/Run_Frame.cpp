@@ -1,9 +1,14 @@
 #include "Run/Run_Frame.h"
 
 #include "Base/Console.h"
+#include "Base/CRand.h"
 #include "Debug/Debug_Entry.h"
+#include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_Frame.h"
 #include "IO/IO_Entry.h"
+#include "Option/Option_Header.h"
+#include "Option/Option_RunnerOptions.h"
+#include "Option/Option_RunnerState.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Platform_Timing.h"
 #include "Room/Room_Main.h"
@@ -11,11 +16,6 @@
 #include "Run/Run_Room.h"
 #include "Run/Run_RoomRequest.h"
 #include "Run/Run_Step.h"
-#include "Runner/Runner_Header.h"
-#include "Runner/Runner_Options.h"
-#include "Runner/Runner_Seams.h"
-#include "Runner/Runner_Startup.h"
-#include "Runner/Runner_State.h"
 #include "Sound/Sound_Entry.h"
 
 #include <ctime>
@@ -58,7 +58,7 @@ bool CarryOutRoomRequest()
         Game_End();
         Gamepad_AnnounceConnected();
         Game_Start();
-        Runner_SeedRandom(RESTART_SEED);
+        CRand_Seed(RESTART_SEED);
         return true;
     case ROOM_REQUEST_LOAD_GAME:
         Run_LoadQueuedGame();

@@ -6,6 +6,7 @@
 #include "Object/Object_Main.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Instance.h"
+#include "Run/Run_RoomRequest.h"
 #include "Run/Run_Step.h"
 #include "Run/Run_StepQueues.h"
 #include "Timeline/Timeline_Main.h"
@@ -76,6 +77,11 @@ bool ObjectIsA(int32_t object, int32_t ancestor)
     return o != nullptr && o->HasAncestor(ancestor);
 }
 
+bool RoomIsCurrent()
+{
+    return Run_Room != nullptr;
+}
+
 const char* ObjectName(int32_t index)
 {
     return Object_Exists(index) ? Object_GetName(index) : nullptr;
@@ -91,8 +97,10 @@ void Instances_InstallLookups()
     g_instanceWalks.objectIndexOf = ObjectIndexOf;
     g_instanceWalks.objectIsA = ObjectIsA;
     g_instanceWalks.objectName = ObjectName;
+    g_instanceWalks.roomIsCurrent = RoomIsCurrent;
     g_errorHooks.objectName = Object_GetName;
     g_errorHooks.timelineName = TimeLine_GetName;
+    RoomRequest_InstallErrorHooks();
 }
 
 void Instances_RegisterModule()

@@ -13,18 +13,18 @@
 #include "IO/IO_Entry.h"
 #include "Object/Object_Lists.h"
 #include "Object/Object_Main.h"
+#include "Option/Option_Header.h"
+#include "Option/Option_RunnerOptions.h"
+#include "Option/Option_RunnerState.h"
 #include "Particle/Particle_Entry.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/Platform_Environment.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Event.h"
 #include "Run/Run_GameLoad_Entry.h"
 #include "Run/Run_Instance.h"
 #include "Run/Run_RoomRequest.h"
 #include "Run/Run_Step.h"
-#include "Runner/Runner_Header.h"
-#include "Runner/Runner_Options.h"
-#include "Runner/Runner_Seams.h"
-#include "Runner/Runner_State.h"
 #include "Sound/Sound_Entry.h"
 
 int32_t Run_RoomIndex = -1;
@@ -275,7 +275,7 @@ void Room_Start(int32_t index, bool first)
     if (first) PerformAllAndClean(2);
     if (made && room->m_creationCode != nullptr && Run_Room == room) {
         RunRoomCreationCode(room);
-        if (g_RunnerOptions.headless) Runner_ExitProcess(0);
+        if (g_RunnerOptions.headless) Platform_ExitProcess(0);
     }
     PerformAllAndClean(4);
 }

@@ -13,3 +13,7 @@ enum : int32_t {
 
 // -1 none, one of the codes above, or a room index (0 and above).
 extern int32_t RoomRequestCode;
+
+// Lets the error reporter request the abort of the game (a fatal error) and
+// its end (an error while a game change is pending).
+void RoomRequest_InstallErrorHooks();

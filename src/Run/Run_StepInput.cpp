@@ -1,10 +1,10 @@
 // The step's input phases: keyboard, joystick and mouse events.
 #include "Graphics/Graphics_ViewMouseMap.h"
 #include "IO/IO_Entry.h"
+#include "Option/Option_RunnerOptions.h"
 #include "Run/Run_Collision_Entry.h"
 #include "Run/Run_Dispatch.h"
 #include "Run/Run_Step.h"
-#include "Runner/Runner_Options.h"
 
 float g_MouseX = 0, g_MouseY = 0, g_MousePreviousX = 0, g_MousePreviousY = 0;
 uint32_t g_JoystickFlags = JOYSTICK_DETECT_AGAIN;

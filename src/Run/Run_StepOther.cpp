@@ -3,10 +3,10 @@
 #include "Graphics/Graphics_Entry.h"
 #include "IAP/IAP_Entry.h"
 #include "IO/IO_Async_Entry.h"
+#include "Option/Option_Header.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Dispatch.h"
 #include "Run/Run_Step.h"
-#include "Runner/Runner_Header.h"
 
 #include <algorithm>
 #include <cmath>

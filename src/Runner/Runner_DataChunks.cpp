@@ -1,16 +1,15 @@
 #include "Runner/Runner_DataChunks.h"
 
 #include "Base/Console.h"
-#include "Runner/Runner_ChunkRegistry.h"
-#include "Runner/Runner_DataFile.h"
 #include "Runner/Runner_Header.h"
 #include "Runner/Runner_Options.h"
 #include "Runner/Runner_Seams.h"
 #include "Runner/Runner_Startup.h"
+#include "Support/Support_ChunkRegistry.h"
+#include "Support/Support_DataFile.h"
 
 #include <cstring>
 
-DataFileTables g_DataTables;
 
 namespace {
 

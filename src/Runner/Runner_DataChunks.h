@@ -3,32 +3,9 @@
 // every chunk to its reader; and the small chunks read here.
 #pragma once
 
-#include <cstdint>
-#include <vector>
+#include "Support/Support_DataFile.h"
 
-struct DataFileTables {
-    // "CODE": entry count and the file offset of its offset list.
-    bool codePresent = false;
-    uint32_t codeCount = 0, codeList = 0;
-    // "STRG": text count and the file offset of its offset list.
-    uint32_t stringCount = 0, stringList = 0;
-    // "VARI" (bytecode 15 and above): the global and instance variable counts.
-    int32_t globalVariableCount = 0, instanceVariableCount = 1;
-    // "TPAG", kept for "TXTR".
-    uint8_t* texturePages = nullptr;
-    uint32_t texturePagesLength = 0;
-    std::vector<int32_t> textureSlots;
-    // "LANG".
-    struct Language {
-        const char* name;
-        const char* region;
-        std::vector<const char*> texts;
-    };
-    std::vector<const char*> languageKeys;
-    std::vector<Language> languages;
-    int32_t currentLanguage = -1;
-};
-extern DataFileTables g_DataTables;
+#include <cstdint>
 
 // The first pass. False when the file is damaged (DataFile_DamageReason).
 bool Data_PreScan(uint8_t* data, uint32_t size);

@@ -1,12 +1,13 @@
 // The variable and function fix-ups and the old-opcode remap: the readers
 // that rewrite bytecode in the data block.
 #include "Base/Console.h"
+#include "Platform/Platform_Environment.h"
 #include "Run/Run_RoomRequest.h"
 #include "Runner/Runner_DataChunks.h"
-#include "Runner/Runner_DataFile.h"
 #include "Runner/Runner_Header.h"
 #include "Runner/Runner_Seams.h"
 #include "Runner/Runner_State.h"
+#include "Support/Support_DataFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -29,7 +30,7 @@ void UnresolvedName(const char* kind, const char* name)
     char text[600];
     std::snprintf(text, sizeof text, "Error on load\nUnable to find %s %s\n", kind, name ? name : "");
     Runner_ReportError(text, true);
-    if (!g_Runner.launchReturn) Runner_ExitProcess(1);
+    if (!g_Runner.launchReturn) Platform_ExitProcess(1);
     RoomRequestCode = ROOM_REQUEST_END_GAME;
 }
 

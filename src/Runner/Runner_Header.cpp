@@ -1,17 +1,10 @@
 #include "Runner/Runner_Header.h"
 
-#include "Runner/Runner_DataFile.h"
 #include "Runner/Runner_Options.h"
 #include "Runner/Runner_State.h"
+#include "Support/Support_DataFile.h"
 
 #include <cstring>
-
-GameHeader g_GameHeader;
-int32_t g_FormatLevel = 800;
-bool g_NewBehaviour = false;
-bool g_NewCodeFormat = false;
-bool g_ScriptObjectsOn = false;
-bool g_SteamOn = false;
 
 namespace {
 

@@ -5,14 +5,15 @@
 #include "Host_Dialogs.h"
 #include "Host_Folders.h"
 #include "IO/IO_VirtualButtons.h"
+#include "Platform/Platform_Environment.h"
 #include "Run/Run_RoomRequest.h"
 #include "Runner/Runner_DataChunks.h"
-#include "Runner/Runner_DataFile.h"
 #include "Runner/Runner_Header.h"
-#include "Runner/Runner_Ini.h"
 #include "Runner/Runner_Options.h"
 #include "Runner/Runner_Seams.h"
 #include "Runner/Runner_State.h"
+#include "Support/Support_DataFile.h"
+#include "Support/Support_Ini.h"
 
 #include <cstring>
 #include <vector>
@@ -30,7 +31,7 @@ const char* const kHashRow = "##################################################
 // Without a game to return to the process ends; with one, this game ends.
 void EndForMissingData()
 {
-    if (!g_Runner.launchReturn) Runner_ExitProcess(1);
+    if (!g_Runner.launchReturn) Platform_ExitProcess(1);
     RoomRequestCode = ROOM_REQUEST_END_GAME;
 }
 
@@ -190,26 +191,4 @@ void Game_UnloadData()
     s_debugData.clear();
     g_DebugInfo = DebugInfo{};
     LinkRecord_Free();
-}
-
-const std::string& Runner_ProgramPath()
-{
-    if (g_Runner.programPath.empty()) g_Runner.programPath = Host_ProgramPath();
-    return g_Runner.programPath;
-}
-
-const std::string& Runner_GameFolder()
-{
-    if (g_Runner.gameFolder.empty()) g_Runner.gameFolder = Host_FolderOf(g_Runner.gameDataPath);
-    return g_Runner.gameFolder;
-}
-
-const std::string& Runner_SaveFolder()
-{
-    if (!g_Runner.savePrePend.empty() || g_GameHeader.gameName.empty()) return g_Runner.savePrePend;
-    const std::string base = Host_SaveBaseFolder((g_GameHeader.infoFlags & HEADER_INFO_ROAMING_SAVES) != 0);
-    if (base.empty()) return g_Runner.savePrePend;
-    g_Runner.savePrePend = base + Host_SafeComponent(g_GameHeader.gameName) + "/";
-    g_runnerConsole->Output("SavePrePend = %s\n", g_Runner.savePrePend.c_str());
-    return g_Runner.savePrePend;
 }

@@ -2,6 +2,7 @@
 // the folders derived from the data path, and the release of the data.
 #pragma once
 
+
 #include <cstdint>
 #include <string>
 
@@ -25,10 +26,5 @@ void Game_UnloadData();
 // data dropped; answers false (go no further) in that case.
 bool Runner_RefuseDataFile();
 
-// Folders: each ends in '/', computed once and cached.
-const std::string& Runner_GameFolder();
-// The save folder prefix ("" when the header names no game).
-const std::string& Runner_SaveFolder();
-const std::string& Runner_ProgramPath();
 // Sets the working directory from the data path when not known yet.
 void Runner_SetWorkingDirectory(const std::string& dataPath);

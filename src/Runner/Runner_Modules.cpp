@@ -4,10 +4,10 @@
 #include "Graphics/Graphics_Module.h"
 #include "IO/IO_Main.h"
 #include "Run/Run_Module.h"
-#include "Runner/Runner_ChunkRegistry.h"
 #include "Runner/Runner_DataChunks.h"
 #include "Runner/Runner_Startup.h"
 #include "Script/Script_Main.h"
+#include "Support/Support_ChunkRegistry.h"
 #include "Variable/Variable_Global.h"
 
 void Runner_RegisterModules()

@@ -5,8 +5,6 @@
 
 #include <cstdlib>
 
-RunnerOptions g_RunnerOptions;
-
 size_t Runner_NextToken(const std::string& commandLine, size_t position, std::string& token)
 {
     auto separator = [](unsigned char c) { return c >= 1 && c <= 32; };

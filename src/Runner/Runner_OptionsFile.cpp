@@ -1,9 +1,9 @@
 // "options.ini" and the options chunk "OPTN".
-#include "Runner/Runner_DataFile.h"
 #include "Runner/Runner_Header.h"
-#include "Runner/Runner_Ini.h"
 #include "Runner/Runner_Options.h"
 #include "Runner/Runner_Seams.h"
+#include "Support/Support_DataFile.h"
+#include "Support/Support_Ini.h"
 
 #include <algorithm>
 #include <cstdlib>

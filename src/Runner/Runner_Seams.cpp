@@ -1,10 +1,11 @@
 #include "Runner/Runner_Seams.h"
 
-#include "Base/CRand.h"
 #include "Base/Console.h"
+#include "Base/CRand.h"
 #include "Base/Error.h"
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Function.h"
+#include "Code/Code_Message.h"
 #include "Code/Code_Object.h"
 #include "Code/Code_Variable.h"
 #include "Graphics/Graphics_Window.h"
@@ -13,6 +14,7 @@
 #include "Host_Folders.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Options.h"
+#include "Support/Support_DataFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -47,7 +49,7 @@ int32_t Runner_VariableIdOfName(const char* name)
 
 void Runner_LoadLocalNames(uint8_t* tables, uint32_t length)
 {
-    Variable_LoadLocalNames(tables, length);
+    Variable_LoadLocalNames(tables, length, [](uint32_t offset) { return DataFile_Text(offset, "local-name table"); });
 }
 
 int32_t Runner_CreateTexturePage(const uint8_t* png, uint32_t length, bool)
@@ -57,19 +59,7 @@ int32_t Runner_CreateTexturePage(const uint8_t* png, uint32_t length, bool)
 
 void Runner_ShowMessage(const std::string& text)
 {
-    g_runnerConsole->Output("%s\n", text.c_str());
-    Host_MessageBox("Loomwright", text, !g_RunnerOptions.headless);
-}
-
-void Runner_ExitProcess(int code)
-{
-    Host_TempFolderRemove();
-    MemoryManager::FlushLog();
-    std::fflush(nullptr);
-    // The process ends from the middle of a pass: the program-wide tables'
-    // destructors must not run while the game's state and other threads
-    // still refer to them.
-    _exit(code);
+    Code_ShowMessageBox(text.c_str());
 }
 
 void Runner_TracePush(const char* name)

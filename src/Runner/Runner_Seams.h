@@ -23,8 +23,6 @@ void Runner_LoadLocalNames(uint8_t* tables, uint32_t length);
 int32_t Runner_CreateTexturePage(const uint8_t* png, uint32_t length, bool option);
 // A message box (standard error when there is no display or the run is headless).
 void Runner_ShowMessage(const std::string& text);
-// Ends the process with an exit code.
-[[noreturn]] void Runner_ExitProcess(int code);
 // The activity trace (what the runner is doing, for the allocation log).
 void Runner_TracePush(const char* name);
 void Runner_TracePop();

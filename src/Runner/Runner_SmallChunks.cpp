@@ -1,12 +1,12 @@
 // The small chunks read by the data-file module itself: texture pages and
 // textures, the language table, and the registration of this module's readers.
 #include "Base/Console.h"
-#include "Runner/Runner_ChunkRegistry.h"
 #include "Runner/Runner_DataChunks.h"
-#include "Runner/Runner_DataFile.h"
 #include "Runner/Runner_Header.h"
 #include "Runner/Runner_Options.h"
 #include "Runner/Runner_Seams.h"
+#include "Support/Support_ChunkRegistry.h"
+#include "Support/Support_DataFile.h"
 
 #include <algorithm>
 

@@ -7,36 +7,47 @@
 #include "Base/Random.h"
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Constant.h"
+#include "Code/Code_Entry.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Variable.h"
+#include "Debug/Debug_Entry.h"
+#include "Extension/Extension_Entry.h"
 #include "Font/Font_Entry.h"
 #include "Function/Function_Data_Structures.h"
+#include "Graphics/Graphics_Window.h"
+#include "Graphics_API/Graphics_Device.h"
+#include "Graphics_API/Graphics_Display.h"
+#include "Graphics_API/Graphics_Frame.h"
 #include "Graphics_API/Graphics_Primitives.h"
 #include "Graphics_API/Graphics_Surface.h"
 #include "Host_Dialogs.h"
 #include "Host_Folders.h"
+#include "IO/IO_Main.h"
 #include "Object/Object_Lists.h"
 #include "Object/Object_Main.h"
+#include "Particle/Particle_Entry.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/Platform_Environment.h"
 #include "Platform/Platform_Thread.h"
 #include "Platform/Platform_Timing.h"
 #include "Room/Room_Main.h"
+#include "Run/Run_Frame.h"
 #include "Run/Run_InstanceMap.h"
 #include "Run/Run_Room.h"
 #include "Run/Run_RoomRequest.h"
 #include "Run/Run_StepQueues.h"
-#include "Runner/Runner_ChunkRegistry.h"
 #include "Runner/Runner_DataChunks.h"
-#include "Runner/Runner_DataFile.h"
 #include "Runner/Runner_Header.h"
 #include "Runner/Runner_LoadGame.h"
-#include "Runner/Runner_ModuleEntries.h"
 #include "Runner/Runner_Options.h"
 #include "Runner/Runner_Seams.h"
 #include "Runner/Runner_State.h"
 #include "Script/Script_Main.h"
+#include "Sound/Sound_Entry.h"
 #include "Sprite/Sprite_Main.h"
+#include "Support/Support_ChunkRegistry.h"
+#include "Support/Support_DataFile.h"
 #include "Timeline/Timeline_Main.h"
 
 #include <algorithm>
@@ -95,7 +106,7 @@ void InstallRunnerHooks()
     MemoryManager::SetLogContext(&s_logContext);
     MemoryManager::SetOutOfMemoryBox(ShowOutOfMemory);
     g_errorHooks.gameChangePending = GameChangePending;
-    g_processExit = Runner_ExitProcess;
+    g_processExit = Platform_ExitProcess;
 }
 
 void Runner_InitPlatform()
@@ -120,10 +131,13 @@ void SetDisplayModeFromOptions()
 
 } // namespace
 
-int Runner_PumpMessages()
+void InitLWLFunctions()
 {
-    if (Window_PumpEvents()) RunState = 0;
-    return 0;
+    for (int g = 0; g < static_cast<int>(BuiltinGroup::Count); ++g) {
+        g_runnerConsole->Output("%s", BuiltinGroup_Label(static_cast<BuiltinGroup>(g)));
+        Runner_RunBuiltinGroup(static_cast<BuiltinGroup>(g));
+    }
+    g_runnerConsole->Output("Fini\n");
 }
 
 bool Runner_PreInit()

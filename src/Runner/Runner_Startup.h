@@ -2,6 +2,7 @@
 // preparing the game, and the release of everything at the end of the pass.
 #pragma once
 
+
 bool Runner_PreInit();
 void Runner_Startup();
 bool PrepareGame();
@@ -14,8 +15,6 @@ void Runner_Shutdown();
 // Fills the registries with the readers, resets and built-in groups of the
 // modules in this build (called at the start of every pass).
 void Runner_RegisterModules();
-// Drains the message queue without waiting; a quit sets the run state to 0.
-int Runner_PumpMessages();
 // Binds the checked (true) or unchecked variants of the hot built-ins that
 // have both, keeping their table indices ("lwl_release_mode").
 void Runner_SetDebugChecks(bool checked);

@@ -2,20 +2,6 @@
 
 #include "Runner/Runner_Seams.h"
 
-RunnerState g_Runner;
-uint8_t RunState = 0;
-uint32_t g_RunnerInputTable[RUNNER_INPUT_WORDS];
-RunGlobals g_RunGlobals;
-
-void Run_InitGlobals()
-{
-    g_RunGlobals = RunGlobals{};
-    g_RunGlobals.scoreCaption = {"Score: '"};
-    g_RunGlobals.livesCaption = "Lives: ";
-    g_RunGlobals.healthCaption = "Health: ";
-    RunState = 0;
-}
-
 void Run_FreeGlobals()
 {
     g_RunGlobals.scoreCaption.clear();

@@ -3,8 +3,7 @@
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
-#include "Runner/Runner_DataChunks.h"
-#include "Runner/Runner_DataFile.h"
+#include "Support/Support_DataFile.h"
 
 
 CScript::CScript(const char* name) : m_name(name) {}

@@ -5,10 +5,10 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Object.h"
-#include "Runner/Runner_ChunkRegistry.h"
-#include "Runner/Runner_DataFile.h"
-#include "Runner/Runner_Header.h"
+#include "Option/Option_Header.h"
 #include "Script/Script_Class.h"
+#include "Support/Support_ChunkRegistry.h"
+#include "Support/Support_DataFile.h"
 
 #include <cstdio>
 #include <cstring>

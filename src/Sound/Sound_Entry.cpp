@@ -3,3 +3,10 @@
 void SoundTick() {}
 
 void Audio_StopAll(bool) {}
+
+bool Sound_Prepare()
+{
+    return true;
+}
+
+void Audio_Prepare() {}

@@ -6,3 +6,8 @@
 void SoundTick();
 // Stops every playing sound of the audio engine.
 void Audio_StopAll(bool all);
+
+// Prepares the sounds of a loaded game; false stops the start.
+bool Sound_Prepare();
+// Prepares the audio engine's groups and buffers of a loaded game.
+void Audio_Prepare();

@@ -3,8 +3,8 @@
 #include "Graphics_API/Graphics_Bitmap.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Graphics_TexturePage.h"
-#include "Runner/Runner_DataFile.h"
-#include "Runner/Runner_Header.h"
+#include "Option/Option_Header.h"
+#include "Support/Support_DataFile.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,8 +6,8 @@
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Graphics_TexturePage.h"
 #include "Graphics_API/Graphics_Transform.h"
+#include "Option/Option_Header.h"
 #include "Run/Run_Dispatch.h"
-#include "Runner/Runner_Header.h"
 #include "Sprite/Sprite_Class.h"
 
 #include <algorithm>

@@ -2,10 +2,10 @@
 
 #include "Graphics/Graphics_ResourceFiles.h"
 #include "Run/Run_Instance.h"
-#include "Runner/Runner_ChunkRegistry.h"
-#include "Runner/Runner_DataFile.h"
 #include "Sprite/Sprite_Entry.h"
 #include "Sprite/Sprite_NameMap.h"
+#include "Support/Support_ChunkRegistry.h"
+#include "Support/Support_DataFile.h"
 #include "Variable/Variable_Services.h"
 
 #include <cstdio>

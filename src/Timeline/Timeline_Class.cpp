@@ -1,7 +1,7 @@
 #include "Timeline/Timeline_Class.h"
 
 #include "Object/Object_Class.h"
-#include "Runner/Runner_DataFile.h"
+#include "Support/Support_DataFile.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 #include "Object/Object_Class.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Instance.h"
-#include "Runner/Runner_ChunkRegistry.h"
-#include "Runner/Runner_DataFile.h"
+#include "Support/Support_ChunkRegistry.h"
+#include "Support/Support_DataFile.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,10 +2,10 @@
 // and colour, its eight background slots and its eight views. Indexed
 // variables address slot 0 for a subscript outside 0 .. 7.
 #include "Base/Error.h"
+#include "Option/Option_Header.h"
+#include "Option/Option_RunnerState.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Frame.h"
-#include "Runner/Runner_Header.h"
-#include "Runner/Runner_State.h"
 #include "Variable/Variable_Convert.h"
 #include "Variable/Variable_GlobalParts.h"
 

@@ -1,9 +1,9 @@
 #include "Variable/Variable_InstancePhysics.h"
 
+#include "Option/Option_Header.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Frame.h"
 #include "Run/Run_Instance.h"
-#include "Runner/Runner_Header.h"
 #include "Variable/Variable_Instance.h"
 
 #include <array>

@@ -1,8 +1,8 @@
 // loomwright-runner: the runner without an embedded game. It plays "data.win"
 // beside the program or the data file named with "-game".
-#include "Code/Code_ProgramTables.h"
 #include "Runner/Runner_Entry.h"
 #include "Runner/Runner_Options.h"
+#include "Runner/Runner_ProgramTables.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,9 +2,9 @@
 #include "DataFile/DataFileWriter_Sprites.h"
 #include "Graphics_API/Graphics_Bitmap.h"
 #include "Graphics_API/Graphics_Device.h"
-#include "Runner/Runner_DataFile.h"
 #include "Runner/Runner_Header.h"
 #include "Runner/Runner_State.h"
+#include "Support/Support_DataFile.h"
 
 #include <gtest/gtest.h>
 

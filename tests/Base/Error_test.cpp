@@ -50,6 +50,7 @@ protected:
         s_dialogAnswer = 0;
         g_errorDialogHost = RecordingDialog;
         g_errorHooks = {};
+        RoomRequest_InstallErrorHooks();
         g_errorHooks.eventName = [](int32_t type, int32_t number) {
             static std::string name;
             name = "Event " + std::to_string(type) + "/" + std::to_string(number);

@@ -1,13 +1,12 @@
-#include "ValueTest.h"
-
 #include "Base/Console.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Message.h"
 #include "Code/Code_Object.h"
 #include "Code/Code_Variable.h"
 #include "Code/Code_VariableList.h"
-#include "Runner/Runner_DataFile.h"
 #include "Runner/Runner_Header.h"
+#include "Support/Support_DataFile.h"
+#include "ValueTest.h"
 
 #include <gtest/gtest.h>
 
@@ -216,6 +215,11 @@ TEST_F(Variables, NamesByScopeFollowTheLayoutAndNeverReadPastATable)
     EXPECT_STREQ(Variable_NameOfId("unit", SCOPE_SELF, 3), "<unknown built-in variable>");
 }
 
+const char* LocalNameText(uint32_t offset)
+{
+    return DataFile_Text(offset, "local-name table");
+}
+
 TEST_F(Variables, LocalNamesAreReadPerCodeUnitAndDamageStopsTheReading)
 {
     // File: "FORM", size, then texts, then the table.
@@ -232,7 +236,7 @@ TEST_F(Variables, LocalNamesAreReadPerCodeUnitAndDamageStopsTheReading)
         for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(w >> (8 * i)));
     DataFile_SetBlock(file.data(), static_cast<uint32_t>(file.size()));
 
-    Variable_LoadLocalNames(file.data() + tableAt, static_cast<uint32_t>(words.size() * 4));
+    Variable_LoadLocalNames(file.data() + tableAt, static_cast<uint32_t>(words.size() * 4), LocalNameText);
     EXPECT_STREQ(Variable_NameByScope("lwl_Script_a", SCOPE_LOCAL, VARIABLE_ID_SLOT_BASE), "first");
     EXPECT_STREQ(Variable_NameByScope("lwl_Script_a", SCOPE_JS_LOCAL, VARIABLE_ID_SLOT_BASE + 1), "second");
     EXPECT_STREQ(Variable_NameByScope("lwl_Script_a", SCOPE_LOCAL, VARIABLE_ID_SLOT_BASE + 2), "<unknown variable>");
@@ -241,7 +245,7 @@ TEST_F(Variables, LocalNamesAreReadPerCodeUnitAndDamageStopsTheReading)
     // A local count larger than the table holds is not read.
     const uint32_t hugeCount = 1000000;
     std::memcpy(file.data() + tableAt + 4, &hugeCount, sizeof hugeCount);
-    Variable_LoadLocalNames(file.data() + tableAt, static_cast<uint32_t>(words.size() * 4));
+    Variable_LoadLocalNames(file.data() + tableAt, static_cast<uint32_t>(words.size() * 4), LocalNameText);
     EXPECT_STREQ(Variable_NameByScope("lwl_Script_a", SCOPE_LOCAL, VARIABLE_ID_SLOT_BASE), "<unknown variable>");
     DataFile_SetBlock(nullptr, 0);
     DataFile_ClearDamage();

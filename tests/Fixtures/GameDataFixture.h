@@ -18,9 +18,9 @@
 #include "Run/Run_Module.h"
 #include "Run/Run_StepQueues.h"
 #include "Runner/Runner_DataChunks.h"
-#include "Runner/Runner_DataFile.h"
 #include "Runner/Runner_Header.h"
 #include "Runner/Runner_Options.h"
+#include "Support/Support_DataFile.h"
 #include "Timeline/Timeline_Main.h"
 
 #include <gtest/gtest.h>

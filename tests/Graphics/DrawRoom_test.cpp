@@ -8,7 +8,6 @@
 #include "Graphics/Graphics_Module.h"
 #include "Graphics/Graphics_Views.h"
 #include "Graphics/Graphics_Window.h"
-#include "Graphics_API/GraphicsTestWindow.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_Frame.h"
@@ -16,12 +15,13 @@
 #include "Graphics_API/Graphics_Readback.h"
 #include "Graphics_API/Graphics_Surface.h"
 #include "Graphics_API/Graphics_Texture.h"
+#include "Graphics_API/GraphicsTestWindow.h"
 #include "Host_Window.h"
 #include "IO/IO_WindowInput.h"
 #include "Run/LoopFixture.h"
-#include "Runner/Runner_ChunkRegistry.h"
 #include "Sprite/Sprite_Main.h"
 #include "Sprite/Sprite_NameMap.h"
+#include "Support/Support_ChunkRegistry.h"
 
 namespace {
 

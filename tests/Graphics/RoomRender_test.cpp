@@ -5,14 +5,14 @@
 // where the sprites, the background and the view put them, and saved as
 // "room_render.png" in the build folder.
 #include "Code/Code_Compiled.h"
-#include "Code/Code_ProgramTables.h"
-#include "DataFile/DataFileWriter_Sprites.h"
 #include "DataFile/DataFileWriter_Rooms.h"
+#include "DataFile/DataFileWriter_Sprites.h"
 #include "Graphics_API/Graphics_Readback.h"
 #include "Platform/MemoryManager.h"
 #include "Run/Run_Instance.h"
 #include "Run/Run_RoomRequest.h"
 #include "Runner/Runner_Entry.h"
+#include "Runner/Runner_ProgramTables.h"
 #include "Sprite/Sprite_Main.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,12 @@
 // Texture pages and their entries read from a data file made with the
 // writer, drawn into an offscreen target.
-#include "Graphics_API/TextureTestTarget.h"
-
 #include "DataFile/DataFileWriter.h"
 #include "DataFile/DataFileWriter_Textures.h"
 #include "Graphics_API/Graphics_TexturePage.h"
-#include "Runner/Runner_ChunkRegistry.h"
+#include "Graphics_API/TextureTestTarget.h"
 #include "Runner/Runner_DataChunks.h"
-#include "Runner/Runner_DataFile.h"
+#include "Support/Support_ChunkRegistry.h"
+#include "Support/Support_DataFile.h"
 
 #include <cstring>
 

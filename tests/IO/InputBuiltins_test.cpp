@@ -1,11 +1,10 @@
-#include "IO/InputTestSupport.h"
-
 #include "Base/Error.h"
 #include "Base/Error_Context.h"
 #include "Function/Function_Input.h"
+#include "IO/InputTestSupport.h"
 #include "IO/IO_Joystick.h"
-#include "Runner/Runner_ChunkRegistry.h"
 #include "Runner/Runner_State.h"
+#include "Support/Support_ChunkRegistry.h"
 #include "Variable/Variable_Services.h"
 
 #include <cmath>

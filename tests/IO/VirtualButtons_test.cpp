@@ -1,11 +1,10 @@
-#include "IO/InputTestSupport.h"
-
 #include "Buffer/Buffer_Class.h"
 #include "Code/Code_Constant.h"
 #include "Graphics/Graphics_ViewMouseMap.h"
 #include "Graphics_API/Graphics_Batch.h"
+#include "IO/InputTestSupport.h"
 #include "IO/IO_VirtualButtons.h"
-#include "Runner/Runner_Ini.h"
+#include "Support/Support_Ini.h"
 
 #include <cstring>
 #include <vector>

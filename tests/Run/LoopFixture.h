@@ -25,10 +25,10 @@
 #include "Run/Run_RoomRequest.h"
 #include "Run/Run_Step.h"
 #include "Runner/Runner_DataChunks.h"
-#include "Runner/Runner_DataFile.h"
 #include "Runner/Runner_Header.h"
 #include "Runner/Runner_Options.h"
 #include "Runner/Runner_State.h"
+#include "Support/Support_DataFile.h"
 #include "Timeline/Timeline_Main.h"
 
 #include <gtest/gtest.h>

@@ -1,17 +1,16 @@
 // The data-file reader against files made by the writer: the two passes, the
 // header's version gates, chunk dispatch, and refusal of damaged files.
-#include "RunnerTestSupport.h"
-
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Object.h"
 #include "Code/Code_Variable.h"
 #include "DataFile/DataFileWriter.h"
 #include "Run/Run_RoomRequest.h"
-#include "Runner/Runner_ChunkRegistry.h"
 #include "Runner/Runner_DataChunks.h"
 #include "Runner/Runner_Header.h"
 #include "Runner/Runner_Seams.h"
+#include "RunnerTestSupport.h"
+#include "Support/Support_ChunkRegistry.h"
 
 #include <gtest/gtest.h>
 

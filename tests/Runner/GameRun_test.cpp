@@ -3,14 +3,11 @@
 // In process, a linked test game's routines see every table the start-up
 // makes, and every table is gone after the pass; as a program,
 // loomwright-runner reads the same kind of file through to the first room.
-#include "RunnerTestSupport.h"
-
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Constant.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Object.h"
-#include "Code/Code_ProgramTables.h"
 #include "Code/Code_Variable.h"
 #include "DataFile/DataFileWriter.h"
 #include "DataFile/DataFileWriter_Rooms.h"
@@ -20,6 +17,8 @@
 #include "Run/Run_InstanceMap.h"
 #include "Run/Run_RoomRequest.h"
 #include "Runner/Runner_Entry.h"
+#include "Runner/Runner_ProgramTables.h"
+#include "RunnerTestSupport.h"
 #include "Script/Script_Main.h"
 #include "Support/Support_DsPool.h"
 

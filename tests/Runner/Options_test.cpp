@@ -1,11 +1,10 @@
 // Command-line tokens and options, "options.ini", and both layouts of the
 // options chunk.
-#include "RunnerTestSupport.h"
-
 #include "DataFile/DataFileWriter.h"
 #include "Graphics/Graphics_Window.h"
 #include "Runner/Runner_Header.h"
-#include "Runner/Runner_Ini.h"
+#include "RunnerTestSupport.h"
+#include "Support/Support_Ini.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "RunnerTestSupport.h"
 
-#include "Runner/Runner_ChunkRegistry.h"
 #include "Runner/Runner_Header.h"
+#include "Support/Support_ChunkRegistry.h"
 
 #include <chrono>
 #include <csignal>

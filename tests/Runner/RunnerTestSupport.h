@@ -4,10 +4,10 @@
 
 #include "Base/Console.h"
 #include "Runner/Runner_DataChunks.h"
-#include "Runner/Runner_DataFile.h"
 #include "Runner/Runner_Options.h"
 #include "Runner/Runner_Startup.h"
 #include "Runner/Runner_State.h"
+#include "Support/Support_DataFile.h"
 
 #include <cstdint>
 #include <string>

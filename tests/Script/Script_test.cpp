@@ -1,15 +1,14 @@
-#include "Code/ValueTest.h"
-
 #include "Base/Console.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Object.h"
+#include "Code/ValueTest.h"
 #include "DataFile/DataFileWriter.h"
 #include "Fixtures/GameTables.h"
 #include "Fixtures/TestLinkRecord.h"
 #include "Run/Run_RoomRequest.h"
-#include "Runner/Runner_DataFile.h"
 #include "Script/Script_Class.h"
 #include "Script/Script_Main.h"
+#include "Support/Support_DataFile.h"
 
 #include <gtest/gtest.h>
 

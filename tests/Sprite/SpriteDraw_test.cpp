@@ -3,17 +3,17 @@
 #include "Background/Background_Main.h"
 #include "Base/Console.h"
 #include "DataFile/DataFileWriter_Sprites.h"
-#include "Graphics_API/GraphicsTestWindow.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_Bitmap.h"
 #include "Graphics_API/Graphics_GPUState.h"
 #include "Graphics_API/Graphics_Primitives.h"
 #include "Graphics_API/Graphics_Texture.h"
-#include "Runner/Runner_ChunkRegistry.h"
+#include "Graphics_API/GraphicsTestWindow.h"
 #include "Runner/Runner_DataChunks.h"
-#include "Runner/Runner_DataFile.h"
 #include "Sprite/Sprite_Main.h"
 #include "Sprite/Sprite_NameMap.h"
+#include "Support/Support_ChunkRegistry.h"
+#include "Support/Support_DataFile.h"
 
 #include <cstring>
 

@@ -5,10 +5,10 @@
 
 #include "Background/Background_Main.h"
 #include "DataFile/DataFileWriter_Sprites.h"
-#include "Runner/Runner_DataFile.h"
 #include "Runner/Runner_Header.h"
 #include "Sprite/Sprite_Main.h"
 #include "Sprite/Sprite_NameMap.h"
+#include "Support/Support_DataFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,8 @@
-#include "Variable/BuiltinFixture.h"
-
 #include "Base/Console.h"
 #include "Room/Room_Main.h"
-#include "Runner/Runner_ChunkRegistry.h"
 #include "Runner/Runner_Startup.h"
+#include "Support/Support_ChunkRegistry.h"
+#include "Variable/BuiltinFixture.h"
 #include "Variable/Variable_Instance.h"
 
 #include <cmath>

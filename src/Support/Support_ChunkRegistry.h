@@ -4,10 +4,11 @@
 // the registries are emptied at the start of every pass.
 #pragma once
 
+
 #include <cstdint>
 
 // A chunk reader: the payload, its length and the whole data block. Readers
-// check every offset through Runner_DataFile.h; a damaged payload is reported
+// check every offset through Support_DataFile.h; a damaged payload is reported
 // with DataFile_Damaged. The answer is not used by the dispatcher.
 using ChunkReaderRoutine = bool (*)(uint8_t* payload, uint32_t length, uint8_t* block);
 

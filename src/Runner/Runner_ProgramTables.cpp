@@ -1,8 +1,8 @@
-#include "Code/Code_ProgramTables.h"
+#include "Runner/Runner_ProgramTables.h"
 
+#include "Base/Random.h"
 #include "Code/Code_Object.h"
 #include "Code/Code_Variable.h"
-#include "Base/Random.h"
 #include "Graphics/Graphics_Camera.h"
 #include "Graphics_API/Graphics_GPUState.h"
 #include "Graphics_API/Graphics_Surface.h"

@@ -1,7 +1,7 @@
 #include "Code/Code_Object.h"
-#include "Code/Code_ProgramTables.h"
 #include "Code/Code_Variable.h"
 #include "Graphics/Graphics_Camera.h"
+#include "Runner/Runner_ProgramTables.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,10 @@
 // failed check marks the file damaged, and the loaders then refuse it.
 #pragma once
 
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct DataFileBlock {
     uint8_t* base = nullptr; // first byte of "FORM"
@@ -86,3 +88,28 @@ void DataFile_ForEachChunk(uint8_t* base, uint32_t size, Visit visit)
         at += 8 + uint64_t(chunk.length);
     }
 }
+
+// What the pre-scan and the start-up's small-chunk readers keep of the file.
+struct DataFileTables {
+    // "CODE": entry count and the file offset of its offset list.
+    bool codePresent = false;
+    uint32_t codeCount = 0, codeList = 0;
+    // "STRG": text count and the file offset of its offset list.
+    uint32_t stringCount = 0, stringList = 0;
+    // "VARI" (bytecode 15 and above): the global and instance variable counts.
+    int32_t globalVariableCount = 0, instanceVariableCount = 1;
+    // "TPAG", kept for "TXTR".
+    uint8_t* texturePages = nullptr;
+    uint32_t texturePagesLength = 0;
+    std::vector<int32_t> textureSlots;
+    // "LANG".
+    struct Language {
+        const char* name;
+        const char* region;
+        std::vector<const char*> texts;
+    };
+    std::vector<const char*> languageKeys;
+    std::vector<Language> languages;
+    int32_t currentLanguage = -1;
+};
+extern DataFileTables g_DataTables;

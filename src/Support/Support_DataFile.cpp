@@ -1,10 +1,12 @@
-#include "Runner/Runner_DataFile.h"
+#include "Support/Support_DataFile.h"
+
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 DataFileBlock g_DataFile;
+DataFileTables g_DataTables;
 
 namespace {
 

@@ -1,8 +1,9 @@
 // The program-wide tables that exist before the program's entry routine runs
 // and are released after it returns: set up in a fixed order, released in the
 // reverse order. Each owner supplies its table's set-up and release in the
-// list kept in Code_ProgramTables.cpp.
+// list kept in Runner_ProgramTables.cpp.
 #pragma once
+
 
 struct ProgramTable {
     const char* name;

@@ -1,7 +1,6 @@
-#include "Runner/Runner_ChunkRegistry.h"
+#include "Support/Support_ChunkRegistry.h"
 
 #include "Base/Console.h"
-#include "Runner/Runner_Startup.h"
 
 #include <cstring>
 #include <vector>
@@ -80,15 +79,6 @@ void Runner_RegisterBuiltinGroup(BuiltinGroup group, void (*registrar)())
 void Runner_RunBuiltinGroup(BuiltinGroup group)
 {
     for (auto registrar : s_groups[static_cast<int>(group)]) registrar();
-}
-
-void InitLWLFunctions()
-{
-    for (int g = 0; g < static_cast<int>(BuiltinGroup::Count); ++g) {
-        g_runnerConsole->Output("%s", BuiltinGroup_Label(static_cast<BuiltinGroup>(g)));
-        Runner_RunBuiltinGroup(static_cast<BuiltinGroup>(g));
-    }
-    g_runnerConsole->Output("Fini\n");
 }
 
 void Runner_ClearRegistries()

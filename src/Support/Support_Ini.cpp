@@ -1,4 +1,5 @@
-#include "Runner/Runner_Ini.h"
+#include "Support/Support_Ini.h"
+
 
 #include <cstdlib>
 #include <fstream>

@@ -1,0 +1,3 @@
+#include "Code/Code_Entry.h"
+
+void VM_Init() {}

@@ -1,8 +1,0 @@
-// Entry points the runner calls before this module's own code is in place;
-// the bodies are empty until the module lands and replaces this file.
-#include "Runner/Runner_ModuleEntries.h"
-
-bool Extension_Prepare()
-{
-    return true;
-}

@@ -1,0 +1,3 @@
+#include "Option/Option_RunnerOptions.h"
+
+RunnerOptions g_RunnerOptions;
