@@ -11,6 +11,11 @@ class CInstance;
 // A built-in: writes its result into `result`, which the caller set undefined.
 using TRoutine = void (*)(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
+// Declares or defines a built-in routine (arguments may go unused).
+#define BUILTIN_ROUTINE(name)                                                                                     \
+    void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, \
+              [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
+
 constexpr int BUILTIN_NAME_SIZE = 64; // 63 characters and the terminator
 
 struct BuiltinRoutine {

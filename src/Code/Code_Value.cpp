@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+double MathEpsilon = 1e-10;
+
 namespace {
 
 const char* const kValueSource = "Files/Code/Code_Main";

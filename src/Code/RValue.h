@@ -207,6 +207,10 @@ void IntAddValue(RValue& result, int32_t n, const RValue& v);
 void RealAddValue(RValue& result, double x, const RValue& v);
 void IntSubValue(RValue& result, int32_t n, const RValue& v);
 void IntMulValue(RValue& result, int32_t n, const RValue& v);
+// The tolerance of real comparisons in game code: two reals whose difference
+// is at most this in magnitude compare equal (math_set_epsilon changes it).
+extern double MathEpsilon;
+
 // Raises "invalid type for %s lhs=%s (type=%d), rhs=%s (type=%d)".
 void ValueTypeError(const char* op, const RValue& left, const RValue& right);
 

@@ -8,3 +8,8 @@
 void Timing_PushMarker(uint32_t colour, const char* name);
 // Closes the innermost open marker.
 void Timing_PopMarker();
+
+// The runner's debug display bits; while DEBUG_DISPLAY_FRAME_TIMING is set the
+// end of each frame draws the frame-timing overlay.
+constexpr uint32_t DEBUG_DISPLAY_FRAME_TIMING = 2;
+extern uint32_t DebugDisplayFlags;

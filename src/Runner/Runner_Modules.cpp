@@ -1,6 +1,8 @@
 // The modules that fill the runner's registries: each landing module adds
 // its registration call here (chunk readers, table resets, built-in groups).
 #include "Function/Function_Data_Structures.h"
+#include "Function/Function_Math.h"
+#include "Function/Function_Misc.h"
 #include "Graphics/Graphics_Module.h"
 #include "IO/IO_Main.h"
 #include "Run/Run_Module.h"
@@ -19,5 +21,7 @@ void Runner_RegisterModules()
     BuiltinRunner_RegisterModule();
     IO_RegisterModule();
     Drawing_RegisterModule();
+    Runner_RegisterBuiltinGroup(BuiltinGroup::Math, InitMathFunctions);
+    Runner_RegisterBuiltinGroup(BuiltinGroup::Misc, Misc_RegisterBuiltins);
     Runner_RegisterBuiltinGroup(BuiltinGroup::DS, DS_RegisterBuiltins);
 }
