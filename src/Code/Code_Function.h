@@ -4,6 +4,7 @@
 
 #include "Code/RValue.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class CInstance;
@@ -34,6 +35,18 @@ constexpr int32_t ROUTINE_ID_EXTENSION_BASE = 500000;
 // Appends a routine; returns the new count, or -1 (nothing registered) when the
 // name is null or does not fit the record.
 int Builtin_Register(const char* name, TRoutine routine, int argCount, bool flag);
+// One row of a module's table of built-ins; the table is registered in order.
+struct BuiltinTableEntry {
+    const char* name;
+    TRoutine routine;
+    int argCount;
+    bool flag;
+};
+template <size_t N>
+void Builtin_RegisterTable(const BuiltinTableEntry (&table)[N])
+{
+    for (const BuiltinTableEntry& entry : table) Builtin_Register(entry.name, entry.routine, entry.argCount, entry.flag);
+}
 // The first record of exactly that name gets the new routine.
 void Builtin_Replace(const char* name, TRoutine routine);
 // Scripts first, then extension functions, "script_execute" when interpreted,

@@ -292,62 +292,56 @@ BUILTIN_ROUTINE(F_DateSetTimezone)
 
 BUILTIN_ROUTINE(F_DateGetTimezone) { ValueMakeReal(result, s_utc ? 1.0 : 0.0); }
 
-struct DateBuiltin {
-    const char* name;
-    TRoutine routine;
-    int argCount;
-};
-
-const DateBuiltin kDateBuiltins[] = {
-    {"date_current_datetime", F_DateCurrentDateTime, 0},
-    {"date_current_date", F_DateCurrentDateTime, 0},
-    {"date_current_time", F_DateCurrentDateTime, 0},
-    {"date_create_datetime", F_DateCreateDateTime, 6},
-    {"date_create_date", F_DateCreateDate, 3},
-    {"date_create_time", F_DateCreateTime, 3},
-    {"date_valid_datetime", F_DateValidDateTime, 6},
-    {"date_valid_date", F_DateValidDate, 3},
-    {"date_valid_time", F_DateValidTime, 3},
-    {"date_inc_year", F_DateInc<&std::tm::tm_year, 1>, 2},
-    {"date_inc_month", F_DateInc<&std::tm::tm_mon, 1>, 2},
-    {"date_inc_week", F_DateInc<&std::tm::tm_mday, 7>, 2},
-    {"date_inc_day", F_DateInc<&std::tm::tm_mday, 1>, 2},
-    {"date_inc_hour", F_DateInc<&std::tm::tm_hour, 1>, 2},
-    {"date_inc_minute", F_DateInc<&std::tm::tm_min, 1>, 2},
-    {"date_inc_second", F_DateInc<&std::tm::tm_sec, 1>, 2},
-    {"date_get_year", F_DateGetYear, 1},
-    {"date_get_month", F_DateGetMonth, 1},
-    {"date_get_week", F_DateGetWeek, 1},
-    {"date_get_day", F_DateGetDay, 1},
-    {"date_get_hour", F_DateGetHour, 1},
-    {"date_get_minute", F_DateGetMinute, 1},
-    {"date_get_second", F_DateGetSecond, 1},
-    {"date_get_weekday", F_DateGetWeekday, 1},
-    {"date_get_day_of_year", F_DateOfYear<1, 86400>, 1},
-    {"date_get_hour_of_year", F_DateOfYear<0, 3600>, 1},
-    {"date_get_minute_of_year", F_DateOfYear<0, 60>, 1},
-    {"date_get_second_of_year", F_DateOfYear<0, 1>, 1},
-    {"date_year_span", F_DateSpan<PerYear>, 2},
-    {"date_month_span", F_DateSpan<PerMonth>, 2},
-    {"date_week_span", F_DateSpan<PerWeek>, 2},
-    {"date_day_span", F_DateSpan<PerDay>, 2},
-    {"date_hour_span", F_DateSpan<PerHour>, 2},
-    {"date_minute_span", F_DateSpan<PerMinute>, 2},
-    {"date_second_span", F_DateSpan<PerSecond>, 2},
-    {"date_compare_datetime", F_DateCompareDateTime, 2},
-    {"date_compare_date", F_DateCompareDate, 2},
-    {"date_compare_time", F_DateCompareTime, 2},
-    {"date_date_of", F_DateDateOf, 1},
-    {"date_time_of", F_DateTimeOf, 1},
-    {"date_datetime_string", F_DateString<'c'>, 1},
-    {"date_date_string", F_DateString<'x'>, 1},
-    {"date_time_string", F_DateString<'X'>, 1},
-    {"date_days_in_month", F_DateDaysInMonth, 1},
-    {"date_days_in_year", F_DateDaysInYear, 1},
-    {"date_leap_year", F_DateLeapYear, 1},
-    {"date_is_today", F_DateIsToday, 1},
-    {"date_set_timezone", F_DateSetTimezone, 1},
-    {"date_get_timezone", F_DateGetTimezone, 0},
+const BuiltinTableEntry kDateBuiltins[] = {
+    {"date_current_datetime", F_DateCurrentDateTime, 0, false},
+    {"date_current_date", F_DateCurrentDateTime, 0, false},
+    {"date_current_time", F_DateCurrentDateTime, 0, false},
+    {"date_create_datetime", F_DateCreateDateTime, 6, false},
+    {"date_create_date", F_DateCreateDate, 3, false},
+    {"date_create_time", F_DateCreateTime, 3, false},
+    {"date_valid_datetime", F_DateValidDateTime, 6, false},
+    {"date_valid_date", F_DateValidDate, 3, false},
+    {"date_valid_time", F_DateValidTime, 3, false},
+    {"date_inc_year", F_DateInc<&std::tm::tm_year, 1>, 2, false},
+    {"date_inc_month", F_DateInc<&std::tm::tm_mon, 1>, 2, false},
+    {"date_inc_week", F_DateInc<&std::tm::tm_mday, 7>, 2, false},
+    {"date_inc_day", F_DateInc<&std::tm::tm_mday, 1>, 2, false},
+    {"date_inc_hour", F_DateInc<&std::tm::tm_hour, 1>, 2, false},
+    {"date_inc_minute", F_DateInc<&std::tm::tm_min, 1>, 2, false},
+    {"date_inc_second", F_DateInc<&std::tm::tm_sec, 1>, 2, false},
+    {"date_get_year", F_DateGetYear, 1, false},
+    {"date_get_month", F_DateGetMonth, 1, false},
+    {"date_get_week", F_DateGetWeek, 1, false},
+    {"date_get_day", F_DateGetDay, 1, false},
+    {"date_get_hour", F_DateGetHour, 1, false},
+    {"date_get_minute", F_DateGetMinute, 1, false},
+    {"date_get_second", F_DateGetSecond, 1, false},
+    {"date_get_weekday", F_DateGetWeekday, 1, false},
+    {"date_get_day_of_year", F_DateOfYear<1, 86400>, 1, false},
+    {"date_get_hour_of_year", F_DateOfYear<0, 3600>, 1, false},
+    {"date_get_minute_of_year", F_DateOfYear<0, 60>, 1, false},
+    {"date_get_second_of_year", F_DateOfYear<0, 1>, 1, false},
+    {"date_year_span", F_DateSpan<PerYear>, 2, false},
+    {"date_month_span", F_DateSpan<PerMonth>, 2, false},
+    {"date_week_span", F_DateSpan<PerWeek>, 2, false},
+    {"date_day_span", F_DateSpan<PerDay>, 2, false},
+    {"date_hour_span", F_DateSpan<PerHour>, 2, false},
+    {"date_minute_span", F_DateSpan<PerMinute>, 2, false},
+    {"date_second_span", F_DateSpan<PerSecond>, 2, false},
+    {"date_compare_datetime", F_DateCompareDateTime, 2, false},
+    {"date_compare_date", F_DateCompareDate, 2, false},
+    {"date_compare_time", F_DateCompareTime, 2, false},
+    {"date_date_of", F_DateDateOf, 1, false},
+    {"date_time_of", F_DateTimeOf, 1, false},
+    {"date_datetime_string", F_DateString<'c'>, 1, false},
+    {"date_date_string", F_DateString<'x'>, 1, false},
+    {"date_time_string", F_DateString<'X'>, 1, false},
+    {"date_days_in_month", F_DateDaysInMonth, 1, false},
+    {"date_days_in_year", F_DateDaysInYear, 1, false},
+    {"date_leap_year", F_DateLeapYear, 1, false},
+    {"date_is_today", F_DateIsToday, 1, false},
+    {"date_set_timezone", F_DateSetTimezone, 1, false},
+    {"date_get_timezone", F_DateGetTimezone, 0, false},
 };
 static_assert(std::size(kDateBuiltins) == 49);
 
@@ -355,7 +349,7 @@ static_assert(std::size(kDateBuiltins) == 49);
 
 void Date_RegisterBuiltins()
 {
-    for (const DateBuiltin& b : kDateBuiltins) Builtin_Register(b.name, b.routine, b.argCount, false);
+    Builtin_RegisterTable(kDateBuiltins);
 }
 
 void Date_CurrentTime(std::tm* out)

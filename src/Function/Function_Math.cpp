@@ -341,14 +341,7 @@ BUILTIN_ROUTINE(F_MathSetEpsilon)
 
 BUILTIN_ROUTINE(F_MathGetEpsilon) { ValueMakeReal(result, MathEpsilon); }
 
-struct MathBuiltin {
-    const char* name;
-    TRoutine routine;
-    int argCount;
-    bool flag;
-};
-
-const MathBuiltin kMathBuiltins[] = {
+const BuiltinTableEntry kMathBuiltins[] = {
     {"is_bool", F_IsKind<VALUE_BOOL>, 1, false},
     {"is_real", F_IsKind<VALUE_REAL>, 1, false},
     {"is_string", F_IsKind<VALUE_STRING>, 1, false},
@@ -464,7 +457,7 @@ static_assert(std::size(kMathBuiltins) == 108);
 
 void InitMathFunctions()
 {
-    for (const MathBuiltin& b : kMathBuiltins) Builtin_Register(b.name, b.routine, b.argCount, b.flag);
+    Builtin_RegisterTable(kMathBuiltins);
 }
 
 double RandomUpTo(double x) { return Random_Real(1.0) * x; }

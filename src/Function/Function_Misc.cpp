@@ -298,21 +298,14 @@ BUILTIN_ROUTINE(F_VariableExists)
     ValueMakeReal(result, exists ? 1.0 : 0.0);
 }
 
-struct MiscBuiltin {
-    const char* name;
-    TRoutine routine;
-    int argCount;
-    bool flag;
-};
-
-const MiscBuiltin kEventBuiltins[] = {
+const BuiltinTableEntry kEventBuiltins[] = {
     {"event_inherited", F_EventInherited, 0, false},
     {"event_perform", F_EventPerform, 2, false},
     {"event_user", F_EventUser, 1, false},
     {"event_perform_object", F_EventPerformObject, 3, false},
 };
 
-const MiscBuiltin kExternalBuiltins[] = {
+const BuiltinTableEntry kExternalBuiltins[] = {
     {"external_define", F_ExternalDefine, -1, true},   {"external_call", F_ExternalCall, -1, true},
     {"external_free", F_ExternalFree, 1, true},        {"external_define0", F_ExternalDefineN<0>, 3, true},
     {"external_call0", F_ExternalCallN<0>, 1, true},   {"external_define1", F_ExternalDefineN<1>, 4, true},
@@ -326,7 +319,7 @@ const MiscBuiltin kExternalBuiltins[] = {
     {"external_call8", F_ExternalCallN<8>, 9, true},
 };
 
-const MiscBuiltin kSystemBuiltins[] = {
+const BuiltinTableEntry kSystemBuiltins[] = {
     {"window_handle", F_WindowHandle, 0, false},
     {"window_device", F_WindowDevice, 0, false},
     {"show_debug_message", F_ShowDebugMessage, 1, false},
@@ -355,25 +348,19 @@ const MiscBuiltin kSystemBuiltins[] = {
     {"clipboard_get_text", F_ClipboardGetText, 0, false},
 };
 
-const MiscBuiltin kSpeedBuiltins[] = {
+const BuiltinTableEntry kSpeedBuiltins[] = {
     {"game_set_speed", F_GameSetSpeed, 2, true},
     {"game_get_speed", F_GameGetSpeed, 1, true},
 };
-
-template <size_t N>
-void RegisterAll(const MiscBuiltin (&group)[N])
-{
-    for (const MiscBuiltin& b : group) Builtin_Register(b.name, b.routine, b.argCount, b.flag);
-}
 
 } // namespace
 
 void Misc_RegisterBuiltins()
 {
-    RegisterAll(kEventBuiltins);
-    if (!g_SteamOn) RegisterAll(kExternalBuiltins);
-    RegisterAll(kSystemBuiltins);
+    Builtin_RegisterTable(kEventBuiltins);
+    if (!g_SteamOn) Builtin_RegisterTable(kExternalBuiltins);
+    Builtin_RegisterTable(kSystemBuiltins);
     Date_RegisterBuiltins();
-    RegisterAll(kSpeedBuiltins);
+    Builtin_RegisterTable(kSpeedBuiltins);
     g_builtinServices.currentDate = Date_CurrentTime;
 }

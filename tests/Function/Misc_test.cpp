@@ -1,10 +1,8 @@
 #include "Function/ScriptLibraryFixture.h"
 
+#include "Fixtures/CaptureConsole.h"
 #include "Graphics_API/Graphics_API_Entry.h"
 #include "Runner/Runner_Seams.h"
-
-#include <cstdarg>
-#include <cstdio>
 
 namespace {
 
@@ -26,21 +24,6 @@ CompiledCodeLinkRecord* FillWithVariables(CompiledCodeLinkRecord* record)
     return record;
 }
 
-// Collects the script output.
-class CapturingConsole final : public tagIConsole {
-public:
-    bool Ready() override { return true; }
-    void Output(const char* format, ...) override
-    {
-        char text[2048];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(text, sizeof text, format, args);
-        va_end(args);
-        out += text;
-    }
-    std::string out;
-};
 
 // obj_parent (0) with user event 5, the close-button event and a step event;
 // obj_child (1), its child, with its own user event 5; obj_plain (2) with
@@ -80,7 +63,7 @@ protected:
         return codes;
     }
 
-    CapturingConsole console;
+    CaptureConsole console;
     tagIConsole* saved = nullptr;
 };
 
@@ -203,7 +186,7 @@ TEST_F(MiscBuiltins, DebugMessagesPrintTheValuesText)
     empty.flags = 0;
     empty.pString = nullptr;
     Call("show_debug_message", {empty});
-    EXPECT_EQ(console.out, "3\n2.50\na\n\n");
+    EXPECT_EQ(console.text, "3\n2.50\na\n\n");
 }
 
 TEST_F(MiscBuiltins, DebugOverlaySwitchesItsBit)

@@ -1,10 +1,9 @@
 #include "Fixtures/GameDataFixture.h"
 
 #include "Code/Code_VariableList.h"
+#include "Fixtures/CaptureConsole.h"
 #include "Run/Run_SaveForm.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -15,21 +14,6 @@ using DataFile::ObjectSpec;
 // The fixed part of the saved form (63 four-byte items); the slot count follows.
 constexpr int32_t SLOT_COUNT_AT = 63 * 4;
 
-// Collects what the runner's console is given.
-class CapturingConsole final : public tagIConsole {
-public:
-    bool Ready() override { return true; }
-    void Output(const char* format, ...) override
-    {
-        char text[1024];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(text, sizeof text, format, args);
-        va_end(args);
-        out += text;
-    }
-    std::string out;
-};
 
 class Instances : public GameDataFixture {
 protected:
@@ -230,12 +214,12 @@ TEST_F(Instances, LoadingAnotherVariableCountWarnsAndGoesOn)
     SaveWriter(&buffer).I32(1);
     buffer.Seek(0, 0);
 
-    CapturingConsole console;
+    CaptureConsole console;
     saved = g_runnerConsole;
     g_runnerConsole = &console;
     CInstance b(0, 0, 0, -1, false);
     EXPECT_TRUE(b.Deserialise(&buffer, false));
-    EXPECT_EQ(console.out, "WARNING! game_load variable mismatch - unpredictable results!");
+    EXPECT_EQ(console.text, "WARNING! game_load variable mismatch - unpredictable results!");
 }
 
 TEST_F(Instances, SavedFormsThatRunShortAreRefused)

@@ -5,42 +5,19 @@
 #include "Base/Console.h"
 #include "Base/Error.h"
 #include "Code/ValueTest.h"
+#include "Fixtures/CaptureConsole.h"
 #include "Platform/MemoryManager.h"
 #include "Support/Support_DsPool.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <string>
-
-// Collects everything written to it.
-class CaptureConsole final : public tagIConsole {
-public:
-    std::string text;
-    bool Ready() override { return true; }
-    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)))
-    {
-        char buffer[4096];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(buffer, sizeof buffer, format, args);
-        va_end(args);
-        text += buffer;
-    }
-    // The text so far, cleared.
-    std::string Take()
-    {
-        std::string s = text;
-        text.clear();
-        return s;
-    }
-};
 
 class DsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        m_headless = g_headless;
         g_headless = true;
         Error_Init();
         m_runner = g_runnerConsole;
@@ -55,6 +32,7 @@ protected:
         Ds_Shutdown();
         g_runnerConsole = m_runner;
         g_scriptConsole = m_script;
+        g_headless = m_headless;
         Error_Shutdown();
     }
 
@@ -64,6 +42,7 @@ protected:
 private:
     tagIConsole* m_runner = nullptr;
     tagIConsole* m_script = nullptr;
+    bool m_headless = false;
 };
 
 // Takes a memory-manager text.
