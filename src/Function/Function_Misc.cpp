@@ -15,11 +15,11 @@
 #include "Host_Clipboard.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Main.h"
+#include "Option/Option_Header.h"
 #include "Platform/MemoryManager.h"
 #include "Run/Run_Event.h"
 #include "Run/Run_Frame.h"
 #include "Run/Run_Instance.h"
-#include "Runner/Runner_Header.h"
 #include "Variable/Variable_Services.h"
 
 #include <cstring>
