@@ -78,6 +78,8 @@ void Drawing_RegisterModule() {}
 void Script_RegisterReaders() {}
 void Instances_RegisterModule() {}
 void DS_RegisterBuiltins() {}
+void InitMathFunctions() {}
+void Misc_RegisterBuiltins() {}
 void InitLWLFunctions() {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
