@@ -80,6 +80,7 @@ void Instances_RegisterModule() {}
 void DS_RegisterBuiltins() {}
 void InitMathFunctions() {}
 void Misc_RegisterBuiltins() {}
+void Url_RegisterBuiltins() {}
 void InitLWLFunctions() {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

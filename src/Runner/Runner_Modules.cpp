@@ -3,6 +3,7 @@
 #include "Function/Function_Data_Structures.h"
 #include "Function/Function_Math.h"
 #include "Function/Function_Misc.h"
+#include "Function/Function_Url.h"
 #include "Graphics/Graphics_Module.h"
 #include "IO/IO_Main.h"
 #include "Run/Run_Module.h"
@@ -24,4 +25,5 @@ void Runner_RegisterModules()
     Runner_RegisterBuiltinGroup(BuiltinGroup::Math, InitMathFunctions);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Misc, Misc_RegisterBuiltins);
     Runner_RegisterBuiltinGroup(BuiltinGroup::DS, DS_RegisterBuiltins);
+    Runner_RegisterBuiltinGroup(BuiltinGroup::Kiwa, Url_RegisterBuiltins);
 }
