@@ -9,8 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -47,11 +47,12 @@ void Run(benchmark::State& state, const char* name, RValue (&values)[ArgCount], 
 {
     const int index = BuiltinIndex(name);
     CallMany(index, kWarmUp, values, setArguments);
+    // Processor time, as Lua's os.clock measures its side.
     double nanoseconds = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const std::clock_t start = std::clock();
         CallMany(index, kCalls, values, setArguments);
-        nanoseconds += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+        nanoseconds += static_cast<double>(std::clock() - start) * 1e9 / CLOCKS_PER_SEC;
     }
     state.counters["ns_per_call"] = nanoseconds / (static_cast<double>(kCalls) * static_cast<double>(state.iterations()));
 }

@@ -155,6 +155,7 @@ bool Builtin_Call(int id, RValue& result, CInstance* self, CInstance* other, int
 
 double GetArgReal(RValue* args, int i)
 {
+    if (args[i].kind == VALUE_REAL) return args[i].val; // the common case first
     double d;
     if (ArgNumber(args[i], &d)) return d;
     RaiseKind(args, i, "Number (KWGR)");
@@ -163,6 +164,7 @@ double GetArgReal(RValue* args, int i)
 
 float GetArgFloat(RValue* args, int i)
 {
+    if (args[i].kind == VALUE_REAL) return IsFinite(args[i].val) ? static_cast<float>(args[i].val) : 0.0f;
     const uint32_t kind = ValueKind(args[i]);
     double d;
     if (kind != VALUE_STRING && kind != VALUE_OBJECT && ArgNumber(args[i], &d)) return IsFinite(d) ? static_cast<float>(d) : 0.0f;

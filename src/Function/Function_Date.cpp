@@ -362,5 +362,3 @@ void Date_CurrentTime(std::tm* out)
 }
 
 void Date_SetUTC(bool utc) { s_utc = utc; }
-
-bool Date_IsUTC() { return s_utc; }

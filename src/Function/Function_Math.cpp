@@ -142,32 +142,33 @@ BUILTIN_ROUTINE(F_LogN) { ValueMakeReal(result, std::log(GetArgReal(args, 1)) / 
 // ---------------------------------------------------------------------------
 // Trigonometry in single precision.
 
-double Sin(double x) { return std::sin(x); }
-double Cos(double x) { return std::cos(x); }
-double Tan(double x) { return std::tan(x); }
-double Asin(double x) { return std::asin(x); }
-double Acos(double x) { return std::acos(x); }
-double Atan(double x) { return std::atan(x); }
+// The C library's single-precision functions.
+float Sin(float x) { return std::sin(x); }
+float Cos(float x) { return std::cos(x); }
+float Tan(float x) { return std::tan(x); }
+float Asin(float x) { return std::asin(x); }
+float Acos(float x) { return std::acos(x); }
+float Atan(float x) { return std::atan(x); }
 
-template <double (*Fn)(double), bool Degrees>
+template <float (*Fn)(float), bool Degrees>
 BUILTIN_ROUTINE(F_Trig)
 {
     float x = GetArgFloat(args, 0);
     if (Degrees) x = DegreesToRadians(x);
-    SetSnapped(result, Single(Fn(x)));
+    SetSnapped(result, Fn(x));
 }
 
-template <double (*Fn)(double), bool Degrees>
+template <float (*Fn)(float), bool Degrees>
 BUILTIN_ROUTINE(F_ArcTrig)
 {
     const float x = GetArgFloat(args, 0);
-    float y = Single(Fn(x));
+    float y = Fn(x);
     if (Degrees) y = RadiansToDegrees(y);
     SetSnapped(result, y);
 }
 
 // arcsin and arccos take values in [-1, 1] only.
-template <double (*Fn)(double), bool Degrees>
+template <float (*Fn)(float), bool Degrees>
 BUILTIN_ROUTINE(F_ArcTrigChecked)
 {
     const float x = GetArgFloat(args, 0);
@@ -182,7 +183,7 @@ BUILTIN_ROUTINE(F_ArcTrigChecked)
 template <bool Degrees>
 BUILTIN_ROUTINE(F_ArcTan2)
 {
-    float y = Single(std::atan2(GetArgFloat(args, 0), GetArgFloat(args, 1)));
+    float y = std::atan2(GetArgFloat(args, 0), GetArgFloat(args, 1));
     if (Degrees) y = RadiansToDegrees(y);
     SetSnapped(result, y);
 }
@@ -468,7 +469,7 @@ float Math_PointDirection(float x1, float y1, float x2, float y2)
 {
     const float dx = x2 - x1, dy = y2 - y1;
     if (dx == 0.0f) return dy > 0 ? 270.0f : dy < 0 ? 90.0f : 0.0f;
-    const float a = RadiansToDegrees(Single(std::atan2(static_cast<double>(dy), static_cast<double>(dx))));
+    const float a = RadiansToDegrees(std::atan2(dy, dx));
     return a <= 0 ? -a : 360.0f - a;
 }
 
@@ -487,13 +488,13 @@ float SnapToWhole(float v)
 float Math_LengthDirX(float length, float direction)
 {
     const float r = DegreesToRadians(direction);
-    return SnapToWhole(Single(std::cos(static_cast<double>(r))) * length);
+    return SnapToWhole(std::cos(r) * length);
 }
 
 float Math_LengthDirY(float length, float direction)
 {
     const float r = DegreesToRadians(direction);
-    return SnapToWhole(-(Single(std::sin(static_cast<double>(r))) * length));
+    return SnapToWhole(-(std::sin(r) * length));
 }
 
 RValue* Math_Min(RValue* result, int count, RValue** values)

@@ -16,4 +16,3 @@ void Date_RegisterBuiltins();
 void Date_CurrentTime(std::tm* out);
 // Time-zone setting: false local (the start), true UTC.
 void Date_SetUTC(bool utc);
-bool Date_IsUTC();
