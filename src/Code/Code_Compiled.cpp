@@ -7,6 +7,7 @@
 #include <vector>
 
 StackTraceFrame* g_traceHead = nullptr;
+double MathEpsilon = 1e-10;
 
 namespace {
 

@@ -1,0 +1,101 @@
+// What every compiled routine of the game is made of: its stack-trace frame
+// (TraceFrame, from the runtime), value temporaries released on every way
+// out, the instance slots of self, the settings of obj_constant, the
+// built-in variables, built-in calls by table index, the few built-ins
+// called directly, and real comparisons against the math epsilon.
+//
+// A routine starts with `TraceFrame frame("lwl_...")` and stores each
+// statement's line with `frame.Line(n)`. Each routine's source file keeps
+// one ScratchValue for the results it drops.
+#pragma once
+
+#include "Code/Code_Compiled.h"
+#include "Code/Code_Variable.h"
+#include "Game_Names.h"
+#include "Game_Resources.h"
+#include "Run/Run_Instance.h"
+
+#include <cmath>
+
+namespace Game {
+
+// A value temporary: undefined from the start, released when the routine
+// leaves by any way.
+struct Temp : RValue {
+    Temp() { ValueMakeUndefined(*this); }
+    explicit Temp(double d) { ValueMakeReal(*this, d); }
+    ~Temp() { ValueRelease(*this); }
+    Temp(const Temp&) = delete;
+    Temp& operator=(const Temp&) = delete;
+    double Real() { return ValueToReal(*this); }
+};
+
+// A file's result slot for built-in calls whose result is not kept:
+// undefined before the program's main entry, released at exit.
+struct ScratchValue {
+    RValue value;
+    ScratchValue() { ValueMakeUndefined(value); }
+    ~ScratchValue() { ValueRelease(value); }
+};
+
+// A real constant passed as an argument value.
+inline RValue Real(double d)
+{
+    RValue v;
+    ValueMakeReal(v, d);
+    return v;
+}
+
+// ---------------------------------------------------------------------------
+// Comparisons of reals, through their difference against the math epsilon.
+
+inline bool Equal(double a, double b) { return std::fabs(a - b) <= MathEpsilon; }
+inline bool Greater(double a, double b) { return a - b > MathEpsilon; }
+inline bool Less(double a, double b) { return a - b < -MathEpsilon; }
+inline bool GreaterEqual(double a, double b) { return !Less(a, b); }
+inline bool LessEqual(double a, double b) { return !Greater(a, b); }
+
+// ---------------------------------------------------------------------------
+// Variables.
+
+// Slot s of self's instance variables.
+inline RValue& Self(CInstance* self, int32_t s) { return *self->SlotAt(s); }
+inline double SelfReal(CInstance* self, int32_t s) { return ValueToReal(Self(self, s)); }
+inline void SetSelf(CInstance* self, int32_t s, double d) { ValueSetReal(Self(self, s), d); }
+
+// A setting kept by obj_constant (slot s of its first active instance); 0
+// when no obj_constant exists.
+double Setting(int32_t s);
+// Writes slot s of every obj_constant.
+void SetSetting(int32_t s, double d);
+
+// A built-in variable (see var), with an element index for the arrays.
+double BuiltinReal(CInstance* self, int32_t v, int32_t index = ARRAY_INDEX_NONE);
+void SetBuiltin(CInstance* self, int32_t v, double d, int32_t index = ARRAY_INDEX_NONE);
+
+// ---------------------------------------------------------------------------
+// Built-in routines by table index (see fn): the result goes to `result`.
+template <class... Args>
+RValue& Call(CInstance* self, CInstance* other, RValue& result, int32_t routine, Args&... args)
+{
+    RValue* argv[] = {static_cast<RValue*>(&args)..., nullptr};
+    CallBuiltin(self, other, &result, static_cast<int>(sizeof...(args)), BuiltinId(routine), argv);
+    return result;
+}
+
+// The same for a call whose result is dropped: it lands in the file's
+// scratch value, which is released at once.
+template <class... Args>
+void Discard(ScratchValue& scratch, CInstance* self, CInstance* other, int32_t routine, Args&... args)
+{
+    Call(self, other, scratch.value, routine, args...);
+    ValueFree(scratch.value);
+}
+
+// ---------------------------------------------------------------------------
+// Built-ins called directly.
+
+// instance_create: the new instance's id (-1 when none was made).
+double InstanceCreate(double x, double y, int32_t objectIndex);
+
+} // namespace Game

@@ -1,0 +1,10 @@
+#include "Game_Routines.h"
+
+namespace Game {
+
+void lwl_Object_obj_main_Alarm_7(CInstance*, CInstance*)
+{
+    TraceFrame frame("lwl_Object_obj_main_Alarm_7");
+}
+
+} // namespace Game

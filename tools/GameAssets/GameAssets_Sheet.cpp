@@ -1,0 +1,84 @@
+#include "GameAssets/GameAssets_Sheet.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace GameAssets {
+
+namespace {
+
+constexpr int32_t SHEET_WIDTH = 1400;
+constexpr int32_t MARGIN = 8;
+constexpr int32_t LABEL_HEIGHT = 12;
+
+struct Tile {
+    std::string label;
+    std::vector<const Image*> frames;
+    int32_t repeat = 1; // backgrounds are shown 2 × 2 to show that they tile
+};
+
+void Checkerboard(Image& sheet, int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    for (int32_t j = 0; j < h; ++j)
+        for (int32_t i = 0; i < w; ++i)
+            sheet.Set(x + i, y + j, ((i / 8 + j / 8) % 2) ? Rgb(0x9A9AA4) : Rgb(0xC4C4CC));
+}
+
+int32_t TileWidth(const Tile& t)
+{
+    int32_t w = 0;
+    for (const Image* f : t.frames) w += f->Width() * t.repeat + 4;
+    return std::max(w, PixelTextWidth(t.label, 1));
+}
+
+int32_t TileHeight(const Tile& t)
+{
+    int32_t h = 0;
+    for (const Image* f : t.frames) h = std::max(h, f->Height() * t.repeat);
+    return h + LABEL_HEIGHT;
+}
+
+} // namespace
+
+Image ContactSheet(const std::vector<SpriteArt>& sprites, const std::vector<BackgroundArt>& backgrounds)
+{
+    std::vector<Tile> tiles;
+    for (const SpriteArt& s : sprites) {
+        Tile t{std::to_string(s.index) + " " + s.name, {}};
+        for (const Image& f : s.frames) t.frames.push_back(&f);
+        tiles.push_back(t);
+    }
+    for (const BackgroundArt& b : backgrounds) tiles.push_back({b.name, {&b.image}, 2});
+    for (Tile& t : tiles)
+        std::transform(t.label.begin(), t.label.end(), t.label.begin(), [](unsigned char c) { return std::toupper(c); });
+
+    // Lay the tiles out in rows, then draw.
+    struct Placed {
+        const Tile* tile;
+        int32_t x, y;
+    };
+    std::vector<Placed> placed;
+    int32_t x = MARGIN, y = MARGIN, rowHeight = 0;
+    for (const Tile& t : tiles) {
+        if (x + TileWidth(t) > SHEET_WIDTH - MARGIN) x = MARGIN, y += rowHeight + MARGIN, rowHeight = 0;
+        placed.push_back({&t, x, y});
+        x += TileWidth(t) + MARGIN;
+        rowHeight = std::max(rowHeight, TileHeight(t));
+    }
+    Image sheet(SHEET_WIDTH, y + rowHeight + MARGIN, Rgb(0x24242C));
+    for (const Placed& p : placed) {
+        PixelText(sheet, p.tile->label, p.x, p.y + 2, 1, Rgb(0xFFFFFF));
+        int32_t fx = p.x;
+        for (const Image* f : p.tile->frames) {
+            const int32_t w = f->Width() * p.tile->repeat, h = f->Height() * p.tile->repeat;
+            Checkerboard(sheet, fx, p.y + LABEL_HEIGHT, w, h);
+            for (int32_t j = 0; j < p.tile->repeat; ++j)
+                for (int32_t i = 0; i < p.tile->repeat; ++i)
+                    sheet.Draw(*f, fx + i * f->Width(), p.y + LABEL_HEIGHT + j * f->Height());
+            fx += w + 4;
+        }
+    }
+    return sheet;
+}
+
+} // namespace GameAssets
