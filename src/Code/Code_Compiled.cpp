@@ -7,7 +7,6 @@
 #include <vector>
 
 StackTraceFrame* g_traceHead = nullptr;
-double MathEpsilon = 1e-10;
 
 namespace {
 

@@ -50,10 +50,6 @@ using LinkRecordFill = CompiledCodeLinkRecord* (*)(CompiledCodeLinkRecord* recor
 // The stack-trace head: the innermost running routine's frame, or null.
 extern StackTraceFrame* g_traceHead;
 
-// The tolerance of compiled code's real comparisons (math_set_epsilon);
-// initially 1e-10.
-extern double MathEpsilon;
-
 // Makes the record and has `fill` fill it; keeps it for the run, takes the
 // routine count as the initial code-unit count and the trace head for the
 // error reporter. Returns the record.

@@ -1,9 +1,9 @@
 // deep-drill-squad: the runner with DEEP DRILL SQUAD linked in. The game's
 // routines and its data file are part of the program; no data file is read.
-#include "Code/Code_ProgramTables.h"
 #include "Game_LinkRecord.h"
 #include "Runner/Runner_Entry.h"
 #include "Runner/Runner_Options.h"
+#include "Runner/Runner_ProgramTables.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,10 +3,10 @@
 // test can look at the game and steer it between steps.
 #pragma once
 
-#include "Code/Code_ProgramTables.h"
 #include "Game_LinkRecord.h"
 #include "Game_Routines.h"
 #include "Runner/Runner_Entry.h"
+#include "Runner/Runner_ProgramTables.h"
 
 #include <algorithm>
 #include <functional>
