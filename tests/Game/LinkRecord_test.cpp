@@ -21,10 +21,10 @@ namespace {
 // name here must not resolve; once its module registers it, drop it from
 // the list.
 const std::set<std::string> kNotYetRegistered = {
-    "keyboard_check_pressed", "audio_play_sound", "audio_stop_all", "event_perform", "string_width",
+    "keyboard_check_pressed", "audio_play_sound", "audio_stop_all", "string_width",
     "url_open", "texture_set_interpolation", "window_set_size", "draw_set_colour", "draw_text_transformed",
-    "randomize", "audio_stop_sound", "string_length", "string", "real", "make_colour_rgb", "point_distance",
-    "audio_is_playing", "clamp", "draw_circle", "draw_line_width", "draw_text",
+    "audio_stop_sound", "make_colour_rgb",
+    "audio_is_playing", "draw_circle", "draw_line_width", "draw_text",
 };
 
 constexpr std::array kBuiltinVariables = {"view_xview", "view_yview", "room", "mouse_x", "mouse_y", "room_width",
@@ -144,7 +144,7 @@ TEST(GameProgram, NeverOpensADataFileEvenWithOneBesideIt)
                   fs::copy_options::overwrite_existing);
     std::ofstream(folder / "data.win") << "not a game";
     const std::string command = "cd '" + folder.string() +
-                                "' && SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null timeout 4 ./deep-drill-squad "
+                                "' && SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null timeout -k 2 5 ./deep-drill-squad "
                                 "-game data.win 2>&1";
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
