@@ -22,7 +22,7 @@ namespace {
 // the list.
 const std::set<std::string> kNotYetRegistered = {
     "keyboard_check_pressed", "audio_play_sound", "audio_stop_all", "string_width",
-    "url_open", "texture_set_interpolation", "window_set_size", "draw_set_colour", "draw_text_transformed",
+    "texture_set_interpolation", "window_set_size", "draw_set_colour", "draw_text_transformed",
     "audio_stop_sound", "make_colour_rgb",
     "audio_is_playing", "draw_circle", "draw_line_width", "draw_text",
 };
