@@ -1,0 +1,36 @@
+#include "Base/Console.h"
+#include "Code/Code_Function.h"
+#include "Code/Code_Variable.h"
+#include "Function/Function_Misc.h"
+#include "Runner/Runner_Startup.h"
+#include "Support/Support_ChunkRegistry.h"
+#include "Variable/Variable_Services.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// What the program's start-up registers: the module registries, then every
+// built-in group in its fixed order.
+TEST(BuiltinGroups, StartUpRegistersTheScriptLibraryInGroupOrder)
+{
+    g_headless = true;
+    Builtin_FreeAll();
+    g_builtinServices = BuiltinServices{};
+    Runner_RegisterModules();
+    InitLWLFunctions();
+    int random = -1, dateFirst = -1, eventInherited = -1, dsFirst = -1;
+    ASSERT_TRUE(Builtin_Find("random", &random));
+    ASSERT_TRUE(Builtin_Find("event_inherited", &eventInherited));
+    ASSERT_TRUE(Builtin_Find("date_current_datetime", &dateFirst));
+    ASSERT_TRUE(Builtin_Find("ds_list_create", &dsFirst));
+    EXPECT_LT(random, eventInherited) << "Math.. before Misc..";
+    EXPECT_LT(dateFirst, dsFirst) << "Misc.. before DS..";
+    EXPECT_EQ(g_builtinServices.currentDate, Date_CurrentTime);
+    Builtin_FreeAll();
+    BuiltinVariable_FreeAll();
+    g_builtinServices = BuiltinServices{};
+    Runner_ClearRegistries();
+}
+
+} // namespace
