@@ -5,6 +5,7 @@
 #pragma once
 
 #include "GameAssets/GameAssets_Art.h"
+#include "GameAssets/GameAssets_Sounds.h"
 
 #include <cstdint>
 #include <vector>
@@ -14,6 +15,7 @@ namespace GameAssets {
 struct GameAssetSet {
     std::vector<SpriteArt> sprites; // sorted by index
     std::vector<BackgroundArt> backgrounds;
+    std::vector<SoundArt> sounds; // sorted by index
 };
 
 std::vector<uint8_t> BuildGameData(const GameAssetSet& assets);

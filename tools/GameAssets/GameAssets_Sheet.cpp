@@ -15,7 +15,14 @@ struct Tile {
     std::string label;
     std::vector<const Image*> frames;
     int32_t repeat = 1; // backgrounds are shown 2 × 2 to show that they tile
+    int32_t zoom = 1;   // small sprites are enlarged, pixel for pixel
 };
+
+int32_t ZoomFor(const Image& frame)
+{
+    const int32_t size = std::max(frame.Width(), frame.Height());
+    return size <= 16 ? 4 : size <= 64 ? 2 : 1;
+}
 
 void Checkerboard(Image& sheet, int32_t x, int32_t y, int32_t w, int32_t h)
 {
@@ -27,14 +34,14 @@ void Checkerboard(Image& sheet, int32_t x, int32_t y, int32_t w, int32_t h)
 int32_t TileWidth(const Tile& t)
 {
     int32_t w = 0;
-    for (const Image* f : t.frames) w += f->Width() * t.repeat + 4;
+    for (const Image* f : t.frames) w += f->Width() * t.repeat * t.zoom + 4;
     return std::max(w, PixelTextWidth(t.label, 1));
 }
 
 int32_t TileHeight(const Tile& t)
 {
     int32_t h = 0;
-    for (const Image* f : t.frames) h = std::max(h, f->Height() * t.repeat);
+    for (const Image* f : t.frames) h = std::max(h, f->Height() * t.repeat * t.zoom);
     return h + LABEL_HEIGHT;
 }
 
@@ -44,11 +51,11 @@ Image ContactSheet(const std::vector<SpriteArt>& sprites, const std::vector<Back
 {
     std::vector<Tile> tiles;
     for (const SpriteArt& s : sprites) {
-        Tile t{std::to_string(s.index) + " " + s.name, {}};
+        Tile t{std::to_string(s.index) + " " + s.name, {}, 1, ZoomFor(s.frames[0])};
         for (const Image& f : s.frames) t.frames.push_back(&f);
         tiles.push_back(t);
     }
-    for (const BackgroundArt& b : backgrounds) tiles.push_back({b.name, {&b.image}, 2});
+    for (const BackgroundArt& b : backgrounds) tiles.push_back({b.name, {&b.image}, 2, 2});
     for (Tile& t : tiles)
         std::transform(t.label.begin(), t.label.end(), t.label.begin(), [](unsigned char c) { return std::toupper(c); });
 
@@ -69,12 +76,13 @@ Image ContactSheet(const std::vector<SpriteArt>& sprites, const std::vector<Back
     for (const Placed& p : placed) {
         PixelText(sheet, p.tile->label, p.x, p.y + 2, 1, Rgb(0xFFFFFF));
         int32_t fx = p.x;
+        const int32_t zoom = p.tile->zoom, top = p.y + LABEL_HEIGHT;
         for (const Image* f : p.tile->frames) {
-            const int32_t w = f->Width() * p.tile->repeat, h = f->Height() * p.tile->repeat;
-            Checkerboard(sheet, fx, p.y + LABEL_HEIGHT, w, h);
-            for (int32_t j = 0; j < p.tile->repeat; ++j)
-                for (int32_t i = 0; i < p.tile->repeat; ++i)
-                    sheet.Draw(*f, fx + i * f->Width(), p.y + LABEL_HEIGHT + j * f->Height());
+            const int32_t w = f->Width() * p.tile->repeat * zoom, h = f->Height() * p.tile->repeat * zoom;
+            Checkerboard(sheet, fx, top, w, h);
+            for (int32_t y = 0; y < h; ++y)
+                for (int32_t x = 0; x < w; ++x)
+                    sheet.Blend(fx + x, top + y, f->At(x / zoom % f->Width(), y / zoom % f->Height()));
             fx += w + 4;
         }
     }

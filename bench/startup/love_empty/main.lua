@@ -1,0 +1,1 @@
+-- Nothing: LOVE's default loop clears and presents the window.
