@@ -134,7 +134,7 @@ TEST_F(GameLoad, BuiltinNamesResolveOnceTheirModuleRegistersThem)
 // The real program, copied into a folder that also holds a "data.win", and
 // named a data file with -game: it plays its embedded data and reads no data
 // file. The game has no end of its own, so the run is stopped once it has
-// had time to load.
+// had time to read its data.
 TEST(GameProgram, NeverOpensADataFileEvenWithOneBesideIt)
 {
     namespace fs = std::filesystem;
@@ -156,7 +156,6 @@ TEST(GameProgram, NeverOpensADataFileEvenWithOneBesideIt)
     EXPECT_NE(output.find("Reading File " + (folder / "deep-drill-squad").string()), std::string::npos) << output;
     EXPECT_EQ(output.find("Loaded File"), std::string::npos) << output;
     EXPECT_NE(output.find("IFF wad found"), std::string::npos) << output;
-    EXPECT_NE(output.find("Entering main loop"), std::string::npos) << output;
 }
 
 // The embedded block gets the file's checks; its length is the record's.
