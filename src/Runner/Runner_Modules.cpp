@@ -1,6 +1,7 @@
 // The modules that fill the runner's registries: each landing module adds
 // its registration call here (chunk readers, table resets, built-in groups).
 #include "Function/Function_Data_Structures.h"
+#include "Function/Function_Graphics.h"
 #include "Function/Function_Math.h"
 #include "Function/Function_Misc.h"
 #include "Function/Function_Url.h"
@@ -23,6 +24,7 @@ void Runner_RegisterModules()
     IO_RegisterModule();
     Drawing_RegisterModule();
     Runner_RegisterBuiltinGroup(BuiltinGroup::Math, InitMathFunctions);
+    Runner_RegisterBuiltinGroup(BuiltinGroup::Graphic, Graphics_RegisterBuiltins);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Misc, Misc_RegisterBuiltins);
     Runner_RegisterBuiltinGroup(BuiltinGroup::DS, DS_RegisterBuiltins);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Kiwa, Url_RegisterBuiltins);

@@ -14,6 +14,7 @@
 #include "Debug/Debug_Entry.h"
 #include "Extension/Extension_Entry.h"
 #include "Font/Font_Entry.h"
+#include "Function/Function_Camera.h"
 #include "Function/Function_Data_Structures.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_Device.h"
@@ -155,6 +156,7 @@ bool Runner_PreInit()
     Run_InitGlobals();
     PointerList_Clear(g_ObjectChangeQueue);
     PointerList_Clear(g_DepthChangeQueue);
+    Camera_RegisterBuiltins();
     Runner_PumpMessages();
     return true;
 }

@@ -1,6 +1,7 @@
 // What every pass of the runner sets up again before its start-up.
 #include "RunnerTestSupport.h"
 
+#include "Code/Code_Function.h"
 #include "Graphics_API/GraphicsTestWindow.h"
 #include "Graphics_API/Graphics_Surface.h"
 #include "Run/Run_Step.h"
@@ -34,6 +35,23 @@ TEST_F(StartupPass, EachPassStartsWithAnEmptySurfaceTable)
         EXPECT_FALSE(Surface_Exists(first));
     }
     EXPECT_EQ(firstIds[1], firstIds[0]);
+}
+
+// The camera built-ins come first, from the pre-initialisation; the
+// graphics built-ins come with the "Graphic.." group.
+TEST_F(StartupPass, CameraAndGraphicsBuiltinsAreRegistered)
+{
+    ResetRunnerState();
+    Builtin_FreeAll();
+    ASSERT_TRUE(Runner_PreInit());
+    int id = -1;
+    EXPECT_TRUE(Builtin_Find("camera_create", &id));
+    EXPECT_EQ(id, 0);
+    InitLWLFunctions();
+    EXPECT_TRUE(Builtin_Find("draw_sprite_ext", &id));
+    EXPECT_TRUE(Builtin_Find("draw_enable_swf_aa", &id));
+    Builtin_FreeAll();
+    ReleaseRunnerState();
 }
 
 // A device arriving or leaving makes the next step look for the joysticks again.
