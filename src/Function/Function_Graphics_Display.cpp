@@ -12,7 +12,7 @@
 #include "Graphics_API/Graphics_Readback.h"
 #include "IO/IO_WindowInput.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_State.h"
+#include "Option/Option_RunnerState.h"
 
 #include <algorithm>
 #include <vector>

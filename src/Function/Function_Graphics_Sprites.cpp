@@ -7,7 +7,7 @@
 #include "Base/Error.h"
 #include "Graphics_API/Graphics_Primitives.h"
 #include "Run/Run_Instance.h"
-#include "Runner/Runner_Header.h"
+#include "Option/Option_Header.h"
 #include "Sprite/Sprite_Main.h"
 
 #include <cmath>

@@ -3,6 +3,7 @@
 #include "Base/Console.h"
 #include "Base/Error.h"
 #include "Base/Error_Context.h"
+#include "Function/Function_Graphics.h"
 #include "Option/Option_RunnerState.h"
 #include "Platform/Platform_Timing.h"
 #include "Room/Room_Main.h"
@@ -79,10 +80,7 @@ void Command_ScreenSave(const char* fileName)
     uint32_t* pixels = g_builtinServices.readScreenPixels(&width, &height);
     if (pixels == nullptr) return;
     // The target holds blue first; the file wants red first.
-    for (int64_t k = 0, n = static_cast<int64_t>(width) * height; k < n; ++k) {
-        const uint32_t p = pixels[k];
-        pixels[k] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
-    }
+    Pixels_SwapRedBlue(pixels, width, height);
     g_builtinServices.writePng(fileName, pixels, width, height);
     std::free(pixels);
 }

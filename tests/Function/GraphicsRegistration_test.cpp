@@ -112,18 +112,22 @@ const Registration kGraphics[] = {
 {"skeleton_skin_list", 2, 1}, {"skeleton_slot_data", 2, 1}, {"draw_enable_swf_aa", 1, 1}, 
 {"draw_set_swf_aa_level", 1, 1}, {"draw_get_swf_aa_level", 0, 1}, };
 
-const char* const kCameras[] = {
-    "camera_create", "camera_create_view", "camera_destroy", "camera_apply", "camera_get_active",
-    "camera_get_default", "camera_set_default", "camera_set_view_mat", "camera_set_proj_mat",
-    "camera_set_update_script", "camera_set_begin_script", "camera_set_end_script", "camera_set_view_pos",
-    "camera_set_view_size", "camera_set_view_speed", "camera_set_view_border", "camera_set_view_angle",
-    "camera_set_view_target", "camera_get_view_mat", "camera_get_proj_mat", "camera_get_update_script",
-    "camera_get_begin_script", "camera_get_end_script", "camera_get_view_x", "camera_get_view_y",
-    "camera_get_view_width", "camera_get_view_height", "camera_get_view_speed_x", "camera_get_view_speed_y",
-    "camera_get_view_border_x", "camera_get_view_border_y", "camera_get_view_angle", "camera_get_view_target",
-    "view_get_camera", "view_get_visible", "view_get_xport", "view_get_yport", "view_get_wport",
-    "view_get_hport", "view_get_surface_id", "view_set_camera", "view_set_visible", "view_set_xport",
-    "view_set_yport", "view_set_wport", "view_set_hport", "view_set_surface_id",
+const Registration kCameras[] = {
+    {"camera_create", 0, 1}, {"camera_create_view", 4, 1}, {"camera_destroy", 1, 1}, {"camera_apply", 1, 1},
+    {"camera_get_active", 0, 1}, {"camera_get_default", 0, 1}, {"camera_set_default", 1, 1},
+    {"camera_set_view_mat", 2, 1}, {"camera_set_proj_mat", 2, 1}, {"camera_set_update_script", 2, 1},
+    {"camera_set_begin_script", 2, 1}, {"camera_set_end_script", 2, 1}, {"camera_set_view_pos", 3, 1},
+    {"camera_set_view_size", 3, 1}, {"camera_set_view_speed", 3, 1}, {"camera_set_view_border", 3, 1},
+    {"camera_set_view_angle", 2, 1}, {"camera_set_view_target", 2, 1}, {"camera_get_view_mat", 1, 1},
+    {"camera_get_proj_mat", 1, 1}, {"camera_get_update_script", 1, 1}, {"camera_get_begin_script", 1, 1},
+    {"camera_get_end_script", 1, 1}, {"camera_get_view_x", 1, 1}, {"camera_get_view_y", 1, 1},
+    {"camera_get_view_width", 1, 1}, {"camera_get_view_height", 1, 1}, {"camera_get_view_speed_x", 1, 1},
+    {"camera_get_view_speed_y", 1, 1}, {"camera_get_view_border_x", 1, 1}, {"camera_get_view_border_y", 1, 1},
+    {"camera_get_view_angle", 1, 1}, {"camera_get_view_target", 1, 1}, {"view_get_camera", 1, 1},
+    {"view_get_visible", 1, 1}, {"view_get_xport", 1, 1}, {"view_get_yport", 1, 1}, {"view_get_wport", 1, 1},
+    {"view_get_hport", 1, 1}, {"view_get_surface_id", 1, 1}, {"view_set_camera", 2, 1}, {"view_set_visible", 2, 1},
+    {"view_set_xport", 2, 1}, {"view_set_yport", 2, 1}, {"view_set_wport", 2, 1}, {"view_set_hport", 2, 1},
+    {"view_set_surface_id", 2, 1},
 };
 
 void ExpectAt(int index, const char* name, int count, int flag)
@@ -162,15 +166,7 @@ TEST(GraphicsRegistration, CameraAndViewNamesInOrder)
     Builtin_FreeAll();
     Camera_RegisterBuiltins();
     ASSERT_EQ(Builtin_Count(), 47);
-    for (int i = 0; i < int(std::size(kCameras)); ++i) {
-        const bool create = i == 0;
-        const int count = create ? 0 : i == 1 ? 4 : -1;
-        const char* name = nullptr;
-        int registered = -2;
-        ASSERT_TRUE(Builtin_GetInfo(i, &name, nullptr, &registered, nullptr));
-        EXPECT_STREQ(name, kCameras[i]);
-        if (count >= 0) EXPECT_EQ(registered, count) << name;
-    }
+    for (int i = 0; i < int(std::size(kCameras)); ++i) ExpectAt(i, kCameras[i].name, kCameras[i].count, 1);
     Builtin_FreeAll();
 }
 

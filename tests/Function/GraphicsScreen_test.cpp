@@ -3,7 +3,7 @@
 #include "Function/GraphicsBuiltinsFixture.h"
 
 #include "Host_Window.h"
-#include "Runner/Runner_State.h"
+#include "Option/Option_RunnerState.h"
 
 #include <SDL.h>
 #include <png.h>

@@ -2,7 +2,7 @@
 // results and by the pixels drawn on the offscreen device.
 #include "Function/GraphicsBuiltinsFixture.h"
 
-#include "Runner/Runner_State.h"
+#include "Option/Option_RunnerState.h"
 
 #include <cmath>
 

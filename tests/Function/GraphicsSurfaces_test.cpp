@@ -5,7 +5,7 @@
 #include "Graphics_API/Graphics_GPUState.h"
 #include "Graphics_API/Graphics_Surface.h"
 #include "Graphics_API/Graphics_TextureObject.h"
-#include "Runner/Runner_State.h"
+#include "Option/Option_RunnerState.h"
 
 #include <png.h>
 
