@@ -81,6 +81,7 @@ void DS_RegisterBuiltins() {}
 void InitMathFunctions() {}
 void Misc_RegisterBuiltins() {}
 void Url_RegisterBuiltins() {}
+void Graphics_RegisterBuiltins() {}
 void InitLWLFunctions() {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
