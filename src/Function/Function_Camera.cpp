@@ -9,7 +9,6 @@
 #include "Graphics/Graphics_Camera.h"
 
 #include <cmath>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -328,67 +327,61 @@ LW_GRAPHICS_ROUTINE(F_ViewSetWPort) { SetView(args, "view_wport"); }
 LW_GRAPHICS_ROUTINE(F_ViewSetHPort) { SetView(args, "view_hport"); }
 LW_GRAPHICS_ROUTINE(F_ViewSetSurfaceId) { SetView(args, "view_surface_id"); }
 
-struct CameraBuiltin {
-    const char* name;
-    TRoutine routine;
-    int32_t argCount;
-};
-
 // In registration order. The camera routines test their own counts; the
 // view routines are refused below the count they read.
-const CameraBuiltin kCameraBuiltins[] = {
-    {"camera_create", F_CameraCreate, 0},
-    {"camera_create_view", F_CameraCreateView, 4},
-    {"camera_destroy", F_CameraDestroy, 1},
-    {"camera_apply", F_CameraApply, 1},
-    {"camera_get_active", F_CameraGetActive, 0},
-    {"camera_get_default", F_CameraGetDefault, 0},
-    {"camera_set_default", Graphics_ReadsAtLeast<F_CameraSetDefault, 1>, 1},
-    {"camera_set_view_mat", F_CameraSetViewMat, 2},
-    {"camera_set_proj_mat", F_CameraSetProjMat, 2},
-    {"camera_set_update_script", F_CameraSetUpdateScript, 2},
-    {"camera_set_begin_script", F_CameraSetBeginScript, 2},
-    {"camera_set_end_script", F_CameraSetEndScript, 2},
-    {"camera_set_view_pos", F_CameraSetViewPos, 3},
-    {"camera_set_view_size", F_CameraSetViewSize, 3},
-    {"camera_set_view_speed", F_CameraSetViewSpeed, 3},
-    {"camera_set_view_border", F_CameraSetViewBorder, 3},
-    {"camera_set_view_angle", F_CameraSetViewAngle, 2},
-    {"camera_set_view_target", F_CameraSetViewTarget, 2},
-    {"camera_get_view_mat", F_CameraGetViewMat, 1},
-    {"camera_get_proj_mat", F_CameraGetProjMat, 1},
-    {"camera_get_update_script", F_CameraGetUpdateScript, 1},
-    {"camera_get_begin_script", F_CameraGetBeginScript, 1},
-    {"camera_get_end_script", F_CameraGetEndScript, 1},
-    {"camera_get_view_x", F_CameraGetViewX, 1},
-    {"camera_get_view_y", F_CameraGetViewY, 1},
-    {"camera_get_view_width", F_CameraGetViewWidth, 1},
-    {"camera_get_view_height", F_CameraGetViewHeight, 1},
-    {"camera_get_view_speed_x", F_CameraGetViewSpeedX, 1},
-    {"camera_get_view_speed_y", F_CameraGetViewSpeedY, 1},
-    {"camera_get_view_border_x", F_CameraGetViewBorderX, 1},
-    {"camera_get_view_border_y", F_CameraGetViewBorderY, 1},
-    {"camera_get_view_angle", F_CameraGetViewAngle, 1},
-    {"camera_get_view_target", F_CameraGetViewTarget, 1},
-    {"view_get_camera", Graphics_ReadsAtLeast<F_ViewGetCamera, 1>, 1},
-    {"view_get_visible", Graphics_ReadsAtLeast<F_ViewGetVisible, 1>, 1},
-    {"view_get_xport", Graphics_ReadsAtLeast<F_ViewGetXPort, 1>, 1},
-    {"view_get_yport", Graphics_ReadsAtLeast<F_ViewGetYPort, 1>, 1},
-    {"view_get_wport", Graphics_ReadsAtLeast<F_ViewGetWPort, 1>, 1},
-    {"view_get_hport", Graphics_ReadsAtLeast<F_ViewGetHPort, 1>, 1},
-    {"view_get_surface_id", Graphics_ReadsAtLeast<F_ViewGetSurfaceId, 1>, 1},
-    {"view_set_camera", Graphics_ReadsAtLeast<F_ViewSetCamera, 2>, 2},
-    {"view_set_visible", Graphics_ReadsAtLeast<F_ViewSetVisible, 2>, 2},
-    {"view_set_xport", Graphics_ReadsAtLeast<F_ViewSetXPort, 2>, 2},
-    {"view_set_yport", Graphics_ReadsAtLeast<F_ViewSetYPort, 2>, 2},
-    {"view_set_wport", Graphics_ReadsAtLeast<F_ViewSetWPort, 2>, 2},
-    {"view_set_hport", Graphics_ReadsAtLeast<F_ViewSetHPort, 2>, 2},
-    {"view_set_surface_id", Graphics_ReadsAtLeast<F_ViewSetSurfaceId, 2>, 2},
+const BuiltinTableEntry kCameraBuiltins[] = {
+    {"camera_create", F_CameraCreate, 0, true},
+    {"camera_create_view", F_CameraCreateView, 4, true},
+    {"camera_destroy", F_CameraDestroy, 1, true},
+    {"camera_apply", F_CameraApply, 1, true},
+    {"camera_get_active", F_CameraGetActive, 0, true},
+    {"camera_get_default", F_CameraGetDefault, 0, true},
+    {"camera_set_default", Graphics_ReadsAtLeast<F_CameraSetDefault, 1>, 1, true},
+    {"camera_set_view_mat", F_CameraSetViewMat, 2, true},
+    {"camera_set_proj_mat", F_CameraSetProjMat, 2, true},
+    {"camera_set_update_script", F_CameraSetUpdateScript, 2, true},
+    {"camera_set_begin_script", F_CameraSetBeginScript, 2, true},
+    {"camera_set_end_script", F_CameraSetEndScript, 2, true},
+    {"camera_set_view_pos", F_CameraSetViewPos, 3, true},
+    {"camera_set_view_size", F_CameraSetViewSize, 3, true},
+    {"camera_set_view_speed", F_CameraSetViewSpeed, 3, true},
+    {"camera_set_view_border", F_CameraSetViewBorder, 3, true},
+    {"camera_set_view_angle", F_CameraSetViewAngle, 2, true},
+    {"camera_set_view_target", F_CameraSetViewTarget, 2, true},
+    {"camera_get_view_mat", F_CameraGetViewMat, 1, true},
+    {"camera_get_proj_mat", F_CameraGetProjMat, 1, true},
+    {"camera_get_update_script", F_CameraGetUpdateScript, 1, true},
+    {"camera_get_begin_script", F_CameraGetBeginScript, 1, true},
+    {"camera_get_end_script", F_CameraGetEndScript, 1, true},
+    {"camera_get_view_x", F_CameraGetViewX, 1, true},
+    {"camera_get_view_y", F_CameraGetViewY, 1, true},
+    {"camera_get_view_width", F_CameraGetViewWidth, 1, true},
+    {"camera_get_view_height", F_CameraGetViewHeight, 1, true},
+    {"camera_get_view_speed_x", F_CameraGetViewSpeedX, 1, true},
+    {"camera_get_view_speed_y", F_CameraGetViewSpeedY, 1, true},
+    {"camera_get_view_border_x", F_CameraGetViewBorderX, 1, true},
+    {"camera_get_view_border_y", F_CameraGetViewBorderY, 1, true},
+    {"camera_get_view_angle", F_CameraGetViewAngle, 1, true},
+    {"camera_get_view_target", F_CameraGetViewTarget, 1, true},
+    {"view_get_camera", Graphics_ReadsAtLeast<F_ViewGetCamera, 1>, 1, true},
+    {"view_get_visible", Graphics_ReadsAtLeast<F_ViewGetVisible, 1>, 1, true},
+    {"view_get_xport", Graphics_ReadsAtLeast<F_ViewGetXPort, 1>, 1, true},
+    {"view_get_yport", Graphics_ReadsAtLeast<F_ViewGetYPort, 1>, 1, true},
+    {"view_get_wport", Graphics_ReadsAtLeast<F_ViewGetWPort, 1>, 1, true},
+    {"view_get_hport", Graphics_ReadsAtLeast<F_ViewGetHPort, 1>, 1, true},
+    {"view_get_surface_id", Graphics_ReadsAtLeast<F_ViewGetSurfaceId, 1>, 1, true},
+    {"view_set_camera", Graphics_ReadsAtLeast<F_ViewSetCamera, 2>, 2, true},
+    {"view_set_visible", Graphics_ReadsAtLeast<F_ViewSetVisible, 2>, 2, true},
+    {"view_set_xport", Graphics_ReadsAtLeast<F_ViewSetXPort, 2>, 2, true},
+    {"view_set_yport", Graphics_ReadsAtLeast<F_ViewSetYPort, 2>, 2, true},
+    {"view_set_wport", Graphics_ReadsAtLeast<F_ViewSetWPort, 2>, 2, true},
+    {"view_set_hport", Graphics_ReadsAtLeast<F_ViewSetHPort, 2>, 2, true},
+    {"view_set_surface_id", Graphics_ReadsAtLeast<F_ViewSetSurfaceId, 2>, 2, true},
 };
 
 } // namespace
 
 void Camera_RegisterBuiltins()
 {
-    for (const CameraBuiltin& b : kCameraBuiltins) Builtin_Register(b.name, b.routine, b.argCount, true);
+    Builtin_RegisterTable(kCameraBuiltins);
 }

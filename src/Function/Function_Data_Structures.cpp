@@ -14,14 +14,6 @@
 
 void Ds_ReportBadIndex() { Error_ReportRuntime("Data structure with index does not exist.", false); }
 
-void Ds_ReportArgCount()
-{
-    char text[128];
-    std::snprintf(text, sizeof text, "%s() - wrong number of arguments",
-                  g_currentBuiltin ? g_currentBuiltin->name : "(null)");
-    Error_ReportRuntime(text, false);
-}
-
 void Ds_ResultText(RValue& result, char* text)
 {
     ValueSetString(result, text ? text : "");

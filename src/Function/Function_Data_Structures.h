@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Code/Code_Function.h"
+#include "Function/Function_Arguments.h"
 #include "Support/Support_DsPool.h"
 
 #include <cstdint>
@@ -88,8 +89,6 @@ struct DsBuiltin {
 
 // "Data structure with index does not exist." as a non-fatal runtime error.
 void Ds_ReportBadIndex();
-// "<routine>() - wrong number of arguments" as a non-fatal runtime error.
-void Ds_ReportArgCount();
 
 // The structure named by argument i, or null after reporting the bad index.
 template <class T>
@@ -118,7 +117,7 @@ template <TRoutine Routine, int MinArgs>
 void Ds_Guard(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
     if (argc < MinArgs) {
-        Ds_ReportArgCount();
+        Builtin_ReportArgumentCount();
         return;
     }
     Routine(result, self, other, argc, args);

@@ -8,23 +8,15 @@
 #include "Sprite/Sprite_Class.h"
 
 #include <cmath>
-#include <iterator>
 #include <string>
 
 namespace {
-
-struct GraphicsBuiltin {
-    const char* name;
-    TRoutine routine;
-    int32_t argCount;
-    bool flag;
-};
 
 #define LW_GFX_READS(name, routine, count, flag, reads) {name, Graphics_ReadsAtLeast<routine, reads>, count, flag != 0}
 #define LW_GFX(name, routine, count, flag) LW_GFX_READS(name, routine, count, flag, count)
 
 // In registration order; the order fixes each routine's table index.
-const GraphicsBuiltin kGraphicsBuiltins[] = {
+const BuiltinTableEntry kGraphicsBuiltins[] = {
     LW_GFX("display_get_width", F_DisplayGetWidth, 0, 0),
     LW_GFX("display_get_height", F_DisplayGetHeight, 0, 0),
     LW_GFX("display_get_colordepth", F_DisplayGetColourDepth, 0, 0),
@@ -324,15 +316,7 @@ const GraphicsBuiltin kGraphicsBuiltins[] = {
 
 void Graphics_RegisterBuiltins()
 {
-    for (const GraphicsBuiltin& b : kGraphicsBuiltins)
-        Builtin_Register(b.name, b.routine, b.argCount, b.flag);
-}
-
-void Graphics_ReportArgumentCount()
-{
-    const std::string text =
-        std::string(g_currentBuiltin != nullptr ? g_currentBuiltin->name : "(null)") + "() - wrong number of arguments";
-    Error_ReportRuntime(text.c_str(), false);
+    Builtin_RegisterTable(kGraphicsBuiltins);
 }
 
 void Graphics_MakeArrayResult(RValue& result, int32_t n, const double* values)

@@ -4,6 +4,7 @@
 // arguments than the routine reads, so a routine reads its arguments freely.
 #pragma once
 
+#include "Function/Function_Arguments.h"
 #include "Function/Function_Graphics.h"
 
 class CSprite;
@@ -15,12 +16,11 @@ class CSprite;
 // The routine registered for a built-in that reads `reads` arguments: a call
 // with fewer is refused with "<name>() - wrong number of arguments", so no
 // routine reads past the argument array.
-void Graphics_ReportArgumentCount();
 template <TRoutine routine, int reads>
 void Graphics_ReadsAtLeast(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
     if (argc < reads)
-        Graphics_ReportArgumentCount();
+        Builtin_ReportArgumentCount();
     else
         routine(result, self, other, argc, args);
 }

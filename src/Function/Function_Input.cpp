@@ -1,6 +1,7 @@
 #include "Function/Function_Input.h"
 
 #include "Base/Error.h"
+#include "Function/Function_Arguments.h"
 #include "Graphics/Graphics_Window.h"
 #include "Host_Joystick.h"
 #include "Host_Keyboard.h"
@@ -28,10 +29,7 @@ bool HasArguments(int argc, int needed)
 {
     if (argc >= needed)
         return true;
-    char text[128];
-    std::snprintf(text, sizeof text, "%s() - wrong number of arguments",
-                  g_currentBuiltin != nullptr ? g_currentBuiltin->name : "(null)");
-    Error_ReportRuntime(text, false);
+    Builtin_ReportArgumentCount();
     return false;
 }
 
