@@ -21,10 +21,7 @@ namespace {
 // name here must not resolve; once its module registers it, drop it from
 // the list.
 const std::set<std::string> kNotYetRegistered = {
-    "keyboard_check_pressed", "audio_play_sound", "audio_stop_all", "string_width",
-    "texture_set_interpolation", "window_set_size", "draw_set_colour", "draw_text_transformed",
-    "audio_stop_sound", "make_colour_rgb",
-    "audio_is_playing", "draw_circle", "draw_line_width", "draw_text",
+    "keyboard_check_pressed", "audio_play_sound", "audio_stop_all", "audio_stop_sound", "audio_is_playing",
 };
 
 constexpr std::array kBuiltinVariables = {"view_xview", "view_yview", "room", "mouse_x", "mouse_y", "room_width",
