@@ -16,7 +16,7 @@
 #include "Run/Run_Room.h"
 #include "Run/Run_RoomRequest.h"
 #include "Run/Run_Step.h"
-#include "Sound/Sound_Entry.h"
+#include "Sound/Sound_Main.h"
 
 #include <ctime>
 

@@ -25,7 +25,7 @@
 #include "Run/Run_Instance.h"
 #include "Run/Run_RoomRequest.h"
 #include "Run/Run_Step.h"
-#include "Sound/Sound_Entry.h"
+#include "Sound/Audio_Main.h"
 
 int32_t Run_RoomIndex = -1;
 std::vector<RoomObject*> LiveRooms;

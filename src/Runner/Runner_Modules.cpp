@@ -5,12 +5,14 @@
 #include "Function/Function_Math.h"
 #include "Function/Function_Misc.h"
 #include "Function/Function_Url.h"
+#include "Function/Function_Sound.h"
 #include "Graphics/Graphics_Module.h"
 #include "IO/IO_Main.h"
 #include "Run/Run_Module.h"
 #include "Runner/Runner_DataChunks.h"
 #include "Runner/Runner_Startup.h"
 #include "Script/Script_Main.h"
+#include "Sound/Sound_Module.h"
 #include "Support/Support_ChunkRegistry.h"
 #include "Variable/Variable_Global.h"
 
@@ -26,6 +28,8 @@ void Runner_RegisterModules()
     Runner_RegisterBuiltinGroup(BuiltinGroup::Math, InitMathFunctions);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Graphic, Graphics_RegisterBuiltins);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Misc, Misc_RegisterBuiltins);
+    Sound_RegisterModule();
     Runner_RegisterBuiltinGroup(BuiltinGroup::DS, DS_RegisterBuiltins);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Kiwa, Url_RegisterBuiltins);
+    Runner_RegisterBuiltinGroup(BuiltinGroup::Sound, Sound_RegisterBuiltins);
 }

@@ -45,7 +45,8 @@
 #include "Runner/Runner_Seams.h"
 #include "Runner/Runner_State.h"
 #include "Script/Script_Main.h"
-#include "Sound/Sound_Entry.h"
+#include "Sound/Audio_Sound.h"
+#include "Sound/Sound_Main.h"
 #include "Sprite/Sprite_Main.h"
 #include "Support/Support_ChunkRegistry.h"
 #include "Support/Support_DataFile.h"
@@ -255,7 +256,7 @@ bool Game_Prepare()
             return false;
         }
     }
-    Audio_Prepare();
+    Audio_PrepareSounds();
     g_runnerConsole->Output("InitGraphics() \n");
     g_runnerConsole->Output("Finished PrepareGame() \n");
     return true;
@@ -264,6 +265,7 @@ bool Game_Prepare()
 void Runner_EndRun()
 {
     IO_Shutdown();
+    Sound_Quit();
 }
 
 void Runner_Shutdown()
@@ -285,6 +287,8 @@ void Runner_Shutdown()
     TextDrawing_Reset();
     TimeLine_FreeAll();
     Game_UnloadData();
+    Sound_Clear();
+    Audio_FreeSounds();
     GR_D3D_Release();
     Window_Destroy();
 }

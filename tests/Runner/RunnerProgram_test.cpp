@@ -1,7 +1,9 @@
 // The built loomwright-runner run on files made by the data-file writer.
 #include "RunnerTestSupport.h"
 
+#include "Audio/AudioFiles.h"
 #include "DataFile/DataFileWriter.h"
+#include "DataFile/DataFileWriter_Sounds.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +100,34 @@ TEST_F(RunnerProgramTest, StartUpIsAnnouncedInOrder)
         "Run_Start\n",
     });
     EXPECT_EQ(r.out.find("unknown Chunk"), std::string::npos);
+}
+
+TEST_F(RunnerProgramTest, SoundChunksGoToTheSystemTheOptionsChoose)
+{
+    for (const bool audioEngine : {true, false}) {
+        SCOPED_TRACE(audioEngine);
+        DataFile::Writer w;
+        DataFile::HeaderSpec header;
+        w.Gen8(header);
+        DataFile::OptionsSpec options;
+        if (audioEngine) options.flags |= 0x4;
+        w.Optn(options);
+        DataFile::Agrp(w, {"audiogroup_default"});
+        DataFile::SoundSpec sound;
+        sound.name = "sfx_tone";
+        DataFile::Sond(w, {sound});
+        DataFile::Audo(w, {{AudioFiles::WaveImage(AudioFiles::Tone(440, 0.1, 22050, 1, 0.5), 1, 22050)}});
+        const std::string game = m_folder.File("sounds.win");
+        ASSERT_TRUE(w.WriteFile(game));
+        const ProgramResult r = RunProgram(RunnerProgramPath(), {"-game", game});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        if (audioEngine)
+            ExpectInOrder(r.out, {"AudioGroup_Load()\n", "Audio_Load()\n", "Audio_WAVs()\n", "Sound_Prepare() \n",
+                                  "Finished PrepareGame() \n"});
+        else
+            ExpectInOrder(r.out, {"Sound_Init()\n", "Wave_Init()\n", "Sound_Prepare() \n", "Finished PrepareGame() \n"});
+        EXPECT_EQ(r.out.find("AL Error"), std::string::npos) << r.out;
+    }
 }
 
 TEST_F(RunnerProgramTest, HeadlessRunPrintsNothingAndEndsWithZero)

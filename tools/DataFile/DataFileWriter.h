@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <deque>
 #include <string>
 #include <utility>
@@ -150,6 +151,18 @@ private:
     std::vector<std::string> m_extraStrings;
     bool m_hasStrg = false;
 };
+
+// A chunk's leading record count and one offset slot per record, each filled
+// with SetLocal when its record is placed; an absent record writes offset 0
+// (its slot is SIZE_MAX).
+template <class Spec, class IsPresent>
+std::vector<size_t> OffsetSlots(ChunkBuilder& c, const std::vector<Spec>& specs, IsPresent present)
+{
+    c.U32(static_cast<uint32_t>(specs.size()));
+    std::vector<size_t> slots;
+    for (const Spec& s : specs) slots.push_back(present(s) ? c.LocalSlot() : (c.U32(0), SIZE_MAX));
+    return slots;
+}
 
 // A small complete game file: header, options, language, strings, global
 // code list, scripts and the empty CODE/VARI/FUNC chunks of a compiled game.

@@ -9,10 +9,7 @@ namespace {
 template <class Spec>
 std::vector<size_t> PresentList(ChunkBuilder& c, const std::vector<Spec>& specs)
 {
-    c.U32(static_cast<uint32_t>(specs.size()));
-    std::vector<size_t> slots;
-    for (const Spec& s : specs) slots.push_back(s.present ? c.LocalSlot() : (c.U32(0), SIZE_MAX));
-    return slots;
+    return OffsetSlots(c, specs, [](const Spec& s) { return s.present; });
 }
 
 void EntryRef(ChunkBuilder& c, int32_t index)

@@ -1,0 +1,221 @@
+// What comes out of the speakers: each scene plays in a child run whose
+// OpenAL device is the wave-file writer, and the written wave is measured.
+// The waves are kept in the build folder as capture_<scene>.wav.
+#include "Sound/Audio_Control.h"
+#include "Sound/Audio_Ogg.h"
+#include "Sound/SoundTestSupport.h"
+#include "Sound/WaveCapture.h"
+
+#include <chrono>
+
+using WaveCapture::Level;
+using WaveCapture::Recording;
+
+namespace {
+
+// The sounds every scene has: 0 a 0.5 s WAV tone, 1 the same tone as an Ogg
+// stream from memory, 2 a 0.1 s WAV tone, 3 a 2 s WAV tone; all 440 Hz at
+// half of full scale.
+class WaveScene : public SoundFixture {
+protected:
+    void Play(const std::string& scene)
+    {
+        DataFile::Writer w = DataFile::SmallGame();
+        std::vector<DataFile::SoundSpec> sounds(4);
+        const char* names[] = {"wav", "ogg", "blip", "long"};
+        for (int i = 0; i < 4; ++i) {
+            sounds[size_t(i)].name = names[i];
+            sounds[size_t(i)].audioIndex = i;
+        }
+        sounds[1].kind = AUDIO_KIND_STREAM_MEMORY;
+        DataFile::Sond(w, sounds);
+        DataFile::Audo(w, {{SoundTest::ToneWave(0.5)},
+                           {SoundTest::ToneOgg(m_folder.string(), 0.5)},
+                           {SoundTest::ToneWave(0.1)},
+                           {SoundTest::ToneWave(2.0)}});
+        ASSERT_TRUE(Load(w));
+        Sound_Prepare(); // opens the device: the wave starts here
+        m_start = std::chrono::steady_clock::now();
+        Audio_PrepareSounds();
+        RunScene(scene);
+    }
+
+    double Now() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count(); }
+
+    // Frames at 30 a second (the fade rate without a room) until `seconds`.
+    void Until(double seconds)
+    {
+        while (Now() < seconds) Ticks(1, 33);
+    }
+
+    int32_t PlayMarked(const char* mark, int32_t sound, int32_t loop = 0)
+    {
+        WaveCapture::Mark(mark, Now());
+        return Audio_PlaySound(sound, 5, loop);
+    }
+
+    void RunScene(const std::string& scene)
+    {
+        Until(0.2);
+        if (scene == "wav" || scene == "ogg") {
+            PlayMarked("play", scene == "wav" ? 0 : 1);
+            Until(1.0);
+        } else if (scene == "gain") {
+            const int32_t instance = PlayMarked("play", 3, 1);
+            Until(0.6);
+            WaveCapture::Mark("quiet", Now());
+            Audio_SetSoundGain(instance, 0.25f, 0);
+            Until(1.0);
+        } else if (scene == "pitch") {
+            Audio_SetSoundPitch(3, 2.0f);
+            PlayMarked("play", 3);
+            Until(0.7);
+        } else if (scene == "loop") {
+            const int32_t instance = PlayMarked("play", 2, 1);
+            Until(0.8);
+            WaveCapture::Mark("stop", Now());
+            Audio_StopSound(instance);
+            Until(1.0);
+        } else if (scene == "fade") {
+            const int32_t instance = PlayMarked("play", 3, 1);
+            Until(0.4);
+            WaveCapture::Mark("fade", Now());
+            Audio_SetSoundGain(instance, 0.0f, 500);
+            Until(1.3);
+        } else if (scene == "position") {
+            // Near (at the reference distance) on one side, then four times as far on the other.
+            WaveCapture::Mark("play", Now());
+            int32_t instance = Audio_PlaySoundAt(3, -100, 0, 0, 100, 100000, 1, 1, 5);
+            Until(0.6);
+            Audio_StopAll(true);
+            WaveCapture::Mark("far", Now());
+            instance = Audio_PlaySoundAt(3, 400, 0, 0, 100, 100000, 1, 1, 5);
+            Until(1.0);
+            Audio_StopSound(instance);
+        } else if (scene == "sync") {
+            // One stream alone, then two copies of it in a sync group.
+            PlayMarked("play", 1);
+            Until(1.0);
+            const int32_t group = g_OggAudio.CreateSyncGroup(false);
+            g_OggAudio.PlaySound(-1, Audio_GetSound(1), false, 0, group);
+            g_OggAudio.PlaySound(-1, Audio_GetSound(1), false, 0, group);
+            WaveCapture::Mark("group", Now());
+            g_OggAudio.StartSyncGroup(group);
+            Until(1.3);
+        }
+        Sound_Quit(); // closes the device and finishes the wave
+    }
+
+    std::chrono::steady_clock::time_point m_start;
+};
+
+Recording Heard(const std::string& scene)
+{
+    Recording r;
+    std::string error;
+    EXPECT_TRUE(WaveCapture::Record(scene, r, error)) << error;
+    EXPECT_EQ(r.rate, WaveCapture::kRate);
+    return r;
+}
+
+// The level of the 440 Hz tone at half of full scale in the mono mix, after
+// OpenAL's panning of a centred source on two speakers (0.6 each).
+constexpr double kToneLevel = 0.6 * 0.5 / 1.41421356;
+
+} // namespace
+
+// The child's side: runs the scene named in the environment.
+TEST_F(WaveScene, DISABLED_Play)
+{
+    const std::string scene = WaveCapture::SceneName();
+    if (!scene.empty()) Play(scene);
+}
+
+TEST(Heard, AWavToneAtItsTimeLengthPitchAndLevel)
+{
+    const Recording r = Heard("wav");
+    ASSERT_FALSE(r.left.empty());
+    const double onset = r.At("play");
+    EXPECT_GE(r.latency, 0.0);
+    EXPECT_LT(r.latency, 0.25); // the device's mixing ahead, on a busy machine
+    EXPECT_NEAR(WaveCapture::End(r, 0.02) - onset, 0.5, 0.03);
+    EXPECT_NEAR(WaveCapture::Frequency(r, onset + 0.05, onset + 0.45), 440.0, 4.0);
+    EXPECT_NEAR(Level(r, onset + 0.05, onset + 0.45) / kToneLevel, 1.0, 0.05);
+    EXPECT_LT(Level(r, 0, onset - 0.02), 0.001); // silence before
+}
+
+TEST(Heard, AnOggStreamAtItsTimeLengthPitchAndLevel)
+{
+    const Recording r = Heard("ogg");
+    ASSERT_FALSE(r.left.empty());
+    const double onset = r.At("play");
+    EXPECT_GE(r.latency, 0.0);
+    EXPECT_LT(r.latency, 0.25); // the device's mixing ahead and a worker cycle, on a busy machine
+    EXPECT_NEAR(WaveCapture::End(r, 0.02) - onset, 0.5, 0.04);
+    EXPECT_NEAR(WaveCapture::Frequency(r, onset + 0.05, onset + 0.45), 440.0, 4.0);
+    EXPECT_NEAR(Level(r, onset + 0.05, onset + 0.45) / kToneLevel, 1.0, 0.08);
+}
+
+TEST(Heard, GainScalesTheLevel)
+{
+    const Recording r = Heard("gain");
+    const double quiet = r.At("quiet");
+    EXPECT_NEAR(Level(r, quiet + 0.06, quiet + 0.3) / Level(r, quiet - 0.3, quiet - 0.03), 0.25, 0.025);
+}
+
+TEST(Heard, PitchTwoDoublesTheFrequency)
+{
+    const Recording r = Heard("pitch");
+    const double onset = r.At("play");
+    EXPECT_NEAR(WaveCapture::Frequency(r, onset + 0.05, onset + 0.4), 880.0, 8.0);
+    // Twice as fast: the 2 s tone lasts 1 s (the scene ends first).
+    EXPECT_GT(WaveCapture::End(r, 0.02) - onset, 0.45);
+}
+
+TEST(Heard, ALoopPlaysOnUntilStopped)
+{
+    const Recording r = Heard("loop");
+    const double onset = r.At("play"), stop = r.At("stop");
+    for (double t = onset + 0.02; t < stop - 0.05; t += 0.05) EXPECT_GT(Level(r, t, t + 0.03), 0.1) << t;
+    EXPECT_NEAR(WaveCapture::End(r, 0.02), stop, 0.05);
+}
+
+TEST(Heard, AFadeLowersTheLevelStepByStepToSilence)
+{
+    const Recording r = Heard("fade");
+    const double fade = r.At("fade");
+    const double before = Level(r, fade - 0.2, fade - 0.02);
+    double previous = before;
+    for (double t = fade + 0.05; t < fade + 0.45; t += 0.1) {
+        const double level = Level(r, t, t + 0.05);
+        EXPECT_LT(level, previous) << t;
+        previous = level;
+    }
+    // 500 ms at 30 frames a second: 15 steps, silent after them.
+    EXPECT_LT(Level(r, fade + 0.6, fade + 0.8), before * 0.02);
+}
+
+TEST(Heard, PositionPansAndDistanceAttenuates)
+{
+    const Recording r = Heard("position");
+    const double near = r.At("play"), far = r.At("far");
+    const double nearLeft = Level(r, near + 0.05, far - 0.05, 0), nearRight = Level(r, near + 0.05, far - 0.05, 1);
+    const double farLeft = Level(r, far + 0.05, far + 0.3, 0), farRight = Level(r, far + 0.05, far + 0.3, 1);
+    // The two places lie on opposite sides of the listener.
+    EXPECT_GT(std::max(nearLeft, nearRight), 3 * std::min(nearLeft, nearRight));
+    EXPECT_EQ(nearLeft > nearRight, farRight > farLeft);
+    // Inverse distance: 100 / (100 + 1 × (400 − 100)) = 0.25.
+    EXPECT_NEAR(std::max(farLeft, farRight) / std::max(nearLeft, nearRight), 0.25, 0.02);
+}
+
+TEST(Heard, ASyncGroupStartsItsMembersTogether)
+{
+    const Recording r = Heard("sync");
+    const double alone = r.At("play");
+    const double single = Level(r, alone + 0.05, alone + 0.45);
+    const double onset = WaveCapture::Onset(r, r.marks.at("group"), 0.02);
+    ASSERT_GT(onset, 0);
+    // Two copies sample-aligned add up to twice the amplitude; out of step they would not.
+    EXPECT_NEAR(Level(r, onset + 0.05, onset + 0.3) / single, 2.0, 0.1);
+    EXPECT_NEAR(WaveCapture::Frequency(r, onset + 0.05, onset + 0.3), 440.0, 4.0);
+}
