@@ -75,6 +75,8 @@ void Runner_SetWindowOptions(bool, bool, uint32_t) {}
 void BuiltinRunner_RegisterModule() {}
 void IO_RegisterModule() {}
 void Drawing_RegisterModule() {}
+void Sound_RegisterModule() {}
+void Sound_RegisterBuiltins() {}
 void Script_RegisterReaders() {}
 void Instances_RegisterModule() {}
 void DS_RegisterBuiltins() {}
