@@ -21,7 +21,7 @@ namespace {
 // name here must not resolve; once its module registers it, drop it from
 // the list.
 const std::set<std::string> kNotYetRegistered = {
-    "keyboard_check_pressed", "audio_play_sound", "audio_stop_all", "audio_stop_sound", "audio_is_playing",
+    "keyboard_check_pressed",
 };
 
 constexpr std::array kBuiltinVariables = {"view_xview", "view_yview", "room", "mouse_x", "mouse_y", "room_width",
