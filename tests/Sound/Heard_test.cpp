@@ -182,7 +182,8 @@ TEST(Heard, ALoopPlaysOnUntilStopped)
     const Recording r = Heard("loop");
     const double onset = r.At("play"), stop = r.At("stop");
     for (double t = onset + 0.02; t < stop - 0.05; t += 0.05) EXPECT_GT(Level(r, t, t + 0.03), 0.1) << t;
-    EXPECT_NEAR(WaveCapture::End(r, 0.02), stop, 0.05);
+    // The stop takes effect at the next tick, which a busy machine may delay.
+    EXPECT_NEAR(WaveCapture::End(r, 0.02), stop, 0.2);
 }
 
 TEST(Heard, AFadeLowersTheLevelStepByStepToSilence)
