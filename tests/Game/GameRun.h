@@ -1,39 +1,66 @@
 // Runs deep-drill-squad's runner in the test process: the game's own link
-// record, with obj_main's step followed by a probe the test supplies, so a
-// test can look at the game and steer it between steps.
+// record and data, with observers the test supplies called after chosen
+// routines of the game, so a test can look at the game and steer it between
+// events. Play runs it on a clock that only moves when the frame waits, with
+// input played back from a recording the test writes.
 #pragma once
 
+#include "Code/Code_Compiled.h"
+#include "DataFile/DataFileWriter.h"
+#include "DataFile/DataFileWriter_Textures.h"
+#include "Game_Code.h"
 #include "Game_LinkRecord.h"
 #include "Game_Routines.h"
+#include "Graphics_API/ConsoleLog.h"
+#include "Graphics_API/Graphics_Readback.h"
+#include "IO/IO_GameInput.h"
+#include "IO/IO_Record.h"
+#include "Platform/MemoryManager.h"
+#include "Platform/Platform_Timing.h"
+#include "Run/Run_RoomRequest.h"
 #include "Runner/Runner_Entry.h"
 #include "Runner/Runner_ProgramTables.h"
 
-#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace GameRun {
 
+// ---------------------------------------------------------------------------
+// Observers, by code index; each is called after its routine.
+
+using Observer = std::function<void(CInstance* self)>;
+inline Observer after[Game::ROUTINE_COUNT];
 constexpr int32_t OBJ_MAIN_STEP = 26;
-
 // Called after every step of every obj_main with that instance.
-inline std::function<void(CInstance* self)> afterMainStep;
+inline Observer& afterMainStep = after[OBJ_MAIN_STEP];
 
-inline RoutineEntry probedRoutines[Game::ROUTINE_COUNT];
+inline EventRoutine original[Game::ROUTINE_COUNT];
+inline RoutineEntry observedRoutines[Game::ROUTINE_COUNT];
 
-inline void ProbedMainStep(CInstance* self, CInstance* other)
+template <int Code>
+void Observed(CInstance* self, CInstance* other)
 {
-    Game::lwl_Object_obj_main_Step_0(self, other);
-    if (afterMainStep) afterMainStep(self);
+    original[Code](self, other);
+    if (after[Code]) after[Code](self);
 }
 
+// The game's link record with every event routine followed by its observer.
 inline CompiledCodeLinkRecord* Fill(CompiledCodeLinkRecord* record)
 {
     CompiledCodeLinkRecord_Fill(record);
-    std::copy(Game::routines, Game::routines + Game::ROUTINE_COUNT, probedRoutines);
-    probedRoutines[OBJ_MAIN_STEP].event = ProbedMainStep;
-    record->routines = probedRoutines;
+    [record]<int... Code>(std::integer_sequence<int, Code...>) {
+        ((observedRoutines[Code] = record->routines[Code], original[Code] = observedRoutines[Code].event,
+          observedRoutines[Code].event = original[Code] != nullptr ? Observed<Code> : nullptr),
+         ...);
+    }(std::make_integer_sequence<int, Game::ROUTINE_COUNT>{});
+    record->routines = observedRoutines;
     return record;
 }
 
@@ -48,6 +75,84 @@ inline std::string BuildFolder()
 {
     const char* dir = std::getenv("LW_TEST_BINARY_DIR");
     return dir != nullptr ? dir : ".";
+}
+
+inline void End() { RoomRequestCode = ROOM_REQUEST_END_GAME; }
+
+// ---------------------------------------------------------------------------
+// Recorded input.
+
+// The keys pressed and the mouse as one step of play sees them.
+struct InputStep {
+    std::vector<int> keys; // pressed (and held) this step
+    int mouseX = 0, mouseY = 0;
+    bool click = false; // left button pressed this step
+};
+
+// Each step's number (from 1) travels in the record's last-character field,
+// which the game never reads: observers learn which step they see.
+inline void WriteRecording(const std::string& path, const std::vector<InputStep>& steps)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::vector<uint8_t> frame(INPUT_RECORD_FRAME_SIZE);
+    for (const InputStep& step : steps) {
+        std::memset(&g_gameInput, 0, sizeof g_gameInput);
+        g_gameInput.keyboard.lastChar = static_cast<uint16_t>(&step - steps.data() + 1);
+        for (int key : step.keys) g_gameInput.keyboard.pressed[key] = g_gameInput.keyboard.down[key] = 1;
+        g_gameInput.mouse[0].windowX = g_gameInput.windowXCopy = step.mouseX;
+        g_gameInput.mouse[0].windowY = g_gameInput.windowYCopy = step.mouseY;
+        g_gameInput.mouse[0].pressed[0] = g_gameInput.mouse[0].down[0] = step.click;
+        InputRecord_Encode(frame.data());
+        std::fwrite(frame.data(), 1, frame.size(), file);
+    }
+    std::fclose(file);
+    std::memset(&g_gameInput, 0, sizeof g_gameInput);
+}
+
+// The number of the recorded step being played (from 1); 0 before the
+// first, the last one's after the recording has ended.
+inline int StepNumber() { return g_gameInput.keyboard.lastChar; }
+
+namespace Clock {
+inline int64_t now = 1000000;
+inline int64_t Now() { return now++; }
+inline void Sleep(int64_t microseconds) { now += microseconds; }
+} // namespace Clock
+
+// Plays the game with the recorded steps until an observer ends it, or a few
+// steps after the recording, however the game goes; what the runner log
+// printed comes back in `log`. The observers are cleared afterwards.
+inline int Play(const std::vector<InputStep>& steps, std::string* log = nullptr)
+{
+    static int stepsLeft;
+    stepsLeft = int(steps.size()) + 5;
+    Observer mainStep = afterMainStep;
+    afterMainStep = [mainStep](CInstance* self) {
+        if (mainStep) mainStep(self);
+        if (--stepsLeft <= 0) End();
+    };
+    const std::string recording = BuildFolder() + "/game_run_" + std::to_string(::getpid()) + ".rec";
+    WriteRecording(recording, steps);
+    Timing_SetClockSource(Clock::Now, Clock::Sleep);
+    StartConsoleLog();
+    const int code = Run({"-playback", recording});
+    StopConsoleLog();
+    if (log != nullptr) *log = g_consoleLog;
+    Timing_SetClockSource(nullptr, nullptr);
+    std::remove(recording.c_str());
+    for (Observer& o : after) o = nullptr;
+    return code;
+}
+
+// The current render target (in the draw event: the application surface) as
+// a PNG in the build folder.
+inline void SaveScreenshot(const std::string& name)
+{
+    int32_t width = 640, height = 480;
+    uint32_t* pixels = Graphics_ReadTargetPixels(640, 480, 0, 0, &width, &height);
+    if (pixels == nullptr) return;
+    DataFile::WriteBytes(BuildFolder() + "/" + name, DataFile::EncodePNG(pixels, width, height));
+    MemoryManager::Free(pixels);
 }
 
 } // namespace GameRun
