@@ -27,11 +27,11 @@ constexpr Difficulty DIFFICULTIES[] = {
 };
 
 // The world: 45 x 600 cells of 16 pixels; the room covers 44 x 400 of them.
-constexpr double GRID_WIDTH = 45, GRID_HEIGHT = 600;
+constexpr int32_t GRID_WIDTH = 45, GRID_HEIGHT = 600;
 constexpr double ROOM_COLUMNS = 44, ROOM_ROWS = 400;
 constexpr double CELL = 16;
 
-// Cell types and their hit points.
+// Cell types.
 constexpr double EMPTY = 0, DIRT = 1, SAND = 2, ROCK = 3, OBSIDIAN = 4, WALL = 5;
 
 // One pass of world generation: `count` disks at random centres in the room,
@@ -52,7 +52,6 @@ constexpr double START_CELL = 22, START_CLEARANCE = 32;
 
 RValue priority = Real(5);
 RValue once = Real(0), looping = Real(1);
-RValue gridWidth = Real(GRID_WIDTH), gridHeight = Real(GRID_HEIGHT);
 RValue buildFlag = Real(1), outside = Real(-1);
 RValue digits[] = {Real(0), Real(1), Real(2), Real(3), Real(4), Real(5), Real(6), Real(7), Real(8), Real(9)};
 

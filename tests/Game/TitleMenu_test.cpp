@@ -31,6 +31,7 @@ struct MenuSeen {
     std::vector<double> dashes;       // the side dashes' distances
     double volume = 0, cheat = 0, particles = 0, back = 0, scale = 0;
     int32_t windowWidth = 0, windowHeight = 0;
+    int titleMusic = -1, gameMusic = -1; // playing (1) or not (0); -1 without the audio built-ins
 };
 std::map<int, MenuSeen> s_menu; // by recorded step
 
@@ -44,6 +45,15 @@ struct GameSeen {
 std::vector<GameSeen> s_games;
 
 double Slot(CInstance* self, int32_t s) { return ValueToReal(*self->SlotAt(s)); }
+
+// Whether a sound plays, through the game's own audio_is_playing; -1 when
+// the build has no audio built-ins.
+int Playing(CInstance* self, double sound)
+{
+    if (BuiltinId(fn::audio_is_playing) < 0) return -1;
+    Temp id(sound), playing;
+    return ValueToReal(Call(self, self, playing, fn::audio_is_playing, id)) > 0.5 ? 1 : 0;
+}
 
 MenuSeen SeeMenu(CInstance* self)
 {
@@ -67,6 +77,8 @@ MenuSeen SeeMenu(CInstance* self)
     m.scale = Setting(slot::scale);
     m.windowWidth = Window_GetWidth();
     m.windowHeight = Window_GetHeight();
+    m.titleMusic = Playing(self, sound::snd_1_edit);
+    m.gameMusic = Playing(self, sound::snd_1);
     return m;
 }
 
@@ -208,6 +220,14 @@ TEST_F(TitleMenu, TheMouseDrivesEveryListAndOption)
         EXPECT_EQ(After(scales + i + 1).windowHeight, sizes[i].height) << sizes[i].value;
     }
 
+    // Sound off stops the title music; sound on starts the game's music.
+    if (After(1).titleMusic >= 0) {
+        EXPECT_EQ(After(1).titleMusic, 1);
+        EXPECT_EQ(After(soundOff).titleMusic, 0);
+        EXPECT_EQ(After(soundOff).gameMusic, 0);
+        EXPECT_EQ(After(soundOff + 1).titleMusic, 0);
+        EXPECT_EQ(After(soundOff + 1).gameMusic, 1);
+    }
     EXPECT_EQ(After(soundOff).volume, 0);
     EXPECT_EQ(After(soundOff).options[0], "SOUND: DISABLED");
     EXPECT_EQ(After(soundOff + 1).volume, 1);
