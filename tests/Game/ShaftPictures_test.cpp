@@ -4,7 +4,8 @@
 // rocks, into "shaft_top.png", "shaft_middle.png" and "shaft_bottom.png".
 #include "GameRun.h"
 
-#include "Function/Function_Graphics.h"
+#include "Sprite/Sprite_Class.h"
+#include "Sprite/Sprite_Main.h"
 #include "Support/Support_DsGrid.h"
 #include "Support/Support_DsList.h"
 #include "Support/Support_DsPool.h"
@@ -33,7 +34,7 @@ void DrawShaft(CInstance* self)
         for (int c = 0; c < 44; ++c) {
             const int type = ValueToInt32(types->CellAt(c, r));
             if (type <= 0 || type > 5) continue;
-            Draw_SpriteExt(self, CELL_SPRITES[type], ValueToInt32(images->CellAt(c, r)), float(c * 16 + 8),
+            SpriteDraw(Sprite_ByIndex(CELL_SPRITES[type]), ValueToInt32(images->CellAt(c, r)), float(c * 16 + 8),
                            float(r * 16 + 8), 1, 1, float(ValueToReal(rotations->CellAt(c, r))), 0xFFFFFF, 1);
         }
     }
@@ -42,7 +43,7 @@ void DrawShaft(CInstance* self)
         CDS_List* x = g_DsListPool.Get(int32_t(Slot(self, xs)));
         CDS_List* y = g_DsListPool.Get(int32_t(Slot(self, ys)));
         for (int i = 0; i < x->Size(); ++i)
-            Draw_SpriteExt(self, rock, 0, float(ValueToReal(*x->GetItem(i))), float(ValueToReal(*y->GetItem(i))), 1, 1,
+            SpriteDraw(Sprite_ByIndex(rock), 0, float(ValueToReal(*x->GetItem(i))), float(ValueToReal(*y->GetItem(i))), 1, 1,
                            0, 0xFFFFFF, 1);
     }
 }
