@@ -1,6 +1,7 @@
 #include "Host_Dialogs.h"
 
 #include "Host_Folders.h"
+#include "Host_Process.h"
 
 #include <SDL.h>
 
@@ -8,14 +9,12 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <cstdio>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 void Host_MessageBox(const std::string& title, const std::string& text, bool allowWindow)
 {
+    HostDialogChildren tiedToUs;
     if (allowWindow && Host_DisplayAvailable() &&
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(), nullptr) == 0)
         return;
@@ -45,10 +44,11 @@ std::string FindProgram(const char* name)
     return {};
 }
 
-// The argument vector zenity runs with (its first entry the program's name).
+// The argument vector the chooser runs with (its first entry the program's
+// name). Its size fits a 1280 x 720 screen.
 std::vector<std::string> FileDialogArguments(const HostFileDialog& dialog)
 {
-    std::vector<std::string> arguments = {"zenity", "--file-selection"};
+    std::vector<std::string> arguments = {"yad", "--file", "--width=800", "--height=560", "--center"};
     if (dialog.save) {
         arguments.push_back("--save");
         arguments.push_back("--confirm-overwrite");
@@ -69,8 +69,8 @@ HostDialogResult Host_FileDialog(const HostFileDialog& dialog, std::string* chos
 {
     chosen->clear();
     if (!Host_DisplayAvailable()) return HostDialogResult::NoPicker;
-    const std::string zenity = FindProgram("zenity");
-    if (zenity.empty()) return HostDialogResult::NoPicker;
+    const std::string chooser = FindProgram("yad");
+    if (chooser.empty()) return HostDialogResult::NoPicker;
 
     const std::vector<std::string> arguments = FileDialogArguments(dialog);
     std::vector<char*> argv;
@@ -79,16 +79,27 @@ HostDialogResult Host_FileDialog(const HostFileDialog& dialog, std::string* chos
 
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return HostDialogResult::NoPicker;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    // Forked (not spawned) so that the chooser is tied to this process; the
+    // child makes only async-signal-safe calls before it execs. The
+    // toolkit's own warnings would only clutter the runner's output.
     pid_t child = -1;
-    const int spawned = posix_spawn(&child, zenity.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    {
+        HostDialogChildren tiedToUs;
+        child = fork();
+        if (child == 0) {
+            dup2(pipeFds[1], STDOUT_FILENO);
+            if (quiet >= 0) dup2(quiet, STDERR_FILENO);
+            execv(chooser.c_str(), argv.data());
+            _exit(127);
+        }
+    }
+    const bool spawned = child > 0;
+    if (quiet >= 0) close(quiet);
     close(pipeFds[1]);
 
     std::string output;
-    if (spawned == 0) {
+    if (spawned) {
         char buffer[4096];
         for (;;) {
             const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
@@ -98,7 +109,7 @@ HostDialogResult Host_FileDialog(const HostFileDialog& dialog, std::string* chos
         }
     }
     close(pipeFds[0]);
-    if (spawned != 0) return HostDialogResult::NoPicker;
+    if (!spawned) return HostDialogResult::NoPicker;
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
@@ -107,13 +118,4 @@ HostDialogResult Host_FileDialog(const HostFileDialog& dialog, std::string* chos
     if (output.empty() || (!dialog.save && !Host_FileReadable(output))) return HostDialogResult::Cancelled;
     *chosen = output;
     return HostDialogResult::Chosen;
-}
-
-std::optional<std::string> Host_AskForFile(const std::string& title)
-{
-    HostFileDialog dialog;
-    dialog.title = title;
-    std::string chosen;
-    if (Host_FileDialog(dialog, &chosen) != HostDialogResult::Chosen) return std::nullopt;
-    return chosen;
 }

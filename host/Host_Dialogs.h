@@ -2,7 +2,6 @@
 // dialogs.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,7 +9,7 @@
 // available and `allowWindow` is set, otherwise the text on standard error.
 void Host_MessageBox(const std::string& title, const std::string& text, bool allowWindow);
 
-// A file dialog: open (the chosen file must exist) or save (zenity asks
+// A file dialog: open (the chosen file must exist) or save (the chooser asks
 // before an existing file is replaced).
 struct HostFileDialog {
     bool save = false;
@@ -25,12 +24,9 @@ struct HostFileDialog {
 
 enum class HostDialogResult { Chosen, Cancelled, NoPicker };
 
-// Shows the dialog with `zenity --file-selection`, started with an argument
-// vector (never through a shell), and waits for it. NoPicker when no display
-// or no zenity is there; Cancelled when nothing (or, for an open dialog, no
+// Shows the dialog with `yad --file` (800 x 560, so that it fits small
+// screens), started with an argument vector (never through a shell) as a
+// child tied to this process, and waits for it. NoPicker when no display or
+// no yad is there; Cancelled when nothing (or, for an open dialog, no
 // readable file) was chosen.
 HostDialogResult Host_FileDialog(const HostFileDialog& dialog, std::string* chosen);
-
-// An open-file dialog with only a title; nothing unless a readable file was
-// chosen.
-std::optional<std::string> Host_AskForFile(const std::string& title);

@@ -1,6 +1,7 @@
 #include "Host_ErrorDialog.h"
 
 #include "Host_Folders.h"
+#include "Host_Process.h"
 
 #include <SDL.h>
 
@@ -16,6 +17,7 @@ enum ErrorDialogButton { BUTTON_IGNORE = 0, BUTTON_ABORT = 1, BUTTON_COPY = 1063
 int Host_ShowErrorDialog(const char* text, bool allowIgnore)
 {
     if (!Host_DisplayAvailable()) return -1;
+    HostDialogChildren tiedToUs;
     std::string kept = text != nullptr ? text : "";
     bool cleared = false;
     for (;;) {

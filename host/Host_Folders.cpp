@@ -64,6 +64,22 @@ bool Host_FileReadable(const std::string& path)
     return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), R_OK) == 0;
 }
 
+std::string Host_FileProblem(const std::string& path, uint64_t maxSize)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return "there is no such file";
+        return std::string("it cannot be read (") + std::strerror(errno) + ")";
+    }
+    if (S_ISDIR(info.st_mode)) return "it is a folder, not a file";
+    if (!S_ISREG(info.st_mode)) return "it is not a plain file";
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::string("it cannot be read (") + std::strerror(errno) + ")";
+    close(fd);
+    if (static_cast<uint64_t>(info.st_size) > maxSize) return "it is larger than " + std::to_string(maxSize) + " bytes";
+    return {};
+}
+
 bool Host_ReadFile(const std::string& path, std::vector<uint8_t>& out, uint64_t maxSize)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -14,6 +14,10 @@ std::string Host_FolderOf(const std::string& path);
 std::string Host_MakeAbsolute(const std::string& path);
 // A plain file exists and can be opened for reading.
 bool Host_FileReadable(const std::string& path);
+// Why a file cannot be read whole, in words ("there is no such file", "it is
+// a folder, not a file", "it cannot be read (Permission denied)", "it is
+// larger than N bytes"); empty when it can.
+std::string Host_FileProblem(const std::string& path, uint64_t maxSize);
 // Reads a whole regular file; false when it cannot be read or exceeds maxSize.
 bool Host_ReadFile(const std::string& path, std::vector<uint8_t>& out, uint64_t maxSize);
 // The per-user base folder for saved data, ending in '/': the XDG data folder

@@ -1,7 +1,11 @@
 #include "Host_Process.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 size_t Host_ReadCommandLine(char* out, size_t capacity)
@@ -23,4 +27,38 @@ const char* Host_GetEnvironment(const char* name)
 {
     if (name == nullptr || *name == '\0') return nullptr;
     return std::getenv(name);
+}
+
+namespace {
+
+std::atomic<int> s_dialogScopes{0};
+pid_t s_forkingProcess = 0;
+
+void BeforeFork()
+{
+    s_forkingProcess = getpid();
+}
+
+// Runs in the child right after fork, before it execs or shows anything:
+// only async-signal-safe calls.
+void InForkedChild()
+{
+    if (s_dialogScopes.load() == 0) return;
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // The parent may have ended before the tie was made.
+    if (getppid() != s_forkingProcess) _exit(1);
+}
+
+} // namespace
+
+HostDialogChildren::HostDialogChildren()
+{
+    static const bool installed = pthread_atfork(BeforeFork, nullptr, InForkedChild) == 0;
+    (void)installed;
+    ++s_dialogScopes;
+}
+
+HostDialogChildren::~HostDialogChildren()
+{
+    --s_dialogScopes;
 }

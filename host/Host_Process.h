@@ -1,5 +1,5 @@
 // The process's own facts as the operating system gives them: its command
-// line and its environment.
+// line and its environment; and the dialog helpers it starts as children.
 #pragma once
 
 #include <cstddef>
@@ -12,3 +12,16 @@ size_t Host_ReadCommandLine(char* out, size_t capacity);
 // The value of an environment variable, or null when it is not set. The text
 // belongs to the process environment.
 const char* Host_GetEnvironment(const char* name);
+
+// While one of these is alive, every child process forked (the file chooser,
+// and the processes SDL forks to show a message box) is tied to this process:
+// it gets SIGTERM as soon as this process ends, whether it returns, is killed
+// by a signal or crashes, so no dialog stays on screen without its runner.
+// Use it on the thread that shows the dialog.
+class HostDialogChildren {
+public:
+    HostDialogChildren();
+    ~HostDialogChildren();
+    HostDialogChildren(const HostDialogChildren&) = delete;
+    HostDialogChildren& operator=(const HostDialogChildren&) = delete;
+};

@@ -110,6 +110,12 @@ bool Host_VideoInit()
     return true;
 }
 
+bool Host_DrawingOffscreen()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && SDL_strcmp(driver, "offscreen") == 0;
+}
+
 bool Host_RegisterClass(const HostWindowClass& windowClass)
 {
     if (!windowClass.name || !windowClass.procedure)

@@ -93,7 +93,10 @@ struct HostWindowClass {
 // Classes, windows and messages.
 
 // Starts SDL's video (idempotent); false when no video driver is available.
+// With no display, and no driver asked for, it runs on the offscreen driver.
 bool Host_VideoInit();
+// True when video runs on the offscreen driver: nothing is shown on screen.
+bool Host_DrawingOffscreen();
 bool Host_RegisterClass(const HostWindowClass& windowClass);
 // Creates a hidden window of the registered class with the given outer
 // rectangle. The window can carry an OpenGL context. Null on failure.

@@ -121,6 +121,12 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
     return !g_errorPending;
 }
 
+bool Code_LacksRoutine(const CCode* code)
+{
+    if (code == nullptr || code->m_kind == CODE_KIND_CONSTANT || code->m_codeIndex < 0) return false;
+    return code->m_compiled == nullptr || (code->m_compiled->event == nullptr && code->m_compiled->script == nullptr);
+}
+
 bool Code_ExecuteAndReport(CInstance* self, CInstance* other, CCode* code, RValue* result, int argument)
 {
     if (Code_Execute(self, other, code, result, argument)) return true;

@@ -63,6 +63,9 @@ void Code_Shutdown();
 // into the result; nothing with "-oldexec". False when an error raised during
 // the run was caught.
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int argument);
+// True when the unit names a code index that has no routine to run: running
+// it does nothing.
+bool Code_LacksRoutine(const CCode* code);
 // On failure the pending error text is reported (not fatal) and cleared.
 bool Code_ExecuteAndReport(CInstance* self, CInstance* other, CCode* code, RValue* result, int argument);
 // On failure the result becomes the string "ERROR".

@@ -2,6 +2,7 @@
 
 #include "Base/Console.h"
 #include "Host_Dialogs.h"
+#include "Host_Folders.h"
 #include "Option/Option_RunnerOptions.h"
 
 CodeMessageBox g_codeMessageBox = nullptr;
@@ -18,6 +19,10 @@ void Code_ShowMessage(const char* text)
 void Code_ShowMessageBox(const char* text)
 {
     if (text == nullptr) text = "";
+    // Said once where the user looks: the log, plus a box on a display. A
+    // headless run's log is not on standard output, so there it goes to
+    // standard error instead of a box.
     g_runnerConsole->Output("%s\n", text);
-    Host_MessageBox("Loomwright", text, !g_RunnerOptions.headless);
+    if (g_RunnerOptions.headless) Host_MessageBox("Loomwright", text, false);
+    else if (Host_DisplayAvailable()) Host_MessageBox("Loomwright", text, true);
 }

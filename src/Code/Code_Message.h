@@ -7,6 +7,6 @@ using CodeMessageBox = void (*)(const char* text);
 extern CodeMessageBox g_codeMessageBox; // null: the runner's message box
 
 void Code_ShowMessage(const char* text);
-// The runner's message box itself: the text goes to the runner console and
-// into a box (standard error when there is no display or the run is headless).
+// The runner's message box itself: the text goes to the runner console and,
+// on a display, into a box (standard error instead in a headless run).
 void Code_ShowMessageBox(const char* text);

@@ -115,6 +115,7 @@ bool Window_Create(int32_t width, int32_t height)
         g_scriptConsole->Output("Failed to create mainwindow\n");
         return false;
     }
+    if (Host_DrawingOffscreen()) g_runnerConsole->Output("No display: drawing offscreen, nothing is shown on screen\n");
     bool borderless = (settings.infoFlags & INFO_BORDERLESS) != 0;
     int32_t screenWidth = Host_GetSystemMetrics(SM_CXSCREEN);
     int32_t screenHeight = Host_GetSystemMetrics(SM_CYSCREEN);

@@ -76,7 +76,7 @@ const char* Run(bool save, const char* filter, const char* defaultName, const ch
     std::string chosen;
     switch (Host_FileDialog(dialog, &chosen)) {
     case HostDialogResult::NoPicker:
-        g_runnerConsole->Output("File dialog: no file chooser (zenity) is available; no file was chosen\n");
+        g_runnerConsole->Output("File dialog: no file chooser (yad) is available; no file was chosen\n");
         return nullptr;
     case HostDialogResult::Cancelled:
         return nullptr;

@@ -4,6 +4,7 @@
 #include "Base/Error.h"
 #include "Base/Error_Context.h"
 #include "Code/Code_Function.h"
+#include "Code/Code_Main.h"
 #include "Code/Code_Object.h"
 #include "Object/Object_Lists.h"
 #include "Option/Option_Header.h"
@@ -168,6 +169,21 @@ bool LoadRecord(ObjectRecord* record, uint32_t offset)
     return LoadEventTable(record, events);
 }
 
+// One warning for an object whose events name code without a routine: those
+// events do nothing.
+void WarnOfEventsWithoutRoutine(const ObjectRecord* record)
+{
+    for (const ObjectEventList& list : record->m_events) {
+        for (int32_t sub = 0; sub < list.count; ++sub) {
+            const CEvent* event = list.events[sub];
+            if (event == nullptr || !Code_LacksRoutine(event->m_code)) continue;
+            g_runnerConsole->Output("Object %s: an event names code %d, which has no routine; such events do nothing\n",
+                                    record->m_name != nullptr ? record->m_name : "", event->m_code->m_codeIndex);
+            return;
+        }
+    }
+}
+
 // A parent chain that comes back to where it started, or never ends.
 bool ParentChainLoops(const ObjectRecord* record)
 {
@@ -218,6 +234,7 @@ bool Object_LoadChunk(uint8_t* payload, uint32_t length, uint8_t*)
             return false;
         }
         record->SetName(name);
+        WarnOfEventsWithoutRoutine(record);
         g_objectTable->Insert(static_cast<int32_t>(i), record);
     }
     Object_LinkParents();

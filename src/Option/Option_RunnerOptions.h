@@ -57,6 +57,7 @@ struct RunnerOptions {
     bool manualVsync = false;
     bool manualVsyncGiven = false;
     bool noDirectInput = false;
+    bool gamePathTooLong = false;    // "-game" named a path longer than a token may be
 
     // "options.ini".
     bool createTexturesOnDemand = false;

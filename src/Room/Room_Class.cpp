@@ -1,6 +1,7 @@
 // The room record: construction, reset and the ROOM record reader.
 #include "Room/Room_Class.h"
 
+#include "Base/Console.h"
 #include "Code/Code_Main.h"
 #include "Object/Object_Main.h"
 #include "Option/Option_Header.h"
@@ -131,6 +132,24 @@ void RoomObject::SetName(const char* name)
     m_name = CopyText(name);
 }
 
+namespace {
+
+// One warning for a room whose creation code, or an instance's, names code
+// without a routine: that code does nothing.
+void WarnOfCodeWithoutRoutine(const char* roomName, const CCode* creationCode, const RoomRecordData& data)
+{
+    const CCode* lacking = Code_LacksRoutine(creationCode) ? creationCode : nullptr;
+    for (size_t i = 0; lacking == nullptr && i < data.instances.size(); ++i) {
+        const CCode* code = Code_Get(data.instances[i].codePosition);
+        if (Code_LacksRoutine(code)) lacking = code;
+    }
+    if (lacking == nullptr) return;
+    g_runnerConsole->Output("Room %s: its creation code names code %d, which has no routine; it does nothing\n",
+                            roomName != nullptr ? roomName : "", lacking->m_codeIndex);
+}
+
+} // namespace
+
 bool RoomObject::Load(uint32_t at)
 {
     Reset();
@@ -227,6 +246,7 @@ bool RoomObject::Load(uint32_t at)
         record.codePosition = Code_Add(record.codePosition, false);
         data->instances.push_back(record);
     }
+    WarnOfCodeWithoutRoutine(m_name, m_creationCode, *data);
     if (!ReadRecordList(word(52), sizeof(RoomTileRecord), UINT32_MAX, records, "tiles")) return false;
     for (uint32_t r : records) {
         RoomTileRecord record;

@@ -22,12 +22,12 @@ bool IsTag(const DataChunk& chunk, const char* tag)
 bool CountedList(const DataChunk& chunk, uint32_t& count, const char* what)
 {
     if (chunk.length < 4) {
-        DataFile_Damaged("%s chunk is too short for its count", what);
+        DataFile_Damaged("the %s chunk is too short for its count", what);
         return false;
     }
     count = DataFile_LoadU32(chunk.payload);
     if (uint64_t(count) * 4 > chunk.length - 4) {
-        DataFile_Damaged("%s chunk lists %u entries but holds room for %u", what, count, (chunk.length - 4) / 4);
+        DataFile_CountDoesNotFit((std::string(what) + " chunk's entry").c_str(), count, 4, chunk.length - 4);
         return false;
     }
     return true;
@@ -36,7 +36,7 @@ bool CountedList(const DataChunk& chunk, uint32_t& count, const char* what)
 bool PreScanCode(const DataChunk& chunk)
 {
     uint32_t count;
-    if (!CountedList(chunk, count, "the code")) return false;
+    if (!CountedList(chunk, count, "code")) return false;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t entry = DataFile_LoadU32(chunk.payload + 4 + 4 * i);
         if (!DataFile_CheckArray(entry, 1, 8, "code entry")) return false;
@@ -50,7 +50,7 @@ bool PreScanCode(const DataChunk& chunk)
 bool PreScanStrings(const DataChunk& chunk)
 {
     uint32_t count;
-    if (!CountedList(chunk, count, "the string")) return false;
+    if (!CountedList(chunk, count, "string")) return false;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t offset = DataFile_LoadU32(chunk.payload + 4 + 4 * i);
         if (offset != 0 && DataFile_Text(offset, "string table") == nullptr) return false;

@@ -15,7 +15,9 @@
 #include "Runner/Runner_State.h"
 #include "Support/Support_DsPool.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 
 namespace {
 
@@ -67,6 +69,25 @@ void Runner_GameChange()
     }
 }
 
+bool Runner_PrintInformation(const char* programName, const std::vector<std::string>& arguments)
+{
+    auto given = [&arguments](std::initializer_list<const char*> names) {
+        return std::any_of(arguments.begin(), arguments.end(), [&names](const std::string& a) {
+            return std::any_of(names.begin(), names.end(), [&a](const char* name) { return a == name; });
+        });
+    };
+    if (given({"--help", "-h"})) {
+        std::fputs(Runner_HelpText(programName).c_str(), stdout);
+        return true;
+    }
+    if (given({"--version"})) {
+        std::printf("%s %d.%d.%d (r%d)\n", programName, RUNNER_VERSION_MAJOR, RUNNER_VERSION_MINOR,
+                    RUNNER_VERSION_RELEASE, RUNNER_VERSION_BUILD);
+        return true;
+    }
+    return false;
+}
+
 int Runner_Main(const std::vector<std::string>& arguments, LinkRecordFill game)
 {
     RunnerState& r = g_Runner;
@@ -80,6 +101,7 @@ int Runner_Main(const std::vector<std::string>& arguments, LinkRecordFill game)
         Runner_ParseCommandLine(r.arguments, r.gameDataPath);
         g_headless = g_RunnerOptions.headless;
         Runner_SetConsoleFiles(g_RunnerOptions.outputFile, g_RunnerOptions.debugOutputFile);
+        Runner_ReportCommandLine();
         if (g_RunnerOptions.headless) Host_InstallCrashHandlers();
         if (!r.gameDataPath.empty()) r.gameDataPath = Host_MakeAbsolute(r.gameDataPath);
         if (!unpacked && !r.gameDataPath.empty()) {

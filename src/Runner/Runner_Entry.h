@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+// "--help" or "-h" anywhere among the arguments prints the options, and
+// "--version" the program's name and version; true when either was printed
+// (the program then ends without running).
+bool Runner_PrintInformation(const char* programName, const std::vector<std::string>& arguments);
 // `arguments` are the command-line tokens after the program name; `game`
 // fills the link record of a game linked into the program (null: none).
 int Runner_Main(const std::vector<std::string>& arguments, LinkRecordFill game = nullptr);

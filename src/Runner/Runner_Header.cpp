@@ -98,13 +98,20 @@ bool Header_Load(uint8_t* p, uint32_t length, uint8_t*)
     h.lastTileId = I32(p, 16);
     if (h.bytecodeVersion > 7) ReadWindow(p, h);
     const uint32_t rooms = DataFile_LoadU32(p + 128);
-    if (!Need(length, 132 + uint64_t(rooms) * 4)) return false;
+    if (uint64_t(rooms) * 4 > length - 132) {
+        DataFile_CountDoesNotFit("header's room", rooms, 4, length - 132);
+        return false;
+    }
     h.roomOrder.resize(rooms);
     for (uint32_t i = 0; i < rooms; ++i) h.roomOrder[i] = I32(p, 132 + 4 * i);
     h.hasFramesPerSecond = false;
     if (h.bytecodeVersion > 13 && h.major > 1) {
         const uint64_t at = 172 + uint64_t(rooms) * 4;
-        if (!Need(length, at + 4)) return false;
+        if (at + 4 > length) {
+            DataFile_Damaged("the header chunk ends before its frames-per-second field (%u bytes after %u rooms)",
+                             length, rooms);
+            return false;
+        }
         uint32_t bits = DataFile_LoadU32(p + at);
         std::memcpy(&h.framesPerSecond, &bits, 4);
         h.hasFramesPerSecond = true;

@@ -15,6 +15,7 @@
 #include "Support/Support_DataFile.h"
 #include "Support/Support_Ini.h"
 
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -66,6 +67,45 @@ void ReadDebugSideFile(const std::string& dataPath)
     DebugInfo_Load(s_debugData.data(), static_cast<uint32_t>(s_debugData.size()));
 }
 
+// A reason as a sentence of its own.
+std::string Sentence(std::string text)
+{
+    if (text.empty()) return text;
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    return text + ".";
+}
+
+// With no data file beside the program and none named: the file chooser
+// (game data files first, or any file). False, with the reason told, when
+// none was chosen.
+bool Runner_AskForDataFile(std::string& path)
+{
+    if (g_RunnerOptions.gamePathTooLong) {
+        Runner_ShowMessage("Unable to find game!!: \nThe path named with -game is longer than " +
+                           std::to_string(RUNNER_MAX_TOKEN_LENGTH) + " bytes.");
+        return false;
+    }
+    const std::string expected = "Unable to find game!!: " + Host_FolderOf(Runner_ProgramPath()) + "data.win\n";
+    if (g_RunnerOptions.headless) {
+        Runner_ShowMessage(expected + "No game data file was found there, none was named with -game, "
+                                      "and a headless run asks for none.");
+        return false;
+    }
+    HostFileDialog dialog;
+    dialog.title = "Choose the game data file";
+    dialog.filters = {{"Game data files (*.win)", {"*.win"}}, {"All files", {"*"}}};
+    switch (Host_FileDialog(dialog, &path)) {
+    case HostDialogResult::Chosen: return true;
+    case HostDialogResult::Cancelled:
+        g_runnerConsole->Output("No game data file was chosen\n");
+        return false;
+    case HostDialogResult::NoPicker: break;
+    }
+    Runner_ShowMessage(expected + "No game data file was found there, none was named with -game, and no file "
+                                  "chooser could be shown (it needs a display and yad).");
+    return false;
+}
+
 } // namespace
 
 void Runner_SetWorkingDirectory(const std::string& dataPath)
@@ -91,17 +131,10 @@ void RunnerLoadGame()
         path = Runner_ProgramPath();
     } else if (!path.empty()) {
         Runner_SetWorkingDirectory(path);
+    } else if (!Runner_AskForDataFile(path)) {
+        EndForMissingData();
+        return;
     } else {
-        std::optional<std::string> chosen;
-        if (!g_RunnerOptions.headless) chosen = Host_AskForFile("Choose the game data file");
-        if (!chosen) {
-            const std::string expected = Host_FolderOf(Runner_ProgramPath()) + "data.win";
-            Runner_ShowMessage("Unable to find game!!: " + expected +
-                               "\nNo game data file was found there, none was named with -game, and none was chosen.");
-            EndForMissingData();
-            return;
-        }
-        path = *chosen;
         g_runnerConsole->Output("RunnerLoadGame() - %s\n", path.c_str());
         Runner_SetWorkingDirectory(path);
     }
@@ -121,8 +154,10 @@ void RunnerLoadGame()
         size = embeddedSize;
     } else {
         Runner_TracePush("WAD file");
-        if (Host_ReadFile(path, s_fileData, UINT32_MAX) && !s_fileData.empty()) {
-            data = s_fileData.data();
+        if (Host_ReadFile(path, s_fileData, UINT32_MAX)) {
+            // An empty file is read too; the pre-scan refuses it as damaged.
+            static uint8_t noBytes[1];
+            data = s_fileData.empty() ? noBytes : s_fileData.data();
             size = static_cast<uint32_t>(s_fileData.size());
             g_runnerConsole->Output("Loaded File %s(%d)\n", path.c_str(), static_cast<int>(size));
         } else {
@@ -133,7 +168,7 @@ void RunnerLoadGame()
 
     if (data == nullptr) {
         DataFile_SetBlock(nullptr, 0);
-        Runner_ShowMessage("Unable to find game!!: " + path);
+        Runner_ShowMessage("Unable to find game!!: " + path + "\n" + Sentence(Host_FileProblem(path, UINT32_MAX)));
         EndForMissingData();
         return;
     }
@@ -145,10 +180,8 @@ void RunnerLoadGame()
 
 bool Runner_RefuseDataFile()
 {
-    const std::string text = "Unable to load game!!: " + g_Runner.gameDataPath +
-                             "\nThe game data file is damaged: " + DataFile_DamageReason();
-    g_runnerConsole->Output("%s\n", text.c_str());
-    Runner_ShowMessage(text);
+    Runner_ShowMessage("Unable to load game!!: " + g_Runner.gameDataPath +
+                       "\nThe game data file is damaged: " + DataFile_DamageReason());
     EndForMissingData();
     Game_UnloadData();
     return false;

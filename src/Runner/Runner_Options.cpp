@@ -3,6 +3,9 @@
 #include "Base/Console.h"
 #include "Runner/Runner_Seams.h"
 
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 
 size_t Runner_NextToken(const std::string& commandLine, size_t position, std::string& token)
@@ -39,6 +42,23 @@ std::vector<std::string> Runner_SplitCommandLine(const std::string& commandLine)
 }
 
 namespace {
+
+// What the parse found worth saying, printed once the console knows where
+// it writes (a headless run prints nothing on standard output).
+std::vector<std::string> s_commandLineNotes;
+
+void Note(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Note(const char* format, ...)
+{
+    va_list args, again;
+    va_start(args, format);
+    va_copy(again, args);
+    std::string text(static_cast<size_t>(std::max(0, std::vsnprintf(nullptr, 0, format, args))), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    va_end(args);
+    s_commandLineNotes.push_back(std::move(text));
+}
 
 // Applies the value-less options; false when the token is none of them.
 bool ApplySwitch(RunnerOptions& o, const std::string& t)
@@ -95,17 +115,22 @@ void Runner_ParseCommandLine(const std::vector<std::string>& tokens, std::string
     o.audio = true;
     o.inAWindow = false;
     o.consoleDebugBits = 0;
+    o.gamePathTooLong = false;
+    s_commandLineNotes.clear();
     if (tokens.empty()) return;
 
     o.tokens.clear();
     for (const std::string& t : tokens) {
         if (o.tokens.size() >= RUNNER_MAX_TOKENS) {
-            g_runnerConsole->Output("Command line: only the first %zu arguments are read\n", RUNNER_MAX_TOKENS);
+            Note("Command line: only the first %zu arguments are read\n", RUNNER_MAX_TOKENS);
             break;
         }
         if (t.size() > RUNNER_MAX_TOKEN_LENGTH) {
-            g_runnerConsole->Output("Command line: an argument longer than %zu bytes is ignored\n",
-                                    RUNNER_MAX_TOKEN_LENGTH);
+            // Read as an empty argument.
+            const bool gamePath = !o.tokens.empty() && o.tokens.back() == "-game";
+            o.gamePathTooLong = o.gamePathTooLong || gamePath;
+            Note("Command line: an argument of %zu bytes is longer than the %zu a runner argument may have%s\n",
+                 t.size(), RUNNER_MAX_TOKEN_LENGTH, gamePath ? " (the game data path named with -game)" : "");
             o.tokens.emplace_back();
             continue;
         }
@@ -145,24 +170,41 @@ void Runner_ParseCommandLine(const std::vector<std::string>& tokens, std::string
         } else if (t == "-sleepmargin") {
             o.sleepMargin = static_cast<int32_t>(std::strtol(next().c_str(), nullptr, 10));
             o.sleepMarginGiven = true;
+        } else if (t == "-memlog") {
+            next(); // read by the memory manager from the raw command line
         } else if (t.rfind("lwplayer:", 0) == 0) {
             KeepPlayerLaunchArgs(o, t);
+        } else if (!t.empty()) {
+            Note("Command line: \"%s\" is not a runner option; it is left to the game\n", t.c_str());
         }
     }
 }
 
-const char* Runner_HelpText()
+void Runner_ReportCommandLine()
 {
-    return "Usage: loomwright-runner [options]\n"
-           "Plays data.win beside the program, or the game data file named with -game.\n"
+    for (const std::string& note : s_commandLineNotes) g_runnerConsole->Output("%s", note.c_str());
+    s_commandLineNotes.clear();
+}
+
+std::string Runner_HelpText(const char* programName)
+{
+    return std::string("Usage: ") + programName + " [options]\n" +
+           "Plays data.win beside the program, or the game data file named with -game;\n"
+           "with neither, asks for one with a file chooser.\n"
            "\n"
            "  -game FILE           the game data file to play\n"
            "  -exit FILE           the game to return to when this one ends\n"
            "  -dir FOLDER          a folder kept for the game (not used by the runner)\n"
-           "  -headless            no output, dialogs or windows; ends after the first room's creation code\n"
+           "  -headless            the unit-test mode: nothing on standard output (the log\n"
+           "                       still goes to -debugoutput), no error dialogs and no file\n"
+           "                       chooser, a crash ends with exit code 1; the run ends with\n"
+           "                       exit code 0 right after the first room's creation code\n"
+           "                       (a first room without creation code plays on)\n"
            "  -debug               debug mode (only when no data file is known yet)\n"
            "  -trace               print the name of every code unit run\n"
-           "  -noerrors            no error dialogs while the data file is read\n"
+           "  -noerrors            no error dialogs for the errors met while the data file's\n"
+           "                       variable and function names are resolved; the errors of\n"
+           "                       the running game still show their dialog\n"
            "  -output FILE         also append the scripts' output to FILE\n"
            "  -debugoutput FILE    also append the runner's log to FILE\n"
            "  -record FILE         record the input into FILE\n"
@@ -183,5 +225,7 @@ const char* Runner_HelpText()
            "  -nodirectinput       no game pads\n"
            "  -memlog FILE         log every allocation to FILE\n"
            "  lwplayer:ARGS        launch arguments for the game\n"
-           "  --help               this text\n";
+           "  -h, --help           this text\n"
+           "  --version            the program's name and version\n"
+           "Any other argument is left to the game (parameter_string).\n";
 }

@@ -20,8 +20,12 @@ size_t Runner_NextToken(const std::string& commandLine, size_t position, std::st
 std::vector<std::string> Runner_SplitCommandLine(const std::string& commandLine);
 
 // Resets the command-line switches and applies every token. `gameDataPath`
-// is the data path known so far; "-game" replaces it.
+// is the data path known so far; "-game" replaces it. Arguments that are no
+// runner option, and arguments too long to be read, are noted for
+// Runner_ReportCommandLine.
 void Runner_ParseCommandLine(const std::vector<std::string>& tokens, std::string& gameDataPath);
+// Prints the notes of the last parse on the runner's console, one line each.
+void Runner_ReportCommandLine();
 
 // Applies "options.ini" (sections "Windows" and "DEFAULT").
 void Options_ReadIni(const RunnerIni& ini);
@@ -31,4 +35,4 @@ void Options_SetDefaults();
 bool Options_Load(uint8_t* payload, uint32_t length, uint8_t* block);
 
 // The text "--help" prints: every option the runner knows.
-const char* Runner_HelpText();
+std::string Runner_HelpText(const char* programName);

@@ -21,7 +21,8 @@ int32_t Runner_VariableIdOfName(const char* name);
 void Runner_LoadLocalNames(uint8_t* tables, uint32_t length);
 // A texture slot made from a page's PNG image; the slot index, or -1.
 int32_t Runner_CreateTexturePage(const uint8_t* png, uint32_t length, bool option);
-// A message box (standard error when there is no display or the run is headless).
+// A message: on the runner's log, and in a box on a display (standard error instead
+// in a headless run).
 void Runner_ShowMessage(const std::string& text);
 // The activity trace (what the runner is doing, for the allocation log).
 void Runner_TracePush(const char* name);

@@ -58,7 +58,6 @@
 
 namespace {
 
-constexpr int kVersionMajor = 1, kVersionMinor = 0, kVersionRelease = 999, kVersionBuild = 32908;
 constexpr uint32_t kGameSeed = 2101988;
 
 // What the allocation log records about the running code: the built-in being
@@ -180,7 +179,8 @@ void Runner_Startup()
 {
     g_runnerConsole->Output("\n***************************************\n*     Kiwa Games Runner v%d.%d(%d)[r%d]    *\n"
                             "***************************************\t \n",
-                            kVersionMajor, kVersionMinor, kVersionRelease, kVersionBuild);
+                            RUNNER_VERSION_MAJOR, RUNNER_VERSION_MINOR, RUNNER_VERSION_RELEASE,
+                            RUNNER_VERSION_BUILD);
     Thread_MarkMainThread();
     InstallRunnerHooks();
     RunnerLoadGame();

@@ -2,6 +2,9 @@
 // preparing the game, and the release of everything at the end of the pass.
 #pragma once
 
+// The runner's version, as the start-up banner and "--version" give it.
+constexpr int RUNNER_VERSION_MAJOR = 1, RUNNER_VERSION_MINOR = 0, RUNNER_VERSION_RELEASE = 999,
+              RUNNER_VERSION_BUILD = 32908;
 
 bool Runner_PreInit();
 void Runner_Startup();

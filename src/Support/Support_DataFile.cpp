@@ -72,8 +72,7 @@ bool DataFile_CheckArray(uint64_t offset, uint64_t count, uint64_t recordSize, c
 {
     // count and recordSize come from 32-bit fields, so the product fits.
     if (!DataFile_InRange(offset, count * recordSize)) {
-        DataFile_Damaged("%s: %llu records at offset %llu run past the end of the file", what,
-                         static_cast<unsigned long long>(count), static_cast<unsigned long long>(offset));
+        DataFile_CountDoesNotFit(what, count, recordSize, offset < g_DataFile.size ? g_DataFile.size - offset : 0);
         return false;
     }
     return true;
@@ -81,8 +80,13 @@ bool DataFile_CheckArray(uint64_t offset, uint64_t count, uint64_t recordSize, c
 
 bool DataFile_OffsetList(const uint8_t* payload, uint32_t length, uint32_t& count, const char* what)
 {
-    if (length < 4 || uint64_t(DataFile_LoadU32(payload)) * 4 > length - 4) {
-        DataFile_Damaged("the %s list does not fit its chunk", what);
+    if (length < 4) {
+        DataFile_Damaged("the %s chunk is too short for its count (%u bytes)", what, length);
+        return false;
+    }
+    if (uint64_t(DataFile_LoadU32(payload)) * 4 > length - 4) {
+        const std::string list = std::string(what) + " list";
+        DataFile_CountDoesNotFit(list.c_str(), DataFile_LoadU32(payload), 4, length - 4);
         return false;
     }
     count = DataFile_LoadU32(payload);
@@ -99,6 +103,13 @@ void DataFile_Damaged(const char* format, ...)
     va_end(args);
 }
 
+void DataFile_CountDoesNotFit(const char* what, uint64_t count, uint64_t recordSize, uint64_t remaining)
+{
+    DataFile_Damaged("the %s count %llu (records of %llu bytes) does not fit the %llu bytes that remain", what,
+                     static_cast<unsigned long long>(count), static_cast<unsigned long long>(recordSize),
+                     static_cast<unsigned long long>(remaining));
+}
+
 bool DataFile_IsDamaged()
 {
     return s_damaged;
@@ -113,6 +124,16 @@ void DataFile_ClearDamage()
 {
     s_damaged = false;
     s_damageReason[0] = 0;
+}
+
+std::string DataFile_TagText(const uint8_t* tag)
+{
+    bool printable = true;
+    for (int i = 0; i < 4; ++i) printable = printable && tag[i] >= 32 && tag[i] <= 126;
+    char text[16];
+    if (printable) std::snprintf(text, sizeof text, "\"%c%c%c%c\"", tag[0], tag[1], tag[2], tag[3]);
+    else std::snprintf(text, sizeof text, "0x%02X%02X%02X%02X", tag[0], tag[1], tag[2], tag[3]);
+    return text;
 }
 
 bool DataFile_CheckContainer(const uint8_t* base, uint64_t size)
@@ -145,12 +166,8 @@ bool DataFile_CheckContainer(const uint8_t* base, uint64_t size)
         }
         const uint32_t length = DataFile_LoadU32(base + at + 4);
         if (length > size - at - 8) {
-            char tag[5] = {};
-            std::memcpy(tag, base + at, 4);
-            for (char& c : tag)
-                if (c != 0 && (c < 32 || c > 126)) c = '?';
-            DataFile_Damaged("chunk \"%s\" at offset %llu has length %u, past the end of the file", tag,
-                             static_cast<unsigned long long>(at), length);
+            DataFile_Damaged("chunk %s at offset %llu has length %u, past the end of the file",
+                             DataFile_TagText(base + at).c_str(), static_cast<unsigned long long>(at), length);
             return false;
         }
         at += 8 + uint64_t(length);

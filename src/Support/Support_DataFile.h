@@ -56,8 +56,16 @@ inline uint32_t DataFile_OffsetOf(const uint8_t* p)
 // until DataFile_ClearDamage.
 void DataFile_Damaged(const char* format, ...) __attribute__((format(printf, 1, 2)));
 bool DataFile_IsDamaged();
+// Marks the file damaged because a count of records of `recordSize` bytes
+// does not fit the bytes that remain after it: names the count, its value
+// and those bytes.
+void DataFile_CountDoesNotFit(const char* what, uint64_t count, uint64_t recordSize, uint64_t remaining);
 const char* DataFile_DamageReason();
 void DataFile_ClearDamage();
+
+// A chunk tag for a message: its four characters in quotes, or its bytes in
+// hex (in file order) when any of them is not printable.
+std::string DataFile_TagText(const uint8_t* tag);
 
 // The container's own checks: size, the "FORM" tag (either byte order), the
 // stored length (the block's size minus 8), and every chunk's header and

@@ -12,7 +12,7 @@
 
 namespace {
 
-// A stand-in "zenity" on the path that writes its arguments, one a line,
+// A stand-in "yad" on the path that writes its arguments, one a line,
 // and answers with a path and an exit code.
 class FileDialogTest : public ::testing::Test {
 protected:
@@ -33,9 +33,9 @@ protected:
         g_runnerConsole = m_saved;
         std::filesystem::remove_all(m_folder);
     }
-    void FakeZenity(const std::string& answer, int exitCode)
+    void FakeChooser(const std::string& answer, int exitCode)
     {
-        const std::string script = m_folder + "/bin/zenity";
+        const std::string script = m_folder + "/bin/yad";
         std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << m_folder
                               << "/args'\nprintf '%s\\n' '" << answer << "'\nexit " << exitCode << "\n";
         chmod(script.c_str(), 0755);
@@ -67,35 +67,35 @@ protected:
 
 TEST_F(FileDialogTest, SaveDialogProposesTheNameAndAddsTheDefaultExtension)
 {
-    FakeZenity(m_folder + "/notes", 0);
+    FakeChooser(m_folder + "/notes", 0);
     const std::string chosen = Pick(F_GetSaveFilenameExt, {"Text files|*.txt;*.log|All|*.*", "draft.txt",
                                                           m_folder.c_str(), "Save \"notes\"; $(rm -rf x)"});
     EXPECT_EQ(chosen, m_folder + "/notes.txt");
-    EXPECT_EQ(Arguments(), "--file-selection\n--save\n--confirm-overwrite\n--title=Save \"notes\"; $(rm -rf x)\n"
+    EXPECT_EQ(Arguments(), "--file\n--width=800\n--height=560\n--center\n--save\n--confirm-overwrite\n--title=Save \"notes\"; $(rm -rf x)\n"
                            "--filename=" + m_folder + "/draft.txt\n--file-filter=Text files | *.txt *.log\n"
                            "--file-filter=All | *.*\n");
     EXPECT_TRUE(Whitelist_Matches(PathWhitelist_Write, chosen));
     EXPECT_FALSE(Whitelist_Matches(PathWhitelist_Read, chosen));
 
-    FakeZenity(m_folder + "/report.csv", 0); // an extension of its own stays
+    FakeChooser(m_folder + "/report.csv", 0); // an extension of its own stays
     EXPECT_EQ(Pick(F_GetSaveFilename, {"Text|*.txt", ""}), m_folder + "/report.csv");
-    EXPECT_EQ(Arguments(), "--file-selection\n--save\n--confirm-overwrite\n--file-filter=Text | *.txt\n");
+    EXPECT_EQ(Arguments(), "--file\n--width=800\n--height=560\n--center\n--save\n--confirm-overwrite\n--file-filter=Text | *.txt\n");
 }
 
 TEST_F(FileDialogTest, OpenDialogNeedsAnExistingFileAndFeedsTheReadWhitelist)
 {
     const std::string existing = m_folder + "/existing.txt";
-    FakeZenity(existing, 0);
+    FakeChooser(existing, 0);
     EXPECT_EQ(Pick(F_GetOpenFilename, {"", "existing.txt"}), existing);
-    EXPECT_EQ(Arguments(), "--file-selection\n--filename=existing.txt\n");
+    EXPECT_EQ(Arguments(), "--file\n--width=800\n--height=560\n--center\n--filename=existing.txt\n");
     EXPECT_TRUE(Whitelist_Matches(PathWhitelist_Read, existing));
     EXPECT_FALSE(Whitelist_Matches(PathWhitelist_Read, m_folder + "/EXISTING.txt"));
     EXPECT_FALSE(Whitelist_Matches(PathWhitelist_Write, existing));
 
-    FakeZenity(m_folder + "/missing.txt", 0);
+    FakeChooser(m_folder + "/missing.txt", 0);
     EXPECT_EQ(Pick(F_GetOpenFilenameExt, {"", "", (m_folder + "/").c_str(), "Open"}), "");
-    EXPECT_EQ(Arguments(), "--file-selection\n--title=Open\n--filename=" + m_folder + "/\n");
-    FakeZenity(existing, 1); // cancelled
+    EXPECT_EQ(Arguments(), "--file\n--width=800\n--height=560\n--center\n--title=Open\n--filename=" + m_folder + "/\n");
+    FakeChooser(existing, 1); // cancelled
     EXPECT_EQ(Pick(F_GetOpenFilename, {"", ""}), "");
     EXPECT_EQ(PathWhitelist_Read.size(), 1u);
     EXPECT_STREQ(m_log.Text(), ""); // a cancel is no news
@@ -103,28 +103,28 @@ TEST_F(FileDialogTest, OpenDialogNeedsAnExistingFileAndFeedsTheReadWhitelist)
 
 TEST_F(FileDialogTest, WithoutAChooserTheAnswerIsNoFileAndTheLogSaysSo)
 {
-    EXPECT_EQ(Pick(F_GetOpenFilename, {"", ""}), ""); // no zenity on the path
-    FakeZenity(m_folder + "/existing.txt", 0);
+    EXPECT_EQ(Pick(F_GetOpenFilename, {"", ""}), ""); // no yad on the path
+    FakeChooser(m_folder + "/existing.txt", 0);
     unsetenv("DISPLAY");
     EXPECT_EQ(Pick(F_GetSaveFilename, {"", "x"}), "");
     const std::string log = m_log.Text();
-    EXPECT_EQ(log, "File dialog: no file chooser (zenity) is available; no file was chosen\n"
-                   "File dialog: no file chooser (zenity) is available; no file was chosen\n");
+    EXPECT_EQ(log, "File dialog: no file chooser (yad) is available; no file was chosen\n"
+                   "File dialog: no file chooser (yad) is available; no file was chosen\n");
     EXPECT_TRUE(PathWhitelist_Read.empty() && PathWhitelist_Write.empty());
 }
 
 TEST_F(FileDialogTest, LongNamesAreCutAndLongAnswersRefused)
 {
-    FakeZenity(m_folder + "/existing.txt", 1);
+    FakeChooser(m_folder + "/existing.txt", 1);
     FileDialog_Open("", std::string(300, 'a').c_str(), nullptr, nullptr);
-    EXPECT_EQ(Arguments(), "--file-selection\n--filename=" + std::string(259, 'a') + "\n");
+    EXPECT_EQ(Arguments(), "--file\n--width=800\n--height=560\n--center\n--filename=" + std::string(259, 'a') + "\n");
     std::string accented;
     for (int i = 0; i < 150; ++i)
         accented += "\xC3\xA9";
     FileDialog_Open("", accented.c_str(), nullptr, nullptr);
-    EXPECT_EQ(Arguments(), "--file-selection\n--filename=" + accented.substr(0, 258) + "\n"); // never inside a character
+    EXPECT_EQ(Arguments(), "--file\n--width=800\n--height=560\n--center\n--filename=" + accented.substr(0, 258) + "\n"); // never inside a character
 
-    FakeZenity(m_folder + "/" + std::string(260, 'b'), 0);
+    FakeChooser(m_folder + "/" + std::string(260, 'b'), 0);
     EXPECT_EQ(FileDialog_Save("", "", nullptr, nullptr), nullptr);
     EXPECT_NE(std::string(m_log.Text()).find("longer than 259 bytes"), std::string::npos);
 }

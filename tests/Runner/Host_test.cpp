@@ -4,6 +4,7 @@
 
 #include "Host_Crash.h"
 #include "Host_Dialogs.h"
+#include "Host_Process.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,14 +53,14 @@ TEST(HostCrashTest, CrashesEndWithExitCodeOne)
         testing::ExitedWithCode(1), "");
 }
 
-// A stand-in "zenity" that records its arguments and answers with a file.
+// A stand-in "yad" that records its arguments and answers with a file.
 class FileDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         m_oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
         const char* display = std::getenv("DISPLAY");
-        m_oldDisplay = display ? display : "";
+        if (display != nullptr) m_oldDisplay = display;
         m_hadDisplay = display != nullptr;
         m_folder.Write("chosen file.win", "x");
         setenv("PATH", (m_folder.Path() + ":" + m_oldPath).c_str(), 1);
@@ -68,11 +72,19 @@ protected:
         if (m_hadDisplay) setenv("DISPLAY", m_oldDisplay.c_str(), 1);
         else unsetenv("DISPLAY");
     }
-    void FakeZenity(const std::string& answer, int exitCode)
+    void FakeChooser(const std::string& answer, int exitCode)
     {
-        m_folder.Write("zenity", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + m_folder.File("args") +
-                                     "'\nprintf '%s\\n' '" + answer + "'\nexit " + std::to_string(exitCode) + "\n");
-        chmod(m_folder.File("zenity").c_str(), 0755);
+        m_folder.Write("yad", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + m_folder.File("args") +
+                                  "'\necho 'toolkit noise' >&2\nprintf '%s\\n' '" + answer + "'\nexit " +
+                                  std::to_string(exitCode) + "\n");
+        chmod(m_folder.File("yad").c_str(), 0755);
+    }
+    HostDialogResult Ask(const std::string& title, std::string* chosen)
+    {
+        HostFileDialog dialog;
+        dialog.title = title;
+        dialog.filters = {{"Game data files (*.win)", {"*.win"}}, {"All files", {"*"}}};
+        return Host_FileDialog(dialog, chosen);
     }
     ScratchFolder m_folder;
     std::string m_oldPath, m_oldDisplay;
@@ -81,24 +93,111 @@ protected:
 
 TEST_F(FileDialogTest, ChosenFileComesBackAndArgumentsAreNotReparsed)
 {
-    FakeZenity(m_folder.File("chosen file.win"), 0);
-    const auto chosen = Host_AskForFile("Pick \"one\"; $(echo no)");
-    ASSERT_TRUE(chosen.has_value());
-    EXPECT_EQ(*chosen, m_folder.File("chosen file.win"));
+    FakeChooser(m_folder.File("chosen file.win"), 0);
+    std::string chosen;
+    ASSERT_EQ(Ask("Pick \"one\"; $(echo no)", &chosen), HostDialogResult::Chosen);
+    EXPECT_EQ(chosen, m_folder.File("chosen file.win"));
     std::ifstream args(m_folder.File("args"));
     std::string all((std::istreambuf_iterator<char>(args)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(all, "--file-selection\n--title=Pick \"one\"; $(echo no)\n");
+    EXPECT_EQ(all, "--file\n--width=800\n--height=560\n--center\n--title=Pick \"one\"; $(echo no)\n"
+                   "--file-filter=Game data files (*.win) | *.win\n--file-filter=All files | *\n");
 }
 
 TEST_F(FileDialogTest, CancelMissingFileOrNoDisplayGiveNothing)
 {
-    FakeZenity(m_folder.File("chosen file.win"), 1); // cancelled
-    EXPECT_FALSE(Host_AskForFile("t").has_value());
-    FakeZenity(m_folder.File("nothing here.win"), 0);
-    EXPECT_FALSE(Host_AskForFile("t").has_value());
-    FakeZenity(m_folder.File("chosen file.win"), 0);
-    unsetenv("DISPLAY");
-    EXPECT_FALSE(Host_AskForFile("t").has_value());
+    struct Case {
+        const char* name;
+        const char* answer;
+        int exitCode;
+        bool display;
+        HostDialogResult expected;
+    } cases[] = {
+        {"cancelled", "chosen file.win", 1, true, HostDialogResult::Cancelled},
+        {"window closed", "chosen file.win", 252, true, HostDialogResult::Cancelled},
+        {"file gone", "nothing here.win", 0, true, HostDialogResult::Cancelled},
+        {"no display", "chosen file.win", 0, false, HostDialogResult::NoPicker},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeChooser(m_folder.File(c.answer), c.exitCode);
+        if (c.display) setenv("DISPLAY", ":99", 1);
+        else unsetenv("DISPLAY");
+        std::string chosen = "stale";
+        EXPECT_EQ(Ask("t", &chosen), c.expected);
+        EXPECT_EQ(chosen, "");
+    }
+}
+
+// Forks a stand-in runner that starts `sleep` as its dialog child (inside a
+// HostDialogChildren scope or not), reports the child's id and waits. Returns
+// the runner's and the child's ids.
+std::pair<pid_t, pid_t> StartRunnerWithChild(bool tied)
+{
+    int fds[2];
+    if (pipe(fds) != 0) return {-1, -1};
+    const pid_t runner = fork();
+    if (runner == 0) {
+        close(fds[0]);
+        pid_t child;
+        {
+            std::optional<HostDialogChildren> scope;
+            if (tied) scope.emplace();
+            child = fork();
+            if (child == 0) {
+                execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+                _exit(127);
+            }
+        }
+        if (write(fds[1], &child, sizeof child) != sizeof child) _exit(1);
+        pause();
+        _exit(0);
+    }
+    close(fds[1]);
+    pid_t child = -1;
+    if (read(fds[0], &child, sizeof child) != sizeof child) child = -1;
+    close(fds[0]);
+    return {runner, child};
+}
+
+// The process is gone, or a zombie nobody has reaped yet.
+bool ProcessEnded(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    return text.empty() || (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z');
+}
+
+bool EndsWithin(pid_t pid, int milliseconds)
+{
+    for (int waited = 0; waited < milliseconds; waited += 10) {
+        if (ProcessEnded(pid)) return true;
+        usleep(10000);
+    }
+    return ProcessEnded(pid);
+}
+
+TEST(DialogChildrenTest, ADialogChildEndsWithItsRunnerHoweverTheRunnerEnds)
+{
+    for (int signal : {SIGTERM, SIGKILL, SIGSEGV}) {
+        SCOPED_TRACE(signal);
+        const auto [runner, child] = StartRunnerWithChild(true);
+        ASSERT_GT(child, 0);
+        kill(runner, signal);
+        waitpid(runner, nullptr, 0);
+        EXPECT_TRUE(EndsWithin(child, 3000));
+        kill(child, SIGKILL); // in case it did not
+    }
+}
+
+TEST(DialogChildrenTest, OtherChildrenAreLeftAlone)
+{
+    const auto [runner, child] = StartRunnerWithChild(false);
+    ASSERT_GT(child, 0);
+    kill(runner, SIGTERM);
+    waitpid(runner, nullptr, 0);
+    EXPECT_FALSE(EndsWithin(child, 200));
+    kill(child, SIGKILL);
 }
 
 } // namespace

@@ -151,7 +151,7 @@ TEST_F(RunnerProgramTest, MissingGameEndsWithOne)
         if (headless) args.push_back("-headless");
         const ProgramResult r = RunProgram(RunnerProgramPath(), args);
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_NE(r.err.find("Unable to find game!!: " + missing), std::string::npos) << r.err;
+        EXPECT_NE((r.out + r.err).find("Unable to find game!!: " + missing), std::string::npos) << r.out << r.err;
     }
 }
 
@@ -162,7 +162,7 @@ TEST_F(RunnerProgramTest, NoDataFileAndNoDisplayEndsWithAClearMessage)
     fs::copy_file(RunnerProgramPath(), program);
     const ProgramResult r = RunProgram("/usr/bin/env", {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", program}, "", 20);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("Unable to find game!!: " + m_folder.File("data.win")), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("Unable to find game!!: " + m_folder.File("data.win")), std::string::npos) << r.out;
 }
 
 TEST_F(RunnerProgramTest, DataFileBesideTheProgramAndItsOptions)
@@ -213,7 +213,8 @@ TEST_F(RunnerProgramTest, DamagedFilesAreRefusedWithExitOne)
             if (headless) args.push_back("-headless");
             const ProgramResult r = RunProgram(RunnerProgramPath(), args);
             EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-            EXPECT_NE(r.err.find("The game data file is damaged: "), std::string::npos) << r.err;
+            EXPECT_NE((headless ? r.err : r.out).find("The game data file is damaged: "), std::string::npos)
+                << r.out << r.err;
             EXPECT_EQ(r.out.find("Run_Start"), std::string::npos);
         }
     }
