@@ -1,0 +1,185 @@
+// The built loomwright-runner with its dialogs on a real X screen (a private
+// Xvfb of 1280 x 720): the file chooser fits the screen, and when the runner
+// is ended by a signal while a dialog is open, the dialog's process ends too
+// and nothing stays on screen. Skipped where Xvfb or xdotool is missing.
+#include "RunnerTestSupport.h"
+
+#include "DataFile/DataFileWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool OnPath(const std::string& name)
+{
+    return RunProgram("/bin/sh", {"-c", "command -v " + name}).exitCode == 0;
+}
+
+// Starts a program (no shell) with extra environment entries; its output is dropped.
+pid_t Start(const std::string& program, const std::vector<std::string>& arguments,
+            const std::vector<std::string>& environment = {}, int displayFd = -1)
+{
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int quiet = open("/dev/null", O_RDWR);
+        dup2(quiet, 0);
+        dup2(quiet, 1);
+        dup2(quiet, 2);
+        if (displayFd >= 0) dup2(displayFd, 3);
+        for (const std::string& e : environment) putenv(const_cast<char*>(e.c_str()));
+        unsetenv("SDL_VIDEODRIVER"); // the runner shows its dialogs as it would on a desktop
+        unsetenv("WAYLAND_DISPLAY");
+        execvp(program.c_str(), argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// The ids of the processes whose parent is `parent`.
+std::vector<pid_t> ChildrenOf(pid_t parent)
+{
+    std::vector<pid_t> children;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return children;
+    while (const dirent* entry = readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0) continue;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(text.substr(close + 2));
+        char state;
+        pid_t ppid = 0;
+        fields >> state >> ppid;
+        if (ppid == parent && state != 'Z') children.push_back(pid);
+    }
+    closedir(proc);
+    return children;
+}
+
+bool Alive(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+template <class Condition>
+bool WaitFor(Condition condition, int seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+class DialogsOnScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!OnPath("Xvfb") || !OnPath("xdotool"))
+            GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/deps installs both): the dialogs cannot be "
+                            "shown on a screen here";
+        ASSERT_TRUE(fs::exists(RunnerProgramPath()));
+        // Xvfb picks a free display and writes its number to the descriptor.
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        m_xvfb = Start("Xvfb", {"-displayfd", "3", "-screen", "0", "1280x720x24", "-nolisten", "tcp"}, {}, fds[1]);
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+        close(fds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        m_display = ":" + number;
+    }
+    void TearDown() override
+    {
+        if (m_xvfb > 0) {
+            kill(m_xvfb, SIGTERM);
+            waitpid(m_xvfb, nullptr, 0);
+        }
+    }
+    ProgramResult X(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), "DISPLAY=" + m_display);
+        return RunProgram("/usr/bin/env", arguments);
+    }
+    // The id of the window with this title on the screen, or "".
+    std::string Window(const std::string& title)
+    {
+        std::string id = X({"xdotool", "search", "--name", "^" + title + "$"}).out;
+        return id.substr(0, id.find('\n'));
+    }
+    pid_t m_xvfb = -1;
+    std::string m_display;
+    ScratchFolder m_folder;
+};
+
+TEST_F(DialogsOnScreenTest, DialogsFitTheScreenAndEndWithTheRunner)
+{
+    // A copy of the runner with no data file beside it asks for one.
+    const std::string lonely = m_folder.File("loomwright-runner");
+    fs::copy_file(RunnerProgramPath(), lonely);
+    // A damaged file is refused with a message box.
+    std::vector<uint8_t> damaged = DataFile::SmallGame().Build();
+    DataFile_StoreU32(damaged.data() + 4, 12345);
+    ASSERT_TRUE(DataFile::WriteBytes(m_folder.File("damaged.win"), damaged));
+
+    struct Case {
+        const char* name;
+        std::string program;
+        std::vector<std::string> arguments;
+        std::string title;
+    } cases[] = {
+        {"file chooser", lonely, {}, "Choose the game data file"},
+        // SDL shows its message boxes through a child process (zenity) of its own.
+        {"message box", RunnerProgramPath(), {"-game", m_folder.File("damaged.win")}, "Loomwright"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pid_t runner = Start(c.program, c.arguments, {"DISPLAY=" + m_display});
+        std::string window;
+        ASSERT_TRUE(WaitFor([&] { return !(window = Window(c.title)).empty(); }, 30)) << "no dialog appeared";
+        const std::vector<pid_t> children = ChildrenOf(runner);
+        EXPECT_FALSE(children.empty());
+        if (c.title == "Choose the game data file") {
+            // It fits a 1280 x 720 screen; the picture is left for people to look at.
+            const std::string geometry = X({"xdotool", "getwindowgeometry", window}).out;
+            EXPECT_NE(geometry.find("Geometry: 800x560"), std::string::npos) << geometry;
+            X({"import", "-window", "root", TestBinaryFolder() + "/dialogs_file_chooser.png"});
+        }
+
+        kill(runner, SIGTERM);
+        int status = 0;
+        ASSERT_TRUE(WaitFor([&] { return waitpid(runner, &status, WNOHANG) == runner; }, 10));
+        for (pid_t child : children) {
+            EXPECT_TRUE(WaitFor([child] { return !Alive(child); }, 5)) << "dialog process " << child << " stayed";
+            kill(child, SIGKILL);
+        }
+        EXPECT_TRUE(WaitFor([&] { return Window(c.title).empty(); }, 5)) << "the dialog stayed on screen";
+    }
+}
+
+} // namespace
