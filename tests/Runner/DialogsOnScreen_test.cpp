@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
@@ -17,7 +16,6 @@
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -73,25 +71,6 @@ std::vector<pid_t> ChildrenOf(pid_t parent)
     }
     closedir(proc);
     return children;
-}
-
-bool Alive(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
-}
-
-template <class Condition>
-bool WaitFor(Condition condition, int seconds)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
 }
 
 class DialogsOnScreenTest : public ::testing::Test {
@@ -161,7 +140,7 @@ TEST_F(DialogsOnScreenTest, DialogsFitTheScreenAndEndWithTheRunner)
         SCOPED_TRACE(c.name);
         const pid_t runner = Start(c.program, c.arguments, {"DISPLAY=" + m_display});
         std::string window;
-        ASSERT_TRUE(WaitFor([&] { return !(window = Window(c.title)).empty(); }, 30)) << "no dialog appeared";
+        ASSERT_TRUE(WaitUntil([&] { return !(window = Window(c.title)).empty(); }, 30000)) << "no dialog appeared";
         const std::vector<pid_t> children = ChildrenOf(runner);
         EXPECT_FALSE(children.empty());
         if (c.title == "Choose the game data file") {
@@ -173,12 +152,13 @@ TEST_F(DialogsOnScreenTest, DialogsFitTheScreenAndEndWithTheRunner)
 
         kill(runner, SIGTERM);
         int status = 0;
-        ASSERT_TRUE(WaitFor([&] { return waitpid(runner, &status, WNOHANG) == runner; }, 10));
+        ASSERT_TRUE(WaitUntil([&] { return waitpid(runner, &status, WNOHANG) == runner; }, 10000));
         for (pid_t child : children) {
-            EXPECT_TRUE(WaitFor([child] { return !Alive(child); }, 5)) << "dialog process " << child << " stayed";
+            EXPECT_TRUE(WaitUntil([child] { return !ProcessRunning(child); }, 5000))
+                << "dialog process " << child << " stayed";
             kill(child, SIGKILL);
         }
-        EXPECT_TRUE(WaitFor([&] { return Window(c.title).empty(); }, 5)) << "the dialog stayed on screen";
+        EXPECT_TRUE(WaitUntil([&] { return Window(c.title).empty(); }, 5000)) << "the dialog stayed on screen";
     }
 }
 

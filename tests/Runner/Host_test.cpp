@@ -159,24 +159,6 @@ std::pair<pid_t, pid_t> StartRunnerWithChild(bool tied)
     return {runner, child};
 }
 
-// The process is gone, or a zombie nobody has reaped yet.
-bool ProcessEnded(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    return text.empty() || (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z');
-}
-
-bool EndsWithin(pid_t pid, int milliseconds)
-{
-    for (int waited = 0; waited < milliseconds; waited += 10) {
-        if (ProcessEnded(pid)) return true;
-        usleep(10000);
-    }
-    return ProcessEnded(pid);
-}
-
 TEST(DialogChildrenTest, ADialogChildEndsWithItsRunnerHoweverTheRunnerEnds)
 {
     for (int signal : {SIGTERM, SIGKILL, SIGSEGV}) {
@@ -185,7 +167,7 @@ TEST(DialogChildrenTest, ADialogChildEndsWithItsRunnerHoweverTheRunnerEnds)
         ASSERT_GT(child, 0);
         kill(runner, signal);
         waitpid(runner, nullptr, 0);
-        EXPECT_TRUE(EndsWithin(child, 3000));
+        EXPECT_TRUE(WaitUntil([child] { return !ProcessRunning(child); }, 3000));
         kill(child, SIGKILL); // in case it did not
     }
 }
@@ -196,7 +178,7 @@ TEST(DialogChildrenTest, OtherChildrenAreLeftAlone)
     ASSERT_GT(child, 0);
     kill(runner, SIGTERM);
     waitpid(runner, nullptr, 0);
-    EXPECT_FALSE(EndsWithin(child, 200));
+    EXPECT_FALSE(WaitUntil([child] { return !ProcessRunning(child); }, 200));
     kill(child, SIGKILL);
 }
 

@@ -10,7 +10,9 @@
 #include "Support/Support_DataFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 // A fresh folder under the system temporary folder, removed with its contents.
@@ -45,6 +47,11 @@ struct ProgramResult {
 // when not empty, and collects its output. Gives up after `seconds`.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& folder = "", int seconds = 30);
+// True while a process exists and is not a zombie waiting to be reaped.
+bool ProcessRunning(pid_t pid);
+// Polls `condition` every 10 ms for up to `milliseconds`; its last answer.
+bool WaitUntil(const std::function<bool()>& condition, int milliseconds);
+
 // The build folder, and the built loomwright-runner in it.
 std::string TestBinaryFolder();
 std::string RunnerProgramPath();
