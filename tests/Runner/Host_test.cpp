@@ -138,6 +138,12 @@ std::pair<pid_t, pid_t> StartRunnerWithChild(bool tied)
     const pid_t runner = fork();
     if (runner == 0) {
         close(fds[0]);
+        // Earlier tests of this process may have installed handlers (SDL's
+        // for SIGTERM, the crash handlers): this stand-in ends as a process does.
+        for (int signal : {SIGTERM, SIGSEGV}) std::signal(signal, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         pid_t child;
         {
             std::optional<HostDialogChildren> scope;
