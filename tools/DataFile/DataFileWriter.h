@@ -68,6 +68,18 @@ private:
     std::vector<std::pair<std::string, size_t>> m_labels;
 };
 
+// A resource chunk's leading count and record offsets: 0 for an absent
+// record (`present` false), else a slot to fill with SetLocal when the record
+// is placed (SIZE_MAX for the absent ones).
+template <class Spec>
+std::vector<size_t> RecordOffsetList(ChunkBuilder& c, const std::vector<Spec>& specs)
+{
+    c.U32(static_cast<uint32_t>(specs.size()));
+    std::vector<size_t> slots;
+    for (const Spec& s : specs) slots.push_back(s.present ? c.LocalSlot() : (c.U32(0), SIZE_MAX));
+    return slots;
+}
+
 // "GEN8": the game header. Every field is written whatever the bytecode
 // version; the reader decides which ones it reads.
 struct HeaderSpec {

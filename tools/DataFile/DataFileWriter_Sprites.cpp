@@ -12,12 +12,6 @@ std::vector<size_t> PresentList(ChunkBuilder& c, const std::vector<Spec>& specs)
     return OffsetSlots(c, specs, [](const Spec& s) { return s.present; });
 }
 
-void EntryRef(ChunkBuilder& c, int32_t index)
-{
-    if (index < 0) c.U32(0);
-    else c.LabelRef(TexturePageLabel(size_t(index)));
-}
-
 void PackedMask(ChunkBuilder& c, const std::vector<uint8_t>& mask, int32_t width, int32_t height)
 {
     const int32_t stride = (width + 7) / 8;
@@ -44,7 +38,7 @@ TexturePageEntrySpec UntrimmedEntry(int16_t page, int16_t x, int16_t y, int16_t 
 void Sprt(Writer& writer, const std::vector<SpriteSpec>& sprites, uint32_t major)
 {
     ChunkBuilder& c = writer.Chunk("SPRT");
-    const std::vector<size_t> slots = PresentList(c, sprites);
+    const std::vector<size_t> slots = RecordOffsetList(c, sprites);
     for (size_t i = 0; i < sprites.size(); ++i) {
         const SpriteSpec& s = sprites[i];
         if (!s.present) continue;
@@ -58,7 +52,7 @@ void Sprt(Writer& writer, const std::vector<SpriteSpec>& sprites, uint32_t major
         } else {
             c.I32(static_cast<int32_t>(s.frames.size()));
         }
-        for (int32_t frame : s.frames) EntryRef(c, frame);
+        for (int32_t frame : s.frames) TexturePageRef(c, frame);
         c.I32(static_cast<int32_t>(s.masks.size()));
         for (const std::vector<uint8_t>& mask : s.masks) PackedMask(c, mask, s.width, s.height);
     }
@@ -67,13 +61,13 @@ void Sprt(Writer& writer, const std::vector<SpriteSpec>& sprites, uint32_t major
 void Bgnd(Writer& writer, const std::vector<BackgroundSpec>& backgrounds, uint32_t major)
 {
     ChunkBuilder& c = writer.Chunk("BGND");
-    const std::vector<size_t> slots = PresentList(c, backgrounds);
+    const std::vector<size_t> slots = RecordOffsetList(c, backgrounds);
     for (size_t i = 0; i < backgrounds.size(); ++i) {
         const BackgroundSpec& b = backgrounds[i];
         if (!b.present) continue;
         c.SetLocal(slots[i], c.Size());
         c.Text(b.name).U32(b.transparent).U32(b.smooth).U32(b.preload);
-        EntryRef(c, b.entry);
+        TexturePageRef(c, b.entry);
         if (major < 2) continue;
         c.I32(b.tileSetVersion);
         if (b.tileSetVersion < 2) continue;

@@ -23,6 +23,9 @@ struct TexturePageEntrySpec {
 // The label of texture-page entry i.
 std::string TexturePageLabel(size_t index);
 
+// A 32-bit reference to TPAG entry `index` (0 for a negative index).
+void TexturePageRef(ChunkBuilder& c, int32_t index);
+
 void Tpag(Writer& writer, const std::vector<TexturePageEntrySpec>& entries);
 
 struct TexturePageSpec {
