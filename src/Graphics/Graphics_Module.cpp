@@ -1,6 +1,7 @@
 #include "Graphics/Graphics_Module.h"
 
 #include "Background/Background_Main.h"
+#include "Font/Font_Main.h"
 #include "Graphics/Graphics_Camera.h"
 #include "Graphics/Graphics_DrawRoom.h"
 #include "Sprite/Sprite_Main.h"
@@ -9,6 +10,7 @@ void Drawing_RegisterModule()
 {
     Sprite_RegisterModule();
     Background_RegisterModule();
+    Font_RegisterModule();
     Camera_InstallHooks();
     Draw_InstallHooks();
 }

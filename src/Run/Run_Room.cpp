@@ -6,7 +6,7 @@
 #include "Code/Code_Object.h"
 #include "Debug/Debug_Entry.h"
 #include "Extension/Extension_Entry.h"
-#include "Font/Font_Entry.h"
+#include "Font/Font_Text.h"
 #include "Graphics/Graphics_Entry.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_GPUState.h"
@@ -194,7 +194,7 @@ void Game_End()
     if (!Extension_RunFinalFunctions()) return;
     Window_SetCursor(0);
     Audio_StopAll(true);
-    TextDrawing_Reset();
+    Text_ResetState();
     GPUState::Reset();
     GC_MarkAndSweep();
 }

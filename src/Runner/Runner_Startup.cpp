@@ -13,15 +13,18 @@
 #include "Code/Code_Variable.h"
 #include "Debug/Debug_Entry.h"
 #include "Extension/Extension_Entry.h"
-#include "Font/Font_Entry.h"
+#include "Font/Font_Main.h"
+#include "Font/Font_Text.h"
 #include "Function/Function_Camera.h"
 #include "Function/Function_Data_Structures.h"
 #include "Graphics/Graphics_Window.h"
+#include "Graphics_API/Graphics_BuiltInImages.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_Display.h"
 #include "Graphics_API/Graphics_Frame.h"
 #include "Graphics_API/Graphics_Primitives.h"
 #include "Graphics_API/Graphics_Surface.h"
+#include "Graphics_API/Graphics_TextureObject.h"
 #include "Host_Dialogs.h"
 #include "Host_Folders.h"
 #include "IO/IO_Main.h"
@@ -147,6 +150,7 @@ bool Runner_PreInit()
     // The texture slots are reset when the device starts; the surfaces over
     // them start again from an empty table and id 0.
     Surface_Init();
+    BuiltInImage_SetTable(g_builtInImages, g_builtInImagesSize);
     Timing_Init();
     CRC32_Init();
     Runner_InitPlatform();
@@ -284,7 +288,8 @@ void Runner_Shutdown()
     Background_Shutdown();
     Script_Shutdown();
     BuiltinVariable_FreeAll();
-    TextDrawing_Reset();
+    Text_Shutdown();
+    Font_Shutdown();
     TimeLine_FreeAll();
     Game_UnloadData();
     Sound_Clear();

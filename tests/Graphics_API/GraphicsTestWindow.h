@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Graphics/Graphics_Window.h"
+#include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_Display.h"
 #include "Graphics_API/Graphics_Frame.h"
@@ -27,6 +28,18 @@ inline void CloseGraphicsWindow()
     Window_ResetState();
     g_deviceState = DeviceState{};
     Transform_Init();
+}
+
+// Opens a frame over the whole 640 × 480 view, the vertex batch kept in
+// memory, the target cleared to opaque black.
+inline void StartClearedFrame()
+{
+    Batch_SetMethod(VB_METHOD_MEMORY);
+    Start_Frame();
+    Graphics_SetViewport(0, 0, 640, 480);
+    Graphics_SetViewArea(0, 0, 640, 480, 0);
+    Graphics_MarkViewDirty();
+    Device_Clear(0xFF000000u, 1.0f, 0, 7);
 }
 
 class GraphicsTest : public ::testing::Test {

@@ -2,9 +2,12 @@
 #include "RunnerTestSupport.h"
 
 #include "Code/Code_Function.h"
+#include "Font/Font_Main.h"
+#include "Font/Font_Text.h"
 #include "Graphics_API/GraphicsTestWindow.h"
 #include "Graphics_API/Graphics_Surface.h"
 #include "Run/Run_Step.h"
+#include "Support/Support_ChunkRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +65,24 @@ TEST_F(StartupPass, DeviceChangesMakeTheStepFindTheJoysticksAgain)
     Window_Proc(nullptr, WM_DEVICECHANGE, 0, 0);
     EXPECT_EQ(g_JoystickFlags, 1u | JOYSTICK_DETECT_AGAIN);
     g_JoystickFlags = JOYSTICK_DETECT_AGAIN;
+}
+
+// The program's start-up installs the font chunk's reader and the images
+// built into the program, from which the built-in font is made.
+TEST_F(StartupPass, StartUpInstallsTheFontReaderAndTheBuiltInFont)
+{
+    ResetRunnerState();
+    ASSERT_TRUE(Runner_PreInit());
+    ASSERT_TRUE(Open(64, 64));
+    bool known = false;
+    EXPECT_EQ(DataFile_FindChunkReader("FONT", known), &Font_LoadChunk);
+    Text_SetFont(-1);
+    CFontLW* builtIn = Text_PickFont();
+    ASSERT_NE(builtIn, nullptr);
+    EXPECT_STREQ(builtIn->GetName(), "debug");
+    Text_Shutdown();
+    Font_Shutdown();
+    ReleaseRunnerState();
 }
 
 } // namespace

@@ -68,12 +68,7 @@ protected:
             return true;
         });
         ASSERT_FALSE(DataFile_IsDamaged()) << DataFile_DamageReason();
-        Batch_SetMethod(VB_METHOD_MEMORY);
-        Start_Frame();
-        Graphics_SetViewport(0, 0, 640, 480);
-        Graphics_SetViewArea(0, 0, 640, 480, 0);
-        Graphics_MarkViewDirty();
-        Device_Clear(0xFF000000u, 1.0f, 0, 7);
+        StartClearedFrame();
         m_sprite = Sprite_ByIndex(0);
     }
 

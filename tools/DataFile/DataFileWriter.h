@@ -74,10 +74,7 @@ private:
 template <class Spec>
 std::vector<size_t> RecordOffsetList(ChunkBuilder& c, const std::vector<Spec>& specs)
 {
-    c.U32(static_cast<uint32_t>(specs.size()));
-    std::vector<size_t> slots;
-    for (const Spec& s : specs) slots.push_back(s.present ? c.LocalSlot() : (c.U32(0), SIZE_MAX));
-    return slots;
+    return OffsetSlots(c, specs, [](const Spec& s) { return s.present; });
 }
 
 // "GEN8": the game header. Every field is written whatever the bytecode

@@ -4,14 +4,6 @@ namespace DataFile {
 
 namespace {
 
-// The record offsets: 0 for an absent record, else a slot filled when the
-// record is placed.
-template <class Spec>
-std::vector<size_t> PresentList(ChunkBuilder& c, const std::vector<Spec>& specs)
-{
-    return OffsetSlots(c, specs, [](const Spec& s) { return s.present; });
-}
-
 void PackedMask(ChunkBuilder& c, const std::vector<uint8_t>& mask, int32_t width, int32_t height)
 {
     const int32_t stride = (width + 7) / 8;
