@@ -14,13 +14,8 @@ PAIRS="${PAIRS:-5}"
 SECONDS_PER_RUN="${SECONDS_PER_RUN:-5}"
 export ALSOFT_DRIVERS=null
 
-if ! command -v love >/dev/null 2>&1; then
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  echo "Installing love"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends love
-fi
+source bench/love_setup.sh
+ensure_love
 if [ ! -x "$BUILD_DIR/bench/Audio_bench" ]; then
   BUILD_DIR="$BUILD_DIR" BUILD_TYPE=Release scripts/build >/dev/null
 fi

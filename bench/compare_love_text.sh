@@ -12,10 +12,8 @@ BUILD_DIR="${BUILD_DIR:-build-bench}"
 PAIRS="${PAIRS:-5}"
 export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}"
 
-if ! command -v love >/dev/null 2>&1; then
-  echo "love is not installed (scripts/deps)" >&2
-  exit 1
-fi
+source bench/love_setup.sh
+ensure_love
 if [ ! -x "$BUILD_DIR/bench/Text_bench" ]; then
   BUILD_DIR="$BUILD_DIR" BUILD_TYPE=Release scripts/build >/dev/null
 fi

@@ -13,13 +13,8 @@ PAIRS="${PAIRS:-7}"
 export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}"
 export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 
-if ! command -v love >/dev/null 2>&1; then
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  echo "Installing love"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends love
-fi
+source bench/love_setup.sh
+ensure_love
 if [ ! -x "$BUILD_DIR/deep-drill-squad" ] || [ ! -f "$BUILD_DIR/bench/libFirstFrame.so" ]; then
   BUILD_DIR="$BUILD_DIR" BUILD_TYPE=Release scripts/build >/dev/null
 fi
