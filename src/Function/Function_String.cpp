@@ -4,6 +4,7 @@
 // the empty text.
 #include "Base/Error.h"
 #include "Code/Code_Function.h"
+#include "Code/Code_UTF8.h"
 #include "Function/Function_Locale.h"
 #include "Function/Function_Math.h"
 #include "Function/Function_MathGroup.h"
@@ -24,63 +25,10 @@ const char* const kStringSource = "Files/Function/Function_String";
 // would need more are refused or held to it).
 constexpr size_t kMaxBuiltText = size_t{1} << 28;
 
-// ---------------------------------------------------------------------------
-// Character stepping: the length of a character comes from its first byte
-// alone, and a sequence the terminating zero cuts short ends at that zero.
-
-int CharBytes(const char* p)
-{
-    const uint8_t lead = static_cast<uint8_t>(*p);
-    const int n = lead < 0x80 ? 1 : (lead & 0x20) ? 3 : 2;
-    for (int i = 1; i < n; ++i)
-        if (p[i] == '\0') return i;
-    return n;
-}
-
-uint32_t DecodeChar(const char*& p)
-{
-    const uint8_t b0 = static_cast<uint8_t>(p[0]);
-    const int n = CharBytes(p);
-    const uint8_t b1 = n > 1 ? static_cast<uint8_t>(p[1]) : 0;
-    const uint8_t b2 = n > 2 ? static_cast<uint8_t>(p[2]) : 0;
-    p += b0 == 0 ? 0 : n;
-    if (b0 < 0x80) return b0;
-    if (!(b0 & 0x20)) return ((b0 & 0x1Fu) << 6) | (b1 & 0x3Fu);
-    return ((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
-}
-
-int CharSize(uint32_t c)
-{
-    c &= 0xFFFF;
-    return c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
-}
-
-void EncodeChar(char*& out, uint32_t c)
-{
-    c &= 0xFFFF;
-    if (c < 0x80) {
-        *out++ = static_cast<char>(c);
-    } else if (c < 0x800) {
-        *out++ = static_cast<char>(0xC0 | (c >> 6));
-        *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        *out++ = static_cast<char>(0xE0 | (c >> 12));
-        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-int64_t CharCount(const char* text)
-{
-    int64_t n = 0;
-    for (; *text != '\0'; text += CharBytes(text)) ++n;
-    return n;
-}
-
 // The position `n` characters on, or the end of the text when it is shorter.
 const char* SkipChars(const char* text, int64_t n)
 {
-    for (; n > 0 && *text != '\0'; --n) text += CharBytes(text);
+    for (; n > 0 && *text != '\0'; --n) text += UTF8_SequenceLength(text);
     return text;
 }
 
@@ -119,7 +67,7 @@ void SetResultText(RValue& result, const std::string& text) { SetResultBytes(res
 int64_t FindFrom(const char* text, const char* sought, size_t soughtLength)
 {
     const size_t textLength = std::strlen(text);
-    for (const char* p = text; *p != '\0'; p += CharBytes(p)) {
+    for (const char* p = text; *p != '\0'; p += UTF8_SequenceLength(p)) {
         const size_t left = textLength - static_cast<size_t>(p - text);
         if (left >= soughtLength && std::memcmp(p, sought, soughtLength) == 0) return p - text;
     }
@@ -196,10 +144,10 @@ BUILTIN_ROUTINE(F_AnsiChar)
 BUILTIN_ROUTINE(F_Ord)
 {
     const char* text = TextArg(args, 0);
-    ValueMakeReal(result, DecodeChar(text));
+    ValueMakeReal(result, UTF8_DecodeChar(text));
 }
 
-BUILTIN_ROUTINE(F_StringLength) { ValueMakeReal(result, static_cast<double>(CharCount(TextArg(args, 0)))); }
+BUILTIN_ROUTINE(F_StringLength) { ValueMakeReal(result, static_cast<double>(UTF8_Length(TextArg(args, 0)))); }
 
 BUILTIN_ROUTINE(F_StringByteLength) { ValueMakeReal(result, static_cast<double>(std::strlen(TextArg(args, 0)))); }
 
@@ -212,7 +160,7 @@ BUILTIN_ROUTINE(F_StringPos)
         const int64_t at = FindFrom(text, sought, std::strlen(sought));
         if (at >= 0) {
             position = 1;
-            for (const char* p = text; p < text + at; p += CharBytes(p)) ++position;
+            for (const char* p = text; p < text + at; p += UTF8_SequenceLength(p)) ++position;
         }
     }
     ValueMakeReal(result, position);
@@ -231,14 +179,14 @@ BUILTIN_ROUTINE(F_StringCharAt)
 {
     const int32_t index = GetArgInt32(args, 1);
     const char* at = SkipChars(TextArg(args, 0), index < 1 ? 0 : static_cast<int64_t>(index) - 1);
-    SetResultBytes(result, at, static_cast<size_t>(*at != '\0' ? CharBytes(at) : 0));
+    SetResultBytes(result, at, static_cast<size_t>(*at != '\0' ? UTF8_SequenceLength(at) : 0));
 }
 
 BUILTIN_ROUTINE(F_StringOrdAt)
 {
     const int32_t index = GetArgInt32(args, 1);
     const char* at = SkipChars(TextArg(args, 0), index < 1 ? 0 : static_cast<int64_t>(index) - 1);
-    ValueMakeReal(result, *at != '\0' ? static_cast<double>(DecodeChar(at)) : -1.0);
+    ValueMakeReal(result, *at != '\0' ? static_cast<double>(UTF8_DecodeChar(at)) : -1.0);
 }
 
 BUILTIN_ROUTINE(F_StringByteAt)
@@ -272,7 +220,7 @@ BUILTIN_ROUTINE(F_StringSetByteAt)
 BUILTIN_ROUTINE(F_StringDelete)
 {
     const char* text = TextArg(args, 0);
-    const int64_t n = CharCount(text);
+    const int64_t n = UTF8_Length(text);
     const int64_t b = static_cast<int64_t>(GetArgInt32(args, 1)) - 1;
     int64_t count = GetArgInt32(args, 2);
     if (b < 0 || b >= n || count <= 0) {
@@ -312,10 +260,10 @@ void MapCase(RValue& result, const char* text)
         return iswupper_l(w, locale) ? static_cast<uint32_t>(towlower_l(w, locale)) : c;
     };
     size_t size = 0;
-    for (const char* p = text; *p != '\0';) size += static_cast<size_t>(CharSize(map(DecodeChar(p))));
+    for (const char* p = text; *p != '\0';) size += static_cast<size_t>(UTF8_CharSize(map(UTF8_DecodeChar(p))));
     char* block = NewBlock(size);
     char* out = block;
-    for (const char* p = text; *p != '\0';) EncodeChar(out, map(DecodeChar(p)));
+    for (const char* p = text; *p != '\0';) UTF8_EncodeChar(out, map(UTF8_DecodeChar(p)));
     *out = '\0';
     SetResultBlock(result, block);
 }
@@ -404,7 +352,7 @@ BUILTIN_ROUTINE(F_StringCount)
         if (at < 0) break;
         ++count;
         start += at;
-        start += CharBytes(start);
+        start += UTF8_SequenceLength(start);
     }
     ValueMakeReal(result, count);
 }

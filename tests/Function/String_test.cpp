@@ -1,5 +1,6 @@
 #include "Function/ScriptLibraryFixture.h"
 
+#include "Code/Code_UTF8.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstring>
@@ -138,10 +139,12 @@ TEST_F(StringBuiltins, ArgumentsAreNeverChanged)
 
 TEST_F(StringBuiltins, TruncatedSequencesEndAtTheTerminatingZero)
 {
-    // A lone lead byte of a three-byte character before the zero.
+    // A lone lead byte of a three-byte character before the zero: one
+    // character, copied as it stands, read as the replacement character.
     EXPECT_EQ(CallReal("string_length", Values({"ab\xE3"})), 3);
     EXPECT_EQ(CallText("string_copy", Values({"ab\xE3", 3.0, 5.0})), "\xE3");
-    EXPECT_EQ(CallReal("string_ord_at", Values({"ab\xE3", 3.0})), 0x3000);
+    EXPECT_EQ(CallReal("string_ord_at", Values({"ab\xE3", 3.0})), UTF8_REPLACEMENT);
+    EXPECT_EQ(CallReal("ord", Values({"\xE3"})), UTF8_REPLACEMENT);
 }
 
 TEST_F(StringBuiltins, MathValueToNewTextMatchesString)
