@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -83,6 +84,89 @@ inline DataFile::Writer BoxGame(const std::vector<DataFile::FontSpec>& more = {}
     DataFile::Font(w, fonts);
     w.Strg();
     return w;
+}
+
+// A game file holding the game's two fonts as the asset build makes them:
+// 0 "font_main" (24 points) and 1 "font_ingame" (12 points) rasterised from
+// DejaVu Sans Bold; false with `error` set when the face cannot be read.
+inline bool GameFontsGame(DataFile::Writer& w, std::string& error)
+{
+    std::vector<DataFile::TexturePageSpec> pages;
+    std::vector<DataFile::TexturePageEntrySpec> entries;
+    std::vector<DataFile::FontSpec> fonts(2);
+    DataFile::TrueTypeFontRequest request;
+    request.fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    request.bold = true;
+    request.name = "font_main";
+    request.displayName = "DejaVu Sans Bold";
+    request.size = 24;
+    if (!DataFile::FontFromTrueType(request, pages, entries, &fonts[0], &error)) return false;
+    request.name = "font_ingame";
+    request.size = 12;
+    if (!DataFile::FontFromTrueType(request, pages, entries, &fonts[1], &error)) return false;
+    w.Gen8(DataFile::HeaderSpec{});
+    DataFile::Tpag(w, entries);
+    DataFile::Txtr(w, pages);
+    DataFile::Font(w, fonts);
+    w.Strg();
+    return true;
+}
+
+// Builds the file into `block` and hands every chunk to its registered
+// reader; false when the file was marked damaged.
+inline bool LoadAllChunks(DataFile::Writer& w, std::vector<uint8_t>& block)
+{
+    block = w.Build();
+    DataFile_SetBlock(block.data(), uint32_t(block.size()));
+    DataFile_ForEachChunk(block.data(), uint32_t(block.size()), [](const DataChunk& c) {
+        bool known = false;
+        if (ChunkReaderRoutine read = DataFile_FindChunkReader(c.tag, known)) read(c.payload, c.length, g_DataFile.base);
+        return true;
+    });
+    return !DataFile_IsDamaged();
+}
+
+// The font and text modules started over an empty table, with the chunk
+// readers and the program's built-in images installed.
+inline void StartFonts()
+{
+    Runner_ClearRegistries();
+    DataFile_RegisterOwnReaders();
+    Font_RegisterModule();
+    DataFile_ClearDamage();
+    SpriteNameMap::Init();
+    BuiltInImage_SetTable(g_builtInImages, g_builtInImagesSize);
+    Font_Reset();
+    Text_ResetState();
+}
+
+// The batch drawn, then fonts, sprites, textures and the data file released.
+inline void StopFonts()
+{
+    GraphicsFlush();
+    Text_Shutdown();
+    Font_Shutdown();
+    Sprite_FreeAll();
+    Texture_FreeAll();
+    Runner_ClearRegistries();
+    DataFile_SetBlock(nullptr, 0);
+}
+
+// Pixels of a 640-wide screen inside the rectangle whose green is above half.
+inline int LitCount(const std::vector<uint32_t>& screen, int x0, int y0, int x1, int y1)
+{
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) n += ((screen[size_t(y) * 640 + x] >> 8) & 0xFF) > 0x80;
+    return n;
+}
+
+// A 640 × 480 screen saved as a PNG in the build folder, for people to look at.
+inline bool SavePicture(const std::string& name, const std::vector<uint32_t>& screen)
+{
+    const char* dir = std::getenv("LW_TEST_BINARY_DIR");
+    const std::string folder = dir != nullptr ? dir : ".";
+    return DataFile::WriteBytes(folder + "/" + name, DataFile::EncodePNG(screen.data(), 640, 480));
 }
 
 } // namespace FontTest
@@ -145,14 +229,7 @@ protected:
         GraphicsTest::SetUp();
         ASSERT_TRUE(Open(640, 480));
         Draw_InitState();
-        Runner_ClearRegistries();
-        DataFile_RegisterOwnReaders();
-        Font_RegisterModule();
-        DataFile_ClearDamage();
-        SpriteNameMap::Init();
-        BuiltInImage_SetTable(g_builtInImages, g_builtInImagesSize);
-        Font_Reset();
-        Text_ResetState();
+        FontTest::StartFonts();
         DataFile::Writer w = FontTest::BoxGame();
         ASSERT_TRUE(LoadAll(w)) << DataFile_DamageReason();
         StartClearedFrame();
@@ -161,28 +238,12 @@ protected:
 
     void TearDown() override
     {
-        GraphicsFlush();
-        Text_Shutdown();
-        Font_Shutdown();
-        Sprite_FreeAll();
-        Texture_FreeAll();
-        Runner_ClearRegistries();
-        DataFile_SetBlock(nullptr, 0);
+        FontTest::StopFonts();
         GraphicsTest::TearDown();
     }
 
     // Every chunk of the file handed to its registered reader.
-    bool LoadAll(DataFile::Writer& w)
-    {
-        m_block = w.Build();
-        DataFile_SetBlock(m_block.data(), uint32_t(m_block.size()));
-        DataFile_ForEachChunk(m_block.data(), uint32_t(m_block.size()), [](const DataChunk& c) {
-            bool known = false;
-            if (ChunkReaderRoutine read = DataFile_FindChunkReader(c.tag, known)) read(c.payload, c.length, g_DataFile.base);
-            return true;
-        });
-        return !DataFile_IsDamaged();
-    }
+    bool LoadAll(DataFile::Writer& w) { return FontTest::LoadAllChunks(w, m_block); }
 
     // The back buffer after the batch is drawn.
     std::vector<uint32_t> Screen()

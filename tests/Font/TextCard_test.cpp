@@ -13,7 +13,6 @@
 
 namespace {
 
-const char* const kBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 const char* const kRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 class TextCardTest : public FontDrawFixture {
@@ -29,26 +28,9 @@ protected:
     // game's asset build makes them; font 2 the regular face added at run time.
     void LoadGameFonts()
     {
-        std::vector<DataFile::TexturePageSpec> pages;
-        std::vector<DataFile::TexturePageEntrySpec> entries;
-        std::vector<DataFile::FontSpec> fonts(2);
-        std::string error;
-        DataFile::TrueTypeFontRequest request;
-        request.fontFile = kBold;
-        request.bold = true;
-        request.name = "font_main";
-        request.displayName = "DejaVu Sans Bold";
-        request.size = 24;
-        ASSERT_TRUE(DataFile::FontFromTrueType(request, pages, entries, &fonts[0], &error)) << error;
-        request.name = "font_ingame";
-        request.size = 12;
-        ASSERT_TRUE(DataFile::FontFromTrueType(request, pages, entries, &fonts[1], &error)) << error;
         DataFile::Writer w;
-        w.Gen8(DataFile::HeaderSpec{});
-        DataFile::Tpag(w, entries);
-        DataFile::Txtr(w, pages);
-        DataFile::Font(w, fonts);
-        w.Strg();
+        std::string error;
+        ASSERT_TRUE(FontTest::GameFontsGame(w, error)) << error;
         ASSERT_TRUE(LoadAll(w)) << DataFile_DamageReason();
 
         m_folder = std::filesystem::temp_directory_path() / ("lw-card-" + std::to_string(::getpid()));
@@ -130,27 +112,20 @@ TEST_F(TextCardTest, DrawsTheCard)
     Text(20, 330, "Built-in font: 0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ#abcdefghijklmnopqrstuvwxyz !?()[]{}<>+-*/=");
     Text_SetFont(2);
     Draw_SetColour(0xA0FFFF);
-    Text(20, 375, "TrueType at run time: caf\xC3\xA9 \xC3\xBC\xC3\xB1\xC3\xAF\xC3\xA7\xC3\xB8d\xC3\xA9 0123456789");
+    Text(20, 375, "TrueType at run time: caf\xC3\xA9 \xC3\xBC\xC3\xB1\xC3\xAF\xC3\xA7\xC3\xB8" "d\xC3\xA9 0123456789");
     std::string colourTurned = "four colours, turned";
     Text_DrawColourTransformed(400, 460, colourTurned.data(), -1, -1, 1.0f, 1.0f, 10.0f, 0xFFFFFF, 0x00FFFF, 0x0000FF,
                                0xFF0000, 1.0f);
 
     const std::vector<uint32_t> screen = Screen();
     // Every part left light pixels where it was drawn.
-    auto lit = [&](int x0, int y0, int x1, int y1) {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) n += ((At(screen, x, y) >> 8) & 0xFF) > 0x80;
-        return n;
-    };
+    auto lit = [&](int x0, int y0, int x1, int y1) { return FontTest::LitCount(screen, x0, y0, x1, y1); };
     EXPECT_GT(lit(150, 8, 490, 40), 200) << "title";
     EXPECT_GT(lit(20, 330, 600, 360), 200) << "built-in font";
     EXPECT_GT(lit(20, 375, 600, 395), 200) << "run-time TrueType font";
     EXPECT_GT(lit(20, 205, 300, 260), 200) << "wrapped paragraph";
 
-    const char* dir = std::getenv("LW_TEST_BINARY_DIR");
-    const std::string folder = dir != nullptr ? dir : ".";
-    EXPECT_TRUE(DataFile::WriteBytes(folder + "/text_card.png", DataFile::EncodePNG(screen.data(), 640, 480)));
+    EXPECT_TRUE(FontTest::SavePicture("text_card.png", screen));
 }
 
 } // namespace

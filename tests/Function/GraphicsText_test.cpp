@@ -6,8 +6,6 @@
 
 #include "Font/FontFixture.h"
 
-#include <cstdlib>
-
 namespace {
 
 constexpr double RED = 0x0000FF, BLUE = 0xFF0000, WHITE = 0xFFFFFF;
@@ -21,14 +19,7 @@ protected:
     void SetUp() override
     {
         GraphicsBuiltinsTest::SetUp();
-        Runner_ClearRegistries();
-        DataFile_RegisterOwnReaders();
-        Font_RegisterModule();
-        DataFile_ClearDamage();
-        SpriteNameMap::Init();
-        BuiltInImage_SetTable(g_builtInImages, g_builtInImagesSize);
-        Font_Reset();
-        Text_ResetState();
+        FontTest::StartFonts();
         DataFile::Writer w = FontTest::BoxGame();
         ASSERT_TRUE(Load(w)) << DataFile_DamageReason();
         Draw_SetColour(0xFFFFFF);
@@ -36,29 +27,12 @@ protected:
 
     void TearDown() override
     {
-        GraphicsFlush();
-        Text_Shutdown();
-        Font_Shutdown();
-        Sprite_FreeAll();
-        Texture_FreeAll();
-        Runner_ClearRegistries();
-        DataFile_SetBlock(nullptr, 0);
+        FontTest::StopFonts();
         DataFile_ClearDamage();
         GraphicsBuiltinsTest::TearDown();
     }
 
-    // Every chunk of the file handed to its registered reader.
-    bool Load(DataFile::Writer& w)
-    {
-        m_block = w.Build();
-        DataFile_SetBlock(m_block.data(), uint32_t(m_block.size()));
-        DataFile_ForEachChunk(m_block.data(), uint32_t(m_block.size()), [](const DataChunk& c) {
-            bool known = false;
-            if (ChunkReaderRoutine read = DataFile_FindChunkReader(c.tag, known)) read(c.payload, c.length, g_DataFile.base);
-            return true;
-        });
-        return !DataFile_IsDamaged();
-    }
+    bool Load(DataFile::Writer& w) { return FontTest::LoadAllChunks(w, m_block); }
 
     // The lit pixels inside a rectangle of the back buffer, after the batch
     // is drawn.
@@ -257,32 +231,11 @@ TEST_F(TextBuiltinsTest, FontTextures)
 // saved as "text_builtins.png" in the build folder.
 TEST_F(TextBuiltinsTest, PictureOfEveryForm)
 {
-    const char* const face = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-    std::vector<DataFile::TexturePageSpec> pages;
-    std::vector<DataFile::TexturePageEntrySpec> entries;
-    std::vector<DataFile::FontSpec> fonts(2);
-    std::string error;
-    DataFile::TrueTypeFontRequest request;
-    request.fontFile = face;
-    request.bold = true;
-    request.displayName = "DejaVu Sans Bold";
-    request.name = "font_main";
-    request.size = 24;
-    ASSERT_TRUE(DataFile::FontFromTrueType(request, pages, entries, &fonts[0], &error)) << error;
-    request.name = "font_ingame";
-    request.size = 12;
-    ASSERT_TRUE(DataFile::FontFromTrueType(request, pages, entries, &fonts[1], &error)) << error;
-    Text_Shutdown();
-    Font_Shutdown();
-    Texture_FreeAll();
-    Font_Reset();
-    Text_ResetState();
     DataFile::Writer w;
-    w.Gen8(DataFile::HeaderSpec{});
-    DataFile::Tpag(w, entries);
-    DataFile::Txtr(w, pages);
-    DataFile::Font(w, fonts);
-    w.Strg();
+    std::string error;
+    ASSERT_TRUE(FontTest::GameFontsGame(w, error)) << error;
+    FontTest::StopFonts();
+    FontTest::StartFonts();
     ASSERT_TRUE(Load(w)) << DataFile_DamageReason();
 
     CallNamed("draw_clear", {Real(0x402818)});
@@ -316,20 +269,13 @@ TEST_F(TextBuiltinsTest, PictureOfEveryForm)
 
     GraphicsFlush();
     const std::vector<uint32_t> screen = Read(0, 0, 640, 480);
-    auto lit = [&](int x0, int y0, int x1, int y1) {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) n += ((screen[size_t(y) * 640 + x] >> 8) & 0xFF) > 0x80;
-        return n;
-    };
+    auto lit = [&](int x0, int y0, int x1, int y1) { return FontTest::LitCount(screen, x0, y0, x1, y1); };
     EXPECT_GT(lit(150, 10, 490, 40), 200) << "title";
     EXPECT_GT(lit(60, 100, 260, 160), 200) << "wrapped";
     EXPECT_GT(lit(340, 110, 640, 150), 200) << "scaled";
     EXPECT_GT(lit(20, 440, 600, 460), 200) << "built-in font";
 
-    const char* dir = std::getenv("LW_TEST_BINARY_DIR");
-    const std::string folder = dir != nullptr ? dir : ".";
-    EXPECT_TRUE(DataFile::WriteBytes(folder + "/text_builtins.png", DataFile::EncodePNG(screen.data(), 640, 480)));
+    EXPECT_TRUE(FontTest::SavePicture("text_builtins.png", screen));
 }
 
 } // namespace
