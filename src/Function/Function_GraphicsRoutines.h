@@ -17,13 +17,7 @@ class CSprite;
 // with fewer is refused with "<name>() - wrong number of arguments", so no
 // routine reads past the argument array.
 template <TRoutine routine, int reads>
-void Graphics_ReadsAtLeast(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
-{
-    if (argc < reads)
-        Builtin_ReportArgumentCount();
-    else
-        routine(result, self, other, argc, args);
-}
+constexpr TRoutine Graphics_ReadsAtLeast = Builtin_ReadsAtLeast<routine, reads>;
 
 // Shared helpers.
 // Argument i as a colour value (a 32-bit integer, red in the low byte).

@@ -1,11 +1,8 @@
-// The keyboard, mouse and joystick built-ins and the file-name pickers, with
-// their registration into the "Interaction.." group.
+// The keyboard, mouse and joystick built-ins and the file-name pickers of the
+// "Interaction.." group (Function_Interaction registers them).
 #pragma once
 
 #include "Code/Code_Function.h"
-
-// Registers the routines by name with their argument counts.
-void Input_RegisterBuiltins();
 
 // Waits, pumping the window's messages every 50 ms, until a key (or a mouse
 // button) goes down or the run ends.

@@ -1,7 +1,6 @@
 #include "IO/IO_Main.h"
 
 #include "Base/Error_Context.h"
-#include "Function/Function_Input.h"
 #include "Graphics/Graphics_Window.h"
 #include "Host_Joystick.h"
 #include "Host_Window.h"
@@ -13,7 +12,6 @@
 #include "IO/IO_VirtualButtons.h"
 #include "Option/Option_RunnerOptions.h"
 #include "Option/Option_RunnerState.h"
-#include "Support/Support_ChunkRegistry.h"
 #include "Variable/Variable_Services.h"
 
 #include <cstring>
@@ -178,7 +176,6 @@ void PointerSlots_Copy()
 void IO_RegisterModule()
 {
     InstallServices();
-    Runner_RegisterBuiltinGroup(BuiltinGroup::Interaction, Input_RegisterBuiltins);
 }
 
 void IO_Init()

@@ -30,6 +30,6 @@ void Input_Clear();
 void PointerSlots_Copy();
 
 // Installs the module's services (built-in variables, the error reporter's
-// input clearing) and its built-in routines; called from
+// input clearing); called from
 // Runner_RegisterModules at the start of every pass.
 void IO_RegisterModule();

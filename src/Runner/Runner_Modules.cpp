@@ -2,6 +2,7 @@
 // its registration call here (chunk readers, table resets, built-in groups).
 #include "Function/Function_Data_Structures.h"
 #include "Function/Function_Graphics.h"
+#include "Function/Function_Interaction.h"
 #include "Function/Function_Math.h"
 #include "Function/Function_Misc.h"
 #include "Function/Function_Sound.h"
@@ -27,6 +28,7 @@ void Runner_RegisterModules()
     Drawing_RegisterModule();
     Runner_RegisterBuiltinGroup(BuiltinGroup::Math, InitMathFunctions);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Graphic, Graphics_RegisterBuiltins);
+    Runner_RegisterBuiltinGroup(BuiltinGroup::Interaction, InitInteractionFunctions);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Misc, Misc_RegisterBuiltins);
     Sound_RegisterModule();
     Runner_RegisterBuiltinGroup(BuiltinGroup::DS, DS_RegisterBuiltins);

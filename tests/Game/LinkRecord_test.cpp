@@ -20,9 +20,7 @@ namespace {
 // Built-ins the game calls whose modules have not registered them yet. A
 // name here must not resolve; once its module registers it, drop it from
 // the list.
-const std::set<std::string> kNotYetRegistered = {
-    "keyboard_check_pressed",
-};
+const std::set<std::string> kNotYetRegistered = {};
 
 constexpr std::array kBuiltinVariables = {"view_xview", "view_yview", "room", "mouse_x", "mouse_y", "room_width",
                                           "room_height", "alarm", "background_visible", "background_color",

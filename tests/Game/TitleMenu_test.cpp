@@ -272,36 +272,40 @@ TEST_F(TitleMenu, TheMouseDrivesEveryListAndOption)
 TEST_F(TitleMenu, TheKeysMoveTheHighlightAndWrapAround)
 {
     constexpr int UP = 38, DOWN = 40, ENTER = 13;
-    const auto key = [&](int code, int x = 0, int y = 0, bool click = false) {
+    // A key press leaves the mouse where the last step put it.
+    int mouseX = 0, mouseY = 0;
+    const auto step = [&](std::vector<int> keys, bool click = false) {
         InputStep s;
-        s.keys = {code};
-        s.mouseX = x, s.mouseY = y, s.click = click;
+        s.keys = std::move(keys);
+        s.mouseX = mouseX, s.mouseY = mouseY, s.click = click;
         steps.push_back(s);
     };
-    steps.push_back({}); // settles
-    for (int i = 0; i < 5; ++i) key(DOWN); // 1, 2, 3, 4, back to 0
+    const auto key = [&](int code) { step({code}); };
+    const auto move = [&](int x, int y, bool click = false) {
+        mouseX = x, mouseY = y;
+        step({}, click);
+    };
+    steps.push_back({}); // settles under mouse control: nothing highlighted
+    for (int i = 0; i < 6; ++i) key(DOWN); // 0, 1, 2, 3, 4, back to 0
     key(UP);                               // from the first to the last
     const int wrapped = Last();
-    key(0, 200, 0);   // the mouse moves only sideways
-    key(0, 200, 250); // then only down, onto the first item's band
+    move(200, 0);   // the mouse moves only sideways
+    move(200, 250); // then only down, onto the first item's band
     const int stillKeys = Last();
     for (int i = 0; i < 3; ++i) key(UP); // to OPTIONS
-    key(0, 200, 250, true);             // a click there activates OPTIONS
+    move(200, 250, true);               // a click there activates OPTIONS
     const int options = Last();
     key(DOWN);
     key(ENTER); // PARTICLE LIMIT
     const int particles = Last();
-    key(0, 300, 272); // a diagonal move: the mouse takes over
+    move(300, 272); // a diagonal move: the mouse takes over
     const int mouse = Last();
 
-    bool keysKnown = false;
-    GameRun::after[4] = [&](CInstance*) { keysKnown = BuiltinId(fn::keyboard_check_pressed) >= 0; };
     ASSERT_EQ(GameRun::Play(steps, &log), 0) << log;
-    if (!keysKnown) GTEST_SKIP() << "keyboard_check_pressed is not registered in this build";
 
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(After(2 + i).control, 1);
-        EXPECT_EQ(After(2 + i).highlight, (i + 1) % 5) << "Down " << i + 1;
+        EXPECT_EQ(After(2 + i).highlight, i % 5) << "Down " << i + 1;
     }
     EXPECT_EQ(After(wrapped).highlight, 4);
     EXPECT_EQ(After(stillKeys - 1).control, 1) << "a sideways move";

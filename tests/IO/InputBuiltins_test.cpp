@@ -40,39 +40,15 @@ std::string CallText(TRoutine routine, std::vector<RValue> args)
 
 using InputBuiltinsTest = InputTest;
 
-TEST_F(InputBuiltinsTest, RegisteredWithTheirArgumentCounts)
+TEST_F(InputBuiltinsTest, TheModuleInstallsItsServices)
 {
     Runner_ClearRegistries();
     IO_RegisterModule();
-    Builtin_FreeAll();
-    Runner_RunBuiltinGroup(BuiltinGroup::Interaction);
-    const struct {
-        const char* name;
-        int count;
-    } expected[] = {
-        {"get_open_filename", 2}, {"get_save_filename", 2}, {"get_open_filename_ext", 4},
-        {"get_save_filename_ext", 4}, {"keyboard_get_numlock", 0}, {"keyboard_set_numlock", 1},
-        {"keyboard_key_press", 1}, {"keyboard_key_release", 1}, {"keyboard_check_direct", 1},
-        {"mouse_check_button", 1}, {"mouse_check_button_pressed", 1}, {"mouse_check_button_released", 1},
-        {"joystick_exists", 1}, {"joystick_direction", 1}, {"joystick_name", 1}, {"joystick_axes", 1},
-        {"joystick_buttons", 1}, {"joystick_has_pov", 1}, {"joystick_check_button", 2}, {"joystick_xpos", 1},
-        {"joystick_ypos", 1}, {"joystick_zpos", 1}, {"joystick_rpos", 1}, {"joystick_upos", 1},
-        {"joystick_vpos", 1}, {"joystick_pov", 1}, {"keyboard_wait", 0}, {"mouse_wait", 0},
-    };
-    EXPECT_EQ(Builtin_Count(), int(std::size(expected)));
-    for (int i = 0; i < int(std::size(expected)); ++i) {
-        int id = -1, count = -2;
-        ASSERT_TRUE(Builtin_Find(expected[i].name, &id)) << expected[i].name;
-        EXPECT_EQ(id, i) << expected[i].name;
-        ASSERT_TRUE(Builtin_GetInfo(id, nullptr, nullptr, &count, nullptr));
-        EXPECT_EQ(count, expected[i].count) << expected[i].name;
-    }
     // The module's services: the built-in variables and the error reporter.
     EXPECT_EQ(g_builtinServices.getKeyboardString, &Input_GetKeyboardString);
     Input_SetKeyboardString("typed");
     Error_ReportRuntime("an error", false);
     EXPECT_STREQ(Input_GetKeyboardString(), "");
-    Builtin_FreeAll();
 }
 
 TEST_F(InputBuiltinsTest, KeyPressComesBackThroughTheWindowProcedure)

@@ -1,0 +1,247 @@
+// The interaction built-ins on the runner's own input: keys and buttons go
+// through the window procedure and the step's input update, and the
+// built-ins read the game side that the update made.
+#include "Base/Error.h"
+#include "Fixtures/CaptureConsole.h"
+#include "Function/Function_Interaction.h"
+#include "IO/InputTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+class InteractionTest : public InputTest {
+protected:
+    void SetUp() override
+    {
+        InputTest::SetUp();
+        Builtin_FreeAll();
+        InitInteractionFunctions();
+        Error_Init();
+        g_errorDialogEnabled = false;
+        m_saved = g_runnerConsole;
+        g_runnerConsole = &m_log;
+    }
+    void TearDown() override
+    {
+        g_runnerConsole = m_saved;
+        Error_Init();
+        g_errorDialogEnabled = true;
+        Input_ResetKeyMap();
+        Builtin_FreeAll();
+        InputTest::TearDown();
+    }
+
+    // Calls a built-in by name with numbers, or with values it then frees;
+    // the result comes back as the routine left it.
+    static RValue CallWith(const char* name, std::vector<RValue> args)
+    {
+        int id = -1;
+        EXPECT_TRUE(Builtin_Find(name, &id)) << name;
+        RValue result;
+        ValueMakeUndefined(result);
+        Builtin_Call(id, result, nullptr, nullptr, int(args.size()), args.data());
+        for (RValue& a : args) ValueFree(a);
+        return result;
+    }
+    static RValue CallValue(const char* name, const std::vector<double>& numbers = {})
+    {
+        std::vector<RValue> args(numbers.size());
+        for (size_t i = 0; i < numbers.size(); ++i) ValueMakeReal(args[i], numbers[i]);
+        return CallWith(name, std::move(args));
+    }
+    static double Call(const char* name, const std::vector<double>& numbers = {})
+    {
+        RValue r = CallValue(name, numbers);
+        const double d = ValueKind(r) == VALUE_REAL ? r.val : NAN;
+        ValueFree(r);
+        return d;
+    }
+    static RValue Text(const char* text)
+    {
+        RValue v;
+        ValueMakeString(v, text);
+        return v;
+    }
+    static void Discard(RValue value) { ValueFree(value); }
+    static RValue Number(double d)
+    {
+        RValue v;
+        ValueMakeReal(v, d);
+        return v;
+    }
+
+    // The text of the last reported error.
+    static std::string LastError() { return g_lastError != nullptr ? g_lastError->text : ""; }
+
+    CaptureConsole m_log;
+    tagIConsole* m_saved = nullptr;
+};
+
+constexpr int VK_A = 65, VK_B = 66;
+
+TEST_F(InteractionTest, KeyChecksReadTheStepsTables)
+{
+    // Nothing held: key 0 ("no key") is 1 in every table, key 1 ("any key") 0.
+    Step();
+    for (const char* check : {"keyboard_check", "keyboard_check_pressed", "keyboard_check_released"}) {
+        EXPECT_EQ(Call(check, {0}), 1) << check;
+        EXPECT_EQ(Call(check, {1}), 0) << check;
+    }
+
+    Key(SDL_SCANCODE_A, true);
+    Step();
+    Step(); // held, no longer pressed
+    Key(SDL_SCANCODE_B, true);
+    Step();
+    struct Case {
+        const char* check;
+        double key;
+        double expected;
+    } const heldAndPressed[] = {
+        {"keyboard_check", VK_A, 1},         {"keyboard_check", VK_B, 1},
+        {"keyboard_check", 0, 0},            {"keyboard_check", 1, 1},
+        {"keyboard_check_pressed", VK_A, 0}, {"keyboard_check_pressed", VK_B, 1},
+        {"keyboard_check_pressed", 0, 0},    {"keyboard_check_pressed", 1, 1},
+        {"keyboard_check_released", 1, 0},   {"keyboard_check_released", 0, 1},
+        {"keyboard_check", 256, 0},          {"keyboard_check", -1, 0},
+        {"keyboard_check", 65.4, 1}, // read as the integer 65
+    };
+    for (const Case& c : heldAndPressed)
+        EXPECT_EQ(Call(c.check, {c.key}), c.expected) << c.check << "(" << c.key << ")";
+    EXPECT_TRUE(Keyboard_CheckDown(VK_A));
+    EXPECT_FALSE(Keyboard_CheckDown(0));
+
+    Key(SDL_SCANCODE_A, false);
+    Step();
+    EXPECT_EQ(Call("keyboard_check_released", {VK_A}), 1);
+    EXPECT_EQ(Call("keyboard_check_released", {1}), 1);
+    EXPECT_EQ(Call("keyboard_check", {VK_A}), 0);
+    EXPECT_EQ(Call("keyboard_check", {VK_B}), 1);
+}
+
+TEST_F(InteractionTest, TheKeyMapRenamesKeysAsTheyArrive)
+{
+    EXPECT_EQ(Call("keyboard_get_map", {300}), 300);
+    EXPECT_EQ(Call("keyboard_get_map", {-4}), -4);
+    EXPECT_EQ(Call("keyboard_get_map", {VK_A}), VK_A);
+    Call("keyboard_set_map", {VK_A, VK_B});
+    Call("keyboard_set_map", {300, VK_B}); // ignored
+    EXPECT_EQ(Call("keyboard_get_map", {VK_A}), VK_B);
+    EXPECT_EQ(Call("keyboard_get_map", {300}), 300);
+
+    Key(SDL_SCANCODE_A, true);
+    Step();
+    EXPECT_EQ(Call("keyboard_check", {VK_A}), 0);
+    EXPECT_EQ(Call("keyboard_check_pressed", {VK_B}), 1);
+
+    Call("keyboard_unset_map");
+    EXPECT_EQ(Call("keyboard_get_map", {VK_A}), VK_A);
+}
+
+TEST_F(InteractionTest, ClearingForgetsKeysButtonsAndWheel)
+{
+    Key(SDL_SCANCODE_A, true);
+    Key(SDL_SCANCODE_B, true);
+    Button(SDL_BUTTON_LEFT, true);
+    Button(SDL_BUTTON_RIGHT, true);
+    Button(SDL_BUTTON_MIDDLE, true);
+    Wheel(1);
+    Step();
+    EXPECT_EQ(Call("mouse_wheel_up"), 1);
+    EXPECT_EQ(Call("mouse_wheel_down"), 0);
+
+    Call("keyboard_clear", {VK_A});
+    EXPECT_EQ(Call("keyboard_check", {VK_A}), 0);
+    EXPECT_EQ(Call("keyboard_check_pressed", {VK_A}), 0);
+    EXPECT_EQ(Call("keyboard_check", {VK_B}), 1);
+    Call("keyboard_clear", {999}); // ignored
+
+    Call("mouse_clear", {2});
+    EXPECT_EQ(Input_MouseButtonDown(2, 0), 0);
+    EXPECT_EQ(Input_MouseButtonDown(1, 0), 1);
+    Call("mouse_clear", {-1}); // the three buttons
+    for (int b = 1; b <= 3; ++b) EXPECT_EQ(Input_MouseButtonDown(b, 0), 0) << b;
+
+    Call("io_clear");
+    EXPECT_EQ(Call("keyboard_check", {1}), 0);
+    EXPECT_EQ(Call("mouse_wheel_up"), 0);
+    Step(); // the cleared window side does not bring the keys back
+    EXPECT_EQ(Call("keyboard_check", {VK_B}), 0);
+}
+
+TEST_F(InteractionTest, CompatibilityRoutinesWriteTheirNoticeAndAnswer)
+{
+    struct Case {
+        const char* name;
+        const char* notice;
+        int resultKind; // VALUE_UNDEFINED: left as the caller prepared it
+        double number;
+        bool clearsInput;
+    } const cases[] = {
+        {"show_info", "show_info(str) not supported\n", VALUE_UNDEFINED, 0, true},
+        {"load_info", "load_info(str) not supported\n", VALUE_REAL, 0, false},
+        {"show_message_ext", "show_message_ext(str,but1,but2,but3) not impleneted\n", VALUE_REAL, 1, true},
+        {"message_size", "message_size(w,h)not impleneted\n", VALUE_UNDEFINED, 0, false},
+        {"message_input_color", "message_input_color(col) not impleneted\n", VALUE_UNDEFINED, 0, false},
+        {"show_menu_pos", "show_menu_pos(X,Y,str,default) not implemented.\n", VALUE_REAL, 0, true},
+        {"get_color", "get_color(def) is not implemented\n", VALUE_REAL, 0, true},
+        {"get_directory", "get_directory(dname) not implemented.\n", VALUE_STRING, 0, true},
+        {"get_directory_alt", "get_directory_alt(capt,root) not implemented.\n", VALUE_STRING, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Input_SetKeyboardString("typed");
+        RValue r = CallValue(c.name); // called without the arguments they would not read
+        EXPECT_EQ(m_log.Take(), c.notice);
+        ASSERT_EQ(ValueKind(r), c.resultKind);
+        if (c.resultKind == VALUE_REAL) {
+            EXPECT_EQ(r.val, c.number);
+        }
+        if (c.resultKind == VALUE_STRING) {
+            EXPECT_STREQ(ValueStringText(r), "");
+        }
+        EXPECT_EQ(std::string(Input_GetKeyboardString()).empty(), c.clearsInput);
+        ValueFree(r);
+    }
+    for (const char* quiet : {"gpio_set", "browser_input_capture", "F_GPIO_Set_Function"}) {
+        RValue r = CallValue(quiet);
+        EXPECT_EQ(ValueKind(r), VALUE_UNDEFINED) << quiet;
+    }
+    EXPECT_EQ(m_log.Take(), "");
+}
+
+TEST_F(InteractionTest, SettingsAreStoredAndTooFewArgumentsRefused)
+{
+    Call("splash_set_size", {320, 200});
+    Call("splash_set_fullscreen", {1});
+    Discard(CallWith("show_text", {Text("intro.txt"), Number(1), Number(255), Number(0)}));
+    EXPECT_EQ(g_splashSettings.width, 320);
+    EXPECT_EQ(g_splashSettings.height, 200);
+    EXPECT_TRUE(g_splashSettings.fullscreen);
+    EXPECT_TRUE(g_splashSettings.showFullscreen);
+    EXPECT_FALSE(g_splashSettings.showInWindow);
+    EXPECT_EQ(g_splashSettings.textColour, 255);
+
+    Call("keyboard_set_map", {VK_A}); // reads two
+    EXPECT_NE(LastError().find("keyboard_set_map() - wrong number of arguments"), std::string::npos);
+    EXPECT_FALSE(g_fatalErrorOccurred);
+    EXPECT_EQ(Call("keyboard_get_map", {VK_A}), VK_A);
+}
+
+TEST_F(InteractionTest, ShowErrorReportsFatalOnlyWhenAsked)
+{
+    for (bool abort : {false, true}) {
+        Error_Init();
+        g_errorDialogEnabled = false;
+        Discard(CallWith("show_error", {Text("the drill overheated"), Number(abort ? 1 : 0)}));
+        EXPECT_NE(LastError().find("the drill overheated"), std::string::npos);
+        EXPECT_EQ(g_fatalErrorOccurred, abort);
+    }
+}
+
+} // namespace
