@@ -84,6 +84,7 @@ void InitMathFunctions() {}
 void Misc_RegisterBuiltins() {}
 void Url_RegisterBuiltins() {}
 void Graphics_RegisterBuiltins() {}
+void InitInteractionFunctions() {}
 void InitLWLFunctions() {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
