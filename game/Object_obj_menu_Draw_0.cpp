@@ -1,8 +1,6 @@
-#include "Code/Code_Function.h"
+#include "Function/Function_Graphics.h"
 #include "Game_Code.h"
 #include "Graphics_API/Graphics_Primitives.h"
-#include "Sprite/Sprite_Class.h"
-#include "Sprite/Sprite_Main.h"
 #include "Game_Menu.h"
 #include "Game_Routines.h"
 
@@ -16,18 +14,6 @@ constexpr double BLACK = 0, WHITE = 16777215, RED = 255;
 constexpr double BAND_ALPHA = 0.75;
 
 RValue unit = Real(1), level = Real(0);
-
-// A drawing built-in called by its name: the direct entries of the font and
-// alignment setters belong to the drawing built-ins.
-void CallByName(CInstance* self, CInstance* other, const char* name, double value)
-{
-    int id = -1;
-    if (!Builtin_Find(name, &id)) return;
-    Temp argument(value);
-    RValue* args[] = {&argument};
-    CallBuiltin(self, other, &scratch.value, 1, id, args);
-    ValueFree(scratch.value);
-}
 
 void SetColour(CInstance* self, CInstance* other, double colour)
 {
@@ -60,9 +46,9 @@ void lwl_Object_obj_menu_Draw_0(CInstance* self, CInstance* other)
 {
     TraceFrame frame("lwl_Object_obj_menu_Draw_0");
     frame.Line(1);
-    CallByName(self, other, "draw_set_font", font::font_main);
-    CallByName(self, other, "draw_set_halign", 1); // centred
-    CallByName(self, other, "draw_set_valign", 1); // middle
+    Draw_SetFont(font::font_main);
+    Draw_SetHAlign(1); // centred
+    Draw_SetVAlign(1); // middle
     const double viewX = BuiltinReal(self, var::view_xview, 0), viewY = BuiltinReal(self, var::view_yview, 0);
     const double sway = SelfReal(self, slot::menu_sway_x);
     const double count = MenuItemCount(self, other);
@@ -93,9 +79,8 @@ void lwl_Object_obj_menu_Draw_0(CInstance* self, CInstance* other)
     frame.Line(6);
     Band(self, other, viewX, viewY + 120, viewX + 640, viewY + 160);
     frame.Line(7);
-    if (CSprite* title = Sprite_ByIndex(sprite::spr_titleoverlay))
-        SpriteDraw(title, 0, static_cast<float>(viewX + 320 - 2 * sway), static_cast<float>(viewY + 240), 1, 1, 0,
-                   static_cast<uint32_t>(WHITE), 1);
+    Draw_SpriteExt(self, sprite::spr_titleoverlay, 0, static_cast<float>(viewX + 320 - 2 * sway),
+                   static_cast<float>(viewY + 240), 1, 1, 0, static_cast<uint32_t>(WHITE), 1);
 }
 
 } // namespace Game

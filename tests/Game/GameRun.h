@@ -145,14 +145,17 @@ inline int Play(const std::vector<InputStep>& steps, std::string* log = nullptr)
 }
 
 // The current render target (in the draw event: the application surface) as
-// a PNG in the build folder.
-inline void SaveScreenshot(const std::string& name)
+// a PNG in the build folder; its 640 × 480 ARGB pixels, rows top first (none
+// when it cannot be read).
+inline std::vector<uint32_t> SaveScreenshot(const std::string& name)
 {
     int32_t width = 640, height = 480;
     uint32_t* pixels = Graphics_ReadTargetPixels(640, 480, 0, 0, &width, &height);
-    if (pixels == nullptr) return;
+    if (pixels == nullptr) return {};
     DataFile::WriteBytes(BuildFolder() + "/" + name, DataFile::EncodePNG(pixels, width, height));
+    std::vector<uint32_t> screen(pixels, pixels + size_t(width) * size_t(height));
     MemoryManager::Free(pixels);
+    return screen;
 }
 
 } // namespace GameRun

@@ -138,6 +138,8 @@ TEST_F(TitleMenu, TheMouseDrivesEveryListAndOption)
     steps.push_back({});
     for (int item = 0; item < 5; ++item) Add(item);
     const int overItems = Last();
+    for (int i = 0; i < 40; ++i) Add(4); // over EXIT while the dashes settle
+    const int settled = Last();
     steps.push_back(Point(Last(), 0.5, 1, true));
     const int onEdge = Last();
     Click(1); // OPTIONS
@@ -174,10 +176,10 @@ TEST_F(TitleMenu, TheMouseDrivesEveryListAndOption)
 
     bool windowKnown = false;
     GameRun::after[4] = [&](CInstance*) { windowKnown = BuiltinId(fn::window_set_size) >= 0; };
-    int menuStepsSeen = 0;
+    std::vector<uint32_t> screen;
     GameRun::after[12] = [&](CInstance*) {
         // The menu over the shaft, once its dashes have settled.
-        if (GameRun::StepNumber() == overItems && menuStepsSeen++ == 0) GameRun::SaveScreenshot("title_menu.png");
+        if (GameRun::StepNumber() == settled && screen.empty()) screen = GameRun::SaveScreenshot("title_menu.png");
     };
     ASSERT_EQ(GameRun::Play(steps, &log), 0) << log;
 
@@ -192,6 +194,8 @@ TEST_F(TitleMenu, TheMouseDrivesEveryListAndOption)
     EXPECT_DOUBLE_EQ(After(1).dashes[4], 340.0 / 8);
     EXPECT_DOUBLE_EQ(After(3).dashes[4], 340 * (1 - 343.0 / 512));
     EXPECT_EQ(After(overItems + 20).dashes[7], 0) << "entries past the longest list stay";
+    EXPECT_EQ(After(settled).highlight, 4);
+    EXPECT_EQ(After(settled).dashes[0], 340) << "only the highlighted item keeps its dashes";
     EXPECT_EQ(After(onEdge).highlight, -1);
     EXPECT_EQ(After(onEdge).list, 1) << "a click between bands does nothing";
     EXPECT_EQ(After(options).list, 3);
@@ -267,6 +271,24 @@ TEST_F(TitleMenu, TheMouseDrivesEveryListAndOption)
     EXPECT_EQ(s_games[2].difficulty, 0);
     EXPECT_EQ(After(exit).list, 1);
     EXPECT_EQ(s_menu.rbegin()->first, exit) << "nothing ran after EXIT";
+
+    // The items are written in the 24-point font on the dark band: white, the
+    // highlighted EXIT red between its white dashes, each centred on its line
+    // (item i at y = 240 + 32 i).
+    ASSERT_EQ(screen.size(), 640u * 480u);
+    auto count = [&](int item, auto is) {
+        int n = 0;
+        for (int y = 240 + 32 * item - 12; y < 240 + 32 * item + 12; ++y)
+            for (int x = 200; x < 440; ++x) n += is(screen[size_t(y) * 640 + x]);
+        return n;
+    };
+    auto white = [](uint32_t p) { return (p & 0xE0E0E0) == 0xE0E0E0; };
+    auto red = [](uint32_t p) { return ((p >> 16) & 0xFF) > 0xD0 && ((p >> 8) & 0xFF) < 0x40 && (p & 0xFF) < 0x40; };
+    for (int item = 0; item < 4; ++item) {
+        EXPECT_GT(count(item, white), 150) << "item " << item;
+        EXPECT_EQ(count(item, red), 0) << "item " << item;
+    }
+    EXPECT_GT(count(4, red), 150) << "EXIT, highlighted";
 }
 
 TEST_F(TitleMenu, TheKeysMoveTheHighlightAndWrapAround)

@@ -1,12 +1,16 @@
 #include "GameAssets/GameAssets_DataFile.h"
 
 #include "DataFile/DataFileWriter.h"
+#include "DataFile/DataFileWriter_Fonts.h"
 #include "DataFile/DataFileWriter_Rooms.h"
 #include "DataFile/DataFileWriter_Sprites.h"
 #include "GameAssets/GameAssets_Pack.h"
 #include "Game_Resources.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
 
 namespace GameAssets {
 
@@ -62,6 +66,34 @@ DataFile::SpriteSpec SpriteRecord(const SpriteArt& art, int32_t firstEntry)
     s.masks = {mask};
     for (size_t f = 0; f < art.frames.size(); ++f) s.frames.push_back(firstEntry + int32_t(f));
     return s;
+}
+
+// The game's two fonts, bold, characters 32 to 127, rasterised from the face
+// the build names: font_main (24 points) for banners and the menu,
+// font_ingame (12 points) for the heads-up display. Each glyph page joins the
+// texture pages. A face that cannot be read ends the asset build.
+std::vector<DataFile::FontSpec> Fonts(Pages& pages)
+{
+    const struct {
+        const char* name;
+        int32_t size;
+    } fonts[] = {{"font_main", 24}, {"font_ingame", 12}};
+    static_assert(std::size(fonts) == Game::font::COUNT);
+    std::vector<DataFile::FontSpec> out(Game::font::COUNT);
+    for (int32_t i = 0; i < Game::font::COUNT; ++i) {
+        DataFile::TrueTypeFontRequest request;
+        request.fontFile = LW_GAME_FONT_FILE;
+        request.name = fonts[i].name;
+        request.displayName = "DejaVu Sans Bold";
+        request.size = fonts[i].size;
+        request.bold = true;
+        std::string error;
+        if (!DataFile::FontFromTrueType(request, pages.pages, pages.entries, &out[size_t(i)], &error)) {
+            std::fprintf(stderr, "cannot make %s: %s\n", fonts[i].name, error.c_str());
+            std::exit(1);
+        }
+    }
+    return out;
 }
 
 std::vector<DataFile::ObjectSpec> Objects()
@@ -142,12 +174,14 @@ std::vector<uint8_t> BuildGameData(const GameAssetSet& assets)
         images.push_back(&art.image);
         backgrounds.push_back(b);
     }
-    const Pages pages = PackImages(images);
+    Pages pages = PackImages(images);
+    const std::vector<DataFile::FontSpec> fonts = Fonts(pages);
 
     DataFile::Sprt(w, sprites);
     DataFile::Bgnd(w, backgrounds);
     w.Scpt({{"scr_inc", 0}, {"scr_build", 1}, {"scr_ofb", 2}, {"scr_input", 3}});
     w.Glob({});
+    DataFile::Font(w, fonts);
     DataFile::Objt(w, Objects());
     DataFile::Room(w, {Room()});
     DataFile::Tpag(w, pages.entries);
