@@ -26,7 +26,7 @@ namespace BenchFixtures {
 inline void InitTables(LinkRecordFill fill)
 {
     g_headless = true;
-    g_errorDialogEnabled = false;
+    g_error.dialogEnabled = false;
     ScriptObjectRegistry_Init();
     LinkRecord_Load(fill);
     LinkRecord_ResolveNames();

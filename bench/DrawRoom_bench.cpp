@@ -118,7 +118,7 @@ bool OpenScene(int count)
 std::vector<CInstance*> PlaceInstances()
 {
     std::vector<CInstance*> instances;
-    for (CInstance* i = Run_Room->m_active.head; i != nullptr; i = i->m_next) instances.push_back(i);
+    for (CInstance* i = g_currentRoom.room->m_active.head; i != nullptr; i = i->m_next) instances.push_back(i);
     std::sort(instances.begin(), instances.end(), [](const CInstance* a, const CInstance* b) { return a->id < b->id; });
     LoveScene::Lcg random;
     for (CInstance* i : instances) {

@@ -12,14 +12,7 @@
 #include <cstring>
 #include <vector>
 
-bool g_fatalErrorOccurred = false;
-bool g_errorOccurred = false;
-StringRecord* g_lastError = nullptr;
-bool g_errorDialogEnabled = true;
-bool g_everyErrorFatal = false;
-bool g_errorsCaught = false;
-bool g_errorPending = false;
-char g_pendingErrorText[1024] = {};
+ErrorState g_error;
 ProcessExitHandler g_processExit = nullptr;
 
 namespace {
@@ -58,14 +51,14 @@ const char* NameOr(const char* (*lookup)(int32_t), int32_t index)
 
 void Error_Init()
 {
-    g_fatalErrorOccurred = false;
-    g_errorOccurred = false;
-    g_errorPending = false;
-    g_pendingErrorText[0] = '\0';
-    g_lastError = StringRecordRelease(g_lastError);
+    g_error.fatalOccurred = false;
+    g_error.occurred = false;
+    g_error.pending = false;
+    g_error.pendingText[0] = '\0';
+    g_error.last = StringRecordRelease(g_error.last);
 }
 
-void Error_Shutdown() { g_lastError = StringRecordRelease(g_lastError); }
+void Error_Shutdown() { g_error.last = StringRecordRelease(g_error.last); }
 
 void Error_ReportRuntime(const char* text, bool fatal)
 {
@@ -121,17 +114,17 @@ void Error_ReportRuntime(const char* text, bool fatal)
     report.Output("%s", kHashRule);
     report.Output("%s", chain.Text());
 
-    if (!g_fatalErrorOccurred) Error_Report(report.Text(), fatal);
+    if (!g_error.fatalOccurred) Error_Report(report.Text(), fatal);
 }
 
 void Error_Report(const char* text, bool fatal)
 {
-    if (g_fatalErrorOccurred) return;
+    if (g_error.fatalOccurred) return;
     if (text == nullptr) text = "";
-    if (g_everyErrorFatal) fatal = true;
+    if (g_error.everyErrorFatal) fatal = true;
     if (!g_headless) {
         if (g_errorHooks.prepareForDialog) g_errorHooks.prepareForDialog();
-        if (g_errorDialogEnabled) {
+        if (g_error.dialogEnabled) {
             const bool abort = ErrorDialog_Show(text, !fatal);
             if (!fatal && abort) fatal = true;
         }
@@ -140,13 +133,13 @@ void Error_Report(const char* text, bool fatal)
     // The text may be the last error itself: copy it before letting go, and
     // print the copy.
     StringRecord* last = StringRecordFromText(text);
-    StringRecordRelease(g_lastError);
-    g_lastError = last;
+    StringRecordRelease(g_error.last);
+    g_error.last = last;
     text = last->text;
-    if (!g_errorsCaught) g_scriptConsole->Output("ERROR!!! :: %s\n", text);
-    g_errorOccurred = true;
+    if (!g_error.caught) g_scriptConsole->Output("ERROR!!! :: %s\n", text);
+    g_error.occurred = true;
     if (fatal) {
-        g_fatalErrorOccurred = true;
+        g_error.fatalOccurred = true;
         if (g_errorHooks.requestAbort) g_errorHooks.requestAbort();
         if (g_errorHooks.postQuit) g_errorHooks.postQuit();
     }
@@ -159,9 +152,9 @@ void Error_Raise(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format ? format : "", args);
     va_end(args);
-    if (g_errorsCaught) {
-        g_errorPending = true;
-        std::memcpy(g_pendingErrorText, text, sizeof text);
+    if (g_error.caught) {
+        g_error.pending = true;
+        std::memcpy(g_error.pendingText, text, sizeof text);
         return;
     }
     Error_ReportRuntime(text, true);

@@ -10,15 +10,18 @@ struct StringRecord;
 // ---------------------------------------------------------------------------
 // Error state.
 
-extern bool g_fatalErrorOccurred;  // later reports are ignored
-extern bool g_errorOccurred;       // the built-in variable error_occurred
-extern StringRecord* g_lastError;  // the built-in variable error_last
-extern bool g_errorDialogEnabled;  // off with "-noerrors"
-extern bool g_everyErrorFatal;     // game option: every reported error is fatal
-extern bool g_errorsCaught;        // the debugger is evaluating an expression
-// Set by Error_Raise while errors are caught, with the text it would have raised.
-extern bool g_errorPending;
-extern char g_pendingErrorText[1024];
+struct ErrorState {
+    bool fatalOccurred = false;     // later reports are ignored
+    bool occurred = false;          // the built-in variable error_occurred
+    StringRecord* last = nullptr;   // the built-in variable error_last
+    bool dialogEnabled = true;      // off with "-noerrors"
+    bool everyErrorFatal = false;   // game option: every reported error is fatal
+    bool caught = false;            // the debugger is evaluating an expression
+    // Set by Error_Raise while errors are caught, with the text it would have raised.
+    bool pending = false;
+    char pendingText[1024] = {};
+};
+extern ErrorState g_error;
 
 // What the error dialog shows.
 struct ErrorForm {

@@ -3,4 +3,4 @@
 #pragma once
 
 // The interpreter's tables, before the first room.
-void VM_Init();
+inline void VM_Init() {}

@@ -97,7 +97,7 @@ void Code_Shutdown()
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int /*argument*/)
 {
     if (!g_RunnerOptions.newExecutor) return true;
-    g_errorPending = false;
+    g_error.pending = false;
     if (code == nullptr || code->m_kind <= 0) return true;
     if (code->m_kind == CODE_KIND_CONSTANT) {
         if (result != nullptr) {
@@ -118,7 +118,7 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
         }
     }
     // A run whose error was caught (the debugger evaluating) has failed.
-    return !g_errorPending;
+    return !g_error.pending;
 }
 
 bool Code_LacksRoutine(const CCode* code)
@@ -130,8 +130,8 @@ bool Code_LacksRoutine(const CCode* code)
 bool Code_ExecuteAndReport(CInstance* self, CInstance* other, CCode* code, RValue* result, int argument)
 {
     if (Code_Execute(self, other, code, result, argument)) return true;
-    Error_ReportRuntime(g_pendingErrorText, false);
-    g_errorPending = false;
+    Error_ReportRuntime(g_error.pendingText, false);
+    g_error.pending = false;
     return false;
 }
 

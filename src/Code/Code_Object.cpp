@@ -1,11 +1,13 @@
 #include "Code/Code_Object.h"
 
+#include "Code/Code_Compiled.h"
 #include "Code/Code_SlotMap.h"
 #include "Code/Code_Variable.h"
 #include "Code/Code_VariableList.h"
 #include "Option/Option_Header.h"
 #include "Platform/MemoryManager.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -327,4 +329,23 @@ void KWObjectBase_PurgeFreeList()
 int KWObjectBase_FreeListCount()
 {
     return g_freeListCount;
+}
+
+void GlobalObject_Make(int32_t globals, int32_t instances)
+{
+    if (g_globalObject != nullptr) return;
+    if (const CompiledCodeLinkRecord* link = LinkRecord_Get()) {
+        if (link->globalCount > 0) globals = static_cast<int32_t>(link->globalCount);
+        if (link->instanceCount > 0) instances = static_cast<int32_t>(link->instanceCount);
+    }
+    // Slots live in the sparse map, so a variable id past the counts still
+    // finds a slot rather than reading past an array.
+    g_globalObject = KWObjectBase_Alloc(std::max(globals, instances), VALUE_UNSET, false);
+}
+
+void GlobalObject_Free()
+{
+    KWObjectBase_Free(g_globalObject);
+    g_globalObject = nullptr;
+    KWObjectBase_PurgeFreeList();
 }

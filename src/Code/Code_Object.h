@@ -90,6 +90,13 @@ void KWObjectBase_Free(KWObjectBase* object);
 void KWObjectBase_PurgeFreeList();
 int KWObjectBase_FreeListCount();
 
+// Makes the global object when there is none yet: one unset slot for each
+// global or instance variable, whichever are more; the link record's counts
+// replace the data file's when above 0.
+void GlobalObject_Make(int32_t globals, int32_t instances);
+// Releases the global object and the pooled script-object shells.
+void GlobalObject_Free();
+
 // Marks the object held by an object or accessor value.
 void GC_MarkValue(const RValue& value, uint8_t* markBuffer, int32_t length);
 

@@ -164,11 +164,3 @@ struct InstanceWalkHooks {
     bool (*roomIsCurrent)();
 };
 extern InstanceWalkHooks g_instanceWalks;
-
-// Accessor properties of the script-object runtime (it installs these); without
-// them an accessor value reads as itself and takes writes as a plain value.
-struct AccessorHooks {
-    void (*callGetter)(RValue& accessor, RValue* out);
-    void (*callSetter)(RValue& accessor, RValue* value);
-};
-extern AccessorHooks g_accessorHooks;

@@ -10,7 +10,6 @@
 #include <cstdio>
 
 InstanceWalkHooks g_instanceWalks = {};
-AccessorHooks g_accessorHooks = {};
 
 namespace {
 
@@ -352,16 +351,7 @@ bool Variable_GetInChain(int32_t id, int32_t arrayIndex, RValue* out)
             }
         }
     }
-    if (found) {
-        if (ValueKind(*out) == VALUE_ACCESSOR && g_accessorHooks.callGetter != nullptr) {
-            RValue accessor;
-            ValueCopy(accessor, *out);
-            SetUnset(out);
-            g_accessorHooks.callGetter(accessor, out);
-            ValueFree(accessor);
-        }
-        return true;
-    }
+    if (found) return true;
     return MakeBuiltinFunction(name, out);
 }
 
@@ -369,11 +359,7 @@ void Variable_SetInChain(int32_t id, int32_t arrayIndex, RValue* value)
 {
     ChainHolder holder = FindChainHolder(id);
     if (holder.cell != nullptr) {
-        if (ValueKind(*holder.cell) == VALUE_ACCESSOR && g_accessorHooks.callSetter != nullptr) {
-            g_accessorHooks.callSetter(*holder.cell, value);
-        } else {
-            StoreKeepingFlags(*holder.cell, *value, arrayIndex);
-        }
+        StoreKeepingFlags(*holder.cell, *value, arrayIndex);
         return;
     }
     KWObjectBase* head = g_globalObject;

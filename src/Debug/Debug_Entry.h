@@ -6,21 +6,21 @@
 #include <cstdint>
 
 // The debugger's per-frame work (poll, breakpoints, pause handling).
-void Debug_Tick();
+inline void Debug_Tick() {}
 // True while the runner waits for a debugger to connect before the first room.
-bool Debug_WaitingForDebugger();
+inline bool Debug_WaitingForDebugger() { return false; }
 
 // The profiler: on flag, the time it spent in the last frame (subtracted from
 // the measured frame time), and its frame, step and marker hooks.
-bool Profiler_IsOn();
-int64_t Profiler_LastOwnTime();
-void Profiler_BeginFrame();
-void Profiler_FinishFrame();
-void Profiler_BeginStep();
-void Profiler_EndStep();
+inline bool Profiler_IsOn() { return false; }
+inline int64_t Profiler_LastOwnTime() { return 0; }
+inline void Profiler_BeginFrame() {}
+inline void Profiler_FinishFrame() {}
+inline void Profiler_BeginStep() {}
+inline void Profiler_EndStep() {}
 // Runner-phase markers (kind 6) by name.
-void Profiler_PushPhase(const char* name);
-void Profiler_Pop();
+inline void Profiler_PushPhase(const char*) {}
+inline void Profiler_Pop() {}
 
 // The remote debugger's start (before the first room).
-void Debug_InitRemoteInterface();
+inline void Debug_InitRemoteInterface() {}

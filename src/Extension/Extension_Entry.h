@@ -9,12 +9,12 @@
 #include <cstdint>
 
 // The packages' initialisation functions; false stops the game's start.
-bool Extension_RunInitFunctions();
+inline bool Extension_RunInitFunctions() { return true; }
 // The packages' finalisation functions; false stops the game's end early.
-bool Extension_RunFinalFunctions();
+inline bool Extension_RunFinalFunctions() { return true; }
 
 // Prepares the extension packages of a loaded game; false stops the start.
-bool Extension_Prepare();
+inline bool Extension_Prepare() { return true; }
 
 // A native function takes at most this many arguments.
 constexpr int EXTERNAL_MAX_ARGUMENTS = 16;
@@ -23,11 +23,13 @@ enum : int32_t { EXTERNAL_KIND_REAL = 0, EXTERNAL_KIND_STRING = 1 };
 
 // Defines a function of a native library (kinds: one per argument, 1 text,
 // 0 number, zero beyond the count); its index, or -1 on failure.
-int32_t DLL_Define(const char* library, const char* name, int32_t convention, int32_t argumentCount,
-                   const int32_t kinds[EXTERNAL_MAX_ARGUMENTS], bool textResult);
+inline int32_t DLL_Define(const char*, const char*, int32_t, int32_t, const int32_t[EXTERNAL_MAX_ARGUMENTS], bool)
+{
+    return -1;
+}
 // Sets the result to real 0, then calls the defined function when the index
 // names one whose argument count equals `argumentCount` and whose library is
 // loaded, storing its number or text result.
-void External_Call(int32_t index, int32_t argumentCount, RValue* arguments, RValue* result);
+inline void External_Call(int32_t, int32_t, RValue*, RValue* result) { ValueSetReal(*result, 0.0); }
 // Unloads the library of that exact name; its functions then answer 0.
-void External_Free(const char* library);
+inline void External_Free(const char*) {}

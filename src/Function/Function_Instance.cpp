@@ -75,8 +75,8 @@ CInstance* NthLive(Walk walk, int32_t n)
 template <class Visit>
 void ForEachActive(Visit visit)
 {
-    if (Run_Room == nullptr) return;
-    for (CInstance* i = Run_Room->m_active.head; i != nullptr;) {
+    if (g_currentRoom.room == nullptr) return;
+    for (CInstance* i = g_currentRoom.room->m_active.head; i != nullptr;) {
         CInstance* next = i->m_next;
         if (!visit(i)) return;
         i = next;
@@ -121,14 +121,14 @@ const char* Command_ErrorWithNumber(const char* message, int32_t number)
 
 CInstance* Command_CreateInstance(int32_t object, float x, float y)
 {
-    if (!ObjectExistsOrReport(object, kNoObjectToCreate) || Run_Room == nullptr) return nullptr;
-    return Created(Run_Room->AddInstance(x, y, object));
+    if (!ObjectExistsOrReport(object, kNoObjectToCreate) || g_currentRoom.room == nullptr) return nullptr;
+    return Created(g_currentRoom.room->AddInstance(x, y, object));
 }
 
 CInstance* Command_CreateInstanceDepth(int32_t object, float x, float y, int32_t depth)
 {
-    if (!ObjectExistsOrReport(object, kNoObjectToCreate) || Run_Room == nullptr) return nullptr;
-    return Created(Run_Room->AddInstanceAtDepth(x, y, static_cast<float>(depth), object));
+    if (!ObjectExistsOrReport(object, kNoObjectToCreate) || g_currentRoom.room == nullptr) return nullptr;
+    return Created(g_currentRoom.room->AddInstanceAtDepth(x, y, static_cast<float>(depth), object));
 }
 
 namespace {
@@ -139,23 +139,23 @@ CInstance* CreateOnLayer(int32_t object, float x, float y, void* layer)
         g_runnerConsole->Output("Specified layer does not exist\n");
         return nullptr;
     }
-    return Created(Run_Room->AddInstanceOnLayer(x, y, layer, object));
+    return Created(g_currentRoom.room->AddInstanceOnLayer(x, y, layer, object));
 }
 
 } // namespace
 
 CInstance* Command_CreateInstanceLayer(int32_t object, float x, float y, int32_t layerId)
 {
-    if (!ObjectExistsOrReport(object, kNoObjectToCreate) || Run_Room == nullptr) return nullptr;
-    void* layer = g_builtinServices.layerFindById ? g_builtinServices.layerFindById(Run_Room, layerId) : nullptr;
+    if (!ObjectExistsOrReport(object, kNoObjectToCreate) || g_currentRoom.room == nullptr) return nullptr;
+    void* layer = g_builtinServices.layerFindById ? g_builtinServices.layerFindById(g_currentRoom.room, layerId) : nullptr;
     return CreateOnLayer(object, x, y, layer);
 }
 
 CInstance* Command_CreateInstanceLayerName(int32_t object, float x, float y, const char* layerName)
 {
-    if (!ObjectExistsOrReport(object, kNoObjectToCreate) || Run_Room == nullptr) return nullptr;
+    if (!ObjectExistsOrReport(object, kNoObjectToCreate) || g_currentRoom.room == nullptr) return nullptr;
     void* layer = g_builtinServices.layerFindByName && layerName != nullptr
-                      ? g_builtinServices.layerFindByName(Run_Room, layerName)
+                      ? g_builtinServices.layerFindByName(g_currentRoom.room, layerName)
                       : nullptr;
     return CreateOnLayer(object, x, y, layer);
 }
@@ -292,11 +292,11 @@ void F_InstanceCreateLayer(RValue& result, CInstance*, CInstance*, int, RValue* 
 void F_InstanceCopy(RValue& result, CInstance* self, CInstance*, int, RValue* args)
 {
     const bool performCreate = GetArgBool(args, 0);
-    if (self == nullptr || Run_Room == nullptr) {
+    if (self == nullptr || g_currentRoom.room == nullptr) {
         InstanceResult(result, nullptr, -1.0);
         return;
     }
-    CInstance* copy = Run_Room->AddInstance(self->x, self->y, self->object_index);
+    CInstance* copy = g_currentRoom.room->AddInstance(self->x, self->y, self->object_index);
     const int32_t id = copy->id;
     copy->CopyFrom(self, true);
     copy->id = id;

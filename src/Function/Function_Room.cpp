@@ -38,25 +38,25 @@ void Command_GotoRoom(int32_t room)
 
 void Command_GotoPreviousRoom()
 {
-    if (Run_RoomIndex == Room_First()) {
+    if (g_currentRoom.index == Room_First()) {
         FailRoomRequest("Moving to previous room before the first room.");
         return;
     }
-    Command_GotoRoom(Room_Previous(Run_RoomIndex));
+    Command_GotoRoom(Room_Previous(g_currentRoom.index));
 }
 
 void Command_GotoNextRoom()
 {
-    if (Run_RoomIndex == Room_Last()) {
+    if (g_currentRoom.index == Room_Last()) {
         FailRoomRequest("Moving to next room after the last room.");
         return;
     }
-    Command_GotoRoom(Room_Next(Run_RoomIndex));
+    Command_GotoRoom(Room_Next(g_currentRoom.index));
 }
 
 void Command_RestartRoom()
 {
-    Command_GotoRoom(Run_RoomIndex);
+    Command_GotoRoom(g_currentRoom.index);
 }
 
 void Command_EndGame()

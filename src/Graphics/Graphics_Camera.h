@@ -106,3 +106,11 @@ extern int32_t g_DefaultCameraId;
 // Installs the room hooks (cameras of view slots) and the view-mapping camera
 // lookup.
 void Camera_InstallHooks();
+
+// The camera-script dummy instance (major version 2 and above), for the room
+// changes.
+void CameraManager_CreateScriptInstance();
+void CameraManager_FreeScriptInstance();
+// A camera's inverse view-projection matrix (16 floats, row-major); false
+// when the id names no camera.
+bool Camera_GetInverseViewProjMat(int32_t cameraId, float out[16]);

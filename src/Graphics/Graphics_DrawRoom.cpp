@@ -3,7 +3,6 @@
 #include "Background/Background_Main.h"
 #include "Base/Error.h"
 #include "Graphics/Graphics_Camera.h"
-#include "Graphics/Graphics_Entry.h"
 #include "Graphics/Graphics_ViewMouseMap.h"
 #include "Graphics/Graphics_Views.h"
 #include "Graphics/Graphics_Window.h"
@@ -106,8 +105,8 @@ void SetWalkDepth(float depth)
 bool PerformForInstances(int32_t type, int32_t number, bool clear)
 {
     bool cleared = false;
-    if (Run_Room == nullptr) return false;
-    for (CInstance* i = FirstDrawn(Run_Room); i != nullptr;) {
+    if (g_currentRoom.room == nullptr) return false;
+    for (CInstance* i = FirstDrawn(g_currentRoom.room); i != nullptr;) {
         CInstance* next = i->m_previous;
         if (IsDrawn(i) && i->m_object != nullptr && Object_HasEvent(i->m_object, type, number)) {
             if (clear && !cleared) {
@@ -253,7 +252,7 @@ void ApplicationSurface_RequestResize(int32_t width, int32_t height)
 
 void DrawRoom()
 {
-    RoomObject* room = Run_Room;
+    RoomObject* room = g_currentRoom.room;
     if (room == nullptr) return;
     ProfilePhase profile("DrawRoom");
     TransformState& t = g_transformState;
@@ -324,7 +323,7 @@ void DrawRoom()
 
 void DrawTheRoom(IntRect rect)
 {
-    const RoomObject* room = Run_Room;
+    const RoomObject* room = g_currentRoom.room;
     ProfilePhase profile("DrawTheRoom");
     SetVisibleRect(rect);
     uint32_t flags = 0;
@@ -360,7 +359,7 @@ bool Draw_InstancesEventWithClear(IntRect rect, int32_t type, int32_t number, bo
 // instance goes before a tile.
 void Draw_TilesInstancesAndParticles(IntRect)
 {
-    const RoomObject* room = Run_Room;
+    const RoomObject* room = g_currentRoom.room;
     CInstance* instance = FirstDrawn(room);
     int32_t tile = 0;
     const auto nextInstance = [](CInstance* i) {
@@ -392,7 +391,7 @@ void Draw_TilesInstancesAndParticles(IntRect)
 void Draw_InstancesByDepth(IntRect)
 {
     const bool setDepth = g_transformState.mode3D;
-    for (CInstance* i = FirstDrawn(Run_Room); i != nullptr;) {
+    for (CInstance* i = FirstDrawn(g_currentRoom.room); i != nullptr;) {
         CInstance* next = i->m_previous;
         if (IsDrawn(i)) {
             if (setDepth) SetWalkDepth(i->depth);
@@ -427,7 +426,7 @@ namespace {
 
 bool CurrentRoom(ViewMapRoom* out)
 {
-    const RoomObject* room = Run_Room;
+    const RoomObject* room = g_currentRoom.room;
     if (room == nullptr) return false;
     out->width = room->m_width;
     out->height = room->m_height;

@@ -56,8 +56,8 @@ ViewFollowArea View_Follow(CInstance* instance, float x, float y, float width, f
     if (instance->m_bboxDirty && g_instanceHooks.computeBoundingBox != nullptr)
         g_instanceHooks.computeBoundingBox(instance);
     const float tx = std::floor(instance->x), ty = std::floor(instance->y);
-    const float roomWidth = Run_Room != nullptr ? float(Run_Room->m_width) : 0.0f;
-    const float roomHeight = Run_Room != nullptr ? float(Run_Room->m_height) : 0.0f;
+    const float roomWidth = g_currentRoom.room != nullptr ? float(g_currentRoom.room->m_width) : 0.0f;
+    const float roomHeight = g_currentRoom.room != nullptr ? float(g_currentRoom.room->m_height) : 0.0f;
     return ViewFollowArea{FollowAxis(tx, x, width, borderX, speedX, roomWidth),
                           FollowAxis(ty, y, height, borderY, speedY, roomHeight)};
 }

@@ -45,7 +45,7 @@ void FollowTarget(RoomView& view)
 
 void Draw_UpdateViews()
 {
-    RoomObject* room = Run_Room;
+    RoomObject* room = g_currentRoom.room;
     if (room == nullptr) return;
     if (!room->m_viewsEnabled) {
         for (int32_t i = 0; i < ROOM_VIEW_SLOTS; ++i) ViewMouseMap_Clear(i);
@@ -79,7 +79,7 @@ void Draw_UpdateViews()
 
 void Draw_SetBackbufferForRoom()
 {
-    const RoomObject* room = Run_Room;
+    const RoomObject* room = g_currentRoom.room;
     if (room == nullptr) return;
     int32_t width = room->m_width, height = room->m_height;
     if (room->m_viewsEnabled) {

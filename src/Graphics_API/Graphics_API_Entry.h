@@ -5,11 +5,11 @@
 #include <cstdint>
 
 // Opens a named, coloured marker of the timing bar (colour 0xAARRGGBB).
-void Timing_PushMarker(uint32_t colour, const char* name);
+inline void Timing_PushMarker(uint32_t, const char*) {}
 // Closes the innermost open marker.
-void Timing_PopMarker();
+inline void Timing_PopMarker() {}
 
 // The runner's debug display bits; while DEBUG_DISPLAY_FRAME_TIMING is set the
 // end of each frame draws the frame-timing overlay.
 constexpr uint32_t DEBUG_DISPLAY_FRAME_TIMING = 2;
-extern uint32_t DebugDisplayFlags;
+inline uint32_t DebugDisplayFlags = 0;

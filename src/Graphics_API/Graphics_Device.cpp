@@ -13,11 +13,10 @@
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Graphics_TextureObject.h"
 #include "Graphics_API/Graphics_Transform.h"
+#include "Host_Dialogs.h"
 #include "Host_Window.h"
 #include "Option/Option_Header.h"
 #include "Option/Option_RunnerOptions.h"
-
-#include <SDL.h>
 
 #include <algorithm>
 #include <cctype>
@@ -450,8 +449,7 @@ void Device_ErrorBox(const char* text)
     g_runnerConsole->Output("%s\n", text);
     if (g_headless)
         return;
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, Window_GetCaption(), text,
-                             Host_SDLWindow(g_windowState.handle));
+    Host_MessageBox(Window_GetCaption(), text, true);
 }
 
 void Device_SetViewportRect(int32_t x, int32_t y, int32_t width, int32_t height)

@@ -4,10 +4,10 @@
 #pragma once
 
 // The in-app purchase poll, first work of the asynchronous phase.
-void IAP_ProcessEvents();
+inline void IAP_ProcessEvents() {}
 // The platform services' work of a step (with the input update).
-void PlatformServices_Step();
+inline void PlatformServices_Step() {}
 // The platform's notification routine of the asynchronous phase.
-void PlatformServices_ProcessNotifications();
+inline void PlatformServices_ProcessNotifications() {}
 // Runs the queued script callbacks.
-void ScriptCallbacks_Process();
+inline void ScriptCallbacks_Process() {}

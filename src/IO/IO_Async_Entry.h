@@ -7,4 +7,4 @@
 // Joins finished web-request threads, then serves the pending request list
 // from its head: progress events of requests in progress, completion, event
 // and release of finished ones.
-void AsyncRequests_Process();
+inline void AsyncRequests_Process() {}

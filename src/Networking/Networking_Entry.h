@@ -3,4 +3,4 @@
 #pragma once
 
 // Services every open socket, once per step after the begin-step events.
-void Network_Poll();
+inline void Network_Poll() {}

@@ -3,12 +3,12 @@
 #pragma once
 
 // One step of every particle system.
-void ParticleSystem_UpdateAll();
+inline void ParticleSystem_UpdateAll() {}
 // Particle systems get or lose their layer elements at room start and end.
-void Particles_PutOnLayers();
-void Particles_TakeOffLayers();
+inline void Particles_PutOnLayers() {}
+inline void Particles_TakeOffLayers() {}
 // Clears the two effect particle systems (room start).
-void Effects_Clear();
+inline void Effects_Clear() {}
 
 // The particle textures once the graphics device is up.
-void Particle_CreateTextures();
+inline void Particle_CreateTextures() {}

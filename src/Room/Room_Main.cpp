@@ -8,6 +8,13 @@
 #include <cstring>
 #include <string>
 
+CurrentRoomState g_currentRoom;
+
+void Run_SetCurrentRoom(RoomObject* room)
+{
+    g_currentRoom.room = room;
+}
+
 namespace {
 
 std::vector<RoomObject*> g_rooms;
@@ -126,7 +133,7 @@ bool Room_Prepare()
 
 void Room_FreeAll()
 {
-    Run_Room = nullptr;
+    g_currentRoom.room = nullptr;
     DeleteRooms();
     g_roomOrder.clear();
 }

@@ -8,9 +8,13 @@
 #include <cstdint>
 #include <vector>
 
-// The live room being played; null before the first room and after the game
-// ended (kept with the room state of the main loop, Run/Run_RoomState.cpp).
-extern RoomObject* Run_Room;
+// The room being played: the live room (null before the first room and after
+// the game ended) and its index in the room table.
+struct CurrentRoomState {
+    RoomObject* room = nullptr;
+    int32_t index = -1;
+};
+extern CurrentRoomState g_currentRoom;
 void Run_SetCurrentRoom(RoomObject* room);
 
 // Empties the table, its names and the room order, and resets the GUI-layer

@@ -17,10 +17,10 @@ const std::vector<CInstance*>& Collect(Keep keep)
 {
     if (s_scratch.capacity() == 0) s_scratch.reserve(32);
     s_scratch.clear();
-    if (Run_Room == nullptr) return s_scratch;
-    for (CInstance* i = Run_Room->m_active.head; i != nullptr; i = i->m_next)
+    if (g_currentRoom.room == nullptr) return s_scratch;
+    for (CInstance* i = g_currentRoom.room->m_active.head; i != nullptr; i = i->m_next)
         if (keep(i)) s_scratch.push_back(i);
-    for (CInstance* i = Run_Room->m_deactivated.head; i != nullptr; i = i->m_next)
+    for (CInstance* i = g_currentRoom.room->m_deactivated.head; i != nullptr; i = i->m_next)
         if (keep(i)) s_scratch.push_back(i);
     return s_scratch;
 }

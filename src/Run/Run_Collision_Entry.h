@@ -6,6 +6,6 @@
 class CInstance;
 
 // The step's collision phase: fires the collision events of overlapping pairs.
-void Collision_Pass();
+inline void Collision_Pass() {}
 // True when the instance's mask holds the point (precise: per pixel).
-bool Instance_CollisionPoint(CInstance* instance, float x, float y, bool precise);
+inline bool Instance_CollisionPoint(CInstance*, float, float, bool) { return false; }

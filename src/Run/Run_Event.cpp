@@ -72,7 +72,7 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
 bool Event_AllowedWhileRoomChanges(const CInstance* instance, int32_t type)
 {
     if (RoomRequestCode == ROOM_REQUEST_NONE) return true;
-    const bool kept = instance->persistent || (Run_Room != nullptr && Run_Room->m_persistent);
+    const bool kept = instance->persistent || (g_currentRoom.room != nullptr && g_currentRoom.room->m_persistent);
     if (!kept) return false;
     return type == 0 || type == 1 || type == 2 || type == 7;
 }
@@ -91,8 +91,8 @@ void Event_Perform(CInstance* self, CInstance* other, int32_t type, int32_t sub)
 
 void Event_PerformAll(int32_t type, int32_t sub)
 {
-    if (RoomRequestCode != ROOM_REQUEST_NONE || Run_Room == nullptr) return;
-    for (CInstance* instance = Run_Room->m_active.head; instance != nullptr;) {
+    if (RoomRequestCode != ROOM_REQUEST_NONE || g_currentRoom.room == nullptr) return;
+    for (CInstance* instance = g_currentRoom.room->m_active.head; instance != nullptr;) {
         CInstance* next = instance->m_next;
         if (Instance_IsLive(instance) && Event_AllowedWhileRoomChanges(instance, type))
             PerformEvent(instance, instance, instance->object_index, type, sub);

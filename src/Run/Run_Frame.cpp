@@ -5,7 +5,12 @@
 #include "Debug/Debug_Entry.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_Frame.h"
-#include "IO/IO_Entry.h"
+#include "IO/IO_GamepadHooks.h"
+#include "IO/IO_Joystick.h"
+#include "IO/IO_Keyboard.h"
+#include "IO/IO_Main.h"
+#include "IO/IO_Mouse.h"
+#include "IO/IO_VirtualButtons.h"
 #include "Option/Option_Header.h"
 #include "Option/Option_RunnerOptions.h"
 #include "Option/Option_RunnerState.h"
@@ -32,9 +37,9 @@ constexpr uint32_t RESTART_SEED = 2101988;
 // The current room's speed, corrected to 1 in the room when 0 or below.
 int32_t RoomSpeed()
 {
-    if (Run_Room == nullptr) return RATE_WITHOUT_ROOM;
-    if (Run_Room->m_speed <= 0) Run_Room->m_speed = 1;
-    return Run_Room->m_speed;
+    if (g_currentRoom.room == nullptr) return RATE_WITHOUT_ROOM;
+    if (g_currentRoom.room->m_speed <= 0) g_currentRoom.room->m_speed = 1;
+    return g_currentRoom.room->m_speed;
 }
 
 // The rate the frame returns.

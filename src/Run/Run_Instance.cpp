@@ -102,7 +102,7 @@ void CInstance::ChangeObject(int32_t objectIndex)
     PointerList_AddUnique(g_DepthChangeQueue, this);
     if (m_physicsBody != nullptr && g_instanceHooks.destroyPhysicsBody) g_instanceHooks.destroyPhysicsBody(this);
     m_physicsBody = nullptr;
-    if (o->m_usesPhysics && g_instanceHooks.createPhysicsFixture) g_instanceHooks.createPhysicsFixture(this, Run_Room);
+    if (o->m_usesPhysics && g_instanceHooks.createPhysicsFixture) g_instanceHooks.createPhysicsFixture(this, g_currentRoom.room);
     MarkChanged();
 }
 
@@ -113,9 +113,9 @@ void CInstance::ApplyObjectChange()
         m_previousObject = nullptr;
     }
     Object_AddInstance(m_object, this);
-    if (!m_deactivated && Run_Room != nullptr) {
-        InstanceList_Unlink(Run_Room->m_active, this);
-        InstanceList_InsertByDepth(Run_Room->m_active, this);
+    if (!m_deactivated && g_currentRoom.room != nullptr) {
+        InstanceList_Unlink(g_currentRoom.room->m_active, this);
+        InstanceList_InsertByDepth(g_currentRoom.room->m_active, this);
     }
 }
 

@@ -29,8 +29,8 @@ void ForEachInstance(InstanceWalkList list, int32_t objectIndex, InstanceVisitor
 {
     switch (list) {
     case InstanceWalkList::Room:
-        if (Run_Room == nullptr) return;
-        for (CInstance* i = Run_Room->m_active.head; i != nullptr;) {
+        if (g_currentRoom.room == nullptr) return;
+        for (CInstance* i = g_currentRoom.room->m_active.head; i != nullptr;) {
             CInstance* next = i->m_next;
             if (!visit(i, context)) return;
             i = next;
@@ -79,7 +79,7 @@ bool ObjectIsA(int32_t object, int32_t ancestor)
 
 bool RoomIsCurrent()
 {
-    return Run_Room != nullptr;
+    return g_currentRoom.room != nullptr;
 }
 
 const char* ObjectName(int32_t index)

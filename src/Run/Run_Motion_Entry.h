@@ -5,6 +5,6 @@
 class CInstance;
 
 // Friction and gravity applied to the instance's speed.
-void Instance_ApplyFrictionGravity(CInstance* instance);
+inline void Instance_ApplyFrictionGravity(CInstance*) {}
 // One step along the instance's path; true when the path ended in it.
-bool Instance_PathStep(CInstance* instance);
+inline bool Instance_PathStep(CInstance*) { return false; }

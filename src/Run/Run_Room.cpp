@@ -7,10 +7,16 @@
 #include "Debug/Debug_Entry.h"
 #include "Extension/Extension_Entry.h"
 #include "Font/Font_Text.h"
-#include "Graphics/Graphics_Entry.h"
+#include "Graphics/Graphics_Camera.h"
+#include "Graphics/Graphics_Views.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_GPUState.h"
-#include "IO/IO_Entry.h"
+#include "IO/IO_GamepadHooks.h"
+#include "IO/IO_Joystick.h"
+#include "IO/IO_Keyboard.h"
+#include "IO/IO_Main.h"
+#include "IO/IO_Mouse.h"
+#include "IO/IO_VirtualButtons.h"
 #include "Object/Object_Lists.h"
 #include "Object/Object_Main.h"
 #include "Option/Option_Header.h"
@@ -19,6 +25,7 @@
 #include "Particle/Particle_Entry.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Platform_Environment.h"
+#include "Room/Room_Layers_Entry.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Event.h"
 #include "Run/Run_GameLoad_Entry.h"
@@ -27,7 +34,6 @@
 #include "Run/Run_Step.h"
 #include "Sound/Audio_Main.h"
 
-int32_t Run_RoomIndex = -1;
 std::vector<RoomObject*> LiveRooms;
 std::vector<CInstance*> CarryOver;
 
@@ -38,7 +44,7 @@ constexpr size_t CARRY_OVER_CAPACITY = 10;
 
 void RemoveDestroyed()
 {
-    if (Run_Room != nullptr) Run_Room->RemoveDestroyed();
+    if (g_currentRoom.room != nullptr) g_currentRoom.room->RemoveDestroyed();
 }
 
 // The room event for every instance, then the instances it destroyed deleted.
@@ -190,7 +196,7 @@ void Game_End()
     }
     LiveRooms.clear();
     Run_SetCurrentRoom(nullptr);
-    Run_RoomIndex = -1;
+    g_currentRoom.index = -1;
     if (!Extension_RunFinalFunctions()) return;
     Window_SetCursor(0);
     Audio_StopAll(true);
@@ -208,9 +214,9 @@ void SwitchRoom(int32_t index)
 
 void Room_Leave(bool gameEnding)
 {
-    Layer_EndRoom(Run_Room);
+    Layer_EndRoom(g_currentRoom.room);
     if (g_NewBehaviour) CameraManager_FreeScriptInstance();
-    RoomObject* room = Run_Room;
+    RoomObject* room = g_currentRoom.room;
     if (room == nullptr) return;
     RemoveDestroyed();
     const int32_t request = RoomRequestCode;
@@ -230,9 +236,9 @@ void Room_Leave(bool gameEnding)
             InstanceMap::RemoveInstance(instance);
         }
     } else {
-        if (Run_RoomIndex >= 0 && static_cast<size_t>(Run_RoomIndex) < LiveRooms.size() &&
-            LiveRooms[static_cast<size_t>(Run_RoomIndex)] == room)
-            LiveRooms[static_cast<size_t>(Run_RoomIndex)] = nullptr;
+        if (g_currentRoom.index >= 0 && static_cast<size_t>(g_currentRoom.index) < LiveRooms.size() &&
+            LiveRooms[static_cast<size_t>(g_currentRoom.index)] == room)
+            LiveRooms[static_cast<size_t>(g_currentRoom.index)] = nullptr;
         Run_SetCurrentRoom(nullptr);
         delete room;
     }
@@ -246,7 +252,7 @@ void Room_Start(int32_t index, bool first)
     Effects_Clear();
     if (index < 0) return;
     if (static_cast<size_t>(index) >= LiveRooms.size()) LiveRooms.resize(static_cast<size_t>(index) + 1, nullptr);
-    Run_RoomIndex = index;
+    g_currentRoom.index = index;
     RoomObject*& slot = LiveRooms[static_cast<size_t>(index)];
     const bool made = slot == nullptr;
     if (made) {
@@ -273,7 +279,7 @@ void Room_Start(int32_t index, bool first)
     if (made) RunCreateEvents(room);
     RemoveDestroyed();
     if (first) PerformAllAndClean(2);
-    if (made && room->m_creationCode != nullptr && Run_Room == room) {
+    if (made && room->m_creationCode != nullptr && g_currentRoom.room == room) {
         RunRoomCreationCode(room);
         if (g_RunnerOptions.headless) Platform_ExitProcess(0);
     }

@@ -1,7 +1,6 @@
 // Starting and ending play, leaving and starting rooms, and the carry-over of
-// persistent instances between rooms. The current room itself (Run_Room,
-// Run_SetCurrentRoom) is declared with the room table in Room/Room_Main.h and
-// kept here.
+// persistent instances between rooms. The current room itself (g_currentRoom,
+// Run_SetCurrentRoom) is declared with the room table in Room/Room_Main.h.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +9,6 @@
 class CInstance;
 class RoomObject;
 
-// The index of the current room in the room table.
-extern int32_t Run_RoomIndex;
 // The live room of each room index; a persistent room keeps its slot between visits.
 extern std::vector<RoomObject*> LiveRooms;
 // Copies of the persistent instances of the room being left.

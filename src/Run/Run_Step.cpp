@@ -2,11 +2,16 @@
 
 #include "Code/Code_Collector.h"
 #include "Debug/Debug_Entry.h"
-#include "Graphics/Graphics_Entry.h"
+#include "Graphics/Graphics_DrawRoom.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_API_Entry.h"
 #include "IAP/IAP_Entry.h"
-#include "IO/IO_Entry.h"
+#include "IO/IO_GamepadHooks.h"
+#include "IO/IO_Joystick.h"
+#include "IO/IO_Keyboard.h"
+#include "IO/IO_Main.h"
+#include "IO/IO_Mouse.h"
+#include "IO/IO_VirtualButtons.h"
 #include "Networking/Networking_Entry.h"
 #include "Option/Option_Header.h"
 #include "Option/Option_RunnerOptions.h"
@@ -21,7 +26,7 @@
 #include "Run/Run_GameLoad_Entry.h"
 #include "Run/Run_Motion_Entry.h"
 #include "Run/Run_RoomRequest.h"
-#include "Sprite/Sprite_Entry.h"
+#include "Sprite/Sprite_Main.h"
 #include "Steam/Steam_Entry.h"
 #include "Timeline/Timeline_Main.h"
 
@@ -54,8 +59,8 @@ struct UpdateNotes {
 UpdateNotes UpdateInstances()
 {
     UpdateNotes notes;
-    if (Run_Room == nullptr) return notes;
-    for (CInstance* instance = Run_Room->m_active.head; instance != nullptr;) {
+    if (g_currentRoom.room == nullptr) return notes;
+    for (CInstance* instance = g_currentRoom.room->m_active.head; instance != nullptr;) {
         CInstance* next = instance->m_next;
         instance->xprevious = instance->x;
         instance->yprevious = instance->y;
@@ -128,20 +133,20 @@ void Run_DoStep()
     {
         TimingMarker marker(0xFF0000FF, "Update");
         const UpdateNotes notes = UpdateInstances();
-        if (g_NewBehaviour && Run_Room != nullptr) Run_Room->UpdateLayers();
+        if (g_NewBehaviour && g_currentRoom.room != nullptr) g_currentRoom.room->UpdateLayers();
         if (!RunPhases(notes)) return;
         ParticleSystem_UpdateAll();
     }
     {
         TimingMarker marker(0xFF00FFFF, "Draw");
-        if (Run_Room != nullptr) Run_Room->RemoveDestroyed();
+        if (g_currentRoom.room != nullptr) g_currentRoom.room->RemoveDestroyed();
         if (g_RunGlobals.automaticDraw) {
             DrawRoom();
             UpdateActiveLists();
         }
     }
     TimingMarker marker(0xFF008080, "Scroll");
-    if (Run_Room != nullptr) Run_Room->ScrollBackgrounds();
+    if (g_currentRoom.room != nullptr) g_currentRoom.room->ScrollBackgrounds();
     UpdateActiveLists();
     ++g_RunGlobals.stepCount;
 }
@@ -155,8 +160,8 @@ void UpdateActiveLists()
         PointerList_Clear(g_ObjectChangeQueue);
     }
     if (g_DepthChangeQueue.count > 0) {
-        if (Run_Room != nullptr) {
-            InstanceList& active = Run_Room->m_active;
+        if (g_currentRoom.room != nullptr) {
+            InstanceList& active = g_currentRoom.room->m_active;
             for (int32_t i = 0; i < g_DepthChangeQueue.count; ++i) {
                 auto* instance = static_cast<CInstance*>(g_DepthChangeQueue.items[i]);
                 if (Instance_IsLive(instance)) InstanceList_Unlink(active, instance);
@@ -169,7 +174,7 @@ void UpdateActiveLists()
         PointerList_Clear(g_DepthChangeQueue);
     }
     if (g_ActivationQueue.count > 0) {
-        if (Run_Room != nullptr) Run_Room->ApplyActivation();
+        if (g_currentRoom.room != nullptr) g_currentRoom.room->ApplyActivation();
         PointerList_Clear(g_ActivationQueue);
     }
 }
@@ -223,14 +228,14 @@ void Instance_AdvanceAnimation(CInstance* instance)
 bool HandleInstanceMovement(bool pathsPresent)
 {
     ProfilePhase profile("HandleInstanceMovement");
-    if (Run_Room == nullptr) return false;
-    if (Run_Room->m_physicsWorld != nullptr) {
-        const int32_t rate = g_NewBehaviour ? static_cast<int32_t>(g_GameClock.GetFPS()) : Run_Room->m_speed;
-        PhysicsWorldUpdate(Run_Room->m_physicsWorld, rate, pathsPresent);
+    if (g_currentRoom.room == nullptr) return false;
+    if (g_currentRoom.room->m_physicsWorld != nullptr) {
+        const int32_t rate = g_NewBehaviour ? static_cast<int32_t>(g_GameClock.GetFPS()) : g_currentRoom.room->m_speed;
+        PhysicsWorldUpdate(g_currentRoom.room->m_physicsWorld, rate, pathsPresent);
         return true;
     }
     const int64_t stamp = EventStamp_Take();
-    for (CInstance* instance = Run_Room->m_active.head; instance != nullptr;) {
+    for (CInstance* instance = g_currentRoom.room->m_active.head; instance != nullptr;) {
         CInstance* next = instance->m_next;
         Instance_ApplyFrictionGravity(instance);
         if (Instance_PathStep(instance) && instance->m_creationStamp <= stamp) PerformIfLive(instance, EVENT_OTHER, 8);
@@ -242,9 +247,9 @@ bool HandleInstanceMovement(bool pathsPresent)
 
 void Timelines_Step()
 {
-    if (Run_Room == nullptr) return;
+    if (g_currentRoom.room == nullptr) return;
     const int64_t stamp = EventStamp_Take();
-    for (CInstance* instance = Run_Room->m_active.head; instance != nullptr;) {
+    for (CInstance* instance = g_currentRoom.room->m_active.head; instance != nullptr;) {
         CInstance* next = instance->m_next;
         if (Instance_IsLive(instance) && instance->m_creationStamp <= stamp && instance->timeline_running) {
             TimeLine_StepInstance(instance, [](CInstance* self, int32_t timeline, int32_t moment) {

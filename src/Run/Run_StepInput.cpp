@@ -1,6 +1,11 @@
 // The step's input phases: keyboard, joystick and mouse events.
 #include "Graphics/Graphics_ViewMouseMap.h"
-#include "IO/IO_Entry.h"
+#include "IO/IO_GamepadHooks.h"
+#include "IO/IO_Joystick.h"
+#include "IO/IO_Keyboard.h"
+#include "IO/IO_Main.h"
+#include "IO/IO_Mouse.h"
+#include "IO/IO_VirtualButtons.h"
 #include "Option/Option_RunnerOptions.h"
 #include "Run/Run_Collision_Entry.h"
 #include "Run/Run_Dispatch.h"

@@ -1,6 +1,6 @@
 // The step's "other" events (outside room, boundary, outside and boundary of
 // views) and its asynchronous-results phase.
-#include "Graphics/Graphics_Entry.h"
+#include "Graphics/Graphics_Camera.h"
 #include "IAP/IAP_Entry.h"
 #include "IO/IO_Async_Entry.h"
 #include "Option/Option_Header.h"
@@ -98,8 +98,8 @@ void DispatchOtherWhen(int32_t sub, When when)
 void HandleOther()
 {
     ProfilePhase profile("HandleOther");
-    if (Run_Room == nullptr) return;
-    const Rect room{0, 0, static_cast<float>(Run_Room->m_width), static_cast<float>(Run_Room->m_height)};
+    if (g_currentRoom.room == nullptr) return;
+    const Rect room{0, 0, static_cast<float>(g_currentRoom.room->m_width), static_cast<float>(g_currentRoom.room->m_height)};
     // Outside room: once on leaving; the mark is cleared when the instance is back.
     Dispatch_Walk(EVENT_OTHER, 0, EventStamp_Take(), [&room](CInstance* instance) {
         if (!Outside(ExtentOf(instance), room)) {
@@ -110,15 +110,15 @@ void HandleOther()
         }
     });
     DispatchOtherWhen(1, [&room](CInstance* instance) { return Crosses(ExtentOf(instance), room); });
-    if (!Run_Room->m_viewsEnabled) return;
+    if (!g_currentRoom.room->m_viewsEnabled) return;
     for (int32_t v = 0; v < ROOM_VIEW_SLOTS; ++v) {
-        if (Run_Room == nullptr || !Run_Room->m_views[v]->visible) continue;
-        const Rect rect = ViewRect(*Run_Room->m_views[v]);
+        if (g_currentRoom.room == nullptr || !g_currentRoom.room->m_views[v]->visible) continue;
+        const Rect rect = ViewRect(*g_currentRoom.room->m_views[v]);
         DispatchOtherWhen(40 + v, [&rect](CInstance* instance) { return Outside(ExtentOf(instance), rect); });
     }
     for (int32_t v = 0; v < ROOM_VIEW_SLOTS; ++v) {
-        if (Run_Room == nullptr || !Run_Room->m_views[v]->visible) continue;
-        const Rect rect = ViewRect(*Run_Room->m_views[v]);
+        if (g_currentRoom.room == nullptr || !g_currentRoom.room->m_views[v]->visible) continue;
+        const Rect rect = ViewRect(*g_currentRoom.room->m_views[v]);
         DispatchOtherWhen(50 + v, [&rect](CInstance* instance) { return Crosses(ExtentOf(instance), rect); });
     }
 }

@@ -1,9 +1,11 @@
 #include "Runner/Runner_DataChunks.h"
 
 #include "Base/Console.h"
+#include "Base/Error.h"
+#include "Code/Code_Compiled.h"
+#include "Code/Code_Object.h"
 #include "Runner/Runner_Header.h"
 #include "Runner/Runner_Options.h"
-#include "Runner/Runner_Seams.h"
 #include "Runner/Runner_Startup.h"
 #include "Support/Support_ChunkRegistry.h"
 #include "Support/Support_DataFile.h"
@@ -102,7 +104,7 @@ bool GameDataChunks(uint8_t* data, uint32_t size)
         DataFile_RunTableReset(static_cast<TableReset>(i));
     Options_SetDefaults();
     if (g_GameHeader.major > 1) DataFile_RunTableReset(TableReset::CamerasAndRoomDrawing);
-    Runner_MakeGlobalObject(g_DataTables.globalVariableCount, g_DataTables.instanceVariableCount);
+    GlobalObject_Make(g_DataTables.globalVariableCount, g_DataTables.instanceVariableCount);
     if (data == nullptr) return true;
 
     DataFile_SetBlock(data, size);
@@ -117,12 +119,12 @@ bool GameDataChunks(uint8_t* data, uint32_t size)
             result = false;
             return true;
         }
-        Runner_TracePush(chunk.tag);
+        ActivityTrace_Push(chunk.tag);
         if (chunk.length != 0 && reader != nullptr) reader(chunk.payload, chunk.length, data);
-        Runner_TracePop();
+        ActivityTrace_Pop();
         return !DataFile_IsDamaged();
     });
     if (DataFile_IsDamaged()) return false;
-    Runner_ResolveLinkNames();
+    LinkRecord_ResolveNames();
     return result;
 }

@@ -1,6 +1,7 @@
 #include "Runner/Runner_Entry.h"
 
 #include "Base/Console.h"
+#include "Base/Error.h"
 #include "Graphics/Graphics_Window.h"
 #include "Host_Crash.h"
 #include "Host_Folders.h"
@@ -10,7 +11,6 @@
 #include "Runner/Runner_Header.h"
 #include "Runner/Runner_LoadGame.h"
 #include "Runner/Runner_Options.h"
-#include "Runner/Runner_Seams.h"
 #include "Runner/Runner_Startup.h"
 #include "Runner/Runner_State.h"
 #include "Support/Support_DsPool.h"
@@ -57,7 +57,7 @@ void Runner_GameChange()
         r.changeReturn.clear();
         r.changeSaveFolder.clear();
     } else if (!g_RunnerOptions.exitPath.empty()) {
-        Runner_ClearFatalError();
+        g_error.fatalOccurred = false;
         if (PathFits(g_RunnerOptions.exitPath)) {
             r.arguments = {"-game", g_RunnerOptions.exitPath};
             r.restart = true;
@@ -100,7 +100,11 @@ int Runner_Main(const std::vector<std::string>& arguments, LinkRecordFill game)
         FindDefaultDataFile();
         Runner_ParseCommandLine(r.arguments, r.gameDataPath);
         g_headless = g_RunnerOptions.headless;
-        Runner_SetConsoleFiles(g_RunnerOptions.outputFile, g_RunnerOptions.debugOutputFile);
+        {
+            const RunnerOptions& o = g_RunnerOptions;
+            Console_SetOutputFile(o.outputFile.empty() ? nullptr : o.outputFile.c_str());
+            Console_SetDebugOutputFile(o.debugOutputFile.empty() ? nullptr : o.debugOutputFile.c_str());
+        }
         Runner_ReportCommandLine();
         if (g_RunnerOptions.headless) Host_InstallCrashHandlers();
         if (!r.gameDataPath.empty()) r.gameDataPath = Host_MakeAbsolute(r.gameDataPath);

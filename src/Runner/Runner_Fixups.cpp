@@ -1,11 +1,13 @@
 // The variable and function fix-ups and the old-opcode remap: the readers
 // that rewrite bytecode in the data block.
 #include "Base/Console.h"
+#include "Base/Error.h"
+#include "Code/Code_Function.h"
+#include "Code/Code_Variable.h"
 #include "Platform/Platform_Environment.h"
 #include "Run/Run_RoomRequest.h"
 #include "Runner/Runner_DataChunks.h"
 #include "Runner/Runner_Header.h"
-#include "Runner/Runner_Seams.h"
 #include "Runner/Runner_State.h"
 #include "Support/Support_DataFile.h"
 
@@ -14,6 +16,11 @@
 #include <vector>
 
 namespace {
+
+const char* LocalNameText(uint32_t offset)
+{
+    return DataFile_Text(offset, "local-name table");
+}
 
 int32_t SignedLowBits(uint32_t word, int bits)
 {
@@ -29,7 +36,7 @@ void UnresolvedName(const char* kind, const char* name)
 {
     char text[600];
     std::snprintf(text, sizeof text, "Error on load\nUnable to find %s %s\n", kind, name ? name : "");
-    Runner_ReportError(text, true);
+    Error_Report(text, true);
     if (!g_Runner.launchReturn) Platform_ExitProcess(1);
     RoomRequestCode = ROOM_REQUEST_END_GAME;
 }
@@ -106,7 +113,7 @@ bool Variables_LoadChunk(uint8_t* payload, uint32_t length, uint8_t*)
         }
         g_DataTables.globalVariableCount = globals;
         g_DataTables.instanceVariableCount = instances;
-        Runner_SizeVariableTables(globals, instances, locals);
+        Variable_InitNameTables(globals, instances);
         g_runnerConsole->Output("got %d global variables\n", globals);
         g_runnerConsole->Output("got %d instance variables\n", instances);
         g_runnerConsole->Output("got %d local variables\n", locals);
@@ -122,11 +129,11 @@ bool Variables_LoadChunk(uint8_t* payload, uint32_t length, uint8_t*)
         if (current) {
             const int32_t kind = static_cast<int32_t>(DataFile_LoadU32(r + 4));
             const int32_t fileId = static_cast<int32_t>(DataFile_LoadU32(r + 8));
-            id = Runner_SetVariableName(name, fileId == -6 ? -6 : kind, fileId);
+            id = Variable_SetName(name, fileId == -6 ? -6 : kind, fileId);
             references = DataFile_LoadU32(r + 12);
             first = DataFile_LoadU32(r + 16);
         } else {
-            id = Runner_VariableIdOfName(name);
+            id = Variable_IdOfName(name);
             references = DataFile_LoadU32(r + 4);
             first = DataFile_LoadU32(r + 8);
         }
@@ -157,12 +164,13 @@ bool Functions_LoadChunk(uint8_t* payload, uint32_t length, uint8_t*)
         const uint8_t* r = payload + at;
         const char* name = DataFile_Text(DataFile_LoadU32(r), "function name");
         if (DataFile_IsDamaged()) return false;
-        const int32_t id = Runner_FindBuiltin(name);
+        int id = -1;
+        if (name == nullptr || !Builtin_Find(name, &id)) id = -1;
         if (id < 0) UnresolvedName("function", name);
         if (!DataFile_RewriteChain(DataFile_LoadU32(r + 8), DataFile_LoadU32(r + 4), 32, RewriteFunction, id, name))
             return false;
     }
-    if (current) Runner_LoadLocalNames(payload + at, length - at);
+    if (current) Variable_LoadLocalNames(payload + at, length - at, LocalNameText);
     return true;
 }
 

@@ -1,7 +1,9 @@
 #include "Runner/Runner_LoadGame.h"
 
 #include "Base/Console.h"
+#include "Base/Error.h"
 #include "Code/Code_Compiled.h"
+#include "Code/Code_Message.h"
 #include "Host_Dialogs.h"
 #include "Host_Folders.h"
 #include "IO/IO_VirtualButtons.h"
@@ -10,7 +12,6 @@
 #include "Runner/Runner_DataChunks.h"
 #include "Runner/Runner_Header.h"
 #include "Runner/Runner_Options.h"
-#include "Runner/Runner_Seams.h"
 #include "Runner/Runner_State.h"
 #include "Support/Support_DataFile.h"
 #include "Support/Support_Ini.h"
@@ -26,6 +27,25 @@ namespace {
 std::vector<uint8_t> s_fileData;  // the data block when read from a file
 std::vector<uint8_t> s_debugData; // the debug side file
 RunnerIni s_optionsIni;
+
+// The data block the compiled game carries in the program (read-only), if any.
+bool EmbeddedData(const uint8_t*& data, uint32_t& size)
+{
+    const CompiledCodeLinkRecord* link = LinkRecord_Get();
+    // Offsets inside the data are 32-bit: a larger block cannot be a game.
+    if (link == nullptr || link->gameData == nullptr || link->gameDataLength == 0 ||
+        link->gameDataLength > UINT32_MAX)
+        return false;
+    data = link->gameData;
+    size = static_cast<uint32_t>(link->gameDataLength);
+    return true;
+}
+
+// Said once where the user looks: the log, and a box on a display.
+void ShowMessage(const std::string& text)
+{
+    Code_ShowMessageBox(text.c_str());
+}
 
 const char* const kHashRow = "#########################################################################\n";
 
@@ -81,13 +101,13 @@ std::string Sentence(std::string text)
 bool Runner_AskForDataFile(std::string& path)
 {
     if (g_RunnerOptions.gamePathTooLong) {
-        Runner_ShowMessage("Unable to find game!!: \nThe path named with -game is longer than " +
+        ShowMessage("Unable to find game!!: \nThe path named with -game is longer than " +
                            std::to_string(RUNNER_MAX_TOKEN_LENGTH) + " bytes.");
         return false;
     }
     const std::string expected = "Unable to find game!!: " + Host_FolderOf(Runner_ProgramPath()) + "data.win\n";
     if (g_RunnerOptions.headless) {
-        Runner_ShowMessage(expected + "No game data file was found there, none was named with -game, "
+        ShowMessage(expected + "No game data file was found there, none was named with -game, "
                                       "and a headless run asks for none.");
         return false;
     }
@@ -101,7 +121,7 @@ bool Runner_AskForDataFile(std::string& path)
         return false;
     case HostDialogResult::NoPicker: break;
     }
-    Runner_ShowMessage(expected + "No game data file was found there, none was named with -game, and no file "
+    ShowMessage(expected + "No game data file was found there, none was named with -game, and no file "
                                   "chooser could be shown (it needs a display and yad).");
     return false;
 }
@@ -124,7 +144,7 @@ void RunnerLoadGame()
     LinkRecord_Load(g_Runner.gameLink);
     const uint8_t* embedded = nullptr;
     uint32_t embeddedSize = 0;
-    const bool hasEmbedded = Runner_EmbeddedData(embedded, embeddedSize);
+    const bool hasEmbedded = EmbeddedData(embedded, embeddedSize);
 
     std::string& path = g_Runner.gameDataPath;
     if (hasEmbedded) {
@@ -153,7 +173,7 @@ void RunnerLoadGame()
         data = s_fileData.data();
         size = embeddedSize;
     } else {
-        Runner_TracePush("WAD file");
+        ActivityTrace_Push("WAD file");
         if (Host_ReadFile(path, s_fileData, UINT32_MAX)) {
             // An empty file is read too; the pre-scan refuses it as damaged.
             static uint8_t noBytes[1];
@@ -163,12 +183,12 @@ void RunnerLoadGame()
         } else {
             g_runnerConsole->Output("FAILED to load File %s\n", path.c_str());
         }
-        Runner_TracePop();
+        ActivityTrace_Pop();
     }
 
     if (data == nullptr) {
         DataFile_SetBlock(nullptr, 0);
-        Runner_ShowMessage("Unable to find game!!: " + path + "\n" + Sentence(Host_FileProblem(path, UINT32_MAX)));
+        ShowMessage("Unable to find game!!: " + path + "\n" + Sentence(Host_FileProblem(path, UINT32_MAX)));
         EndForMissingData();
         return;
     }
@@ -180,7 +200,7 @@ void RunnerLoadGame()
 
 bool Runner_RefuseDataFile()
 {
-    Runner_ShowMessage("Unable to load game!!: " + g_Runner.gameDataPath +
+    ShowMessage("Unable to load game!!: " + g_Runner.gameDataPath +
                        "\nThe game data file is damaged: " + DataFile_DamageReason());
     EndForMissingData();
     Game_UnloadData();

@@ -1,7 +1,7 @@
 #include "Runner/Runner_Options.h"
 
 #include "Base/Console.h"
-#include "Runner/Runner_Seams.h"
+#include "Base/Error.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -150,7 +150,7 @@ void Runner_ParseCommandLine(const std::vector<std::string>& tokens, std::string
             }
         } else if (t == "-noerrors") {
             o.showErrors = false;
-            Runner_SetShowErrors(false);
+            g_error.dialogEnabled = false;
         } else if (t == "-game") {
             gameDataPath = next();
         } else if (t == "-exit") {

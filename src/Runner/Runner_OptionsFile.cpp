@@ -1,7 +1,8 @@
 // "options.ini" and the options chunk "OPTN".
+#include "Base/Error.h"
+#include "Graphics/Graphics_Window.h"
 #include "Runner/Runner_Header.h"
 #include "Runner/Runner_Options.h"
-#include "Runner/Runner_Seams.h"
 #include "Support/Support_DataFile.h"
 #include "Support/Support_Ini.h"
 
@@ -64,8 +65,9 @@ bool ReadConstants(const uint8_t* payload, uint32_t length, uint32_t countAt)
 void ApplyWindowOptions()
 {
     const RunnerOptions& o = g_RunnerOptions;
-    Runner_SetWindowOptions((o.flags & OPTION_SHOW_CURSOR) != 0, (o.flags & OPTION_ALT_ENTER_FULLSCREEN) != 0,
-                            o.windowColour);
+    g_windowState.settings.showCursorOption = (o.flags & OPTION_SHOW_CURSOR) != 0;
+    g_windowState.settings.altEnterOption = (o.flags & OPTION_ALT_ENTER_FULLSCREEN) != 0;
+    Window_SetColour(o.windowColour);
 }
 
 bool ReadStoredText(uint32_t offset)
@@ -114,7 +116,7 @@ void Options_SetDefaults()
     o.constantNames.clear();
     o.constantValues.clear();
     o.showErrors = true;
-    Runner_SetShowErrors(true);
+    g_error.dialogEnabled = true;
     ApplyWindowOptions();
 }
 

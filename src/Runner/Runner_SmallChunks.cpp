@@ -1,10 +1,10 @@
 // The small chunks read by the data-file module itself: texture pages and
 // textures, the language table, and the registration of this module's readers.
 #include "Base/Console.h"
+#include "Graphics_API/Graphics_Texture.h"
 #include "Runner/Runner_DataChunks.h"
 #include "Runner/Runner_Header.h"
 #include "Runner/Runner_Options.h"
-#include "Runner/Runner_Seams.h"
 #include "Support/Support_ChunkRegistry.h"
 #include "Support/Support_DataFile.h"
 
@@ -61,7 +61,7 @@ bool Textures_LoadChunk(uint8_t* payload, uint32_t length, uint8_t*)
             return false;
         }
         const uint32_t bound = std::min<uint32_t>(length, g_DataFile.size - image);
-        slots[i] = Runner_CreateTexturePage(g_DataFile.base + image, bound, (option & 1) != 0);
+        slots[i] = Texture_CreateFromImageData(g_DataFile.base + image, bound);
     }
     // Point every texture page entry at the slot made for its page.
     uint8_t* pages = g_DataTables.texturePages;

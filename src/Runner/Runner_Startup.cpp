@@ -2,6 +2,7 @@
 
 #include "Background/Background_Main.h"
 #include "Base/Console.h"
+#include "Base/CRand.h"
 #include "Base/Error.h"
 #include "Base/Hash.h"
 #include "Base/Random.h"
@@ -10,6 +11,7 @@
 #include "Code/Code_Entry.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
+#include "Code/Code_Message.h"
 #include "Code/Code_Variable.h"
 #include "Debug/Debug_Entry.h"
 #include "Extension/Extension_Entry.h"
@@ -45,7 +47,6 @@
 #include "Runner/Runner_Header.h"
 #include "Runner/Runner_LoadGame.h"
 #include "Runner/Runner_Options.h"
-#include "Runner/Runner_Seams.h"
 #include "Runner/Runner_State.h"
 #include "Script/Script_Main.h"
 #include "Sound/Audio_Sound.h"
@@ -221,7 +222,7 @@ void Runner_Startup()
 
 bool PrepareGame()
 {
-    Runner_SeedRandom(kGameSeed);
+    CRand_Seed(kGameSeed);
     Random_Seed(static_cast<int32_t>(kGameSeed));
     const bool loaded = LoadGameData();
     if (DataFile_IsDamaged() && !Runner_RefuseDataFile()) return false;
@@ -256,7 +257,7 @@ bool Game_Prepare()
     for (const Step& step : kSteps) {
         g_runnerConsole->Output("%s", step.announce);
         if (!step.run()) {
-            Runner_ShowMessage(step.failure);
+            Code_ShowMessageBox(step.failure);
             return false;
         }
     }

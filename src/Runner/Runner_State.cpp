@@ -1,6 +1,6 @@
 #include "Runner/Runner_State.h"
 
-#include "Runner/Runner_Seams.h"
+#include "Code/Code_Object.h"
 
 void Run_FreeGlobals()
 {
@@ -12,7 +12,7 @@ void Run_FreeGlobals()
     g_Runner.gameDataPath.clear();
     g_Runner.workingDirectory.clear();
     g_Runner.gameFolder.clear();
-    Runner_FreeGlobalObject();
+    GlobalObject_Free();
 }
 
 void Runner_RequestGameChange(const std::string& target, const std::string& saveFolder)

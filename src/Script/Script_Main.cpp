@@ -157,7 +157,7 @@ bool Script_Execute(int32_t index, CInstance* self, CInstance* other, int argc, 
     if (code != nullptr) {
         ok = Code_ExecuteOrError(self, other, code, result, self != nullptr);
     } else if (const RoutineEntry* entry = script->GetCompiled(); entry == nullptr) {
-        std::snprintf(g_pendingErrorText, sizeof g_pendingErrorText, "no compiled routine for code index %d",
+        std::snprintf(g_error.pendingText, sizeof g_error.pendingText, "no compiled routine for code index %d",
                       script->GetCodeIndex());
     } else {
         RValue* onStack[CALL_STACK_ARGS];
@@ -168,18 +168,18 @@ bool Script_Execute(int32_t index, CInstance* self, CInstance* other, int argc, 
             pointers = onHeap.data();
         }
         for (int i = 0; i < argc; ++i) pointers[i] = &args[i];
-        g_errorPending = false;
+        g_error.pending = false;
         if (entry->script != nullptr) {
             entry->script(self, other, result, argc, pointers);
         } else if (entry->event != nullptr) {
             entry->event(self, other);
         }
         // As for code units, a run whose error was caught has failed.
-        ok = !g_errorPending;
+        ok = !g_error.pending;
     }
     if (!ok) {
-        const std::string previous = g_pendingErrorText;
-        std::snprintf(g_pendingErrorText, sizeof g_pendingErrorText, "In script %s:\n%s", Script_GetName(index), previous.c_str());
+        const std::string previous = g_error.pendingText;
+        std::snprintf(g_error.pendingText, sizeof g_error.pendingText, "In script %s:\n%s", Script_GetName(index), previous.c_str());
     }
 
     for (int i = 0; i < argc; ++i) ValueFree(args[i]);
@@ -193,7 +193,7 @@ bool Script_Prepare()
     for (size_t i = 0; i < g_scripts.size(); ++i) {
         CScript* script = g_scripts[i];
         if (script == nullptr || script->Bind()) continue;
-        std::string text = std::string("COMPILATION ERROR in Script: ") + NameOf(script) + "\n" + g_pendingErrorText;
+        std::string text = std::string("COMPILATION ERROR in Script: ") + NameOf(script) + "\n" + g_error.pendingText;
         Error_Report(text.c_str(), true);
         return false;
     }

@@ -2,7 +2,6 @@
 
 #include "Graphics/Graphics_ResourceFiles.h"
 #include "Run/Run_Instance.h"
-#include "Sprite/Sprite_Entry.h"
 #include "Sprite/Sprite_NameMap.h"
 #include "Support/Support_ChunkRegistry.h"
 #include "Support/Support_DataFile.h"

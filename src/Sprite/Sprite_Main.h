@@ -43,3 +43,7 @@ void Sprite_DeleteAll();
 // The chunk reader, the table reset and the sprite services of instances and
 // built-in variables.
 void Sprite_RegisterModule();
+
+// The sprite's playback speed (frames per second of game time); false when
+// the index names no sprite.
+bool Sprite_GetPlaybackSpeed(int32_t sprite, float* speed);

@@ -3,4 +3,4 @@
 #pragma once
 
 // The Steam work of a step, right after the network poll.
-void Steam_Process();
+inline void Steam_Process() {}

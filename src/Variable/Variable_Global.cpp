@@ -189,7 +189,7 @@ bool GetProgramDirectory(KWObjectBase*, int32_t, RValue* out)
 
 bool GetRoom(KWObjectBase*, int32_t, RValue* out)
 {
-    return SetReal(out, Run_RoomIndex);
+    return SetReal(out, g_currentRoom.index);
 }
 
 // The value is converted before rounding, whatever its kind (an int32 value
@@ -277,7 +277,7 @@ bool SetHealth(KWObjectBase*, int32_t, RValue* value)
 
 bool GetInstanceCount(KWObjectBase*, int32_t, RValue* out)
 {
-    return SetReal(out, Run_Room != nullptr ? Run_Room->m_active.count : 0);
+    return SetReal(out, g_currentRoom.room != nullptr ? g_currentRoom.room->m_active.count : 0);
 }
 
 bool GetInstanceId(KWObjectBase*, int32_t index, RValue* out)
@@ -496,19 +496,19 @@ bool GetEventField(KWObjectBase*, int32_t, RValue* out)
 
 bool GetErrorOccurred(KWObjectBase*, int32_t, RValue* out)
 {
-    return SetReal(out, g_errorOccurred ? 1.0 : 0.0);
+    return SetReal(out, g_error.occurred ? 1.0 : 0.0);
 }
 
 // Converted like any number, whatever the value's kind.
 bool SetErrorOccurred(KWObjectBase*, int32_t, RValue* value)
 {
-    g_errorOccurred = ValueToReal(*value) >= 0.5;
+    g_error.occurred = ValueToReal(*value) >= 0.5;
     return true;
 }
 
 bool GetErrorLast(KWObjectBase*, int32_t, RValue* out)
 {
-    return SetString(out, g_lastError != nullptr ? g_lastError->text : "");
+    return SetString(out, g_error.last != nullptr ? g_error.last->text : "");
 }
 
 // An assigned string's record becomes the text, shared.
@@ -517,8 +517,8 @@ bool SetErrorLast(KWObjectBase*, int32_t, RValue* value)
     StringRecord* record = ValueKind(*value) == VALUE_STRING ? value->pString : nullptr;
     if (record != nullptr) ++record->refCount;
     else record = StringRecordFromText("");
-    StringRecordRelease(g_lastError);
-    g_lastError = record;
+    StringRecordRelease(g_error.last);
+    g_error.last = record;
     return true;
 }
 
@@ -623,8 +623,8 @@ void RegisterAll(const Entry (&entries)[N])
 
 int32_t Variable_InstanceIdAt(int32_t n)
 {
-    if (Run_Room == nullptr || n < 0) return -4;
-    for (CInstance* i = Run_Room->m_active.head; i != nullptr; i = i->m_next, --n)
+    if (g_currentRoom.room == nullptr || n < 0) return -4;
+    for (CInstance* i = g_currentRoom.room->m_active.head; i != nullptr; i = i->m_next, --n)
         if (n == 0) return i->id;
     return -4;
 }

@@ -27,47 +27,47 @@ bool SetReal(RValue* out, double value)
 
 bool GetRoomWidth(KWObjectBase*, int32_t, RValue* out)
 {
-    return Run_Room != nullptr && SetReal(out, Run_Room->m_width);
+    return g_currentRoom.room != nullptr && SetReal(out, g_currentRoom.room->m_width);
 }
 
 bool SetRoomWidth(KWObjectBase*, int32_t, RValue* value)
 {
-    if (Run_Room == nullptr) return false;
-    Run_Room->m_width = Variable_Rounded(*value);
+    if (g_currentRoom.room == nullptr) return false;
+    g_currentRoom.room->m_width = Variable_Rounded(*value);
     return true;
 }
 
 bool GetRoomHeight(KWObjectBase*, int32_t, RValue* out)
 {
-    return Run_Room != nullptr && SetReal(out, Run_Room->m_height);
+    return g_currentRoom.room != nullptr && SetReal(out, g_currentRoom.room->m_height);
 }
 
 bool SetRoomHeight(KWObjectBase*, int32_t, RValue* value)
 {
-    if (Run_Room == nullptr) return false;
-    Run_Room->m_height = Variable_Rounded(*value);
+    if (g_currentRoom.room == nullptr) return false;
+    g_currentRoom.room->m_height = Variable_Rounded(*value);
     return true;
 }
 
 bool GetRoomCaption(KWObjectBase*, int32_t, RValue* out)
 {
-    if (Run_Room == nullptr) return false;
-    ValueSetString(*out, Run_Room->m_caption != nullptr ? Run_Room->m_caption : "");
+    if (g_currentRoom.room == nullptr) return false;
+    ValueSetString(*out, g_currentRoom.room->m_caption != nullptr ? g_currentRoom.room->m_caption : "");
     return true;
 }
 
 // A string's text is copied in; any other value leaves the room without a caption.
 bool SetRoomCaption(KWObjectBase*, int32_t, RValue* value)
 {
-    if (Run_Room == nullptr) return false;
-    Run_Room->SetCaption(ValueKind(*value) == VALUE_STRING ? ValueStringText(*value) : nullptr);
+    if (g_currentRoom.room == nullptr) return false;
+    g_currentRoom.room->SetCaption(ValueKind(*value) == VALUE_STRING ? ValueStringText(*value) : nullptr);
     return true;
 }
 
 bool GetRoomSpeed(KWObjectBase*, int32_t, RValue* out)
 {
     if (g_NewBehaviour) return SetReal(out, g_GameClock.GetFPS());
-    return Run_Room != nullptr && SetReal(out, Run_Room->m_speed);
+    return g_currentRoom.room != nullptr && SetReal(out, g_currentRoom.room->m_speed);
 }
 
 // A speed is refused when it would be stored as 0 or less: the rounded value
@@ -84,56 +84,56 @@ bool SetRoomSpeed(KWObjectBase*, int32_t, RValue* value)
         g_GameClock.SetFPS(speed);
         return true;
     }
-    if (Run_Room == nullptr) return false;
-    Run_Room->m_speed = RealToInt32(speed);
+    if (g_currentRoom.room == nullptr) return false;
+    g_currentRoom.room->m_speed = RealToInt32(speed);
     return true;
 }
 
 bool GetRoomPersistent(KWObjectBase*, int32_t, RValue* out)
 {
-    return Run_Room != nullptr && SetReal(out, Run_Room->m_persistent);
+    return g_currentRoom.room != nullptr && SetReal(out, g_currentRoom.room->m_persistent);
 }
 
 bool SetRoomPersistent(KWObjectBase*, int32_t, RValue* value)
 {
-    if (Run_Room == nullptr) return false;
-    Run_Room->m_persistent = Variable_Flag(*value) ? 1 : 0;
+    if (g_currentRoom.room == nullptr) return false;
+    g_currentRoom.room->m_persistent = Variable_Flag(*value) ? 1 : 0;
     return true;
 }
 
 bool GetRoomColour(KWObjectBase*, int32_t, RValue* out)
 {
-    return Run_Room != nullptr && SetReal(out, static_cast<double>(Run_Room->m_colour));
+    return g_currentRoom.room != nullptr && SetReal(out, static_cast<double>(g_currentRoom.room->m_colour));
 }
 
 bool SetRoomColour(KWObjectBase*, int32_t, RValue* value)
 {
-    if (Run_Room == nullptr) return false;
-    Run_Room->m_colour = Variable_RoundToColour(ValueToReal(*value));
+    if (g_currentRoom.room == nullptr) return false;
+    g_currentRoom.room->m_colour = Variable_RoundToColour(ValueToReal(*value));
     return true;
 }
 
 bool GetShowColour(KWObjectBase*, int32_t, RValue* out)
 {
-    return Run_Room != nullptr && SetReal(out, Run_Room->m_drawBackgroundColour);
+    return g_currentRoom.room != nullptr && SetReal(out, g_currentRoom.room->m_drawBackgroundColour);
 }
 
 bool SetShowColour(KWObjectBase*, int32_t, RValue* value)
 {
-    if (Run_Room == nullptr) return false;
-    Run_Room->m_drawBackgroundColour = Variable_Flag(*value) ? 1 : 0;
+    if (g_currentRoom.room == nullptr) return false;
+    g_currentRoom.room->m_drawBackgroundColour = Variable_Flag(*value) ? 1 : 0;
     return true;
 }
 
 bool GetViewsEnabled(KWObjectBase*, int32_t, RValue* out)
 {
-    return Run_Room != nullptr && SetReal(out, Run_Room->m_viewsEnabled);
+    return g_currentRoom.room != nullptr && SetReal(out, g_currentRoom.room->m_viewsEnabled);
 }
 
 bool SetViewsEnabled(KWObjectBase*, int32_t, RValue* value)
 {
-    if (Run_Room == nullptr) return false;
-    Run_Room->m_viewsEnabled = Variable_Flag(*value) ? 1 : 0;
+    if (g_currentRoom.room == nullptr) return false;
+    g_currentRoom.room->m_viewsEnabled = Variable_Flag(*value) ? 1 : 0;
     return true;
 }
 
@@ -151,13 +151,13 @@ Slot* SlotOf(int32_t index);
 template <>
 RoomBackground* SlotOf<RoomBackground>(int32_t index)
 {
-    return Run_Room != nullptr ? Run_Room->m_backgrounds[Variable_Slot(index, ROOM_BACKGROUND_SLOTS)] : nullptr;
+    return g_currentRoom.room != nullptr ? g_currentRoom.room->m_backgrounds[Variable_Slot(index, ROOM_BACKGROUND_SLOTS)] : nullptr;
 }
 
 template <>
 RoomView* SlotOf<RoomView>(int32_t index)
 {
-    return Run_Room != nullptr ? Run_Room->m_views[Variable_Slot(index, ROOM_VIEW_SLOTS)] : nullptr;
+    return g_currentRoom.room != nullptr ? g_currentRoom.room->m_views[Variable_Slot(index, ROOM_VIEW_SLOTS)] : nullptr;
 }
 
 template <class Slot, class T, T Slot::*Field>

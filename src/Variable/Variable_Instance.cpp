@@ -117,8 +117,8 @@ bool SetDepth(KWObjectBase* self, int32_t, RValue* value)
     const float depth = Variable_Float(*value);
     if (depth == i->depth) return true;
     i->depth = depth;
-    if (Run_Room != nullptr && g_builtinServices.layerInstanceDepthChanged)
-        g_builtinServices.layerInstanceDepthChanged(Run_Room, i);
+    if (g_currentRoom.room != nullptr && g_builtinServices.layerInstanceDepthChanged)
+        g_builtinServices.layerInstanceDepthChanged(g_currentRoom.room, i);
     PointerList_AddUnique(g_DepthChangeQueue, i);
     return true;
 }
@@ -227,7 +227,7 @@ bool GetLayer(KWObjectBase* self, int32_t, RValue* out)
     if (i == nullptr) return false;
     int32_t id = -1;
     if (i->m_onLayer && g_builtinServices.layerFindById) {
-        void* layer = g_builtinServices.layerFindById(Run_Room, i->layer);
+        void* layer = g_builtinServices.layerFindById(g_currentRoom.room, i->layer);
         if (layer != nullptr && !(g_builtinServices.layerIsManaged && g_builtinServices.layerIsManaged(layer)))
             id = g_builtinServices.layerId ? g_builtinServices.layerId(layer) : i->layer;
     }
@@ -241,12 +241,12 @@ bool SetLayer(KWObjectBase* self, int32_t, RValue* value)
 {
     CInstance* i = Variable_AsInstance(self);
     if (i == nullptr) return false;
-    if (g_roomHooks.layerRemoveInstance) g_roomHooks.layerRemoveInstance(Run_Room, i);
+    if (g_roomHooks.layerRemoveInstance) g_roomHooks.layerRemoveInstance(g_currentRoom.room, i);
     i->m_onLayer = 0;
     i->layer = RealToInt32(ValueToReal(*value));
-    void* layer = g_builtinServices.layerFindById ? g_builtinServices.layerFindById(Run_Room, i->layer) : nullptr;
+    void* layer = g_builtinServices.layerFindById ? g_builtinServices.layerFindById(g_currentRoom.room, i->layer) : nullptr;
     if (layer != nullptr && g_roomHooks.layerCreateInstanceElement)
-        g_roomHooks.layerCreateInstanceElement(Run_Room, layer, i);
+        g_roomHooks.layerCreateInstanceElement(g_currentRoom.room, layer, i);
     return true;
 }
 

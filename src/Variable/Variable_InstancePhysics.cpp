@@ -44,12 +44,12 @@ bool IsReadOnly(W which)
 double StepsPerSecond()
 {
     if (g_NewBehaviour) return g_GameClock.GetFPS();
-    return Run_Room != nullptr ? Run_Room->m_speed : 0.0;
+    return g_currentRoom.room != nullptr ? g_currentRoom.room->m_speed : 0.0;
 }
 
 void* RoomWorld()
 {
-    return Run_Room != nullptr ? Run_Room->m_physicsWorld : nullptr;
+    return g_currentRoom.room != nullptr ? g_currentRoom.room->m_physicsWorld : nullptr;
 }
 
 // The instance, its body (read) and the world that a variable needs; false

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Code/Code_Variable.h"
-#include "Physics/Physics_RunnerHooks.h"
+#include "Physics/Physics_Entry.h"
 
 // In registration order.
 enum class PhysicsVariable : int {

@@ -40,9 +40,9 @@ protected:
     {
         Error_Init();
         g_headless = false;
-        g_errorDialogEnabled = true;
-        g_everyErrorFatal = false;
-        g_errorsCaught = false;
+        g_error.dialogEnabled = true;
+        g_error.everyErrorFatal = false;
+        g_error.caught = false;
         RoomRequestCode = ROOM_REQUEST_NONE;
         g_currentEvent = {3, 0, 2, 0};
         g_traceHeadAddress = &head;
@@ -68,7 +68,7 @@ protected:
         g_traceHeadAddress = nullptr;
         Error_Shutdown();
     }
-    std::string LastError() { return g_lastError && g_lastError->text ? g_lastError->text : ""; }
+    std::string LastError() { return g_error.last && g_error.last->text ? g_error.last->text : ""; }
     std::string Report(const std::string& header)
     {
         return kHashes + "\n" + header + "\n" + kHashes + "\n" + kDashes + "\n" +
@@ -78,14 +78,14 @@ protected:
 
 TEST_F(ErrorReport, AFatalReportHasTheEventTheObjectAndTheCallChain)
 {
-    g_errorDialogEnabled = false;
+    g_error.dialogEnabled = false;
     testing::internal::CaptureStdout();
     Error_ReportRuntime("boom", true);
     const std::string report = Report("FATAL ERROR in\naction number 1\nof Event 3/0\nfor object obj_main:\n\n\nboom");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR!!! :: " + report + "\n");
     EXPECT_EQ(LastError(), report);
-    EXPECT_TRUE(g_fatalErrorOccurred);
-    EXPECT_TRUE(g_errorOccurred);
+    EXPECT_TRUE(g_error.fatalOccurred);
+    EXPECT_TRUE(g_error.occurred);
     EXPECT_EQ(RoomRequestCode, ROOM_REQUEST_ABORT);
     EXPECT_EQ(s_quits, 1);
     EXPECT_EQ(s_inputClears, 1);
@@ -109,7 +109,7 @@ TEST_F(ErrorReport, UnknownNamesAndTheInterpreterPosition)
         return true;
     };
     g_traceHeadAddress = nullptr;
-    g_errorDialogEnabled = false;
+    g_error.dialogEnabled = false;
     testing::internal::CaptureStdout();
     Error_ReportRuntime(nullptr, false);
     testing::internal::GetCapturedStdout();
@@ -129,7 +129,7 @@ TEST_F(ErrorReport, UnknownNamesAndTheInterpreterPosition)
 
 TEST_F(ErrorReport, TimelineAndShaderForms)
 {
-    g_errorDialogEnabled = false;
+    g_error.dialogEnabled = false;
     g_currentEvent = {EVENT_TYPE_TIMELINE, 30, 0, 0};
     testing::internal::CaptureStdout();
     Error_ReportRuntime("late", false);
@@ -159,14 +159,14 @@ TEST_F(ErrorReport, IgnoreContinuesAndAbortTurnsTheErrorFatal)
     EXPECT_EQ(s_dialogs, 1);
     EXPECT_TRUE(s_dialogIgnore);
     EXPECT_EQ(s_dialogText, "\r\n" + std::string(43, '_') + "\r\nfirst       line");
-    EXPECT_FALSE(g_fatalErrorOccurred);
-    EXPECT_TRUE(g_errorOccurred);
+    EXPECT_FALSE(g_error.fatalOccurred);
+    EXPECT_TRUE(g_error.occurred);
     EXPECT_EQ(LastError(), "first\tline");
     EXPECT_EQ(RoomRequestCode, ROOM_REQUEST_NONE);
 
     s_dialogAnswer = 1;
     Error_Report("second", false);
-    EXPECT_TRUE(g_fatalErrorOccurred);
+    EXPECT_TRUE(g_error.fatalOccurred);
     EXPECT_EQ(RoomRequestCode, ROOM_REQUEST_ABORT);
     EXPECT_EQ(s_quits, 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR!!! :: first\tline\nERROR!!! :: second\n");
@@ -174,10 +174,10 @@ TEST_F(ErrorReport, IgnoreContinuesAndAbortTurnsTheErrorFatal)
 
 TEST_F(ErrorReport, TheLastErrorMayBeReportedAgain)
 {
-    g_errorDialogEnabled = false;
+    g_error.dialogEnabled = false;
     testing::internal::CaptureStdout();
     Error_Report("once", false);
-    Error_Report(g_lastError->text, false);
+    Error_Report(g_error.last->text, false);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR!!! :: once\nERROR!!! :: once\n");
     EXPECT_EQ(LastError(), "once");
 }
@@ -189,19 +189,19 @@ TEST_F(ErrorReport, AFatalErrorOffersNoIgnore)
     Error_Report("fatal", true);
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(s_dialogIgnore);
-    EXPECT_TRUE(g_fatalErrorOccurred);
+    EXPECT_TRUE(g_error.fatalOccurred);
 }
 
 TEST_F(ErrorReport, NoErrorsAndHeadlessRunsNeverShowTheDialog)
 {
-    g_errorDialogEnabled = false;
+    g_error.dialogEnabled = false;
     testing::internal::CaptureStdout();
     Error_Report("quiet", false);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR!!! :: quiet\n");
     EXPECT_EQ(s_dialogs, 0);
-    EXPECT_FALSE(g_fatalErrorOccurred);
+    EXPECT_FALSE(g_error.fatalOccurred);
 
-    g_errorDialogEnabled = true;
+    g_error.dialogEnabled = true;
     g_headless = true;
     testing::internal::CaptureStdout();
     Error_Report("headless", false);
@@ -212,31 +212,31 @@ TEST_F(ErrorReport, NoErrorsAndHeadlessRunsNeverShowTheDialog)
 
 TEST_F(ErrorReport, EveryErrorFatalAndCaughtErrors)
 {
-    g_errorDialogEnabled = false;
-    g_errorsCaught = true;
+    g_error.dialogEnabled = false;
+    g_error.caught = true;
     testing::internal::CaptureStdout();
     Error_Report("caught", false);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(LastError(), "caught");
 
     Error_Raise("raised %d", 7);
-    EXPECT_TRUE(g_errorPending);
-    EXPECT_STREQ(g_pendingErrorText, "raised 7");
+    EXPECT_TRUE(g_error.pending);
+    EXPECT_STREQ(g_error.pendingText, "raised 7");
     EXPECT_EQ(LastError(), "caught");
-    g_errorsCaught = false;
+    g_error.caught = false;
 
-    g_everyErrorFatal = true;
+    g_error.everyErrorFatal = true;
     testing::internal::CaptureStdout();
     Error_Report("now fatal", false);
     testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(g_fatalErrorOccurred);
+    EXPECT_TRUE(g_error.fatalOccurred);
 }
 
 TEST_F(ErrorReport, RaiseEndsTheProcessWithCodeOne)
 {
     EXPECT_EXIT(
         {
-            g_errorDialogEnabled = false;
+            g_error.dialogEnabled = false;
             Error_Raise("no way %s", "on");
         },
         testing::ExitedWithCode(1), "");
@@ -244,20 +244,20 @@ TEST_F(ErrorReport, RaiseEndsTheProcessWithCodeOne)
 
 TEST_F(ErrorReport, RaiseDuringAGameChangeEndsTheGameInstead)
 {
-    g_errorDialogEnabled = false;
+    g_error.dialogEnabled = false;
     g_errorHooks.gameChangePending = [] { return true; };
     testing::internal::CaptureStdout();
     Error_Raise("changing");
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(RoomRequestCode, ROOM_REQUEST_END_GAME);
-    EXPECT_TRUE(g_fatalErrorOccurred);
+    EXPECT_TRUE(g_error.fatalOccurred);
 }
 
 TEST_F(ErrorReport, TheProcessEndGoesThroughAReplaceableHandler)
 {
     static int code = 0;
     g_processExit = [](int c) { code = c; };
-    g_errorDialogEnabled = false;
+    g_error.dialogEnabled = false;
     testing::internal::CaptureStdout();
     Error_Raise("handled");
     testing::internal::GetCapturedStdout();
@@ -275,9 +275,9 @@ TEST_F(ErrorReport, WithoutAWindowTheStandInAnswersFromTheSettings)
         testing::internal::CaptureStderr();
         testing::internal::CaptureStdout();
         Error_Report("soft", false);
-        EXPECT_FALSE(g_fatalErrorOccurred);
+        EXPECT_FALSE(g_error.fatalOccurred);
         Error_Report("hard", true);
-        EXPECT_TRUE(g_fatalErrorOccurred);
+        EXPECT_TRUE(g_error.fatalOccurred);
         testing::internal::GetCapturedStdout();
         const std::string shown = testing::internal::GetCapturedStderr();
         EXPECT_NE(shown.find("Code Error"), std::string::npos);

@@ -27,14 +27,14 @@ protected:
     void TearDown() override
     {
         KWObjectBase_Free(self);
-        g_errorsCaught = false;
+        g_error.caught = false;
         g_RunnerOptions.newExecutor = true;
         GameTables::FreeCode();
         Error_Shutdown();
         TestGame::counter = 0;
     }
     CCode* Unit(int32_t codeIndex) { return Code_Get(Code_Add(codeIndex, false)); }
-    static std::string LastError() { return g_lastError && g_lastError->text ? g_lastError->text : ""; }
+    static std::string LastError() { return g_error.last && g_error.last->text ? g_error.last->text : ""; }
 
     KWObjectBase* self = nullptr;
 };
@@ -107,17 +107,17 @@ TEST_F(CodeUnits, AConstantUnitReleasesTheResultAndCopiesItsValue)
 
 TEST_F(CodeUnits, ARunWhoseErrorWasCaughtFails)
 {
-    g_errorsCaught = true;
+    g_error.caught = true;
     CCode* raising = Unit(4);
     Value result;
     EXPECT_FALSE(Code_Execute(nullptr, nullptr, raising, &result.v, 0));
-    EXPECT_STREQ(g_pendingErrorText, "test error 10");
+    EXPECT_STREQ(g_error.pendingText, "test error 10");
 
     EXPECT_FALSE(Code_ExecuteOrError(nullptr, nullptr, raising, &result.v, 0));
     EXPECT_STREQ(ValueStringText(result.v), "ERROR");
 
     EXPECT_FALSE(Code_ExecuteAndReport(nullptr, nullptr, raising, &result.v, 0));
-    EXPECT_FALSE(g_errorPending);
+    EXPECT_FALSE(g_error.pending);
     EXPECT_NE(LastError().find("test error 10"), std::string::npos);
 
     // The next clean run succeeds again.

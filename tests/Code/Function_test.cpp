@@ -239,7 +239,7 @@ TEST(ArgumentGetters, AWrongKindEndsTheProcess)
 {
     EXPECT_EXIT(
         {
-            g_errorDialogEnabled = false;
+            g_error.dialogEnabled = false;
             Value arg = Str("x");
             GetArgBool(&arg.v, 0);
         },

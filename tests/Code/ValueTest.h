@@ -58,17 +58,17 @@ inline std::string Text(RValue& v)
 struct CatchErrors {
     CatchErrors()
     {
-        g_errorsCaught = true;
-        g_errorPending = false;
-        g_pendingErrorText[0] = '\0';
+        g_error.caught = true;
+        g_error.pending = false;
+        g_error.pendingText[0] = '\0';
     }
-    ~CatchErrors() { g_errorsCaught = false; }
+    ~CatchErrors() { g_error.caught = false; }
     // The raised text ("" when none) and clear it.
     std::string Take()
     {
-        std::string s = g_errorPending ? g_pendingErrorText : "";
-        g_errorPending = false;
-        g_pendingErrorText[0] = '\0';
+        std::string s = g_error.pending ? g_error.pendingText : "";
+        g_error.pending = false;
+        g_error.pendingText[0] = '\0';
         return s;
     }
 };

@@ -78,7 +78,7 @@ protected:
         delete m_live;
         m_live = new RoomObject;
         m_live->CopyFrom(Room_Get(index), true);
-        Run_Room = m_live;
+        g_currentRoom.room = m_live;
         return m_live;
     }
 
@@ -87,7 +87,7 @@ protected:
     {
         delete m_live;
         m_live = new RoomObject;
-        Run_Room = m_live;
+        g_currentRoom.room = m_live;
         return m_live;
     }
 

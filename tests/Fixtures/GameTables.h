@@ -45,7 +45,7 @@ inline void FreeCode()
 inline void StartHeadless()
 {
     g_headless = true;
-    g_errorDialogEnabled = false;
+    g_error.dialogEnabled = false;
     Error_Init();
     ScriptObjectRegistry_Init();
 }
@@ -64,7 +64,7 @@ inline void Init()
 // at start. The live rooms the test made are its own to delete first.
 inline void Free()
 {
-    Run_Room = nullptr;
+    g_currentRoom.room = nullptr;
     Room_FreeAll();
     Instance_FreeAll();
     InstanceMap::Release();

@@ -326,7 +326,7 @@ TEST_F(DsBuiltins, ResizingToNothingIsFatal)
 {
     Call("ds_grid_create", {Real(2), Real(2)});
     Call("ds_grid_resize", {Real(0), Real(0), Real(3)});
-    EXPECT_TRUE(g_fatalErrorOccurred);
+    EXPECT_TRUE(g_error.fatalOccurred);
     EXPECT_NE(output.Take().find("Error: Can not resize a grid with a dimension of <=0"), std::string::npos);
     EXPECT_EQ(g_DsGridPool.Get(0)->Width(), 2);
 }

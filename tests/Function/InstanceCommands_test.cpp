@@ -49,7 +49,7 @@ TEST_F(InstanceCommands, CreatingAnUnknownObjectReportsAndGivesMinusOne)
 {
     EXPECT_EQ(CallReal("instance_create", {Num(0), Num(0), Num(9)}), -1.0);
     EXPECT_NE(LastError().find("Creating instance for non-existing object: 9"), std::string::npos);
-    EXPECT_FALSE(g_fatalErrorOccurred);
+    EXPECT_FALSE(g_error.fatalOccurred);
     EXPECT_EQ(Instance_CreateId(0, 0, 42), -1);
     EXPECT_EQ(CallReal("instance_create_layer", {Num(0), Num(0), Str("missing"), Num(OBJ_A)}), -1.0)
         << "a layer that does not exist";

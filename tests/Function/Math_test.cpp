@@ -74,7 +74,7 @@ TEST_F(MathBuiltins, SqrtAndArcsinOutsideTheirDomainReportAndGiveZero)
     EXPECT_NE(LastError().find("Error in function arcsin()."), std::string::npos);
     EXPECT_EQ(CallReal("darccos", {Num(-1.5)}), 0);
     EXPECT_NE(LastError().find("Error in function arccos()."), std::string::npos);
-    EXPECT_FALSE(g_fatalErrorOccurred);
+    EXPECT_FALSE(g_error.fatalOccurred);
 }
 
 TEST_F(MathBuiltins, SinglePrecisionRoutinesReportStringsWhereDoubleOnesConvertThem)

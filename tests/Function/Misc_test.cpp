@@ -1,8 +1,7 @@
-#include "Function/ScriptLibraryFixture.h"
-
+#include "Code/Code_Object.h"
 #include "Fixtures/CaptureConsole.h"
+#include "Function/ScriptLibraryFixture.h"
 #include "Graphics_API/Graphics_API_Entry.h"
-#include "Runner/Runner_Seams.h"
 
 namespace {
 
@@ -35,7 +34,7 @@ protected:
         ScriptLibraryFixture::SetUp();
         LinkRecord_Load(FillWithVariables);
         LinkRecord_ResolveNames();
-        Runner_MakeGlobalObject(0, 2);
+        GlobalObject_Make(0, 2);
         auto child = Object("obj_child", {{7, 15, CHILD_USER5}});
         child.parent = OBJ_PARENT;
         StartGame({Object("obj_parent", {{7, 15, PARENT_USER5}, {7, 30, PARENT_CLOSE}, {3, 0, PARENT_STEP}}), child,
@@ -50,7 +49,7 @@ protected:
     void TearDown() override
     {
         g_scriptConsole = saved;
-        Runner_FreeGlobalObject();
+        GlobalObject_Free();
         DebugDisplayFlags = 0;
         ScriptLibraryFixture::TearDown();
     }
@@ -113,7 +112,7 @@ TEST_F(MiscBuiltins, LocalVariablesByNameReadAndWriteTheInstance)
     Call("variable_local_set", {Str("x"), Num(12)}, self);
     EXPECT_EQ(self->x, 12.0f);
     EXPECT_EQ(CallReal("variable_local_get", {Str("x")}, self), 12);
-    EXPECT_FALSE(g_fatalErrorOccurred);
+    EXPECT_FALSE(g_error.fatalOccurred);
 }
 
 TEST_F(MiscBuiltins, ANameNeverUsedDoesNotExistAndJoinsTheNameTable)
@@ -146,7 +145,7 @@ TEST_F(MiscBuiltins, ArrayIndicesFrom32000AreRefusedBeforeTheAccess)
     EXPECT_NE(LastError().find("Array index >= 32000"), std::string::npos);
     Call("variable_local_array2_set", {Str("hp"), Num(0), Num(32000), Num(1)}, I(0));
     EXPECT_EQ(ValueKind(*I(0)->SlotAt(0)), VALUE_UNSET) << "nothing written";
-    EXPECT_FALSE(g_fatalErrorOccurred);
+    EXPECT_FALSE(g_error.fatalOccurred);
 }
 
 TEST_F(MiscBuiltins, AlarmsOfSelf)

@@ -17,7 +17,7 @@ protected:
 
 TEST_F(RoomCommands, NextAndPreviousFollowTheRoomOrder)
 {
-    ASSERT_EQ(Run_RoomIndex, 2);
+    ASSERT_EQ(g_currentRoom.index, 2);
     EXPECT_EQ(CallReal("room_next", {Num(2)}), 0.0);
     EXPECT_EQ(CallReal("room_next", {Num(1)}), -1.0) << "the last room";
     EXPECT_EQ(CallReal("room_previous", {Num(2)}), -1.0) << "the first room";
@@ -30,15 +30,15 @@ TEST_F(RoomCommands, NextAndPreviousFollowTheRoomOrder)
     EXPECT_EQ(g_RunGlobals.transitionKind, 0);
     Call("room_restart");
     EXPECT_EQ(RoomRequestCode, 2);
-    EXPECT_FALSE(g_fatalErrorOccurred);
+    EXPECT_FALSE(g_error.fatalOccurred);
 }
 
 TEST_F(RoomCommands, GoingPastTheLastRoomEndsTheGame)
 {
-    Run_RoomIndex = 1;
+    g_currentRoom.index = 1;
     Call("room_goto_next");
     EXPECT_EQ(RoomRequestCode, ROOM_REQUEST_ABORT);
-    EXPECT_TRUE(g_fatalErrorOccurred);
+    EXPECT_TRUE(g_error.fatalOccurred);
     EXPECT_NE(LastError().find("Moving to next room after the last room."), std::string::npos);
 }
 
@@ -89,7 +89,7 @@ TEST_F(RoomCommands, ScreenSaveWithoutANameIsAnError)
     Command_ScreenSave("");
     EXPECT_EQ(written, 0);
     EXPECT_NE(LastError().find("Trying to save screen to empty image file name."), std::string::npos);
-    EXPECT_FALSE(g_fatalErrorOccurred);
+    EXPECT_FALSE(g_error.fatalOccurred);
     Command_ScreenSave("shot.png");
     EXPECT_EQ(written, 1);
 }

@@ -17,12 +17,12 @@ protected:
         BuiltinFixture::SetUp();
         InitMathFunctions();
         Misc_RegisterBuiltins();
-        g_errorsCaught = true;
+        g_error.caught = true;
     }
 
     void TearDown() override
     {
-        g_errorsCaught = false;
+        g_error.caught = false;
         MathEpsilon = 1e-10;
         Date_SetUTC(false);
         BuiltinFixture::TearDown();
@@ -31,9 +31,9 @@ protected:
     // The raised (caught) error text since the last call, cleared.
     static std::string TakeRaised()
     {
-        std::string text = g_errorPending ? g_pendingErrorText : "";
-        g_errorPending = false;
-        g_pendingErrorText[0] = '\0';
+        std::string text = g_error.pending ? g_error.pendingText : "";
+        g_error.pending = false;
+        g_error.pendingText[0] = '\0';
         return text;
     }
 

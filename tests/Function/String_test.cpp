@@ -99,7 +99,7 @@ TEST_F(StringBuiltins, SetByteOutsideTheTextReportsAndReturnsTheCopy)
 {
     EXPECT_EQ(CallText("string_set_byte_at", Values({"abc", 4.0, 65.0})), "abc");
     EXPECT_NE(LastError().find("string_set_byte_at : index beyond end of string"), std::string::npos);
-    EXPECT_FALSE(g_fatalErrorOccurred);
+    EXPECT_FALSE(g_error.fatalOccurred);
 }
 
 TEST_F(StringBuiltins, WrongKindOfTextIsReportedAndReadAsEmpty)

@@ -54,7 +54,7 @@ protected:
         s_launched.clear();
         Host_SetBrowserLauncher(Capture);
         g_headless = false;
-        g_errorDialogEnabled = false;
+        g_error.dialogEnabled = false;
         Error_Init();
         StartConsoleLog();
     }

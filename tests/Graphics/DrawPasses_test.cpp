@@ -118,7 +118,7 @@ TEST_F(DrawPasses, AViewFollowingAnInstanceMovesBeforeItsDrawEvents)
     view.object = 0;
     room.views = {view};
     float seenX = -1;
-    LoopGame::actions[BEGIN] = [&seenX](CInstance*, CInstance*) { seenX = Run_Room->m_views[0]->xview; };
+    LoopGame::actions[BEGIN] = [&seenX](CInstance*, CInstance*) { seenX = g_currentRoom.room->m_views[0]->xview; };
     StartGame({Object("obj_target", AllDrawEvents())}, {room});
     Run_Frame();
     EXPECT_EQ(seenX, 480);
@@ -144,7 +144,7 @@ TEST_F(DrawPasses, LayerRuntimeDrawsViewsThroughTheirCameras)
     g_GameHeader.major = 2;
     ASSERT_TRUE(Load(w));
     Run_Start();
-    const int32_t cameraId = Run_Room->m_views[0]->cameraId;
+    const int32_t cameraId = g_currentRoom.room->m_views[0]->cameraId;
     ASSERT_NE(CameraManager::GetCamera(cameraId), nullptr);
     float seenX = -1, seenWidth = -1;
     LoopGame::actions[DRAW] = [&](CInstance*, CInstance*) {

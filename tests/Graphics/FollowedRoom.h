@@ -16,7 +16,7 @@ protected:
         m_room = new RoomObject();
         m_room->m_width = 800;
         m_room->m_height = 600;
-        Run_Room = m_room;
+        g_currentRoom.room = m_room;
         m_target = new CInstance(1000, 300, 100001, -1, false);
         InstanceMap::Insert(m_target->id, m_target);
     }
@@ -24,7 +24,7 @@ protected:
     // Leaves the room and frees it with the tables.
     void CloseRoom()
     {
-        Run_Room = nullptr;
+        g_currentRoom.room = nullptr;
         delete m_room;
         GameTables::Free();
     }

@@ -20,7 +20,7 @@ protected:
     {
         GraphicsTest::SetUp();
         Error_Init();
-        g_errorDialogEnabled = false;
+        g_error.dialogEnabled = false;
         g_headless = true;
         ASSERT_TRUE(Open(640, 480));
         Draw_InitState();
@@ -55,5 +55,5 @@ protected:
         return Pixel(x, y);
     }
 
-    static std::string LastError() { return g_lastError && g_lastError->text ? g_lastError->text : ""; }
+    static std::string LastError() { return g_error.last && g_error.last->text ? g_error.last->text : ""; }
 };

@@ -426,7 +426,7 @@ TEST_F(Primitives, IllegalTexturesAreRefusedAndDrawUntextured)
     // 5 names no slot; a number above 16384 that is no live handle is refused too.
     for (int64_t texture : {int64_t(5), int64_t(20000), int64_t(TEXTURE_PAGE_HANDLE_BASE) + 77}) {
         Error_Init();
-        g_errorDialogEnabled = false;
+        g_error.dialogEnabled = false;
         Draw_PrimitiveBegin(PRIM_POINTLIST, texture);
         EXPECT_NE(LastError().find("Illegal texture supplied."), std::string::npos) << texture;
         Draw_Vertex(1, 1);

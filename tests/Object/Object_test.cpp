@@ -36,7 +36,7 @@ protected:
             if (list->items[i] == index) return true;
         return false;
     }
-    static std::string LastError() { return g_lastError != nullptr ? g_lastError->text : ""; }
+    static std::string LastError() { return g_error.last != nullptr ? g_error.last->text : ""; }
 };
 
 TEST_F(Objects, RecordFieldsNamesAndEmptyIndices)
@@ -197,7 +197,7 @@ TEST_F(Objects, InvalidEventArgumentsAreFatal)
     ASSERT_TRUE(LoadObjects({Named("obj")}));
     EXPECT_EQ(Object_Get(0)->GetEvent(EVENT_STEP, -1), nullptr);
     EXPECT_NE(LastError().find("Invalid event argument"), std::string::npos);
-    EXPECT_TRUE(g_fatalErrorOccurred);
+    EXPECT_TRUE(g_error.fatalOccurred);
     EXPECT_EQ(RoomRequestCode, ROOM_REQUEST_ABORT);
 }
 

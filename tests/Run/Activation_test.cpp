@@ -28,7 +28,7 @@ protected:
     static std::vector<int32_t> DeactivatedIds()
     {
         std::vector<int32_t> ids;
-        for (CInstance* i = Run_Room->m_deactivated.head; i != nullptr; i = i->m_next) ids.push_back(i->id);
+        for (CInstance* i = g_currentRoom.room->m_deactivated.head; i != nullptr; i = i->m_next) ids.push_back(i->id);
         std::sort(ids.begin(), ids.end());
         return ids;
     }
@@ -46,7 +46,7 @@ TEST_F(Activation, DeactivateAllSparesSelfWhenAsked)
     Call("instance_deactivate_all", {Num(1)}, I(2));
     EXPECT_EQ(I(2)->m_deactivated, 0);
     EXPECT_EQ(I(0)->m_deactivated, 1) << "flagged at once";
-    EXPECT_EQ(Run_Room->m_active.count, 4) << "the lists change after the phase";
+    EXPECT_EQ(g_currentRoom.room->m_active.count, 4) << "the lists change after the phase";
     UpdateActiveLists();
     EXPECT_EQ(ActiveIds(), Ids({2}));
     EXPECT_EQ(DeactivatedIds(), Ids({0, 1, 3}));

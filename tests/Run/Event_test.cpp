@@ -45,7 +45,7 @@ TEST_F(Events, RecursionStopsAtDepthThirtyTwoWithAFatalReport)
                                "parenting"),
               std::string::npos)
         << LastError();
-    EXPECT_TRUE(g_fatalErrorOccurred);
+    EXPECT_TRUE(g_error.fatalOccurred);
     EXPECT_EQ(RoomRequestCode, ROOM_REQUEST_ABORT);
     EXPECT_EQ(g_EventDepth, 0) << "every level is unwound";
 }
@@ -108,7 +108,7 @@ TEST_F(Events, PerformAllStopsReachingOrdinaryInstancesOnceAChangeIsRequested)
     };
     StartTwoObjects(false);
     // A third instance of the plain object, after the persistent one.
-    Run_Room->AddInstance(0, 0, 0);
+    g_currentRoom.room->AddInstance(0, 0, 0);
     Event_PerformAll(EVENT_OTHER, USER0);
     std::vector<int32_t> ids;
     for (const Call& c : LoopGame::calls) ids.push_back(c.id);
@@ -124,7 +124,7 @@ TEST_F(Events, MissingObjectsAndEventsRunNothing)
     PerformEvent(i, i, 0, EVENT_STEP, 2);
     Event_Perform(nullptr, nullptr, EVENT_STEP, 0);
     EXPECT_TRUE(LoopGame::calls.empty());
-    EXPECT_FALSE(g_fatalErrorOccurred);
+    EXPECT_FALSE(g_error.fatalOccurred);
 }
 
 } // namespace

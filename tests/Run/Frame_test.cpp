@@ -49,7 +49,7 @@ TEST_F(Frame, RoomSpeedZeroBecomesOneInTheRoom)
 {
     StartWithSpeed(0);
     EXPECT_NEAR(static_cast<double>(WaitAfter(0)), 1000000, 5);
-    EXPECT_EQ(Run_Room->m_speed, 1);
+    EXPECT_EQ(g_currentRoom.room->m_speed, 1);
     EXPECT_EQ(Run_Frame(), 1);
 }
 

@@ -135,12 +135,12 @@ protected:
     static std::vector<int32_t> ActiveIds()
     {
         std::vector<int32_t> ids;
-        for (CInstance* i = Run_Room != nullptr ? Run_Room->m_active.head : nullptr; i != nullptr; i = i->m_next)
+        for (CInstance* i = g_currentRoom.room != nullptr ? g_currentRoom.room->m_active.head : nullptr; i != nullptr; i = i->m_next)
             ids.push_back(i->id);
         return ids;
     }
 
-    static std::string LastError() { return g_lastError != nullptr ? g_lastError->text : ""; }
+    static std::string LastError() { return g_error.last != nullptr ? g_error.last->text : ""; }
 
     std::vector<uint8_t> m_block;
 };

@@ -39,7 +39,7 @@ TEST_F(RoomChange, PersistentInstanceCarriesOverWithItsStateAndNoSecondCreate)
     before->SetAlarm(5, 77);
     before->x = 333;
     GoTo(1);
-    EXPECT_EQ(Run_RoomIndex, 1);
+    EXPECT_EQ(g_currentRoom.index, 1);
     EXPECT_EQ(ActiveIds(), (std::vector<int32_t>{FIRST_ID + 1}));
     EXPECT_EQ(InstanceMap::Find(FIRST_ID), nullptr);
     CInstance* after = InstanceMap::Find(FIRST_ID + 1);
@@ -95,7 +95,7 @@ TEST_F(RoomChange, RestartRunsTheEndEventsThenStartsAgainWithTheSameRandomSequen
     CRand_Seed(7);
     GoTo(1);
     GoTo(ROOM_REQUEST_RESTART_GAME);
-    EXPECT_EQ(Run_RoomIndex, 0);
+    EXPECT_EQ(g_currentRoom.index, 0);
     EXPECT_EQ(Codes(), (std::vector<int32_t>{CREATE, GAME_START, ROOM_START})) << "room b had no instances to end";
     const int after[] = {CRand_Next(), CRand_Next()};
     EXPECT_EQ(after[0], expected[0]);
@@ -125,13 +125,13 @@ TEST_F(RoomChange, EndAndAbortStopTheMainLoop)
 TEST_F(RoomChange, SwitchAskedInTheFirstRoomsCreateEventHappensInsideGameStart)
 {
     LoopGame::actions[CREATE] = [](CInstance*, CInstance*) {
-        if (Run_RoomIndex == 0) RoomRequestCode = 1;
+        if (g_currentRoom.index == 0) RoomRequestCode = 1;
     };
     StartGame({Object("obj_plain", kRoomEvents)},
               {RoomWith({{0, 0, 0, FIRST_ID}, {0, 0, 0, FIRST_ID + 1}}, "room_a"),
                RoomWith({{0, 0, 0, FIRST_ID + 2}}, "room_b")},
               {0, 1});
-    EXPECT_EQ(Run_RoomIndex, 1) << "before any frame";
+    EXPECT_EQ(g_currentRoom.index, 1) << "before any frame";
     EXPECT_EQ(RoomRequestCode, ROOM_REQUEST_NONE);
     // Room a: the second create event is dropped once the change is pending,
     // game start and room start run nowhere, room end runs for both; then
@@ -148,7 +148,7 @@ TEST_F(RoomChange, GameEndRunsRoomEndAndGameEndAndFreesTheRooms)
     LoopGame::calls.clear();
     Game_End();
     EXPECT_EQ(Codes(), (std::vector<int32_t>{ROOM_END, GAME_END}));
-    EXPECT_EQ(Run_Room, nullptr);
+    EXPECT_EQ(g_currentRoom.room, nullptr);
     EXPECT_TRUE(LiveRooms.empty());
     EXPECT_EQ(InstanceMap::Find(FIRST_ID), nullptr);
     Game_End(); // without a room nothing more happens
@@ -158,7 +158,7 @@ TEST_F(RoomChange, GameEndRunsRoomEndAndGameEndAndFreesTheRooms)
 TEST_F(RoomChange, GameWithoutRoomsEndsAfterTheFirstFrame)
 {
     StartGame({Object("obj_plain", kRoomEvents)}, {}, {});
-    EXPECT_EQ(Run_Room, nullptr);
+    EXPECT_EQ(g_currentRoom.room, nullptr);
     EXPECT_EQ(Run_Frame(), 60);
     EXPECT_EQ(RunState, 0);
 }

@@ -78,7 +78,7 @@ TEST_F(Step, InstanceMadeInAPassGetsThatPassOnlyFromTheNext)
 {
     CInstance* made = nullptr;
     LoopGame::actions[STEP] = [&made](CInstance* self, CInstance*) {
-        if (made == nullptr && self->id == FIRST_ID) made = Run_Room->AddInstance(5, 5, 0);
+        if (made == nullptr && self->id == FIRST_ID) made = g_currentRoom.room->AddInstance(5, 5, 0);
     };
     StartGame({Object("obj_a", {{3, 0, STEP}, {3, 2, END_STEP}})}, {RoomWith({{0, 0, 0, FIRST_ID}})});
     Run_Frame();
@@ -93,7 +93,7 @@ TEST_F(Step, InstanceMadeInAPassGetsThatPassOnlyFromTheNext)
 TEST_F(Step, RoomChangeInBeginStepEndsTheStep)
 {
     LoopGame::actions[BEGIN_STEP] = [](CInstance*, CInstance*) {
-        if (Run_RoomIndex == 0) RoomRequestCode = 1;
+        if (g_currentRoom.index == 0) RoomRequestCode = 1;
     };
     StartGame({Object("obj_a", {{3, 1, BEGIN_STEP}, {2, 0, ALARM0}, {3, 0, STEP}, {3, 2, END_STEP}, {7, 4, CREATE}})},
               {RoomWith({{0, 0, 0, FIRST_ID}}, "room_first"), RoomWith({{0, 0, 0, FIRST_ID + 1}}, "room_second")},
@@ -107,7 +107,7 @@ TEST_F(Step, RoomChangeInBeginStepEndsTheStep)
     // The begin step, then only the new room's start event: no alarm, step or end step.
     EXPECT_EQ(codes, (std::vector<int32_t>{BEGIN_STEP, CREATE}));
     EXPECT_EQ(LoopGame::calls.back().id, FIRST_ID + 1);
-    EXPECT_EQ(Run_RoomIndex, 1);
+    EXPECT_EQ(g_currentRoom.index, 1);
     EXPECT_EQ(g_RunGlobals.stepCount, steps) << "a step that ended early is not counted";
     EXPECT_EQ(RoomRequestCode, ROOM_REQUEST_NONE);
 }
@@ -225,7 +225,7 @@ TEST_F(Step, DepthChangesAreAppliedAfterThePhase)
         if (self->id != FIRST_ID) return;
         self->depth = 100;
         PointerList_AddUnique(g_DepthChangeQueue, self);
-        EXPECT_EQ(Run_Room->m_active.head, self) << "the list is not re-sorted during the phase";
+        EXPECT_EQ(g_currentRoom.room->m_active.head, self) << "the list is not re-sorted during the phase";
     };
     StartGame({Object("obj_a", {{3, 0, STEP}})}, {RoomWith({{0, 0, 0, FIRST_ID}, {0, 0, 0, FIRST_ID + 1}})});
     Run_Frame();

@@ -8,7 +8,6 @@
 #include "Run/Run_RoomRequest.h"
 #include "Runner/Runner_DataChunks.h"
 #include "Runner/Runner_Header.h"
-#include "Runner/Runner_Seams.h"
 #include "RunnerTestSupport.h"
 #include "Support/Support_ChunkRegistry.h"
 
@@ -321,7 +320,7 @@ TEST_F(DataFileTest, GlobalObjectHasASlotForEveryVariableAndIsMadeOnce)
         SCOPED_TRACE(c.name);
         ResetRunnerState();
         g_headless = true;
-        Runner_FreeGlobalObject();
+        GlobalObject_Free();
         s_linkGlobals = c.linkGlobals;
         s_linkInstances = c.linkInstances;
         LinkRecord_Load(FillCounts);
@@ -340,7 +339,7 @@ TEST_F(DataFileTest, GlobalObjectHasASlotForEveryVariableAndIsMadeOnce)
         EXPECT_EQ(g_globalObject, first);
         LinkRecord_Free();
     }
-    Runner_FreeGlobalObject();
+    GlobalObject_Free();
     EXPECT_EQ(g_globalObject, nullptr);
     EXPECT_EQ(KWObjectBase_FreeListCount(), 0);
 }

@@ -31,7 +31,7 @@ protected:
     {
         if (g_globalObject) KWObjectBase_Free(g_globalObject);
         g_globalObject = nullptr;
-        g_errorsCaught = false;
+        g_error.caught = false;
         Script_Shutdown();
         GameTables::FreeCode();
         DataFile_SetBlock(nullptr, 0);
@@ -57,7 +57,7 @@ protected:
         });
         return ok;
     }
-    static std::string LastError() { return g_lastError && g_lastError->text ? g_lastError->text : ""; }
+    static std::string LastError() { return g_error.last && g_error.last->text ? g_error.last->text : ""; }
 
     std::vector<uint8_t> file;
 };
@@ -112,7 +112,7 @@ TEST_F(Scripts, AScriptWithoutACompiledRoutineFailsToRunInsteadOfCallingAStrayEn
     Value arg = Real(1);
     Value result;
     EXPECT_FALSE(Script_Execute(1, nullptr, nullptr, 1, &result.v, &arg.v));
-    EXPECT_STREQ(g_pendingErrorText, "In script scr_bad:\nno compiled routine for code index 99");
+    EXPECT_STREQ(g_error.pendingText, "In script scr_bad:\nno compiled routine for code index 99");
     EXPECT_EQ(ValueKind(arg.v), VALUE_UNDEFINED); // the arguments are released all the same
 }
 
@@ -123,7 +123,7 @@ TEST_F(Scripts, WithoutCompiledCodeOrACodeChunkAScriptCannotBeBound)
     EXPECT_FALSE(Script_Prepare());
     g_compiledMode = true;
     EXPECT_EQ(LastError(), "COMPILATION ERROR in Script: scr_add\n");
-    EXPECT_TRUE(g_fatalErrorOccurred);
+    EXPECT_TRUE(g_error.fatalOccurred);
 }
 
 TEST_F(Scripts, PrepareRunsTheGlobalInitialisationCodeOnTheGlobalObject)

@@ -71,13 +71,13 @@ TEST_F(GlobalVariables, RoundingAndFlagSetters)
 TEST_F(GlobalVariables, IndexedSlotsOutsideTheEightAddressSlotZero)
 {
     EXPECT_TRUE(Set("view_xview", 5, nullptr, 9));
-    EXPECT_EQ(Run_Room->m_views[0]->xview, 5.0f);
+    EXPECT_EQ(g_currentRoom.room->m_views[0]->xview, 5.0f);
     EXPECT_EQ(Real("view_xview", nullptr, 0), 5.0);
-    Run_Room->m_backgrounds[0]->alpha = 0.25f;
+    g_currentRoom.room->m_backgrounds[0]->alpha = 0.25f;
     EXPECT_EQ(Real("background_alpha", nullptr, -1), 0.25);
     EXPECT_EQ(Real("background_alpha"), 0.25) << "no subscript reads slot 0";
     EXPECT_TRUE(Set("view_wport", 320.5, nullptr, 3));
-    EXPECT_EQ(Run_Room->m_views[3]->wport, 320);
+    EXPECT_EQ(g_currentRoom.room->m_views[3]->wport, 320);
     EXPECT_TRUE(Set("background_colour", 4294967295.0));
     EXPECT_EQ(Real("background_color"), 4294967295.0) << "colours read back unsigned";
 }
@@ -90,7 +90,7 @@ TEST_F(GlobalVariables, BackgroundSizeComesFromTheResourceTheSlotNames)
         *w = 64, *h = 32;
         return true;
     };
-    Run_Room->m_backgrounds[2]->index = 4;
+    g_currentRoom.room->m_backgrounds[2]->index = 4;
     EXPECT_EQ(Real("background_width", nullptr, 2), 64.0);
     EXPECT_EQ(Real("background_height", nullptr, 2), 32.0);
     g_roomHooks.backgroundSize = nullptr;
@@ -131,13 +131,13 @@ TEST_F(GlobalVariables, HealthFiresTheNoMoreHealthEventWhenItDropsToZero)
 
 TEST_F(GlobalVariables, RoomSpeedBelowOneIsRefused)
 {
-    const int32_t before = Run_Room->m_speed;
+    const int32_t before = g_currentRoom.room->m_speed;
     EXPECT_FALSE(Set("room_speed", 0.4));
     EXPECT_NE(LastError().find("Trying to set the room speed to a value <= 0."), std::string::npos);
     // 0.6 rounds to 1 but would be stored truncated to 0: refused as well.
     EXPECT_FALSE(Set("room_speed", 0.6));
     EXPECT_FALSE(Set("room_speed", -5));
-    EXPECT_EQ(Run_Room->m_speed, before);
+    EXPECT_EQ(g_currentRoom.room->m_speed, before);
     EXPECT_TRUE(Set("room_speed", 45.9));
     EXPECT_EQ(Real("room_speed"), 45.0) << "truncated toward zero";
 }
@@ -179,7 +179,7 @@ TEST_F(GlobalVariables, AssigningRoomRequestsTheRoomChange)
     Set("room", 7);
     EXPECT_EQ(RoomRequestCode, ROOM_REQUEST_ABORT);
     EXPECT_NE(LastError().find("Unexisting room number: 7"), std::string::npos);
-    EXPECT_TRUE(g_fatalErrorOccurred);
+    EXPECT_TRUE(g_error.fatalOccurred);
     EXPECT_EQ(Real("room_first"), 0.0);
     EXPECT_EQ(Real("room_last"), 1.0);
 }
@@ -211,7 +211,7 @@ TEST_F(GlobalVariables, ArgumentsOfTheRunningScript)
     ValueMakeReal(v, 1);
     ASSERT_TRUE(Variable_GetByIndex(nullptr, Id("argument3"), ARRAY_INDEX_NONE, &v));
     EXPECT_EQ(ValueKind(v), VALUE_UNDEFINED) << "argument3 of a three-argument call";
-    EXPECT_FALSE(g_fatalErrorOccurred);
+    EXPECT_FALSE(g_error.fatalOccurred);
 
     EXPECT_TRUE(Set("argument", 5, nullptr, 1));
     EXPECT_EQ(ValueKind(args[1]), VALUE_REAL) << "the whole slot is replaced";
@@ -220,7 +220,7 @@ TEST_F(GlobalVariables, ArgumentsOfTheRunningScript)
 
     ASSERT_TRUE(Variable_GetByIndex(nullptr, Id("argument"), 3, &v));
     EXPECT_EQ(ValueKind(v), VALUE_UNDEFINED);
-    EXPECT_TRUE(g_fatalErrorOccurred);
+    EXPECT_TRUE(g_error.fatalOccurred);
     EXPECT_NE(LastError().find("illegal access of argument, argument is not provided to script"), std::string::npos);
     for (RValue& a : args) ValueFree(a);
 }
@@ -277,7 +277,7 @@ TEST_F(GlobalVariables, ErrorVariables)
     RValue text = Str("broken");
     StringRecord* record = text.pString;
     EXPECT_TRUE(Variable_SetByIndex(nullptr, Id("error_last"), ARRAY_INDEX_NONE, &text));
-    EXPECT_EQ(g_lastError, record) << "the assigned record is shared";
+    EXPECT_EQ(g_error.last, record) << "the assigned record is shared";
     ValueFree(text);
     EXPECT_EQ(Text("error_last"), "broken");
     Set("error_last", 3);
@@ -335,12 +335,12 @@ TEST_F(GlobalVariables, InputVariablesStoreOnlyValidValues)
 
 TEST_F(GlobalVariables, RoomVariablesFailWithoutARoom)
 {
-    RoomObject* room = Run_Room;
-    Run_Room = nullptr;
+    RoomObject* room = g_currentRoom.room;
+    g_currentRoom.room = nullptr;
     EXPECT_FALSE(Set("room_width", 10));
     EXPECT_TRUE(std::isnan(Real("view_xview")));
     EXPECT_EQ(Real("instance_count"), 0.0);
-    Run_Room = room;
+    g_currentRoom.room = room;
 }
 
 } // namespace

@@ -1,3 +1,0 @@
-#include "Code/Code_Entry.h"
-
-void VM_Init() {}

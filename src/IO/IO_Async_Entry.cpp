@@ -1,3 +1,0 @@
-#include "IO/IO_Async_Entry.h"
-
-void AsyncRequests_Process() {}

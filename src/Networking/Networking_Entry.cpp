@@ -1,3 +1,0 @@
-#include "Networking/Networking_Entry.h"
-
-void Network_Poll() {}

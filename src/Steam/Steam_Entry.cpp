@@ -1,3 +1,0 @@
-#include "Steam/Steam_Entry.h"
-
-void Steam_Process() {}
