@@ -1,6 +1,7 @@
 // One fuzz input through the data-file reader: the pre-scan and the dispatch
 // of every chunk to the readers the runner registers, on a writable copy of
-// the input, then the release of everything they made. Shared by the libFuzzer
+// the input, then the release of everything they made (the pass's shutdown
+// and the program tables, as at the program's end). Shared by the libFuzzer
 // target and the test that runs the same reading over mutated seeds.
 #pragma once
 
@@ -8,6 +9,7 @@
 #include "Option/Option_Header.h"
 #include "Option/Option_RunnerState.h"
 #include "Runner/Runner_DataChunks.h"
+#include "Runner/Runner_ProgramTables.h"
 #include "Runner/Runner_Startup.h"
 #include "Runner/Runner_State.h"
 #include "Support/Support_DataFile.h"
@@ -30,6 +32,7 @@ inline void ReadOne(const uint8_t* data, size_t size)
     tagIConsole* const runner = g_runnerConsole;
     tagIConsole* const script = g_scriptConsole;
     g_runnerConsole = g_scriptConsole = &silent;
+    ProgramTablesScope tables;
     g_headless = true;
     g_Runner.launchReturn = true; // an unresolved name ends the game, not the process
     g_GameHeader = GameHeader{};

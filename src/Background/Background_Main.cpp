@@ -1,5 +1,6 @@
 #include "Background/Background_Main.h"
 
+#include "Code/Code_Constant.h"
 #include "Graphics/Graphics_ResourceFiles.h"
 #include "Room/Room_Class.h"
 #include "Support/Support_ChunkRegistry.h"
@@ -221,4 +222,5 @@ void Background_RegisterModule()
     DataFile_RegisterChunkReader("BGND", Background_LoadChunk);
     DataFile_RegisterTableReset(TableReset::Backgrounds, Background_FreeTable);
     g_roomHooks.backgroundSize = BackgroundSize;
+    g_assetLookups[ASSET_BACKGROUND] = Background_Find;
 }

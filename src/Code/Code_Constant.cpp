@@ -2,15 +2,13 @@
 
 #include "Code/Code_Message.h"
 #include "Option/Option_RunnerOptions.h"
-#include "Script/Script_Main.h"
 
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
 
-AssetNameLookup g_assetLookups[ASSET_KIND_COUNT] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                    nullptr, nullptr, Script_Find, nullptr, nullptr};
+AssetNameLookup g_assetLookups[ASSET_KIND_COUNT] = {};
 void (*g_platformConstantsInit)() = nullptr;
 
 namespace {

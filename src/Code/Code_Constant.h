@@ -43,8 +43,8 @@ enum AssetKind {
     ASSET_SHADER,
     ASSET_KIND_COUNT,
 };
-// Each resource module installs its name lookup (index or -1); the script
-// table's is there from the start.
+// Each resource module installs its name lookup (index or -1) when it
+// registers with the start-up.
 using AssetNameLookup = int32_t (*)(const char* name);
 extern AssetNameLookup g_assetLookups[ASSET_KIND_COUNT];
 

@@ -5,6 +5,7 @@
 #include "Base/Error_Context.h"
 #include "Function/Function_Graphics.h"
 #include "Option/Option_RunnerState.h"
+#include "Platform/MemoryManager.h"
 #include "Platform/Platform_Timing.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_GameLoad_Entry.h"
@@ -82,7 +83,7 @@ void Command_ScreenSave(const char* fileName)
     // The target holds blue first; the file wants red first.
     Pixels_SwapRedBlue(pixels, width, height);
     g_builtinServices.writePng(fileName, pixels, width, height);
-    std::free(pixels);
+    MemoryManager::Free(pixels);
 }
 
 // ---------------------------------------------------------------------------

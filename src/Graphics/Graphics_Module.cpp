@@ -13,4 +13,5 @@ void Drawing_RegisterModule()
     Font_RegisterModule();
     Camera_InstallHooks();
     Draw_InstallHooks();
+    Drawing_InstallServices();
 }

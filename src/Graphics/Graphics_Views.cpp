@@ -67,9 +67,9 @@ void Draw_UpdateViews()
         ViewMouseMap_Set(i, float(v.xport), float(v.yport), float(v.wport), float(v.hport), v.xview, v.yview,
                          v.wview, v.hview, v.angle, v.surfaceId, v.cameraId);
         left = std::min(left, float(v.xport));
-        right = std::max(right, float(v.xport + v.wport));
+        right = std::max(right, float(int64_t(v.xport) + v.wport));
         top = std::min(top, float(v.yport));
-        bottom = std::max(bottom, float(v.yport + v.hport));
+        bottom = std::max(bottom, float(int64_t(v.yport) + v.hport));
     }
     PortScale.x = float(g_applicationSurface.width) / (right - left);
     PortScale.y = float(g_applicationSurface.height) / (bottom - top);
@@ -83,12 +83,15 @@ void Draw_SetBackbufferForRoom()
     if (room == nullptr) return;
     int32_t width = room->m_width, height = room->m_height;
     if (room->m_viewsEnabled) {
-        width = height = 8;
+        // Ports come from the file: their far edges are summed in 64 bits.
+        int64_t right = 8, bottom = 8;
         for (const RoomView* v : room->m_views) {
             if (!v->visible) continue;
-            width = std::max(width, v->xport + v->wport);
-            height = std::max(height, v->yport + v->hport);
+            right = std::max(right, int64_t(v->xport) + v->wport);
+            bottom = std::max(bottom, int64_t(v->yport) + v->hport);
         }
+        width = int32_t(std::min<int64_t>(right, INT32_MAX));
+        height = int32_t(std::min<int64_t>(bottom, INT32_MAX));
     }
     width = std::min(width, Display_GetWidth());
     height = std::min(height, Display_GetHeight());

@@ -120,12 +120,13 @@ bool Window_Create(int32_t width, int32_t height)
     int32_t screenWidth = Host_GetSystemMetrics(SM_CXSCREEN);
     int32_t screenHeight = Host_GetSystemMetrics(SM_CYSCREEN);
     int32_t chrome = borderless ? 0 : Host_GetSystemMetrics(SM_CYCAPTION) + 2 * Host_GetSystemMetrics(SM_CYFRAME);
-    int32_t clientWidth = std::min(width, screenWidth);
-    int32_t clientHeight = std::min(height, screenHeight - chrome);
+    // The size comes from the file: at least one pixel, at most the screen.
+    int32_t clientWidth = std::clamp(width, 1, std::max(screenWidth, 1));
+    int32_t clientHeight = std::clamp(height, 1, std::max(screenHeight - chrome, 1));
     device.client = Size32{clientWidth, clientHeight};
     w.outerWidth = clientWidth;
     w.outerHeight = clientHeight;
-    device.windowSize = Size32{width, height};
+    device.windowSize = Size32{std::max(width, 1), std::max(height, 1)};
 
     w.windowedStyle = WindowedStyleFor(settings.infoFlags);
     uint32_t creationStyle = (settings.infoFlags & INFO_FULLSCREEN) ? WS_POPUP : w.windowedStyle;

@@ -3,6 +3,7 @@
 #include "Base/Console.h"
 #include "Base/Error.h"
 #include "Base/Error_Context.h"
+#include "Code/Code_Constant.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Object.h"
@@ -252,6 +253,7 @@ void Object_RegisterReaders()
 {
     DataFile_RegisterChunkReader("OBJT", Object_LoadChunk);
     DataFile_RegisterTableReset(TableReset::Objects, Object_InitTable);
+    g_assetLookups[ASSET_OBJECT] = Object_Find;
 }
 
 void Object_LinkParents()

@@ -31,6 +31,13 @@ float FloatAt(uint64_t offset)
     return f;
 }
 
+// A float from the file truncated to 32 bits; a value out of range, or no
+// number, gives INT32_MIN, as the machine's conversion does.
+int32_t TruncatedInt(float value)
+{
+    return value >= -2147483648.0f && value < 2147483648.0f ? static_cast<int32_t>(value) : INT32_MIN;
+}
+
 char* CopyText(const char* text)
 {
     return text != nullptr ? strdup(text) : nullptr;
@@ -180,11 +187,11 @@ bool RoomObject::Load(uint32_t at)
     const int16_t format = static_cast<int16_t>(flags >> 16);
     if (version >= 6) {
         m_usesPhysics = word(56) != 0;
-        m_gravityX = static_cast<int32_t>(FloatAt(uint64_t(at) + 76));
-        m_gravityY = static_cast<int32_t>(FloatAt(uint64_t(at) + 80));
+        m_gravityX = TruncatedInt(FloatAt(uint64_t(at) + 76));
+        m_gravityY = TruncatedInt(FloatAt(uint64_t(at) + 80));
         m_pixelsToMetres = FloatAt(uint64_t(at) + 84);
         if (m_usesPhysics && g_roomHooks.physicsWorldCreate) {
-            const int32_t rate = g_GameHeader.major >= 2 ? static_cast<int32_t>(g_GameHeader.framesPerSecond) : m_speed;
+            const int32_t rate = g_GameHeader.major >= 2 ? TruncatedInt(g_GameHeader.framesPerSecond) : m_speed;
             m_physicsWorld = g_roomHooks.physicsWorldCreate(m_pixelsToMetres, rate);
             if (m_physicsWorld != nullptr && g_roomHooks.physicsWorldSetGravity)
                 g_roomHooks.physicsWorldSetGravity(m_physicsWorld, float(m_gravityX), float(m_gravityY));

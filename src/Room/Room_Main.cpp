@@ -1,5 +1,6 @@
 #include "Room/Room_Main.h"
 
+#include "Code/Code_Constant.h"
 #include "Option/Option_Header.h"
 #include "Support/Support_ChunkRegistry.h"
 #include "Support/Support_DataFile.h"
@@ -62,6 +63,7 @@ void Room_RegisterReaders()
 {
     DataFile_RegisterChunkReader("ROOM", Room_LoadChunk);
     DataFile_RegisterTableReset(TableReset::Rooms, Room_ResetTables);
+    g_assetLookups[ASSET_ROOM] = Room_Find;
 }
 
 void Room_SetLastInstanceId(int32_t id)

@@ -5,6 +5,7 @@
 #include "Graphics/Graphics_Window.h"
 #include "Object/Object_Main.h"
 #include "Room/Room_Main.h"
+#include "Run/Run_Frame.h"
 #include "Run/Run_Instance.h"
 #include "Run/Run_RoomRequest.h"
 #include "Run/Run_Step.h"
@@ -110,4 +111,5 @@ void Instances_RegisterModule()
     TimeLine_RegisterReaders();
     Instances_InstallLookups();
     g_windowHooks.refreshJoysticks = Joystick_DetectAgain;
+    g_windowHooks.requestPause = Platform_RequestPause;
 }

@@ -37,6 +37,21 @@ bool TextField(const uint8_t* p, uint32_t at, std::string& out, const char* what
     return true;
 }
 
+// Where the room order (its count, then the indices) lies in the header of a
+// bytecode version.
+uint32_t RoomOrderOffset(uint8_t version)
+{
+    if (version < 8) return 36;
+    if (version < 10) return 100;
+    switch (version) {
+    case 10: return 104;
+    case 11: return 112;
+    case 12: return 120;
+    case 13: return 124;
+    default: return 128;
+    }
+}
+
 void ReadWindow(const uint8_t* p, GameHeader& h)
 {
     h.windowWidth = I32(p, 60);
@@ -88,7 +103,9 @@ bool Header_PreScan(uint8_t* p, uint32_t length)
 bool Header_Load(uint8_t* p, uint32_t length, uint8_t*)
 {
     GameHeader& h = g_GameHeader;
-    if (!Need(length, 132)) return false;
+    if (!Need(length, 2)) return false;
+    const uint32_t orderAt = RoomOrderOffset(p[1]);
+    if (!Need(length, orderAt + 4)) return false;
     h.payload = p;
     h.length = length;
     h.bytecodeVersion = p[1];
@@ -97,13 +114,14 @@ bool Header_Load(uint8_t* p, uint32_t length, uint8_t*)
     h.lastInstanceId = I32(p, 12);
     h.lastTileId = I32(p, 16);
     if (h.bytecodeVersion > 7) ReadWindow(p, h);
-    const uint32_t rooms = DataFile_LoadU32(p + 128);
-    if (uint64_t(rooms) * 4 > length - 132) {
-        DataFile_CountDoesNotFit("header's room", rooms, 4, length - 132);
+    const uint32_t rooms = DataFile_LoadU32(p + orderAt);
+    const uint64_t afterCount = uint64_t(orderAt) + 4;
+    if (uint64_t(rooms) * 4 > length - afterCount) {
+        DataFile_CountDoesNotFit("header's room", rooms, 4, length - afterCount);
         return false;
     }
     h.roomOrder.resize(rooms);
-    for (uint32_t i = 0; i < rooms; ++i) h.roomOrder[i] = I32(p, 132 + 4 * i);
+    for (uint32_t i = 0; i < rooms; ++i) h.roomOrder[i] = I32(p, orderAt + 4 + 4 * i);
     h.hasFramesPerSecond = false;
     if (h.bytecodeVersion > 13 && h.major > 1) {
         const uint64_t at = 172 + uint64_t(rooms) * 4;

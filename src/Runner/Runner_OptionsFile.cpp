@@ -61,10 +61,12 @@ bool ReadConstants(const uint8_t* payload, uint32_t length, uint32_t countAt)
     return true;
 }
 
-// The window takes the show-cursor and Alt+Enter options and the colour.
-void ApplyWindowOptions()
+// The window takes the show-cursor and Alt+Enter options and the colour; the
+// error reporter its every-error-fatal switch.
+void ApplyOptions()
 {
     const RunnerOptions& o = g_RunnerOptions;
+    g_error.everyErrorFatal = (o.flags & OPTION_EVERY_ERROR_FATAL) != 0;
     g_windowState.settings.showCursorOption = (o.flags & OPTION_SHOW_CURSOR) != 0;
     g_windowState.settings.altEnterOption = (o.flags & OPTION_ALT_ENTER_FULLSCREEN) != 0;
     Window_SetColour(o.windowColour);
@@ -117,7 +119,7 @@ void Options_SetDefaults()
     o.constantValues.clear();
     o.showErrors = true;
     g_error.dialogEnabled = true;
-    ApplyWindowOptions();
+    ApplyOptions();
 }
 
 bool Options_Load(uint8_t* p, uint32_t length, uint8_t*)
@@ -153,7 +155,7 @@ bool Options_Load(uint8_t* p, uint32_t length, uint8_t*)
         if (!ReadLayoutFields(p, length, kOldLayout)) return false;
     }
     if (o.inAWindow) SetFlag(OPTION_FULLSCREEN, false);
-    ApplyWindowOptions();
+    ApplyOptions();
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Base/Error.h"
 #include "Code/Code_Compiled.h"
+#include "Code/Code_Constant.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Object.h"
@@ -107,6 +108,7 @@ void Script_RegisterReaders()
     DataFile_RegisterChunkReader("SCPT", Script_LoadChunk);
     DataFile_RegisterChunkReader("GLOB", Script_LoadGlobalInitChunk);
     DataFile_RegisterTableReset(TableReset::Scripts, Script_Init);
+    g_assetLookups[ASSET_SCRIPT] = Script_Find;
 }
 
 int32_t Script_Count()

@@ -56,13 +56,21 @@ private:
 };
 
 // dx² + dy² with 32-bit integer squares (wrapping as the 32-bit machine does),
-// each taken as a float, and the distance rounded up.
+// each taken as a float, and the distance rounded up; a distance that is no
+// number or leaves the 32-bit range gives the machine's answer, INT32_MIN.
 int32_t CornerDistance(int32_t dx, int32_t dy)
 {
     const auto square = [](int32_t v) {
         return static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(v) * static_cast<uint32_t>(v)));
     };
-    return static_cast<int32_t>(std::ceil(std::sqrt(square(dx) + square(dy))));
+    const float distance = std::ceil(std::sqrt(square(dx) + square(dy)));
+    return distance >= 0.0f && distance < 2147483648.0f ? static_cast<int32_t>(distance) : INT32_MIN;
+}
+
+// a - b wrapping as the 32-bit machine does (origins may be anything a file holds).
+int32_t WrappingDifference(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 
 } // namespace
@@ -215,7 +223,7 @@ bool CSprite::LoadFrameData(uint32_t at, uint32_t chunkEnd)
 
 void CSprite::ComputeRadius()
 {
-    const int32_t right = m_width - m_xOrigin, bottom = m_height - m_yOrigin;
+    const int32_t right = WrappingDifference(m_width, m_xOrigin), bottom = WrappingDifference(m_height, m_yOrigin);
     m_radius = std::max({CornerDistance(m_xOrigin, m_yOrigin), CornerDistance(right, m_yOrigin),
                          CornerDistance(m_xOrigin, bottom), CornerDistance(right, bottom)});
 }

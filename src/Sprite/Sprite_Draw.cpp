@@ -32,9 +32,12 @@ bool InsideVisible(float x, float y, float rx, float ry)
     return float(r.top) - y <= ry && y - float(r.bottom) <= ry && float(r.left) - x <= rx && x - float(r.right) <= rx;
 }
 
+// The texture slot of a frame of a sprite holding its own textures; the frame
+// wraps like every frame index (a negative one counts back from the end).
 int32_t OwnTexture(const CSprite& sprite, int32_t frame)
 {
-    return frame < static_cast<int32_t>(sprite.m_textures.size()) ? sprite.m_textures[frame] : -1;
+    const int32_t f = sprite.WrapFrame(frame);
+    return f >= 0 && f < static_cast<int32_t>(sprite.m_textures.size()) ? sprite.m_textures[f] : -1;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Sprite/Sprite_Main.h"
 
+#include "Code/Code_Constant.h"
 #include "Graphics/Graphics_ResourceFiles.h"
 #include "Run/Run_Instance.h"
 #include "Sprite/Sprite_NameMap.h"
@@ -298,4 +299,5 @@ void Sprite_RegisterModule()
     g_instanceHooks.spriteIsSkeleton = IsSkeleton;
     g_builtinServices.spriteIsValid = Sprite_IsValid;
     g_builtinServices.spriteSize = SpriteSize;
+    g_assetLookups[ASSET_SPRITE] = Sprite_Find;
 }

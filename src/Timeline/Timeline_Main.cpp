@@ -1,6 +1,7 @@
 #include "Timeline/Timeline_Main.h"
 
 #include "Base/Error_Context.h"
+#include "Code/Code_Constant.h"
 #include "Object/Object_Class.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Instance.h"
@@ -54,6 +55,7 @@ void TimeLine_RegisterReaders()
 {
     DataFile_RegisterChunkReader("TMLN", TimeLine_Load);
     DataFile_RegisterTableReset(TableReset::Timelines, TimeLine_InitTables);
+    g_assetLookups[ASSET_TIMELINE] = TimeLine_Find;
 }
 
 bool TimeLine_Load(uint8_t* payload, uint32_t length, uint8_t*)

@@ -63,8 +63,8 @@ struct BuiltinServices {
     bool (*gameSaveToBuffer)(int32_t buffer);
     void (*gameLoadQueueBuffer)(int32_t buffer);
 
-    // The screen as 32-bit pixels (a new block freed with std::free), and the
-    // PNG writer; both null: screen saves write nothing.
+    // The screen as 32-bit pixels (a new block freed with MemoryManager::Free),
+    // and the PNG writer; both null: screen saves write nothing.
     uint32_t* (*readScreenPixels)(int32_t* width, int32_t* height);
     bool (*writePng)(const char* fileName, const uint32_t* pixels, int32_t width, int32_t height);
 };

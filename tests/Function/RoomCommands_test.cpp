@@ -1,6 +1,6 @@
-#include "Variable/BuiltinFixture.h"
-
 #include "Function/Function_Room.h"
+#include "Platform/MemoryManager.h"
+#include "Variable/BuiltinFixture.h"
 #include "Variable/Variable_Global.h"
 
 namespace {
@@ -77,7 +77,7 @@ TEST_F(RoomCommands, ScreenSaveWithoutANameIsAnError)
     written = 0;
     g_builtinServices.readScreenPixels = [](int32_t* w, int32_t* h) {
         *w = 1, *h = 1;
-        auto* p = static_cast<uint32_t*>(std::malloc(4));
+        auto* p = static_cast<uint32_t*>(MemoryManager::Alloc(4, __FILE__, __LINE__, false));
         *p = 0x11223344u;
         return p;
     };

@@ -152,4 +152,12 @@ TEST_F(ViewsTest, RenderSizeOfARoomIsCappedAtTheDisplay)
     Graphics_GetRenderSize(&w, &h);
     EXPECT_EQ(w, Display_GetWidth());
     EXPECT_EQ(h, Display_GetHeight());
+
+    // Ports whose far edge passes the largest 32-bit number (a damaged file).
+    v.xport = v.yport = INT32_MAX - 10;
+    v.wport = v.hport = INT32_MAX;
+    Draw_SetBackbufferForRoom();
+    Graphics_GetRenderSize(&w, &h);
+    EXPECT_EQ(w, Display_GetWidth());
+    EXPECT_EQ(h, Display_GetHeight());
 }

@@ -91,6 +91,14 @@ TEST_F(WindowTest, RequestsLargerThanTheScreenAreClamped)
     EXPECT_EQ(g_windowState.windowedStyle, uint32_t(WS_POPUP));
 }
 
+// A damaged header's size (the most negative number) gives a one-pixel window.
+TEST_F(WindowTest, SizesBelowOnePixelAreRaisedToOne)
+{
+    ASSERT_TRUE(Create(INT32_MIN, INT32_MIN, INFO_BORDERLESS));
+    EXPECT_EQ(Window_GetWidth(), 1);
+    EXPECT_EQ(Window_GetHeight(), 1);
+}
+
 TEST_F(WindowTest, FirstSizeMessageIsSkippedAndMinimisingChangesNothing)
 {
     ASSERT_TRUE(Create());

@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -23,6 +26,14 @@ protected:
         m_folder = pattern;
         std::filesystem::create_directory(m_folder + "/bin");
         std::ofstream(m_folder + "/existing.txt") << "x";
+        // The whitelists keep their entries for the whole program: each test
+        // starts from empty lists, and the environment comes back after it.
+        PathWhitelist_Read.clear();
+        PathWhitelist_Write.clear();
+        for (const char* name : {"PATH", "DISPLAY"}) {
+            const char* value = std::getenv(name);
+            m_environment.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+        }
         setenv("PATH", (m_folder + "/bin").c_str(), 1);
         setenv("DISPLAY", ":99", 1);
         m_saved = g_runnerConsole;
@@ -32,6 +43,10 @@ protected:
     {
         g_runnerConsole = m_saved;
         std::filesystem::remove_all(m_folder);
+        for (const auto& [name, value] : m_environment) {
+            if (value) setenv(name.c_str(), value->c_str(), 1);
+            else unsetenv(name.c_str());
+        }
     }
     void FakeChooser(const std::string& answer, int exitCode)
     {
@@ -62,6 +77,7 @@ protected:
 
     std::string m_folder;
     TErrStreamConsole m_log;
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_environment;
     tagIConsole* m_saved = nullptr;
 };
 

@@ -134,6 +134,7 @@ TEST_F(RecordTest, PlaybackReproducesEveryRecordedStep)
 TEST_F(RecordTest, StepRecordLayout)
 {
     GameInputState& g = g_gameInput;
+    g = GameInputState{}; // only the fields set below are written
     g.keyboard.lastChar = 0x0416;
     g.keyboard.string[0] = 'h';
     g.keyboard.string[1024] = 0x1234; // the terminating unit is stored as 0 on reading

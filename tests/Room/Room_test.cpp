@@ -2,6 +2,7 @@
 
 #include "Runner/Runner_Startup.h"
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -99,6 +100,19 @@ TEST_F(Rooms, RecordFieldsFlagsAndSlots)
     EXPECT_EQ(Room_Find("rm_first"), 0);
     EXPECT_EQ(Room_Find("RM_FIRST"), -1);
     EXPECT_STREQ(Room_GetName(5), "<undefined>");
+}
+
+// Gravity out of the 32-bit range (or no number) reads as the machine's
+// conversion gives it, the most negative number.
+TEST_F(Rooms, GravityBeyondTheIntegerRangeReadsAsTheMostNegative)
+{
+    RoomSpec r;
+    r.name = "rm_far";
+    r.gravityX = 1e30f;
+    r.gravityY = std::nanf("");
+    ASSERT_TRUE(LoadRooms({r}));
+    EXPECT_EQ(Room_Get(0)->m_gravityX, INT32_MIN);
+    EXPECT_EQ(Room_Get(0)->m_gravityY, INT32_MIN);
 }
 
 TEST_F(Rooms, OlderRecordsHaveNoPhysicsBlock)

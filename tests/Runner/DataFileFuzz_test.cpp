@@ -1,13 +1,22 @@
-// Runs the data-file reader's libFuzzer target for a bounded number of inputs
-// over a seed corpus made by the writer. Needs clang; skipped without it.
+// The data-file reader with every chunk reader the runner registers, over
+// mutated files: in process (here, and under the sanitizer build), and through
+// the libFuzzer target for a bounded number of inputs (needs clang; skipped
+// without it). Both start from the seed corpus in fuzz/corpus/DataFile, which
+// is the writer's output below.
 #include "RunnerTestSupport.h"
 
 #include "DataFile/DataFileWriter.h"
+#include "DataFile/DataFileWriter_Rooms.h"
+#include "DataFile/DataFileWriter_Sprites.h"
+#include "DataFile_FuzzRead.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -39,12 +48,54 @@ std::string SourceFolder(const std::string& buildFolder)
     return {};
 }
 
-// Seeds that reach every reader of the module: chains, old opcodes, both
-// option layouts, texture pages, the language table.
+// A game with a record in every chunk the engine reads: objects, a room with
+// views, instances and tiles, a time line, sprites and a background on a
+// texture page.
+std::vector<uint8_t> WholeGame()
+{
+    DataFile::Writer w;
+    DataFile::HeaderSpec h;
+    h.roomOrder = {0};
+    w.Gen8(h);
+    w.Optn({});
+    DataFile::ObjectSpec object;
+    object.name = "obj_a";
+    object.events = {{0, 0, 0}, {3, 0, 1}};
+    DataFile::Objt(w, {object});
+    DataFile::RoomSpec room;
+    room.name = "room_a";
+    room.flags = 1;
+    room.views = {DataFile::RoomViewSpec{}};
+    room.views[0].visible = true;
+    room.instances = {{10, 20, 0, 100001}};
+    room.tiles = {DataFile::RoomTileSpec{}};
+    DataFile::Room(w, {room});
+    DataFile::Tmln(w, {{true, "tl_a", {{0, 0}, {5, 1}}}});
+    DataFile::SpriteSpec sprite;
+    sprite.name = "spr_a";
+    sprite.frames = {0, 0};
+    sprite.masks = {std::vector<uint8_t>(16 * 16, 1)};
+    DataFile::Sprt(w, {sprite});
+    DataFile::BackgroundSpec background;
+    background.name = "bg_a";
+    background.entry = 0;
+    DataFile::Bgnd(w, {background});
+    DataFile::Tpag(w, {DataFile::UntrimmedEntry(0, 0, 0, 16, 16)});
+    const std::vector<uint32_t> pixels(16 * 16, 0xFF336699u);
+    DataFile::Txtr(w, {{0, DataFile::EncodePNG(pixels.data(), 16, 16)}});
+    for (const char* tag : {"CODE", "VARI", "FUNC"}) w.EmptyChunk(tag);
+    w.Scpt({{"scr_a", 0}});
+    w.Glob({0});
+    return w.Build();
+}
+
+// Seeds that reach every reader: chains, old opcodes, both option layouts,
+// texture pages, the language table, and every engine chunk.
 std::vector<std::vector<uint8_t>> Seeds()
 {
     std::vector<std::vector<uint8_t>> seeds;
     seeds.push_back(DataFile::SmallGame().Build());
+    seeds.push_back(WholeGame());
     {
         DataFile::Writer w;
         DataFile::HeaderSpec h;
@@ -88,6 +139,59 @@ std::vector<std::vector<uint8_t>> Seeds()
     return seeds;
 }
 
+std::string CorpusFolder()
+{
+    return SourceFolder(TestBinaryFolder()) + "/fuzz/corpus/DataFile";
+}
+
+std::string SeedName(size_t n)
+{
+    return "seed" + std::to_string(n);
+}
+
+// The files in the tree are the writer's seeds; with LW_WRITE_FUZZ_CORPUS set
+// the test writes them (after a change to the writer or the seeds).
+TEST(DataFileFuzz, TheSeedCorpusIsTheWritersOutput)
+{
+    const std::string folder = CorpusFolder();
+    const std::vector<std::vector<uint8_t>> seeds = Seeds();
+    if (std::getenv("LW_WRITE_FUZZ_CORPUS") != nullptr) {
+        fs::create_directories(folder);
+        for (size_t n = 0; n < seeds.size(); ++n) ASSERT_TRUE(DataFile::WriteBytes(folder + "/" + SeedName(n), seeds[n]));
+    }
+    for (size_t n = 0; n < seeds.size(); ++n) {
+        std::ifstream in(folder + "/" + SeedName(n), std::ios::binary);
+        const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(stored, seeds[n]) << SeedName(n) << " differs from the writer's: run with LW_WRITE_FUZZ_CORPUS=1";
+    }
+}
+
+// Each seed, then mutations of it: bytes replaced, words set to edge values,
+// the file cut short.
+TEST(DataFileFuzz, EveryReaderSurvivesMutatedSeeds)
+{
+    std::mt19937 random(1);
+    const uint32_t edges[] = {0, 1, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 0x10000u};
+    for (const std::vector<uint8_t>& seed : Seeds()) {
+        FuzzRead::ReadOne(seed.data(), seed.size());
+        for (int n = 0; n < 200; ++n) {
+            std::vector<uint8_t> file = seed;
+            const size_t at = random() % file.size();
+            switch (n % 3) {
+            case 0: file[at] = static_cast<uint8_t>(random()); break;
+            case 1:
+                if (at + 4 <= file.size()) {
+                    const uint32_t v = edges[random() % std::size(edges)];
+                    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<uint8_t>(v >> (8 * i));
+                }
+                break;
+            default: file.resize(at); break;
+            }
+            FuzzRead::ReadOne(file.data(), file.size());
+        }
+    }
+}
+
 TEST(DataFileFuzz, ReaderSurvivesMutatedFiles)
 {
     const std::string clang = FindOnPath("clang++"), cmake = FindOnPath("cmake"), ninja = FindOnPath("ninja");
@@ -106,17 +210,16 @@ TEST(DataFileFuzz, ReaderSurvivesMutatedFiles)
                        "", 120);
         ASSERT_EQ(configured.exitCode, 0) << configured.out << configured.err;
     }
-    const ProgramResult built = RunProgram(cmake, {"--build", build, "--target", "DataFile_fuzz"}, "", 300);
+    // The whole engine is built instrumented the first time (ccache keeps it).
+    const ProgramResult built = RunProgram(cmake, {"--build", build, "--target", "DataFile_fuzz"}, "", 1500);
     ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
 
-    // Seeds in their own folder; new inputs go to a scratch corpus.
-    ScratchFolder corpus, seeds;
-    int n = 0;
-    for (const auto& seed : Seeds()) ASSERT_TRUE(DataFile::WriteBytes(seeds.File("seed" + std::to_string(n++)), seed));
+    // New inputs go to a scratch corpus; the seeds in the tree are only read.
+    ScratchFolder corpus;
     const ProgramResult fuzzed = RunProgram(build + "/DataFile_fuzz",
-                                            {"-runs=20000", "-seed=1", "-max_len=4096", "-rss_limit_mb=1024",
-                                             corpus.Path(), seeds.Path()},
-                                            "", 120);
+                                            {"-runs=5000", "-seed=1", "-max_len=4096", "-rss_limit_mb=1024",
+                                             corpus.Path(), CorpusFolder()},
+                                            "", 300);
     EXPECT_EQ(fuzzed.exitCode, 0) << fuzzed.err.substr(fuzzed.err.size() > 4000 ? fuzzed.err.size() - 4000 : 0);
 }
 

@@ -74,7 +74,8 @@ TEST_F(DataFileTest, HeaderFieldsFollowTheBytecodeVersion)
         bool steamId, debuggerPort, fps;
     };
     for (Case c : {Case{13, 2, true, false, false}, Case{14, 2, true, true, true}, Case{14, 1, true, true, false},
-                   Case{12, 2, false, false, false}}) {
+                   Case{12, 2, false, false, false}, Case{11, 2, false, false, false},
+                   Case{10, 2, false, false, false}, Case{8, 2, false, false, false}}) {
         SCOPED_TRACE(int(c.version));
         ResetRunnerState();
         DataFile::Writer w;

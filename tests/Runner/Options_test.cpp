@@ -1,5 +1,6 @@
 // Command-line tokens and options, "options.ini", and both layouts of the
 // options chunk.
+#include "Base/Error.h"
 #include "DataFile/DataFileWriter.h"
 #include "Graphics/Graphics_Window.h"
 #include "Runner/Runner_Header.h"
@@ -209,6 +210,23 @@ TEST_F(OptionsTest, OptionsChunkInBothLayouts)
         EXPECT_FALSE(g_windowState.settings.showCursorOption);
         EXPECT_FALSE(g_windowState.settings.altEnterOption);
         EXPECT_EQ(Window_GetColour(), 0x123456u);
+    }
+}
+
+// Option 0x200000 (either layout) makes every reported error fatal.
+TEST_F(OptionsTest, EveryErrorFatalReachesTheErrorReporter)
+{
+    for (bool newLayout : {true, false}) {
+        for (uint32_t flags : {uint32_t(OPTION_EVERY_ERROR_FATAL), 0u}) {
+            SCOPED_TRACE(newLayout ? "new layout" : "old layout");
+            ResetRunnerState();
+            DataFile::OptionsSpec spec;
+            spec.newLayout = newLayout;
+            spec.flags = flags;
+            std::vector<uint8_t> block;
+            ASSERT_TRUE(LoadOptions(spec, block)) << DataFile_DamageReason();
+            EXPECT_EQ(g_error.everyErrorFatal, flags != 0);
+        }
     }
 }
 

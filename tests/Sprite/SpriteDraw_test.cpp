@@ -225,3 +225,19 @@ TEST_F(SpriteDrawTest, DuplicateOwnsFramesReadBackFromThePage)
     EXPECT_TRUE(sprite->UsesFileEntries());
     EXPECT_EQ(sprite->m_entries[0], Sprite_ByIndex(1)->m_entries[0]);
 }
+
+// A sprite drawing from textures of its own wraps a negative frame too.
+TEST_F(SpriteDrawTest, OwnTexturesWrapNegativeFrames)
+{
+    const int32_t copy = Sprite_Duplicate(0);
+    ASSERT_GE(copy, 0);
+    CSprite* sprite = Sprite_ByIndex(copy);
+    std::vector<TexturePageEntry*> entries;
+    std::swap(entries, sprite->m_entries); // no entries: the own textures are drawn
+    sprite->CreateTextures();
+    sprite->DrawStretched(-1, 10, 10, 16, 16, 0xFFFFFF, 1);
+    EXPECT_EQ(At(10, 10), kFrameColours[2]);
+    sprite->DrawStretched(-3, 40, 10, 16, 16, 0xFFFFFF, 1);
+    EXPECT_EQ(At(40, 10), kFrameColours[0]);
+    std::swap(entries, sprite->m_entries);
+}

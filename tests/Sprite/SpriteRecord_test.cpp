@@ -56,7 +56,9 @@ TEST_F(SpriteRecordTest, CollisionRadiusFromSizeAndOrigin)
         int32_t width, height, xorigin, yorigin, radius;
     };
     const Case cases[] = {{16, 16, 8, 8, 12}, {16, 16, 0, 0, 23}, {16, 16, 16, 16, 23}, {1, 1, 0, 0, 2},
-                          {32, 8, -4, 4, 37}, {10, 30, 5, 15, 16}};
+                          {32, 8, -4, 4, 37}, {10, 30, 5, 15, 16},
+                          // The far side wraps as on the 32-bit machine.
+                          {16, 16, INT32_MIN, 0, 23}};
     DataFile::Writer w = Game();
     std::vector<DataFile::SpriteSpec> sprites;
     for (const Case& c : cases) sprites.push_back(Sprite("s", c.width, c.height, c.xorigin, c.yorigin));

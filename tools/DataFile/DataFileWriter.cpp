@@ -96,6 +96,14 @@ void ChunkBuilder::PatchU32(size_t payloadPosition, uint32_t v)
     PutU32(m_bytes, payloadPosition, v);
 }
 
+void ChunkBuilder::Truncate(size_t payloadPosition)
+{
+    if (payloadPosition >= m_bytes.size()) return;
+    m_bytes.resize(payloadPosition);
+    std::erase_if(m_holes, [payloadPosition](const Hole& h) { return h.position >= payloadPosition; });
+    std::erase_if(m_labels, [payloadPosition](const auto& l) { return l.second > payloadPosition; });
+}
+
 ChunkBuilder& Writer::Chunk(const std::string& tag)
 {
     return m_chunks.emplace_back(tag);
@@ -115,6 +123,9 @@ void Writer::Gen8(const HeaderSpec& h)
     c.Text(h.displayName);
     c.U64(h.activeTargets).U64(h.functionClasses);
     c.U32(h.steamAppId).U32(h.debuggerPort);
+    // Where older versions keep the room order.
+    const uint8_t v = h.bytecodeVersion;
+    c.Truncate(v < 8 ? 36 : v < 10 ? 100 : v == 10 ? 104 : v == 11 ? 112 : v == 12 ? 120 : v == 13 ? 124 : 128);
     c.U32(static_cast<uint32_t>(h.roomOrder.size()));
     for (uint32_t room : h.roomOrder) c.U32(room);
     c.Zeros(40);

@@ -50,6 +50,8 @@ public:
     void SetLocal(size_t slot, size_t payloadPosition);
     // Overwrites a 32-bit word already written at a payload position.
     void PatchU32(size_t payloadPosition, uint32_t v);
+    // Drops everything written from a payload position on.
+    void Truncate(size_t payloadPosition);
 
     size_t Size() const { return m_bytes.size(); }
     const std::string& Tag() const { return m_tag; }
@@ -78,7 +80,9 @@ std::vector<size_t> RecordOffsetList(ChunkBuilder& c, const std::vector<Spec>& s
 }
 
 // "GEN8": the game header. Every field is written whatever the bytecode
-// version; the reader decides which ones it reads.
+// version, except that below version 14 the room order takes the place the
+// version gives it, over the fields that come later; the reader decides which
+// ones it reads.
 struct HeaderSpec {
     uint8_t debugFlags = 0;
     uint8_t bytecodeVersion = 16;

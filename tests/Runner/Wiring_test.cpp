@@ -1,0 +1,220 @@
+// Every service and hook of the built modules is installed by the real
+// program's start-up: a whole pass of the runner over a small game, with a
+// linked room creation routine that takes a snapshot of the tables. Entries
+// that wait for a module not yet built are listed as waiting; a module that
+// lands moves its entries to the built list (one line each).
+#include "Base/Console.h"
+#include "Base/Error.h"
+#include "Base/Error_Context.h"
+#include "Code/Code_Compiled.h"
+#include "Code/Code_Constant.h"
+#include "Code/Code_Function.h"
+#include "Code/Code_Variable.h"
+#include "DataFile/DataFileWriter.h"
+#include "DataFile/DataFileWriter_Rooms.h"
+#include "Graphics/Graphics_ViewMouseMap.h"
+#include "Graphics/Graphics_Window.h"
+#include "Graphics_API/Graphics_GPUState.h"
+#include "Graphics_API/Graphics_Surface.h"
+#include "IO/IO_VirtualButtons.h"
+#include "Room/Room_Class.h"
+#include "Run/Run_Instance.h"
+#include "Run/Run_RoomRequest.h"
+#include "Runner/Runner_Entry.h"
+#include "Runner/Runner_ProgramTables.h"
+#include "RunnerTestSupport.h"
+#include "Variable/Variable_Services.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct WiringEntry {
+    const char* name;
+    bool (*installed)();
+    const char* waitingFor; // null: the owning module is built
+};
+
+#define BUILT(entry) {#entry, [] { return entry != nullptr; }, nullptr}
+#define WAITING(entry, module) {#entry, [] { return entry != nullptr; }, module}
+
+// One line per entry.
+const WiringEntry kWiring[] = {
+    BUILT(g_errorHooks.eventName),
+    BUILT(g_errorHooks.objectName),
+    BUILT(g_errorHooks.timelineName),
+    WAITING(g_errorHooks.interpreterPosition, "the bytecode interpreter"),
+    BUILT(g_errorHooks.gameChangePending),
+    BUILT(g_errorHooks.postQuit),
+    BUILT(g_errorHooks.prepareForDialog),
+    BUILT(g_errorHooks.clearInput),
+    WAITING(g_errorHooks.debuggerShowError, "the remote debugger"),
+    BUILT(g_errorHooks.requestAbort),
+    BUILT(g_errorHooks.requestEndGame),
+
+    BUILT(g_instanceWalks.forEach),
+    BUILT(g_instanceWalks.findById),
+    BUILT(g_instanceWalks.isAvailable),
+    BUILT(g_instanceWalks.objectIndexOf),
+    BUILT(g_instanceWalks.objectIsA),
+    BUILT(g_instanceWalks.objectName),
+    BUILT(g_instanceWalks.roomIsCurrent),
+
+    WAITING(g_instanceHooks.collisionMarkMoved, "collisions"),
+    WAITING(g_instanceHooks.collisionAddInstance, "collisions"),
+    WAITING(g_instanceHooks.collisionRemoveInstance, "collisions"),
+    WAITING(g_instanceHooks.computeBoundingBox, "collisions"),
+    WAITING(g_instanceHooks.destroyPhysicsBody, "physics"),
+    WAITING(g_instanceHooks.createPhysicsFixture, "physics"),
+    BUILT(g_instanceHooks.spriteFrameCount),
+    BUILT(g_instanceHooks.spriteIsSkeleton),
+    WAITING(g_instanceHooks.skeletonCreate, "skeleton animation"),
+    WAITING(g_instanceHooks.skeletonCopy, "skeleton animation"),
+    WAITING(g_instanceHooks.skeletonDelete, "skeleton animation"),
+    WAITING(g_instanceHooks.skeletonFrameCount, "skeleton animation"),
+
+    WAITING(g_roomHooks.layerInitMaps, "room layers"),
+    WAITING(g_roomHooks.layerFreeRoom, "room layers"),
+    WAITING(g_roomHooks.layerFreeMaps, "room layers"),
+    WAITING(g_roomHooks.layerLoadFromRoomData, "room layers"),
+    WAITING(g_roomHooks.layerCopyRoomLayers, "room layers"),
+    WAITING(g_roomHooks.layerAddInstance, "room layers"),
+    WAITING(g_roomHooks.layerCreateInstanceElement, "room layers"),
+    WAITING(g_roomHooks.layerRemoveInstance, "room layers"),
+    WAITING(g_roomHooks.layerFindInstanceLayer, "room layers"),
+    WAITING(g_roomHooks.layerDepth, "room layers"),
+    WAITING(g_roomHooks.updateLayers, "room layers"),
+    BUILT(g_roomHooks.cameraCreateFromView),
+    BUILT(g_roomHooks.cameraDestroy),
+    BUILT(g_roomHooks.cameraClone),
+    WAITING(g_roomHooks.physicsWorldCreate, "physics"),
+    WAITING(g_roomHooks.physicsWorldCopy, "physics"),
+    WAITING(g_roomHooks.physicsWorldDestroy, "physics"),
+    WAITING(g_roomHooks.physicsWorldSetGravity, "physics"),
+    WAITING(g_roomHooks.collisionDeleteIndex, "collisions"),
+    WAITING(g_roomHooks.collisionRebuildIndex, "collisions"),
+    BUILT(g_roomHooks.backgroundSize),
+    BUILT(g_roomHooks.resetGuiDisplay),
+
+    BUILT(g_windowHooks.requestPause),
+    BUILT(g_windowHooks.refreshJoysticks),
+    BUILT(g_viewMapHooks.currentRoom),
+    BUILT(g_viewMapHooks.camera),
+    BUILT(g_surfaceServices.applyDefaultCamera),
+    BUILT(g_surfaceServices.guiPassActive),
+    BUILT(g_surfaceServices.applyGUIProjection),
+
+    BUILT(g_builtinServices.getMouseButton),
+    BUILT(g_builtinServices.getMouseLastButton),
+    BUILT(g_builtinServices.setMouseButton),
+    BUILT(g_builtinServices.setMouseLastButton),
+    BUILT(g_builtinServices.getKeyboardKey),
+    BUILT(g_builtinServices.getKeyboardLastKey),
+    BUILT(g_builtinServices.setKeyboardKey),
+    BUILT(g_builtinServices.setKeyboardLastKey),
+    BUILT(g_builtinServices.getKeyboardLastChar),
+    BUILT(g_builtinServices.setKeyboardLastChar),
+    BUILT(g_builtinServices.getKeyboardString),
+    BUILT(g_builtinServices.setKeyboardString),
+    BUILT(g_builtinServices.spriteIsValid),
+    BUILT(g_builtinServices.spriteSize),
+    WAITING(g_builtinServices.layerFindById, "room layers"),
+    WAITING(g_builtinServices.layerFindByName, "room layers"),
+    WAITING(g_builtinServices.layerId, "room layers"),
+    WAITING(g_builtinServices.layerIsManaged, "room layers"),
+    WAITING(g_builtinServices.layerInstanceDepthChanged, "room layers"),
+    BUILT(g_builtinServices.applicationSurface),
+    BUILT(g_builtinServices.displayAA),
+    WAITING(g_builtinServices.fpsReal, "the frame statistics of the debug overlay"),
+    BUILT(g_builtinServices.windowCaption),
+    WAITING(g_builtinServices.asyncLoad, "asynchronous requests"),
+    WAITING(g_builtinServices.iapData, "in-app purchases"),
+    BUILT(g_builtinServices.currentDate),
+    WAITING(g_builtinServices.registerPlatformVariables, "platform services"),
+    WAITING(g_builtinServices.gameSaveToFile, "game saves"),
+    WAITING(g_builtinServices.gameSaveToBuffer, "game saves"),
+    WAITING(g_builtinServices.gameLoadQueueBuffer, "game saves"),
+    BUILT(g_builtinServices.readScreenPixels),
+    BUILT(g_builtinServices.writePng),
+
+    BUILT(g_virtualButtonServices.guiSize),
+    BUILT(g_virtualButtonServices.windowToGui),
+    BUILT(g_virtualButtonServices.drawScreenTriangles),
+
+    BUILT(g_assetLookups[ASSET_SPRITE]),
+    WAITING(g_assetLookups[ASSET_SOUND], "the legacy sound system"),
+    BUILT(g_assetLookups[ASSET_OBJECT]),
+    WAITING(g_assetLookups[ASSET_AUDIO], "audio"),
+    BUILT(g_assetLookups[ASSET_BACKGROUND]),
+    WAITING(g_assetLookups[ASSET_PATH], "paths"),
+    WAITING(g_assetLookups[ASSET_FONT], "fonts"),
+    BUILT(g_assetLookups[ASSET_TIMELINE]),
+    BUILT(g_assetLookups[ASSET_SCRIPT]),
+    BUILT(g_assetLookups[ASSET_ROOM]),
+    WAITING(g_assetLookups[ASSET_SHADER], "shaders"),
+    WAITING(g_platformConstantsInit, "platform services"),
+    BUILT(g_builtinFindScript),
+};
+
+#undef BUILT
+#undef WAITING
+
+constexpr size_t kEntryCount = sizeof kWiring / sizeof kWiring[0];
+std::vector<bool> s_installed;
+
+// The room's creation code: the snapshot, then the end of the game.
+void RoomCreation(CInstance*, CInstance*)
+{
+    s_installed.clear();
+    for (const WiringEntry& e : kWiring) s_installed.push_back(e.installed());
+    RoomRequestCode = ROOM_REQUEST_END_GAME;
+}
+
+const RoutineEntry s_routines[] = {{"lwl_Room_room_main_Create", RoomCreation, nullptr}};
+
+CompiledCodeLinkRecord* FillGame(CompiledCodeLinkRecord* record)
+{
+    record->routineCount = sizeof s_routines / sizeof s_routines[0];
+    record->routines = s_routines;
+    return record;
+}
+
+TEST(Wiring, TheStartUpInstallsEveryServiceOfTheBuiltModules)
+{
+    ScratchFolder folder;
+    const std::string game = folder.File("wiring.win");
+    DataFile::Writer w;
+    DataFile::HeaderSpec header;
+    header.roomOrder = {0};
+    w.Gen8(header);
+    w.Optn({});
+    DataFile::RoomSpec room;
+    room.name = "room_main";
+    room.creationCode = 0;
+    DataFile::Room(w, {room});
+    for (const char* tag : {"CODE", "VARI", "FUNC"}) w.EmptyChunk(tag);
+    ASSERT_TRUE(w.WriteFile(game));
+    {
+        ProgramTablesScope tables;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(Runner_Main({"-game", game}, FillGame), 0);
+        testing::internal::GetCapturedStdout();
+    }
+    ASSERT_EQ(s_installed.size(), kEntryCount) << "the room's creation code did not run";
+    std::string waiting;
+    for (size_t i = 0; i < kEntryCount; ++i) {
+        const WiringEntry& e = kWiring[i];
+        if (e.waitingFor == nullptr) {
+            EXPECT_TRUE(s_installed[i]) << e.name << " is not installed by the start-up";
+        } else {
+            EXPECT_FALSE(s_installed[i]) << e.name << " is installed now: list it as built";
+            waiting += std::string("  ") + e.name + " (" + e.waitingFor + ")\n";
+        }
+    }
+    std::printf("Waiting for modules not built yet:\n%s", waiting.c_str());
+}
+
+} // namespace
