@@ -1,6 +1,7 @@
 #include "Font/Font_Main.h"
 
 #include "Base/Console.h"
+#include "Code/Code_Constant.h"
 #include "Code/Code_UTF8.h"
 #include "Font/Font_BuiltIn.h"
 #include "Graphics_API/Graphics_BuiltInImages.h"
@@ -263,4 +264,5 @@ void Font_RegisterModule()
 {
     DataFile_RegisterChunkReader("FONT", Font_LoadChunk);
     DataFile_RegisterTableReset(TableReset::Fonts, Font_Reset);
+    g_assetLookups[ASSET_FONT] = Font_Find;
 }

@@ -365,8 +365,8 @@ int32_t Graphics_SubimageArg(CInstance* self, RValue* args, int i)
 
 void Graphics_RoomSize(float* width, float* height)
 {
-    *width = Run_Room != nullptr ? float(Run_Room->m_width) : 0.0f;
-    *height = Run_Room != nullptr ? float(Run_Room->m_height) : 0.0f;
+    *width = g_currentRoom.room != nullptr ? float(g_currentRoom.room->m_width) : 0.0f;
+    *height = g_currentRoom.room != nullptr ? float(g_currentRoom.room->m_height) : 0.0f;
 }
 
 bool Graphics_IsBitmapSprite(const CSprite* sprite, bool skeletonWording)

@@ -19,7 +19,7 @@ float F(RValue* args, int i)
 // The tile whose id is argument 0, or null after "Tile does not exist.".
 RoomTile* TileArgument(RValue* args)
 {
-    RoomObject* room = Run_Room;
+    RoomObject* room = g_currentRoom.room;
     const int32_t index = room != nullptr ? room->FindTile(GetArgInt32(args, 0)) : -1;
     if (index >= 0) return &room->m_tiles[index];
     Error_ReportRuntime("Tile does not exist.", false);
@@ -114,12 +114,12 @@ LW_GRAPHICS_ROUTINE(F_TileSetAlpha)
 
 LW_GRAPHICS_ROUTINE(F_TileDelete)
 {
-    if (const RoomTile* tile = TileArgument(args)) Run_Room->DeleteTile(static_cast<int32_t>(tile - Run_Room->m_tiles));
+    if (const RoomTile* tile = TileArgument(args)) g_currentRoom.room->DeleteTile(static_cast<int32_t>(tile - g_currentRoom.room->m_tiles));
 }
 
 LW_GRAPHICS_ROUTINE(F_TileExists)
 {
-    const bool found = Run_Room != nullptr && Run_Room->FindTile(GetArgInt32(args, 0)) >= 0;
+    const bool found = g_currentRoom.room != nullptr && g_currentRoom.room->FindTile(GetArgInt32(args, 0)) >= 0;
     ValueSetReal(result, found ? 1 : 0);
 }
 
@@ -134,7 +134,7 @@ LW_GRAPHICS_ROUTINE(F_TileAdd)
         Error_ReportRuntime("Background does not exist.", false);
         return;
     }
-    if (Run_Room == nullptr) return;
+    if (g_currentRoom.room == nullptr) return;
     RoomTile tile{};
     tile.background = background;
     tile.left = GetArgInt32(args, 1);
@@ -148,17 +148,17 @@ LW_GRAPHICS_ROUTINE(F_TileAdd)
     tile.blend = 0xFFFFFF;
     tile.alpha = 1;
     tile.visible = 1;
-    const int32_t index = Run_Room->AddLiveTile(tile);
-    ValueSetReal(result, Run_Room->m_tiles[index].id);
+    const int32_t index = g_currentRoom.room->AddLiveTile(tile);
+    ValueSetReal(result, g_currentRoom.room->m_tiles[index].id);
 }
 
-LW_GRAPHICS_ROUTINE(F_TileGetCount) { ValueSetReal(result, Run_Room != nullptr ? Run_Room->m_tileCount : 0); }
+LW_GRAPHICS_ROUTINE(F_TileGetCount) { ValueSetReal(result, g_currentRoom.room != nullptr ? g_currentRoom.room->m_tileCount : 0); }
 
 LW_GRAPHICS_ROUTINE(F_TileGetId)
 {
     const int32_t index = GetArgInt32(args, 0);
-    const bool inside = Run_Room != nullptr && index >= 0 && index < Run_Room->m_tileCount;
-    ValueSetReal(result, inside ? Run_Room->m_tiles[index].id : -1);
+    const bool inside = g_currentRoom.room != nullptr && index >= 0 && index < g_currentRoom.room->m_tileCount;
+    ValueSetReal(result, inside ? g_currentRoom.room->m_tiles[index].id : -1);
 }
 
 LW_GRAPHICS_ROUTINE(F_TileGetIds)
@@ -167,20 +167,20 @@ LW_GRAPHICS_ROUTINE(F_TileGetIds)
         Error_ReportRuntime("Incorrect argument count", false);
         return;
     }
-    if (Run_Room == nullptr || Run_Room->m_tileCount == 0) return;
+    if (g_currentRoom.room == nullptr || g_currentRoom.room->m_tileCount == 0) return;
     std::vector<double> ids;
-    for (int32_t i = 0; i < Run_Room->m_tileCount; ++i) ids.push_back(Run_Room->m_tiles[i].id);
+    for (int32_t i = 0; i < g_currentRoom.room->m_tileCount; ++i) ids.push_back(g_currentRoom.room->m_tiles[i].id);
     SetIdsResult(result, ids);
 }
 
 // A room with tiles but none at the depth gives one 0.
 LW_GRAPHICS_ROUTINE(F_TileGetIdsAtDepth)
 {
-    if (Run_Room == nullptr || Run_Room->m_tileCount == 0) return;
+    if (g_currentRoom.room == nullptr || g_currentRoom.room->m_tileCount == 0) return;
     const float depth = F(args, 0);
     std::vector<double> ids;
-    for (int32_t i = 0; i < Run_Room->m_tileCount; ++i)
-        if (Run_Room->m_tiles[i].depth == depth) ids.push_back(Run_Room->m_tiles[i].id);
+    for (int32_t i = 0; i < g_currentRoom.room->m_tileCount; ++i)
+        if (g_currentRoom.room->m_tiles[i].depth == depth) ids.push_back(g_currentRoom.room->m_tiles[i].id);
     if (ids.empty()) ids.push_back(0);
     SetIdsResult(result, ids);
 }
@@ -190,36 +190,36 @@ LW_GRAPHICS_ROUTINE(F_TileGetIdsAtDepth)
 
 LW_GRAPHICS_ROUTINE(F_TileLayerHide)
 {
-    if (Run_Room != nullptr) Run_Room->HideTileLayer(F(args, 0));
+    if (g_currentRoom.room != nullptr) g_currentRoom.room->HideTileLayer(F(args, 0));
 }
 
 LW_GRAPHICS_ROUTINE(F_TileLayerShow)
 {
-    if (Run_Room != nullptr) Run_Room->ShowTileLayer(F(args, 0));
+    if (g_currentRoom.room != nullptr) g_currentRoom.room->ShowTileLayer(F(args, 0));
 }
 
 LW_GRAPHICS_ROUTINE(F_TileLayerDelete)
 {
-    if (Run_Room != nullptr) Run_Room->DeleteTileLayer(F(args, 0));
+    if (g_currentRoom.room != nullptr) g_currentRoom.room->DeleteTileLayer(F(args, 0));
 }
 
 LW_GRAPHICS_ROUTINE(F_TileLayerShift)
 {
-    if (Run_Room != nullptr) Run_Room->ShiftTileLayer(F(args, 0), F(args, 1), F(args, 2));
+    if (g_currentRoom.room != nullptr) g_currentRoom.room->ShiftTileLayer(F(args, 0), F(args, 1), F(args, 2));
 }
 
 LW_GRAPHICS_ROUTINE(F_TileLayerFind)
 {
-    const int32_t index = Run_Room != nullptr ? Run_Room->FindTileAt(F(args, 0), F(args, 1), F(args, 2)) : -1;
-    ValueSetReal(result, index >= 0 ? Run_Room->m_tiles[index].id : -1);
+    const int32_t index = g_currentRoom.room != nullptr ? g_currentRoom.room->FindTileAt(F(args, 0), F(args, 1), F(args, 2)) : -1;
+    ValueSetReal(result, index >= 0 ? g_currentRoom.room->m_tiles[index].id : -1);
 }
 
 LW_GRAPHICS_ROUTINE(F_TileLayerDeleteAt)
 {
-    if (Run_Room != nullptr) Run_Room->DeleteTileLayerAt(F(args, 0), F(args, 1), F(args, 2));
+    if (g_currentRoom.room != nullptr) g_currentRoom.room->DeleteTileLayerAt(F(args, 0), F(args, 1), F(args, 2));
 }
 
 LW_GRAPHICS_ROUTINE(F_TileLayerDepth)
 {
-    if (Run_Room != nullptr) Run_Room->SetTileLayerDepth(F(args, 0), F(args, 1));
+    if (g_currentRoom.room != nullptr) g_currentRoom.room->SetTileLayerDepth(F(args, 0), F(args, 1));
 }

@@ -105,7 +105,7 @@ int32_t Audio_FramesFor(int32_t milliseconds)
 {
     int32_t fps = 30;
     if (g_NewBehaviour) fps = int32_t(g_GameClock.GetFPS());
-    else if (Run_Room != nullptr) fps = Run_Room->m_speed;
+    else if (g_currentRoom.room != nullptr) fps = g_currentRoom.room->m_speed;
     fps = std::max(fps, 1);
     const int32_t perFrame = std::max(1000 / fps, 1);
     return std::max(milliseconds / perFrame, 1);

@@ -1,5 +1,6 @@
 #include "Sound/Sound_Module.h"
 
+#include "Code/Code_Constant.h"
 #include "Support/Support_ChunkRegistry.h"
 #include "Support/Support_DataFile.h"
 #include "Sound/Audio_Group.h"
@@ -39,4 +40,6 @@ void Sound_RegisterModule()
     DataFile_RegisterChunkReader("AUDO", ReadAudio);
     DataFile_RegisterChunkReader("AGRP", ReadGroups);
     DataFile_RegisterTableReset(TableReset::Sounds, ResetSounds);
+    g_assetLookups[ASSET_SOUND] = Sound_Find;
+    g_assetLookups[ASSET_AUDIO] = Audio_FindSound;
 }

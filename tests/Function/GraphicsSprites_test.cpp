@@ -65,13 +65,13 @@ protected:
         m_room = new RoomObject();
         m_room->m_width = 64;
         m_room->m_height = 48;
-        Run_Room = m_room;
+        g_currentRoom.room = m_room;
     }
 
     void TearDown() override
     {
         GraphicsFlush();
-        Run_Room = nullptr;
+        g_currentRoom.room = nullptr;
         delete m_room;
         delete m_self;
         g_NewBehaviour = false;

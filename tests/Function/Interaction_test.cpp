@@ -22,7 +22,7 @@ protected:
         Builtin_FreeAll();
         InitInteractionFunctions();
         Error_Init();
-        g_errorDialogEnabled = false;
+        g_error.dialogEnabled = false;
         m_saved = g_runnerConsole;
         g_runnerConsole = &m_log;
     }
@@ -30,7 +30,7 @@ protected:
     {
         g_runnerConsole = m_saved;
         Error_Init();
-        g_errorDialogEnabled = true;
+        g_error.dialogEnabled = true;
         Input_ResetKeyMap();
         Builtin_FreeAll();
         InputTest::TearDown();
@@ -76,7 +76,7 @@ protected:
     }
 
     // The text of the last reported error.
-    static std::string LastError() { return g_lastError != nullptr ? g_lastError->text : ""; }
+    static std::string LastError() { return g_error.last != nullptr ? g_error.last->text : ""; }
 
     CaptureConsole m_log;
     tagIConsole* m_saved = nullptr;
@@ -229,7 +229,7 @@ TEST_F(InteractionTest, SettingsAreStoredAndTooFewArgumentsRefused)
 
     Call("keyboard_set_map", {VK_A}); // reads two
     EXPECT_NE(LastError().find("keyboard_set_map() - wrong number of arguments"), std::string::npos);
-    EXPECT_FALSE(g_fatalErrorOccurred);
+    EXPECT_FALSE(g_error.fatalOccurred);
     EXPECT_EQ(Call("keyboard_get_map", {VK_A}), VK_A);
 }
 
@@ -237,10 +237,10 @@ TEST_F(InteractionTest, ShowErrorReportsFatalOnlyWhenAsked)
 {
     for (bool abort : {false, true}) {
         Error_Init();
-        g_errorDialogEnabled = false;
+        g_error.dialogEnabled = false;
         Discard(CallWith("show_error", {Text("the drill overheated"), Number(abort ? 1 : 0)}));
         EXPECT_NE(LastError().find("the drill overheated"), std::string::npos);
-        EXPECT_EQ(g_fatalErrorOccurred, abort);
+        EXPECT_EQ(g_error.fatalOccurred, abort);
     }
 }
 

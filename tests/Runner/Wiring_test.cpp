@@ -12,6 +12,7 @@
 #include "Code/Code_Variable.h"
 #include "DataFile/DataFileWriter.h"
 #include "DataFile/DataFileWriter_Rooms.h"
+#include "Font/Font_Main.h"
 #include "Graphics/Graphics_ViewMouseMap.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_GPUState.h"
@@ -23,6 +24,7 @@
 #include "Runner/Runner_Entry.h"
 #include "Runner/Runner_ProgramTables.h"
 #include "RunnerTestSupport.h"
+#include "Support/Support_ChunkRegistry.h"
 #include "Variable/Variable_Services.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +42,7 @@ struct WiringEntry {
 
 #define BUILT(entry) {#entry, [] { return entry != nullptr; }, nullptr}
 #define WAITING(entry, module) {#entry, [] { return entry != nullptr; }, module}
+#define READER(tag) {"the " tag " chunk reader", [] { bool known = false; return DataFile_FindChunkReader(tag, known) != nullptr; }, nullptr}
 
 // One line per entry.
 const WiringEntry kWiring[] = {
@@ -145,22 +148,30 @@ const WiringEntry kWiring[] = {
     BUILT(g_virtualButtonServices.drawScreenTriangles),
 
     BUILT(g_assetLookups[ASSET_SPRITE]),
-    WAITING(g_assetLookups[ASSET_SOUND], "the legacy sound system"),
+    BUILT(g_assetLookups[ASSET_SOUND]),
     BUILT(g_assetLookups[ASSET_OBJECT]),
-    WAITING(g_assetLookups[ASSET_AUDIO], "audio"),
+    BUILT(g_assetLookups[ASSET_AUDIO]),
     BUILT(g_assetLookups[ASSET_BACKGROUND]),
     WAITING(g_assetLookups[ASSET_PATH], "paths"),
-    WAITING(g_assetLookups[ASSET_FONT], "fonts"),
+    BUILT(g_assetLookups[ASSET_FONT]),
     BUILT(g_assetLookups[ASSET_TIMELINE]),
     BUILT(g_assetLookups[ASSET_SCRIPT]),
     BUILT(g_assetLookups[ASSET_ROOM]),
     WAITING(g_assetLookups[ASSET_SHADER], "shaders"),
     WAITING(g_platformConstantsInit, "platform services"),
     BUILT(g_builtinFindScript),
+
+    READER("FONT"),
+    READER("SOND"),
+    READER("AUDO"),
+    READER("AGRP"),
+    // The text's fallback font, made from the built-in images.
+    {"the built-in images' font", [] { return Font_CreateDefault() != nullptr; }, nullptr},
 };
 
 #undef BUILT
 #undef WAITING
+#undef READER
 
 constexpr size_t kEntryCount = sizeof kWiring / sizeof kWiring[0];
 std::vector<bool> s_installed;
