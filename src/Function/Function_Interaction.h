@@ -18,6 +18,21 @@ void InitInteractionFunctions();
 // no key at all, 1 any key.
 bool Keyboard_CheckDown(int32_t key);
 
+// The high-score built-ins (Function_HighScore.cpp).
+BUILTIN_ROUTINE(F_HighscoreShow);
+BUILTIN_ROUTINE(F_HighscoreSetBackground);
+BUILTIN_ROUTINE(F_HighscoreSetBorder);
+BUILTIN_ROUTINE(F_HighscoreSetFont);
+BUILTIN_ROUTINE(F_HighscoreSetStrings);
+BUILTIN_ROUTINE(F_HighscoreSetColors);
+BUILTIN_ROUTINE(F_HighscoreShowExt);
+BUILTIN_ROUTINE(F_HighscoreClear);
+BUILTIN_ROUTINE(F_HighscoreAdd);
+BUILTIN_ROUTINE(F_HighscoreAddCurrent);
+BUILTIN_ROUTINE(F_HighscoreValue);
+BUILTIN_ROUTINE(F_HighscoreName);
+BUILTIN_ROUTINE(F_DrawHighscore);
+
 // What the splash and media routines store; nothing else in the runner reads it.
 struct SplashSettings {
     std::string caption;

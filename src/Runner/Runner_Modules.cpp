@@ -10,6 +10,7 @@
 #include "Graphics/Graphics_Module.h"
 #include "IO/IO_Main.h"
 #include "Run/Run_Module.h"
+#include "Run/Run_Score.h"
 #include "Runner/Runner_DataChunks.h"
 #include "Runner/Runner_Startup.h"
 #include "Script/Script_Main.h"
@@ -26,6 +27,7 @@ void Runner_RegisterModules()
     BuiltinRunner_RegisterModule();
     IO_RegisterModule();
     Drawing_RegisterModule();
+    Runner_RegisterBuiltinGroup(BuiltinGroup::HighScore, HighScore_LoadFile);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Math, InitMathFunctions);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Graphic, Graphics_RegisterBuiltins);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Interaction, InitInteractionFunctions);

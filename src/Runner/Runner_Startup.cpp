@@ -42,6 +42,7 @@
 #include "Run/Run_InstanceMap.h"
 #include "Run/Run_Room.h"
 #include "Run/Run_RoomRequest.h"
+#include "Run/Run_Score.h"
 #include "Run/Run_StepQueues.h"
 #include "Runner/Runner_DataChunks.h"
 #include "Runner/Runner_Header.h"
@@ -159,6 +160,7 @@ bool Runner_PreInit()
     Draw_InitCirclePrecision();
     Constants_Init();
     Run_InitGlobals();
+    HighScore_Clear();
     PointerList_Clear(g_ObjectChangeQueue);
     PointerList_Clear(g_DepthChangeQueue);
     Camera_RegisterBuiltins();
@@ -275,6 +277,7 @@ void Runner_EndRun()
 
 void Runner_Shutdown()
 {
+    HighScore_SaveIfChanged();
     Constant_FreeAll();
     Builtin_FreeAll();
     Code_Shutdown();

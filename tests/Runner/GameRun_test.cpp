@@ -168,7 +168,7 @@ TEST(GameRun, LinkedGameSeesEveryTableAndThePassReleasesThemAll)
         testing::internal::CaptureStdout();
         EXPECT_EQ(Runner_Main({"-game", game, "-sleepmargin", "-5"}, FillProbe), 0);
         const std::string log = testing::internal::GetCapturedStdout();
-        ExpectInOrder(log, {"HighScore..Game..", "DS..", "Fini\n", "Process Chunk: OPTN", "Process Chunk: OBJT",
+        ExpectInOrder(log, {"HighScore..SavePrePend = ", "\nGame..", "DS..", "Fini\n", "Process Chunk: OPTN", "Process Chunk: OBJT",
                             "Process Chunk: ROOM", "Process Chunk: SCPT", "Process Chunk: GLOB", "Script_Prepare() \n",
                             "Preparing 1 objects:\n", "\tObjects 0: obj_probe\n", "Run_Start\n", "Entering main loop.\n"});
         EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;

@@ -56,7 +56,9 @@ TEST_F(RunnerProgramTest, StartUpIsAnnouncedInOrder)
         "Get Resolution\n",
         "Get Header Information\n",
         "InitLWLFunctions\n",
-        "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound..Physics.."
+        // Reading the high scores names the save folder first.
+        "HighScore..SavePrePend = ",
+        "\nGame..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound..Physics.."
         "Gamepad..Buffers..Networking..Shaders..Kiwa..Fini\n",
         "ID_STRG\n",
         "Create Window\n",
