@@ -167,6 +167,9 @@ const WiringEntry kWiring[] = {
     READER("AGRP"),
     // The text's fallback font, made from the built-in images.
     {"the built-in images' font", [] { return Font_CreateDefault() != nullptr; }, nullptr},
+    // The "Interaction.." group of built-ins (the high scores' start-up and
+    // shutdown are checked by HighScoreRun).
+    {"the interaction built-ins", [] { int id = -1; return Builtin_Find("keyboard_check_pressed", &id); }, nullptr},
 };
 
 #undef BUILT
