@@ -7,9 +7,6 @@ namespace DataFile {
 
 namespace {
 
-// The fonts of the game's data file are sized for a 96-dot-per-inch screen.
-constexpr int32_t kGameFontDpi = 96;
-
 // Bits 0-15 the first character, 16-23 the charset, 24-31 antialias + 1.
 uint32_t RangeWord(const FontSpec& f)
 {

@@ -14,6 +14,9 @@
 
 namespace DataFile {
 
+// The fonts of the game's data file are sized for a 96-dot-per-inch screen.
+constexpr int32_t kGameFontDpi = 96;
+
 // One glyph: its rectangle inside the font's page entry, pen advance (shift),
 // offset from the pen and kerning pairs {other character, amount}.
 struct FontGlyphSpec {

@@ -21,6 +21,15 @@ struct BackgroundArt {
     Image image;
 };
 
+// The game's fonts in font order: bold, characters 32 to 127, rasterised at
+// build time from the face LW_GAME_FONT_FILE names.
+struct FontArt {
+    const char* name;
+    int32_t size; // points
+};
+constexpr FontArt GAME_FONTS[] = {{"font_main", 24}, {"font_ingame", 12}};
+constexpr const char* GAME_FONT_FACE = "DejaVu Sans Bold";
+
 namespace palette {
 constexpr Colour ink = Rgb(0x1A1020); // outlines
 constexpr Colour white = Rgb(0xFFFFFF);

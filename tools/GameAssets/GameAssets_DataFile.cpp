@@ -68,28 +68,22 @@ DataFile::SpriteSpec SpriteRecord(const SpriteArt& art, int32_t firstEntry)
     return s;
 }
 
-// The game's two fonts, bold, characters 32 to 127, rasterised from the face
-// the build names: font_main (24 points) for banners and the menu,
-// font_ingame (12 points) for the heads-up display. Each glyph page joins the
-// texture pages. A face that cannot be read ends the asset build.
+// The game's fonts, each glyph page joining the texture pages. A face that
+// cannot be read ends the asset build.
 std::vector<DataFile::FontSpec> Fonts(Pages& pages)
 {
-    const struct {
-        const char* name;
-        int32_t size;
-    } fonts[] = {{"font_main", 24}, {"font_ingame", 12}};
-    static_assert(std::size(fonts) == Game::font::COUNT);
+    static_assert(std::size(GAME_FONTS) == Game::font::COUNT);
     std::vector<DataFile::FontSpec> out(Game::font::COUNT);
     for (int32_t i = 0; i < Game::font::COUNT; ++i) {
         DataFile::TrueTypeFontRequest request;
         request.fontFile = LW_GAME_FONT_FILE;
-        request.name = fonts[i].name;
-        request.displayName = "DejaVu Sans Bold";
-        request.size = fonts[i].size;
+        request.name = GAME_FONTS[i].name;
+        request.displayName = GAME_FONT_FACE;
+        request.size = GAME_FONTS[i].size;
         request.bold = true;
         std::string error;
         if (!DataFile::FontFromTrueType(request, pages.pages, pages.entries, &out[size_t(i)], &error)) {
-            std::fprintf(stderr, "cannot make %s: %s\n", fonts[i].name, error.c_str());
+            std::fprintf(stderr, "cannot make %s: %s\n", request.name.c_str(), error.c_str());
             std::exit(1);
         }
     }

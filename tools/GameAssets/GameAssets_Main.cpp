@@ -1,6 +1,6 @@
 // deep-drill-squad-assets: makes the game's art and sounds, builds its data
-// file and writes it, with a contact sheet of the art and a copy of every
-// sound to listen to, into the output folder.
+// file and writes it, with a contact sheet of the art, a text card of the
+// fonts and a copy of every sound to listen to, into the output folder.
 //   deep-drill-squad-assets <output folder> <voice folder>
 // The voice folder holds the voice lines espeak-ng spoke ("vo_title.wav" ...).
 #include "DataFile/DataFileWriter_Textures.h"
@@ -48,6 +48,9 @@ int main(int argc, char** argv)
     const GameAssets::Image sheet = GameAssets::ContactSheet(assets.sprites, assets.backgrounds);
     bool ok = WriteIfChanged(folder + "/contact_sheet.png",
                              DataFile::EncodePNG(sheet.Pixels().data(), sheet.Width(), sheet.Height()));
+    const GameAssets::Image card = GameAssets::FontCard();
+    ok &= card.Width() > 0 &&
+          WriteIfChanged(folder + "/font_card.png", DataFile::EncodePNG(card.Pixels().data(), card.Width(), card.Height()));
     std::filesystem::create_directories(folder + "/sounds");
     for (const GameAssets::SoundArt& sound : assets.sounds) {
         const char* extension = sound.storage == GameAssets::SoundArt::Storage::Wav ? ".wav" : ".ogg";

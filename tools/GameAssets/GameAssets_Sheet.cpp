@@ -1,7 +1,11 @@
 #include "GameAssets/GameAssets_Sheet.h"
 
+#include "DataFile/DataFileWriter_Fonts.h"
+#include "Raster/Raster_TrueType.h"
+
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 namespace GameAssets {
 
@@ -45,7 +49,59 @@ int32_t TileHeight(const Tile& t)
     return h + LABEL_HEIGHT;
 }
 
+// Writes a line of text with a rasterised font, its top at y (only measures
+// it without a card); answers the pen's end. Characters the sheet lacks are
+// skipped.
+int32_t SheetText(Image* card, const Raster::GlyphSheet& sheet, const std::string& text, int32_t x, int32_t y,
+                  Colour colour)
+{
+    for (const unsigned char c : text) {
+        const auto glyph = std::lower_bound(sheet.glyphs.begin(), sheet.glyphs.end(), c,
+                                            [](const Raster::PlacedGlyph& g, uint16_t v) { return g.character < v; });
+        if (glyph == sheet.glyphs.end() || glyph->character != c) continue;
+        for (int32_t j = 0; card != nullptr && j < glyph->height; ++j)
+            for (int32_t i = 0; i < glyph->width; ++i) {
+                const size_t at = size_t(glyph->y + j) * size_t(sheet.page.width) + size_t(glyph->x + i);
+                card->Blend(x + glyph->offset + i, y + j, WithAlpha(colour, uint8_t(sheet.page.argb[at] >> 24)));
+            }
+        x += glyph->shift;
+    }
+    return x;
+}
+
 } // namespace
+
+Image FontCard()
+{
+    const char* const lines[] = {"DEEP DRILL SQUAD", "START  OPTIONS  CREDITS  EXIT", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+                                 "abcdefghijklmnopqrstuvwxyz", "0123456789 :%!.-+?()[]"};
+    std::vector<Raster::GlyphSheet> sheets(std::size(GAME_FONTS));
+    int32_t width = 0, height = MARGIN;
+    for (size_t f = 0; f < sheets.size(); ++f) {
+        std::string error;
+        if (!Raster::RasteriseFace(LW_GAME_FONT_FILE, GAME_FONTS[f].size, DataFile::kGameFontDpi, 32, 127, 256, 1,
+                                   false, &sheets[f], &error)) {
+            std::fprintf(stderr, "cannot make %s: %s\n", GAME_FONTS[f].name, error.c_str());
+            return {};
+        }
+        height += LABEL_HEIGHT + int32_t(std::size(lines)) * sheets[f].lineHeight + 2 * MARGIN;
+        for (const char* line : lines) width = std::max(width, SheetText(nullptr, sheets[f], line, MARGIN, 0, 0));
+    }
+    Image card(std::max(width + MARGIN, 640), height, Rgb(0x24242C));
+    int32_t y = MARGIN;
+    for (size_t f = 0; f < sheets.size(); ++f) {
+        std::string label = std::string(GAME_FONTS[f].name) + " " + std::to_string(GAME_FONTS[f].size) + " PT";
+        std::transform(label.begin(), label.end(), label.begin(), [](unsigned char c) { return std::toupper(c); });
+        PixelText(card, label, MARGIN, y, 1, Rgb(0x9A9AA4));
+        y += LABEL_HEIGHT;
+        for (size_t i = 0; i < std::size(lines); ++i) {
+            SheetText(&card, sheets[f], lines[i], MARGIN, y, i == 0 ? palette::hull : palette::white);
+            y += sheets[f].lineHeight;
+        }
+        y += 2 * MARGIN;
+    }
+    return card;
+}
 
 Image ContactSheet(const std::vector<SpriteArt>& sprites, const std::vector<BackgroundArt>& backgrounds)
 {
