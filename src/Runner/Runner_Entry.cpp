@@ -69,7 +69,7 @@ void Runner_GameChange()
     }
 }
 
-bool Runner_PrintInformation(const char* programName, const std::vector<std::string>& arguments)
+bool Runner_PrintInformation(const char* programName, const std::vector<std::string>& arguments, bool embeddedGame)
 {
     auto given = [&arguments](std::initializer_list<const char*> names) {
         return std::any_of(arguments.begin(), arguments.end(), [&names](const std::string& a) {
@@ -77,7 +77,7 @@ bool Runner_PrintInformation(const char* programName, const std::vector<std::str
         });
     };
     if (given({"--help", "-h"})) {
-        std::fputs(Runner_HelpText(programName).c_str(), stdout);
+        std::fputs(Runner_HelpText(programName, embeddedGame).c_str(), stdout);
         return true;
     }
     if (given({"--version"})) {

@@ -10,8 +10,10 @@
 
 // "--help" or "-h" anywhere among the arguments prints the options, and
 // "--version" the program's name and version; true when either was printed
-// (the program then ends without running).
-bool Runner_PrintInformation(const char* programName, const std::vector<std::string>& arguments);
+// (the program then ends without running). `embeddedGame` is set for the
+// program whose game data is built in.
+bool Runner_PrintInformation(const char* programName, const std::vector<std::string>& arguments,
+                             bool embeddedGame);
 // `arguments` are the command-line tokens after the program name; `game`
 // fills the link record of a game linked into the program (null: none).
 int Runner_Main(const std::vector<std::string>& arguments, LinkRecordFill game = nullptr);

@@ -186,11 +186,12 @@ void Runner_ReportCommandLine()
     s_commandLineNotes.clear();
 }
 
-std::string Runner_HelpText(const char* programName)
+std::string Runner_HelpText(const char* programName, bool embeddedGame)
 {
-    return std::string("Usage: ") + programName + " [options]\n" +
-           "Plays data.win beside the program, or the game data file named with -game;\n"
-           "with neither, asks for one with a file chooser.\n"
+    const char* whatItPlays = embeddedGame ? "Plays the game built into the program; it reads no game data file.\n"
+                                           : "Plays data.win beside the program, or the game data file named with -game;\n"
+                                             "with neither, asks for one with a file chooser.\n";
+    return std::string("Usage: ") + programName + " [options]\n" + whatItPlays +
            "\n"
            "  -game FILE           the game data file to play\n"
            "  -exit FILE           the game to return to when this one ends\n"

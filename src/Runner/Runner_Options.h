@@ -34,5 +34,6 @@ void Options_SetDefaults();
 // Reads the options chunk; false for a new-layout chunk whose version is not 2.
 bool Options_Load(uint8_t* payload, uint32_t length, uint8_t* block);
 
-// The text "--help" prints: every option the runner knows.
-std::string Runner_HelpText(const char* programName);
+// The text "--help" prints: what the program plays (a game built into it,
+// or a data file) and every option the runner knows.
+std::string Runner_HelpText(const char* programName, bool embeddedGame);

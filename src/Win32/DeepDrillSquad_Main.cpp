@@ -10,7 +10,7 @@
 int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (Runner_PrintInformation("deep-drill-squad", arguments)) return 0;
+    if (Runner_PrintInformation("deep-drill-squad", arguments, true)) return 0;
     ProgramTablesScope tables;
     return Runner_Main(arguments, CompiledCodeLinkRecord_Fill);
 }

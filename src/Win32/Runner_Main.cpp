@@ -9,7 +9,7 @@
 int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (Runner_PrintInformation("loomwright-runner", arguments)) return 0;
+    if (Runner_PrintInformation("loomwright-runner", arguments, false)) return 0;
     // The program-wide tables are there before the runner starts and are
     // released, last made first, once it has returned.
     ProgramTablesScope tables;

@@ -153,6 +153,20 @@ TEST(GameProgram, NeverOpensADataFileEvenWithOneBesideIt)
     EXPECT_NE(output.find("IFF wad found"), std::string::npos) << output;
 }
 
+// Its help says that the game is built in, not that it looks for data.win.
+TEST(GameProgram, HelpSaysTheGameIsBuiltIn)
+{
+    const std::string command = "'" + GameRun::BuildFolder() + "/deep-drill-squad' --help 2>&1";
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(output.rfind("Usage: deep-drill-squad [options]\nPlays the game built into the program", 0), 0u) << output;
+    EXPECT_EQ(output.find("data.win"), std::string::npos) << output;
+}
+
 // The embedded block gets the file's checks; its length is the record's.
 CompiledCodeLinkRecord* FillTruncated(CompiledCodeLinkRecord* record)
 {

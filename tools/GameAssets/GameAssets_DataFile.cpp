@@ -3,6 +3,7 @@
 #include "DataFile/DataFileWriter.h"
 #include "DataFile/DataFileWriter_Fonts.h"
 #include "DataFile/DataFileWriter_Rooms.h"
+#include "DataFile/DataFileWriter_Sounds.h"
 #include "DataFile/DataFileWriter_Sprites.h"
 #include "GameAssets/GameAssets_Pack.h"
 #include "Game_Resources.h"
@@ -135,6 +136,35 @@ DataFile::RoomSpec Room()
     return room;
 }
 
+// The sounds chunk's entries and the audio chunk's images: sound i keeps
+// its image in audio entry i. WAV effects load into one buffer each, the
+// music streams from memory and the voice lines are decoded whole at load.
+struct SoundChunks {
+    std::vector<DataFile::SoundSpec> sounds;
+    std::vector<DataFile::AudioEntrySpec> images;
+};
+
+SoundChunks Sounds(const std::vector<SoundArt>& art)
+{
+    SoundChunks out;
+    out.sounds.resize(size_t(Game::sound::COUNT));
+    out.images.resize(size_t(Game::sound::COUNT));
+    for (DataFile::SoundSpec& s : out.sounds) s.present = false;
+    for (DataFile::AudioEntrySpec& e : out.images) e.absent = true;
+    for (const SoundArt& sound : art) {
+        DataFile::SoundSpec& s = out.sounds[size_t(sound.index)];
+        const bool wav = sound.storage == SoundArt::Storage::Wav;
+        s.present = true;
+        s.name = sound.name;
+        s.kind = wav ? 101 : sound.storage == SoundArt::Storage::OggStreamed ? 102 : 103;
+        s.extension = wav ? ".wav" : ".ogg";
+        s.fileName = sound.name + s.extension;
+        s.audioIndex = sound.index;
+        out.images[size_t(sound.index)] = {sound.image, false};
+    }
+    return out;
+}
+
 } // namespace
 
 std::vector<uint8_t> BuildGameData(const GameAssetSet& assets)
@@ -151,6 +181,9 @@ std::vector<uint8_t> BuildGameData(const GameAssetSet& assets)
     // The audio engine on; the system cursor off (the game draws its own).
     options.flags = (options.flags | 0x4) & ~uint64_t(0x10);
     w.Optn(options);
+    const SoundChunks sounds = Sounds(assets.sounds);
+    DataFile::Sond(w, sounds.sounds);
+    DataFile::Agrp(w, {"audiogroup_default"});
 
     std::vector<const Image*> images;
     std::vector<DataFile::SpriteSpec> sprites(Game::sprite::COUNT);
@@ -182,6 +215,7 @@ std::vector<uint8_t> BuildGameData(const GameAssetSet& assets)
     for (const char* tag : {"CODE", "VARI", "FUNC"}) w.EmptyChunk(tag);
     w.Strg();
     DataFile::Txtr(w, pages.pages);
+    DataFile::Audo(w, sounds.images);
     return w.Build();
 }
 
