@@ -4,6 +4,7 @@
 #include "Graphics/Graphics_Window.h"
 #include "Host_Joystick.h"
 #include "Host_Window.h"
+#include "IO/IO_Async.h"
 #include "IO/IO_GameInput.h"
 #include "IO/IO_GamepadHooks.h"
 #include "IO/IO_Keyboard.h"
@@ -70,6 +71,7 @@ void InstallServices()
     s.setKeyboardLastChar = Input_SetLastChar;
     s.getKeyboardString = Input_GetKeyboardString;
     s.setKeyboardString = Input_SetKeyboardString;
+    s.asyncLoad = AsyncRequests_AsyncLoad;
     g_errorHooks.clearInput = Input_Clear;
 }
 
@@ -186,4 +188,5 @@ void IO_Init()
 void IO_Shutdown()
 {
     Input_End();
+    AsyncRequests_Clear();
 }

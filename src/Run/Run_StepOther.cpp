@@ -2,7 +2,7 @@
 // views) and its asynchronous-results phase.
 #include "Graphics/Graphics_Camera.h"
 #include "IAP/IAP_Entry.h"
-#include "IO/IO_Async_Entry.h"
+#include "IO/IO_Async.h"
 #include "Option/Option_Header.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Dispatch.h"
@@ -128,7 +128,7 @@ void Async_Process()
     IAP_ProcessEvents();
     PlatformServices_ProcessNotifications();
     ScriptCallbacks_Process();
-    AsyncRequests_Process();
+    AsyncRequests_Process(Async_DispatchOther);
 }
 
 void Async_DispatchOther(int32_t number)

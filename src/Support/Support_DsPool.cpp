@@ -93,3 +93,11 @@ int32_t DsMap_ReserveSlot() { return g_DsMapPool.Reserve(); }
 int32_t DsList_ReserveSlot() { return g_DsListPool.Reserve(); }
 
 CDS_Map* DsMap_Get(int32_t index) { return g_DsMapPool.Get(index); }
+
+int32_t CreateDsMap(std::initializer_list<DsMapPair> pairs)
+{
+    CDS_Map* map = new CDS_Map();
+    const int32_t index = g_DsMapPool.Store(map);
+    for (const DsMapPair& p : pairs) map->AddPair(p.key, p.real, p.text);
+    return index;
+}

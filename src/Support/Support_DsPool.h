@@ -12,6 +12,7 @@
 #include "Support/Support_DsStack.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 // Kind codes of ds_exists.
 enum DsKind : int32_t {
@@ -69,6 +70,16 @@ void Ds_DestroyNested(const RValue& value);
 
 int32_t DsMap_ReserveSlot();
 int32_t DsList_ReserveSlot();
+// A new map in the lowest free slot holding the pairs (the text wins when
+// not null, else the real); its index. Engine events build their result maps
+// with it.
+struct DsMapPair {
+    const char* key;
+    double real;
+    const char* text;
+};
+int32_t CreateDsMap(std::initializer_list<DsMapPair> pairs);
+
 // The map in a pool slot; null for a negative index, one at or above the
 // capacity, or an empty slot.
 CDS_Map* DsMap_Get(int32_t index);
