@@ -43,10 +43,7 @@ bool ApplyGain(float& gain, float& step, int32_t& frames, float target, int32_t 
 // The voice a track-position query reads: a play queue's, an instance's.
 AudioVoice* TrackVoice(int32_t id)
 {
-    if (id >= AUDIO_INSTANCE_BASE) return Audio_FindVoice(id);
-    for (auto& v : g_Audio.voices)
-        if (v->soundId == id && v->stopping == 0) return v.get();
-    return nullptr;
+    return id >= AUDIO_INSTANCE_BASE ? Audio_FindVoice(id) : Audio_FindQueueVoice(id);
 }
 
 } // namespace

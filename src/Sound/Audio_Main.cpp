@@ -5,6 +5,7 @@
 #include "Room/Room_Main.h"
 #include "Run/Run_Frame.h"
 #include "Option/Option_Header.h"
+#include "Sound/Audio_Buffer.h"
 #include "Sound/Audio_Emitter.h"
 #include "Sound/Audio_Group.h"
 #include "Sound/Audio_Ogg.h"
@@ -53,7 +54,7 @@ void ForVoicesOf(int32_t id, Action action)
 // Common set-up of the three play calls.
 void SetUpVoice(AudioVoice* v, int32_t soundId, int32_t loop, double priority, int32_t listenerMask)
 {
-    v->instanceId = s_nextInstanceId++;
+    v->instanceId = Audio_TakeInstanceId();
     v->soundId = soundId;
     v->loop = loop > 0;
     v->priority = float(priority);
@@ -130,6 +131,18 @@ bool Audio_VoiceIsPaused(const AudioVoice* v)
     return v != nullptr && v->active && SourceInt(Audio_VoiceSource(v), AL_SOURCE_STATE) == AL_PAUSED;
 }
 
+int32_t Audio_TakeInstanceId()
+{
+    return s_nextInstanceId++;
+}
+
+AudioVoice* Audio_FindQueueVoice(int32_t soundId)
+{
+    for (auto& v : g_Audio.voices)
+        if (v->soundId == soundId && v->stopping == 0) return v.get();
+    return nullptr;
+}
+
 AudioVoice* Audio_FindVoice(int32_t instanceId)
 {
     for (auto& v : g_Audio.voices)
@@ -201,6 +214,8 @@ void Audio_SetChannelCount(int32_t count)
 
 AudioVoice* Audio_AllocVoice(int32_t soundId, float priority)
 {
+    if (IsQueueId(soundId))
+        if (AudioVoice* queueVoice = Audio_FindQueueVoice(soundId)) return queueVoice;
     const AudioSound* sound = Audio_GetSound(soundId);
     const bool newStreamed = sound != nullptr && sound->IsStreamed();
     for (auto& slot : g_Audio.voices) {
@@ -373,6 +388,7 @@ void Audio_ReleaseVoice(AudioVoice* v)
     v->stopping = 0;
     v->stopRequested = false;
     if (v->emitter != nullptr) AudioEmitter_RemoveVoice(v->emitter, v);
+    Audio_UnqueueProcessed(v, v->soundId, true);
     alSourcei(Audio_VoiceSource(v), AL_BUFFER, 0);
 }
 
@@ -472,14 +488,16 @@ bool Audio_IsPaused(int32_t id)
 void Audio_Tick()
 {
     if (Off()) return;
+    AudioGroup_Tick();
     AudioListener_Push();
     Audio_CheckALError("Audio_Tick Start");
     g_OggAudio.Update(g_Audio.voices);
-    for (auto& s : g_AudioAssets) {
-        if (!s || s->fadeFrames <= 0) continue;
-        s->gain = ClampUnit(s->gain + s->fadeStep);
-        --s->fadeFrames;
-    }
+    for (AudioSoundTable* table : {&g_AudioAssets, &g_AudioBufferSounds, &g_AudioPlayQueues})
+        for (auto& s : *table) {
+            if (!s || s->fadeFrames <= 0) continue;
+            s->gain = ClampUnit(s->gain + s->fadeStep);
+            --s->fadeFrames;
+        }
     for (auto& slot : g_Audio.voices) {
         AudioVoice* v = slot.get();
         if (!v->active) continue;
@@ -496,12 +514,17 @@ void Audio_Tick()
         Audio_PushVoiceGain(v);
     }
     AudioEmitter_UpdateAll();
+    Audio_DeliverRecordings();
+    Audio_UpdatePlayQueues();
     Audio_CheckALError("Audio_Tick End");
 }
 
 void Audio_Shutdown()
 {
     if (Off()) return;
+    // The queues go first: their voices' last buffers are freed without
+    // playback events that no script would see.
+    g_AudioPlayQueues.clear();
     Audio_StopAll(true);
     g_OggAudio.Shutdown();
     AudioGroup_Destroy();

@@ -73,6 +73,11 @@ bool Audio_VoiceIsPlaying(const AudioVoice* voice);
 bool Audio_VoiceIsPaused(const AudioVoice* voice);
 // The active voice with that instance id and no stop pending.
 AudioVoice* Audio_FindVoice(int32_t instanceId);
+// The first voice of a sound (a play queue's one voice) with no stop
+// pending, active or not.
+AudioVoice* Audio_FindQueueVoice(int32_t soundId);
+// A new instance id for a voice that starts (never reused).
+int32_t Audio_TakeInstanceId();
 // The OpenAL source of a voice (0 when it has none).
 uint32_t Audio_VoiceSource(const AudioVoice* voice);
 // Pushes AL_GAIN = voice gain × sound gain × emitter gain.

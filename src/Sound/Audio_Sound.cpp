@@ -5,6 +5,7 @@
 #include "Support/Support_DataFile.h"
 #include "Option/Option_RunnerState.h"
 #include "Option/Option_RunnerOptions.h"
+#include "Sound/Audio_Buffer.h"
 #include "Sound/Audio_Group.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/Audio_Ogg.h"
@@ -18,6 +19,8 @@
 
 AudioSoundTable g_AudioAssets;
 std::vector<std::string> g_AudioAssetNames;
+AudioSoundTable g_AudioBufferSounds;
+AudioSoundTable g_AudioPlayQueues;
 AudioSoundTable g_AudioStreams;
 
 namespace {
@@ -180,14 +183,18 @@ void Audio_PrepareSound(AudioSound* sound, int32_t groupId)
 void Audio_PrepareSounds()
 {
     if (!Audio_SoundOn() || !Audio_EngineInUse()) return;
+    AudioGroup_SetUpMembers();
     for (auto& s : g_AudioAssets)
         if (s) Audio_PrepareSound(s.get(), 0);
 }
 
 void Audio_PrepareGroupSounds(int32_t groupId)
 {
-    for (auto& s : g_AudioAssets)
-        if (s && s->groupId == groupId) Audio_PrepareSound(s.get(), groupId);
+    for (auto& s : g_AudioAssets) {
+        if (!s || s->groupId != groupId) continue;
+        Audio_PrepareSound(s.get(), groupId);
+        AudioGroup_AdvanceProgress(groupId);
+    }
 }
 
 AudioSound* Audio_GetSound(int32_t id)
@@ -198,8 +205,8 @@ AudioSound* Audio_GetSound(int32_t id)
         AudioSound* s = TableEntry(g_AudioStreams, int64_t(id) - AUDIO_STREAM_BASE);
         return s != nullptr && !s->destroyed ? s : nullptr;
     }
-    // Buffer sounds and play queues are made by scripts; none exist here.
-    return nullptr;
+    if (id >= AUDIO_QUEUE_BASE) return TableEntry(g_AudioPlayQueues, int64_t(id) - AUDIO_QUEUE_BASE);
+    return TableEntry(g_AudioBufferSounds, int64_t(id) - AUDIO_BUFFER_SOUND_BASE);
 }
 
 int32_t Audio_FindSound(const char* name)
@@ -321,5 +328,7 @@ void Audio_FreeSounds()
 {
     g_AudioAssets.clear();
     g_AudioAssetNames.clear();
+    Audio_FreeBufferSounds();
+    g_AudioPlayQueues.clear();
     g_AudioStreams.clear();
 }

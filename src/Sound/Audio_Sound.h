@@ -52,6 +52,11 @@ struct AudioSound {
     int64_t sampleCount = 0;         // samples per channel of a streamed sound
     float startPosition = 0.0f;      // seconds; new instances start there
     int32_t groupId = 0;
+    // Play queues only: the sample format (1 or 4) and the channel layout.
+    // The queue's voice is the one voice whose sound id is the queue's.
+    int32_t queueFormat = 0;
+    int32_t queueChannelLayout = 0;
+    bool playQueue = false;
 
     // Plays through the Ogg streamer and never has a buffer of its own.
     bool IsStreamed() const { return streamedFromFile || ogg; }
@@ -64,6 +69,8 @@ using AudioSoundTable = std::vector<std::unique_ptr<AudioSound>>;
 // The tables (emptied by Audio_FreeSounds).
 extern AudioSoundTable g_AudioAssets;
 extern std::vector<std::string> g_AudioAssetNames;
+extern AudioSoundTable g_AudioBufferSounds;
+extern AudioSoundTable g_AudioPlayQueues;
 extern AudioSoundTable g_AudioStreams;
 
 // Sound off ("-noaudio"), and the audio engine chosen by the options chunk

@@ -1,6 +1,7 @@
 #include "Sound/Sound_Hardware.h"
 
 #include "Base/Console.h"
+#include "Host_MediaControl.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/Audio_Sound.h"
 #include "Sound/Sound_MP3.h"
@@ -78,8 +79,11 @@ void SoundHardware::Quit()
     if (!s_hw.initialised) return;
     Audio_Shutdown();
     s_slots.clear();
-    alutExit();
+    // The music goes while the device is still open; files that ended and
+    // were left open are closed with it.
     MP3_Stop();
+    Host_MciCloseAll();
+    alutExit();
     s_hw = HardwareState{};
 }
 
@@ -206,6 +210,11 @@ void SoundHardware::StopMusic()
 {
     s_hw.musicName.clear();
     MP3_Stop();
+}
+
+float SoundHardware::MusicVolume()
+{
+    return s_hw.musicVolume;
 }
 
 const std::string& SoundHardware::MusicName()

@@ -42,6 +42,7 @@ void PlayMP3(const char* name, bool loop);
 void PlayMIDI(const char* name, bool loop);
 void StopMusic();
 const std::string& MusicName();
+float MusicVolume();
 } // namespace SoundHardware
 
 // Slots: the first free one is reused, else the table grows by one.

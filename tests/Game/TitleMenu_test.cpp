@@ -7,6 +7,7 @@
 
 #include "Code/Code_Function.h"
 #include "Graphics/Graphics_Window.h"
+#include "Sound/Audio_Main.h"
 #include "Function/Function_Instance.h"
 #include "Function/Function_Room.h"
 #include "Support/Support_DsList.h"
@@ -31,7 +32,7 @@ struct MenuSeen {
     std::vector<double> dashes;       // the side dashes' distances
     double volume = 0, cheat = 0, particles = 0, back = 0, scale = 0;
     int32_t windowWidth = 0, windowHeight = 0;
-    int titleMusic = -1, gameMusic = -1; // playing (1) or not (0); -1 without the audio built-ins
+    int titleMusic = 0, gameMusic = 0; // playing (1) or not (0)
 };
 std::map<int, MenuSeen> s_menu; // by recorded step
 
@@ -46,13 +47,23 @@ std::vector<GameSeen> s_games;
 
 double Slot(CInstance* self, int32_t s) { return ValueToReal(*self->SlotAt(s)); }
 
-// Whether a sound plays, through the game's own audio_is_playing; -1 when
-// the build has no audio built-ins.
+// Whether a sound or a sound instance plays, through the game's own
+// audio_is_playing.
 int Playing(CInstance* self, double sound)
 {
-    if (BuiltinId(fn::audio_is_playing) < 0) return -1;
     Temp id(sound), playing;
     return ValueToReal(Call(self, self, playing, fn::audio_is_playing, id)) > 0.5 ? 1 : 0;
+}
+
+// The instance of the title music that game start played. A stop asked for
+// by a script mutes it at once and its instance id stops naming a playing
+// sound then, while the sound id still counts it until the stop is done.
+int32_t s_titleInstance = -1;
+int32_t TitleMusicInstance()
+{
+    for (const auto& v : g_Audio.voices)
+        if (s_titleInstance < 0 && v->active && v->soundId == sound::snd_1_edit) s_titleInstance = v->instanceId;
+    return s_titleInstance;
 }
 
 MenuSeen SeeMenu(CInstance* self)
@@ -77,7 +88,7 @@ MenuSeen SeeMenu(CInstance* self)
     m.scale = Setting(slot::scale);
     m.windowWidth = Window_GetWidth();
     m.windowHeight = Window_GetHeight();
-    m.titleMusic = Playing(self, sound::snd_1_edit);
+    m.titleMusic = Playing(self, TitleMusicInstance());
     m.gameMusic = Playing(self, sound::snd_1);
     return m;
 }
@@ -99,6 +110,7 @@ protected:
     {
         s_menu.clear();
         s_games.clear();
+        s_titleInstance = -1;
         GameRun::after[9] = [](CInstance* self) { s_menu[GameRun::StepNumber()] = SeeMenu(self); };
         GameRun::after[13] = [](CInstance* self) {
             GameSeen g;
@@ -231,13 +243,12 @@ TEST_F(TitleMenu, TheMouseDrivesEveryListAndOption)
     }
 
     // Sound off stops the title music; sound on starts the game's music.
-    if (After(1).titleMusic == 1) { // the title music streams from its file beside the program
-        EXPECT_EQ(After(1).titleMusic, 1);
-        EXPECT_EQ(After(soundOff).titleMusic, 0);
-        EXPECT_EQ(After(soundOff).gameMusic, 0);
-        EXPECT_EQ(After(soundOff + 1).titleMusic, 0);
-        EXPECT_EQ(After(soundOff + 1).gameMusic, 1);
-    }
+    EXPECT_EQ(After(1).titleMusic, 1);
+    EXPECT_EQ(After(1).gameMusic, 0);
+    EXPECT_EQ(After(soundOff).titleMusic, 0);
+    EXPECT_EQ(After(soundOff).gameMusic, 0);
+    EXPECT_EQ(After(soundOff + 1).titleMusic, 0);
+    EXPECT_EQ(After(soundOff + 1).gameMusic, 1);
     EXPECT_EQ(After(soundOff).volume, 0);
     EXPECT_EQ(After(soundOff).options[0], "SOUND: DISABLED");
     EXPECT_EQ(After(soundOff + 1).volume, 1);

@@ -1,0 +1,27 @@
+// The audio debug overlay: one row per playing OpenAL source of the voice
+// pool, with its buffers, gain and play position, drawn over the game by the
+// frame's debug-overlay pass while audio_debug has switched it on.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Bits of the runner's debug display word that the audio built-ins set.
+constexpr uint32_t AUDIO_DEBUG_OVERLAY = 16;
+constexpr uint32_t AUDIO_DEBUG_SYNC_GROUP_OVERLAY = 32;
+
+// What one row shows of a playing source.
+struct AudioDebugRow {
+    uint32_t source = 0;
+    uint32_t buffer = 0;      // the buffer playing now
+    int32_t processed = 0;
+    int32_t queued = 0;
+    int32_t gain = 0;         // gain × 65536
+    int32_t sampleOffset = 0;
+    float played = 0;         // share of the first buffer played, 0 to 1
+};
+
+// The rows, in source order; only playing sources have one.
+std::vector<AudioDebugRow> AudioDebugOverlay_Rows();
+// Draws the rows with the debug font from y = 100 down.
+void AudioDebugOverlay_Draw();
