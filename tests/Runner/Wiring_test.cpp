@@ -133,7 +133,7 @@ const WiringEntry kWiring[] = {
     BUILT(g_builtinServices.displayAA),
     WAITING(g_builtinServices.fpsReal, "the frame statistics of the debug overlay"),
     BUILT(g_builtinServices.windowCaption),
-    WAITING(g_builtinServices.asyncLoad, "asynchronous requests"),
+    BUILT(g_builtinServices.asyncLoad),
     WAITING(g_builtinServices.iapData, "in-app purchases"),
     BUILT(g_builtinServices.currentDate),
     WAITING(g_builtinServices.registerPlatformVariables, "platform services"),
@@ -165,6 +165,8 @@ const WiringEntry kWiring[] = {
     READER("SOND"),
     READER("AUDO"),
     READER("AGRP"),
+    // The sound group's built-ins, the last of them registered.
+    {"the audio built-ins", [] { int id = -1; return Builtin_Find("audio_debug", &id) && id >= 0; }, nullptr},
     // The text's fallback font, made from the built-in images.
     {"the built-in images' font", [] { return Font_CreateDefault() != nullptr; }, nullptr},
     // The "Interaction.." group of built-ins (the high scores' start-up and

@@ -96,10 +96,10 @@ protected:
         SoundFixture::TearDown();
     }
 
-    static void ClearError() { g_lastError = nullptr; }
+    static void ClearError() { Error_Shutdown(); }
     static bool Reported(const char* text)
     {
-        return g_lastError != nullptr && std::string(g_lastError->text).find(text) != std::string::npos;
+        return g_error.last != nullptr && std::string(g_error.last->text).find(text) != std::string::npos;
     }
 
     // Calls the built-in of that name; the result as the routine left it.
@@ -165,8 +165,9 @@ TEST_F(SoundBuiltins, PlayStopPauseAndQueryThroughTheirNames)
     EXPECT_EQ(Number("audio_is_paused", {first}), 0);
     Call("audio_sound_gain", {first, 0.5, 0});
     EXPECT_FLOAT_EQ(float(Number("audio_sound_get_gain", {first})), 0.5f);
-    Call("audio_sound_pitch", {1, 1000});
-    EXPECT_FLOAT_EQ(float(Number("audio_sound_get_pitch", {1})), 256.0f);
+    Call("audio_sound_pitch", {0, 1000});
+    EXPECT_FLOAT_EQ(float(Number("audio_sound_get_pitch", {0})), 256.0f);
+    Call("audio_sound_pitch", {0, 1});
     EXPECT_EQ(Text("audio_get_name", {first}), "tone");
     EXPECT_NEAR(Number("audio_sound_length", {1}), 2.0, 0.001);
     Call("audio_stop_sound", {first});
@@ -245,7 +246,7 @@ TEST_F(SoundBuiltins, LegacyRoutinesAreSilentWhileTheEngineIsInUse)
     EXPECT_TRUE(Undefined(Call("sound_isplaying", {0})));
     StopConsoleLog();
     EXPECT_EQ(g_consoleLog, "");
-    EXPECT_EQ(g_lastError, nullptr);
+    EXPECT_EQ(g_error.last, nullptr);
 }
 
 TEST_F(SoundBuiltins, TooFewArgumentsAreReportedAndChangeNothing)
