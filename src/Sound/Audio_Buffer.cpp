@@ -128,9 +128,7 @@ int32_t Audio_CreateBufferSound(int32_t bufferIndex, int32_t format, int32_t rat
     // OpenAL takes whole sample frames only; a trailing part frame is dropped.
     const int32_t bytes = int32_t(bytesWanted - bytesWanted % (channelCount * bytesPerSample));
 
-    size_t slot = 0;
-    while (slot < g_AudioBufferSounds.size() && g_AudioBufferSounds[slot]) ++slot;
-    if (slot == g_AudioBufferSounds.size()) g_AudioBufferSounds.resize(slot + kBufferSoundGrowth);
+    const size_t slot = Audio_FreeSlot(g_AudioBufferSounds, kBufferSoundGrowth);
 
     ALuint name = 0;
     alGenBuffers(1, &name);
@@ -174,9 +172,7 @@ int32_t Audio_CreatePlayQueue(int32_t format, int32_t rate, int32_t channels)
         Error_ReportRuntime("audio_create_play_queue: unsupported format (use buffer_u8,buffer_s16)", false);
         return -1;
     }
-    size_t slot = 0;
-    while (slot < g_AudioPlayQueues.size() && g_AudioPlayQueues[slot]) ++slot;
-    if (slot == g_AudioPlayQueues.size()) g_AudioPlayQueues.emplace_back();
+    const size_t slot = Audio_FreeSlot(g_AudioPlayQueues, 1);
     auto queue = std::make_unique<AudioSound>();
     queue->playQueue = true;
     queue->alBuffer = 0;
@@ -218,13 +214,7 @@ int32_t Audio_QueueSound(int32_t queueId, int32_t bufferIndex, int32_t offset, i
         voice->listenerMask = g_AudioListenerMask;
         voice->loop = false;
         voice->priority = float(AUDIO_QUEUE_PRIORITY);
-        const ALuint source = Audio_VoiceSource(voice);
-        alSourcef(source, AL_MAX_DISTANCE, AUDIO_DEFAULT_MAX_DISTANCE);
-        alSourcef(source, AL_GAIN, queue->gain);
-        alSourcef(source, AL_PITCH, queue->pitch);
-        alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
-        alSource3f(source, AL_POSITION, 0, 0, 0);
-        alSource3f(source, AL_VELOCITY, 0, 0, 0);
+        Audio_SetUpPlainSource(Audio_VoiceSource(voice), queue);
     }
     const ALuint source = Audio_VoiceSource(voice);
     const ALuint pieceBuffer = ALuint(BufferSound(piece)->alBuffer);

@@ -131,6 +131,16 @@ bool Audio_VoiceIsPaused(const AudioVoice* v)
     return v != nullptr && v->active && SourceInt(Audio_VoiceSource(v), AL_SOURCE_STATE) == AL_PAUSED;
 }
 
+void Audio_SetUpPlainSource(uint32_t source, const AudioSound* sound)
+{
+    alSourcef(source, AL_MAX_DISTANCE, AUDIO_DEFAULT_MAX_DISTANCE);
+    alSourcef(source, AL_GAIN, sound->gain);
+    alSourcef(source, AL_PITCH, sound->pitch);
+    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSource3f(source, AL_POSITION, 0, 0, 0);
+    alSource3f(source, AL_VELOCITY, 0, 0, 0);
+}
+
 int32_t Audio_TakeInstanceId()
 {
     return s_nextInstanceId++;
@@ -291,12 +301,7 @@ int32_t Audio_PlaySound(int32_t soundId, double priority, int32_t loop)
     if (IsQueueId(soundId) && SourceInt(source, AL_SOURCE_STATE) == AL_PLAYING) return -1;
     ReportALError("Error before playing sample %d\n");
     SetUpVoice(v, soundId, loop, priority, g_AudioListenerMask);
-    alSourcef(source, AL_MAX_DISTANCE, AUDIO_DEFAULT_MAX_DISTANCE);
-    alSourcef(source, AL_GAIN, s->gain);
-    alSourcef(source, AL_PITCH, s->pitch);
-    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
-    alSource3f(source, AL_POSITION, 0, 0, 0);
-    alSource3f(source, AL_VELOCITY, 0, 0, 0);
+    Audio_SetUpPlainSource(source, s);
     Audio_StartVoice(s, v);
     ReportALError("Error playing simple sound %d\n");
     return v->instanceId;

@@ -76,6 +76,9 @@ AudioVoice* Audio_FindVoice(int32_t instanceId);
 // The first voice of a sound (a play queue's one voice) with no stop
 // pending, active or not.
 AudioVoice* Audio_FindQueueVoice(int32_t soundId);
+// A source that plays at the listener: the default maximum distance, the
+// sound's gain and pitch, relative position and velocity 0.
+void Audio_SetUpPlainSource(uint32_t source, const AudioSound* sound);
 // A new instance id for a voice that starts (never reused).
 int32_t Audio_TakeInstanceId();
 // The OpenAL source of a voice (0 when it has none).

@@ -70,6 +70,14 @@ void AudioSound::ReleaseBuffer()
     if (alBuffer > 0) alBuffer = 0;
 }
 
+size_t Audio_FreeSlot(AudioSoundTable& table, size_t growth)
+{
+    size_t slot = 0;
+    while (slot < table.size() && table[slot]) ++slot;
+    if (slot == table.size()) table.resize(table.size() + growth);
+    return slot;
+}
+
 bool Audio_SoundOn()
 {
     return g_RunnerOptions.audio;
@@ -244,9 +252,7 @@ int32_t Audio_CreateStream(const char* fileName)
         g_runnerConsole->Output("audio_create_stream : could not file file '%s'\n", fileName != nullptr ? fileName : "");
         return -1;
     }
-    size_t slot = 0;
-    while (slot < g_AudioStreams.size() && g_AudioStreams[slot]) ++slot;
-    if (slot == g_AudioStreams.size()) g_AudioStreams.emplace_back();
+    const size_t slot = Audio_FreeSlot(g_AudioStreams, 1);
     auto s = std::make_unique<AudioSound>();
     s->alBuffer = 0;
     s->length = 0.0f;

@@ -73,6 +73,10 @@ extern AudioSoundTable g_AudioBufferSounds;
 extern AudioSoundTable g_AudioPlayQueues;
 extern AudioSoundTable g_AudioStreams;
 
+// The first empty slot of a run-time table, which grows by `growth` empty
+// slots when it has none.
+size_t Audio_FreeSlot(AudioSoundTable& table, size_t growth);
+
 // Sound off ("-noaudio"), and the audio engine chosen by the options chunk
 // and started (Audio_Init).
 bool Audio_SoundOn();
