@@ -1,8 +1,21 @@
 #include "Game_Code.h"
 
+#include "Function/Function_Data_Structures.h"
 #include "Function/Function_Instance.h"
+#include "Game_Routines.h"
+#include "IO/IO_Keyboard.h"
+
+#include <utility>
 
 namespace Game {
+
+namespace {
+
+ScratchValue scratch;
+
+RValue otherEvent = Real(7), priority = Real(5);
+
+} // namespace
 
 double Setting(int32_t s)
 {
@@ -34,6 +47,73 @@ double InstanceCreate(double x, double y, int32_t objectIndex)
 {
     const CInstance* made = Command_CreateInstance(objectIndex, static_cast<float>(x), static_cast<float>(y));
     return made != nullptr ? made->id : -1;
+}
+
+bool KeyboardCheck(int32_t key)
+{
+    return Input_KeyDown(key) != 0;
+}
+
+bool Pressed(CInstance* self, CInstance* other, int32_t routine, RValue& argument)
+{
+    Temp pressed;
+    return Greater(ValueToReal(Call(self, other, pressed, routine, argument)), 0.5);
+}
+
+void UserEvent(CInstance* self, CInstance* other, double number)
+{
+    Temp event(number);
+    Discard(scratch, self, other, fn::event_perform, otherEvent, event);
+}
+
+double PlaySound(CInstance* self, CInstance* other, double sound, bool loop)
+{
+    Temp id(sound), looping(loop ? 1 : 0), instance;
+    return ValueToReal(Call(self, other, instance, fn::audio_play_sound, id, priority, looping));
+}
+
+bool IsPlaying(CInstance* self, CInstance* other, double sound)
+{
+    Temp id(sound);
+    return Pressed(self, other, fn::audio_is_playing, id);
+}
+
+void StopAllSounds(CInstance* self, CInstance* other)
+{
+    Discard(scratch, self, other, fn::audio_stop_all);
+}
+
+double Ease(CInstance* self, CInstance* other, double value, double target, double divisor, double snap)
+{
+    Temp v(value), t(target), d(divisor), s(snap), eased;
+    RValue* args[] = {&v, &t, &d, &s};
+    lwl_Script_scr_inc(self, other, &eased, 4, args);
+    return eased.Real();
+}
+
+void Append(CInstance* self, CInstance* other, int32_t listSlot, double value)
+{
+    Temp v(value);
+    Discard(scratch, self, other, fn::ds_list_add, Self(self, listSlot), v);
+}
+
+double Cell(CInstance* self, int32_t gridSlot, double x, double y)
+{
+    return ValueToReal(*DsGrid_Get(ValueToInt32(Self(self, gridSlot)), static_cast<int32_t>(x),
+                                   static_cast<int32_t>(y)));
+}
+
+void EmitParticle(CInstance* self, CInstance* other, const Particle& p)
+{
+    const std::pair<int32_t, double> fields[] = {
+        {slot::part_x, p.x},           {slot::part_y, p.y},         {slot::part_xvar, p.xvar},
+        {slot::part_yvar, p.yvar},     {slot::part_type, p.type},   {slot::part_alpha, p.alpha},
+        {slot::part_alphavar, p.alphavar}, {slot::part_bounce, p.bounce}, {slot::part_flip, p.flip},
+        {slot::part_xscale, p.xscale}, {slot::part_yscale, p.yscale}, {slot::part_rot, p.rot},
+        {slot::part_rotvar, p.rotvar},
+    };
+    for (const auto& [list, value] : fields) Append(self, other, list, value);
+    UserEvent(self, other, 10);
 }
 
 } // namespace Game

@@ -14,6 +14,7 @@
 #include "Game_Names.h"
 #include "Game_Resources.h"
 #include "Run/Run_Instance.h"
+#include "Support/Support_DsValue.h"
 
 #include <cmath>
 
@@ -97,5 +98,35 @@ void Discard(ScratchValue& scratch, CInstance* self, CInstance* other, int32_t r
 
 // instance_create: the new instance's id (-1 when none was made).
 double InstanceCreate(double x, double y, int32_t objectIndex);
+// keyboard_check: whether the key is held this step.
+bool KeyboardCheck(int32_t key);
+
+// ---------------------------------------------------------------------------
+// What many routines do alike, each through the built-ins named.
+
+// A check built-in (keyboard_check_pressed, mouse_check_button ...) of one
+// argument, counted true above 0.5.
+bool Pressed(CInstance* self, CInstance* other, int32_t routine, RValue& argument);
+// event_perform(ev_other, number): user event 0 is 10, user event 1 is 11.
+void UserEvent(CInstance* self, CInstance* other, double number);
+// audio_play_sound(sound, 5, loop); the new sound instance.
+double PlaySound(CInstance* self, CInstance* other, double sound, bool loop);
+// audio_is_playing(sound or instance).
+bool IsPlaying(CInstance* self, CInstance* other, double sound);
+void StopAllSounds(CInstance* self, CInstance* other);
+// scr_inc(value, target, divisor, snap).
+double Ease(CInstance* self, CInstance* other, double value, double target, double divisor, double snap);
+// ds_list_add of one real.
+void Append(CInstance* self, CInstance* other, int32_t listSlot, double value);
+// The cell (x, y) of the grid in a slot, coordinates truncated toward zero.
+double Cell(CInstance* self, int32_t gridSlot, double x, double y);
+
+// One particle, its fields in the order of the thirteen particle lists.
+struct Particle {
+    double x, y, xvar, yvar, type, alpha, alphavar, bounce, flip, xscale, yscale, rot, rotvar;
+};
+// Appends the particle to the lists, then runs user event 0, which holds the
+// lists to the particle limit.
+void EmitParticle(CInstance* self, CInstance* other, const Particle& particle);
 
 } // namespace Game

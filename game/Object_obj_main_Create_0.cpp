@@ -51,19 +51,13 @@ constexpr DiskPass DISK_PASSES[] = {
 constexpr double START_CELL = 22, START_CLEARANCE = 32;
 
 RValue priority = Real(5);
-RValue once = Real(0), looping = Real(1);
+RValue looping = Real(1);
 RValue buildFlag = Real(1), outside = Real(-1);
 RValue digits[] = {Real(0), Real(1), Real(2), Real(3), Real(4), Real(5), Real(6), Real(7), Real(8), Real(9)};
 
 void CreateLists(CInstance* self, CInstance* other, std::initializer_list<int32_t> lists)
 {
     for (int32_t list : lists) Call(self, other, Self(self, list), fn::ds_list_create);
-}
-
-void Append(CInstance* self, CInstance* other, int32_t list, double value)
-{
-    Temp v(value);
-    Discard(scratch, self, other, fn::ds_list_add, Self(self, list), v);
 }
 
 // Every cell of a grid set to one value.
@@ -127,18 +121,6 @@ double DrawCode(CInstance* self, CInstance* other, double length)
         Call(self, other, spelledLength, fn::string_length, spelled);
     } while (!Equal(spelledLength.Real(), length));
     return number.Real();
-}
-
-bool IsPlaying(CInstance* self, CInstance* other, double sound)
-{
-    Temp id(sound), playing;
-    return Greater(ValueToReal(Call(self, other, playing, fn::audio_is_playing, id)), 0.5);
-}
-
-void Play(CInstance* self, CInstance* other, double sound, RValue& loop)
-{
-    Temp id(sound);
-    Discard(scratch, self, other, fn::audio_play_sound, id, priority, loop);
 }
 
 // The difficulty's row: 0 easy, 1 normal, 2 hard; null for any other value.
@@ -329,14 +311,14 @@ void lwl_Object_obj_main_Create_0(CInstance* self, CInstance* other)
     const bool soundOn = Equal(Setting(slot::volume), 1);
     const bool intro = Equal(SelfReal(self, slot::intro), 1);
     const bool won = Equal(Setting(slot::win), 1);
-    if (soundOn && !intro && !won) Play(self, other, sound::sfx_heli, once);
-    if (soundOn && !intro && won) Play(self, other, sound::sfx_heliaway, once);
+    if (soundOn && !intro && !won) PlaySound(self, other, sound::sfx_heli, false);
+    if (soundOn && !intro && won) PlaySound(self, other, sound::sfx_heliaway, false);
     if (intro) SetBuiltin(self, var::cursor_sprite, sprite::spr_menu_cursor);
     if (!intro && !won) {
         SetBuiltin(self, var::cursor_sprite, sprite::spr_game_cursor);
         if (Equal(Setting(slot::volume), 1) && !IsPlaying(self, other, sound::snd_1) &&
             !IsPlaying(self, other, sound::snd_1_edit))
-            Play(self, other, sound::snd_1, looping);
+            PlaySound(self, other, sound::snd_1, true);
     }
 
     frame.Line(21);

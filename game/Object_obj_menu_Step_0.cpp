@@ -11,8 +11,6 @@ namespace {
 ScratchValue scratch;
 
 RValue keyUp = Real(38), keyDown = Real(40), keyEnter = Real(13), leftButton = Real(1);
-RValue otherEvent = Real(7), userEvent0 = Real(10), userEvent1 = Real(11);
-RValue priority = Real(5), looping = Real(1);
 RValue dashDivisor = Real(8), dashSnap = Real(2);
 
 // Where the dashes of an item that is not pointed at rest: off the view.
@@ -44,22 +42,11 @@ constexpr OptionText PARTICLE_TEXTS[] = {{0, "PARTICLE LIMIT: 0"},
 constexpr OptionText BACK_TEXTS[] = {{1, "3D EFFECT: ENABLED"}, {0, "3D EFFECT: DISABLED"}};
 constexpr double NO_LIMIT = 999999;
 
-bool Pressed(CInstance* self, CInstance* other, int32_t routine, RValue& key)
-{
-    Temp pressed;
-    return Greater(ValueToReal(Call(self, other, pressed, routine, key)), 0.5);
-}
-
-void UserEvent(CInstance* self, CInstance* other, RValue& number)
-{
-    Discard(scratch, self, other, fn::event_perform, otherEvent, number);
-}
-
 // Shows another list: its dashes find their new targets.
 void Show(CInstance* self, CInstance* other, int32_t listSlot)
 {
     ValueAssign(Self(self, slot::menu_at), Self(self, listSlot));
-    UserEvent(self, other, userEvent0);
+    UserEvent(self, other, 10);
 }
 
 void OpenPage(CInstance* self, CInstance* other, const char* address)
@@ -94,11 +81,8 @@ void ToggleSound(CInstance* self, CInstance* other)
 {
     const double volume = Toggle(slot::volume);
     ShowOption(self, other, 0, SOUND_TEXTS, volume);
-    Discard(scratch, self, other, fn::audio_stop_all);
-    if (Equal(volume, 1)) {
-        Temp music(sound::snd_1);
-        Discard(scratch, self, other, fn::audio_play_sound, music, priority, looping);
-    }
+    StopAllSounds(self, other);
+    if (Equal(volume, 1)) PlaySound(self, other, sound::snd_1, true);
 }
 
 // 0, 512, 1024, 1536, no limit, and round again.
@@ -149,14 +133,14 @@ void Activate(CInstance* self, CInstance* other)
         if (is(2)) Show(self, other, slot::menu_id_4);
         if (is(3)) OpenPage(self, other, VOTE_PAGE);
         if (is(4)) {
-            UserEvent(self, other, userEvent1);
+            UserEvent(self, other, 11);
             Command_EndGame();
         }
     } else if (shown(slot::menu_id_2)) {
         for (double difficulty = 0; difficulty < 3; difficulty += 1) {
             if (!is(difficulty)) continue;
             SetSetting(slot::difficulty, difficulty);
-            UserEvent(self, other, userEvent1);
+            UserEvent(self, other, 11);
             SetBuiltin(self, var::room, room::room_main);
         }
         if (is(3)) Show(self, other, slot::menu_id_1);

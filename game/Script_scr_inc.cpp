@@ -1,6 +1,5 @@
 #include "Game_Code.h"
 #include "Game_Routines.h"
-#include "Support/Support_DsValue.h"
 
 namespace Game {
 
