@@ -3,7 +3,6 @@
 #include "Function/Function_Data_Structures.h"
 #include "Function/Function_Instance.h"
 #include "Game_Routines.h"
-#include "IO/IO_Keyboard.h"
 
 #include <utility>
 
@@ -47,11 +46,6 @@ double InstanceCreate(double x, double y, int32_t objectIndex)
 {
     const CInstance* made = Command_CreateInstance(objectIndex, static_cast<float>(x), static_cast<float>(y));
     return made != nullptr ? made->id : -1;
-}
-
-bool KeyboardCheck(int32_t key)
-{
-    return Input_KeyDown(key) != 0;
 }
 
 bool Pressed(CInstance* self, CInstance* other, int32_t routine, RValue& argument)

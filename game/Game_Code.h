@@ -98,8 +98,6 @@ void Discard(ScratchValue& scratch, CInstance* self, CInstance* other, int32_t r
 
 // instance_create: the new instance's id (-1 when none was made).
 double InstanceCreate(double x, double y, int32_t objectIndex);
-// keyboard_check: whether the key is held this step.
-bool KeyboardCheck(int32_t key);
 
 // ---------------------------------------------------------------------------
 // What many routines do alike, each through the built-ins named.

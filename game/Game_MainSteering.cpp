@@ -3,6 +3,7 @@
 // after destruction, the room's edges and the motion itself, the hold near
 // the bottom during code entry, the gun turning toward the mouse and the
 // rate of fire.
+#include "Function/Function_Interaction.h"
 #include "Function/Function_Math.h"
 #include "Game_MainStep.h"
 
@@ -31,7 +32,7 @@ void KeepThrusterPlaying(CInstance* self, CInstance* other)
 // 1/64 of the way toward the target, snapping within 0.25.
 void ThrustKey(CInstance* self, CInstance* other, int32_t key, int32_t speedSlot, double target)
 {
-    if (!Steerable(self) || !KeyboardCheck(key) || !IsClear(self, slot::input)) return;
+    if (!Steerable(self) || !Keyboard_CheckDown(key) || !IsClear(self, slot::input)) return;
     SetSelf(self, speedSlot, Ease(self, other, SelfReal(self, speedSlot), target, 64, 0.25));
     KeepThrusterPlaying(self, other);
 }
@@ -81,7 +82,7 @@ bool GunTurn(CInstance* self, CInstance*, StepLocals& locals)
 
 bool Thrust(CInstance* self, CInstance* other, StepLocals& locals)
 {
-    if (Steerable(self) && KeyboardCheck(KEY_SHIFT)) {
+    if (Steerable(self) && Keyboard_CheckDown(KEY_SHIFT)) {
         locals.thrust_h = 5;
         locals.thrust_v = 5;
     }
@@ -104,7 +105,7 @@ bool FallFromHelicopter(CInstance* self, CInstance*, StepLocals&)
 bool Damping(CInstance* self, CInstance* other, StepLocals&)
 {
     if (!Steerable(self)) return true;
-    const bool steering = KeyboardCheck(KEY_W) || KeyboardCheck(KEY_A) || KeyboardCheck(KEY_S) || KeyboardCheck(KEY_D);
+    const bool steering = Keyboard_CheckDown(KEY_W) || Keyboard_CheckDown(KEY_A) || Keyboard_CheckDown(KEY_S) || Keyboard_CheckDown(KEY_D);
     if (steering && !IsSet(self, slot::input)) return true;
     SetSelf(self, slot::cha_hspeed, Ease(self, other, SelfReal(self, slot::cha_hspeed), 0, 32, 0.25));
     SetSelf(self, slot::cha_vspeed, Ease(self, other, SelfReal(self, slot::cha_vspeed), 0, 32, 0.25));

@@ -28,6 +28,9 @@ using StepObserver = std::function<void(CInstance* self, int game, int step)>;
 
 inline double Slot(CInstance* self, int32_t s) { return ValueToReal(*self->SlotAt(s)); }
 
+// How many times obj_constant was made in the last run: once per game start.
+inline int gameStarts = 0;
+
 // The play step of the first game that recorded step `recorded` drives.
 constexpr int RECORDED_OFFSET = 1;
 
@@ -58,7 +61,9 @@ inline int Play(const std::vector<GameRun::InputStep>& input, const Settings& se
     s_observe = std::move(observe);
     s_game = 0;
     s_step = 0;
+    gameStarts = 0;
     GameRun::after[4] = [](CInstance*) {
+        ++gameStarts;
         SetSetting(slot::difficulty, s_settings.difficulty);
         SetSetting(slot::first, s_settings.first);
         SetSetting(slot::volume, s_settings.volume);

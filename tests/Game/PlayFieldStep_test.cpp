@@ -32,7 +32,7 @@ constexpr int KEY_SHIFT = 16, KEY_A = 65, KEY_D = 68, KEY_W = 87, KEY_S = 83;
 
 // What a step left behind.
 struct Seen {
-    double introX, release, above, input, ded, dedShow;
+    double introX, release, above, input, escape, ded, dedShow;
     double chaX, chaY, hspeed, vspeed, damage, damageLimit, shake;
     double currentAngle, targetAngle, rofI;
     float viewX, viewY, viewAngle;
@@ -55,6 +55,7 @@ Seen See(CInstance* self)
     s.release = Slot(self, slot::release);
     s.above = Slot(self, slot::above);
     s.input = Slot(self, slot::input);
+    s.escape = Slot(self, slot::escape);
     s.ded = Slot(self, slot::ded);
     s.dedShow = Slot(self, slot::ded_show);
     s.chaX = Slot(self, slot::cha_x);
@@ -641,6 +642,65 @@ TEST_F(PlayField, TheTutorialBannersComeInOrderOnAFirstGameOnly)
     EXPECT_EQ(alarm4AtDive[1], -1) << "no tutorial alarm on a second game";
     EXPECT_EQ(secondGameTargets.size(), 62u);
     for (double target : secondGameTargets) EXPECT_EQ(target, 0);
+}
+
+// The keys that change the phase: N sets the escape in the air, Space skips
+// the tutorial before it begins, Delete destroys the ship (the end banner
+// follows 15 steps later), Space on the end banner retries in a fresh field
+// (ending the step at stage 12), and Esc there goes back to the title.
+TEST_F(PlayField, TheKeysMoveTheRunFromPhaseToPhase)
+{
+    constexpr int KEY_SPACE = 32, KEY_ESCAPE = 27, KEY_DELETE = 46, KEY_N = 78;
+    const int dive = DiveAfterRelease(1);
+    const int retry = dive + 20;
+    std::vector<GameRun::InputStep> input = Input(retry + 4);
+    Hold(input, 3, 3, {KEY_N});
+    Hold(input, 5, 5, {KEY_SPACE});
+    Hold(input, dive + 2, dive + 2, {KEY_DELETE});
+    Hold(input, retry, retry, {KEY_SPACE});
+    Hold(input, retry + 2, retry + 2, {KEY_ESCAPE});
+    static std::vector<int32_t> trace;
+    std::vector<double> tutorialAlarms;
+    bool keysKnown = false;
+    ASSERT_EQ(Run(input, Settings{.skipApproach = true},
+                  [&](CInstance* self, int game, int step) {
+                      keysKnown = BuiltinId(fn::keyboard_check_pressed) >= 0;
+                      if (game == 1 && step == 5)
+                          for (int n = 4; n <= 11; ++n) tutorialAlarms.push_back(BuiltinReal(self, var::alarm, n));
+                      if (game == 1 && step == retry - 1) {
+                          trace.clear();
+                          g_stepTrace.stage = [](int32_t number) { trace.push_back(number); };
+                      }
+                      if (game == 1 && step == retry) g_stepTrace.stage = nullptr;
+                  }),
+              0)
+        << log;
+    g_stepTrace.stage = nullptr;
+    if (!keysKnown) GTEST_SKIP() << "keyboard_check_pressed is not registered in this build";
+
+    EXPECT_EQ(At(2).above, 1);
+    EXPECT_EQ(At(2).escape, 0);
+    EXPECT_EQ(At(3).escape, 1) << "N sets the escape in any phase";
+    EXPECT_EQ(At(4).first, 1);
+    EXPECT_EQ(At(5).first, 0) << "Space before the dive ends the tutorial";
+    EXPECT_EQ(tutorialAlarms, std::vector<double>(8, -1));
+    EXPECT_EQ(At(dive).above, 0);
+    EXPECT_EQ(At(dive + 1).ded, 0);
+    EXPECT_EQ(At(dive + 2).ded, 1) << "Delete destroys the ship in the same step";
+    EXPECT_EQ(At(dive + 2).damage, At(dive + 2).damageLimit);
+    EXPECT_EQ(At(dive + 2).shake, 5);
+    EXPECT_EQ(At(dive + 16).dedShow, 0);
+    EXPECT_EQ(At(dive + 17).dedShow, 1) << "the end banner rises 15 steps after the destruction";
+    std::vector<int32_t> toRetry;
+    for (int i = 1; i <= 12; ++i) toRetry.push_back(i);
+    EXPECT_EQ(trace, toRetry) << "the retry ends the step";
+    ASSERT_EQ(games.size(), 3u) << "the retry starts a second field, the title after Esc a third";
+    EXPECT_EQ(At(1, 2).ded, 0);
+    EXPECT_EQ(At(1, 2).above, 1);
+    EXPECT_EQ(At(1, 2).first, 0) << "the settings outlive the field";
+    EXPECT_EQ(At(1, 2).escape, 0);
+    EXPECT_EQ(PlayFieldRun::gameStarts, 2) << "Esc restarts the game";
+    EXPECT_EQ(games[1].size(), 2u) << "Esc ends the second field";
 }
 
 } // namespace
