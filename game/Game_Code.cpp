@@ -91,6 +91,18 @@ void Append(CInstance* self, CInstance* other, int32_t listSlot, double value)
     Discard(scratch, self, other, fn::ds_list_add, Self(self, listSlot), v);
 }
 
+double ListSize(CInstance* self, CInstance* other, int32_t listSlot)
+{
+    Temp size;
+    return ValueToReal(Call(self, other, size, fn::ds_list_size, Self(self, listSlot)));
+}
+
+double ListReal(CInstance* self, CInstance* other, int32_t listSlot, double index)
+{
+    Temp position(index), value;
+    return ValueToReal(Call(self, other, value, fn::ds_list_find_value, Self(self, listSlot), position));
+}
+
 double Cell(CInstance* self, int32_t gridSlot, double x, double y)
 {
     return ValueToReal(*DsGrid_Get(ValueToInt32(Self(self, gridSlot)), static_cast<int32_t>(x),

@@ -116,6 +116,9 @@ void StopAllSounds(CInstance* self, CInstance* other);
 double Ease(CInstance* self, CInstance* other, double value, double target, double divisor, double snap);
 // ds_list_add of one real.
 void Append(CInstance* self, CInstance* other, int32_t listSlot, double value);
+// ds_list_size, and ds_list_find_value read as a real, of the list in a slot.
+double ListSize(CInstance* self, CInstance* other, int32_t listSlot);
+double ListReal(CInstance* self, CInstance* other, int32_t listSlot, double index);
 // The cell (x, y) of the grid in a slot, coordinates truncated toward zero.
 double Cell(CInstance* self, int32_t gridSlot, double x, double y);
 

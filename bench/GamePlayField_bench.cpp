@@ -1,0 +1,119 @@
+// deep-drill-squad's play field deep in the shaft: the whole runner with the
+// game linked in, offscreen, each frame its step (every stage of obj_main's
+// step) and its draw (both terrain layers, the lava backgrounds, the heads-up
+// display) and the present. The ship rests in a pocket 3000 pixels down
+// while the clock only moves when a frame waits, so no frame sleeps.
+//
+// Reports play-field steps per second over the measured frames (after the
+// dive and a settling run); real time is 60 steps a second.
+//
+// Run with SDL_VIDEODRIVER=offscreen and ALSOFT_DRIVERS=null.
+#include "Function/Function_Data_Structures.h"
+#include "Game_Code.h"
+#include "Game_LinkRecord.h"
+#include "Game_Routines.h"
+#include "Platform/Platform_Timing.h"
+#include "Run/Run_RoomRequest.h"
+#include "Runner/Runner_Entry.h"
+#include "Runner/Runner_ProgramTables.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace {
+
+using namespace Game;
+using Clock = std::chrono::steady_clock;
+
+constexpr int32_t OBJ_MAIN_CREATE = 13, OBJ_MAIN_STEP = 26;
+constexpr int SETTLE_STEPS = 30;
+int g_measuredSteps = 1000;
+
+struct Run {
+    int step = 0; // play-mode steps of the field
+    Clock::time_point start, end;
+} g_run;
+
+RoutineEntry g_routines[ROUTINE_COUNT];
+EventRoutine g_create, g_step;
+
+int64_t g_now = 1000000;
+int64_t Now() { return g_now++; }
+void Sleep(int64_t microseconds) { g_now += microseconds; }
+
+double SlotOf(CInstance* self, int32_t s) { return ValueToReal(*self->SlotAt(s)); }
+
+// The helicopter starts over the middle: the ship is let go at once.
+void Create(CInstance* self, CInstance* other)
+{
+    g_create(self, other);
+    if (SlotOf(self, slot::intro) == 0) SetSelf(self, slot::intro_x, BuiltinReal(self, var::room_width) / 2);
+}
+
+// From the title straight into play; the ship dives, then rests in a pocket
+// deep down, where the measured steps run.
+void Step(CInstance* self, CInstance* other)
+{
+    g_step(self, other);
+    if (SlotOf(self, slot::intro) == 1) {
+        SetBuiltin(self, var::room, 0);
+        return;
+    }
+    ++g_run.step;
+    if (g_run.step == 2) SetSelf(self, slot::cha_y, 801);
+    if (g_run.step == 4) {
+        SetSelf(self, slot::cha_x, 300);
+        SetSelf(self, slot::cha_y, 3000);
+        SetSelf(self, slot::cha_vspeed, 0);
+        RValue empty;
+        ValueMakeReal(empty, 0);
+        const int32_t types = int32_t(SlotOf(self, slot::type_grid));
+        for (int c = 14; c <= 24; ++c)
+            for (int r = 182; r <= 193; ++r) DsGrid_Set(types, c, r, empty);
+    }
+    if (g_run.step == SETTLE_STEPS) g_run.start = Clock::now();
+    if (g_run.step == SETTLE_STEPS + g_measuredSteps) {
+        g_run.end = Clock::now();
+        RoomRequestCode = ROOM_REQUEST_END_GAME;
+    }
+}
+
+CompiledCodeLinkRecord* Fill(CompiledCodeLinkRecord* record)
+{
+    CompiledCodeLinkRecord_Fill(record);
+    for (int i = 0; i < ROUTINE_COUNT; ++i) g_routines[i] = record->routines[i];
+    g_create = g_routines[OBJ_MAIN_CREATE].event;
+    g_step = g_routines[OBJ_MAIN_STEP].event;
+    g_routines[OBJ_MAIN_CREATE].event = Create;
+    g_routines[OBJ_MAIN_STEP].event = Step;
+    record->routines = g_routines;
+    return record;
+}
+
+void BM_PlayFieldDeepInTheShaft(benchmark::State& state)
+{
+    g_measuredSteps = int(state.range(0));
+    for (auto _ : state) {
+        g_run = {};
+        Timing_SetClockSource(Now, Sleep);
+        {
+            ProgramTablesScope tables;
+            Runner_Main({"-noaudio"}, Fill);
+        }
+        Timing_SetClockSource(nullptr, nullptr);
+        const double seconds = std::chrono::duration<double>(g_run.end - g_run.start).count();
+        if (g_run.step < SETTLE_STEPS + g_measuredSteps || seconds <= 0) {
+            state.SkipWithError("the run ended before the measured steps");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        state.counters["steps_per_s"] = g_measuredSteps / seconds;
+        state.counters["x_real_time"] = g_measuredSteps / seconds / 60;
+    }
+}
+BENCHMARK(BM_PlayFieldDeepInTheShaft)->Arg(1000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

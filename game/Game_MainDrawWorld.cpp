@@ -1,0 +1,195 @@
+// The world half of obj_main's draw event: the sky and its clouds, the dark
+// back layer of the terrain, the ship and the helicopter, the landing hole
+// and the bomb, particles and rocks, the terrain itself, the missiles, the
+// red tint over the view and the lava lake of the surface scene.
+#include "Function/Function_Data_Structures.h"
+#include "Function/Function_Graphics.h"
+#include "Game_MainDraw.h"
+#include "Game_MainStep.h"
+#include "Graphics_API/Graphics_Primitives.h"
+
+namespace Game {
+
+namespace {
+
+ScratchValue scratch;
+
+// The back layer's parallax: 8 pixels each way across and down the view.
+constexpr double PARALLAX_X = 8, PARALLAX_Y = 8;
+constexpr double CELL = 16;
+// Rows in the view's band are drawn: 16r > yv - 32 and 16r < yv + 512.
+constexpr double BAND_ABOVE = 32, BAND_BELOW = 512;
+// The back layer only looks this many rows below the top of the view.
+constexpr double BACK_ROWS = 64;
+constexpr double BOMB_SHOWN_BELOW = 1000;
+constexpr double BUBBLE_RADIUS = 8, LAVA_TOP = 400;
+
+// The sprite of a cell type; -1 for a type that is not drawn.
+double CellSprite(double type)
+{
+    constexpr double SPRITES[] = {-1, sprite::spr_dirt, sprite::spr_sand, sprite::spr_rock, sprite::spr_obsidian,
+                                  sprite::spr_sand};
+    const int index = static_cast<int>(type);
+    return index >= 1 && index <= 5 ? SPRITES[index] : -1;
+}
+
+// real() of a grid cell.
+double RealOfCell(CInstance* self, CInstance* other, int32_t gridSlot, double column, double row)
+{
+    RValue& cell = *DsGrid_Get(ValueToInt32(Self(self, gridSlot)), static_cast<int32_t>(column),
+                                static_cast<int32_t>(row));
+    Temp value;
+    return ValueToReal(Call(self, other, value, fn::real, cell));
+}
+
+// One terrain layer: each cell of the visible band with its frame and
+// angle, placed by `place` and drawn in `colour`.
+template <class Place>
+void DrawTerrain(CInstance* self, CInstance* other, double rows, double colour, Place place)
+{
+    const double yv = BuiltinReal(self, var::view_yview, 0);
+    Temp width;
+    Call(self, other, width, fn::ds_grid_width, Self(self, slot::type_grid));
+    for (double c = 0; Less(c, width.Real()); c += 1) {
+        for (double r = 0; Less(r, rows); r += 1) {
+            if (!Greater(CELL * r, yv - BAND_ABOVE) || !Less(CELL * r, yv + BAND_BELOW)) continue;
+            const double type = RealOfCell(self, other, slot::type_grid, c, r);
+            if (!Greater(type, 0)) continue;
+            const double sprite = CellSprite(type);
+            if (sprite < 0) continue;
+            const double subimage = RealOfCell(self, other, slot::image_grid, c, r);
+            const double angle = Cell(self, slot::rot_grid, c, r);
+            double x = 0, y = 0;
+            place(c, r, x, y);
+            DrawSprite(self, sprite, subimage, x, y, 1, 1, angle, colour, 1);
+        }
+    }
+}
+
+} // namespace
+
+void DrawSprite(CInstance* self, double sprite, double subimage, double x, double y, double xscale, double yscale,
+                double angle, double colour, double alpha)
+{
+    Draw_SpriteExt(self, static_cast<int32_t>(sprite), static_cast<int32_t>(subimage), static_cast<float>(x),
+                   static_cast<float>(y), static_cast<float>(xscale), static_cast<float>(yscale),
+                   static_cast<float>(angle), static_cast<uint32_t>(colour), static_cast<float>(alpha));
+}
+
+void SetColour(CInstance* self, CInstance* other, double colour)
+{
+    Temp c(colour);
+    Discard(scratch, self, other, fn::draw_set_colour, c);
+}
+
+void DrawSky(CInstance* self, CInstance* other)
+{
+    if (!IsSet(self, slot::above) || !IsClear(self, slot::intro)) return;
+    const double xv = BuiltinReal(self, var::view_xview, 0), yv = BuiltinReal(self, var::view_yview, 0);
+    DrawSprite(self, sprite::spr_backg, 0, xv, yv / 2);
+    for (double i = 0; Less(i, ListSize(self, other, slot::cloud_x)); i += 1) {
+        const double scale = ListReal(self, other, slot::cloud_scale, i);
+        DrawSprite(self, sprite::spr_cloud, 0, ListReal(self, other, slot::cloud_x, i),
+                   ListReal(self, other, slot::cloud_y, i) + yv / 32, scale, scale, 0, COLOUR_WHITE,
+                   ListReal(self, other, slot::cloud_alpha, i));
+    }
+}
+
+// The terrain again behind itself, black, shifted by the view's position.
+void DrawBackLayer(CInstance* self, CInstance* other)
+{
+    if (!Equal(Setting(slot::back), 1)) return;
+    const double xv = BuiltinReal(self, var::view_xview, 0), yv = BuiltinReal(self, var::view_yview, 0);
+    DrawTerrain(self, other, yv / CELL + BACK_ROWS, COLOUR_BLACK, [&](double c, double r, double& x, double& y) {
+        x = CELL * c + 8 - PARALLAX_X + 2 * PARALLAX_X * xv / 64;
+        y = CELL * r + 8 + PARALLAX_Y - 2 * PARALLAX_Y * (CELL * r - yv) / 480;
+    });
+}
+
+// The free ship tilted by its speed, the helicopter carrying it, and the
+// departing craft of the win scene.
+void DrawCraft(CInstance* self, CInstance*)
+{
+    if (IsSet(self, slot::release))
+        DrawSprite(self, sprite::spr_character, 0, SelfReal(self, slot::cha_x), SelfReal(self, slot::cha_y), 1, 1,
+                   SelfReal(self, slot::cha_hspeed) * -6);
+    if (IsSet(self, slot::above))
+        DrawSprite(self, sprite::spr_heli, SelfReal(self, slot::heli_image), SelfReal(self, slot::intro_x),
+                   SelfReal(self, slot::intro_y) - 16);
+    if (IsClear(self, slot::release))
+        DrawSprite(self, sprite::spr_character, 0, SelfReal(self, slot::intro_x), SelfReal(self, slot::intro_y));
+    if (Equal(Setting(slot::win), 1)) {
+        if (IsSet(self, slot::above))
+            DrawSprite(self, sprite::spr_heli, SelfReal(self, slot::heli_image), SelfReal(self, slot::win_x),
+                       SelfReal(self, slot::win_y) - 16);
+        if (IsClear(self, slot::release))
+            DrawSprite(self, sprite::spr_character, 0, SelfReal(self, slot::win_x), SelfReal(self, slot::win_y));
+    }
+}
+
+void DrawHoleAndBomb(CInstance* self, CInstance*)
+{
+    DrawSprite(self, sprite::spr_landhole, SelfReal(self, slot::land_image), BuiltinReal(self, var::room_width) / 2,
+               BuiltinReal(self, var::room_height) - 14);
+    if (Greater(SelfReal(self, slot::bomb_y) - BOMB_SHOWN_BELOW, 0))
+        DrawSprite(self, sprite::spr_bomb, 0, BuiltinReal(self, var::room_width) / 2, SelfReal(self, slot::bomb_y));
+}
+
+void DrawDebrisAndRocks(CInstance* self, CInstance* other)
+{
+    for (double i = 0; Less(i, ListSize(self, other, slot::part_x)); i += 1)
+        DrawSprite(self, ListReal(self, other, slot::part_type, i), 0, ListReal(self, other, slot::part_x, i),
+                   ListReal(self, other, slot::part_y, i), ListReal(self, other, slot::part_xscale, i),
+                   ListReal(self, other, slot::part_yscale, i), ListReal(self, other, slot::part_rot, i),
+                   COLOUR_WHITE, ListReal(self, other, slot::part_alpha, i));
+    for (double i = 0; Less(i, ListSize(self, other, slot::bigrock_x)); i += 1)
+        DrawSprite(self, sprite::spr_bigrock, 0, ListReal(self, other, slot::bigrock_x, i),
+                   ListReal(self, other, slot::bigrock_y, i));
+    for (double i = 0; Less(i, ListSize(self, other, slot::exprock_x)); i += 1)
+        DrawSprite(self, sprite::spr_exp_rock, 0, ListReal(self, other, slot::exprock_x, i),
+                   ListReal(self, other, slot::exprock_y, i));
+}
+
+void DrawForeLayer(CInstance* self, CInstance* other)
+{
+    Temp height;
+    Call(self, other, height, fn::ds_grid_height, Self(self, slot::type_grid));
+    DrawTerrain(self, other, height.Real(), COLOUR_WHITE, [](double c, double r, double& x, double& y) {
+        x = CELL * c + 8;
+        y = CELL * r + 8;
+    });
+}
+
+void DrawMissiles(CInstance* self, CInstance* other)
+{
+    for (double i = 0; Less(i, ListSize(self, other, slot::missile_id)); i += 1)
+        DrawSprite(self, sprite::spr_missile, ListReal(self, other, slot::missile_image, i),
+                   ListReal(self, other, slot::missile_x, i), ListReal(self, other, slot::missile_y, i), 1, 1,
+                   ListReal(self, other, slot::missile_angle, i));
+}
+
+void DrawRedTint(CInstance* self, CInstance* other)
+{
+    const double xv = BuiltinReal(self, var::view_xview, 0), yv = BuiltinReal(self, var::view_yview, 0);
+    SetColour(self, other, COLOUR_RED);
+    Draw_SetAlpha(0.2f);
+    Draw_Rectangle(static_cast<float>(xv), static_cast<float>(yv), static_cast<float>(xv + 640),
+                   static_cast<float>(yv + 480), false);
+    Draw_SetAlpha(1);
+}
+
+// The lava lake over the shaft and its bubbles, red from the tint.
+void DrawSurface(CInstance* self, CInstance* other)
+{
+    if (!IsSet(self, slot::above) || !IsClear(self, slot::intro)) return;
+    Temp radius(BUBBLE_RADIUS), filled(0);
+    for (double i = 0; Less(i, ListSize(self, other, slot::sur_bubble_x)); i += 1) {
+        Temp x(ListReal(self, other, slot::sur_bubble_x, i)), y(ListReal(self, other, slot::sur_bubble_y, i));
+        Discard(scratch, self, other, fn::draw_circle, x, y, radius, filled);
+    }
+    Draw_Rectangle(0, static_cast<float>(LAVA_TOP + SelfReal(self, slot::win_lower)),
+                   static_cast<float>(BuiltinReal(self, var::room_width)),
+                   static_cast<float>(BuiltinReal(self, var::room_height)), false);
+}
+
+} // namespace Game
