@@ -44,8 +44,14 @@ void RamHole(CInstance* self, CInstance* other)
     RValue* buildArgs[] = {&x1, &y1, &x2, &y2, &rebuildMode};
     lwl_Script_scr_build(self, other, &built, 5, buildArgs);
     for (int i = 0; i < RAM_FLECKS; ++i) {
-        const double x = chaX + Math_LengthDirX(static_cast<float>(RandomUpTo(32)), static_cast<float>(RandomUpTo(359)));
-        const double y = chaY + Math_LengthDirY(static_cast<float>(RandomUpTo(32)), static_cast<float>(RandomUpTo(359)));
+        // The random numbers are drawn in this order: length and direction
+        // of x, then of y, then the rest.
+        const float lengthX = static_cast<float>(RandomUpTo(32));
+        const float directionX = static_cast<float>(RandomUpTo(359));
+        const double x = chaX + Math_LengthDirX(lengthX, directionX);
+        const float lengthY = static_cast<float>(RandomUpTo(32));
+        const float directionY = static_cast<float>(RandomUpTo(359));
+        const double y = chaY + Math_LengthDirY(lengthY, directionY);
         const double xvar = RandomUpTo(0.4) - 0.2;
         const double yvar = RandomUpTo(0.4) - 0.2;
         const double rot = RandomUpTo(359);
