@@ -1,16 +1,12 @@
 #include "Host_Dialogs.h"
 
+#include "Host_DialogProcess.h"
 #include "Host_Folders.h"
 #include "Host_Process.h"
 
 #include <SDL.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
 #include <cstdio>
-#include <sys/wait.h>
-#include <unistd.h>
 
 void Host_MessageBox(const std::string& title, const std::string& text, bool allowWindow)
 {
@@ -23,26 +19,6 @@ void Host_MessageBox(const std::string& title, const std::string& text, bool all
 }
 
 namespace {
-
-// The full path of a program on $PATH, or "".
-std::string FindProgram(const char* name)
-{
-    const char* path = std::getenv("PATH");
-    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= folders.size()) {
-        size_t end = folders.find(':', start);
-        if (end == std::string::npos) end = folders.size();
-        std::string candidate = folders.substr(start, end - start);
-        if (!candidate.empty()) {
-            candidate += "/";
-            candidate += name;
-            if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        }
-        start = end + 1;
-    }
-    return {};
-}
 
 // The argument vector the chooser runs with (its first entry the program's
 // name). Its size fits a 1280 x 720 screen.
@@ -68,54 +44,99 @@ std::vector<std::string> FileDialogArguments(const HostFileDialog& dialog)
 HostDialogResult Host_FileDialog(const HostFileDialog& dialog, std::string* chosen)
 {
     chosen->clear();
-    if (!Host_DisplayAvailable()) return HostDialogResult::NoPicker;
-    const std::string chooser = FindProgram("yad");
-    if (chooser.empty()) return HostDialogResult::NoPicker;
-
-    const std::vector<std::string> arguments = FileDialogArguments(dialog);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) return HostDialogResult::NoPicker;
-    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    // Forked (not spawned) so that the chooser is tied to this process; the
-    // child makes only async-signal-safe calls before it execs. The
-    // toolkit's own warnings would only clutter the runner's output.
-    pid_t child = -1;
-    {
-        HostDialogChildren tiedToUs;
-        child = fork();
-        if (child == 0) {
-            dup2(pipeFds[1], STDOUT_FILENO);
-            if (quiet >= 0) dup2(quiet, STDERR_FILENO);
-            execv(chooser.c_str(), argv.data());
-            _exit(127);
-        }
-    }
-    const bool spawned = child > 0;
-    if (quiet >= 0) close(quiet);
-    close(pipeFds[1]);
-
+    HostChildDialog child;
+    if (!child.Start(FileDialogArguments(dialog), "")) return HostDialogResult::NoPicker;
     std::string output;
-    if (spawned) {
-        char buffer[4096];
-        for (;;) {
-            const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            if (output.size() < 4096) output.append(buffer, static_cast<size_t>(n));
-        }
-    }
-    close(pipeFds[0]);
-    if (!spawned) return HostDialogResult::NoPicker;
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return HostDialogResult::Cancelled;
+    const int status = child.Wait(&output);
+    if (status != 0) return HostDialogResult::Cancelled;
     while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
     if (output.empty() || (!dialog.save && !Host_FileReadable(output))) return HostDialogResult::Cancelled;
     *chosen = output;
     return HostDialogResult::Chosen;
+}
+
+namespace {
+
+constexpr char FORM_SEPARATOR = '\x1f'; // cannot be typed into the form's lines
+
+// A form line holds no line break: each default is one line of the input.
+std::string OneLine(std::string text)
+{
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    return text;
+}
+
+std::vector<std::string> InputDialogArguments(const HostInputDialog& dialog)
+{
+    std::vector<std::string> arguments = {"yad", "--title=" + dialog.title, "--center", "--no-escape", "--width=420"};
+    switch (dialog.kind) {
+    case HostInputKind::Input:
+        arguments.insert(arguments.end(), {"--entry", "--no-markup", "--text=" + dialog.text,
+                                           "--entry-text=" + dialog.entry, "--button=OK:0", "--button=Cancel:1"});
+        break;
+    case HostInputKind::Question:
+        arguments.insert(arguments.end(), {"--no-markup", "--text=" + dialog.text, "--button=Yes:0", "--button=No:1"});
+        break;
+    case HostInputKind::Message:
+        arguments.insert(arguments.end(), {"--no-markup", "--text=" + dialog.text, "--button=OK:0"});
+        break;
+    case HostInputKind::Login:
+        arguments.insert(arguments.end(), {"--form", "--field=Username", "--field=Password:H",
+                                           std::string("--separator=") + FORM_SEPARATOR, "--button=OK:0",
+                                           "--button=Cancel:1"});
+        break;
+    }
+    return arguments;
+}
+
+void Wipe(std::string& text)
+{
+    volatile char* p = text.data();
+    for (size_t i = 0; i < text.size(); ++i) p[i] = 0;
+    text.clear();
+}
+
+} // namespace
+
+bool Host_InputDialogStart(HostChildDialog& child, const HostInputDialog& dialog)
+{
+    std::string input;
+    if (dialog.kind == HostInputKind::Login) input = OneLine(dialog.entry) + "\n" + OneLine(dialog.password) + "\n";
+    const bool started = child.Start(InputDialogArguments(dialog), input);
+    Wipe(input);
+    return started;
+}
+
+HostInputAnswer Host_InputDialogAnswer(HostInputKind kind, int exitCode, std::string& output)
+{
+    HostInputAnswer answer;
+    answer.ok = exitCode == 0 || (kind == HostInputKind::Message && exitCode != -1);
+    if (answer.ok && kind == HostInputKind::Input) {
+        answer.entry = output.substr(0, output.find('\n'));
+    } else if (answer.ok && kind == HostInputKind::Login) {
+        const size_t name = output.find(FORM_SEPARATOR);
+        answer.entry = output.substr(0, name);
+        if (name != std::string::npos) {
+            const size_t end = output.find(FORM_SEPARATOR, name + 1);
+            answer.password = output.substr(name + 1, end == std::string::npos ? end : end - name - 1);
+        }
+    }
+    Wipe(output);
+    return answer;
+}
+
+int Host_QuestionBox(const std::string& title, const std::string& text)
+{
+    if (!Host_DisplayAvailable()) return -1;
+    HostDialogChildren tiedToUs;
+    const SDL_MessageBoxButtonData buttons[] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
+        {0, 0, "No"},
+    };
+    const SDL_MessageBoxData box = {SDL_MESSAGEBOX_INFORMATION, nullptr, title.c_str(), text.c_str(), 2, buttons,
+                                    nullptr};
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0) return -1;
+    return pressed == 1 ? 1 : 0;
 }

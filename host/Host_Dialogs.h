@@ -30,3 +30,33 @@ enum class HostDialogResult { Chosen, Cancelled, NoPicker };
 // no yad is there; Cancelled when nothing (or, for an open dialog, no
 // readable file) was chosen.
 HostDialogResult Host_FileDialog(const HostFileDialog& dialog, std::string* chosen);
+
+// The dialogs that scripts open: an input line, a question (Yes, No), a
+// message (OK) and a login form (a user name and a hidden password), shown by
+// yad in a child process (Host_DialogProcess.h), so that the runner may wait
+// for one or keep running while it is open.
+enum class HostInputKind { Input, Question, Message, Login };
+struct HostInputDialog {
+    HostInputKind kind = HostInputKind::Message;
+    std::string title;
+    std::string text;     // the prompt, question or message, shown as plain text
+    std::string entry;    // the input's default text; the login's default user name
+    std::string password; // the login's default password
+};
+struct HostInputAnswer {
+    bool ok = false; // OK or Yes
+    std::string entry, password;
+};
+
+class HostChildDialog;
+// Starts the dialog; false when none can be shown (no display, no yad). The
+// login's defaults go to the dialog through its standard input, never on
+// its command line.
+bool Host_InputDialogStart(HostChildDialog& child, const HostInputDialog& dialog);
+// The answer of an ended dialog from its exit code and output; the output
+// is wiped, since it may hold a password.
+HostInputAnswer Host_InputDialogAnswer(HostInputKind kind, int exitCode, std::string& output);
+
+// A modal SDL box with Yes and No: 1 for Yes, 0 for No (or closed), -1 when
+// no box can be shown.
+int Host_QuestionBox(const std::string& title, const std::string& text);

@@ -24,3 +24,9 @@ inline void Profiler_Pop() {}
 
 // The remote debugger's start (before the first room).
 inline void Debug_InitRemoteInterface() {}
+
+// Whether a debugger is connected, and the thread that keeps serving its
+// link while a modal dialog blocks the main thread.
+inline bool Debug_IsConnected() { return false; }
+inline void Debug_StartPollThread() {}
+inline void Debug_StopPollThread() {}

@@ -18,6 +18,16 @@ void InitInteractionFunctions();
 // no key at all, 1 any key.
 bool Keyboard_CheckDown(int32_t key);
 
+// The dialog built-ins (Function_Dialog.cpp).
+BUILTIN_ROUTINE(F_ShowMessage);
+BUILTIN_ROUTINE(F_ShowQuestion);
+BUILTIN_ROUTINE(F_ShowMessageAsync);
+BUILTIN_ROUTINE(F_ShowQuestionAsync);
+BUILTIN_ROUTINE(F_GetString);
+BUILTIN_ROUTINE(F_GetInteger);
+BUILTIN_ROUTINE(F_GetStringAsync);
+BUILTIN_ROUTINE(F_GetLoginAsync);
+
 // The high-score built-ins (Function_HighScore.cpp).
 BUILTIN_ROUTINE(F_HighscoreShow);
 BUILTIN_ROUTINE(F_HighscoreSetBackground);

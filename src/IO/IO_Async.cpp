@@ -118,6 +118,13 @@ HTTP_REQ_CONTEXT* AsyncResult_Queue(int32_t map, int32_t event)
     return AsyncResult_QueueWithBuffer(map, -1, event);
 }
 
+HTTP_REQ_CONTEXT* AsyncRequests_Find(int32_t id)
+{
+    for (HTTP_REQ_CONTEXT* r = s_head; r != nullptr; r = r->m_next)
+        if (r->m_id == id) return r;
+    return nullptr;
+}
+
 int32_t AsyncRequests_NextId()
 {
     return s_requestCounter;

@@ -57,6 +57,8 @@ HTTP_REQ_CONTEXT* AsyncResult_Queue(int32_t map, int32_t event);
 // The same with a binary buffer that is deleted after the event.
 HTTP_REQ_CONTEXT* AsyncResult_QueueWithBuffer(int32_t map, int32_t buffer, int32_t event);
 
+// The pending record with that id, or null.
+HTTP_REQ_CONTEXT* AsyncRequests_Find(int32_t id);
 // The value the next record's id takes.
 int32_t AsyncRequests_NextId();
 // The map index published as async_load (-1 outside an asynchronous event).
