@@ -5,7 +5,10 @@
 // while the clock only moves when a frame waits, so no frame sleeps.
 //
 // Reports play-field steps per second over the measured frames (after the
-// dive and a settling run); real time is 60 steps a second.
+// dive and a settling run; real time is 60 steps a second), and the time
+// obj_main's step and draw events take per step (the draw event's time holds
+// the batches the device renders when a texture changes; the rest of a frame
+// is the runner's phases, the rest of the rendering and the present).
 //
 // Run with SDL_VIDEODRIVER=offscreen and ALSOFT_DRIVERS=null.
 #include "Function/Function_Data_Structures.h"
@@ -26,17 +29,28 @@ namespace {
 using namespace Game;
 using Clock = std::chrono::steady_clock;
 
-constexpr int32_t OBJ_MAIN_CREATE = 13, OBJ_MAIN_STEP = 26;
+constexpr int32_t OBJ_MAIN_CREATE = 13, OBJ_MAIN_STEP = 26, OBJ_MAIN_DRAW = 29;
 constexpr int SETTLE_STEPS = 30;
 int g_measuredSteps = 1000;
 
 struct Run {
     int step = 0; // play-mode steps of the field
     Clock::time_point start, end;
+    Clock::duration inStep{}, inDraw{}; // in the game's routines, measured steps only
 } g_run;
 
 RoutineEntry g_routines[ROUTINE_COUNT];
-EventRoutine g_create, g_step;
+EventRoutine g_create, g_step, g_draw;
+
+bool Measuring() { return g_run.step > SETTLE_STEPS && g_run.step <= SETTLE_STEPS + g_measuredSteps; }
+
+// Runs a routine of the game, adding its time to a measured total.
+void Timed(EventRoutine routine, CInstance* self, CInstance* other, Clock::duration& total)
+{
+    const Clock::time_point before = Clock::now();
+    routine(self, other);
+    if (Measuring()) total += Clock::now() - before;
+}
 
 int64_t g_now = 1000000;
 int64_t Now() { return g_now++; }
@@ -55,12 +69,13 @@ void Create(CInstance* self, CInstance* other)
 // deep down, where the measured steps run.
 void Step(CInstance* self, CInstance* other)
 {
-    g_step(self, other);
-    if (SlotOf(self, slot::intro) == 1) {
+    const bool title = SlotOf(self, slot::intro) == 1;
+    if (!title) ++g_run.step;
+    Timed(g_step, self, other, g_run.inStep);
+    if (title) {
         SetBuiltin(self, var::room, 0);
         return;
     }
-    ++g_run.step;
     if (g_run.step == 2) SetSelf(self, slot::cha_y, 801);
     if (g_run.step == 4) {
         SetSelf(self, slot::cha_x, 300);
@@ -79,14 +94,21 @@ void Step(CInstance* self, CInstance* other)
     }
 }
 
+void Draw(CInstance* self, CInstance* other)
+{
+    Timed(g_draw, self, other, g_run.inDraw);
+}
+
 CompiledCodeLinkRecord* Fill(CompiledCodeLinkRecord* record)
 {
     CompiledCodeLinkRecord_Fill(record);
     for (int i = 0; i < ROUTINE_COUNT; ++i) g_routines[i] = record->routines[i];
     g_create = g_routines[OBJ_MAIN_CREATE].event;
     g_step = g_routines[OBJ_MAIN_STEP].event;
+    g_draw = g_routines[OBJ_MAIN_DRAW].event;
     g_routines[OBJ_MAIN_CREATE].event = Create;
     g_routines[OBJ_MAIN_STEP].event = Step;
+    g_routines[OBJ_MAIN_DRAW].event = Draw;
     record->routines = g_routines;
     return record;
 }
@@ -110,6 +132,11 @@ void BM_PlayFieldDeepInTheShaft(benchmark::State& state)
         state.SetIterationTime(seconds);
         state.counters["steps_per_s"] = g_measuredSteps / seconds;
         state.counters["x_real_time"] = g_measuredSteps / seconds / 60;
+        const auto perStep = [](Clock::duration d) {
+            return std::chrono::duration<double, std::micro>(d).count() / g_measuredSteps;
+        };
+        state.counters["step_event_us"] = perStep(g_run.inStep);
+        state.counters["draw_event_us"] = perStep(g_run.inDraw);
     }
 }
 BENCHMARK(BM_PlayFieldDeepInTheShaft)->Arg(1000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
