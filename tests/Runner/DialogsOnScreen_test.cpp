@@ -1,10 +1,17 @@
 // The built loomwright-runner with its dialogs on a real X screen (a private
 // Xvfb of 1280 x 720): the file chooser fits the screen, and when the runner
 // is ended by a signal while a dialog is open, the dialog's process ends too
-// and nothing stays on screen. Skipped where Xvfb or xdotool is missing.
+// and nothing stays on screen. The script dialogs answered by keys typed
+// with xdotool. Skipped where Xvfb or xdotool is missing.
 #include "RunnerTestSupport.h"
 
+#include "Base/Console.h"
+#include "Base/Error.h"
 #include "DataFile/DataFileWriter.h"
+#include "Function/Function_Interaction.h"
+#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Async.h"
+#include "Support/Support_DsPool.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +23,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -160,6 +168,78 @@ TEST_F(DialogsOnScreenTest, DialogsFitTheScreenAndEndWithTheRunner)
         }
         EXPECT_TRUE(WaitUntil([&] { return Window(c.title).empty(); }, 5000)) << "the dialog stayed on screen";
     }
+}
+
+// One event 63 as the instances saw it.
+std::string s_eventMap;
+
+void RecordDialogEvent(int32_t event)
+{
+    s_eventMap = "event " + std::to_string(event);
+    if (CDS_Map* map = g_DsMapPool.Get(AsyncRequests_AsyncLoad())) {
+        for (const char* key : {"id", "result", "value", "status"}) {
+            RValue k;
+            ValueMakeString(k, key);
+            if (const DsMapEntry* e = map->Find(k))
+                s_eventMap += std::string(" ") + key + "=" +
+                              (ValueKind(e->value) == VALUE_STRING ? ValueStringText(e->value)
+                                                                   : std::to_string(int64_t(e->value.val)));
+            ValueFree(k);
+        }
+    }
+}
+
+TEST_F(DialogsOnScreenTest, ScriptDialogsAnswerTheKeysTyped)
+{
+    const char* savedDisplay = std::getenv("DISPLAY");
+    const std::string display = savedDisplay != nullptr ? savedDisplay : "";
+    setenv("DISPLAY", m_display.c_str(), 1);
+    Builtin_FreeAll();
+    InitInteractionFunctions();
+    g_windowState.caption = "Deep Drill Squad";
+    const auto call = [](const char* name, const char* prompt, const char* fallback) {
+        int id = -1;
+        EXPECT_TRUE(Builtin_Find(name, &id));
+        RValue args[2], result;
+        ValueMakeString(args[0], prompt);
+        ValueMakeString(args[1], fallback);
+        ValueMakeUndefined(result);
+        Builtin_Call(id, result, nullptr, nullptr, 2, args);
+        for (RValue& a : args) ValueFree(a);
+        return result;
+    };
+    // Waits for the dialog, types into it, saves the screen and presses Enter.
+    const auto answer = [this](const std::string& typed, const std::string& picture) {
+        std::string window;
+        if (!WaitUntil([&] { return !(window = Window("Deep Drill Squad")).empty(); }, 20000)) return;
+        X({"xdotool", "windowfocus", "--sync", window, "key", "ctrl+a", "type", "--delay", "20", typed});
+        X({"import", "-window", "root", TestBinaryFolder() + "/" + picture});
+        X({"xdotool", "key", "Return"});
+    };
+
+    std::thread player(answer, "Ore Hound", "dialog_modal_input.png");
+    RValue name = call("get_string", "Your name?#(the high-score table shows it)", "Ann");
+    player.join();
+    EXPECT_EQ(ValueKind(name) == VALUE_STRING ? ValueStringText(name) : "<not a string>", std::string("Ore Hound"));
+    ValueFree(name);
+
+    RValue id = call("get_integer_async", "Depth code?", "0000");
+    s_eventMap.clear();
+    std::thread typist(answer, "4711", "dialog_async_input.png");
+    EXPECT_TRUE(WaitUntil([] {
+        AsyncRequests_Process(RecordDialogEvent); // the game's steps go on meanwhile
+        return !s_eventMap.empty();
+    }, 20000));
+    typist.join();
+    EXPECT_EQ(s_eventMap, "event 63 id=" + std::to_string(int64_t(id.val)) + " result=4711 value=4711 status=1");
+    EXPECT_TRUE(WaitUntil([&] { return Window("Deep Drill Squad").empty(); }, 5000)) << "the dialog stayed";
+
+    AsyncRequests_Clear();
+    Builtin_FreeAll();
+    if (savedDisplay != nullptr)
+        setenv("DISPLAY", display.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
 }
 
 } // namespace
