@@ -42,4 +42,11 @@ void Agrp(Writer& writer, const std::vector<std::string>& groupNames)
     }
 }
 
+std::vector<uint8_t> AudioGroupFile(const std::vector<AudioEntrySpec>& entries)
+{
+    Writer writer;
+    Audo(writer, entries);
+    return writer.Build();
+}
+
 } // namespace DataFile

@@ -37,4 +37,8 @@ void Audo(Writer& writer, const std::vector<AudioEntrySpec>& entries);
 // "AGRP": the audio groups' names, group 0 first.
 void Agrp(Writer& writer, const std::vector<std::string>& groupNames);
 
+// A group file "audiogroup<n>.dat": a container holding one "AUDO" chunk
+// whose offsets count from the file's first byte.
+std::vector<uint8_t> AudioGroupFile(const std::vector<AudioEntrySpec>& entries);
+
 } // namespace DataFile
