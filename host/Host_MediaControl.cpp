@@ -57,6 +57,7 @@ bool Decode(const std::string& path, std::vector<int16_t>& samples, long& rate, 
     int error = MPG123_OK;
     mpg123_handle* handle = mpg123_new(nullptr, &error);
     if (handle == nullptr) return false;
+    mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
     bool ok = false;
     int encoding = 0;
     if (mpg123_open(handle, path.c_str()) == MPG123_OK && mpg123_getformat(handle, &rate, &channels, &encoding) == MPG123_OK) {
@@ -145,10 +146,10 @@ uint32_t FileCommand(const std::vector<std::string>& w, OpenFile& file, char* re
         alSourceRewind(file.source);
     } else if (verb == "set" && (rest == "time format milliseconds" || rest == "seek exactly on")) {
         // Positions are not asked for in other units; seeking is always exact.
-    } else if (verb == "setaudio" && w.size() == 6 && rest.rfind("volume to ", 0) == 0) {
+    } else if (verb == "setaudio" && w.size() == 5 && rest.rfind("volume to ", 0) == 0) {
         char* end = nullptr;
-        const long volume = std::strtol(w[5].c_str(), &end, 10);
-        if (end == w[5].c_str() || *end != '\0') return MCI_ERROR_BAD_ARGUMENT;
+        const long volume = std::strtol(w[4].c_str(), &end, 10);
+        if (end == w[4].c_str() || *end != '\0') return MCI_ERROR_BAD_ARGUMENT;
         alSourcef(file.source, AL_GAIN, float(std::clamp(volume, 0L, 1000L)) / 1000.0f);
     } else if (verb == "status" && rest == "mode") {
         return Answer(state == AL_PLAYING ? "playing" : state == AL_PAUSED ? "paused" : "stopped", reply, replySize);

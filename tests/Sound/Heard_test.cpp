@@ -6,7 +6,16 @@
 #include "Sound/SoundTestSupport.h"
 #include "Sound/WaveCapture.h"
 
+#include "Buffer/Buffer_Class.h"
+#include "Buffer/Buffer_Manager.h"
+#include "Code/Code_Function.h"
+#include "Function/Function_Sound.h"
+#include "Sound/Audio_Buffer.h"
+#include "Sound/Sound_MP3.h"
+
 #include <chrono>
+#include <cstdlib>
+#include <functional>
 
 using WaveCapture::Level;
 using WaveCapture::Recording;
@@ -95,6 +104,27 @@ protected:
             instance = Audio_PlaySoundAt(3, 400, 0, 0, 100, 100000, 1, 1, 5);
             Until(1.0);
             Audio_StopSound(instance);
+        } else if (scene == "builtins") {
+            ScriptedScene();
+        } else if (scene == "queue") {
+            // Three 0.3 s pieces of one tone, queued and played as one.
+            const int32_t queue = Audio_CreatePlayQueue(AUDIO_FORMAT_S16, SoundTest::kRate, AUDIO_MONO);
+            const auto tone = AudioFiles::Tone(440, 0.9, SoundTest::kRate, 1, 0.5);
+            const int32_t piece = int32_t(tone.size() / 3);
+            for (int i = 0; i < 3; ++i) {
+                const int32_t buffer = Buffer_Create(piece * 2, 0, 1);
+                std::memcpy(Buffer_ByIndex(buffer)->m_pData, tone.data() + i * piece, size_t(piece) * 2);
+                Audio_QueueSound(queue, buffer, 0, 0);
+            }
+            PlayMarked("play", queue);
+            Until(1.4);
+        } else if (scene == "mp3") {
+            const std::string wav = m_folder.string() + "/tone.wav", mp3 = m_folder.string() + "/tone.mp3";
+            DataFile::WriteBytes(wav, AudioFiles::WaveImage(AudioFiles::Tone(440, 1.0, 44100, 1, 0.5), 1, 44100));
+            std::system(("lame --quiet '" + wav + "' '" + mp3 + "'").c_str());
+            WaveCapture::Mark("play", Now());
+            MP3_Play(mp3.c_str(), false);
+            Until(1.6);
         } else if (scene == "sync") {
             // One stream alone, then two copies of it in a sync group.
             PlayMarked("play", 1);
@@ -107,6 +137,55 @@ protected:
             Until(1.6);
         }
         Sound_Quit(); // closes the device and finishes the wave
+    }
+
+    // Calls a built-in by name with real arguments; its real result.
+    static double Script(const char* name, std::initializer_list<double> numbers)
+    {
+        int id = -1;
+        Builtin_Find(name, &id);
+        std::vector<RValue> args;
+        for (double n : numbers) {
+            args.emplace_back();
+            ValueMakeReal(args.back(), n);
+        }
+        RValue result;
+        ValueMakeUndefined(result);
+        Builtin_Call(id, result, nullptr, nullptr, int(args.size()), args.data());
+        return result.val;
+    }
+
+    // What a script does through the audio built-ins: a loop played, paused,
+    // resumed, made quieter and higher and stopped; then a sound on an
+    // emitter to one side, heard from the other side once the listener moves.
+    void ScriptedScene()
+    {
+        Builtin_FreeAll();
+        Sound_RegisterBuiltins();
+        Until(0.2);
+        WaveCapture::Mark("play", Now());
+        const double id = Script("audio_play_sound", {3, 5, 1});
+        const std::pair<const char*, std::function<void()>> steps[] = {
+            {"pause", [&] { Script("audio_pause_sound", {id}); }},
+            {"resume", [&] { Script("audio_resume_sound", {id}); }},
+            {"gain", [&] { Script("audio_sound_gain", {id, 0.25, 0}); }},
+            {"pitch", [&] { Script("audio_sound_pitch", {id, 2}); }},
+            {"stop", [&] { Script("audio_stop_sound", {id}); }},
+            {"emitter",
+             [&] {
+                 const double emitter = Script("audio_emitter_create", {});
+                 Script("audio_emitter_position", {emitter, -100, 0, 0});
+                 Script("audio_play_sound_on", {emitter, 3, 1, 5});
+             }},
+            {"listener", [&] { Script("audio_listener_position", {-200, 0, 0}); }},
+        };
+        double at = 0.2;
+        for (const auto& [mark, action] : steps) {
+            Until(at += 0.3);
+            WaveCapture::Mark(mark, Now());
+            action();
+        }
+        Until(at + 0.3);
     }
 
     std::chrono::steady_clock::time_point m_start;
@@ -227,4 +306,45 @@ TEST(Heard, ASyncGroupStartsItsMembersTogether)
     double loudest = 0;
     for (double t = onset + 0.05; t < onset + 0.45; t += 0.05) loudest = std::max(loudest, Level(r, t, t + 0.05));
     EXPECT_NEAR(loudest / single, 2.0, 0.1);
+}
+
+TEST(Heard, ScriptsPlayPauseResumeGainPitchStopAndPlaceThroughTheBuiltIns)
+{
+    const Recording r = Heard("builtins");
+    const double play = r.At("play"), pause = r.At("pause"), resume = r.At("resume"), gain = r.At("gain"),
+                 pitch = r.At("pitch"), stop = r.At("stop");
+    const double full = Level(r, play + 0.05, pause - 0.05);
+    EXPECT_NEAR(full / kToneLevel, 1.0, 0.1);
+    EXPECT_LT(Level(r, pause + 0.08, resume - 0.02), 0.01) << "paused";
+    EXPECT_NEAR(Level(r, resume + 0.08, gain - 0.02) / full, 1.0, 0.1) << "resumed";
+    EXPECT_NEAR(Level(r, gain + 0.08, pitch - 0.02) / full, 0.25, 0.04);
+    EXPECT_NEAR(WaveCapture::Frequency(r, pitch + 0.08, stop - 0.02), 880.0, 15.0);
+    EXPECT_LT(Level(r, stop + 0.15, r.At("emitter") - 0.02), 0.01) << "stopped";
+
+    // An emitter is heard from its side until the listener moves past it.
+    const double emitter = r.At("emitter"), listener = r.At("listener");
+    const double left = Level(r, emitter + 0.08, listener - 0.02, 0), right = Level(r, emitter + 0.08, listener - 0.02, 1);
+    const double movedLeft = Level(r, listener + 0.08, listener + 0.28, 0),
+                 movedRight = Level(r, listener + 0.08, listener + 0.28, 1);
+    EXPECT_GT(std::max(left, right), 3 * std::min(left, right));
+    EXPECT_EQ(left > right, movedRight > movedLeft) << "the listener passed the emitter";
+}
+
+TEST(Heard, AQueuePlaysItsPiecesAsOneSound)
+{
+    const Recording r = Heard("queue");
+    const double onset = r.At("play");
+    for (double t = onset + 0.02; t < onset + 0.85; t += 0.05) EXPECT_GT(Level(r, t, t + 0.03), 0.1) << t;
+    EXPECT_NEAR(WaveCapture::End(r, 0.02) - onset, 0.9, 0.05);
+    EXPECT_NEAR(WaveCapture::Frequency(r, onset + 0.05, onset + 0.85), 440.0, 4.0);
+}
+
+TEST(Heard, MusicFromAnMp3File)
+{
+    const Recording r = Heard("mp3");
+    const double onset = WaveCapture::Onset(r, r.marks.at("play"), 0.02);
+    ASSERT_GT(onset, 0);
+    EXPECT_NEAR(WaveCapture::End(r, 0.02) - onset, 1.0, 0.08);
+    EXPECT_NEAR(WaveCapture::Frequency(r, onset + 0.1, onset + 0.9), 440.0, 4.0);
+    EXPECT_NEAR(Level(r, onset + 0.1, onset + 0.9) / kToneLevel, 1.0, 0.1);
 }
