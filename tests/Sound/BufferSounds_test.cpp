@@ -1,6 +1,8 @@
 // Buffer sounds made from binary buffers, play queues and their event 74,
-// and the recorders' answers on a machine without a capture device.
+// the recorders' answers on a machine without a capture device, and the
+// debug overlay's rows of the sources that play them.
 #include "Sound/Audio_Buffer.h"
+#include "Sound/Audio_DebugOverlay.h"
 #include "Sound/SoundTestSupport.h"
 
 #include "Base/Error.h"
@@ -201,4 +203,26 @@ TEST_F(BufferSounds, RecordersAnswerForDevicesThatAreNotThere)
                                 "audio_start_recording: device " + c + " not available\n" +
                                 "audio_start_recording: device -1 out of range\n" +
                                 "audio_stop_recording : recorder 0 is not currently recording\n");
+}
+
+TEST_F(BufferSounds, TheDebugOverlayHasOneRowPerPlayingSource)
+{
+    EXPECT_TRUE(AudioDebugOverlay_Rows().empty()) << "nothing plays: no row, no heading";
+    const int32_t queue = Audio_CreatePlayQueue(AUDIO_FORMAT_S16, 16000, AUDIO_MONO);
+    for (int i = 0; i < 3; ++i) Audio_QueueSound(queue, ToneBuffer(16000), 0, 0); // 0.5 s each
+    Audio_PlaySound(queue, 5, 0);
+    const int32_t single = Audio_CreateBufferSound(ToneBuffer(32000), AUDIO_FORMAT_S16, 16000, 0, 0, AUDIO_MONO);
+    Audio_PlaySound(single, 5, 1);
+    std::vector<AudioDebugRow> rows = AudioDebugOverlay_Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].queued, 3);
+    EXPECT_EQ(rows[1].queued, 1) << "a single buffer shows one bar";
+    EXPECT_EQ(rows[1].gain, 65536);
+    const float start = rows[1].played;
+    ASSERT_TRUE(TickUntil([&] {
+        rows = AudioDebugOverlay_Rows();
+        return rows.size() == 2 && rows[1].played > start + 0.1f;
+    })) << "the marker moves on as the buffer plays";
+    EXPECT_LE(rows[1].played, 1.0f);
+    AudioDebugOverlay_Draw(); // through the overlay's drawing entries
 }
