@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,11 +52,26 @@ TEST(TitleSound, TheRealProgramIsHeard)
     std::ofstream(folder / "alsoft.conf") << "[general]\ndrivers = wave\nfrequency = 44100\nchannels = stereo\n"
                                              "sample-type = int16\n[wave]\nfile = "
                                           << wave << "\n";
-    // The game has no end of its own: it is stopped once about 2 s were heard.
+    // The game has no end of its own: it is stopped once 2.2 s were written
+    // (the device opens shortly before the first frame), or after 20 s.
+    const std::string program = fs::absolute(GameRun::BuildFolder()).string() + "/deep-drill-squad";
     const std::string command = "cd '" + folder.string() + "' && ALSOFT_CONF=alsoft.conf ALSOFT_DRIVERS=wave "
-                                "SDL_VIDEODRIVER=offscreen timeout -s INT -k 2 3.5 '" +
-                                fs::absolute(GameRun::BuildFolder()).string() + "/deep-drill-squad' > /dev/null 2>&1";
-    std::system(command.c_str());
+                                "SDL_VIDEODRIVER=offscreen exec '" + program + "' > /dev/null 2>&1";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    constexpr uintmax_t kEnough = 22 * 44100 * 4 / 10;
+    for (int wait = 0; wait < 400; ++wait) {
+        std::error_code ignored;
+        if (fs::file_size(wave, ignored) > kEnough && !ignored) break;
+        usleep(50000);
+    }
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
     WaveFile::Samples w;
     ASSERT_TRUE(WaveFile::Read(wave, w)) << "no wave at " << wave;
     fs::copy_file(wave, GameRun::BuildFolder() + "/title_capture.wav", fs::copy_options::overwrite_existing);
