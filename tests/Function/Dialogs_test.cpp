@@ -6,6 +6,7 @@
 #include "Base/Console.h"
 #include "Base/Error.h"
 #include "Fixtures/CaptureConsole.h"
+#include "Function/GraphicsCall.h"
 #include "Function/Function_Interaction.h"
 #include "Graphics/Graphics_Window.h"
 #include "IO/IO_Async.h"
@@ -121,39 +122,9 @@ protected:
         ASSERT_EQ(s_events.size(), count);
     }
 
-    static RValue Call(const char* name, std::vector<RValue> args)
+    static std::string Text(const Value& v)
     {
-        int id = -1;
-        EXPECT_TRUE(Builtin_Find(name, &id)) << name;
-        RValue result;
-        ValueMakeUndefined(result);
-        Builtin_Call(id, result, nullptr, nullptr, int(args.size()), args.data());
-        for (RValue& a : args) ValueFree(a);
-        return result;
-    }
-    static double Number(RValue r)
-    {
-        const double d = ValueKind(r) == VALUE_REAL ? r.val : NAN;
-        ValueFree(r);
-        return d;
-    }
-    static std::string Text(RValue r)
-    {
-        std::string text = ValueKind(r) == VALUE_STRING ? ValueStringText(r) : "<not a string>";
-        ValueFree(r);
-        return text;
-    }
-    static RValue S(const char* text)
-    {
-        RValue v;
-        ValueMakeString(v, text);
-        return v;
-    }
-    static RValue N(double d)
-    {
-        RValue v;
-        ValueMakeReal(v, d);
-        return v;
+        return ValueKind(v.v) == VALUE_STRING ? ValueStringText(v.v) : "<not a string>";
     }
 
     std::string m_folder, m_path, m_display;
@@ -166,15 +137,15 @@ const std::string kCommon = "--title=Deep Drill Squad\n--center\n--no-escape\n--
 TEST_F(DialogsTest, ModalDialogsReturnTheAnswer)
 {
     Answer(1, "12abc\n", 0);
-    EXPECT_EQ(Text(Call("get_string", {S("Depth?#(metres)"), N(5)})), "12abc");
+    EXPECT_EQ(Text(CallNamed("get_string", {Str("Depth?#(metres)"), Real(5)})), "12abc");
     EXPECT_EQ(Arguments(1), kCommon + "--entry\n--no-markup\n--text=Depth?\n(metres)\n--entry-text=5\n--button=OK:0\n"
                                       "--button=Cancel:1\n");
     Answer(2, "", 1);
-    EXPECT_EQ(Number(Call("get_integer", {S("How many?"), N(5)})), 0) << "cancelled";
+    EXPECT_EQ(Number(CallNamed("get_integer", {Str("How many?"), Real(5)})), 0) << "cancelled";
     Answer(3, "42 drills\n", 0);
-    EXPECT_EQ(Number(Call("get_integer", {S("How many?"), S("7")})), 42);
+    EXPECT_EQ(Number(CallNamed("get_integer", {Str("How many?"), Str("7")})), 42);
     Answer(4, "", 1);
-    EXPECT_EQ(Text(Call("get_string", {S("Name?"), S("Ann")})), "");
+    EXPECT_EQ(Text(CallNamed("get_string", {Str("Name?"), Str("Ann")})), "");
     EXPECT_EQ(Shown(), 4);
     EXPECT_EQ(m_log.text, "");
 }
@@ -216,9 +187,8 @@ TEST_F(DialogsTest, AsynchronousAnswersArriveAsEvent63)
         SCOPED_TRACE(c.what);
         ++n;
         s_events.clear();
-        std::vector<RValue> args;
-        for (const char* t : c.texts) args.push_back(S(t));
-        const int32_t id = int32_t(Number(Call(c.routine, std::move(args))));
+        const int32_t id = int32_t(c.texts.size() == 1 ? Number(CallNamed(c.routine, {Str(c.texts[0])}))
+                                                       : Number(CallNamed(c.routine, {Str(c.texts[0]), Str(c.texts[1])})));
         EXPECT_EQ(Shown(n), n) << "opened at once";
         AsyncRequests_Process(RecordEvent);
         EXPECT_TRUE(s_events.empty()) << "no answer yet";
@@ -242,9 +212,9 @@ TEST_F(DialogsTest, AsynchronousAnswersArriveAsEvent63)
 
 TEST_F(DialogsTest, QueuedDialogsOpenOneAtATime)
 {
-    const int32_t first = int32_t(Number(Call("show_message_async", {S("one")})));
-    const int32_t second = int32_t(Number(Call("show_message_async", {S("two")})));
-    const int32_t third = int32_t(Number(Call("show_message_async", {S("three")})));
+    const int32_t first = int32_t(Number(CallNamed("show_message_async", {Str("one")})));
+    const int32_t second = int32_t(Number(CallNamed("show_message_async", {Str("two")})));
+    const int32_t third = int32_t(Number(CallNamed("show_message_async", {Str("three")})));
     EXPECT_LT(first, second);
     EXPECT_LT(second, third);
     AsyncRequests_Process(RecordEvent);
@@ -260,7 +230,7 @@ TEST_F(DialogsTest, QueuedDialogsOpenOneAtATime)
 
     // A modal dialog answered meanwhile answers itself only.
     Answer(3, "modal answer\n", 0);
-    EXPECT_EQ(Text(Call("get_string", {S("Name?"), S("")})), "modal answer");
+    EXPECT_EQ(Text(CallNamed("get_string", {Str("Name?"), Str("")})), "modal answer");
     for (int i = 0; i < 5; ++i) AsyncRequests_Process(RecordEvent);
     EXPECT_EQ(s_events.size(), 1u) << "the waiting dialog still waits for its player";
 
@@ -278,8 +248,8 @@ TEST_F(DialogsTest, TextsAreDataNotCommands)
     const char* hostile = "$(touch pwned) `touch pwned2`; <b>bold</b> & \"quoted\" --button=Evil:0";
     const std::string marker = m_folder + "/pwned";
     Answer(1, "", 0);
-    Call("show_question", {S(hostile)}); // the modal question is an SDL box: no display here, no yad
-    Call("show_message_async", {S(hostile)});
+    CallNamed("show_question", {Str(hostile)}); // the modal question is an SDL box: no display here, no yad
+    CallNamed("show_message_async", {Str(hostile)});
     Shown(1);
     EXPECT_NE(Arguments(1).find(std::string("--text=") + hostile + "\n"), std::string::npos) << Arguments(1);
     StepUntilEvents(1);
@@ -290,12 +260,12 @@ TEST_F(DialogsTest, TextsAreDataNotCommands)
 TEST_F(DialogsTest, WithoutADisplayEveryDialogTakesItsDefault)
 {
     unsetenv("DISPLAY");
-    EXPECT_EQ(Text(Call("get_string", {S("Name?"), S("Ann")})), "Ann");
-    EXPECT_EQ(Number(Call("get_integer", {S("How many?"), N(5)})), 5);
-    EXPECT_EQ(Number(Call("show_question", {S("Sure?")})), 1);
-    Call("show_message", {S("Hello#there")});
-    const int32_t id = int32_t(Number(Call("get_string_async", {S("Code?"), S("0042")})));
-    Call("get_login_async", {S("ann"), S("hunter2")});
+    EXPECT_EQ(Text(CallNamed("get_string", {Str("Name?"), Str("Ann")})), "Ann");
+    EXPECT_EQ(Number(CallNamed("get_integer", {Str("How many?"), Real(5)})), 5);
+    EXPECT_EQ(Number(CallNamed("show_question", {Str("Sure?")})), 1);
+    CallNamed("show_message", {Str("Hello#there")});
+    const int32_t id = int32_t(Number(CallNamed("get_string_async", {Str("Code?"), Str("0042")})));
+    CallNamed("get_login_async", {Str("ann"), Str("hunter2")});
     StepUntilEvents(2);
     EXPECT_EQ(s_events[0], (EventMap{{"(event)", "63"}, {"id", std::to_string(id)}, {"result", "\"0042\""},
                                      {"value", "42"}, {"status", "1"}}));

@@ -3,6 +3,7 @@
 // built-ins read the game side that the update made.
 #include "Base/Error.h"
 #include "Fixtures/CaptureConsole.h"
+#include "Function/GraphicsCall.h"
 #include "Function/Function_Interaction.h"
 #include "IO/InputTestSupport.h"
 #include "Option/Option_Header.h"
@@ -37,43 +38,21 @@ protected:
         InputTest::TearDown();
     }
 
-    // Calls a built-in by name with numbers, or with values it then frees;
-    // the result comes back as the routine left it.
-    static RValue CallWith(const char* name, std::vector<RValue> args)
+    // Calls a built-in by name with numbers; the result as the routine left it.
+    static Value CallValue(const char* name, const std::vector<double>& numbers = {})
     {
         int id = -1;
         EXPECT_TRUE(Builtin_Find(name, &id)) << name;
-        RValue result;
-        ValueMakeUndefined(result);
-        Builtin_Call(id, result, nullptr, nullptr, int(args.size()), args.data());
-        for (RValue& a : args) ValueFree(a);
+        std::vector<Value> args;
+        for (double d : numbers) args.push_back(Real(d));
+        Value result;
+        Builtin_Call(id, result.v, nullptr, nullptr, int(args.size()), args.empty() ? nullptr : &args[0].v);
         return result;
-    }
-    static RValue CallValue(const char* name, const std::vector<double>& numbers = {})
-    {
-        std::vector<RValue> args(numbers.size());
-        for (size_t i = 0; i < numbers.size(); ++i) ValueMakeReal(args[i], numbers[i]);
-        return CallWith(name, std::move(args));
     }
     static double Call(const char* name, const std::vector<double>& numbers = {})
     {
-        RValue r = CallValue(name, numbers);
-        const double d = ValueKind(r) == VALUE_REAL ? r.val : NAN;
-        ValueFree(r);
-        return d;
-    }
-    static RValue Text(const char* text)
-    {
-        RValue v;
-        ValueMakeString(v, text);
-        return v;
-    }
-    static void Discard(RValue value) { ValueFree(value); }
-    static RValue Number(double d)
-    {
-        RValue v;
-        ValueMakeReal(v, d);
-        return v;
+        const Value r = CallValue(name, numbers);
+        return ValueKind(r.v) == VALUE_REAL ? r.v.val : NAN;
     }
 
     // The text of the last reported error.
@@ -252,21 +231,19 @@ TEST_F(InteractionTest, CompatibilityRoutinesWriteTheirNoticeAndAnswer)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Input_SetKeyboardString("typed");
-        RValue r = CallValue(c.name); // called without the arguments they would not read
+        const Value r = CallValue(c.name); // called without the arguments they would not read
         EXPECT_EQ(m_log.Take(), c.notice);
-        ASSERT_EQ(ValueKind(r), c.resultKind);
+        ASSERT_EQ(ValueKind(r.v), c.resultKind);
         if (c.resultKind == VALUE_REAL) {
-            EXPECT_EQ(r.val, c.number);
+            EXPECT_EQ(r.v.val, c.number);
         }
         if (c.resultKind == VALUE_STRING) {
-            EXPECT_STREQ(ValueStringText(r), "");
+            EXPECT_STREQ(ValueStringText(r.v), "");
         }
         EXPECT_EQ(std::string(Input_GetKeyboardString()).empty(), c.clearsInput);
-        ValueFree(r);
     }
     for (const char* quiet : {"gpio_set", "browser_input_capture", "F_GPIO_Set_Function"}) {
-        RValue r = CallValue(quiet);
-        EXPECT_EQ(ValueKind(r), VALUE_UNDEFINED) << quiet;
+        EXPECT_EQ(ValueKind(CallValue(quiet).v), VALUE_UNDEFINED) << quiet;
     }
     EXPECT_EQ(m_log.Take(), "");
 }
@@ -275,7 +252,7 @@ TEST_F(InteractionTest, SettingsAreStoredAndTooFewArgumentsRefused)
 {
     Call("splash_set_size", {320, 200});
     Call("splash_set_fullscreen", {1});
-    Discard(CallWith("show_text", {Text("intro.txt"), Number(1), Number(255), Number(0)}));
+    CallNamed("show_text", {Str("intro.txt"), Real(1), Real(255), Real(0)});
     EXPECT_EQ(g_splashSettings.width, 320);
     EXPECT_EQ(g_splashSettings.height, 200);
     EXPECT_TRUE(g_splashSettings.fullscreen);
@@ -294,7 +271,7 @@ TEST_F(InteractionTest, ShowErrorReportsFatalOnlyWhenAsked)
     for (bool abort : {false, true}) {
         Error_Init();
         g_error.dialogEnabled = false;
-        Discard(CallWith("show_error", {Text("the drill overheated"), Number(abort ? 1 : 0)}));
+        CallNamed("show_error", {Str("the drill overheated"), Real(abort ? 1 : 0)});
         EXPECT_NE(LastError().find("the drill overheated"), std::string::npos);
         EXPECT_EQ(g_error.fatalOccurred, abort);
     }
