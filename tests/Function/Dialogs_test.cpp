@@ -280,6 +280,16 @@ TEST_F(DialogsTest, WithoutADisplayEveryDialogTakesItsDefault)
               "Dialog \"Deep Drill Squad\" shown without a display: \"Code?\"; answered OK with its default text\n"
               "Dialog \"Login\" shown without a display: \"\"; answered OK with its defaults\n");
     EXPECT_EQ(m_log.text.find("hunter2"), std::string::npos);
+
+    // A display, but a run that shows no dialogs ("-noerrors", "-headless").
+    setenv("DISPLAY", ":99", 1);
+    g_error.dialogEnabled = false;
+    EXPECT_EQ(Text(CallNamed("get_string", {Str("Name?"), Str("Bo")})), "Bo");
+    g_error.dialogEnabled = true;
+    g_headless = true;
+    EXPECT_EQ(Text(CallNamed("get_string", {Str("Name?"), Str("Cy")})), "Cy");
+    g_headless = false;
+    EXPECT_EQ(Shown(), 0);
 }
 
 } // namespace
