@@ -275,6 +275,9 @@ void MessageBox_Show(const char* text)
         return;
     }
     NoteStandIn("Message", caption, shown, "OK");
+    // A headless run's log is not on standard output: the message goes to
+    // standard error, where the error reports go.
+    if (g_headless) Host_MessageBox(caption, shown, false);
 }
 
 bool Dialog_InputQuery(const char* caption, const char* prompt, const char* defaultText, std::string* answer)

@@ -288,6 +288,9 @@ TEST_F(DialogsTest, WithoutADisplayEveryDialogTakesItsDefault)
     g_error.dialogEnabled = true;
     g_headless = true;
     EXPECT_EQ(Text(CallNamed("get_string", {Str("Name?"), Str("Cy")})), "Cy");
+    testing::internal::CaptureStderr();
+    CallNamed("show_message", {Str("Drill ready")});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Deep Drill Squad: Drill ready\n") << "where a headless run's reports go";
     g_headless = false;
     EXPECT_EQ(Shown(), 0);
 }
