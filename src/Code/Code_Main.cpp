@@ -3,6 +3,8 @@
 #include "Base/Error.h"
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Function.h"
+#include "Code/VM_Buffer.h"
+#include "Code/VM_Exec.h"
 #include "Option/Option_RunnerOptions.h"
 
 #include <vector>
@@ -17,6 +19,9 @@ int32_t g_liveCount = 0;
 
 std::vector<CCode*> g_codeTable;
 int32_t g_codeEntryCount = 0;
+
+std::vector<CodeEntry> g_codeEntries;
+std::vector<const char*> g_strings;
 
 void Unlink(CCode* code)
 {
@@ -38,6 +43,14 @@ CCode::CCode(int32_t codeIndex, bool flag) : m_kind(flag ? CODE_KIND_CODE_FLAGGE
     if (g_compiledMode) {
         m_compiled = LinkRecord_Routine(codeIndex);
         if (m_compiled != nullptr) m_name = m_compiled->name;
+    } else if (const CodeEntry* entry = Code_Entry(codeIndex)) {
+        m_bytecode = entry->bytecode;
+        m_lineTable = entry->lineTable;
+        m_name = entry->name;
+        m_text = entry->text != nullptr ? entry->text : "";
+        m_startOffset = entry->startOffset;
+        m_localsCount = entry->localsCount;
+        m_argumentCount = entry->argumentCount;
     }
     if (codeIndex >= 0) {
         m_next = g_liveList;
@@ -60,6 +73,49 @@ CCode* Code_LiveList()
 int32_t Code_LiveCount()
 {
     return g_liveCount;
+}
+
+void Code_SetEntries(std::vector<CodeEntry> entries)
+{
+    Code_FreeEntries();
+    g_codeEntries = std::move(entries);
+}
+
+void Code_FreeEntries()
+{
+    for (CodeEntry& entry : g_codeEntries) {
+        delete entry.bytecode;
+        delete entry.lineTable;
+    }
+    std::vector<CodeEntry>().swap(g_codeEntries);
+    std::vector<const char*>().swap(g_strings);
+}
+
+int32_t Code_EntryCount()
+{
+    return static_cast<int32_t>(g_codeEntries.size());
+}
+
+const CodeEntry* Code_Entry(int32_t index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= g_codeEntries.size()) return nullptr;
+    return &g_codeEntries[static_cast<size_t>(index)];
+}
+
+void Code_SetStrings(std::vector<const char*> strings)
+{
+    g_strings = std::move(strings);
+}
+
+const char* Code_String(int32_t index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= g_strings.size()) return nullptr;
+    return g_strings[static_cast<size_t>(index)];
+}
+
+int32_t Code_StringCount()
+{
+    return static_cast<int32_t>(g_strings.size());
 }
 
 void Code_SetEntryCount(int32_t count)
@@ -116,6 +172,10 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
             entry->script(self, other, target, 0, nullptr);
             ValueFree(scratch);
         }
+    } else if (code->m_bytecode != nullptr && code->m_bytecode->size > 0) {
+        // Scripts run with the argument registers their caller set.
+        VM::Exec(code, reinterpret_cast<KWObjectBase*>(self), reinterpret_cast<KWObjectBase*>(other), result, nullptr,
+                 g_argumentCount, g_argumentBase);
     }
     // A run whose error was caught (the debugger evaluating) has failed.
     return !g_error.pending;
@@ -124,6 +184,7 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
 bool Code_LacksRoutine(const CCode* code)
 {
     if (code == nullptr || code->m_kind == CODE_KIND_CONSTANT || code->m_codeIndex < 0) return false;
+    if (code->m_bytecode != nullptr) return false;
     return code->m_compiled == nullptr || (code->m_compiled->event == nullptr && code->m_compiled->script == nullptr);
 }
 
@@ -144,14 +205,6 @@ bool Code_ExecuteOrError(CInstance* self, CInstance* other, CCode* code, RValue*
 
 int Code_OperandSize(int dataType)
 {
-    switch (dataType) {
-    case 0:
-    case 3: return 8;
-    case 1:
-    case 2:
-    case 4:
-    case 5:
-    case 6: return 4;
-    default: return 0;
-    }
+    // Types above 6 do not occur in code entries.
+    return dataType <= VM_STRING ? VM_OperandSize(dataType) : 0;
 }

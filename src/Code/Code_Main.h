@@ -1,15 +1,18 @@
 // Code units: every piece of game code (object event, creation code, timeline
 // moment, global initialisation, script) is a CCode bound to a native routine
-// of the compiled game, or a constant. The code-unit table, the live list and
+// of the compiled game, to bytecode of the data file's code chunk, or a
+// constant. The code-unit table, the live list and
 // execution with its two reporting wrappers.
 #pragma once
 
 #include "Code/RValue.h"
 
 #include <cstdint>
+#include <vector>
 
 class CInstance;
 struct RoutineEntry;
+struct VMBuffer;
 
 enum : int32_t {
     CODE_KIND_CODE = 1,
@@ -19,8 +22,9 @@ enum : int32_t {
 
 class CCode {
 public:
-    // Binds to the link record's routine of `codeIndex` (compiled mode); an
-    // index without a routine leaves the unit without name and routine.
+    // Binds to the link record's routine of `codeIndex` (compiled mode), or
+    // to code entry `codeIndex` (its bytecode, name, text and line table); an
+    // index without either leaves the unit without name and code.
     CCode(int32_t codeIndex, bool flag);
     virtual ~CCode();
     CCode(const CCode&) = delete;
@@ -31,6 +35,8 @@ public:
     uint8_t m_valid = 1;
     const char* m_text = "";
     RValue m_constant;
+    const VMBuffer* m_bytecode = nullptr;  // owned by the code-entry table
+    const VMBuffer* m_lineTable = nullptr; // {offset, source position} pairs
     const char* m_name = nullptr;
     int32_t m_codeIndex = -1;
     const RoutineEntry* m_compiled = nullptr;
@@ -70,6 +76,28 @@ bool Code_LacksRoutine(const CCode* code);
 bool Code_ExecuteAndReport(CInstance* self, CInstance* other, CCode* code, RValue* result, int argument);
 // On failure the result becomes the string "ERROR".
 bool Code_ExecuteOrError(CInstance* self, CInstance* other, CCode* code, RValue* result, int argument);
+
+// A code entry of the data file: its bytecode and what the debug side file
+// says of it.
+struct CodeEntry {
+    const char* name = nullptr;
+    VMBuffer* bytecode = nullptr;  // the table owns it
+    VMBuffer* lineTable = nullptr; // the table owns it; null without one
+    const char* text = "";
+    int32_t startOffset = 0;
+    int32_t localsCount = 0;
+    int32_t argumentCount = 0;
+};
+// Takes over the entries (the previous ones are freed); bytecode runs only
+// for code units made after this.
+void Code_SetEntries(std::vector<CodeEntry> entries);
+void Code_FreeEntries();
+int32_t Code_EntryCount();
+const CodeEntry* Code_Entry(int32_t index);
+// The game's string table, for string constants in bytecode.
+void Code_SetStrings(std::vector<const char*> strings);
+const char* Code_String(int32_t index); // null outside the table
+int32_t Code_StringCount();
 
 // Operand size of a bytecode data type: 8 for double and int64, 4 for the
 // 32-bit types, 0 for any other.

@@ -3,7 +3,10 @@
 #include "Base/Console.h"
 #include "Base/Error.h"
 #include "Code/Code_Compiled.h"
+#include "Code/Code_Function.h"
+#include "Code/Code_Main.h"
 #include "Code/Code_Object.h"
+#include "Runner/Runner_Bytecode.h"
 #include "Runner/Runner_Header.h"
 #include "Runner/Runner_Options.h"
 #include "Runner/Runner_Startup.h"
@@ -35,20 +38,6 @@ bool CountedList(const DataChunk& chunk, uint32_t& count, const char* what)
     return true;
 }
 
-bool PreScanCode(const DataChunk& chunk)
-{
-    uint32_t count;
-    if (!CountedList(chunk, count, "code")) return false;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t entry = DataFile_LoadU32(chunk.payload + 4 + 4 * i);
-        if (!DataFile_CheckArray(entry, 1, 8, "code entry")) return false;
-    }
-    g_DataTables.codePresent = true;
-    g_DataTables.codeCount = count;
-    g_DataTables.codeList = DataFile_OffsetOf(chunk.payload + 4);
-    return true;
-}
-
 bool PreScanStrings(const DataChunk& chunk)
 {
     uint32_t count;
@@ -59,6 +48,7 @@ bool PreScanStrings(const DataChunk& chunk)
     }
     g_DataTables.stringCount = count;
     g_DataTables.stringList = DataFile_OffsetOf(chunk.payload + 4);
+    Runner_PreScanStrings(count, g_DataTables.stringList);
     return true;
 }
 
@@ -68,6 +58,8 @@ bool Data_PreScan(uint8_t* data, uint32_t size)
 {
     DataFile_SetBlock(data, size);
     g_DataTables = DataFileTables{};
+    g_compiledMode = true;
+    Code_FreeEntries();
     if (!DataFile_CheckContainer(data, size)) return false;
     DataFile_ForEachChunk(data, size, [](const DataChunk& chunk) {
         if (chunk.length == 0) return true;
@@ -78,7 +70,7 @@ bool Data_PreScan(uint8_t* data, uint32_t size)
             InitLWLFunctions();
         } else if (IsTag(chunk, "CODE")) {
             g_runnerConsole->Output("Code_Load()\n");
-            return PreScanCode(chunk);
+            return Runner_PreScanCode(chunk.payload, chunk.length);
         } else if (IsTag(chunk, "STRG")) {
             g_runnerConsole->Output("ID_STRG\n");
             return PreScanStrings(chunk);
@@ -124,7 +116,7 @@ bool GameDataChunks(uint8_t* data, uint32_t size)
         ActivityTrace_Pop();
         return !DataFile_IsDamaged();
     });
-    if (DataFile_IsDamaged()) return false;
+    if (DataFile_IsDamaged() || !Runner_CheckBytecode()) return false;
     LinkRecord_ResolveNames();
     return result;
 }

@@ -4,6 +4,7 @@
 #include "Base/Error.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Variable.h"
+#include "Code/VM_Exec.h"
 #include "Platform/Platform_Environment.h"
 #include "Run/Run_RoomRequest.h"
 #include "Runner/Runner_DataChunks.h"
@@ -74,6 +75,11 @@ bool DataFile_RewriteChain(uint32_t first, uint32_t count, int distanceBits, uin
             return false;
         }
         const uint32_t at = static_cast<uint32_t>(offset) + 4;
+        if (g_DataTables.codeEnd != 0 && (at < g_DataTables.codeStart || at + 4 > g_DataTables.codeEnd)) {
+            DataFile_Damaged("a reference of \"%s\" at offset %lld lies outside the code chunk", name ? name : "",
+                             static_cast<long long>(offset));
+            return false;
+        }
         words.push_back(at);
         offset += SignedLowBits(DataFile_LoadU32(g_DataFile.base + at), distanceBits);
     }
@@ -114,6 +120,7 @@ bool Variables_LoadChunk(uint8_t* payload, uint32_t length, uint8_t*)
         g_DataTables.globalVariableCount = globals;
         g_DataTables.instanceVariableCount = instances;
         Variable_InitNameTables(globals, instances);
+        VM_SetLocalsCount(locals);
         g_runnerConsole->Output("got %d global variables\n", globals);
         g_runnerConsole->Output("got %d instance variables\n", instances);
         g_runnerConsole->Output("got %d local variables\n", locals);

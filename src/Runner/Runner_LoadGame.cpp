@@ -3,6 +3,7 @@
 #include "Base/Console.h"
 #include "Base/Error.h"
 #include "Code/Code_Compiled.h"
+#include "Code/Code_Main.h"
 #include "Code/Code_Message.h"
 #include "Host_Dialogs.h"
 #include "Host_Folders.h"
@@ -211,6 +212,8 @@ void DebugInfo_Load(uint8_t* data, uint32_t size)
 {
     g_DebugInfo = DebugInfo{};
     if (size < 8 || DataFile_LoadU32(data + 4) != size - 8) return;
+    g_DebugInfo.base = data;
+    g_DebugInfo.size = size;
     uint64_t at = 8;
     while (at + 8 <= size) {
         char tag[5] = {};
@@ -243,5 +246,6 @@ void Game_UnloadData()
     s_fileData.shrink_to_fit();
     s_debugData.clear();
     g_DebugInfo = DebugInfo{};
+    Code_FreeEntries();
     LinkRecord_Free();
 }

@@ -12,6 +12,8 @@ struct DebugInfo {
     const uint8_t* sources = nullptr;   // "SCPT"
     const uint8_t* instances = nullptr; // "INST"
     uint32_t instanceCount = 0;
+    const uint8_t* base = nullptr; // the whole side file
+    uint32_t size = 0;
 };
 extern DebugInfo g_DebugInfo;
 

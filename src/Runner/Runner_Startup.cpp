@@ -8,11 +8,11 @@
 #include "Base/Random.h"
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Constant.h"
-#include "Code/Code_Entry.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Message.h"
 #include "Code/Code_Variable.h"
+#include "Code/VM_Exec.h"
 #include "Debug/Debug_Entry.h"
 #include "Extension/Extension_Entry.h"
 #include "Font/Font_Main.h"
@@ -214,7 +214,8 @@ void Runner_Startup()
     g_runnerConsole->Output("Debug Init Remote Interface\n");
     Debug_InitRemoteInterface();
     g_runnerConsole->Output("VM Init\n");
-    VM_Init();
+    VM::Init();
+    g_vmHooks.pumpMessages = [] { Runner_PumpMessages(); };
     g_runnerConsole->Output("Create Score Form\n");
     g_runnerConsole->Output("Create Load Form\n");
     g_runnerConsole->Output("Create Error Form\n");
@@ -300,6 +301,7 @@ void Runner_Shutdown()
     Audio_FreeSounds();
     GR_D3D_Release();
     Window_Destroy();
+    VM::Shutdown();
 }
 
 void Runner_SetDebugChecks(bool checked)

@@ -1,4 +1,5 @@
 #include "Script/Script_Class.h"
+#include "Code/RValue.h"
 
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Function.h"
@@ -39,4 +40,9 @@ bool CScript::Bind()
     delete m_code;
     m_code = new CCode(m_codeIndex, false);
     return true;
+}
+
+char* CScript::GetText() const
+{
+    return StringDuplicate("");
 }

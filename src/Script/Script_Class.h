@@ -23,6 +23,9 @@ public:
     CCode* GetCode() const { return m_code; }
     const RoutineEntry* GetCompiled() const { return m_compiled; }
     const char* GetName() const { return m_name; }
+    // The script's source text as a new memory-manager text: empty, since
+    // scripts come as compiled routines or bytecode, never as source.
+    char* GetText() const;
     int32_t GetCodeIndex() const { return m_codeIndex; }
 
     static void Delete(CScript* script) { delete script; }

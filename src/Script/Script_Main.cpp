@@ -6,6 +6,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Object.h"
+#include "Code/VM_Exec.h"
 #include "Option/Option_Header.h"
 #include "Script/Script_Class.h"
 #include "Support/Support_ChunkRegistry.h"
@@ -61,11 +62,19 @@ CInstance* GlobalAsSelf()
 
 } // namespace
 
+// The code unit the interpreter runs for a script call.
+static CCode* ScriptCode(int32_t index)
+{
+    CScript* script = Script_Get(index);
+    return script != nullptr ? script->GetCode() : nullptr;
+}
+
 void Script_Init()
 {
     DeleteScripts();
     g_globalInitCodes.clear();
     g_builtinFindScript = Script_Find;
+    g_vmHooks.scriptCode = ScriptCode;
 }
 
 void Script_Shutdown()

@@ -102,6 +102,8 @@ struct DataFileTables {
     // "CODE": entry count and the file offset of its offset list.
     bool codePresent = false;
     uint32_t codeCount = 0, codeList = 0;
+    // The chunk's payload as file offsets; reference chains stay inside it.
+    uint32_t codeStart = 0, codeEnd = 0;
     // "STRG": text count and the file offset of its offset list.
     uint32_t stringCount = 0, stringList = 0;
     // "VARI" (bytecode 15 and above): the global and instance variable counts.

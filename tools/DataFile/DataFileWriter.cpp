@@ -67,6 +67,12 @@ ChunkBuilder& ChunkBuilder::Text(const std::string& text)
     return U32(0);
 }
 
+ChunkBuilder& ChunkBuilder::StringIndex(const std::string& text)
+{
+    m_holes.push_back({Hole::kStringIndex, m_bytes.size(), text});
+    return U32(0);
+}
+
 ChunkBuilder& ChunkBuilder::Label(const std::string& name)
 {
     m_labels.emplace_back(name, m_bytes.size());
@@ -244,7 +250,7 @@ std::vector<uint8_t> Writer::Build() const
     };
     for (const auto& chunk : m_chunks)
         for (const auto& hole : chunk.m_holes)
-            if (hole.kind == ChunkBuilder::Hole::kText) pooled(hole.name);
+            if (hole.kind == ChunkBuilder::Hole::kText || hole.kind == ChunkBuilder::Hole::kStringIndex) pooled(hole.name);
     for (const auto& s : m_extraStrings) pooled(s);
 
     std::deque<ChunkBuilder> chunks = m_chunks;
@@ -303,6 +309,7 @@ std::vector<uint8_t> Writer::Build() const
                 break;
             }
             case ChunkBuilder::Hole::kLocal: value = at + hole.local; break;
+            case ChunkBuilder::Hole::kStringIndex: value = poolIndex.at(hole.name); break;
             }
             PutU32(out, at + hole.position, static_cast<uint32_t>(value));
         }

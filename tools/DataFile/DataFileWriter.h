@@ -40,6 +40,9 @@ public:
     // writes 0 ("no text").
     ChunkBuilder& Text(const std::string& text);
     ChunkBuilder& NoText() { return U32(0); }
+    // The index of the pooled text in the string chunk (bytecode's string
+    // constants name texts by index).
+    ChunkBuilder& StringIndex(const std::string& text);
     // Marks the current position under a file-wide name.
     ChunkBuilder& Label(const std::string& name);
     // A 32-bit file offset of a label (which may be defined in a later chunk).
@@ -59,7 +62,7 @@ public:
 private:
     friend class Writer;
     struct Hole {
-        enum Kind { kText, kLabel, kLocal } kind;
+        enum Kind { kText, kLabel, kLocal, kStringIndex } kind;
         size_t position;
         std::string name; // text or label
         size_t local = 0;

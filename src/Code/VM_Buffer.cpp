@@ -1,0 +1,98 @@
+#include "Code/VM_Buffer.h"
+
+#include "Code/Code_Function.h"
+#include "Code/VM_Handlers.h"
+#include "Platform/MemoryManager.h"
+
+#include <cstring>
+
+const VMHandlerRoutine g_vmHandlers[32] = {
+    DoPush,   DoPushLocal, DoPushGlobal, DoPushBuiltin, DoPushImmediate, DoPop,        DoDup,         DoConv,
+    DoMul,    DoDiv,       DoRem,        DoMod,         DoAdd,           DoSub,        DoAnd,         DoOr,
+    DoXor,    DoNeg,       DoNot,        DoShl,         DoShr,           DoSet,        DoBranch,      DoBranchTrue,
+    DoBranchFalse, DoCall, DoPushEnv,    DoPopEnv,      DoRet,           DoExit,       DoPopNull,     DoPopNull,
+};
+
+namespace {
+
+const char* const kBufferSource = "Files/Code/VMBuffer";
+
+// The pre-decoded handler of one instruction: the table's, or a fast form.
+VMHandlerRoutine HandlerFor(uint32_t word, const uint8_t* operand)
+{
+    const int handler = VM_HandlerOf(word);
+    if (handler == VM_OP_POP && VM_FirstType(word) == VM_VARIABLE && VM_SecondType(word) == VM_VARIABLE &&
+        VM_Immediate(word) == -7 && VM_HasOperand(word))
+        return DoPopLocalFast;
+    if (handler == VM_OP_CONV && VM_Variant(word) == 0 && ((word >> 16) & 0xFF) == 0x52) return DoConvIntToReal;
+    if (handler == VM_OP_CALL && VM_FirstType(word) == VM_INT32 && VM_HasOperand(word)) {
+        int32_t id;
+        std::memcpy(&id, operand, 4);
+        if (id == ROUTINE_ID_SCRIPT_EXECUTE || id >= ROUTINE_ID_EXTENSION_BASE) return DoCall;
+        return id < ROUTINE_ID_SCRIPT_BASE ? DoCallBuiltinFast : DoCallScriptFast;
+    }
+    return g_vmHandlers[handler];
+}
+
+} // namespace
+
+int VM_OperandSize(int type)
+{
+    switch (type) {
+    case VM_DOUBLE:
+    case VM_INT64: return 8;
+    case VM_FLOAT:
+    case VM_INT32:
+    case VM_BOOL:
+    case VM_VARIABLE:
+    case VM_STRING:
+    case VM_DEBUG_STRING: return 4;
+    default: return 0;
+    }
+}
+
+int VM_SlotSize(int type)
+{
+    switch (type) {
+    case VM_DOUBLE:
+    case VM_INT64: return 8;
+    case VM_FLOAT:
+    case VM_INT32:
+    case VM_BOOL:
+    case VM_STRING: return 4;
+    case VM_VARIABLE: return 16;
+    default: return 0;
+    }
+}
+
+VMBuffer::~VMBuffer()
+{
+    MemoryManager::Free(handlers);
+    MemoryManager::Free(offsetMap);
+}
+
+uint32_t VMBuffer::WordAt(int32_t offset) const
+{
+    uint32_t word;
+    std::memcpy(&word, code + offset, 4);
+    return word;
+}
+
+void VMBuffer::Prepare()
+{
+    if (handlers != nullptr) return;
+    // Code is checked at load: every instruction lies inside the buffer.
+    int32_t count = 0;
+    for (int32_t at = 0; at < size; at += static_cast<int32_t>(VM_InstructionLength(WordAt(at)))) ++count;
+    handlers = static_cast<VMHandlerRoutine*>(
+        MemoryManager::Alloc(sizeof(VMHandlerRoutine) * static_cast<size_t>(count + 1), kBufferSource, __LINE__, true));
+    offsetMap = static_cast<int32_t*>(
+        MemoryManager::Alloc(sizeof(int32_t) * static_cast<size_t>(size / 4 + 1), kBufferSource, __LINE__, true));
+    int32_t index = 0;
+    for (int32_t at = 0; at < size; ++index) {
+        const uint32_t word = WordAt(at);
+        offsetMap[at / 4] = index;
+        handlers[index] = HandlerFor(word, code + at + 4);
+        at += static_cast<int32_t>(VM_InstructionLength(word));
+    }
+}

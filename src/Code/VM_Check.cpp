@@ -1,0 +1,337 @@
+#include "Code/VM_Check.h"
+
+#include "Code/Code_Function.h"
+#include "Code/Code_Variable.h"
+#include "Code/VM_Buffer.h"
+#include "Code/VM_Exec.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kObjectTargetBit = 1u << 23;
+
+struct Checker {
+    const VMBuffer& buffer;
+    const VMCheckLimits& limits;
+    std::string* reason;
+    std::vector<uint8_t> starts; // per code word: an instruction starts there
+
+    bool Fail(int32_t at, const char* format, ...) __attribute__((format(printf, 3, 4)))
+    {
+        char text[256];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        char where[48];
+        std::snprintf(where, sizeof where, " at offset 0x%x", static_cast<unsigned>(at));
+        if (reason != nullptr) *reason = std::string(text) + where;
+        return false;
+    }
+
+    uint32_t Operand(int32_t at) const
+    {
+        uint32_t v;
+        std::memcpy(&v, buffer.code + at + 4, 4);
+        return v;
+    }
+
+    bool IsTarget(int32_t target) const
+    {
+        if (target == buffer.size) return true;
+        return target >= 0 && target < buffer.size && target % 4 == 0 && starts[static_cast<size_t>(target / 4)];
+    }
+
+    // Bytes of the array index and scope a variable reference takes.
+    static int32_t ReferenceBytes(uint32_t word, uint32_t ref)
+    {
+        if (!VM_HasOperand(word)) return 0;
+        return ((ref & VM_REF_NO_INDEX) ? 0 : 4) + ((ref & VM_REF_SCOPE_IN_WORD) ? 0 : 4);
+    }
+
+    bool CheckReference(int32_t at, uint32_t word)
+    {
+        if (!VM_HasOperand(word)) return Fail(at, "a variable instruction has no reference");
+        const uint32_t ref = Operand(at);
+        const int32_t id = static_cast<int32_t>(ref & VM_REF_ID_MASK);
+        int32_t scope = SCOPE_SELF;
+        if (ref & VM_REF_SCOPE_IN_WORD) {
+            scope = VM_Immediate(word) + ((ref & VM_REF_SCOPE_IS_ID) ? VARIABLE_ID_SLOT_BASE : 0);
+            if (scope < VM_SCOPE_UNSET || scope == VM_SCOPE_MEMBER || scope == VM_SCOPE_INDEXED_MEMBER ||
+                scope == VM_SCOPE_ARGUMENT)
+                return Fail(at, "instance scope %d is not one this runner knows", scope);
+        }
+        if (id < VARIABLE_ID_BUILTIN_LIMIT) {
+            if (id >= limits.builtinVariableCount) return Fail(at, "built-in variable %d does not exist", id);
+            return true;
+        }
+        if (id < VARIABLE_ID_SLOT_BASE) return Fail(at, "variable id %d is out of range", id);
+        const int32_t slot = id - VARIABLE_ID_SLOT_BASE;
+        const int32_t count = scope == SCOPE_LOCAL ? limits.localsCount
+                              : scope == VM_SCOPE_LOCAL_OR_SELF ? std::max(limits.localsCount, limits.slotCount)
+                                                                : limits.slotCount;
+        if (slot >= count) return Fail(at, "variable slot %d is beyond the %d the game has", slot, count);
+        return true;
+    }
+
+    static bool IsValueType(int type) { return type >= VM_DOUBLE && type <= VM_STRING; }
+
+    // The checks of one instruction that do not depend on the path.
+    bool CheckInstruction(int32_t at, uint32_t word)
+    {
+        if (word >= VM_BREAK_WORD) return true;
+        const int t1 = VM_FirstType(word), t2 = VM_SecondType(word);
+        const int handler = VM_HandlerOf(word);
+        if (VM_HasOperand(word) && VM_OperandSize(t1) == 0 && t1 != VM_IMMEDIATE)
+            return Fail(at, "the operand's type %d has no size", t1);
+        switch (handler) {
+        case VM_OP_PUSH:
+            if (t1 <= VM_DEBUG_STRING && !VM_HasOperand(word)) return Fail(at, "push has no operand");
+            if (t1 == VM_VARIABLE) return CheckReference(at, word);
+            if (t1 == VM_STRING && static_cast<int32_t>(Operand(at)) >= limits.stringCount)
+                return Fail(at, "string %d does not exist", static_cast<int32_t>(Operand(at)));
+            if (t1 == VM_STRING && static_cast<int32_t>(Operand(at)) < 0) return Fail(at, "string index is negative");
+            return true;
+        case VM_OP_PUSH_LOCAL:
+        case VM_OP_PUSH_GLOBAL:
+        case VM_OP_PUSH_BUILTIN: {
+            if (!VM_HasOperand(word) || VM_OperandSize(t1) != 4) return Fail(at, "push of a variable has no id");
+            const int32_t id = static_cast<int32_t>(Operand(at) & VM_REF_ID_MASK);
+            if (handler == VM_OP_PUSH_BUILTIN) {
+                if (id >= limits.builtinVariableCount) return Fail(at, "built-in variable %d does not exist", id);
+                return true;
+            }
+            const int32_t count = handler == VM_OP_PUSH_LOCAL ? limits.localsCount : limits.slotCount;
+            if (id < VARIABLE_ID_SLOT_BASE || id - VARIABLE_ID_SLOT_BASE >= count)
+                return Fail(at, "variable id %d is beyond the %d slots the game has", id, count);
+            return true;
+        }
+        case VM_OP_PUSH_IMMEDIATE: return true;
+        case VM_OP_POP:
+            if (t1 == VM_IMMEDIATE) return VM_SlotSize(t2) > 0 ? true : Fail(at, "swap of type %d", t2);
+            if (t1 != VM_INT32 && t1 != VM_VARIABLE) return Fail(at, "pop of kind %d is malformed", t1);
+            if (!IsValueType(t2) && !(t1 == VM_VARIABLE && (t2 == VM_DELETE || t2 == VM_DECLARE)))
+                return Fail(at, "pop of a value of type %d", t2);
+            return CheckReference(at, word);
+        case VM_OP_DUP: return VM_SlotSize(t1) > 0 ? true : Fail(at, "dup of type %d", t1);
+        case VM_OP_CONV:
+            if (VM_Variant(word) != 0) return Fail(at, "conversion variant %d needs the script-object runtime", VM_Variant(word));
+            return IsValueType(t1) && IsValueType(t2) ? true : Fail(at, "conversion between types %d and %d", t1, t2);
+        case VM_OP_NEG:
+        case VM_OP_NOT: return IsValueType(t1) ? true : Fail(at, "operand of type %d", t1);
+        case VM_OP_SET:
+            if (VM_Variant(word) < 1 || VM_Variant(word) > 6) return Fail(at, "comparison kind %d", VM_Variant(word));
+            return IsValueType(t1) && IsValueType(t2) ? true : Fail(at, "operands of types %d and %d", t1, t2);
+        case VM_OP_BRANCH:
+        case VM_OP_BRANCH_TRUE:
+        case VM_OP_BRANCH_FALSE:
+        case VM_OP_PUSHENV:
+        case VM_OP_POPENV: {
+            const int32_t target = at + VM_BranchOffset(word) * 4;
+            if (!IsTarget(target)) return Fail(at, "the branch to 0x%x lands outside the code or inside an instruction", static_cast<unsigned>(target));
+            if (handler == VM_OP_PUSHENV && (target == buffer.size || VM_HandlerOf(buffer.WordAt(target)) != VM_OP_POPENV))
+                return Fail(at, "the with-block's end at 0x%x is not a popenv", static_cast<unsigned>(target));
+            return true;
+        }
+        case VM_OP_CALL: {
+            if (t1 != VM_INT32 || !VM_HasOperand(word)) return Fail(at, "call of kind %d needs the script-object runtime", t1);
+            const int32_t id = static_cast<int32_t>(Operand(at));
+            if (id >= 0 && id < ROUTINE_ID_SCRIPT_BASE) {
+                if (id >= limits.builtinCount) return Fail(at, "built-in routine %d does not exist", id);
+            } else if (id == ROUTINE_ID_SCRIPT_EXECUTE) {
+                if ((word & 0xFFFF) == 0) return Fail(at, "script_execute is called without a script");
+            } else if (id > ROUTINE_ID_SCRIPT_BASE - 1 && id < ROUTINE_ID_EXTENSION_BASE) {
+                if (id - ROUTINE_ID_SCRIPT_BASE >= limits.scriptCount) return Fail(at, "script %d does not exist", id - ROUTINE_ID_SCRIPT_BASE);
+            } else {
+                return Fail(at, "routine %d does not exist", id);
+            }
+            return true;
+        }
+        default:
+            if (handler >= VM_OP_MUL && handler <= VM_OP_SHR) {
+                if (VM_Variant(word) != 0) return Fail(at, "operator variant %d needs the script-object runtime", VM_Variant(word));
+                return IsValueType(t1) && IsValueType(t2) ? true : Fail(at, "operands of types %d and %d", t1, t2);
+            }
+            return true; // ret, exit, popz
+        }
+    }
+
+    // What the instruction takes from the stack (at least `needs` bytes must
+    // be there) and what it leaves.
+    struct Effect {
+        int32_t needs = 0;
+        int32_t change = 0;
+        bool falls = true;      // execution may go on to the next instruction
+        bool branches = false;  // and to the branch target
+        int32_t branchChange = 0;
+    };
+
+    Effect EffectOf(int32_t at, uint32_t word) const
+    {
+        Effect e;
+        if (word >= VM_BREAK_WORD) {
+            if ((word & 0xFFFF) == VM_BREAK_ARRAY_CHECK) e.needs = 4;
+            return e;
+        }
+        const int t1 = VM_FirstType(word), t2 = VM_SecondType(word);
+        const uint32_t ref = VM_HasOperand(word) ? Operand(at) : 0;
+        switch (VM_HandlerOf(word)) {
+        case VM_OP_PUSH:
+            if (t1 == VM_VARIABLE) {
+                e.needs = ReferenceBytes(word, ref);
+                e.change = 16 - e.needs;
+            } else {
+                e.change = t1 == VM_IMMEDIATE || t1 == VM_DEBUG_STRING ? 4 : VM_SlotSize(t1);
+            }
+            break;
+        case VM_OP_PUSH_LOCAL:
+        case VM_OP_PUSH_GLOBAL:
+        case VM_OP_PUSH_BUILTIN: e.change = 16; break;
+        case VM_OP_PUSH_IMMEDIATE: e.change = 4; break;
+        case VM_OP_POP:
+            if (t1 == VM_IMMEDIATE) {
+                const int32_t s = VM_SlotSize(t2);
+                const int32_t moved = static_cast<int8_t>(word & 0xFF) * 4;
+                const int32_t dropped = static_cast<int8_t>((word >> 8) & 0xFF) * 4;
+                e.needs = std::max(s + std::max(moved, 0), dropped);
+                e.change = moved < 0 || dropped < 0 ? -VM_CHECK_MAX_DEPTH * 2 : -dropped;
+            } else if (t2 == VM_DELETE) {
+                e.needs = ReferenceBytes(word, ref);
+                e.change = 16 - e.needs;
+            } else {
+                e.needs = ReferenceBytes(word, ref) + (t2 == VM_DECLARE ? 0 : VM_SlotSize(t2));
+                e.change = -e.needs;
+            }
+            break;
+        case VM_OP_DUP: {
+            const int32_t size = VM_SlotSize(t1);
+            if ((word & 0xFF00) != 0 && (word & 0x8000) == 0) {
+                e.needs = static_cast<int32_t>(((word >> 4) & 0xF) + (word & 0xF)) * 16;
+            } else {
+                const int32_t n = static_cast<int32_t>(word & 0x7FFF);
+                e.needs = (n + 1) * size;
+                e.change = (word & 0x8000) ? size : (n + 1) * size;
+            }
+            break;
+        }
+        case VM_OP_CONV:
+            e.needs = VM_SlotSize(t1);
+            e.change = VM_SlotSize(t2) - e.needs;
+            break;
+        case VM_OP_NEG:
+        case VM_OP_NOT: e.needs = VM_SlotSize(t1); break;
+        case VM_OP_SET:
+            e.needs = VM_SlotSize(t1) + VM_SlotSize(t2);
+            e.change = 4 - e.needs;
+            break;
+        case VM_OP_BRANCH:
+            e.falls = false;
+            e.branches = true;
+            break;
+        case VM_OP_BRANCH_TRUE:
+        case VM_OP_BRANCH_FALSE:
+            e.needs = 4;
+            e.change = e.branchChange = -4;
+            e.branches = true;
+            break;
+        case VM_OP_CALL:
+            e.needs = static_cast<int32_t>(word & 0xFFFF) * 16;
+            e.change = 16 - e.needs;
+            break;
+        case VM_OP_PUSHENV:
+            e.needs = (word & kObjectTargetBit) ? 16 : 4;
+            e.change = e.branchChange = VM_WITH_RECORD_SIZE - e.needs;
+            e.branches = true;
+            break;
+        case VM_OP_POPENV:
+            e.needs = VM_WITH_RECORD_SIZE;
+            e.change = -VM_WITH_RECORD_SIZE;
+            e.branches = ((word >> 16) & 0xFF) != VM_POPENV_LEAVE;
+            break;
+        case VM_OP_RET: {
+            const int type = static_cast<int>((word >> 16) & 0xFF);
+            e.needs = type == VM_IMMEDIATE ? 0 : VM_SlotSize(type);
+            e.falls = false;
+            break;
+        }
+        case VM_OP_EXIT: e.falls = false; break;
+        case VM_OP_POPZ:
+        case VM_OP_BREAK:
+            e.needs = VM_SlotSize(t1);
+            e.change = -e.needs;
+            break;
+        default: {
+            // Binary operators: a variable operand gives a 16-byte value,
+            // a double or int64 one an 8-byte result, others 4 bytes.
+            e.needs = VM_SlotSize(t1) + VM_SlotSize(t2);
+            const bool value = t1 == VM_VARIABLE || t2 == VM_VARIABLE;
+            const bool wide = t1 == VM_DOUBLE || t2 == VM_DOUBLE || t1 == VM_INT64 || t2 == VM_INT64;
+            e.change = (value ? 16 : wide ? 8 : 4) - e.needs;
+            break;
+        }
+        }
+        return e;
+    }
+
+    bool Run(int32_t startOffset)
+    {
+        const int32_t size = buffer.size;
+        if (size < 0 || size % 4 != 0) return Fail(0, "the code length %d is not a whole number of words", size);
+        starts.assign(static_cast<size_t>(size / 4) + 1, 0);
+        for (int32_t at = 0; at < size;) {
+            const uint32_t word = buffer.WordAt(at);
+            const int32_t length = static_cast<int32_t>(VM_InstructionLength(word));
+            if (length > size - at) return Fail(at, "the instruction runs past the end of the code");
+            starts[static_cast<size_t>(at / 4)] = 1;
+            at += length;
+        }
+        for (int32_t at = 0; at < size;) {
+            const uint32_t word = buffer.WordAt(at);
+            if (!CheckInstruction(at, word)) return false;
+            at += static_cast<int32_t>(VM_InstructionLength(word));
+        }
+        if (!IsTarget(startOffset)) return Fail(startOffset, "the start offset is not an instruction");
+
+        // Depth (bytes above the frame) at each reachable instruction.
+        std::vector<int32_t> depth(starts.size(), -1);
+        std::vector<int32_t> work{startOffset};
+        depth[static_cast<size_t>(startOffset / 4)] = 0;
+        auto reach = [&](int32_t from, int32_t target, int32_t d) {
+            if (d < 0) return Fail(from, "the stack gives up more than was pushed");
+            if (d > VM_CHECK_MAX_DEPTH) return Fail(from, "the stack grows beyond %d bytes", VM_CHECK_MAX_DEPTH);
+            if (target == size) return true;
+            int32_t& known = depth[static_cast<size_t>(target / 4)];
+            if (known == -1) {
+                known = d;
+                work.push_back(target);
+                return true;
+            }
+            return known == d ? true : Fail(target, "paths meet with stack depths %d and %d", known, d);
+        };
+        while (!work.empty()) {
+            const int32_t at = work.back();
+            work.pop_back();
+            const int32_t d = depth[static_cast<size_t>(at / 4)];
+            const uint32_t word = buffer.WordAt(at);
+            const Effect e = EffectOf(at, word);
+            if (e.needs > d) return Fail(at, "the instruction takes %d bytes from a stack of %d", e.needs, d);
+            const int32_t next = at + static_cast<int32_t>(VM_InstructionLength(word));
+            if (e.falls && !reach(at, next, d + e.change)) return false;
+            if (e.branches && !reach(at, at + VM_BranchOffset(word) * 4, d + e.branchChange)) return false;
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+bool VM_CheckCode(const VMBuffer& buffer, int32_t startOffset, const VMCheckLimits& limits, std::string* reason)
+{
+    Checker checker{buffer, limits, reason, {}};
+    return checker.Run(startOffset);
+}

@@ -1,0 +1,391 @@
+// The machine: entry, the dispatch loop, stack growth, script frames, the
+// error routine and the stack-trace entries of bytecode routines.
+#include "Code/VM_Exec.h"
+
+#include "Base/Console.h"
+#include "Base/Error.h"
+#include "Code/Code_Compiled.h"
+#include "Code/Code_Main.h"
+#include "Code/Code_Message.h"
+#include "Code/Code_Object.h"
+#include "Code/VM_Disasm.h"
+#include "Code/VM_Stack.h"
+#include "Platform/MemoryManager.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+VMRegisters g_vm;
+VMHooks g_vmHooks;
+
+namespace {
+
+const char* const kExecSource = "Files/Code/VM_Exec";
+
+int32_t g_localsCount = 0;
+int32_t g_runNesting = 0;
+
+// String records on the stack: 4-byte handles (0 is the null record).
+std::vector<StringRecord*> g_stringSlots;
+std::vector<uint32_t> g_freeStringSlots;
+
+StackTraceFrame*& TraceHead()
+{
+    if (g_traceHeadAddress == nullptr) g_traceHeadAddress = &g_traceHead;
+    return *g_traceHeadAddress;
+}
+
+void PushTrace(VMState* state, const CCode* code, int32_t position)
+{
+    VMTraceFrame& frame = state->trace.emplace_back();
+    frame.previous = TraceHead();
+    frame.name = code->m_name != nullptr ? code->m_name : "";
+    frame.line = -1;
+    frame.code = code;
+    frame.position = position;
+    TraceHead() = &frame;
+}
+
+void PopTrace(VMState* state)
+{
+    if (state->trace.empty()) return;
+    TraceHead() = state->trace.back().previous;
+    state->trace.pop_back();
+}
+
+// The running unit's tables and bytes.
+void EnterCode(VMState* state, const CCode* code)
+{
+    state->code = code;
+    VMBuffer* buffer = const_cast<VMBuffer*>(code->m_bytecode);
+    buffer->Prepare();
+    state->buffer = buffer;
+    state->bytes = buffer->code;
+    state->size = buffer->size;
+    state->handlers = buffer->handlers;
+    state->offsetMap = buffer->offsetMap;
+}
+
+int32_t LineOf(const CCode* code, int32_t position, const char** lineText)
+{
+    const VMLineEntry* entry = Code_LineEntryOfOffset(code->m_lineTable, position);
+    if (lineText != nullptr) *lineText = Code_SourceLineText(entry, code->m_text);
+    return Code_LineOfOffset(entry, code->m_text, nullptr);
+}
+
+void ReleaseLocals(VMState* state)
+{
+    if (!state->localsSupplied && state->locals != nullptr) KWObjectBase_Free(state->locals);
+    state->locals = nullptr;
+}
+
+void ShowStackOverflow(const VMState* state)
+{
+    const std::string text = std::string("Stack overflow...\n") + (state->code->m_name ? state->code->m_name : "");
+    Code_ShowMessage(text.c_str());
+}
+
+} // namespace
+
+void VM_SetLocalsCount(int32_t count)
+{
+    g_localsCount = count > 0 ? count : 0;
+}
+
+int32_t VM_LocalsCount()
+{
+    return g_localsCount;
+}
+
+uint32_t VM_StringHandle(StringRecord* record)
+{
+    if (record == nullptr) return 0;
+    if (!g_freeStringSlots.empty()) {
+        const uint32_t handle = g_freeStringSlots.back();
+        g_freeStringSlots.pop_back();
+        g_stringSlots[handle - 1] = record;
+        return handle;
+    }
+    g_stringSlots.push_back(record);
+    return static_cast<uint32_t>(g_stringSlots.size());
+}
+
+StringRecord* VM_StringPeek(uint32_t handle)
+{
+    if (handle == 0 || handle > g_stringSlots.size()) return nullptr;
+    return g_stringSlots[handle - 1];
+}
+
+StringRecord* VM_StringTake(uint32_t handle)
+{
+    StringRecord* record = VM_StringPeek(handle);
+    if (record != nullptr) {
+        g_stringSlots[handle - 1] = nullptr;
+        g_freeStringSlots.push_back(handle);
+    }
+    return record;
+}
+
+KWObjectBase* LocalsCreate(int32_t count)
+{
+    return KWObjectBase_Alloc(count, VALUE_UNSET, true);
+}
+
+void VMError(VMState* state, const char* format, ...)
+{
+    if (g_vm.evaluating) {
+        VM::Stop(state);
+        g_vm.evaluationError = true;
+        return;
+    }
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    Error_ReportRuntime(text, true);
+    // The run goes no further: its stack may not hold what the next
+    // instruction expects.
+    VM::Stop(state);
+    if (g_errorHooks.gameChangePending && g_errorHooks.gameChangePending()) {
+        if (g_errorHooks.requestEndGame) g_errorHooks.requestEndGame();
+        return;
+    }
+    Error_ExitProcess(-1);
+}
+
+bool VM_InterpreterPosition(InterpreterPosition* out)
+{
+    VMState* current = g_vm.current;
+    if (current == nullptr || current->code == nullptr) return false;
+    for (VMState* state = current; state != nullptr; state = state->outer) {
+        if (!state->trace.empty()) state->trace.back().position = state->currentInstruction;
+        for (VMTraceFrame& frame : state->trace) frame.line = LineOf(frame.code, frame.position, nullptr);
+    }
+    out->unitName = current->code->m_name != nullptr ? current->code->m_name : "";
+    out->hasLines = current->code->m_lineTable != nullptr;
+    out->line = LineOf(current->code, current->currentInstruction, &out->lineText);
+    return true;
+}
+
+namespace VM {
+
+void Init()
+{
+    g_vm.branchCount = 0;
+    g_errorHooks.interpreterPosition = VM_InterpreterPosition;
+}
+
+void Shutdown()
+{
+    std::vector<StringRecord*>().swap(g_stringSlots);
+    std::vector<uint32_t>().swap(g_freeStringSlots);
+}
+
+void Stop(VMState* state)
+{
+    state->stopped = true;
+    state->pc = state->size;
+}
+
+uint8_t* GrowStack(uint8_t* top, VMState* state)
+{
+    if (top - state->stack >= VM_STACK_LOW_WATER) return top;
+    return Enlarge(top, state);
+}
+
+uint8_t* Reserve(uint8_t* top, int64_t bytes, VMState* state)
+{
+    while (!state->stopped && top - state->stack < bytes + VM_STACK_LOW_WATER) top = Enlarge(top, state);
+    return top;
+}
+
+uint8_t* Enlarge(uint8_t* top, VMState* state)
+{
+    const int32_t newSize = state->stackSize + VM_STACK_STEP;
+    if (newSize > VM_STACK_LIMIT) {
+        ShowStackOverflow(state);
+        Stop(state);
+        return top;
+    }
+    auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<size_t>(newSize), kExecSource, __LINE__, false));
+    std::memcpy(block + VM_STACK_STEP, state->stack, static_cast<size_t>(state->stackSize));
+    const ptrdiff_t shift = (block + VM_STACK_STEP) - state->stack;
+    uint8_t* oldStart = state->stack;
+    uint8_t* oldEnd = state->StackEnd();
+    MemoryManager::Free(state->stack);
+    state->stack = block;
+    state->stackSize = newSize;
+    state->framePointer += shift;
+    auto* arguments = reinterpret_cast<uint8_t*>(g_argumentBase);
+    if (arguments >= oldStart && arguments <= oldEnd) g_argumentBase = reinterpret_cast<RValue*>(arguments + shift);
+    return top + shift;
+}
+
+uint8_t* CallScript(const CCode* script, int32_t argumentCount, uint8_t* top, VMState* state, KWObjectBase* locals)
+{
+    if (script == nullptr) {
+        VMError(state, "call to non-existent script\n");
+        return top;
+    }
+    if (script->m_bytecode == nullptr) {
+        RValue zero;
+        ValueMakeReal(zero, 0.0);
+        return VMSlot::Push(top, zero);
+    }
+    if (g_vm.trace) g_runnerConsole->Output("script call = %s\n", script->m_name ? script->m_name : "");
+    // The arguments lie on top, the first one at the top itself.
+    top = GrowStack(top, state);
+    if (state->stopped) return top;
+    const uint8_t* argumentsAt = top;
+
+    CallFrame frame{};
+    frame.returnPc = state->pc;
+    frame.callerArgumentCount = g_argumentCount;
+    frame.callerFramePosition = state->StackEnd() - state->framePointer;
+    frame.callerArgumentPosition = state->StackEnd() - reinterpret_cast<uint8_t*>(g_argumentBase);
+    frame.callerSelf = state->self;
+    frame.callerOther = state->other;
+    frame.callerCode = state->code;
+    frame.callerLocals = state->locals;
+    frame.callerLocalsSupplied = state->localsSupplied;
+    top = VMSlot::Push(top, frame);
+
+    if (!state->trace.empty()) state->trace.back().position = state->currentInstruction;
+    EnterCode(state, script);
+    state->pc = script->m_startOffset;
+    state->framePointer = top;
+    state->cursor = state->offsetMap[state->pc / 4];
+    g_argumentBase = reinterpret_cast<RValue*>(const_cast<uint8_t*>(argumentsAt));
+    g_argumentCount = argumentCount;
+    if (locals != nullptr) {
+        state->locals = locals;
+        state->localsSupplied = 1;
+    } else {
+        state->locals = LocalsCreate(std::max(g_localsCount, script->m_localsCount));
+        state->localsSupplied = 0;
+    }
+    ++state->callDepth;
+    PushTrace(state, script, state->pc);
+    return top;
+}
+
+uint8_t* PopFrame(VMState* state)
+{
+    --state->callDepth;
+    const auto frame = VMSlot::Get<CallFrame>(state->framePointer);
+    uint8_t* past = state->framePointer + sizeof(CallFrame);
+    if (frame.callerCode == nullptr) return past;
+    PopTrace(state);
+    ReleaseLocals(state);
+    state->self = frame.callerSelf;
+    state->other = frame.callerOther;
+    state->pc = frame.returnPc;
+    EnterCode(state, frame.callerCode);
+    state->framePointer = state->StackEnd() - frame.callerFramePosition;
+    state->locals = frame.callerLocals;
+    state->localsSupplied = frame.callerLocalsSupplied;
+    state->cursor = state->offsetMap[state->pc / 4];
+    for (int32_t i = 0; i < g_argumentCount; ++i) VMSlot::FreeValueAt(past + 16 * i);
+    past += 16 * static_cast<ptrdiff_t>(g_argumentCount);
+    g_argumentBase = reinterpret_cast<RValue*>(state->StackEnd() - frame.callerArgumentPosition);
+    g_argumentCount = frame.callerArgumentCount;
+    return past;
+}
+
+void ExecFast(VMState* state, RValue* result)
+{
+    uint8_t* top = state->framePointer;
+    state->cursor = state->offsetMap[state->pc / 4];
+    for (;;) {
+        while (state->pc < state->size) {
+            const int32_t at = state->pc;
+            state->currentInstruction = at;
+            const uint32_t word = state->buffer->WordAt(at);
+            state->pc = at + static_cast<int32_t>(VM_InstructionLength(word));
+            VMHandlerRoutine handler = state->handlers[state->cursor++];
+            top = handler(word, top, state->bytes + at + 4, state);
+            if (top - state->stack < VM_STACK_LOW_WATER && !state->stopped) top = GrowStack(top, state);
+        }
+        if (state->stopped || state->callDepth == 0) break;
+        // A script ran off its end: its call gives a real 0.
+        top = PopFrame(state);
+        RValue zero;
+        ValueMakeReal(zero, 0.0);
+        top = VMSlot::Push(top, zero);
+    }
+    while (state->stopped && state->callDepth > 0) PopFrame(state);
+    if (result != nullptr && !state->stopped && state->returnedValue) {
+        ValueFree(*result);
+        *result = VMSlot::Get<RValue>(top);
+    }
+}
+
+void Exec(const CCode* code, KWObjectBase* self, KWObjectBase* other, RValue* result, KWObjectBase* locals,
+          int32_t argumentCount, RValue* arguments)
+{
+    if (code == nullptr || code->m_bytecode == nullptr) return;
+    if (g_vm.trace) g_runnerConsole->Output("script = %s\n", code->m_name ? code->m_name : "");
+    if (g_vm.listing) Disasm_CodeBuffer(code->m_name, code->m_bytecode, g_runnerConsole);
+    if (argumentCount < 0 || arguments == nullptr) argumentCount = 0;
+
+    VMState state;
+    state.stackSize = VM_STACK_STEP + 16 * argumentCount;
+    state.stack = static_cast<uint8_t*>(
+        MemoryManager::Alloc(static_cast<size_t>(state.stackSize), kExecSource, __LINE__, false));
+    // From the top end down: 16 spare bytes, the arguments (the first lowest),
+    // the bottom frame.
+    uint8_t* argumentsAt = state.StackEnd() - 16 - 16 * argumentCount;
+    for (int32_t i = 0; i < argumentCount; ++i) {
+        RValue copy;
+        ValueCopy(copy, arguments[i]);
+        VMSlot::DetachOwner(copy, &copy);
+        VMSlot::Put(argumentsAt + 16 * i, copy);
+    }
+    RValue* savedBase = g_argumentBase;
+    const int32_t savedCount = g_argumentCount;
+    g_argumentBase = reinterpret_cast<RValue*>(argumentsAt);
+    g_argumentCount = argumentCount;
+
+    CallFrame bottom{};
+    bottom.callerFramePosition = -1;
+    state.framePointer = VMSlot::Push(argumentsAt, bottom);
+    state.self = self;
+    state.other = other;
+    state.pc = code->m_startOffset;
+
+    state.outer = g_vm.current;
+    if (state.outer != nullptr) state.outer->inner = &state;
+    g_vm.current = &state;
+    EnterCode(&state, code);
+    PushTrace(&state, code, state.pc);
+
+    if (locals != nullptr) {
+        state.locals = locals;
+        state.localsSupplied = 1;
+    } else {
+        state.locals = LocalsCreate(std::max(g_localsCount, code->m_localsCount));
+    }
+
+    if (++g_runNesting > VM_RUN_NESTING_LIMIT) {
+        ShowStackOverflow(&state);
+        Stop(&state);
+    } else {
+        ExecFast(&state, result);
+    }
+    --g_runNesting;
+
+    while (!state.trace.empty()) PopTrace(&state);
+    g_vm.current = state.outer;
+    if (state.outer != nullptr) state.outer->inner = nullptr;
+    ReleaseLocals(&state);
+    argumentsAt = state.StackEnd() - 16 - 16 * argumentCount; // the block may have moved
+    for (int32_t i = 0; i < argumentCount; ++i) VMSlot::FreeValueAt(argumentsAt + 16 * i);
+    g_argumentBase = savedBase;
+    g_argumentCount = savedCount;
+    MemoryManager::Free(state.stack);
+}
+
+} // namespace VM

@@ -1,0 +1,159 @@
+// The bytecode machine: one VMState per run, a machine stack that grows
+// downwards, a call frame per script call, the dispatch loop, and the errors
+// that handlers raise. Runs nest (a built-in may run script code); the
+// current state is the innermost run.
+#pragma once
+
+#include "Base/Error_Context.h"
+#include "Code/RValue.h"
+#include "Code/VM_Buffer.h"
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+class CCode;
+class CInstance;
+class KWObjectBase;
+
+constexpr int32_t VM_STACK_STEP = 16384;     // first block and each growth
+constexpr int32_t VM_STACK_LOW_WATER = 1024; // grow when less is left
+constexpr int32_t VM_STACK_LIMIT = 8 << 20;  // a deeper stack is an overflow
+constexpr int32_t VM_RUN_NESTING_LIMIT = 64; // runs started from within runs
+
+// A stack-trace entry of a bytecode routine; the line is worked out from the
+// routine's position when an error report asks for it.
+struct VMTraceFrame : StackTraceFrame {
+    const CCode* code;
+    int32_t position; // offset of the running (or calling) instruction
+};
+
+// The frame a script call pushes on the machine stack (copied in and out).
+struct CallFrame {
+    int32_t returnPc;
+    int32_t callerArgumentCount;
+    int64_t callerFramePosition; // distance from the block's top end; -1 for none
+    int64_t callerArgumentPosition;
+    KWObjectBase* callerSelf;
+    KWObjectBase* callerOther;
+    const CCode* callerCode; // null in the bottom frame, which marks it
+    KWObjectBase* callerLocals;
+    int32_t callerLocalsSupplied;
+    int32_t reserved;
+};
+
+// The record a with-block keeps on the machine stack (copied in and out).
+struct WithRecord {
+    int32_t kind; // WITH_SINGLE, WITH_PAIR or WITH_LIST
+    int32_t cursor; // list: entries of the pass list not yet used
+    int32_t list;   // list: its index in the run's pass lists
+    int32_t reserved;
+    KWObjectBase* savedSelf;
+    KWObjectBase* savedOther;
+    KWObjectBase* next; // pair: the second pass's instance
+};
+enum : int32_t { WITH_SINGLE = 0, WITH_PAIR = 1, WITH_LIST = 2 };
+constexpr int VM_WITH_RECORD_SIZE = sizeof(WithRecord);
+
+// One pass list of a with-block over three or more instances.
+struct VMWithList {
+    std::vector<KWObjectBase*> instances;
+};
+
+struct VMState {
+    VMState* inner = nullptr;
+    VMState* outer = nullptr;
+    uint8_t* stack = nullptr; // block start
+    int32_t stackSize = 0;
+    int32_t localsSupplied = 0;
+    KWObjectBase* locals = nullptr;
+    KWObjectBase* self = nullptr;
+    KWObjectBase* other = nullptr;
+    const CCode* code = nullptr; // the running unit (name, text, line table)
+    const VMBuffer* buffer = nullptr;
+    const uint8_t* bytes = nullptr;
+    int32_t size = 0;
+    uint8_t* framePointer = nullptr;
+    int32_t pc = 0;
+    int32_t currentInstruction = 0;
+    int32_t cursor = 0;
+    int32_t callDepth = 0;
+    VMHandlerRoutine* handlers = nullptr;
+    const int32_t* offsetMap = nullptr;
+    // The run stops after a fatal error or a stack overflow: its frames are
+    // popped and it delivers no result.
+    bool stopped = false;
+    // Set by a return at depth 0: the value on top is the run's result.
+    bool returnedValue = false;
+    std::deque<VMTraceFrame> trace; // the run's routines, innermost last
+    std::deque<VMWithList> withLists;
+
+    uint8_t* StackEnd() const { return stack + stackSize; }
+};
+
+// Interpreter registers.
+struct VMRegisters {
+    VMState* current = nullptr;
+    bool trace = false;   // "-trace": each run and script call is named on the runner log
+    bool listing = false; // each run prints its listing
+    bool evaluating = false; // the debugger evaluates a watch expression
+    bool evaluationError = false;
+    uint32_t branchCount = 0;
+};
+extern VMRegisters g_vm;
+
+// What the machine needs of higher modules; their Init fills it.
+struct VMHooks {
+    CCode* (*scriptCode)(int32_t index); // null: no such script or no code
+    void (*pumpMessages)();              // drains the window messages
+};
+extern VMHooks g_vmHooks;
+
+namespace VM {
+
+// Runs the unit; the result receives the value left on top, when any.
+void Exec(const CCode* code, KWObjectBase* self, KWObjectBase* other, RValue* result, KWObjectBase* locals,
+          int32_t argumentCount, RValue* arguments);
+void ExecFast(VMState* state, RValue* result);
+uint8_t* GrowStack(uint8_t* top, VMState* state);
+// Grows until `bytes` more fit above the low-water mark.
+uint8_t* Reserve(uint8_t* top, int64_t bytes, VMState* state);
+// One growth step: a block 16384 bytes bigger, the used part moved along
+// (positions kept as distances from the top end stay valid).
+uint8_t* Enlarge(uint8_t* top, VMState* state);
+// Pushes the callee's frame; returns the new stack top.
+uint8_t* CallScript(const CCode* script, int32_t argumentCount, uint8_t* top, VMState* state, KWObjectBase* locals);
+// Returns the stack top past the frame and the callee's arguments.
+uint8_t* PopFrame(VMState* state);
+// Ends the run at once (after a fatal error or an overflow).
+void Stop(VMState* state);
+void Init();
+void Shutdown();
+
+} // namespace VM
+
+// A new locals object of n unset slots.
+KWObjectBase* LocalsCreate(int32_t count);
+
+// Raises an execution error: a fatal report, then the end of the process
+// (-1) or of the game when a game change is pending; while the debugger
+// evaluates, the run only stops quietly.
+void VMError(VMState* state, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The game's count of local variables (the largest of any code unit).
+void VM_SetLocalsCount(int32_t count);
+int32_t VM_LocalsCount();
+
+// Strings on the machine stack are 4-byte handles of string records.
+uint32_t VM_StringHandle(StringRecord* record);
+StringRecord* VM_StringTake(uint32_t handle);
+StringRecord* VM_StringPeek(uint32_t handle);
+
+// A stack slot of a type as a value: double, int32 and (on top) int64 as
+// reals, an int64 beneath the reference as int64, bool as bool, a variable
+// whole, a string taking its record.
+RValue VM_ValueFromSlot(int type, const uint8_t* at, bool int64AsReal);
+
+// The position of the running bytecode for error reports; refreshes the lines
+// of every bytecode trace frame.
+bool VM_InterpreterPosition(InterpreterPosition* out);

@@ -1,0 +1,309 @@
+// Branches, calls, returns and with-blocks.
+#include "Base/Error.h"
+#include "Code/Code_Compiled.h"
+#include "Code/Code_Function.h"
+#include "Code/Code_Main.h"
+#include "Code/Code_Object.h"
+#include "Code/Code_Variable.h"
+#include "Code/VM_Exec.h"
+#include "Code/VM_Handlers.h"
+#include "Code/VM_Stack.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+using VMSlot::Get;
+using VMSlot::Push;
+using VMSlot::Put;
+
+namespace {
+
+constexpr uint32_t kPumpEvery = 0xFFF; // the window messages are drained every 4096th branch
+constexpr uint32_t kObjectTargetBit = 1u << 23;
+
+void JumpTo(VMState* state, int32_t target)
+{
+    state->pc = target;
+    state->cursor = state->offsetMap[target / 4];
+}
+
+void Branch(uint32_t word, VMState* state)
+{
+    JumpTo(state, state->currentInstruction + VM_BranchOffset(word) * 4);
+}
+
+void CountBranch()
+{
+    if ((g_vm.branchCount & kPumpEvery) == kPumpEvery && g_vmHooks.pumpMessages != nullptr) g_vmHooks.pumpMessages();
+    ++g_vm.branchCount;
+}
+
+// Releases `count` argument values from `top` and puts the result where the
+// deepest one was (pushed when there were none); returns the new top.
+uint8_t* ReplaceArguments(uint8_t* top, int32_t count, const RValue& result)
+{
+    for (int32_t i = 0; i < count; ++i) VMSlot::FreeValueAt(top + 16 * i);
+    top += 16 * static_cast<ptrdiff_t>(count);
+    RValue moved = result;
+    VMSlot::DetachOwner(moved, &result);
+    return Push(top, moved);
+}
+
+uint8_t* CallBuiltin(int32_t id, int32_t count, uint8_t* top, VMState* state)
+{
+    const char* name = "";
+    Builtin_GetInfo(id, &name, nullptr, nullptr, nullptr);
+    StackTraceFrame frame{g_traceHeadAddress ? *g_traceHeadAddress : nullptr, name, -1};
+    if (g_traceHeadAddress) *g_traceHeadAddress = &frame;
+    RValue result;
+    ValueMakeUndefined(result);
+    Builtin_Call(id, result, reinterpret_cast<CInstance*>(state->self), reinterpret_cast<CInstance*>(state->other),
+                 count, reinterpret_cast<RValue*>(top));
+    if (g_traceHeadAddress) *g_traceHeadAddress = frame.previous;
+    g_vm.current = state;
+    return ReplaceArguments(top, count, result);
+}
+
+uint8_t* CallScriptIndex(int32_t index, int32_t count, uint8_t* top, VMState* state)
+{
+    const CCode* code = g_vmHooks.scriptCode ? g_vmHooks.scriptCode(index) : nullptr;
+    if (code == nullptr) {
+        VMError(state, "call to non-existent script\n");
+        return top;
+    }
+    if (code->m_bytecode == nullptr) {
+        // A script without bytecode gives a real 0 for its arguments.
+        RValue zero;
+        ValueMakeReal(zero, 0.0);
+        return ReplaceArguments(top, count, zero);
+    }
+    return VM::CallScript(code, count, top, state, nullptr);
+}
+
+// The with-block's passes: the instances of a target, without repeats.
+struct WithCollector {
+    std::vector<KWObjectBase*> instances;
+    std::unordered_set<KWObjectBase*> seen;
+    int32_t object = -1; // pending lists: only instances of this object
+
+    static bool Visit(KWObjectBase* instance, void* context)
+    {
+        auto* self = static_cast<WithCollector*>(context);
+        if (g_instanceWalks.isAvailable != nullptr && !g_instanceWalks.isAvailable(instance)) return true;
+        if (self->object >= 0 && g_instanceWalks.objectIndexOf != nullptr &&
+            g_instanceWalks.objectIndexOf(instance) != self->object)
+            return true;
+        if (self->seen.insert(instance).second) self->instances.push_back(instance);
+        return true;
+    }
+
+    void Walk(InstanceWalkList list, int32_t objectIndex, bool ownObjectOnly)
+    {
+        if (g_instanceWalks.forEach == nullptr) return;
+        object = ownObjectOnly ? objectIndex : -1;
+        g_instanceWalks.forEach(list, objectIndex, Visit, this);
+    }
+};
+
+} // namespace
+
+VM_HANDLER(DoBranch)
+{
+    (void)operand;
+    CountBranch();
+    Branch(word, state);
+    return top;
+}
+
+VM_HANDLER(DoBranchTrue)
+{
+    (void)operand;
+    CountBranch();
+    const int32_t condition = Get<int32_t>(top);
+    if (condition != 0) Branch(word, state);
+    return top + 4;
+}
+
+VM_HANDLER(DoBranchFalse)
+{
+    (void)operand;
+    CountBranch();
+    const int32_t condition = Get<int32_t>(top);
+    if (condition == 0) Branch(word, state);
+    return top + 4;
+}
+
+VM_HANDLER(DoCallBuiltinFast)
+{
+    return CallBuiltin(Get<int32_t>(operand), static_cast<int32_t>(word & 0xFFFF), top, state);
+}
+
+VM_HANDLER(DoCallScriptFast)
+{
+    return CallScriptIndex(Get<int32_t>(operand) - ROUTINE_ID_SCRIPT_BASE, static_cast<int32_t>(word & 0xFFFF), top,
+                           state);
+}
+
+VM_HANDLER(DoCall)
+{
+    if (VM_FirstType(word) == VM_VARIABLE) {
+        VMError(state, "Invalid callv target");
+        return top;
+    }
+    if (VM_FirstType(word) != VM_INT32) {
+        VMError(state, "DoCall :: Execution Engine type error");
+        return top;
+    }
+    const int32_t id = Get<int32_t>(operand);
+    int32_t count = static_cast<int32_t>(word & 0xFFFF);
+    if (id < ROUTINE_ID_SCRIPT_BASE) return CallBuiltin(id, count, top, state);
+    if (id == ROUTINE_ID_SCRIPT_EXECUTE) {
+        RValue index = Get<RValue>(top);
+        const int32_t script = GetArgInt32(&index, 0);
+        ValueFree(index);
+        return CallScriptIndex(script, count - 1, top + 16, state);
+    }
+    if (id < ROUTINE_ID_EXTENSION_BASE) return CallScriptIndex(id - ROUTINE_ID_SCRIPT_BASE, count, top, state);
+    // No extension functions are loaded: the call gives undefined.
+    RValue result;
+    ValueMakeUndefined(result);
+    return ReplaceArguments(top, count, result);
+}
+
+VM_HANDLER(DoRet)
+{
+    (void)operand;
+    const int type = static_cast<int>((word >> 16) & 0xFF);
+    RValue value;
+    if (type == VM_IMMEDIATE) {
+        ValueMakeUndefined(value);
+    } else if (VM_SlotSize(type) > 0) {
+        value = VM_ValueFromSlot(type, top, true);
+    } else {
+        ValueMakeUndefined(value);
+    }
+    const bool delivers = type == VM_IMMEDIATE || VM_SlotSize(type) > 0;
+    if (state->callDepth == 0) {
+        // The run ends; its loop hands the value on top to the caller.
+        state->pc = state->size;
+        state->returnedValue = delivers;
+        return delivers ? Push(top + VM_SlotSize(type), value) : top;
+    }
+    top = VM::PopFrame(state);
+    return Push(top, value);
+}
+
+VM_HANDLER(DoExit)
+{
+    (void)word;
+    (void)operand;
+    if (state->callDepth == 0) {
+        state->pc = state->size;
+        return top;
+    }
+    top = VM::PopFrame(state);
+    RValue zero;
+    ValueMakeReal(zero, 0.0);
+    return Push(top, zero);
+}
+
+VM_HANDLER(DoPushEnv)
+{
+    (void)operand;
+    WithRecord record{};
+    record.kind = WITH_SINGLE;
+    record.savedSelf = state->self;
+    record.savedOther = state->other;
+    const int32_t popenvAt = state->currentInstruction + VM_BranchOffset(word) * 4;
+    auto skip = [&]() {
+        top = Push(top, record);
+        JumpTo(state, popenvAt);
+        return top;
+    };
+
+    if (word & kObjectTargetBit) {
+        RValue target = Get<RValue>(top);
+        top += 16;
+        if (ValueKind(target) != VALUE_OBJECT) {
+            ValueFree(target);
+            VMError(state, "FOo");
+            return top;
+        }
+        state->other = state->self;
+        state->self = target.pObj;
+        return Push(top, record);
+    }
+    const int32_t target = Get<int32_t>(top);
+    top += 4;
+    WithCollector passes;
+    switch (target) {
+    case SCOPE_SELF:
+    case VM_SCOPE_GLOBAL_OR_SELF: state->other = state->self; return Push(top, record);
+    case SCOPE_OTHER: std::swap(state->self, state->other); return Push(top, record);
+    case SCOPE_NOONE: return skip();
+    case SCOPE_GLOBAL: VMError(state, "Cannot use global in with statement"); return top;
+    case SCOPE_LOCAL: VMError(state, "Cannot use local in with statement"); return top;
+    case SCOPE_ALL: passes.Walk(InstanceWalkList::Room, -1, false); break;
+    default:
+        if (target >= VARIABLE_ID_SLOT_BASE) {
+            KWObjectBase* instance = g_instanceWalks.findById ? g_instanceWalks.findById(target) : nullptr;
+            if (instance == nullptr || (g_instanceWalks.isAvailable && !g_instanceWalks.isAvailable(instance)))
+                return skip();
+            state->other = state->self;
+            state->self = instance;
+            return Push(top, record);
+        }
+        if (target < 0 || g_instanceWalks.objectName == nullptr || g_instanceWalks.objectName(target) == nullptr)
+            return skip();
+        passes.Walk(InstanceWalkList::Object, target, false);
+        passes.Walk(InstanceWalkList::PendingObjectChange, target, true);
+        passes.Walk(InstanceWalkList::PendingActivation, target, true);
+        break;
+    }
+    const std::vector<KWObjectBase*>& found = passes.instances;
+    const size_t n = found.size();
+    if (n == 0) return skip();
+    state->other = state->self;
+    if (n == 1) {
+        state->self = found[0];
+    } else if (n == 2) {
+        record.kind = WITH_PAIR;
+        record.next = found[1];
+        state->self = found[0];
+    } else {
+        record.kind = WITH_LIST;
+        record.list = static_cast<int32_t>(state->withLists.size());
+        record.cursor = static_cast<int32_t>(n - 1);
+        state->withLists.push_back({std::vector<KWObjectBase*>(found.begin(), found.end() - 1)});
+        state->self = found[n - 1];
+    }
+    return Push(top, record);
+}
+
+VM_HANDLER(DoPopEnv)
+{
+    (void)operand;
+    WithRecord record = Get<WithRecord>(top);
+    auto leave = [&]() {
+        if (record.kind == WITH_LIST && state->withLists.size() > static_cast<size_t>(record.list))
+            state->withLists.resize(static_cast<size_t>(record.list));
+        state->self = record.savedSelf;
+        state->other = record.savedOther;
+        return top + VM_WITH_RECORD_SIZE;
+    };
+    if (((word >> 16) & 0xFF) == VM_POPENV_LEAVE) return leave();
+    switch (record.kind) {
+    case WITH_LIST:
+        if (--record.cursor < 0) return leave();
+        state->self = state->withLists[static_cast<size_t>(record.list)].instances[static_cast<size_t>(record.cursor)];
+        break;
+    case WITH_PAIR:
+        state->self = record.next;
+        record.kind = WITH_SINGLE;
+        break;
+    default: return leave();
+    }
+    Put(top, record);
+    Branch(word, state);
+    return top;
+}

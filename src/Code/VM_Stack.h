@@ -1,0 +1,58 @@
+// Reading and writing machine-stack slots. Slots are packed at 4-byte steps,
+// so values are moved with memcpy rather than through typed pointers.
+#pragma once
+
+#include "Code/RValue.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace VMSlot {
+
+template <class T>
+inline T Get(const uint8_t* at)
+{
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+template <class T>
+inline void Put(uint8_t* at, const T& value)
+{
+    std::memcpy(at, &value, sizeof value);
+}
+
+template <class T>
+inline uint8_t* Push(uint8_t* top, const T& value)
+{
+    top -= sizeof(T);
+    Put(top, value);
+    return top;
+}
+
+// A value that moves onto the stack holds no owner pointer into a temporary.
+inline void DetachOwner(RValue& value, const RValue* temporary)
+{
+    if (ValueKind(value) == VALUE_ARRAY && value.pArray != nullptr && value.pArray->owner == temporary)
+        value.pArray->owner = nullptr;
+}
+
+// Pushes a copy (strings and arrays gain a reference).
+inline uint8_t* PushCopy(uint8_t* top, const RValue& source)
+{
+    RValue copy;
+    ValueCopy(copy, source);
+    DetachOwner(copy, &copy);
+    return Push(top, copy);
+}
+
+// Releases the value in a stack slot and leaves it undefined.
+inline void FreeValueAt(uint8_t* at)
+{
+    RValue value = Get<RValue>(at);
+    ValueFree(value);
+    Put(at, value);
+}
+
+} // namespace VMSlot

@@ -1,0 +1,15 @@
+// The game's bytecode as the data file brings it: code entries, strings,
+// and the check that refuses damaged code before anything runs.
+#pragma once
+
+#include <cstdint>
+
+// "CODE" in the pre-scan: notes the chunk and, when the game runs bytecode
+// (a program without compiled routines), reads every entry with its line
+// table and source text from the debug side file. False when damaged.
+bool Runner_PreScanCode(const uint8_t* payload, uint32_t length);
+// The string table for string constants in bytecode.
+void Runner_PreScanStrings(uint32_t count, uint32_t list);
+// After every chunk is read (names resolved, scripts known): checks every
+// code entry; false (file marked damaged, with the reason) when one is damaged.
+bool Runner_CheckBytecode();

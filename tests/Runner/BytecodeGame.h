@@ -1,0 +1,96 @@
+// Games whose code is bytecode written as assembler text, run by the built
+// loomwright-runner: the scripts' output (the "-output" file), the runner's
+// log and the exit code.
+#pragma once
+
+#include "DataFile/DataFileWriter.h"
+#include "DataFile/DataFileWriter_Code.h"
+#include "DataFile/DataFileWriter_Rooms.h"
+#include "Runner/RunnerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace BytecodeGame {
+
+struct Game {
+    std::string code;                 // assembler text
+    std::string roomCreation;         // code entry run as the room's creation code ("" for none)
+    std::vector<std::string> scripts; // code entries that are scripts, by script index
+    std::vector<DataFile::ObjectSpec> objects;
+    std::vector<DataFile::RoomInstanceSpec> instances;
+    bool withRoom = true;
+};
+
+struct Run {
+    int exitCode = -1;
+    std::string output; // the scripts' output
+    std::string log;    // the runner's log
+    std::string err;
+
+    // The script output without the runner's own notes about the window icon.
+    std::string Printed() const
+    {
+        std::stringstream in(output);
+        std::string kept;
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("Unable to load", 0) != 0) kept += line + "\n";
+        return kept;
+    }
+};
+
+inline std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The data file (and its debug side file) of a game; fails the test when the
+// assembler refuses the text.
+inline DataFile::Writer Build(const Game& game, DataFile::Assembler& assembler)
+{
+    EXPECT_TRUE(assembler.Assemble(game.code)) << assembler.Error();
+    DataFile::Writer w;
+    DataFile::HeaderSpec header;
+    header.gameName = "bytecode";
+    header.roomOrder = {0};
+    w.Gen8(header);
+    DataFile::Objt(w, game.objects);
+    if (game.withRoom) {
+        DataFile::RoomSpec room;
+        room.name = "room_main";
+        room.creationCode = game.roomCreation.empty() ? -1 : assembler.CodeIndex(game.roomCreation);
+        room.instances = game.instances;
+        DataFile::Room(w, {room});
+    }
+    assembler.WriteChunks(w);
+    std::vector<DataFile::ScriptSpec> scripts;
+    for (const std::string& name : game.scripts)
+        scripts.push_back({name, static_cast<uint32_t>(assembler.CodeIndex(name))});
+    w.Scpt(scripts);
+    w.Glob({});
+    return w;
+}
+
+// Runs the game headless (it ends after the room's creation code).
+inline Run Play(const ScratchFolder& folder, const Game& game, std::vector<std::string> extra = {})
+{
+    DataFile::Assembler assembler;
+    const DataFile::Writer writer = Build(game, assembler);
+    const std::string file = folder.File("game.win");
+    EXPECT_TRUE(writer.WriteFile(file));
+    EXPECT_TRUE(DataFile::WriteBytes(folder.File("game.kwdebug"), assembler.DebugFile()));
+    const std::string output = folder.File("output.txt"), log = folder.File("runner.txt");
+    std::vector<std::string> arguments = {"-headless", "-output", output, "-debugoutput", log, "-game", file};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    const ProgramResult r = RunProgram(RunnerProgramPath(), arguments, folder.Path());
+    return {r.exitCode, ReadText(output), ReadText(log), r.err};
+}
+
+} // namespace BytecodeGame

@@ -1,0 +1,447 @@
+#include "DataFile/DataFileWriter_Code.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <sstream>
+
+namespace DataFile {
+
+namespace {
+
+constexpr uint32_t kOperandBit = 0x40000000u;
+constexpr uint32_t kRefNoIndex = 1u << 31;
+constexpr uint32_t kRefIsId = 1u << 30;
+constexpr uint32_t kRefInWord = 1u << 29;
+constexpr int32_t kSlotBase = 100000;
+
+struct Opcode {
+    const char* name;
+    uint8_t byte;
+};
+// Listing names; "push" forms with a second name part come first.
+const Opcode kOpcodes[] = {
+    {"push.l", 0xC1}, {"push.g", 0xC2}, {"push.b", 0xC3}, {"push.i", 0x84}, {"popv", 0x05}, {"conv", 0x07},
+    {"mul", 0x08},    {"div", 0x09},    {"rem", 0x0A},    {"mod", 0x0B},    {"add", 0x0C},  {"sub", 0x0D},
+    {"and", 0x0E},    {"or", 0x0F},     {"xor", 0x10},    {"neg", 0x11},    {"not", 0x12},  {"shl", 0x13},
+    {"shr", 0x14},    {"set", 0x15},    {"pop", 0x45},    {"pushv", 0x80},  {"dup", 0x86},  {"call", 0xD9},
+    {"ret", 0x9C},    {"exit", 0x9D},   {"popz", 0x9E},   {"b", 0xB6},      {"bt", 0xB7},   {"bf", 0xB8},
+    {"pushenv", 0xBA}, {"popenv", 0xBB}, {"push", 0xC0},  {"break", 0xFF},
+};
+
+int TypeOfSuffix(const std::string& s)
+{
+    static const char* const kSuffixes[] = {"d", "f", "i", "l", "b", "v", "s", "ds"};
+    for (int t = 0; t < 8; ++t)
+        if (s == kSuffixes[t]) return t;
+    return s == "e" ? 15 : -1;
+}
+
+const std::map<std::string, int32_t>& Scopes()
+{
+    static const std::map<std::string, int32_t> kScopes = {
+        {"self", -1},   {"other", -2}, {"all", -3},   {"noone", -4},   {"global", -5},  {"gs", -6},
+        {"local", -7},  {"ls", -8},    {"chain", -11}, {"scopes", -12}, {"unset", -14},
+    };
+    return kScopes;
+}
+
+const std::map<std::string, int>& Comparisons()
+{
+    static const std::map<std::string, int> kKinds = {{"lt", 1}, {"le", 2}, {"eq", 3}, {"ne", 4}, {"ge", 5}, {"gt", 6}};
+    return kKinds;
+}
+
+bool ParseInteger(const std::string& text, int64_t& value)
+{
+    if (text.empty()) return false;
+    char* end = nullptr;
+    value = std::strtoll(text.c_str(), &end, 0);
+    return *end == '\0';
+}
+
+void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t GetU32(const std::vector<uint8_t>& bytes, size_t at)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= uint32_t(bytes[at + i]) << (8 * i);
+    return v;
+}
+
+void Append(std::vector<uint8_t>& bytes, const void* data, size_t length)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    bytes.insert(bytes.end(), p, p + length);
+}
+
+// Splits an instruction line into tokens; a quoted text stays one token
+// (with its quotes).
+std::vector<std::string> Tokens(const std::string& line)
+{
+    std::vector<std::string> tokens;
+    size_t i = 0;
+    while (i < line.size()) {
+        if (std::isspace(static_cast<unsigned char>(line[i]))) {
+            ++i;
+        } else if (line[i] == ';') {
+            break;
+        } else if (line[i] == '"') {
+            const size_t end = line.find('"', i + 1);
+            const size_t stop = end == std::string::npos ? line.size() : end + 1;
+            tokens.push_back(line.substr(i, stop - i));
+            i = stop;
+        } else {
+            size_t j = i;
+            while (j < line.size() && !std::isspace(static_cast<unsigned char>(line[j])) && line[j] != ';') ++j;
+            tokens.push_back(line.substr(i, j - i));
+            i = j;
+        }
+    }
+    return tokens;
+}
+
+} // namespace
+
+bool Assembler::Fail(size_t lineNumber, const std::string& what)
+{
+    m_error = "line " + std::to_string(lineNumber) + ": " + what;
+    return false;
+}
+
+bool Assembler::Assemble(const std::string& text)
+{
+    m_text = text;
+    size_t position = 0, lineNumber = 1;
+    while (position <= text.size()) {
+        size_t end = text.find('\n', position);
+        if (end == std::string::npos) end = text.size();
+        if (!Line(text.substr(position, end - position), lineNumber, position)) return false;
+        position = end + 1;
+        ++lineNumber;
+    }
+    for (Entry& entry : m_entries) {
+        for (const auto& [at, label] : entry.branches) {
+            auto found = entry.labels.find(label);
+            if (found == entry.labels.end()) return Fail(0, "entry " + entry.name + ": no label " + label);
+            const int32_t offset = (static_cast<int32_t>(found->second) - static_cast<int32_t>(at)) / 4;
+            const uint32_t word = GetU32(entry.code, at);
+            PutU32(entry.code, at, (word & 0xFF800000u) | (static_cast<uint32_t>(offset) & 0x7FFFFFu));
+        }
+    }
+    return true;
+}
+
+bool Assembler::Line(const std::string& line, size_t lineNumber, size_t position)
+{
+    std::vector<std::string> tokens = Tokens(line);
+    if (tokens.empty()) return true;
+    if (tokens[0] == ".code") {
+        if (tokens.size() < 2) return Fail(lineNumber, ".code needs a name");
+        Entry& entry = m_entries.emplace_back();
+        entry.name = tokens[1];
+        for (size_t i = 2; i < tokens.size(); ++i) {
+            int64_t value = 0;
+            const size_t eq = tokens[i].find('=');
+            if (eq == std::string::npos || !ParseInteger(tokens[i].substr(eq + 1), value))
+                return Fail(lineNumber, "bad field " + tokens[i]);
+            const std::string field = tokens[i].substr(0, eq);
+            if (field == "locals") entry.locals = static_cast<uint16_t>(value);
+            else if (field == "args") entry.args = static_cast<uint16_t>(value);
+            else return Fail(lineNumber, "unknown field " + field);
+        }
+        return true;
+    }
+    if (tokens[0] == ".builtin") {
+        m_builtins.insert(m_builtins.end(), tokens.begin() + 1, tokens.end());
+        return true;
+    }
+    if (m_entries.empty()) return Fail(lineNumber, "an instruction before any .code");
+    Entry& entry = m_entries.back();
+    if (tokens[0].back() == ':') {
+        entry.labels[tokens[0].substr(0, tokens[0].size() - 1)] = entry.code.size();
+        tokens.erase(tokens.begin());
+        if (tokens.empty()) return true;
+    }
+    const size_t indent = line.find_first_not_of(" \t");
+    entry.lines.push_back({static_cast<int32_t>(entry.code.size()), static_cast<int32_t>(position + indent)});
+    return Instruction(tokens, lineNumber);
+}
+
+bool Assembler::VariableOperand(const std::string& text, uint32_t& word, uint32_t& operand, size_t at)
+{
+    const size_t dot = text.find('.');
+    if (dot == std::string::npos) return false;
+    const std::string scopeName = text.substr(0, dot);
+    std::string name = text.substr(dot + 1);
+    operand = 0;
+    if (name.size() > 2 && name.compare(name.size() - 2, 2, "[]") == 0) name.resize(name.size() - 2);
+    else operand |= kRefNoIndex;
+
+    int32_t scope = -1;
+    if (scopeName != "stack") {
+        operand |= kRefInWord;
+        int64_t number = 0;
+        if (auto found = Scopes().find(scopeName); found != Scopes().end()) {
+            scope = found->second;
+        } else if (ParseInteger(scopeName, number)) {
+            scope = static_cast<int32_t>(number);
+            if (scope >= kSlotBase) {
+                operand |= kRefIsId;
+                scope -= kSlotBase;
+            }
+        } else {
+            return false;
+        }
+        word = (word & 0xFFFF0000u) | (static_cast<uint32_t>(scope) & 0xFFFF);
+    }
+    int32_t kind = -1;
+    if (std::find(m_builtins.begin(), m_builtins.end(), name) != m_builtins.end()) kind = -6;
+    else if (scopeName == "global") kind = -5;
+    else if (scopeName == "local") kind = -7;
+    auto [it, added] = m_variables.try_emplace(VariableKey{name, kind});
+    if (added) it->second.id = kind == -6 ? -6 : m_kindCounts[kind]++;
+    it->second.references.push_back({m_entries.size() - 1, at});
+    return true;
+}
+
+bool Assembler::Instruction(std::vector<std::string> tokens, size_t lineNumber)
+{
+    Entry& entry = m_entries.back();
+    const std::string mnemonic = tokens[0];
+    // The opcode: the longest listing name the mnemonic starts with, then type suffixes.
+    const Opcode* opcode = nullptr;
+    std::vector<std::string> suffixes;
+    for (const Opcode& candidate : kOpcodes) {
+        const std::string name = candidate.name;
+        if (mnemonic.compare(0, name.size(), name) != 0) continue;
+        if (mnemonic.size() != name.size() && mnemonic[name.size()] != '.') continue;
+        std::vector<std::string> rest;
+        std::stringstream parts(mnemonic.substr(name.size()));
+        for (std::string part; std::getline(parts, part, '.');)
+            if (!part.empty()) rest.push_back(part);
+        // "push.i 5" is push with an int32 operand; "push.i.e 5" the immediate push.
+        const bool fusedPush = name.size() == 6 && name.compare(0, 5, "push.") == 0;
+        if (fusedPush && rest.empty() && tokens.size() > 1) continue;
+        opcode = &candidate;
+        suffixes = rest;
+        break;
+    }
+    if (opcode == nullptr) return Fail(lineNumber, "unknown instruction " + mnemonic);
+    int types[2] = {0, 0};
+    for (size_t i = 0; i < suffixes.size() && i < 2; ++i) {
+        types[i] = TypeOfSuffix(suffixes[i]);
+        if (types[i] < 0) return Fail(lineNumber, "unknown type ." + suffixes[i]);
+    }
+    const std::string op = opcode->name;
+    const bool branch = op == "b" || op == "bt" || op == "bf" || op == "pushenv" || op == "popenv";
+    uint32_t word = uint32_t(opcode->byte) << 24 | uint32_t(types[0] & 0xF) << 16 | uint32_t(types[1] & 0xF) << 20;
+    const size_t at = entry.code.size();
+    std::vector<uint8_t> operandBytes;
+    auto argument = [&](size_t i) -> const std::string& {
+        static const std::string none;
+        return i < tokens.size() ? tokens[i] : none;
+    };
+    auto integer = [&](size_t i, int64_t& value) { return ParseInteger(argument(i), value); };
+    int64_t number = 0;
+
+    if (branch) {
+        if (op == "popenv" && argument(1) == "leave") {
+            word = (word & 0xFF00FFFFu) | 0x00F00000u;
+        } else {
+            if (argument(1).empty()) return Fail(lineNumber, op + " needs a label");
+            entry.branches.emplace_back(at, argument(1));
+        }
+    } else if (op == "call") {
+        const std::string& target = argument(1);
+        if (target.empty() || !integer(2, number)) return Fail(lineNumber, "call needs a routine and an argument count");
+        word = (word & 0xFFFF0000u) | (static_cast<uint32_t>(number) & 0xFFFF);
+        int64_t id = 0;
+        if (ParseInteger(target, id)) {
+            uint32_t v = static_cast<uint32_t>(id);
+            Append(operandBytes, &v, 4);
+        } else {
+            m_functions[target].push_back({m_entries.size() - 1, at});
+            operandBytes.assign(4, 0);
+        }
+    } else if (op == "set") {
+        auto kind = Comparisons().find(argument(1));
+        if (kind == Comparisons().end()) return Fail(lineNumber, "set needs lt, le, eq, ne, ge or gt");
+        word |= uint32_t(kind->second) << 8;
+    } else if (op == "pop" && types[0] == 15) {
+        int64_t e = 0, d = 0;
+        if (!integer(1, e) || !integer(2, d)) return Fail(lineNumber, "the swap form needs two counts");
+        word |= (static_cast<uint32_t>(e) & 0xFF) | (static_cast<uint32_t>(d) & 0xFF) << 8;
+    } else if (op == "dup" || op == "push.i" || op == "break" || (op == "push" && types[0] == 15)) {
+        if (integer(1, number)) word = (word & 0xFFFF0000u) | (static_cast<uint32_t>(number) & 0xFFFF);
+        if (op == "break") word = 0xFF000000u | (word & 0xFFFF);
+    } else if (op == "ret" || op == "exit") {
+        // The returned type is the whole of bits 16-23.
+        word = (word & 0xFF000000u) | uint32_t(types[0]) << 16;
+    } else if (op == "push" || op == "push.l" || op == "push.g" || op == "push.b" || op == "pop") {
+        const std::string& value = argument(1);
+        if (value.empty()) return Fail(lineNumber, op + " needs an operand");
+        word |= kOperandBit;
+        const int type = op == "push" ? types[0] : 5;
+        if (op != "push") word = (word & 0xFFF0FFFFu) | uint32_t(op == "pop" ? types[0] : 5) << 16;
+        switch (type) {
+        case 0: {
+            const double d = std::strtod(value.c_str(), nullptr);
+            Append(operandBytes, &d, 8);
+            break;
+        }
+        case 1: {
+            const float f = std::strtof(value.c_str(), nullptr);
+            Append(operandBytes, &f, 4);
+            break;
+        }
+        case 2:
+        case 4: {
+            int32_t v = value == "true" ? 1 : value == "false" ? 0 : 0;
+            if (value != "true" && value != "false") {
+                if (!ParseInteger(value, number)) return Fail(lineNumber, "bad number " + value);
+                v = static_cast<int32_t>(number);
+            }
+            Append(operandBytes, &v, 4);
+            break;
+        }
+        case 3: {
+            if (!ParseInteger(value, number)) return Fail(lineNumber, "bad number " + value);
+            Append(operandBytes, &number, 8);
+            break;
+        }
+        case 5: {
+            uint32_t ref = 0;
+            if (!VariableOperand(value, word, ref, at)) return Fail(lineNumber, "bad variable " + value);
+            Append(operandBytes, &ref, 4);
+            break;
+        }
+        case 6:
+            if (value.size() < 2 || value.front() != '"') return Fail(lineNumber, "a string needs quotes");
+            entry.strings.emplace_back(at + 4, value.substr(1, value.size() - 2));
+            operandBytes.assign(4, 0);
+            break;
+        default: return Fail(lineNumber, "push of this type takes no operand");
+        }
+    }
+    Append(entry.code, &word, 4);
+    entry.code.insert(entry.code.end(), operandBytes.begin(), operandBytes.end());
+    return true;
+}
+
+int32_t Assembler::CodeIndex(const std::string& name) const
+{
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].name == name) return static_cast<int32_t>(i);
+    return -1;
+}
+
+const std::vector<uint8_t>& Assembler::Bytecode(const std::string& name) const
+{
+    static const std::vector<uint8_t> none;
+    const int32_t index = CodeIndex(name);
+    return index < 0 ? none : m_entries[static_cast<size_t>(index)].code;
+}
+
+void Assembler::WriteChunks(Writer& writer) const
+{
+    // Layout of the code chunk: count, entry offsets, 20-byte entries, then
+    // each entry's bytecode.
+    const size_t count = m_entries.size();
+    std::vector<size_t> entryAt(count);
+    size_t position = 4 + 4 * count + 20 * count;
+    for (size_t i = 0; i < count; ++i) {
+        entryAt[i] = position;
+        position += m_entries[i].code.size();
+    }
+    std::vector<uint8_t> code;
+    for (const Entry& entry : m_entries) code.insert(code.end(), entry.code.begin(), entry.code.end());
+    const size_t codeAt = 4 + 24 * count;
+    auto chunkPosition = [&](const Reference& r) { return entryAt[r.entry] + r.position; };
+
+    // Reference chains: each operand word holds the distance to the next
+    // reference (in its low 28 bits for variables, whole for functions).
+    std::set<size_t> labelled;
+    auto chain = [&](const std::vector<Reference>& refs, uint32_t keep) {
+        for (size_t i = 0; i < refs.size(); ++i) {
+            const size_t here = chunkPosition(refs[i]);
+            const uint32_t distance = i + 1 < refs.size() ? static_cast<uint32_t>(chunkPosition(refs[i + 1]) - here) : 0;
+            const size_t operand = here - codeAt + 4;
+            PutU32(code, operand, (GetU32(code, operand) & keep) | (distance & ~keep));
+        }
+        labelled.insert(chunkPosition(refs.front()));
+    };
+    for (const auto& [key, variable] : m_variables) chain(variable.references, 0xF0000000u);
+    for (const auto& [name, refs] : m_functions) chain(refs, 0);
+
+    ChunkBuilder& c = writer.Chunk("CODE");
+    c.U32(static_cast<uint32_t>(count));
+    std::vector<size_t> slots;
+    for (size_t i = 0; i < count; ++i) slots.push_back(c.LocalSlot());
+    for (size_t i = 0; i < count; ++i) {
+        const Entry& entry = m_entries[i];
+        c.SetLocal(slots[i], c.Size());
+        const size_t field = c.Size() + 12;
+        c.Text(entry.name).U32(static_cast<uint32_t>(entry.code.size())).U16(entry.locals).U16(entry.args);
+        c.I32(static_cast<int32_t>(entryAt[i]) - static_cast<int32_t>(field)).U32(0);
+    }
+    // The bytecode, with a label at each chain's first reference; string
+    // constants name their text's index in the string chunk.
+    std::map<size_t, std::string> strings;
+    for (size_t i = 0; i < count; ++i)
+        for (const auto& [at, text] : m_entries[i].strings) strings[entryAt[i] + at] = text;
+    for (size_t at = codeAt; at < codeAt + code.size();) {
+        if (labelled.count(at)) c.Label("\x03ref" + std::to_string(at));
+        if (auto s = strings.find(at); s != strings.end()) {
+            c.StringIndex(s->second);
+            at += 4;
+            continue;
+        }
+        c.U8(code[at - codeAt]);
+        ++at;
+    }
+
+    ChunkBuilder& v = writer.Chunk("VARI");
+    auto counted = [this](int32_t kind) {
+        auto found = m_kindCounts.find(kind);
+        return found == m_kindCounts.end() ? 0u : static_cast<uint32_t>(found->second);
+    };
+    v.U32(counted(-5)).U32(counted(-1)).U32(counted(-7));
+    for (const auto& [key, variable] : m_variables) {
+        v.Text(key.name).I32(key.kind).I32(variable.id).U32(static_cast<uint32_t>(variable.references.size()));
+        v.LabelRef("\x03ref" + std::to_string(chunkPosition(variable.references.front())));
+    }
+
+    ChunkBuilder& f = writer.Chunk("FUNC");
+    f.U32(static_cast<uint32_t>(m_functions.size()));
+    for (const auto& [name, refs] : m_functions) {
+        f.Text(name).U32(static_cast<uint32_t>(refs.size()));
+        f.LabelRef("\x03ref" + std::to_string(chunkPosition(refs.front())));
+    }
+    f.U32(0); // no code-local name tables
+}
+
+std::vector<uint8_t> Assembler::DebugFile() const
+{
+    Writer writer;
+    ChunkBuilder& lines = writer.Chunk("DBGI");
+    lines.U32(static_cast<uint32_t>(m_entries.size()));
+    for (size_t i = 0; i < m_entries.size(); ++i) lines.LabelRef("\x04lines" + std::to_string(i));
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        lines.Label("\x04lines" + std::to_string(i));
+        lines.U32(static_cast<uint32_t>(m_entries[i].lines.size() * 2));
+        for (const LineEntry& l : m_entries[i].lines) lines.I32(l.offset).I32(l.position);
+    }
+    ChunkBuilder& sources = writer.Chunk("SCPT");
+    sources.U32(static_cast<uint32_t>(m_entries.size()));
+    for (size_t i = 0; i < m_entries.size(); ++i) sources.LabelRef("\x04source");
+    sources.Label("\x04source");
+    sources.Bytes(m_text.data(), m_text.size()).U8(0);
+    return writer.Build();
+}
+
+} // namespace DataFile

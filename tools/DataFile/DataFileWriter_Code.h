@@ -1,0 +1,93 @@
+// The bytecode assembler: a small text form of the runner's bytecode made
+// into the "CODE", "VARI" and "FUNC" chunks, with the reference chains the
+// runner resolves names through, and a debug side file whose line tables
+// map each instruction to its line of the text.
+//
+// The text, one item a line (';' starts a comment):
+//   .code <name> [locals=<n>] [args=<n>]   starts a code entry
+//   .builtin <name> ...                    names that are built-in variables
+//   <label>:                               a position in the entry
+//   <mnemonic>[.<type>[.<type>]] [operands]
+// Mnemonics and type suffixes are the listing's ("push.d 1.5", "pop.v.i
+// self.x", "call.i show_message 1", "bf done", "pushenv end", "set.i.i lt").
+// Operands:
+//   numbers, "text" (a string constant), true / false
+//   variables <scope>.<name>, with [] when an array index lies on the stack:
+//     scope self other all noone global gs local ls chain scopes unset,
+//     an object index, an instance id (100000 and up), or stack (popped)
+//   call: <routine or script name | id> <argument count>
+//   dup / push.i / break: the word's low 16 bits; pop.e.<t>: <e> <d> (4-byte units)
+//   popenv leave: leave the with-block early
+#pragma once
+
+#include "DataFile/DataFileWriter.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace DataFile {
+
+class Assembler {
+public:
+    // False, with Error() naming the line, when the text is wrong.
+    bool Assemble(const std::string& text);
+    const std::string& Error() const { return m_error; }
+
+    // Appends "CODE", "VARI" and "FUNC" (the header must say bytecode
+    // version 15 or above).
+    void WriteChunks(Writer& writer) const;
+    // The debug side file (".kwdebug" beside the data file): each entry's
+    // line table and, as its source, the assembled text.
+    std::vector<uint8_t> DebugFile() const;
+    // The code index of an entry; -1 when there is none of that name.
+    int32_t CodeIndex(const std::string& name) const;
+    // The bytes of an entry's bytecode.
+    const std::vector<uint8_t>& Bytecode(const std::string& name) const;
+
+private:
+    struct Reference {
+        size_t entry;
+        size_t position; // of the instruction word in the entry's bytecode
+    };
+    struct LineEntry {
+        int32_t offset;
+        int32_t position;
+    };
+    struct Entry {
+        std::string name;
+        uint16_t locals = 0, args = 0;
+        std::vector<uint8_t> code;
+        std::vector<LineEntry> lines;
+        std::map<std::string, size_t> labels;
+        std::vector<std::pair<size_t, std::string>> branches; // word position, label
+        std::vector<std::pair<size_t, std::string>> strings;  // operand position, text
+    };
+    struct VariableKey {
+        std::string name;
+        int32_t kind; // -5 global, -1 instance, -7 local, -6 built-in
+        bool operator<(const VariableKey& o) const { return kind != o.kind ? kind < o.kind : name < o.name; }
+    };
+    struct Variable {
+        int32_t id = 0;
+        std::vector<Reference> references;
+    };
+
+    bool Line(const std::string& line, size_t lineNumber, size_t position);
+    bool Instruction(std::vector<std::string> tokens, size_t lineNumber);
+    bool VariableOperand(const std::string& text, uint32_t& word, uint32_t& operand, size_t at);
+    bool Fail(size_t lineNumber, const std::string& what);
+    void Chain(ChunkBuilder& chunk, const std::vector<Reference>& references, uint32_t mask,
+               const std::vector<size_t>& entryAt) const;
+
+    std::vector<Entry> m_entries;
+    std::vector<std::string> m_builtins;
+    std::map<VariableKey, Variable> m_variables;
+    std::map<std::string, std::vector<Reference>> m_functions;
+    std::map<int32_t, int32_t> m_kindCounts;
+    std::string m_text;
+    std::string m_error;
+};
+
+} // namespace DataFile
