@@ -132,6 +132,7 @@ struct Checker {
         case VM_OP_BRANCH_FALSE:
         case VM_OP_PUSHENV:
         case VM_OP_POPENV: {
+            if (handler == VM_OP_POPENV && ((word >> 16) & 0xFF) == VM_POPENV_LEAVE) return true; // no jump
             const int32_t target = at + VM_BranchOffset(word) * 4;
             if (!IsTarget(target)) return Fail(at, "the branch to 0x%x lands outside the code or inside an instruction", static_cast<unsigned>(target));
             if (handler == VM_OP_PUSHENV && (target == buffer.size || VM_HandlerOf(buffer.WordAt(target)) != VM_OP_POPENV))

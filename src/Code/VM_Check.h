@@ -20,7 +20,7 @@ struct VMCheckLimits {
 };
 
 // The deepest the stack of one routine may grow, in bytes.
-constexpr int32_t VM_CHECK_MAX_DEPTH = 1 << 20;
+constexpr int32_t VM_CHECK_MAX_DEPTH = 1 << 18;
 
 // True when the buffer may run from `startOffset`; otherwise `reason` tells
 // what is wrong and where.

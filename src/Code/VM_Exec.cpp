@@ -10,6 +10,7 @@
 #include "Code/Code_Object.h"
 #include "Code/VM_Disasm.h"
 #include "Code/VM_Stack.h"
+#include "Option/Option_RunnerOptions.h"
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>
@@ -175,6 +176,7 @@ namespace VM {
 void Init()
 {
     g_vm.branchCount = 0;
+    g_vm.trace = g_RunnerOptions.trace;
     g_errorHooks.interpreterPosition = VM_InterpreterPosition;
 }
 

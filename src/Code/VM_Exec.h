@@ -18,7 +18,7 @@ class KWObjectBase;
 
 constexpr int32_t VM_STACK_STEP = 16384;     // first block and each growth
 constexpr int32_t VM_STACK_LOW_WATER = 1024; // grow when less is left
-constexpr int32_t VM_STACK_LIMIT = 8 << 20;  // a deeper stack is an overflow
+constexpr int32_t VM_STACK_LIMIT = 1 << 20;  // a deeper stack is an overflow
 constexpr int32_t VM_RUN_NESTING_LIMIT = 64; // runs started from within runs
 
 // A stack-trace entry of a bytecode routine; the line is worked out from the

@@ -69,12 +69,13 @@ inline DataFile::Writer Build(const Game& game, DataFile::Assembler& assembler)
         room.instances = game.instances;
         DataFile::Room(w, {room});
     }
-    assembler.WriteChunks(w);
+    // Scripts come before the code, whose function names may name them.
     std::vector<DataFile::ScriptSpec> scripts;
     for (const std::string& name : game.scripts)
         scripts.push_back({name, static_cast<uint32_t>(assembler.CodeIndex(name))});
     w.Scpt(scripts);
     w.Glob({});
+    assembler.WriteChunks(w);
     return w;
 }
 

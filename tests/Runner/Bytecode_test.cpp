@@ -34,9 +34,240 @@ TEST_F(BytecodeRun, RoomCreationCodePrintsAndTheHeadlessRunEndsWithZero)
     exit.i
 )";
     game.roomCreation = "room_create";
-    const auto run = Play(m_folder, game);
+    const auto run = Play(m_folder, game, {"-trace"});
     EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
     EXPECT_EQ(run.Printed(), "hello from bytecode\n42\n") << run.log;
+    // "-trace" names every run on the runner's log.
+    EXPECT_NE(run.log.find("script = room_create\n"), std::string::npos) << run.log;
+}
+
+// Objects 0 (five instances) and 1 (two instances) whose create events keep
+// their id in n.
+Game WithGame(const std::string& roomCode)
+{
+    Game game;
+    game.code = R"(
+.builtin id
+.code create
+    push.v self.id
+    pop.v.v self.n
+    exit.i
+.code print_n
+    push.v self.n
+    call.i show_debug_message 1
+    popz.v
+    exit.i
+.code scr_leave
+    push.i 0
+    pushenv end
+body:
+    push.v self.n
+    call.i show_debug_message 1
+    popz.v
+    exit.i
+end:
+    popenv body
+    exit.i
+)" + roomCode;
+    game.roomCreation = "room_create";
+    game.scripts = {"scr_leave"};
+    DataFile::ObjectSpec five, two;
+    five.name = "obj_five";
+    two.name = "obj_two";
+    five.events = two.events = {{0, 0, 0}};
+    game.objects = {five, two};
+    for (int32_t i = 1; i <= 5; ++i) game.instances.push_back({0, 0, 0, 100000 + i});
+    for (int32_t i = 6; i <= 7; ++i) game.instances.push_back({0, 0, 1, 100000 + i});
+    return game;
+}
+
+// Prints self.n for each pass of a with-block over `target` (an int32 push).
+std::string PrintEach(const std::string& target, const std::string& label)
+{
+    return "    " + target + "\n    pushenv " + label + "_end\n" + label + ":\n    push.v self.n\n"
+           "    call.i show_debug_message 1\n    popz.v\n" + label + "_end:\n    popenv " + label + "\n";
+}
+
+TEST_F(BytecodeRun, ObjectEventsAndWithBlocksOverEveryKindOfTarget)
+{
+    const std::string room = ".code room_create\n" + PrintEach("push.i 0", "all_five") + PrintEach("push.i 1", "both") +
+                             PrintEach("push.i.e -4", "noone") + PrintEach("push.i 100003", "one") +
+                             PrintEach("push.i 100099", "gone") + PrintEach("push.i 77", "no_object") +
+                             "    push.s \"end\"\n    conv.s.v\n    call.i show_debug_message 1\n    popz.v\n    exit.i\n";
+    const auto run = Play(m_folder, WithGame(room));
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    // Five instances: the fifth first; two: the first first; noone, a
+    // destroyed id and an object without instances skip the body.
+    EXPECT_EQ(run.Printed(), "100005\n100004\n100003\n100002\n100001\n100006\n100007\n100003\nend\n") << run.log;
+}
+
+TEST_F(BytecodeRun, NestedWithBlocksSwapSelfAndOther)
+{
+    const std::string room = R"(
+.code room_create
+    push.i 1
+    pushenv outer_end
+outer:
+    push.i 100003
+    pushenv inner_end
+inner:
+    push.v self.n          ; the instance of the inner block
+    call.i show_debug_message 1
+    popz.v
+    push.v other.n         ; the instance of the outer block
+    call.i show_debug_message 1
+    popz.v
+    push.i.e -2
+    pushenv swapped_end
+swapped:
+    push.v self.n          ; with (other): self and other exchanged
+    call.i show_debug_message 1
+    popz.v
+swapped_end:
+    popenv swapped
+    push.i.e -1
+    pushenv self_end
+same:
+    push.v other.n         ; with (self): other is self
+    call.i show_debug_message 1
+    popz.v
+self_end:
+    popenv same
+inner_end:
+    popenv inner
+outer_end:
+    popenv outer
+    exit.i
+)";
+    const auto run = Play(m_folder, WithGame(room));
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    EXPECT_EQ(run.Printed(), "100003\n100006\n100006\n100003\n"
+                             "100003\n100007\n100007\n100003\n") << run.log;
+}
+
+TEST_F(BytecodeRun, LeavingWithBlocksEarlyRestoresSelf)
+{
+    // A script leaves its with-block through exit; the room code breaks out
+    // of a block over five instances after the first pass, then exits from
+    // inside another.
+    const std::string room = R"(
+.code room_create
+    call.i scr_leave 0
+    popz.v
+    push.i 0
+    pushenv first_end
+first:
+    push.v self.n
+    call.i show_debug_message 1
+    popz.v
+    popenv leave
+    b after
+first_end:
+    popenv first
+after:
+    push.s "after"
+    conv.s.v
+    call.i show_debug_message 1
+    popz.v
+    push.i 1
+    pushenv last_end
+last:
+    push.v self.n
+    call.i show_debug_message 1
+    popz.v
+    exit.i
+last_end:
+    popenv last
+    push.s "not reached"
+    conv.s.v
+    call.i show_debug_message 1
+    popz.v
+    exit.i
+)";
+    const auto run = Play(m_folder, WithGame(room));
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    EXPECT_EQ(run.Printed(), "100005\n100005\nafter\n100006\n") << run.log;
+}
+
+TEST_F(BytecodeRun, RuntimeErrorReportsTheCallChainWithBytecodeLines)
+{
+    Game game;
+    game.code = R"(
+.code scr_divide
+    push.i 1
+    push.i 0
+    div.i.i
+    conv.i.v
+    ret.v
+.code scr_outer
+    call.i scr_divide 0
+    ret.v
+.code room_create
+    push.i 5
+    popz.i
+    call.i scr_outer 0
+    popz.v
+    exit.i
+)";
+    game.roomCreation = "room_create";
+    game.scripts = {"scr_divide", "scr_outer"};
+    const auto run = Play(m_folder, game);
+    EXPECT_EQ(run.exitCode, 255) << run.err << run.log; // -1
+    const std::string& out = run.output;
+    for (const char* expected : {"FATAL ERROR in", "DoDiv :: Divide by zero", " at scr_divide (line 5) -     div.i.i",
+                                 "called from - scr_divide (line 5)\ncalled from - scr_outer (line 9)\n"
+                                 "called from - room_create (line 14)\n"})
+        EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
+}
+
+TEST_F(BytecodeRun, DeepRecursionStopsWithTheStackOverflowMessage)
+{
+    Game game;
+    game.code = R"(
+.code scr_deep
+    call.i scr_deep 0
+    ret.v
+.code room_create
+    push.s "before"
+    conv.s.v
+    call.i show_debug_message 1
+    popz.v
+    call.i scr_deep 0
+    popz.v
+    push.s "not reached"
+    conv.s.v
+    call.i show_debug_message 1
+    popz.v
+    exit.i
+)";
+    game.roomCreation = "room_create";
+    game.scripts = {"scr_deep"};
+    const auto run = Play(m_folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    EXPECT_EQ(run.Printed(), "before\n");
+    EXPECT_NE(run.err.find("Stack overflow...\nscr_deep"), std::string::npos) << run.err;
+}
+
+TEST_F(BytecodeRun, DamagedCodeIsRefusedBeforeAnythingRuns)
+{
+    Game game;
+    game.code = R"(
+.code room_create
+    push.s "ran"
+    conv.s.v
+    call.i show_debug_message 1
+    popz.v
+    popz.v
+    exit.i
+)";
+    game.roomCreation = "room_create";
+    const auto run = Play(m_folder, game);
+    EXPECT_EQ(run.exitCode, 1) << run.log;
+    EXPECT_EQ(run.Printed(), "");
+    EXPECT_NE(run.err.find("The game data file is damaged: the bytecode of code entry 0 (\"room_create\") is damaged: "
+                           "the instruction takes 16 bytes from a stack of 0 at offset 0x18"),
+              std::string::npos)
+        << run.err;
 }
 
 } // namespace
