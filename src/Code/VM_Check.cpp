@@ -297,6 +297,7 @@ struct Checker {
             at += static_cast<int32_t>(VM_InstructionLength(word));
         }
         if (!IsTarget(startOffset)) return Fail(startOffset, "the start offset is not an instruction");
+        if (startOffset == size) return true; // a unit that starts at the end runs nothing
 
         // Depth (bytes above the frame) at each reachable instruction.
         std::vector<int32_t> depth(starts.size(), -1);

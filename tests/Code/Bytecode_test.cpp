@@ -244,6 +244,16 @@ TEST(BytecodeCheck, RefusesDamagedCodeWithItsReason)
     }
 }
 
+TEST(BytecodeCheck, StartOffsetsMustBeInstructions)
+{
+    Assembled a("push.d 1\n popz.d\n exit.i");
+    std::string reason;
+    EXPECT_TRUE(VM_CheckCode(a.buffer, 20, {}, &reason)) << reason; // starts at the end: runs nothing
+    EXPECT_FALSE(VM_CheckCode(a.buffer, 4, {}, &reason));
+    EXPECT_EQ(reason, "the start offset is not an instruction at offset 0x4");
+    EXPECT_FALSE(VM_CheckCode(a.buffer, -4, {}, &reason));
+}
+
 TEST(BytecodeCheck, VariableReferencesStayInsideTheirTables)
 {
     VMCheckLimits limits;

@@ -109,7 +109,7 @@ const RValue* LastError()
 {
     static RValue text;
     ValueMakeUndefined(text);
-    if (g_lastError != nullptr) ValueSetStringRecord(text, g_lastError);
+    if (g_error.last != nullptr) ValueSetStringRecord(text, g_error.last);
     return &text;
 }
 

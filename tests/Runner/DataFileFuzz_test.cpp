@@ -6,6 +6,7 @@
 #include "RunnerTestSupport.h"
 
 #include "DataFile/DataFileWriter.h"
+#include "DataFile/DataFileWriter_Code.h"
 #include "DataFile/DataFileWriter_Rooms.h"
 #include "DataFile/DataFileWriter_Sprites.h"
 #include "DataFile_FuzzRead.h"
@@ -134,6 +135,56 @@ std::vector<std::vector<uint8_t>> Seeds()
         tpag.U32(1).LabelRef("e0").Label("e0").Zeros(20).U16(0);
         DataFile::ChunkBuilder& txtr = w.Chunk("TXTR");
         txtr.U32(1).LabelRef("t0").Label("t0").U32(0).LabelRef("png").Label("png").Bytes("\x89PNG\r\n", 6);
+        seeds.push_back(w.Build());
+    }
+    {
+        // Bytecode that the runner checks (no game is linked): variables of
+        // every kind, a string, calls, branches and a with-block.
+        DataFile::Assembler code;
+        EXPECT_TRUE(code.Assemble(R"(
+.builtin x argument0
+.code scr_twice args=1
+    push.v self.argument0
+    push.d 2
+    mul.d.v
+    ret.v
+.code room_create locals=1
+    push.s "seed"
+    conv.s.v
+    pop.v.v local.text
+    push.i 3
+    pop.v.i global.count
+    push.i 0
+    pushenv end
+body:
+    push.v self.x
+    call.i scr_twice 1
+    pop.v.v self.hp
+end:
+    popenv body
+    push.v global.count
+    push.i 1
+    set.i.v gt
+    bf done
+    push.l.v local.text
+    call.i show_debug_message 1
+    popz.v
+done:
+    exit.i
+)")) << code.Error();
+        DataFile::Writer w;
+        DataFile::HeaderSpec h;
+        h.roomOrder = {0};
+        w.Gen8(h);
+        DataFile::ObjectSpec object;
+        object.name = "obj";
+        DataFile::Objt(w, {object});
+        DataFile::RoomSpec room;
+        room.creationCode = code.CodeIndex("room_create");
+        room.instances = {{0, 0, 0, 100001}};
+        DataFile::Room(w, {room});
+        w.Scpt({{"scr_twice", static_cast<uint32_t>(code.CodeIndex("scr_twice"))}});
+        code.WriteChunks(w);
         seeds.push_back(w.Build());
     }
     return seeds;

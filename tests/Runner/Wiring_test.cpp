@@ -10,6 +10,7 @@
 #include "Code/Code_Constant.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Variable.h"
+#include "Code/VM_Exec.h"
 #include "DataFile/DataFileWriter.h"
 #include "DataFile/DataFileWriter_Rooms.h"
 #include "Font/Font_Main.h"
@@ -49,7 +50,7 @@ const WiringEntry kWiring[] = {
     BUILT(g_errorHooks.eventName),
     BUILT(g_errorHooks.objectName),
     BUILT(g_errorHooks.timelineName),
-    WAITING(g_errorHooks.interpreterPosition, "the bytecode interpreter"),
+    BUILT(g_errorHooks.interpreterPosition),
     BUILT(g_errorHooks.gameChangePending),
     BUILT(g_errorHooks.postQuit),
     BUILT(g_errorHooks.prepareForDialog),
@@ -57,6 +58,9 @@ const WiringEntry kWiring[] = {
     WAITING(g_errorHooks.debuggerShowError, "the remote debugger"),
     BUILT(g_errorHooks.requestAbort),
     BUILT(g_errorHooks.requestEndGame),
+
+    BUILT(g_vmHooks.scriptCode),
+    BUILT(g_vmHooks.pumpMessages),
 
     BUILT(g_instanceWalks.forEach),
     BUILT(g_instanceWalks.findById),
