@@ -7,32 +7,16 @@
 #include "Code/VM_Check.h"
 #include "Code/VM_Disasm.h"
 #include "DataFile/DataFileWriter_Code.h"
+#include "Fixtures/CaptureConsole.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-// A console that keeps what it is given.
-class Collect final : public tagIConsole {
-public:
-    bool Ready() override { return true; }
-    void Output(const char* format, ...) override
-    {
-        char text[512];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(text, sizeof text, format, args);
-        va_end(args);
-        m_text += text;
-    }
-    std::string m_text;
-};
 
 // Assembles one code entry "t" and keeps its bytes in a buffer.
 struct Assembled {
@@ -118,10 +102,10 @@ TEST(BytecodeListing, AssembledCodeListsAsTheSameInstructions)
         text += line + "\n";
     }
     Assembled a(text);
-    Collect console;
+    CaptureConsole console;
     Disasm_CodeBuffer("t", &a.buffer, &console);
-    const std::vector<std::string> lines = Lines(console.m_text);
-    ASSERT_EQ(lines.size(), std::size(source)) << console.m_text;
+    const std::vector<std::string> lines = Lines(console.text);
+    ASSERT_EQ(lines.size(), std::size(source)) << console.text;
     size_t offset = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
         // "%08x : " and the bytes, then the mnemonic at column 36 and the operand at 46.
@@ -143,12 +127,12 @@ TEST(BytecodeListing, AssembledCodeListsAsTheSameInstructions)
 TEST(BytecodeListing, DoublePushShowsTwelveBytesAndBranchesTheirTarget)
 {
     Assembled a("push.d 1.5\nloop:\n bf loop");
-    Collect console;
+    CaptureConsole console;
     EXPECT_EQ(Disasm_Instruction("t", &a.buffer, 0, &console), 12);
-    EXPECT_EQ(console.m_text, "00000000 : 000000c0000000000000f83f push.d    1.500000\n");
-    console.m_text.clear();
+    EXPECT_EQ(console.text, "00000000 : 000000c0000000000000f83f push.d    1.500000\n");
+    console.text.clear();
     EXPECT_EQ(Disasm_Instruction("t", &a.buffer, 12, &console), 16);
-    EXPECT_EQ(console.m_text, "0000000c : 000000b8                 bf        0x0000000c\n");
+    EXPECT_EQ(console.text, "0000000c : 000000b8                 bf        0x0000000c\n");
     EXPECT_STREQ(Disasm_OpcodeName(0x42), "unknown");
     EXPECT_STREQ(Disasm_TypeSuffix(7), ".ds");
     EXPECT_STREQ(Disasm_TypeSuffix(9), "");
