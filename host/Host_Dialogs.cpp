@@ -111,7 +111,8 @@ bool Host_InputDialogStart(HostChildDialog& child, const HostInputDialog& dialog
 HostInputAnswer Host_InputDialogAnswer(HostInputKind kind, int exitCode, std::string& output)
 {
     HostInputAnswer answer;
-    answer.ok = exitCode == 0 || (kind == HostInputKind::Message && exitCode != -1);
+    // A message has only OK, however its window was closed.
+    answer.ok = exitCode == 0 || kind == HostInputKind::Message;
     if (answer.ok && kind == HostInputKind::Input) {
         answer.entry = output.substr(0, output.find('\n'));
     } else if (answer.ok && kind == HostInputKind::Login) {

@@ -67,14 +67,21 @@ DIALOG_REQ_CONTEXT::DIALOG_REQ_CONTEXT(int32_t kind, const char* text1, const ch
 {
 }
 
-DIALOG_REQ_CONTEXT::~DIALOG_REQ_CONTEXT()
+// Takes the request out of the queue, when it is there.
+void Unqueue(DIALOG_REQ_CONTEXT* request)
 {
     for (DIALOG_REQ_CONTEXT** link = &DialogQueue; *link != nullptr; link = &(*link)->nextDialog) {
-        if (*link == this) {
-            *link = nextDialog;
-            break;
+        if (*link == request) {
+            *link = request->nextDialog;
+            request->nextDialog = nullptr;
+            return;
         }
     }
+}
+
+DIALOG_REQ_CONTEXT::~DIALOG_REQ_CONTEXT()
+{
+    Unqueue(this);
     if (kind == DIALOG_LOGIN) {
         WipeBytes(m_data, m_capacity);
         if (text2) WipeBytes(reinterpret_cast<uint8_t*>(text2->data()), int32_t(text2->size()));
@@ -187,17 +194,12 @@ void AsyncDialog_ShowNext()
     static const char* const kAnswers[] = {"OK with its default text", "Yes", "OK", "OK with its defaults"};
     NoteStandIn("Dialog", dialog.title, dialog.text, kAnswers[oldest->kind]);
     Deliver(oldest, HostInputAnswer{true, dialog.entry, dialog.password});
+    WipeBytes(reinterpret_cast<uint8_t*>(dialog.password.data()), int32_t(dialog.password.size()));
 }
 
 void AsyncDialog_Remove(DIALOG_REQ_CONTEXT* request)
 {
-    for (DIALOG_REQ_CONTEXT** link = &DialogQueue; *link != nullptr; link = &(*link)->nextDialog) {
-        if (*link == request) {
-            *link = request->nextDialog;
-            request->nextDialog = nullptr;
-            break;
-        }
-    }
+    Unqueue(request);
     AsyncDialog_ShowNext();
 }
 
