@@ -183,6 +183,9 @@ const DamageCase kDamage[] = {
     {"stack underflow", "popz.v\n exit.i", "the instruction takes 16 bytes from a stack of 0 at offset 0x0"},
     {"paths meet unevenly", "push.i 1\n bt skip\n push.i 2\nskip:\n exit.i", "paths meet with stack depths"},
     {"unknown built-in", "call.i 99999 0\n exit.i", "built-in routine 99999 does not exist at offset 0x0"},
+    {"built-in given fewer arguments than it reads", "push.d 1\n conv.d.v\n call.i 0 1\n popz.v\n exit.i",
+     "two_arguments takes 2 arguments, not 1 at offset 0x10"},
+    {"built-in of any count", "call.i 1 0\n popz.v\n exit.i", ""},
     {"unknown script", "call.i 100005 0\n exit.i", "script 5 does not exist at offset 0x0"},
     {"extension function", "call.i 500000 0\n exit.i", "routine 500000 does not exist at offset 0x0"},
     {"unknown string", "push.s \"a\"\n popz.s\n exit.i", "string 2 does not exist at offset 0x0"},
@@ -203,8 +206,13 @@ void Damage(const std::string& name, std::vector<uint8_t>& bytes)
     if (name == "operator variant") bytes[17] |= 1; // bits 8-11 of the add at offset 16
 }
 
+BUILTIN_ROUTINE(NoBuiltin) {}
+
 TEST(BytecodeCheck, RefusesDamagedCodeWithItsReason)
 {
+    Builtin_FreeAll();
+    Builtin_Register("two_arguments", NoBuiltin, 2, false);
+    Builtin_Register("any_count", NoBuiltin, -1, false);
     VMCheckLimits limits;
     limits.builtinCount = 10;
     limits.scriptCount = 2;
@@ -226,6 +234,7 @@ TEST(BytecodeCheck, RefusesDamagedCodeWithItsReason)
             EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
         }
     }
+    Builtin_FreeAll();
 }
 
 TEST(BytecodeCheck, StartOffsetsMustBeInstructions)
