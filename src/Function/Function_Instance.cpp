@@ -6,7 +6,6 @@
 #include "Option/Option_Header.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Activation.h"
-#include "Run/Run_Collision_Entry.h"
 #include "Run/Run_Event.h"
 #include "Run/Run_Instance.h"
 #include "Run/Run_InstanceMap.h"
@@ -197,7 +196,7 @@ void Command_SetSprite(CInstance* instance, int32_t sprite)
 void Command_PositionDestroy(float x, float y)
 {
     ForEachActive([x, y](CInstance* i) {
-        if (!i->m_destroyEventRaised && Instance_CollisionPoint(i, x, y, true)) Command_DestroyInstance(i);
+        if (!i->m_destroyEventRaised && i->CollisionPoint(x, y, true)) Command_DestroyInstance(i);
         return true;
     });
 }
@@ -206,7 +205,7 @@ void Command_PositionChange(float x, float y, int32_t object, bool performEvents
 {
     if (!ObjectExistsOrReport(object, kNoObjectToChange)) return;
     ForEachActive([=](CInstance* i) {
-        if (Instance_CollisionPoint(i, x, y, true)) Command_ChangeInstance(i, object, performEvents);
+        if (i->CollisionPoint(x, y, true)) Command_ChangeInstance(i, object, performEvents);
         return true;
     });
 }

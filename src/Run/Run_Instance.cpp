@@ -44,6 +44,7 @@ CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex
     for (int32_t& a : alarm) a = -1;
     m_checkLink.Reset();
     m_movedLink.Reset();
+    m_checkLink.instance = m_movedLink.instance = this;
     m_creationStamp = EventStamp;
     SetObject(objectIndex, addToObjectLists);
     x = xstart = xprevious = px;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class CInstance;
 class IBuffer;
 class CCode;
 class ObjectRecord;
@@ -17,10 +18,12 @@ constexpr int32_t INSTANCE_ALARM_COUNT = 12;
 constexpr uint32_t INSTANCE_DEFAULT_SLOT_KIND = 0xFFFFFF; // unset
 
 // A link of one of the collision pass's lists; it starts linked to itself.
+// `instance` names the instance that holds the link (null in a list's sentinel).
 struct InstanceLink {
     InstanceLink* next;
     InstanceLink* previous;
     void* owner;
+    CInstance* instance;
     void Reset()
     {
         next = previous = this;
@@ -49,6 +52,13 @@ public:
     void SetPosition(float x, float y);
     // Sets the bounding-box-dirty flag and tells the collision index.
     void MarkChanged();
+
+    // Collision tests of the instance's mask (Run_InstanceCollision.cpp);
+    // precise asks for the pixel mask where the sprite has one.
+    bool CollisionPoint(float px, float py, bool precise);
+    bool CollisionRectangle(float x1, float y1, float x2, float y2, bool precise);
+    bool CollisionEllipse(float x1, float y1, float x2, float y2, bool precise);
+    bool CollisionLine(float x1, float y1, float x2, float y2, bool precise);
 
     int32_t GetAlarm(int32_t i) const { return i >= 0 && i < INSTANCE_ALARM_COUNT ? alarm[i] : -1; }
     void SetAlarm(int32_t i, int32_t value)
@@ -108,6 +118,7 @@ public:
     float m_sortDepth = 0;
     int32_t m_collisionStamp = -1;
     InstanceLink m_checkLink, m_movedLink;
+    uint8_t m_inCollisionIndex = 0; // an entry of the collision index holds it
 };
 
 // Neither marked for deletion nor deactivated: events and commands reach it.

@@ -6,6 +6,7 @@
 #include "Object/Object_Main.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Frame.h"
+#include "Run/Run_Collision.h"
 #include "Run/Run_Instance.h"
 #include "Run/Run_RoomRequest.h"
 #include "Run/Run_Step.h"
@@ -110,6 +111,7 @@ void Instances_RegisterModule()
     Room_RegisterReaders();
     TimeLine_RegisterReaders();
     Instances_InstallLookups();
+    Collision_InstallHooks();
     g_windowHooks.refreshJoysticks = Joystick_DetectAgain;
     g_windowHooks.requestPause = Platform_RequestPause;
 }

@@ -20,7 +20,7 @@
 #include "Physics/Physics_Entry.h"
 #include "Platform/Platform_Timing.h"
 #include "Room/Room_Main.h"
-#include "Run/Run_Collision_Entry.h"
+#include "Run/Run_Collision.h"
 #include "Run/Run_Dispatch.h"
 #include "Run/Run_Frame.h"
 #include "Run/Run_GameLoad_Entry.h"

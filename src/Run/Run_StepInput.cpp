@@ -7,7 +7,7 @@
 #include "IO/IO_Mouse.h"
 #include "IO/IO_VirtualButtons.h"
 #include "Option/Option_RunnerOptions.h"
-#include "Run/Run_Collision_Entry.h"
+#include "Run/Run_Instance.h"
 #include "Run/Run_Dispatch.h"
 #include "Run/Run_Step.h"
 
@@ -41,7 +41,7 @@ bool JoystickEventsUsed()
 
 bool MouseOver(CInstance* instance)
 {
-    return Instance_CollisionPoint(instance, g_MouseX, g_MouseY, true);
+    return instance->CollisionPoint(g_MouseX, g_MouseY, true);
 }
 
 // The events of one joystick: axes past the dead zone, then held buttons.

@@ -38,6 +38,7 @@
 #include "Platform/Platform_Thread.h"
 #include "Platform/Platform_Timing.h"
 #include "Room/Room_Main.h"
+#include "Run/Run_Collision.h"
 #include "Run/Run_Frame.h"
 #include "Run/Run_InstanceMap.h"
 #include "Run/Run_Room.h"
@@ -285,6 +286,7 @@ void Runner_Shutdown()
     Variable_Shutdown();
     Room_FreeAll();
     Instance_FreeAll();
+    Collision_Free();
     CarryOver_Free();
     ObjectLists_Free();
     Object_FreeAll();
