@@ -55,7 +55,8 @@ public:
     int32_t Search(const RTreeRect& rect, Visit&& visit) const
     {
         int32_t found = 0;
-        SearchNode(m_root, rect, visit, found);
+        auto meets = [&rect](const RTreeRect& r) { return RTreeRect_Overlap(rect, r); };
+        Walk(m_root, meets, visit, found);
         return found;
     }
 
@@ -69,7 +70,9 @@ public:
             std::swap(y1, y2);
         }
         int32_t found = 0;
-        SearchSegmentRec(m_root, Segment{x1, y1, x2 - x1, y2 - y1}, visit, found);
+        const Segment segment{x1, y1, x2 - x1, y2 - y1};
+        auto meets = [&segment](const RTreeRect& r) { return SegmentMeets(segment, r); };
+        Walk(m_root, meets, visit, found);
         return found;
     }
 
@@ -82,16 +85,18 @@ private:
         int32_t x, y, dx, dy;
     };
 
-    template <class Visit>
-    static bool SearchNode(const Node* node, const RTreeRect& rect, Visit& visit, int32_t& found)
+    // Depth first over the branches that `meets` accepts; false when the
+    // visit ended the walk.
+    template <class Meets, class Visit>
+    static bool Walk(const Node* node, Meets& meets, Visit& visit, int32_t& found)
     {
         for (int32_t i = 0; i < node->count; ++i) {
             const Branch& b = node->branch[i];
-            if (!RTreeRect_Overlap(rect, b.rect)) continue;
+            if (!meets(b.rect)) continue;
             if (node->IsLeaf()) {
                 ++found;
                 if (!visit(b.data)) return false;
-            } else if (!SearchNode(b.child, rect, visit, found)) {
+            } else if (!Walk(b.child, meets, visit, found)) {
                 return false;
             }
         }
@@ -99,22 +104,6 @@ private:
     }
 
     static bool SegmentMeets(const Segment& s, const RTreeRect& r);
-
-    template <class Visit>
-    static bool SearchSegmentRec(const Node* node, const Segment& s, Visit& visit, int32_t& found)
-    {
-        for (int32_t i = 0; i < node->count; ++i) {
-            const Branch& b = node->branch[i];
-            if (!SegmentMeets(s, b.rect)) continue;
-            if (node->IsLeaf()) {
-                ++found;
-                if (!visit(b.data)) return false;
-            } else if (!SearchSegmentRec(b.child, s, visit, found)) {
-                return false;
-            }
-        }
-        return true;
-    }
 
     Node* TakeNode();
     void GiveNode(Node* node);
