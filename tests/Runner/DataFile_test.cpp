@@ -243,7 +243,7 @@ TEST_F(DataFileTest, VariableChainsAreRewrittenWithTheirId)
     EXPECT_STREQ(Variable_InstanceNameOf(100003), "score");
 }
 
-TEST_F(DataFileTest, VariableChainsThatLoopOrLeaveTheFileAreRefused)
+TEST_F(DataFileTest, VariableChainsThatLoopOrLeaveTheCodeAreRefused)
 {
     struct Case {
         const char* name;
@@ -256,6 +256,7 @@ TEST_F(DataFileTest, VariableChainsThatLoopOrLeaveTheFileAreRefused)
         {"two-word cycle", {8, -8}, 5, "loops"},
         {"out of the file", {0x7FFFFFF}, 2, "outside the file"},
         {"backwards past the start", {-0x7FFFFFF}, 2, "outside the file"},
+        {"into the next chunk", {16}, 2, "lies outside the code chunk"},
         {"more references than words", {8}, 0xFFFFFFFF, "outnumber"},
     };
     for (const Case& c : cases) {
