@@ -8,7 +8,7 @@
 #include "Graphics_API/Graphics_GPUState.h"
 #include "Graphics_API/Graphics_Primitives.h"
 #include "Graphics_API/Graphics_UserPrimitive.h"
-#include "Path/Path_Entry.h"
+#include "Path/Path_Main.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "IO/IO_Main.h"
 #include "IO/IO_Mouse.h"
 #include "IO/IO_VirtualButtons.h"
+#include "Motion/Motion_Instance.h"
 #include "Networking/Networking_Entry.h"
 #include "Option/Option_Header.h"
 #include "Option/Option_RunnerOptions.h"
@@ -24,7 +25,6 @@
 #include "Run/Run_Dispatch.h"
 #include "Run/Run_Frame.h"
 #include "Run/Run_GameLoad_Entry.h"
-#include "Run/Run_Motion_Entry.h"
 #include "Run/Run_RoomRequest.h"
 #include "Sprite/Sprite_Main.h"
 #include "Steam/Steam_Entry.h"
@@ -237,8 +237,8 @@ bool HandleInstanceMovement(bool pathsPresent)
     const int64_t stamp = EventStamp_Take();
     for (CInstance* instance = g_currentRoom.room->m_active.head; instance != nullptr;) {
         CInstance* next = instance->m_next;
-        Instance_ApplyFrictionGravity(instance);
-        if (Instance_PathStep(instance) && instance->m_creationStamp <= stamp) PerformIfLive(instance, EVENT_OTHER, 8);
+        InstanceMotion_ApplyFrictionGravity(instance);
+        if (InstanceMotion_PathStep(instance) && instance->m_creationStamp <= stamp) PerformIfLive(instance, EVENT_OTHER, 8);
         instance->SetPosition(instance->x + instance->hspeed, instance->y + instance->vspeed);
         instance = next;
     }

@@ -9,6 +9,7 @@
 #include "Function/Function_Url.h"
 #include "Graphics/Graphics_Module.h"
 #include "IO/IO_Main.h"
+#include "Path/Path_Main.h"
 #include "Run/Run_Module.h"
 #include "Run/Run_Score.h"
 #include "Runner/Runner_DataChunks.h"
@@ -24,6 +25,7 @@ void Runner_RegisterModules()
     DataFile_RegisterOwnReaders();
     Script_RegisterReaders();
     Instances_RegisterModule();
+    Path_RegisterModule();
     BuiltinRunner_RegisterModule();
     IO_RegisterModule();
     Drawing_RegisterModule();

@@ -30,9 +30,11 @@
 #include "Host_Dialogs.h"
 #include "Host_Folders.h"
 #include "IO/IO_Main.h"
+#include "Motion/Motion_Grid.h"
 #include "Object/Object_Lists.h"
 #include "Object/Object_Main.h"
 #include "Particle/Particle_Entry.h"
+#include "Path/Path_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Platform_Environment.h"
 #include "Platform/Platform_Thread.h"
@@ -287,6 +289,8 @@ void Runner_Shutdown()
     Room_FreeAll();
     Instance_FreeAll();
     Collision_Free();
+    Grid_FreeAll();
+    Path_FreeAll();
     CarryOver_Free();
     ObjectLists_Free();
     Object_FreeAll();

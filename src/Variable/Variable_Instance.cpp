@@ -7,7 +7,7 @@
 #include "Run/Run_StepQueues.h"
 #include "Variable/Variable_Convert.h"
 #include "Variable/Variable_InstancePhysics.h"
-#include "Variable/Variable_Motion.h"
+#include "Motion/Motion_Instance.h"
 #include "Variable/Variable_Services.h"
 
 #include <algorithm>

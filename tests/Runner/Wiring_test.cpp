@@ -156,7 +156,7 @@ const WiringEntry kWiring[] = {
     BUILT(g_assetLookups[ASSET_OBJECT]),
     BUILT(g_assetLookups[ASSET_AUDIO]),
     BUILT(g_assetLookups[ASSET_BACKGROUND]),
-    WAITING(g_assetLookups[ASSET_PATH], "paths"),
+    BUILT(g_assetLookups[ASSET_PATH]),
     BUILT(g_assetLookups[ASSET_FONT]),
     BUILT(g_assetLookups[ASSET_TIMELINE]),
     BUILT(g_assetLookups[ASSET_SCRIPT]),
@@ -165,6 +165,7 @@ const WiringEntry kWiring[] = {
     WAITING(g_platformConstantsInit, "platform services"),
     BUILT(g_builtinFindScript),
 
+    READER("PATH"),
     READER("FONT"),
     READER("SOND"),
     READER("AUDO"),

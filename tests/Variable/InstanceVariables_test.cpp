@@ -1,7 +1,7 @@
 #include "Variable/BuiltinFixture.h"
 
 #include "Variable/Variable_InstancePhysics.h"
-#include "Variable/Variable_Motion.h"
+#include "Motion/Motion_Instance.h"
 
 #include <cmath>
 
