@@ -283,3 +283,48 @@ TEST_F(SoundBuiltins, SyncGroupsAndStreamsThroughTheirNames)
                             "Error: no sound exists for soundid 7\n"
                             "audio_destroy_stream : Invalid stream id: 5\n");
 }
+
+namespace {
+
+// Options that leave the audio engine off: sound 0 is a 0.3 s legacy sample.
+class LegacyBuiltins : public SoundBuiltins {
+protected:
+    void SetUp() override
+    {
+        SoundFixture::SetUp();
+        g_RunnerOptions.flags &= ~OPTION_USE_AUDIO_ENGINE;
+        Builtin_FreeAll();
+        Sound_RegisterBuiltins();
+        DataFile::Writer w = DataFile::SmallGame();
+        DataFile::SoundSpec click;
+        click.name = "click";
+        click.kind = 0;
+        click.fileName = "click.wav";
+        DataFile::Sond(w, {click});
+        DataFile::Audo(w, {{SoundTest::ToneWave(0.3)}});
+        ASSERT_TRUE(LoadAndPrepare(w));
+        ClearError();
+    }
+};
+
+} // namespace
+
+TEST_F(LegacyBuiltins, SoundRoutinesPlayTheLegacySoundsAndNameAMissingOne)
+{
+    EXPECT_EQ(Number("sound_isplaying", {0}), 0);
+    EXPECT_TRUE(Undefined(Call("sound_play", {0})));
+    EXPECT_EQ(Number("sound_isplaying", {0}), 1);
+    Call("sound_stop", {0});
+    EXPECT_EQ(Number("sound_isplaying", {0}), 0);
+    EXPECT_EQ(g_error.last, nullptr);
+
+    EXPECT_EQ(Number("sound_isplaying", {9}), 0) << "no report for the query";
+    EXPECT_EQ(g_error.last, nullptr);
+    for (const char* name : {"sound_play", "sound_stop", "sound_volume", "sound_pan"}) {
+        ClearError();
+        Call(name, {9, 1});
+        EXPECT_TRUE(Reported("Sound does not exist.")) << name;
+    }
+    EXPECT_EQ(Number("audio_play_sound", {0, 5, 0}), -1) << "the audio engine is not in use";
+    EXPECT_EQ(Number("audio_system"), 0);
+}
