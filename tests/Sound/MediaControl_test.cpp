@@ -94,6 +94,11 @@ TEST_F(MediaControl, CommandsOpenPlayAndAnswerForAFile)
         EXPECT_EQ(Host_MciSendString(s.command.c_str(), reply, sizeof reply), s.result) << s.command;
         EXPECT_STREQ(reply, s.reply) << s.command;
     }
+    // What MCI_command gives a script: the reply text.
+    EXPECT_EQ(MCI_Command(("open \"" + m_mp3 + "\" type mpegvideo alias tune").c_str()), "");
+    EXPECT_EQ(MCI_Command("play tune"), "");
+    EXPECT_EQ(MCI_Command("status tune mode"), "playing");
+    EXPECT_EQ(MCI_Command("close tune"), "");
 }
 
 TEST_F(MediaControl, MusicPlaysUnderNumberedAliasesAndStops)
