@@ -116,15 +116,18 @@ protected:
                 std::memcpy(Buffer_ByIndex(buffer)->m_pData, tone.data() + i * piece, size_t(piece) * 2);
                 Audio_QueueSound(queue, buffer, 0, 0);
             }
+            const double played = Now();
             PlayMarked("play", queue);
-            Until(1.4);
+            Until(played + 1.2);
         } else if (scene == "mp3") {
             const std::string wav = m_folder.string() + "/tone.wav", mp3 = m_folder.string() + "/tone.mp3";
             DataFile::WriteBytes(wav, AudioFiles::WaveImage(AudioFiles::Tone(440, 1.0, 44100, 1, 0.5), 1, 44100));
             std::system(("lame --quiet '" + wav + "' '" + mp3 + "'").c_str());
-            WaveCapture::Mark("play", Now());
+            // Encoding takes its time on a busy machine: the scene runs on from the play.
+            const double played = Now();
+            WaveCapture::Mark("play", played);
             MP3_Play(mp3.c_str(), false);
-            Until(1.6);
+            Until(played + 1.4);
         } else if (scene == "sync") {
             // One stream alone, then two copies of it in a sync group.
             PlayMarked("play", 1);
