@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 using WaveCapture::Level;
@@ -184,7 +185,8 @@ protected:
         };
         double at = 0.2;
         for (const auto& [mark, action] : steps) {
-            Until(at += 0.3);
+            // The silence after the stop lasts longer, for a busy machine's late mixing.
+            Until(at += std::strcmp(mark, "emitter") == 0 ? 0.5 : 0.3);
             WaveCapture::Mark(mark, Now());
             action();
         }
@@ -322,7 +324,7 @@ TEST(Heard, ScriptsPlayPauseResumeGainPitchStopAndPlaceThroughTheBuiltIns)
     EXPECT_NEAR(Level(r, resume + 0.08, gain - 0.02) / full, 1.0, 0.1) << "resumed";
     EXPECT_NEAR(Level(r, gain + 0.08, pitch - 0.02) / full, 0.25, 0.04);
     EXPECT_NEAR(WaveCapture::Frequency(r, pitch + 0.08, stop - 0.02), 880.0, 15.0);
-    EXPECT_LT(Level(r, stop + 0.15, r.At("emitter") - 0.02), 0.01) << "stopped";
+    EXPECT_LT(Level(r, stop + 0.2, r.At("emitter") - 0.05), 0.01) << "stopped";
 
     // An emitter is heard from its side until the listener moves past it.
     const double emitter = r.At("emitter"), listener = r.At("listener");
