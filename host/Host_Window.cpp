@@ -6,6 +6,37 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define HOST_LEAK_SCAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HOST_LEAK_SCAN 1
+#endif
+#endif
+
+#ifdef HOST_LEAK_SCAN
+// The leak scan of a sanitizer build runs at exit and names the library of
+// each allocation. Mesa's driver keeps allocations it never frees, and SDL
+// unloads it with the GL library when a window is destroyed, which would
+// leave them nameless, indistinguishable from ours. In that build no library
+// is unloaded before exit, and the scan ignores allocations made inside
+// Mesa's libraries (and only those).
+extern "C" int dlclose(void*)
+{
+    return 0;
+}
+
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:_dri.so\n"
+           "leak:libgallium\n"
+           "leak:libEGL_mesa.so\n"
+           "leak:libGLX_mesa.so\n"
+           "leak:libglapi.so\n"
+           "leak:libLLVM\n";
+}
+#endif
+
 struct HostCursor {
     SDL_Cursor* sdl;
 };

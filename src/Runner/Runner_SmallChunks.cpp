@@ -54,7 +54,6 @@ bool Textures_LoadChunk(uint8_t* payload, uint32_t length, uint8_t*)
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t entry = DataFile_LoadU32(payload + 4 + 4 * i);
         if (!DataFile_CheckArray(entry, 1, 8, "texture entry")) return false;
-        const uint32_t option = DataFile_LoadU32(g_DataFile.base + entry);
         const uint32_t image = DataFile_LoadU32(g_DataFile.base + entry + 4);
         if (!DataFile_InRange(image, 1)) {
             DataFile_Damaged("the image of texture %u lies outside the file", i);

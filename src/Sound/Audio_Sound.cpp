@@ -10,6 +10,7 @@
 #include "Sound/Audio_Main.h"
 #include "Sound/Audio_Ogg.h"
 #include "Sound/Sound_Chunk.h"
+#include "Sound/Sound_WaveImage.h"
 
 #include <AL/al.h>
 #include <AL/alut.h>
@@ -179,6 +180,10 @@ void Audio_PrepareSound(AudioSound* sound, int32_t groupId)
         sound->oggImage = image;
         sound->oggImageSize = int32_t(bytes);
         if (sound->decodeAtLoad) sound->alBuffer = int32_t(DecompressOgg(sound));
+        return;
+    }
+    if (!SoundImage_Fits(image, bytes)) {
+        sound->alBuffer = 0;
         return;
     }
     alGetError();

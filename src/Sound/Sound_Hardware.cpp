@@ -5,6 +5,7 @@
 #include "Sound/Audio_Main.h"
 #include "Sound/Audio_Sound.h"
 #include "Sound/Sound_MP3.h"
+#include "Sound/Sound_WaveImage.h"
 
 #include <AL/al.h>
 #include <AL/alut.h>
@@ -94,6 +95,10 @@ bool SoundHardware::Initialised()
 
 std::unique_ptr<HardwareSound> SoundHardware::Load(const uint8_t* image, uint32_t size)
 {
+    if (!SoundImage_Fits(image, size)) {
+        g_runnerConsole->Output("Sound not loaded: its header claims more than its %u bytes\n", size);
+        return nullptr;
+    }
     alGetError();
     const ALuint buffer = alutCreateBufferFromFileImage(image, ALsizei(size));
     const ALenum alut = alutGetError();

@@ -2,6 +2,7 @@
 #include "DataFile/DataFileWriter_Sprites.h"
 #include "Graphics_API/Graphics_Bitmap.h"
 #include "Graphics_API/Graphics_Device.h"
+#include "Graphics_API/Graphics_Texture.h"
 #include "Runner/Runner_Header.h"
 #include "Runner/Runner_State.h"
 #include "Support/Support_DataFile.h"
@@ -26,6 +27,7 @@ protected:
     void TearDown() override
     {
         Background_Shutdown();
+        Texture_FreeAll();
         std::filesystem::remove_all(m_folder);
         g_Runner.gameFolder.clear();
         DataFile_SetBlock(nullptr, 0);

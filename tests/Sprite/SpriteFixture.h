@@ -5,6 +5,7 @@
 
 #include "Background/Background_Main.h"
 #include "DataFile/DataFileWriter_Sprites.h"
+#include "Graphics_API/Graphics_Texture.h"
 #include "Runner/Runner_Header.h"
 #include "Sprite/Sprite_Main.h"
 #include "Sprite/Sprite_NameMap.h"
@@ -27,6 +28,7 @@ protected:
     {
         Sprite_FreeAll();
         Background_FreeTable();
+        Texture_FreeAll();
         DataFile_SetBlock(nullptr, 0);
         DataFile_ClearDamage();
         g_NewBehaviour = false;

@@ -1,0 +1,66 @@
+// The header check made before a sound image reaches the sample loader.
+#include "Sound/Sound_WaveImage.h"
+#include "SoundTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+void PutLittle32(std::vector<uint8_t>& image, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) image[at + size_t(i)] = uint8_t(value >> (8 * i));
+}
+
+void PutBig32(std::vector<uint8_t>& image, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) image[at + size_t(i)] = uint8_t(value >> (8 * (3 - i)));
+}
+
+// A 24-byte AU header with its data offset and length, then 8 bytes of data.
+std::vector<uint8_t> Au(uint32_t offset, uint32_t length)
+{
+    std::vector<uint8_t> image(32, 0);
+    std::memcpy(image.data(), ".snd", 4);
+    PutBig32(image, 4, offset);
+    PutBig32(image, 8, length);
+    return image;
+}
+
+TEST(SoundImage, HeadersThatClaimMoreThanTheImageAreRefused)
+{
+    const std::vector<uint8_t> wave = SoundTest::ToneWave(0.01);
+    ASSERT_EQ(std::memcmp(wave.data() + 12, "fmt ", 4), 0);
+    std::vector<uint8_t> cut = wave, shortFormat = wave, longData = wave;
+    cut.resize(30);
+    PutLittle32(shortFormat, 16, 8);
+    PutLittle32(longData, 40, uint32_t(wave.size()));
+    ASSERT_EQ(std::memcmp(wave.data() + 36, "data", 4), 0);
+    std::vector<uint8_t> auCut = Au(24, 8);
+    auCut.resize(20);
+    const std::vector<uint8_t> raw = {1, 2, 3, 4, 5, 6};
+
+    const struct {
+        const char* what;
+        std::vector<uint8_t> image;
+        bool fits;
+    } cases[] = {
+        {"an intact WAV", wave, true},
+        {"a WAV cut inside its format", cut, false},
+        {"a format chunk shorter than a format", shortFormat, false},
+        {"sample data longer than the image", longData, false},
+        {"a WAV of its header only", std::vector<uint8_t>(wave.begin(), wave.begin() + 12), false},
+        {"an intact AU", Au(24, 8), true},
+        {"an AU of unknown length", Au(24, 0xFFFFFFFFu), true},
+        {"an AU whose data starts past its end", Au(40, 0), false},
+        {"an AU whose data runs past its end", Au(24, 9), false},
+        {"an AU cut inside its header", auCut, false},
+        {"raw samples", raw, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SoundImage_Fits(c.image.data(), uint32_t(c.image.size())), c.fits) << c.what;
+}
+
+} // namespace
