@@ -182,7 +182,7 @@ void Game_Start()
     Window_SetCursor((g_RunnerOptions.flags & OPTION_SHOW_CURSOR) ? 0 : -1);
     Graphics_SetTextureInterpolation((g_GameHeader.infoFlags & HEADER_INFO_TEXTURE_INTERPOLATION) != 0);
     LiveRooms.assign(static_cast<size_t>(Room_Count()), nullptr);
-    CarryOver.clear();
+    CarryOver_Free();
     if (!Debug_WaitingForDebugger()) StartFirstRoom();
     MemoryManager::PrintTotal();
 }
