@@ -1,5 +1,6 @@
 #include "RunnerTestSupport.h"
 
+#include "Graphics/Graphics_Camera.h"
 #include "Runner/Runner_Header.h"
 #include "Support/Support_ChunkRegistry.h"
 
@@ -46,6 +47,8 @@ void ReleaseRunnerState()
 {
     Runner_Shutdown();
     Run_FreeGlobals();
+    // The program's end releases the camera table; a test's reads end here.
+    CameraManager::FreeAll();
 }
 
 bool PreScanBlock(std::vector<uint8_t>& block)
