@@ -703,4 +703,92 @@ TEST_F(PlayField, TheKeysMoveTheRunFromPhaseToPhase)
     EXPECT_EQ(games[1].size(), 2u) << "Esc ends the second field";
 }
 
+// The bottom of the shaft opens code entry (the view rests on the bottom,
+// the ship is drawn toward the middle); with the escape set and alarm 2 (as
+// the landed bomb sets it) the countdown starts with its panel, alarm 3 hides
+// the panel, and a countdown that runs out breaks the hull in that step.
+TEST_F(PlayField, TheBottomOpensCodeEntryAndTheCountdownRunsOut)
+{
+    const int dive = DiveAfterRelease(1);
+    std::map<int, double> escTime, escDir, go, alarm3;
+    ASSERT_EQ(Run(Input(dive + 8), Settings{.skipApproach = true},
+                  [&](CInstance* self, int, int step) {
+                      escTime[step] = Slot(self, slot::esc_time);
+                      escDir[step] = Slot(self, slot::esc_dir);
+                      go[step] = Slot(self, slot::go);
+                      alarm3[step] = BuiltinReal(self, var::alarm, 3);
+                      if (step == dive + 1) {
+                          SetSelf(self, slot::cha_x, 300);
+                          SetSelf(self, slot::cha_y, 6170);
+                          SetSelf(self, slot::cha_vspeed, 0);
+                      }
+                      if (step == dive + 3) {
+                          // The code accepted, the bomb landed.
+                          SetSelf(self, slot::input, 0);
+                          SetSelf(self, slot::escape, 1);
+                          SetBuiltin(self, var::alarm, 1, 2);
+                      }
+                      if (step == dive + 4) {
+                          SetSelf(self, slot::esc_time, 2);
+                          SetBuiltin(self, var::alarm, 1, 3);
+                      }
+                  }),
+              0)
+        << log;
+    const Seen& arrived = At(dive + 2);
+    EXPECT_EQ(arrived.input, 1);
+    EXPECT_EQ(arrived.sprPanel, sprite::spr_panel_ui);
+    EXPECT_EQ(arrived.displayPanel, 1);
+    EXPECT_EQ(arrived.panelY, -96);
+    EXPECT_EQ(arrived.viewY, 5920.0f) << "the view rests on the bottom, unshaken";
+    EXPECT_EQ(At(dive + 3).chaX, 300 + 52.0 / 32) << "drawn toward the middle";
+
+    EXPECT_EQ(go[dive + 3], 0);
+    EXPECT_EQ(go[dive + 4], 1) << "alarm 2 starts the countdown";
+    EXPECT_EQ(At(dive + 4).sprPanel, sprite::spr_panel_start);
+    EXPECT_EQ(At(dive + 4).displayPanel, 1);
+    EXPECT_EQ(alarm3[dive + 4], 299) << "300, counted once by the phase that set it";
+    EXPECT_EQ(escTime[dive + 4], 3599);
+    EXPECT_EQ(escDir[dive + 4], 8);
+    EXPECT_EQ(At(dive + 5).displayPanel, 0) << "alarm 3 hides the panel";
+    EXPECT_EQ(escTime[dive + 5], 1);
+    EXPECT_EQ(escTime[dive + 6], 0);
+    EXPECT_EQ(At(dive + 5).ded, 0);
+    EXPECT_EQ(At(dive + 6).ded, 1) << "the detonation comes in the step the countdown reaches 0";
+    EXPECT_EQ(At(dive + 6).damage, At(dive + 6).damageLimit);
+    EXPECT_EQ(escTime[dive + 7], 0) << "the countdown stops with the ship";
+    EXPECT_EQ(escDir[dive + 7], 8 * 4);
+    EXPECT_EQ(At(dive + 7).input, 0) << "no code entry once the escape is set";
+}
+
+// Title mode: no ship, the camera scrolls a pixel a step from 1600, and
+// alarm 0 turns it back (and arms itself again for 1800 steps).
+TEST(PlayFieldTitle, TheCameraScrollsAndAlarm0TurnsItBack)
+{
+    struct Seen {
+        double chaY, scrollDir, alarm0;
+        float viewY, viewX;
+    };
+    static std::vector<Seen> seen;
+    seen.clear();
+    GameRun::afterMainStep = [](CInstance* self) {
+        seen.push_back({Slot(self, slot::cha_y), Slot(self, slot::scroll_dir), BuiltinReal(self, var::alarm, 0),
+                        float(BuiltinReal(self, var::view_yview, 0)), float(BuiltinReal(self, var::view_xview, 0))});
+        if (seen.size() == 3) SetBuiltin(self, var::alarm, 1, 0);
+    };
+    std::string log;
+    ASSERT_EQ(GameRun::Play(std::vector<GameRun::InputStep>(6), &log), 0) << log;
+    ASSERT_GE(seen.size(), 6u);
+    EXPECT_EQ(seen[0].viewY, 1600.0f);
+    EXPECT_EQ(seen[1].viewY, 1601.0f);
+    EXPECT_EQ(seen[2].viewY, 1602.0f);
+    EXPECT_EQ(seen[0].viewX, float(320.0 / 672 * 64));
+    EXPECT_EQ(seen[1].alarm0, seen[0].alarm0 - 1) << "counted down once a step";
+    EXPECT_EQ(seen[3].scrollDir, -1) << "alarm 0 turns the scroll";
+    EXPECT_EQ(seen[3].alarm0, 1800);
+    EXPECT_EQ(seen[3].viewY, 1603.0f);
+    EXPECT_EQ(seen[4].viewY, 1602.0f);
+    for (const Seen& s : seen) EXPECT_EQ(s.chaY, -9999);
+}
+
 } // namespace
