@@ -21,12 +21,13 @@
 namespace {
 
 using namespace Game;
+using PlayFieldRun::DiveAfterRelease;
 using PlayFieldRun::Hold;
 using PlayFieldRun::Input;
 using PlayFieldRun::Settings;
 using PlayFieldRun::Slot;
 
-constexpr int KEY_SHIFT = 16, KEY_S = 83;
+using namespace PlayFieldRun::keys;
 constexpr int32_t DRAW_EVENT = 29;
 
 // The application surface as the draw event left it.
@@ -99,16 +100,6 @@ void Rebuild(CInstance* self, double x1, double y1, double x2, double y2)
     Temp a(x1), b(y1), c(x2), d(y2), mode(0), result;
     RValue* args[] = {&a, &b, &c, &d, &mode};
     lwl_Script_scr_build(self, self, &result, 5, args);
-}
-
-int DiveAfterRelease(int release)
-{
-    double y = 256, v = 0;
-    for (int step = release;; ++step) {
-        v += 0.1;
-        if (y > 800) return step;
-        y += v;
-    }
 }
 
 TEST(PlayFieldPictures, TheFallIntoTheLakeAndTheShaftAfterTheDive)

@@ -28,6 +28,23 @@ using StepObserver = std::function<void(CInstance* self, int game, int step)>;
 
 inline double Slot(CInstance* self, int32_t s) { return ValueToReal(*self->SlotAt(s)); }
 
+// The steering keys.
+namespace keys {
+constexpr int KEY_SHIFT = 16, KEY_A = 65, KEY_D = 68, KEY_W = 87, KEY_S = 83;
+} // namespace keys
+
+// The step on which a ship let go on step `release` passes y 800 and dives:
+// gravity adds 0.1 a step to its speed from 0, from y 256.
+inline int DiveAfterRelease(int release)
+{
+    double y = 256, v = 0;
+    for (int step = release;; ++step) {
+        v += 0.1;
+        if (y > 800) return step;
+        y += v;
+    }
+}
+
 // How many times obj_constant was made in the last run: once per game start.
 inline int gameStarts = 0;
 

@@ -23,12 +23,13 @@
 namespace {
 
 using namespace Game;
+using PlayFieldRun::DiveAfterRelease;
 using PlayFieldRun::Hold;
 using PlayFieldRun::Input;
 using PlayFieldRun::Settings;
 using PlayFieldRun::Slot;
 
-constexpr int KEY_SHIFT = 16, KEY_A = 65, KEY_D = 68, KEY_W = 87, KEY_S = 83;
+using namespace PlayFieldRun::keys;
 
 // What a step left behind.
 struct Seen {
@@ -186,17 +187,6 @@ TEST_F(PlayField, TheHelicopterBringsTheShipWhichFallsAndDivesIntoTheShaft)
     for (int step = dive + 1; step <= 560; ++step)
         ASSERT_EQ(At(step).viewY, float(At(step - 1).chaY - 240)) << step;
     EXPECT_EQ(At(560).viewX, float(352.0 / 672 * 64));
-}
-
-// The step on which a ship let go on `release` passes y 800 and dives.
-int DiveAfterRelease(int release)
-{
-    double y = 256, v = 0;
-    for (int step = release;; ++step) {
-        v += 0.1;
-        if (y > 800) return step;
-        y += v;
-    }
 }
 
 struct Keys {
