@@ -243,8 +243,12 @@ TEST(DataFileFuzz, EveryReaderSurvivesMutatedSeeds)
     }
 }
 
+// Builds the whole engine instrumented with clang, which takes minutes, so it
+// runs only when LW_RUN_FUZZER is set; the in-process test above reads the
+// same seeds with every registered reader in every run of the suite.
 TEST(DataFileFuzz, ReaderSurvivesMutatedFiles)
 {
+    if (std::getenv("LW_RUN_FUZZER") == nullptr) GTEST_SKIP() << "set LW_RUN_FUZZER=1 to build and run the fuzzer";
     const std::string clang = FindOnPath("clang++"), cmake = FindOnPath("cmake"), ninja = FindOnPath("ninja");
     if (clang.empty() || cmake.empty() || ninja.empty()) GTEST_SKIP() << "clang++, cmake or ninja is not installed";
     const std::string binaryDir = TestBinaryFolder();
