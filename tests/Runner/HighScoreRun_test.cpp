@@ -5,8 +5,6 @@
 #include "Code/Code_Compiled.h"
 #include "Option/Option_RunnerState.h"
 #include "Code/Code_Function.h"
-#include "DataFile/DataFileWriter.h"
-#include "DataFile/DataFileWriter_Rooms.h"
 #include "Run/Run_RoomRequest.h"
 #include "Runner/Runner_Entry.h"
 #include "Runner/Runner_ProgramTables.h"
@@ -69,22 +67,6 @@ CompiledCodeLinkRecord* FillGame(CompiledCodeLinkRecord* record)
     return record;
 }
 
-DataFile::Writer ScoreGame()
-{
-    DataFile::Writer w;
-    DataFile::HeaderSpec header;
-    header.gameName = "scores";
-    header.roomOrder = {0};
-    w.Gen8(header);
-    w.Optn({});
-    DataFile::RoomSpec room;
-    room.name = "room_main";
-    room.creationCode = 0;
-    DataFile::Room(w, {room});
-    for (const char* tag : {"CODE", "VARI", "FUNC"}) w.EmptyChunk(tag);
-    return w;
-}
-
 std::string ReadBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -95,7 +77,9 @@ TEST(HighScoreRun, StartUpReadsTheFileAndShutdownWritesIt)
 {
     ScratchFolder folder;
     const std::string game = folder.File("scores.win");
-    ASSERT_TRUE(ScoreGame().WriteFile(game));
+    DataFile::HeaderSpec header;
+    header.gameName = "scores";
+    ASSERT_TRUE(OneRoomLinkedGame(header).WriteFile(game));
     const char* savedHome = std::getenv("XDG_DATA_HOME");
     const std::string home = savedHome != nullptr ? savedHome : "";
     setenv("XDG_DATA_HOME", folder.Path().c_str(), 1);

@@ -1,5 +1,6 @@
 #include "RunnerTestSupport.h"
 
+#include "DataFile/DataFileWriter_Rooms.h"
 #include "Graphics/Graphics_Camera.h"
 #include "Runner/Runner_Header.h"
 #include "Support/Support_ChunkRegistry.h"
@@ -137,4 +138,18 @@ std::string TestBinaryFolder()
 std::string RunnerProgramPath()
 {
     return TestBinaryFolder() + "/loomwright-runner";
+}
+
+DataFile::Writer OneRoomLinkedGame(DataFile::HeaderSpec header)
+{
+    DataFile::Writer w;
+    header.roomOrder = {0};
+    w.Gen8(header);
+    w.Optn({});
+    DataFile::RoomSpec room;
+    room.name = "room_main";
+    room.creationCode = 0;
+    DataFile::Room(w, {room});
+    for (const char* tag : {"CODE", "VARI", "FUNC"}) w.EmptyChunk(tag);
+    return w;
 }

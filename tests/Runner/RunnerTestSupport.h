@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Base/Console.h"
+#include "DataFile/DataFileWriter.h"
 #include "Runner/Runner_DataChunks.h"
 #include "Runner/Runner_Options.h"
 #include "Runner/Runner_Startup.h"
@@ -51,6 +52,10 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
 bool ProcessRunning(pid_t pid);
 // Polls `condition` every 10 ms for up to `milliseconds`; its last answer.
 bool WaitUntil(const std::function<bool()>& condition, int milliseconds);
+
+// A game for a test's link record: `header` with one room, room_main, whose
+// creation code is routine 0, and empty code chunks.
+DataFile::Writer OneRoomLinkedGame(DataFile::HeaderSpec header = {});
 
 // The build folder, and the built loomwright-runner in it.
 std::string TestBinaryFolder();

@@ -11,8 +11,6 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Variable.h"
 #include "Code/VM_Exec.h"
-#include "DataFile/DataFileWriter.h"
-#include "DataFile/DataFileWriter_Rooms.h"
 #include "Font/Font_Main.h"
 #include "Graphics/Graphics_ViewMouseMap.h"
 #include "Graphics/Graphics_Window.h"
@@ -207,17 +205,7 @@ TEST(Wiring, TheStartUpInstallsEveryServiceOfTheBuiltModules)
 {
     ScratchFolder folder;
     const std::string game = folder.File("wiring.win");
-    DataFile::Writer w;
-    DataFile::HeaderSpec header;
-    header.roomOrder = {0};
-    w.Gen8(header);
-    w.Optn({});
-    DataFile::RoomSpec room;
-    room.name = "room_main";
-    room.creationCode = 0;
-    DataFile::Room(w, {room});
-    for (const char* tag : {"CODE", "VARI", "FUNC"}) w.EmptyChunk(tag);
-    ASSERT_TRUE(w.WriteFile(game));
+    ASSERT_TRUE(OneRoomLinkedGame().WriteFile(game));
     {
         ProgramTablesScope tables;
         testing::internal::CaptureStdout();
