@@ -551,8 +551,12 @@ TEST_F(PlayField, TheStepRunsItsStagesInOrderAndTeardownFreesEveryStructure)
     }
     EXPECT_LE(std::llabs(handles.back().memory - handles[10].memory), 64 * 1024)
         << "memory in use after 50 restarts: " << handles.back().memory << " against " << handles[10].memory;
+#if !defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer holds freed blocks back from reuse, so resident
+    // memory grows there whatever the game frees; its leak scan checks instead.
     EXPECT_LE(handles.back().resident - handles[10].resident, 1024 * 1024)
         << "resident after 50 restarts: " << handles.back().resident << " against " << handles[10].resident;
+#endif
 }
 
 // A first game's tutorial: alarm 4 shows the first banner 60 steps after the
