@@ -3,7 +3,6 @@
 // log and kept aside), a linked game adds a score through the built-in, and
 // the shutdown writes the table that the next pass reads back.
 #include "Code/Code_Compiled.h"
-#include "Option/Option_RunnerState.h"
 #include "Code/Code_Function.h"
 #include "Run/Run_RoomRequest.h"
 #include "Runner/Runner_Entry.h"
@@ -90,7 +89,7 @@ TEST(HighScoreRun, StartUpReadsTheFileAndShutdownWritesIt)
     std::string logs[2], places[2];
     for (int pass = 0; pass < 2; ++pass) {
         ProgramTablesScope tables;
-        g_Runner.savePrePend.clear(); // as in a new process: found again from this game's name
+        ResetRunnerState(); // as in a new process: the save folder is found again
         testing::internal::CaptureStdout();
         EXPECT_EQ(Runner_Main({"-game", game}, FillGame), 0);
         logs[pass] = testing::internal::GetCapturedStdout();
