@@ -3,13 +3,13 @@
 
 #include "Base/Console.h"
 #include "Base/Error_Context.h"
-#include "Code/RValue.h"
 
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 ErrorState g_error;
@@ -55,10 +55,10 @@ void Error_Init()
     g_error.occurred = false;
     g_error.pending = false;
     g_error.pendingText[0] = '\0';
-    g_error.last = StringRecordRelease(g_error.last);
+    g_error.last.clear();
 }
 
-void Error_Shutdown() { g_error.last = StringRecordRelease(g_error.last); }
+void Error_Shutdown() { g_error.last.clear(); }
 
 void Error_ReportRuntime(const char* text, bool fatal)
 {
@@ -132,10 +132,9 @@ void Error_Report(const char* text, bool fatal)
     if (g_errorHooks.clearInput) g_errorHooks.clearInput();
     // The text may be the last error itself: copy it before letting go, and
     // print the copy.
-    StringRecord* last = StringRecordFromText(text);
-    StringRecordRelease(g_error.last);
-    g_error.last = last;
-    text = last->text;
+    std::string last(text);
+    g_error.last = std::move(last);
+    text = g_error.last.c_str();
     if (!g_error.caught) g_scriptConsole->Output("ERROR!!! :: %s\n", text);
     g_error.occurred = true;
     if (fatal) {

@@ -4,8 +4,7 @@
 #pragma once
 
 #include <cstdint>
-
-struct StringRecord;
+#include <string>
 
 // ---------------------------------------------------------------------------
 // Error state.
@@ -13,7 +12,7 @@ struct StringRecord;
 struct ErrorState {
     bool fatalOccurred = false;     // later reports are ignored
     bool occurred = false;          // the built-in variable error_occurred
-    StringRecord* last = nullptr;   // the built-in variable error_last
+    std::string last;               // the built-in variable error_last
     bool dialogEnabled = true;      // off with "-noerrors"
     bool everyErrorFatal = false;   // game option: every reported error is fatal
     bool caught = false;            // the debugger is evaluating an expression

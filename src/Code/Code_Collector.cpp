@@ -4,9 +4,10 @@
 #include "Code/Code_Variable.h"
 #include "Option/Option_Header.h"
 #include "Platform/MemoryManager.h"
-#include "Support/Support_DsPool.h"
 
 #include <cstring>
+
+CollectorHooks g_collectorHooks = {};
 
 namespace {
 
@@ -35,14 +36,9 @@ struct Marker {
         if (o != nullptr) o->Mark(marks, length);
     }
     void Value(const RValue& v) const { GC_MarkValue(v, marks, length); }
-    template <class T>
-    void Pool(const DsPool<T>& pool) const
-    {
-        for (int32_t i = 0; i < pool.used; ++i) {
-            if (T* structure = pool.entries[i]) structure->ForEachMarkSlot([this](const RValue& v) { Value(v); });
-        }
-    }
 };
+
+void MarkValue(const RValue& v, void* marker) { static_cast<const Marker*>(marker)->Value(v); }
 
 } // namespace
 
@@ -53,15 +49,11 @@ void GC_MarkAndSweep()
     ScriptObjectRegistry& registry = g_scriptObjectRegistry;
     const int32_t length = registry.capacity;
     uint8_t* marks = ClearedMarks(length);
-    const Marker m{marks, marks != nullptr ? length : 0};
+    Marker m{marks, marks != nullptr ? length : 0};
     m.Object(g_globalObject);
-    if (g_instanceWalks.roomIsCurrent != nullptr && g_instanceWalks.roomIsCurrent()) {
-        m.Pool(g_DsMapPool);
-        m.Pool(g_DsListPool);
-        m.Pool(g_DsStackPool);
-        m.Pool(g_DsQueuePool);
-        m.Pool(g_DsGridPool);
-        m.Pool(g_DsPriorityPool);
+    if (g_instanceWalks.roomIsCurrent != nullptr && g_instanceWalks.roomIsCurrent() &&
+        g_collectorHooks.forEachDataStructureValue != nullptr) {
+        g_collectorHooks.forEachDataStructureValue(MarkValue, &m);
     }
     // Every instance is a root: those of the current room (active or
     // deactivated) and those outside it (persistent rooms kept for a later

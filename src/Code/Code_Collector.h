@@ -5,6 +5,16 @@
 // (Code_Variable.h), which the instance module installs.
 #pragma once
 
+#include "Code/RValue.h"
+
 class KWObjectBase;
+
+// The data structures live above the values; their module installs the walk
+// over every value they hold, which the collector marks as roots.
+using ValueVisitor = void (*)(const RValue& value, void* context);
+struct CollectorHooks {
+    void (*forEachDataStructureValue)(ValueVisitor visit, void* context);
+};
+extern CollectorHooks g_collectorHooks;
 
 void GC_MarkAndSweep();

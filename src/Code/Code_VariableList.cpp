@@ -1,8 +1,8 @@
 #include "Code/Code_VariableList.h"
 
 #include "Base/Hash.h"
+#include "Code/Code_ValueCompare.h"
 #include "Option/Option_RunnerOptions.h"
-#include "Support/Support_DsValue.h"
 
 #include <cstring>
 

@@ -58,6 +58,7 @@
 #include "Sprite/Sprite_Main.h"
 #include "Support/Support_ChunkRegistry.h"
 #include "Support/Support_DataFile.h"
+#include "Support/Support_DsPool.h"
 #include "Timeline/Timeline_Main.h"
 
 #include <algorithm>
@@ -162,6 +163,7 @@ bool Runner_PreInit()
     Host_TempFolderCreate();
     Draw_InitCirclePrecision();
     Constants_Init();
+    Ds_Init();
     Run_InitGlobals();
     HighScore_Clear();
     PointerList_Clear(g_ObjectChangeQueue);

@@ -1,5 +1,6 @@
 #include "Support/Support_DsPool.h"
 
+#include "Code/Code_Collector.h"
 #include "Platform/MemoryManager.h"
 
 DsPool<CDS_Map> g_DsMapPool;
@@ -50,6 +51,30 @@ template struct DsPool<CDS_Stack>;
 template struct DsPool<CDS_Queue>;
 template struct DsPool<CDS_Grid>;
 template struct DsPool<CDS_Priority>;
+
+namespace {
+
+template <class T>
+void VisitPool(const DsPool<T>& pool, ValueVisitor visit, void* context)
+{
+    for (int32_t i = 0; i < pool.used; ++i) {
+        if (T* structure = pool.entries[i]) structure->ForEachMarkSlot([&](const RValue& v) { visit(v, context); });
+    }
+}
+
+void ForEachDataStructureValue(ValueVisitor visit, void* context)
+{
+    VisitPool(g_DsMapPool, visit, context);
+    VisitPool(g_DsListPool, visit, context);
+    VisitPool(g_DsStackPool, visit, context);
+    VisitPool(g_DsQueuePool, visit, context);
+    VisitPool(g_DsGridPool, visit, context);
+    VisitPool(g_DsPriorityPool, visit, context);
+}
+
+} // namespace
+
+void Ds_Init() { g_collectorHooks.forEachDataStructureValue = ForEachDataStructureValue; }
 
 void Ds_Shutdown()
 {

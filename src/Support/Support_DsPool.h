@@ -60,6 +60,8 @@ extern bool g_DsGridChecked;
 
 // The pools start empty and live through room changes and game restarts;
 // at the end of the process Ds_Shutdown destroys every structure left.
+// Ds_Init lets the collector reach the values the structures hold.
+void Ds_Init();
 void Ds_Shutdown();
 
 // True when the index names a live structure of that kind code.

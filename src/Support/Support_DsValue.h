@@ -1,8 +1,8 @@
-// What every data structure shares: the three-way value comparison with its
-// precision, the slot storage, and the value encodings of the data-structure
+// What every data structure shares: the value comparison and its precision, the slot storage, and the value encodings of the data-structure
 // text (a hexadecimal image of a little-endian stream).
 #pragma once
 
+#include "Code/Code_ValueCompare.h"
 #include "Code/RValue.h"
 
 #include <cstdint>
@@ -12,10 +12,6 @@ class MemoryStream;
 // The comparison precision of every data structure (1e-08 at start).
 extern double g_DsPrecision;
 void Ds_SetPrecision(double precision);
-
-// -1, 0 or 1 by the pair of kinds; reals and bools (and reals against int32)
-// are equal within the precision, every other pair compares exactly.
-int ValueCompare(const RValue& a, const RValue& b, double precision);
 
 // ---------------------------------------------------------------------------
 // Slot storage. Memory that cannot be had ends the program with the

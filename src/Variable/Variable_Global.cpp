@@ -508,17 +508,14 @@ bool SetErrorOccurred(KWObjectBase*, int32_t, RValue* value)
 
 bool GetErrorLast(KWObjectBase*, int32_t, RValue* out)
 {
-    return SetString(out, g_error.last != nullptr ? g_error.last->text : "");
+    return SetString(out, g_error.last.c_str());
 }
 
-// An assigned string's record becomes the text, shared.
+// An assigned string becomes the text; any other value empties it.
 bool SetErrorLast(KWObjectBase*, int32_t, RValue* value)
 {
-    StringRecord* record = ValueKind(*value) == VALUE_STRING ? value->pString : nullptr;
-    if (record != nullptr) ++record->refCount;
-    else record = StringRecordFromText("");
-    StringRecordRelease(g_error.last);
-    g_error.last = record;
+    const char* text = ValueKind(*value) == VALUE_STRING ? ValueStringText(*value) : nullptr;
+    g_error.last = text != nullptr ? text : "";
     return true;
 }
 

@@ -68,7 +68,7 @@ protected:
         g_traceHeadAddress = nullptr;
         Error_Shutdown();
     }
-    std::string LastError() { return g_error.last && g_error.last->text ? g_error.last->text : ""; }
+    std::string LastError() { return g_error.last; }
     std::string Report(const std::string& header)
     {
         return kHashes + "\n" + header + "\n" + kHashes + "\n" + kDashes + "\n" +
@@ -177,7 +177,7 @@ TEST_F(ErrorReport, TheLastErrorMayBeReportedAgain)
     g_error.dialogEnabled = false;
     testing::internal::CaptureStdout();
     Error_Report("once", false);
-    Error_Report(g_error.last->text, false);
+    Error_Report(g_error.last.c_str(), false);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR!!! :: once\nERROR!!! :: once\n");
     EXPECT_EQ(LastError(), "once");
 }

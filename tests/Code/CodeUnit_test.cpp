@@ -34,7 +34,7 @@ protected:
         TestGame::counter = 0;
     }
     CCode* Unit(int32_t codeIndex) { return Code_Get(Code_Add(codeIndex, false)); }
-    static std::string LastError() { return g_error.last && g_error.last->text ? g_error.last->text : ""; }
+    static std::string LastError() { return g_error.last; }
 
     KWObjectBase* self = nullptr;
 };

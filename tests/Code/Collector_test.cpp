@@ -10,6 +10,7 @@ protected:
     void SetUp() override
     {
         GameDataFixture::SetUp();
+        Ds_Init();
         g_ScriptObjectsOn = true;
         g_globalObject = KWObjectBase_Alloc(4, VALUE_UNDEFINED, true);
     }

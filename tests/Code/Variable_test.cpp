@@ -134,7 +134,7 @@ protected:
         return index;
     }
     RValue& SlotOf(size_t instance, int32_t slot) { return *world.instances[instance].object->GetSlot(slot); }
-    static std::string LastError() { return g_error.last && g_error.last->text ? g_error.last->text : ""; }
+    static std::string LastError() { return g_error.last; }
 
     FakeWorld world;
 };
@@ -277,10 +277,10 @@ TEST_F(Variables, IdsThatNameNoVariableAreRefusedWithAnError)
     Value out = Real(5);
     Value v = Real(1);
     for (int32_t id : {1, 499, 500, 9999, -1, 10000, 99999, VARIABLE_ID_SLOT_BASE + 2}) {
-        g_error.last = StringRecordRelease(g_error.last);
+        g_error.last.clear();
         EXPECT_FALSE(Variable_GetByIndex(o, id, ARRAY_INDEX_NONE, &out.v)) << id;
         EXPECT_NE(LastError().find("variable index " + std::to_string(id) + " is out of range"), std::string::npos) << id;
-        g_error.last = StringRecordRelease(g_error.last);
+        g_error.last.clear();
         EXPECT_FALSE(Variable_SetByIndex(o, id, ARRAY_INDEX_NONE, &v.v)) << id;
         EXPECT_NE(LastError(), "") << id;
     }

@@ -40,7 +40,7 @@ protected:
     // "Tile does not exist." and the like: the text of the last report.
     static bool Reported(const char* text)
     {
-        return g_error.last != nullptr && std::string(g_error.last->text).find(text) != std::string::npos;
+        return g_error.last.find(text) != std::string::npos;
     }
 
     double AddTile(double x, double y, double depth, double width = 16, double height = 16)

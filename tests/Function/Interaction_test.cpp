@@ -56,7 +56,7 @@ protected:
     }
 
     // The text of the last reported error.
-    static std::string LastError() { return g_error.last != nullptr ? g_error.last->text : ""; }
+    static std::string LastError() { return g_error.last; }
 
     CaptureConsole m_log;
     tagIConsole* m_saved = nullptr;

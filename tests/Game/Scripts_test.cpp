@@ -30,7 +30,7 @@ protected:
         GameTables::FreeCode();
         Error_Shutdown();
     }
-    static std::string LastError() { return g_error.last && g_error.last->text ? g_error.last->text : ""; }
+    static std::string LastError() { return g_error.last; }
 
     // scr_inc(value, target, divisor, snap) into a fresh result.
     static double Inc(double value, double target, double divisor, double snap)

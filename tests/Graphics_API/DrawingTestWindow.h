@@ -55,5 +55,5 @@ protected:
         return Pixel(x, y);
     }
 
-    static std::string LastError() { return g_error.last && g_error.last->text ? g_error.last->text : ""; }
+    static std::string LastError() { return g_error.last; }
 };

@@ -36,7 +36,7 @@ protected:
             if (list->items[i] == index) return true;
         return false;
     }
-    static std::string LastError() { return g_error.last != nullptr ? g_error.last->text : ""; }
+    static std::string LastError() { return g_error.last; }
 };
 
 TEST_F(Objects, RecordFieldsNamesAndEmptyIndices)

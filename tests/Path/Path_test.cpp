@@ -189,7 +189,7 @@ TEST_F(PathTable, RunTimePathsAreNamedByIndexAndKeepTheirSlots)
     EXPECT_EQ(Path_Get(copy)->GetPoint(0).y, 2);
     EXPECT_EQ(Path_Duplicate(9), -1);
     EXPECT_FALSE(Path_Assign(first, first));
-    EXPECT_NE(std::string(g_error.last != nullptr ? g_error.last->text : "").find("Can not assign a path to itself"),
+    EXPECT_NE(std::string(g_error.last).find("Can not assign a path to itself"),
               std::string::npos);
     EXPECT_TRUE(Path_Delete(first));
     EXPECT_FALSE(Path_Delete(first));

@@ -140,7 +140,7 @@ protected:
         return ids;
     }
 
-    static std::string LastError() { return g_error.last != nullptr ? g_error.last->text : ""; }
+    static std::string LastError() { return g_error.last; }
 
     std::vector<uint8_t> m_block;
 };

@@ -109,7 +109,7 @@ const RValue* LastError()
 {
     static RValue text;
     ValueMakeUndefined(text);
-    if (g_error.last != nullptr) ValueSetStringRecord(text, g_error.last);
+    if (!g_error.last.empty()) ValueSetString(text, g_error.last.c_str());
     return &text;
 }
 

@@ -6,6 +6,7 @@
 #include "Base/Console.h"
 #include "Base/Error.h"
 #include "Base/Error_Context.h"
+#include "Code/Code_Collector.h"
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Constant.h"
 #include "Code/Code_Function.h"
@@ -57,6 +58,7 @@ const WiringEntry kWiring[] = {
     BUILT(g_errorHooks.requestAbort),
     BUILT(g_errorHooks.requestEndGame),
 
+    BUILT(g_collectorHooks.forEachDataStructureValue),
     BUILT(g_vmHooks.scriptCode),
     BUILT(g_vmHooks.pumpMessages),
 

@@ -57,7 +57,7 @@ protected:
         });
         return ok;
     }
-    static std::string LastError() { return g_error.last && g_error.last->text ? g_error.last->text : ""; }
+    static std::string LastError() { return g_error.last; }
 
     std::vector<uint8_t> file;
 };

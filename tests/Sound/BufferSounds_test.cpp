@@ -65,7 +65,7 @@ protected:
     }
     static bool Reported(const char* text)
     {
-        return g_error.last != nullptr && std::string(g_error.last->text).find(text) != std::string::npos;
+        return g_error.last.find(text) != std::string::npos;
     }
 };
 

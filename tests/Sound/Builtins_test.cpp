@@ -99,7 +99,7 @@ protected:
     static void ClearError() { Error_Shutdown(); }
     static bool Reported(const char* text)
     {
-        return g_error.last != nullptr && std::string(g_error.last->text).find(text) != std::string::npos;
+        return g_error.last.find(text) != std::string::npos;
     }
 
     // Calls the built-in of that name; the result as the routine left it.
@@ -246,7 +246,7 @@ TEST_F(SoundBuiltins, LegacyRoutinesAreSilentWhileTheEngineIsInUse)
     EXPECT_TRUE(Undefined(Call("sound_isplaying", {0})));
     StopConsoleLog();
     EXPECT_EQ(g_consoleLog, "");
-    EXPECT_EQ(g_error.last, nullptr);
+    EXPECT_EQ(g_error.last, "");
 }
 
 TEST_F(SoundBuiltins, TooFewArgumentsAreReportedAndChangeNothing)
@@ -316,10 +316,10 @@ TEST_F(LegacyBuiltins, SoundRoutinesPlayTheLegacySoundsAndNameAMissingOne)
     EXPECT_EQ(Number("sound_isplaying", {0}), 1);
     Call("sound_stop", {0});
     EXPECT_EQ(Number("sound_isplaying", {0}), 0);
-    EXPECT_EQ(g_error.last, nullptr);
+    EXPECT_EQ(g_error.last, "");
 
     EXPECT_EQ(Number("sound_isplaying", {9}), 0) << "no report for the query";
-    EXPECT_EQ(g_error.last, nullptr);
+    EXPECT_EQ(g_error.last, "");
     for (const char* name : {"sound_play", "sound_stop", "sound_volume", "sound_pan"}) {
         ClearError();
         Call(name, {9, 1});

@@ -275,9 +275,7 @@ TEST_F(GlobalVariables, ErrorVariables)
     Set("error_occurred", 0.49);
     EXPECT_EQ(Real("error_occurred"), 0.0);
     RValue text = Str("broken");
-    StringRecord* record = text.pString;
     EXPECT_TRUE(Variable_SetByIndex(nullptr, Id("error_last"), ARRAY_INDEX_NONE, &text));
-    EXPECT_EQ(g_error.last, record) << "the assigned record is shared";
     ValueFree(text);
     EXPECT_EQ(Text("error_last"), "broken");
     Set("error_last", 3);
