@@ -13,6 +13,7 @@
 #include "Object/Object_Main.h"
 #include "Option/Option_Header.h"
 #include "Option/Option_RunnerState.h"
+#include "Particle/Particle_Main.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Dispatch.h"
 #include "Sprite/Sprite_Main.h"
@@ -333,9 +334,9 @@ void DrawTheRoom(IntRect rect)
     Draw_InstancesEvent(rect, 8, 72);
     Graphics_SetDepth(12000);
     DrawBackgroundSlots(room, rect, false);
-    // Particle systems drawn by depth are not part of this build, so the walk
-    // merges tiles and instances only.
-    if (room->m_tileCount > 0) Draw_TilesInstancesAndParticles(rect);
+    // With neither tiles nor instances the first walk draws the particle systems alone.
+    if (room->m_tileCount > 0 || room->m_active.head == nullptr) Draw_TilesInstancesAndParticles(rect);
+    else if (ParticleSystem_MaxDrawDepth() > PARTICLE_NO_DEPTH) Draw_InstancesAndParticles(rect);
     else Draw_InstancesByDepth(rect);
     Graphics_SetDepth(-12000);
     DrawBackgroundSlots(room, rect, true);
@@ -355,37 +356,59 @@ bool Draw_InstancesEventWithClear(IntRect rect, int32_t type, int32_t number, bo
     return PerformForInstances(type, number, clear);
 }
 
-// Tiles and instances merged by depth, highest first: at equal depths an
-// instance goes before a tile.
-void Draw_TilesInstancesAndParticles(IntRect)
+namespace {
+
+// Tiles (when asked), instances and particle systems merged by depth, highest
+// first: at equal depths an instance goes before a particle system and both
+// before a tile. Particle depths at or below -1e8 are not drawn.
+void DepthWalk(bool withTiles, bool alwaysSetDepth)
 {
     const RoomObject* room = g_currentRoom.room;
-    CInstance* instance = FirstDrawn(room);
-    int32_t tile = 0;
+    const bool setDepth = alwaysSetDepth || g_transformState.mode3D;
+    const int32_t tileCount = withTiles ? room->m_tileCount : 0;
     const auto nextInstance = [](CInstance* i) {
         while (i != nullptr && !IsDrawn(i)) i = i->m_previous;
         return i;
     };
-    const auto nextTile = [room](int32_t t) {
-        while (t < room->m_tileCount && !room->m_tiles[t].visible) ++t;
+    const auto nextTile = [room, tileCount](int32_t t) {
+        while (t < tileCount && !room->m_tiles[t].visible) ++t;
         return t;
     };
-    instance = nextInstance(instance);
-    tile = nextTile(tile);
-    while (instance != nullptr || tile < room->m_tileCount) {
-        const bool tileLeft = tile < room->m_tileCount;
-        if (instance != nullptr && (!tileLeft || room->m_tiles[tile].depth <= instance->depth)) {
+    CInstance* instance = nextInstance(FirstDrawn(room));
+    int32_t tile = nextTile(0);
+    float particles = ParticleSystem_MaxDrawDepth();
+    for (;;) {
+        const bool tileLeft = tile < tileCount, particlesLeft = particles > -1e8f;
+        if (instance == nullptr && !tileLeft && !particlesLeft) break;
+        if (particlesLeft && (instance == nullptr || particles > instance->depth) &&
+            (!tileLeft || particles >= room->m_tiles[tile].depth)) {
+            if (setDepth) SetWalkDepth(particles);
+            ParticleSystem_DrawAtDepth(particles);
+            particles = ParticleSystem_NextDrawDepthBelow(particles);
+        } else if (instance != nullptr && (!tileLeft || room->m_tiles[tile].depth <= instance->depth)) {
             CInstance* next = instance->m_previous;
-            SetWalkDepth(instance->depth);
+            if (setDepth) SetWalkDepth(instance->depth);
             Draw_Instance(instance);
             instance = nextInstance(next);
         } else {
-            SetWalkDepth(room->m_tiles[tile].depth);
+            if (setDepth) SetWalkDepth(room->m_tiles[tile].depth);
             DrawTile(room->m_tiles[tile]);
             tile = nextTile(tile + 1);
         }
     }
     GraphicsFlush();
+}
+
+} // namespace
+
+void Draw_TilesInstancesAndParticles(IntRect)
+{
+    DepthWalk(true, true);
+}
+
+void Draw_InstancesAndParticles(IntRect)
+{
+    DepthWalk(false, false);
 }
 
 void Draw_InstancesByDepth(IntRect)

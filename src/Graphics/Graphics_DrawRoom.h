@@ -39,7 +39,10 @@ void Draw_InstancesEvent(IntRect rect, int32_t type, int32_t number);
 // Clears once with the window colour before the first event it performs
 // when asked; answers whether it cleared.
 bool Draw_InstancesEventWithClear(IntRect rect, int32_t type, int32_t number, bool clear);
+// The depth walks: tiles, instances and particle systems; instances and
+// particle systems; instances alone.
 void Draw_TilesInstancesAndParticles(IntRect rect);
+void Draw_InstancesAndParticles(IntRect rect);
 void Draw_InstancesByDepth(IntRect rect);
 // One instance: its draw event, or its sprite.
 void Draw_Instance(CInstance* instance);

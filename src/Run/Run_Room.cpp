@@ -22,7 +22,8 @@
 #include "Option/Option_Header.h"
 #include "Option/Option_RunnerOptions.h"
 #include "Option/Option_RunnerState.h"
-#include "Particle/Particle_Entry.h"
+#include "Particle/Particle_Effect.h"
+#include "Particle/Particle_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Platform_Environment.h"
 #include "Room/Room_Layers_Entry.h"
@@ -224,7 +225,7 @@ void Room_Leave(bool gameEnding)
     PerformAllAndClean(5);
     if (gameEnding) PerformAllAndClean(3);
     RoomRequestCode = request;
-    Particles_TakeOffLayers();
+    ParticleSystem_UnbindLayerElements();
     VirtualButtons_ClearAll();
     CarryPersistentInstances(room);
     RemoveDestroyed();
@@ -249,7 +250,7 @@ void Room_Start(int32_t index, bool first)
 {
     RoomRequestCode = ROOM_REQUEST_NONE;
     if (first) Input_Clear();
-    Effects_Clear();
+    Effect_Clear();
     if (index < 0) return;
     if (static_cast<size_t>(index) >= LiveRooms.size()) LiveRooms.resize(static_cast<size_t>(index) + 1, nullptr);
     g_currentRoom.index = index;
@@ -273,7 +274,7 @@ void Room_Start(int32_t index, bool first)
     RoomObject* room = slot;
     if (g_NewBehaviour) CameraManager_CreateScriptInstance();
     Layer_PrepareRoom(room);
-    Particles_PutOnLayers();
+    ParticleSystem_BindLayerElements();
     Draw_SetBackbufferForRoom();
     PlaceCarryOver(room);
     if (made) RunCreateEvents(room);

@@ -33,7 +33,7 @@
 #include "Motion/Motion_Grid.h"
 #include "Object/Object_Lists.h"
 #include "Object/Object_Main.h"
-#include "Particle/Particle_Entry.h"
+#include "Particle/Particle_Main.h"
 #include "Path/Path_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Platform_Environment.h"
@@ -166,6 +166,7 @@ bool Runner_PreInit()
     Ds_Init();
     Run_InitGlobals();
     HighScore_Clear();
+    Particle_ClearAll();
     PointerList_Clear(g_ObjectChangeQueue);
     PointerList_Clear(g_DepthChangeQueue);
     Camera_RegisterBuiltins();
@@ -215,7 +216,7 @@ void Runner_Startup()
     g_runnerConsole->Output("Start Frame\n");
     Start_Frame();
     g_runnerConsole->Output("Part Create Textures\n");
-    Particle_CreateTextures();
+    Particle_Init();
     g_runnerConsole->Output("Debug Init Remote Interface\n");
     Debug_InitRemoteInterface();
     g_runnerConsole->Output("VM Init\n");
@@ -303,6 +304,7 @@ void Runner_Shutdown()
     BuiltinVariable_FreeAll();
     Text_Shutdown();
     Font_Shutdown();
+    Particle_Quit();
     TimeLine_FreeAll();
     Game_UnloadData();
     Sound_Clear();

@@ -3,8 +3,9 @@
 // Makes the images built into the program and writes them as a C++ source:
 // the image table (Graphics_API/Graphics_BuiltInImages.h) and the glyph table
 // of the built-in font (Font/Font_BuiltIn.h). The built-in font's 256 × 128
-// image is rendered here from a TrueType face; the other images of the
-// table are not made yet and stay empty.
+// image is rendered here from a TrueType face and the particle shapes
+// (entries 1 to 14) are drawn by code; entry 0 stays empty.
+#include "BuiltInImages_Particles.h"
 #include "Font/Font_BuiltIn.h"
 #include "Graphics_API/Graphics_BuiltInImages.h"
 #include "Raster/Raster_PNG.h"
@@ -151,6 +152,10 @@ int main(int argc, char** argv)
 
     std::vector<std::vector<uint8_t>> images(BUILTIN_IMAGE_COUNT);
     images[BUILTIN_IMAGE_FONT] = Raster::EncodePNG(page.argb.data(), page.width, page.height);
+    for (int32_t shape = 0; shape < PARTICLE_SHAPE_IMAGE_COUNT; ++shape) {
+        const std::vector<uint32_t> argb = ParticleShapeImage(shape);
+        images[size_t(shape) + 1] = Raster::EncodePNG(argb.data(), PARTICLE_SHAPE_IMAGE_SIDE, PARTICLE_SHAPE_IMAGE_SIDE);
+    }
     std::vector<uint8_t> glyphs;
     for (const Rect& r : rects)
         for (int32_t v : {r.x, r.y, r.width, r.height}) glyphs.push_back(uint8_t(v));
