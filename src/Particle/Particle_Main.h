@@ -116,18 +116,21 @@ struct ParticleSystem {
     int32_t layerElement = -1; // its particle-system element in the layer runtime
 };
 
+// The most particles one system holds by default (about a gigabyte).
+constexpr int32_t PARTICLE_SYSTEM_MAX_PARTICLES = 16 * 1024 * 1024;
+
 // The tables. A null slot is free; creation takes the first free slot or
 // appends one.
 struct ParticleTables {
     std::vector<ParticleType*> types;
     std::vector<ParticleSystem*> systems;
     TextureObject* shapeTextures[PARTICLE_SHAPE_COUNT] = {};
+    // The most particles one system holds: creation beyond it (or beyond what
+    // memory gives) is cut short with a line on the runner's log, so no
+    // count a script asks for can exhaust memory.
+    int32_t particleLimit = PARTICLE_SYSTEM_MAX_PARTICLES;
 };
 extern ParticleTables g_particles;
-
-// The most particles one system holds: creation beyond it is cut short with a
-// line on the runner's log, so no count a script asks for can exhaust memory.
-constexpr int32_t PARTICLE_SYSTEM_MAX_PARTICLES = 16 * 1024 * 1024;
 // The most particles created in one update by particles born in that same
 // update (death and step spawning chains whose lives end at once).
 constexpr int32_t PARTICLE_SPAWN_CHAIN_LIMIT = 1000000;

@@ -113,12 +113,12 @@ void Setup(Particle& p, float x, float y, int32_t typeIndex, const ParticleType&
 // copy the list each time), never past the system limit nor what memory gives.
 int32_t MakeRoom(ParticleSystem& ps, int32_t number)
 {
-    const int32_t wanted = std::min(number, PARTICLE_SYSTEM_MAX_PARTICLES - ps.count);
+    const int32_t wanted = std::min(number, g_particles.particleLimit - ps.count);
     const size_t needed = size_t(ps.count) + size_t(std::max(wanted, 0));
     if (needed > ps.particles.size()) {
         const size_t grown = std::max({needed, ps.particles.size() + 100, ps.particles.size() * 3 / 2});
         try {
-            ps.particles.resize(std::min(grown, size_t(PARTICLE_SYSTEM_MAX_PARTICLES)));
+            ps.particles.resize(std::min(grown, size_t(g_particles.particleLimit)));
         } catch (const std::bad_alloc&) {
             // What memory gave is kept; the creation is cut to it.
         }
@@ -498,10 +498,9 @@ void ParticleEmitter_Burst(int32_t system, int32_t emitter, int32_t type, int32_
         if (Random_Int(-int64_t(number)) != 0) return;
         number = 1;
     }
-    // The region is read once: creation may grow nothing of the emitter list,
-    // but a copy keeps the loop independent of it.
     const ParticleEmitter region = *e;
-    if (number > 0 && ParticleType_Exists(type)) MakeRoom(*ps, number);
+    // The list grows once, ahead of the burst (a full system reports once).
+    if (ParticleType_Exists(type)) number = MakeRoom(*ps, number);
     for (int32_t i = 0; i < number; ++i) {
         float u, v;
         for (;;) {

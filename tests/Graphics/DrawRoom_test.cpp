@@ -9,6 +9,8 @@
 #include "Graphics/Graphics_Views.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_Batch.h"
+#include "Graphics_API/Graphics_BuiltInImages.h"
+#include "Graphics_API/Graphics_TextureObject.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_Frame.h"
 #include "Graphics_API/Graphics_Primitives.h"
@@ -18,6 +20,7 @@
 #include "Graphics_API/GraphicsTestWindow.h"
 #include "Host_Window.h"
 #include "IO/IO_WindowInput.h"
+#include "Particle/Particle_Main.h"
 #include "Run/LoopFixture.h"
 #include "Sprite/Sprite_Main.h"
 #include "Sprite/Sprite_NameMap.h"
@@ -128,6 +131,9 @@ protected:
         return Pixel(x, y);
     }
 
+    // Particle systems over the room (below the class).
+    void CheckParticlesByDepth(bool instances, bool tile);
+
     uint32_t Pixel(int x, int y)
     {
         int32_t w = 1, h = 1;
@@ -215,6 +221,66 @@ TEST_F(DrawRoomTest, TilesMergeWithInstancesByDepth)
     DrawRoom();
     EXPECT_EQ(Pixel(105, 105), kGreen);
     EXPECT_EQ(Pixel(305, 105), kRed);
+}
+
+// A particle system of one 56 × 56 square of the colour at (x, y), at the depth.
+int32_t SquareSystem(float depth, float x, float y, uint32_t colour)
+{
+    const int32_t type = ParticleType_Create(), system = ParticleSystem_Create();
+    ParticleType_Shape(type, PT_SHAPE_SQUARE);
+    ParticleType_Colour1(type, colour);
+    ParticleSystem_Depth(system, depth);
+    ParticleSystem_CreateParticles(system, x, y, type, 1);
+    return system;
+}
+
+// Particle systems in a room with instances at depth 5 (at x 100 and 300) or
+// none, and a tile at depth 5 (at x 500) or none: at equal depths an instance
+// goes before a particle system and a particle system before a tile; every
+// walk draws the systems.
+void DrawRoomTest::CheckParticlesByDepth(bool instances, bool tile)
+{
+    constexpr uint32_t kGreenValue = 0x00FF00, kBlueValue = 0xFF0000;
+    DataFile::RoomSpec room = Room(
+        instances ? std::vector<RoomInstanceSpec>{{100, 100, 0, FIRST_ID}, {300, 100, 0, FIRST_ID + 1}}
+                  : std::vector<RoomInstanceSpec>{});
+    if (tile) {
+        DataFile::RoomTileSpec t;
+        t.x = 500, t.y = 100, t.background = 0, t.width = 16, t.height = 16, t.depth = 5, t.id = 10000001;
+        room.tiles = {t};
+    }
+    Start({Drawn("obj_five", 5)}, room);
+    BuiltInImage_SetTable(g_builtInImages, g_builtInImagesSize);
+    Particle_Init();
+    SquareSystem(6, 108, 108, kGreenValue);     // behind the first instance
+    SquareSystem(5, 308, 108, kBlueValue);      // at the second instance's depth: over it
+    SquareSystem(5, 508, 108, kBlueValue);      // at the tile's depth: under it
+    SquareSystem(-1e8f, 108, 300, kBlueValue);  // too low a depth to be drawn
+    DrawRoom();
+    if (instances) {
+        EXPECT_EQ(Pixel(108, 108), kRed);
+        EXPECT_EQ(Pixel(308, 108), kBlue);
+    }
+    EXPECT_EQ(Pixel(130, 108), kGreen);
+    EXPECT_EQ(Pixel(508, 108), tile ? kGreen : kBlue);
+    EXPECT_EQ(Pixel(530, 108), kBlue);
+    EXPECT_EQ(Pixel(108, 300), kGrey);
+    Particle_Quit();
+}
+
+TEST_F(DrawRoomTest, ParticleSystemsMergeWithInstancesByDepth)
+{
+    CheckParticlesByDepth(true, false);
+}
+
+TEST_F(DrawRoomTest, ParticleSystemsMergeWithInstancesAndTilesByDepth)
+{
+    CheckParticlesByDepth(true, true);
+}
+
+TEST_F(DrawRoomTest, ParticleSystemsAreDrawnInARoomWithoutInstances)
+{
+    CheckParticlesByDepth(false, false);
 }
 
 TEST_F(DrawRoomTest, TwoViewsSideBySideScaledIntoTheSurface)

@@ -18,6 +18,7 @@
 #include "Graphics_API/Graphics_GPUState.h"
 #include "Graphics_API/Graphics_Surface.h"
 #include "IO/IO_VirtualButtons.h"
+#include "Particle/Particle_Main.h"
 #include "Room/Room_Class.h"
 #include "Run/Run_Instance.h"
 #include "Run/Run_RoomRequest.h"
@@ -106,6 +107,9 @@ const WiringEntry kWiring[] = {
     BUILT(g_roomHooks.backgroundSize),
     BUILT(g_roomHooks.resetGuiDisplay),
 
+    WAITING(g_particleLayerHooks.addElement, "room layers"),
+    WAITING(g_particleLayerHooks.removeElement, "room layers"),
+
     BUILT(g_windowHooks.requestPause),
     BUILT(g_windowHooks.refreshJoysticks),
     BUILT(g_viewMapHooks.currentRoom),
@@ -174,6 +178,9 @@ const WiringEntry kWiring[] = {
     {"the audio built-ins", [] { int id = -1; return Builtin_Find("audio_debug", &id) && id >= 0; }, nullptr},
     // The text's fallback font, made from the built-in images.
     {"the built-in images' font", [] { return Font_CreateDefault() != nullptr; }, nullptr},
+    // The "Particle.." group of built-ins, and the particle shapes made at graphics start.
+    {"the particle built-ins", [] { int id = -1; return Builtin_Find("effect_clear", &id) && id >= 0; }, nullptr},
+    {"the particle shape textures", [] { return g_particles.shapeTextures[PARTICLE_SHAPE_COUNT - 1] != nullptr; }, nullptr},
     // The "Interaction.." group of built-ins (the high scores' start-up and
     // shutdown are checked by HighScoreRun).
     {"the interaction built-ins", [] { int id = -1; return Builtin_Find("keyboard_check_pressed", &id); }, nullptr},
