@@ -9,6 +9,7 @@
 #include "Graphics_API/Graphics_Colour.h"
 #include "Option/Option_Header.h"
 #include "Particle/Particle_Effect.h"
+#include "Particle/Particle_Slots.h"
 #include "Run/Run_Dispatch.h"
 
 #include <algorithm>
@@ -49,7 +50,8 @@ void AddLayerElement(int32_t index, ParticleSystem& ps)
 
 void RemoveLayerElement(ParticleSystem& ps)
 {
-    if (ps.layerElement != -1 && g_particleLayerHooks.removeElement) g_particleLayerHooks.removeElement(ps.layerElement);
+    if (ps.layerElement != -1 && g_particleLayerHooks.removeElement)
+        g_particleLayerHooks.removeElement(ps.layerElement);
     ps.layerElement = -1;
 }
 
@@ -307,8 +309,7 @@ float Particle_Wiggle(float phase)
 
 ParticleSystem* ParticleSystem_Get(int32_t system)
 {
-    if (system < 0 || size_t(system) >= g_particles.systems.size()) return nullptr;
-    return g_particles.systems[size_t(system)];
+    return ParticleSlot_Get(g_particles.systems, system);
 }
 
 bool ParticleSystem_Exists(int32_t system)
@@ -318,13 +319,10 @@ bool ParticleSystem_Exists(int32_t system)
 
 int32_t ParticleSystem_Create()
 {
-    std::vector<ParticleSystem*>& table = g_particles.systems;
-    size_t slot = 0;
-    while (slot < table.size() && table[slot] != nullptr) ++slot;
-    if (slot == table.size()) table.push_back(nullptr);
-    table[slot] = new ParticleSystem();
-    AddLayerElement(int32_t(slot), *table[slot]);
-    return int32_t(slot);
+    ParticleSystem* ps = new ParticleSystem();
+    const int32_t index = ParticleSlot_Add(g_particles.systems, ps);
+    AddLayerElement(index, *ps);
+    return index;
 }
 
 void ParticleSystem_Clear(int32_t system)

@@ -4,6 +4,7 @@
 #include "Particle/Particle_Main.h"
 
 #include "Particle/Particle_Effect.h"
+#include "Particle/Particle_Slots.h"
 
 #include <cstddef>
 #include <initializer_list>
@@ -21,8 +22,7 @@ void WithType(int32_t index, Change change)
 
 ParticleType* ParticleType_Get(int32_t type)
 {
-    if (type < 0 || size_t(type) >= g_particles.types.size()) return nullptr;
-    return g_particles.types[size_t(type)];
+    return ParticleSlot_Get(g_particles.types, type);
 }
 
 bool ParticleType_Exists(int32_t type)
@@ -32,12 +32,7 @@ bool ParticleType_Exists(int32_t type)
 
 int32_t ParticleType_Create()
 {
-    std::vector<ParticleType*>& table = g_particles.types;
-    size_t slot = 0;
-    while (slot < table.size() && table[slot] != nullptr) ++slot;
-    if (slot == table.size()) table.push_back(nullptr);
-    table[slot] = new ParticleType();
-    return int32_t(slot);
+    return ParticleSlot_Add(g_particles.types, new ParticleType());
 }
 
 void ParticleType_Destroy(int32_t type)

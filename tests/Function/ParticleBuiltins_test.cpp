@@ -84,8 +84,7 @@ TEST_F(ParticleBuiltins, ACallWithTooFewArgumentsIsRefused)
     const double type = Number(CallNamed("part_type_create", {}));
     CallNamed("part_type_life", {Real(type), Real(5)});
     EXPECT_EQ(ParticleType_Get(0)->lifeMin, 100);
-    ASSERT_NE(g_error.last, nullptr);
-    EXPECT_NE(std::string(g_error.last->text).find("part_type_life() - wrong number of arguments"), std::string::npos);
+    EXPECT_NE(g_error.last.find("part_type_life() - wrong number of arguments"), std::string::npos);
 }
 
 TEST_F(ParticleBuiltins, EffectsStartFromTheirBuiltins)

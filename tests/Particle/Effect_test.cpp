@@ -61,7 +61,8 @@ TEST_F(Effects, EachKindCreatesItsParticlesForEachSize)
     };
     for (const Case& c : cases) {
         // Size 5 and -1 are medium.
-        const std::pair<int32_t, int32_t> sizes[] = {{0, c.small}, {1, c.medium}, {2, c.large}, {5, c.medium}, {-1, c.medium}};
+        const std::pair<int32_t, int32_t> sizes[] = {
+            {0, c.small}, {1, c.medium}, {2, c.large}, {5, c.medium}, {-1, c.medium}};
         for (const auto& [size, count] : sizes) {
             Effect_Clear();
             EffectCreate(true, c.kind, 50, 60, size, 0x123456);

@@ -243,7 +243,8 @@ TEST_F(ParticleDrawTest, SpriteParticlesShowTheFrameOfTheirAge)
     // Three 8 × 8 frames: red, green, blue.
     std::vector<uint32_t> strip(24 * 8);
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 24; ++x) strip[size_t(y * 24 + x)] = x < 8 ? 0xFFFF0000u : x < 16 ? 0xFF00FF00u : 0xFF0000FFu;
+        for (int x = 0; x < 24; ++x)
+            strip[size_t(y * 24 + x)] = x < 8 ? 0xFFFF0000u : x < 16 ? 0xFF00FF00u : 0xFF0000FFu;
     SpriteNameMap::Init();
     const int32_t sprite = Sprite_AddNew();
     ASSERT_TRUE(Sprite_ByIndex(sprite)->LoadFromPixels(strip.data(), 24, 8, 3, false, false, false, 4, 4, true));

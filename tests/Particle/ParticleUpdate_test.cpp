@@ -3,7 +3,6 @@
 // death and step spawning, emitters, and the limits that keep a script's
 // counts from exhausting memory or looping without end.
 #include "Base/Console.h"
-#include "Code/RValue.h"
 #include "Graphics_API/Graphics_Colour.h"
 #include "Option/Option_Header.h"
 #include "ParticleFixture.h"
@@ -121,7 +120,8 @@ TEST_F(ParticleRandom, DistributionsGatherInTheMiddleOrAtTheEnds)
         int32_t distribution;
         double middleLow, middleHigh; // share of draws in the middle third
     };
-    const Case cases[] = {{PS_DISTR_LINEAR, 0.30, 0.37}, {PS_DISTR_GAUSSIAN, 0.60, 0.75}, {PS_DISTR_INVGAUSSIAN, 0.0, 0.10}};
+    const Case cases[] = {
+        {PS_DISTR_LINEAR, 0.30, 0.37}, {PS_DISTR_GAUSSIAN, 0.60, 0.75}, {PS_DISTR_INVGAUSSIAN, 0.0, 0.10}};
     for (const Case& c : cases) {
         int middle = 0;
         constexpr int kDraws = 20000;
@@ -357,7 +357,7 @@ TEST_F(ParticleUpdate, AParticleCannotSpawnItsOwnType)
         EXPECT_TRUE(g_error.occurred) << i;
     }
     EXPECT_EQ(ParticleSystem_ParticleCount(s), 1);
-    EXPECT_NE(std::string(g_error.last->text).find("Error: a particle cannot spawn another of the same type"),
+    EXPECT_NE(g_error.last.find("Error: a particle cannot spawn another of the same type"),
               std::string::npos);
 }
 
@@ -381,8 +381,7 @@ TEST_F(ParticleUpdate, AskedCountsAreBoundedNotTrusted)
     const int32_t s = SystemWithType(&type);
     ParticleSystem_CreateParticles(s, 0, 0, type, 2000000000);
     EXPECT_EQ(ParticleSystem_ParticleCount(s), 1000);
-    EXPECT_NE(m_scene.log.Take().find("part_particles_create :: particle system is full, 1999999000 particles not created"),
-              std::string::npos);
+    EXPECT_EQ(m_scene.log.Take(), "part_particles_create :: particle system is full, 1999999000 particles not created\n");
     const int32_t e = ParticleEmitter_Create(s);
     ParticleEmitter_Burst(s, e, type, 5);
     EXPECT_EQ(ParticleSystem_ParticleCount(s), 1000);

@@ -79,6 +79,27 @@ inline DataFile::Writer Build(const Game& game, DataFile::Assembler& assembler)
     return w;
 }
 
+// Assembler text that pushes the listed integers as arguments (the last one
+// first) and calls the routine, leaving its result on the stack.
+inline std::string CallWithInts(const std::string& routine, const std::vector<int>& args)
+{
+    std::string text;
+    for (auto a = args.rbegin(); a != args.rend(); ++a) text += " push.i " + std::to_string(*a) + "\n conv.i.v\n";
+    return text + " call.i " + routine + " " + std::to_string(args.size()) + "\n";
+}
+
+// The call's result printed on the scripts' output.
+inline std::string Printed(const std::string& call)
+{
+    return call + " call.i show_debug_message 1\n popz.v\n";
+}
+
+// The call's result dropped.
+inline std::string Dropped(const std::string& call)
+{
+    return call + " popz.v\n";
+}
+
 // Runs the game headless (it ends after the room's creation code).
 inline Run Play(const ScratchFolder& folder, const Game& game, std::vector<std::string> extra = {})
 {

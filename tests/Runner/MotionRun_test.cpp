@@ -5,29 +5,21 @@
 
 namespace {
 
+using BytecodeGame::CallWithInts;
+using BytecodeGame::Dropped;
 using BytecodeGame::Game;
-
-// Pushes the listed integers as arguments (the last one first) and calls.
-std::string Call(const std::string& routine, std::vector<int> args)
-{
-    std::string text;
-    for (auto a = args.rbegin(); a != args.rend(); ++a) text += " push.i " + std::to_string(*a) + "\n conv.i.v\n";
-    return text + " call.i " + routine + " " + std::to_string(args.size()) + "\n";
-}
-
-std::string Print(const std::string& call)
-{
-    return call + " call.i show_debug_message 1\n popz.v\n";
-}
+using BytecodeGame::Printed;
 
 TEST(MotionRun, GridBuiltinsAnswerInAGameRunByTheRunner)
 {
     ScratchFolder folder;
     Game game;
-    game.code = ".code room_create\n" + Print(Call("mp_grid_create", {0, 0, 10, 10, 16, 16})) +
-                Call("mp_grid_add_cell", {0, 5, 5}) + " popz.v\n" + Print(Call("mp_grid_get_cell", {0, 5, 5})) +
-                Print(Call("mp_grid_get_cell", {0, 4, 5})) + Print(Call("mp_grid_get_cell", {3, 4, 5})) +
-                Print(Call("mp_grid_create", {0, 0, -1, 5, 16, 16})) + " exit.i\n";
+    game.code = ".code room_create\n" + Printed(CallWithInts("mp_grid_create", {0, 0, 10, 10, 16, 16})) +
+                Dropped(CallWithInts("mp_grid_add_cell", {0, 5, 5})) +
+                Printed(CallWithInts("mp_grid_get_cell", {0, 5, 5})) +
+                Printed(CallWithInts("mp_grid_get_cell", {0, 4, 5})) +
+                Printed(CallWithInts("mp_grid_get_cell", {3, 4, 5})) +
+                Printed(CallWithInts("mp_grid_create", {0, 0, -1, 5, 16, 16})) + " exit.i\n";
     game.roomCreation = "room_create";
     const auto run = BytecodeGame::Play(folder, game);
     EXPECT_EQ(run.exitCode, 0) << run.err << run.log;

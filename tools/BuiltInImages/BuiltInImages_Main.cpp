@@ -154,7 +154,8 @@ int main(int argc, char** argv)
     images[BUILTIN_IMAGE_FONT] = Raster::EncodePNG(page.argb.data(), page.width, page.height);
     for (int32_t shape = 0; shape < PARTICLE_SHAPE_IMAGE_COUNT; ++shape) {
         const std::vector<uint32_t> argb = ParticleShapeImage(shape);
-        images[size_t(shape) + 1] = Raster::EncodePNG(argb.data(), PARTICLE_SHAPE_IMAGE_SIDE, PARTICLE_SHAPE_IMAGE_SIDE);
+        images[size_t(shape) + 1] =
+            Raster::EncodePNG(argb.data(), PARTICLE_SHAPE_IMAGE_SIDE, PARTICLE_SHAPE_IMAGE_SIDE);
     }
     std::vector<uint8_t> glyphs;
     for (const Rect& r : rects)
