@@ -85,6 +85,13 @@ double Ease(CInstance* self, CInstance* other, double value, double target, doub
     return eased.Real();
 }
 
+void BuildTiles(CInstance* self, CInstance* other, double x1, double y1, double x2, double y2, double mode)
+{
+    Temp a(x1), b(y1), c(x2), d(y2), m(mode), built;
+    RValue* args[] = {&a, &b, &c, &d, &m};
+    lwl_Script_scr_build(self, other, &built, 5, args);
+}
+
 void Append(CInstance* self, CInstance* other, int32_t listSlot, double value)
 {
     Temp v(value);
@@ -103,13 +110,49 @@ double ListReal(CInstance* self, CInstance* other, int32_t listSlot, double inde
     return ValueToReal(Call(self, other, value, fn::ds_list_find_value, Self(self, listSlot), position));
 }
 
+void ListSet(CInstance* self, CInstance* other, int32_t listSlot, double index, double value)
+{
+    Temp position(index), v(value);
+    Discard(scratch, self, other, fn::ds_list_set, Self(self, listSlot), position, v);
+}
+
+void ListDelete(CInstance* self, CInstance* other, std::initializer_list<int32_t> listSlots, double index)
+{
+    Temp position(index);
+    for (int32_t list : listSlots) Discard(scratch, self, other, fn::ds_list_delete, Self(self, list), position);
+}
+
+double PointDistance(CInstance* self, CInstance* other, double x1, double y1, double x2, double y2)
+{
+    Temp a(x1), b(y1), c(x2), d(y2), distance;
+    return ValueToReal(Call(self, other, distance, fn::point_distance, a, b, c, d));
+}
+
 double Cell(CInstance* self, int32_t gridSlot, double x, double y)
 {
     return ValueToReal(*DsGrid_Get(ValueToInt32(Self(self, gridSlot)), static_cast<int32_t>(x),
                                    static_cast<int32_t>(y)));
 }
 
-void EmitParticle(CInstance* self, CInstance* other, const Particle& p)
+bool CellInside(double x, double y)
+{
+    const double column = std::trunc(x), row = std::trunc(y);
+    return column >= 0 && column < GRID_WIDTH && row >= 0 && row < GRID_HEIGHT;
+}
+
+double CellOr(CInstance* self, int32_t gridSlot, double x, double y, double outside)
+{
+    return CellInside(x, y) ? Cell(self, gridSlot, x, y) : outside;
+}
+
+void SetCell(CInstance* self, int32_t gridSlot, double x, double y, double value)
+{
+    if (!CellInside(x, y)) return;
+    Temp v(value);
+    DsGrid_Set(ValueToInt32(Self(self, gridSlot)), static_cast<int32_t>(x), static_cast<int32_t>(y), v);
+}
+
+void AppendParticle(CInstance* self, CInstance* other, const Particle& p)
 {
     const std::pair<int32_t, double> fields[] = {
         {slot::part_x, p.x},           {slot::part_y, p.y},         {slot::part_xvar, p.xvar},
@@ -119,6 +162,11 @@ void EmitParticle(CInstance* self, CInstance* other, const Particle& p)
         {slot::part_rotvar, p.rotvar},
     };
     for (const auto& [list, value] : fields) Append(self, other, list, value);
+}
+
+void EmitParticle(CInstance* self, CInstance* other, const Particle& p)
+{
+    AppendParticle(self, other, p);
     UserEvent(self, other, 10);
 }
 

@@ -17,6 +17,7 @@
 #include "Support/Support_DsValue.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace Game {
 
@@ -55,6 +56,12 @@ inline bool Greater(double a, double b) { return a - b > MathEpsilon; }
 inline bool Less(double a, double b) { return a - b < -MathEpsilon; }
 inline bool GreaterEqual(double a, double b) { return !Less(a, b); }
 inline bool LessEqual(double a, double b) { return !Greater(a, b); }
+
+// ---------------------------------------------------------------------------
+// The world: 45 x 600 cells of 16 pixels in every grid.
+
+constexpr double CELL = 16;
+constexpr int32_t GRID_WIDTH = 45, GRID_HEIGHT = 600;
 
 // ---------------------------------------------------------------------------
 // Variables.
@@ -114,20 +121,38 @@ bool IsPlaying(CInstance* self, CInstance* other, double sound);
 void StopAllSounds(CInstance* self, CInstance* other);
 // scr_inc(value, target, divisor, snap).
 double Ease(CInstance* self, CInstance* other, double value, double target, double divisor, double snap);
+// scr_build(x1, y1, x2, y2, mode): the tiles of the cells from (x1, y1) to
+// (x2, y2) chosen again.
+void BuildTiles(CInstance* self, CInstance* other, double x1, double y1, double x2, double y2, double mode);
 // ds_list_add of one real.
 void Append(CInstance* self, CInstance* other, int32_t listSlot, double value);
 // ds_list_size, and ds_list_find_value read as a real, of the list in a slot.
 double ListSize(CInstance* self, CInstance* other, int32_t listSlot);
 double ListReal(CInstance* self, CInstance* other, int32_t listSlot, double index);
+// ds_list_set of one real.
+void ListSet(CInstance* self, CInstance* other, int32_t listSlot, double index, double value);
+// ds_list_delete of one index from each list, in the order given: one item
+// of a group of parallel lists.
+void ListDelete(CInstance* self, CInstance* other, std::initializer_list<int32_t> listSlots, double index);
+// point_distance.
+double PointDistance(CInstance* self, CInstance* other, double x1, double y1, double x2, double y2);
 // The cell (x, y) of the grid in a slot, coordinates truncated toward zero.
 double Cell(CInstance* self, int32_t gridSlot, double x, double y);
+// Whether the cell (x, y), truncated toward zero, lies inside the grids.
+bool CellInside(double x, double y);
+// The cell, or `outside` for a cell outside the grid, which is not read.
+double CellOr(CInstance* self, int32_t gridSlot, double x, double y, double outside);
+// Writes a real into a cell inside the grid; a cell outside it is left alone.
+void SetCell(CInstance* self, int32_t gridSlot, double x, double y, double value);
 
 // One particle, its fields in the order of the thirteen particle lists.
 struct Particle {
     double x, y, xvar, yvar, type, alpha, alphavar, bounce, flip, xscale, yscale, rot, rotvar;
 };
-// Appends the particle to the lists, then runs user event 0, which holds the
-// lists to the particle limit.
+// Appends the particle to the lists.
+void AppendParticle(CInstance* self, CInstance* other, const Particle& particle);
+// Appends the particle, then runs user event 0, which holds the lists to the
+// particle limit.
 void EmitParticle(CInstance* self, CInstance* other, const Particle& particle);
 
 } // namespace Game

@@ -1,7 +1,6 @@
 // The stages that place view 0 and shake it: the shake's decay, the tilt,
 // the camera of each phase and the fixed camera of code entry.
 #include "Game_MainStep.h"
-#include "Game_MainWaiting.h"
 
 namespace Game {
 

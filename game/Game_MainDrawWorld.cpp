@@ -16,7 +16,6 @@ ScratchValue scratch;
 
 // The back layer's parallax: 8 pixels each way across and down the view.
 constexpr double PARALLAX_X = 8, PARALLAX_Y = 8;
-constexpr double CELL = 16;
 // Rows in the view's band are drawn: 16r > yv - 32 and 16r < yv + 512.
 constexpr double BAND_ABOVE = 32, BAND_BELOW = 512;
 // The back layer only looks this many rows below the top of the view.
@@ -80,6 +79,12 @@ void SetColour(CInstance* self, CInstance* other, double colour)
 {
     Temp c(colour);
     Discard(scratch, self, other, fn::draw_set_colour, c);
+}
+
+void FilledRectangle(double x1, double y1, double x2, double y2)
+{
+    Draw_Rectangle(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2), static_cast<float>(y2),
+                   false);
 }
 
 void DrawSky(CInstance* self, CInstance* other)
@@ -173,8 +178,7 @@ void DrawRedTint(CInstance* self, CInstance* other)
     const double xv = BuiltinReal(self, var::view_xview, 0), yv = BuiltinReal(self, var::view_yview, 0);
     SetColour(self, other, COLOUR_RED);
     Draw_SetAlpha(0.2f);
-    Draw_Rectangle(static_cast<float>(xv), static_cast<float>(yv), static_cast<float>(xv + 640),
-                   static_cast<float>(yv + 480), false);
+    FilledRectangle(xv, yv, xv + 640, yv + 480);
     Draw_SetAlpha(1);
 }
 
@@ -187,9 +191,8 @@ void DrawSurface(CInstance* self, CInstance* other)
         Temp x(ListReal(self, other, slot::sur_bubble_x, i)), y(ListReal(self, other, slot::sur_bubble_y, i));
         Discard(scratch, self, other, fn::draw_circle, x, y, radius, filled);
     }
-    Draw_Rectangle(0, static_cast<float>(LAVA_TOP + SelfReal(self, slot::win_lower)),
-                   static_cast<float>(BuiltinReal(self, var::room_width)),
-                   static_cast<float>(BuiltinReal(self, var::room_height)), false);
+    FilledRectangle(0, LAVA_TOP + SelfReal(self, slot::win_lower), BuiltinReal(self, var::room_width),
+                    BuiltinReal(self, var::room_height));
 }
 
 } // namespace Game

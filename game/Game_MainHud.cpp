@@ -22,12 +22,6 @@ constexpr int32_t ALIGN_LEFT = 0, ALIGN_CENTRE = 1, ALIGN_RIGHT = 2;
 
 RValue lineWidth = Real(2), filled = Real(0), markerRadius = Real(4);
 
-void Rectangle(double x1, double y1, double x2, double y2)
-{
-    Draw_Rectangle(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2), static_cast<float>(y2),
-                   false);
-}
-
 void Line(CInstance* self, CInstance* other, double x1, double y1, double x2, double y2)
 {
     Temp a(x1), b(y1), c(x2), d(y2);
@@ -59,9 +53,9 @@ void DrawHud(CInstance* self, CInstance* other)
     Draw_SetAlpha(1);
     if (Greater(chaX, BuiltinReal(self, var::room_width) - NEAR_EDGE)) Draw_SetAlpha(FADED);
     SetColour(self, other, COLOUR_BLACK);
-    Rectangle(xv + 618, yv + 2, xv + 638, yv + 478);
+    FilledRectangle(xv + 618, yv + 2, xv + 638, yv + 478);
     SetColour(self, other, COLOUR_YELLOW);
-    Rectangle(xv + 622, yv + 6, xv + 634, yv + 474);
+    FilledRectangle(xv + 622, yv + 6, xv + 634, yv + 474);
     SetColour(self, other, COLOUR_BLACK);
     Temp markerX(xv + 628), markerY(yv + marker);
     Discard(scratch, self, other, fn::draw_circle, markerX, markerY, markerRadius, filled);
@@ -83,18 +77,18 @@ void DrawHud(CInstance* self, CInstance* other)
     Draw_SetAlpha(1);
     if (Less(chaX, NEAR_EDGE)) Draw_SetAlpha(FADED);
     SetColour(self, other, COLOUR_BLACK);
-    Rectangle(xv + 2, yv + 2, xv + 22, yv + 478);
+    FilledRectangle(xv + 2, yv + 2, xv + 22, yv + 478);
     SetColour(self, other, COLOUR_GREEN);
-    if (Alive(self)) Rectangle(xv + 6, yv + 6 + 468 * damage / limit, xv + 18, yv + 474);
+    if (Alive(self)) FilledRectangle(xv + 6, yv + 6 + 468 * damage / limit, xv + 18, yv + 474);
     SetColour(self, other, COLOUR_BLACK);
 
     if (ValueCompare(Self(self, slot::rof_i), Self(self, slot::rof), MathEpsilon) < 0) {
         SetColour(self, other, COLOUR_BLACK);
         Draw_SetAlpha(1);
-        Rectangle(chaX + 16, chaY - 16, chaX + 24, chaY + 16);
+        FilledRectangle(chaX + 16, chaY - 16, chaX + 24, chaY + 16);
         SetColour(self, other, COLOUR_LIME);
         const double loaded = SelfReal(self, slot::rof_i) / SelfReal(self, slot::rof);
-        Rectangle(chaX + 18, chaY + 14 - 28 * loaded, chaX + 22, chaY + 14);
+        FilledRectangle(chaX + 18, chaY + 14 - 28 * loaded, chaX + 22, chaY + 14);
     }
 }
 

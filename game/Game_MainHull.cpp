@@ -3,7 +3,6 @@
 // drain in the shaft, the destruction at the damage limit, and the cheat.
 #include "Function/Function_Math.h"
 #include "Game_MainStep.h"
-#include "Game_Routines.h"
 
 #include <cmath>
 
@@ -13,23 +12,19 @@ namespace {
 
 ScratchValue scratch;
 
-constexpr double CELL = 16;
-constexpr int32_t GRID_WIDTH = 45, GRID_HEIGHT = 600;
 constexpr double RAM_SPEED = 3, RAM_RADIUS = 2, REBUILD_REACH = 3;
 constexpr int RAM_FLECKS = 32;
 constexpr double EXPLOSIONS[] = {sound::sfx_ex_1, sound::sfx_ex_2, sound::sfx_ex_3};
 
-RValue emptyCell = Real(0), rebuildMode = Real(0);
+RValue emptyCell = Real(0);
 RValue speedLow = Real(-3), speedHigh = Real(3);
 RValue boomChoices[] = {Real(0), Real(1), Real(2)};
 
 // Whether the ship's cell is solid; a ship outside the grid touches nothing.
 bool TouchesSolid(CInstance* self)
 {
-    const double column = std::trunc(SelfReal(self, slot::cha_x) / CELL);
-    const double row = std::trunc(SelfReal(self, slot::cha_y) / CELL);
-    if (column < 0 || column >= GRID_WIDTH || row < 0 || row >= GRID_HEIGHT) return false;
-    return Greater(Cell(self, slot::type_grid, column, row), 0);
+    return Greater(CellOr(self, slot::type_grid, SelfReal(self, slot::cha_x) / CELL, SelfReal(self, slot::cha_y) / CELL, 0),
+                   0);
 }
 
 // A hole of radius 2 cells around the ship, whatever the cells were, with
@@ -39,10 +34,8 @@ void RamHole(CInstance* self, CInstance* other)
     const double chaX = SelfReal(self, slot::cha_x), chaY = SelfReal(self, slot::cha_y);
     Temp cx(chaX / CELL), cy(chaY / CELL), radius(RAM_RADIUS);
     Discard(scratch, self, other, fn::ds_grid_set_disk, Self(self, slot::type_grid), cx, cy, radius, emptyCell);
-    Temp x1(cx.Real() - REBUILD_REACH), y1(cy.Real() - REBUILD_REACH);
-    Temp x2(cx.Real() + REBUILD_REACH), y2(cy.Real() + REBUILD_REACH), built;
-    RValue* buildArgs[] = {&x1, &y1, &x2, &y2, &rebuildMode};
-    lwl_Script_scr_build(self, other, &built, 5, buildArgs);
+    BuildTiles(self, other, cx.Real() - REBUILD_REACH, cy.Real() - REBUILD_REACH, cx.Real() + REBUILD_REACH,
+               cy.Real() + REBUILD_REACH, 0);
     for (int i = 0; i < RAM_FLECKS; ++i) {
         // The random numbers are drawn in this order: length and direction
         // of x, then of y, then the rest.

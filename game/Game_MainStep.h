@@ -1,7 +1,8 @@
 // obj_main's step event as its ordered stages. Every stage tests its own
 // condition; a stage that ends the step answers false and the stages after
 // it wait for the next step. The stages live in files by concern: phases and
-// keys, steering, the hull, the camera; those not built yet do nothing.
+// keys, steering, the hull, the camera, the scenery, the missiles, the rocks
+// and the particles.
 #pragma once
 
 #include "Game_Code.h"
@@ -76,5 +77,43 @@ bool Shake(CInstance* self, CInstance* other, StepLocals& locals);           // 
 bool Tilt(CInstance* self, CInstance* other, StepLocals& locals);            // 16
 bool Camera(CInstance* self, CInstance* other, StepLocals& locals);          // 25
 bool CodeEntryCamera(CInstance* self, CInstance* other, StepLocals& locals); // 31, with the panel slide
+
+// Scene effects.
+bool WinTremor(CInstance* self, CInstance* other, StepLocals& locals);           // 2
+bool CloudDrift(CInstance* self, CInstance* other, StepLocals& locals);          // 3
+bool BombFall(CInstance* self, CInstance* other, StepLocals& locals);            // 5
+bool PanelFrame(CInstance* self, CInstance* other, StepLocals& locals);          // 6
+bool HoleFrame(CInstance* self, CInstance* other, StepLocals& locals);           // 8
+bool CodePanelFade(CInstance* self, CInstance* other, StepLocals& locals);       // 9
+bool FlashAfterCountdown(CInstance* self, CInstance* other, StepLocals& locals); // 11
+bool EndBannerFade(CInstance* self, CInstance* other, StepLocals& locals);       // 14
+bool Splash(CInstance* self, CInstance* other, StepLocals& locals);              // 15
+bool HelicopterFrame(CInstance* self, CInstance* other, StepLocals& locals);     // 17
+bool EndBannerSway(CInstance* self, CInstance* other, StepLocals& locals);       // 18
+bool SurfaceBubbles(CInstance* self, CInstance* other, StepLocals& locals);      // 19
+// The panel eases toward its resting place (second half of stage 31).
+void PanelSlide(CInstance* self, CInstance* other);
+
+// Stage 42 and the stages after it, in this order; a missile that bursts
+// ends the step.
+bool MissileFlight(CInstance* self, CInstance* other, StepLocals& locals);
+bool SandCollapse(CInstance* self, CInstance* other, StepLocals& locals);
+bool FallingBigRocks(CInstance* self, CInstance* other, StepLocals& locals);
+bool FallingExplosiveRocks(CInstance* self, CInstance* other, StepLocals& locals);
+bool ParticleUpdate(CInstance* self, CInstance* other, StepLocals& locals);
+bool TitleLavaLayers(CInstance* self, CInstance* other, StepLocals& locals);
+bool WinDeparture(CInstance* self, CInstance* other, StepLocals& locals);
+
+// An explosive rock blows up: it empties a disk of 8 cells, hurts and pushes
+// a ship within 144 pixels, shakes the screen and leaves its lists. A rock a
+// missile set off is always heard; one that landed only within 640 pixels
+// of the ship.
+enum class Detonation { ByMissile, ByLanding };
+void Detonate(CInstance* self, CInstance* other, const StepLocals& locals, double rock, Detonation cause);
+
+// A blast at (x, y) within `reach` pixels of the ship: damage `base` less
+// the distance (plus the difficulty's extra), and a push toward the blast
+// of at most 1 pixel a step, the closer the stronger.
+void BlastHitsShip(CInstance* self, CInstance* other, double x, double y, double reach, double base);
 
 } // namespace Game

@@ -26,10 +26,8 @@ constexpr Difficulty DIFFICULTIES[] = {
     {4000, 6, 256, 15, 40, 6, 128, 24, 40},
 };
 
-// The world: 45 x 600 cells of 16 pixels; the room covers 44 x 400 of them.
-constexpr int32_t GRID_WIDTH = 45, GRID_HEIGHT = 600;
+// The room covers 44 x 400 of the world's cells.
 constexpr double ROOM_COLUMNS = 44, ROOM_ROWS = 400;
-constexpr double CELL = 16;
 
 // Cell types.
 constexpr double EMPTY = 0, DIRT = 1, SAND = 2, ROCK = 3, OBSIDIAN = 4, WALL = 5;

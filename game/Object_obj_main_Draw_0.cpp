@@ -1,5 +1,4 @@
 #include "Game_MainDraw.h"
-#include "Game_MainWaiting.h"
 #include "Game_Routines.h"
 #include "Graphics_API/Graphics_Primitives.h"
 

@@ -1,5 +1,4 @@
 #include "Game_MainStep.h"
-#include "Game_MainWaiting.h"
 #include "Game_Routines.h"
 
 namespace Game {
@@ -7,6 +6,18 @@ namespace Game {
 StepTrace g_stepTrace;
 
 namespace {
+
+// Missile flight and everything after it, in order.
+constexpr Stage LATER_STAGES[] = {
+    MissileFlight, SandCollapse, FallingBigRocks, FallingExplosiveRocks, ParticleUpdate, TitleLavaLayers, WinDeparture,
+};
+
+bool MissilesAndLater(CInstance* self, CInstance* other, StepLocals& locals)
+{
+    for (Stage stage : LATER_STAGES)
+        if (!stage(self, other, locals)) return false;
+    return true;
+}
 
 struct NumberedStage {
     int32_t number;
@@ -30,8 +41,9 @@ constexpr NumberedStage STAGES[] = {
 
 } // namespace
 
-// obj_main's step: the run's phases, the ship, the hull and the camera, one
-// stage after the other until a stage ends the step.
+// obj_main's step: the run's phases, the scenery, the ship, the hull, the
+// camera, the missiles, the rocks and the particles, one stage after the
+// other until a stage ends the step.
 void lwl_Object_obj_main_Step_0(CInstance* self, CInstance* other)
 {
     TraceFrame frame("lwl_Object_obj_main_Step_0");

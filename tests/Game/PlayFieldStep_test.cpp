@@ -182,7 +182,7 @@ TEST_F(PlayField, TheHelicopterBringsTheShipWhichFallsAndDivesIntoTheShaft)
     EXPECT_EQ(dived.backgroundColour, 128);
     EXPECT_EQ(dived.displayPanel, 1);
     EXPECT_EQ(dived.sprPanel, sprite::spr_panel_escape);
-    EXPECT_EQ(dived.panelY, -96);
+    EXPECT_EQ(dived.panelY, -96 + (128 + 96) / 8.0) << "the panel starts at -96 and slides 1/8 of the way in";
     // From then on the view follows the ship as it was before it moved.
     for (int step = dive + 1; step <= 560; ++step)
         ASSERT_EQ(At(step).viewY, float(At(step - 1).chaY - 240)) << step;
@@ -217,9 +217,16 @@ TEST_F(PlayField, TheShipSteersWithThrustAndDampingWithinTheRoomAndTheGunFollows
         step.click = true;
     }
     std::map<int, std::pair<double, double>> mouse;
+    // Missiles in flight after each step, taken away then, so that no blast
+    // pushes the ship or shakes the view in this test.
+    std::map<int, int> missilesFlying;
     ASSERT_EQ(Run(input, Settings{.skipApproach = true},
                   [&](CInstance* self, int, int step) {
                       mouse[step] = {BuiltinReal(self, var::mouse_x), BuiltinReal(self, var::mouse_y)};
+                      missilesFlying[step] = ListSize(self, slot::missile_x);
+                      for (int32_t list : {slot::missile_id, slot::missile_x, slot::missile_y, slot::missile_angle,
+                                           slot::missile_image})
+                          g_DsListPool.Get(int32_t(Slot(self, list)))->Clear();
                   }),
               0)
         << log;
@@ -251,10 +258,10 @@ TEST_F(PlayField, TheShipSteersWithThrustAndDampingWithinTheRoomAndTheGunFollows
         x += h;
         const double y = p.chaY + v;
         double rof = p.rofI + 1;
-        int missiles = p.missiles;
+        int missiles = 0;
         if (rof >= 20) {
             rof = 0;
-            ++missiles;
+            missiles = 1;
         }
         const float target = Math_PointDirection(float(x), float(y), float(mouse[k].first), float(mouse[k].second));
         ASSERT_DOUBLE_EQ(n.hspeed, h) << k;
@@ -264,7 +271,7 @@ TEST_F(PlayField, TheShipSteersWithThrustAndDampingWithinTheRoomAndTheGunFollows
         ASSERT_DOUBLE_EQ(n.currentAngle, current) << k;
         ASSERT_DOUBLE_EQ(n.targetAngle, target) << k;
         ASSERT_EQ(n.rofI, rof) << k;
-        ASSERT_EQ(n.missiles, missiles) << k;
+        ASSERT_EQ(missilesFlying[k], missiles) << k;
         ASSERT_EQ(n.damage, p.damage) << "no contact and no drain in the tutorial, step " << k;
         // The view follows the ship as it was before it moved, inside the
         // room, 64 pixels across the room's width.
@@ -272,8 +279,8 @@ TEST_F(PlayField, TheShipSteersWithThrustAndDampingWithinTheRoomAndTheGunFollows
         ASSERT_EQ(n.viewX, float(std::clamp(p.chaX, 4.0, 700.0) / 672 * 64)) << k;
     }
     EXPECT_GT(sideHolds, 0) << "the ship reached the right side and was held there";
-    EXPECT_EQ(At(dive + 1).missiles, 1) << "the first missile leaves on the first step in the shaft";
-    EXPECT_EQ(At(dive + 21).missiles, 2);
+    EXPECT_EQ(missilesFlying[dive + 1], 1) << "the first missile leaves on the first step in the shaft";
+    EXPECT_EQ(missilesFlying[dive + 21], 1);
     EXPECT_EQ(At(end).hspeed, 0) << "damping stops the ship";
 }
 
@@ -733,7 +740,7 @@ TEST_F(PlayField, TheBottomOpensCodeEntryAndTheCountdownRunsOut)
     EXPECT_EQ(arrived.input, 1);
     EXPECT_EQ(arrived.sprPanel, sprite::spr_panel_ui);
     EXPECT_EQ(arrived.displayPanel, 1);
-    EXPECT_EQ(arrived.panelY, -96);
+    EXPECT_EQ(arrived.panelY, -96 + (192 + 96) / 8.0) << "the code panel rests further in";
     EXPECT_EQ(arrived.viewY, 5920.0f) << "the view rests on the bottom, unshaken";
     EXPECT_EQ(At(dive + 3).chaX, 300 + 52.0 / 32) << "drawn toward the middle";
 
