@@ -130,7 +130,7 @@ TEST(MissileBlast, WearsItsDiskBreaksCellsAndQueuesSand)
         EXPECT_EQ(Size(self, slot::part_x), 1 + 8 * broken) << "the trail and 8 particles a broken cell";
         int flecks = 0, smoke = 0;
         for (int i = 1; i < Size(self, slot::part_x); ++i) {
-            const bool fleck = Item(self, slot::part_type, i) == sprite::spr_fleck;
+            const bool fleck = Item(self, slot::part_type, i) == double(sprite::spr_fleck);
             flecks += fleck;
             smoke += !fleck;
             EXPECT_EQ(fleck, i % 2 == 1) << "debris and smoke interleave";
@@ -275,8 +275,9 @@ TEST(SandCollapse, CrumblesAPartOfTheQueueEachStep)
         const int pairs[][2] = {{20, 21}, {18, 19}, {22, 23}, {16, 17}, {24, 25}};
         for (int step = 1; step <= 11; ++step) {
             SandCollapse(self, self, locals);
-            if (step <= 5)
+            if (step <= 5) {
                 for (int c : pairs[step - 1]) EXPECT_EQ(CellAt(self, slot::type_grid, c, 100), 0) << step << ": " << c;
+            }
             EXPECT_EQ(CountType(self, 2, 10, 100, 30, 100), std::max(0, 21 - 2 * step)) << step;
         }
 

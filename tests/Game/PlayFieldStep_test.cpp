@@ -407,6 +407,9 @@ TEST_F(PlayField, StagesKeepTheirEdgeCases)
                       // Terrain contact: outside the grid nothing; a slow touch
                       // costs hull and bounces; a fast one digs any cell within
                       // 2 cells and throws up 32 flecks; a wreck stops.
+                      // No particle limit: every fleck is counted, however
+                      // many particles the missiles of the run left.
+                      SetSetting(slot::p_l, 999999);
                       const int32_t types = int32_t(get(slot::type_grid));
                       auto cell = [&](int c, int r) { return ValueToReal(*DsGrid_Get(types, c, r)); };
                       auto fill = [&](double type) {
