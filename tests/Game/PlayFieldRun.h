@@ -8,6 +8,8 @@
 
 #include "GameRun.h"
 #include "Game_MainStep.h"
+#include "Support/Support_DsList.h"
+#include "Support/Support_DsPool.h"
 
 #include <functional>
 #include <string>
@@ -22,6 +24,9 @@ struct Settings {
     // The helicopter starts over the middle: the ship is let go in the
     // first step instead of the 409th.
     bool skipApproach = false;
+    // The generated boulders and explosive rocks are kept; without them
+    // nothing falls, blows up or shakes the view unless the test places it.
+    bool rocks = false;
 };
 
 using StepObserver = std::function<void(CInstance* self, int game, int step)>;
@@ -92,6 +97,11 @@ inline int Play(const std::vector<GameRun::InputStep>& input, const Settings& se
         ++s_game;
         s_step = 0;
         if (s_settings.skipApproach) SetSelf(self, slot::intro_x, BuiltinReal(self, var::room_width) / 2);
+        if (!s_settings.rocks)
+            for (int32_t list : {slot::bigrock_x, slot::bigrock_y, slot::bigrock_fall, slot::bigrock_speed,
+                                 slot::exprock_x, slot::exprock_y, slot::exprock_hp, slot::exprock_fall,
+                                 slot::exprock_speed})
+                g_DsListPool.Get(int32_t(Slot(self, list)))->Clear();
     };
     GameRun::afterMainStep = [](CInstance* self) {
         if (Slot(self, slot::intro) == 1) {
