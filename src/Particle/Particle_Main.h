@@ -9,6 +9,8 @@
 // position is added only when drawing. Main thread only.
 #pragma once
 
+#include "Particle/Particle_Slots.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -157,8 +159,12 @@ float Particle_Wiggle(float phase);
 int32_t ParticleType_Create();
 void ParticleType_Destroy(int32_t type);
 bool ParticleType_Exists(int32_t type);
-// The type, or null when the index names none.
-ParticleType* ParticleType_Get(int32_t type);
+// The type, or null when the index names none (inline: every particle's
+// update and drawing looks its type up).
+inline ParticleType* ParticleType_Get(int32_t type)
+{
+    return ParticleSlot_Get(g_particles.types, type);
+}
 // Every field back to its default except the additive flag.
 void ParticleType_Clear(int32_t type);
 void ParticleType_Shape(int32_t type, int32_t shape);
@@ -195,7 +201,10 @@ int32_t ParticleSystem_Create();
 void ParticleSystem_Destroy(int32_t system);
 bool ParticleSystem_Exists(int32_t system);
 // The system, or null when the index names none.
-ParticleSystem* ParticleSystem_Get(int32_t system);
+inline ParticleSystem* ParticleSystem_Get(int32_t system)
+{
+    return ParticleSlot_Get(g_particles.systems, system);
+}
 // Particles and emitters freed, settings back to their defaults, layer element removed.
 void ParticleSystem_Clear(int32_t system);
 void ParticleSystem_DrawOrder(int32_t system, bool oldToNew);

@@ -9,7 +9,6 @@
 #include "Graphics_API/Graphics_Colour.h"
 #include "Option/Option_Header.h"
 #include "Particle/Particle_Effect.h"
-#include "Particle/Particle_Slots.h"
 #include "Run/Run_Dispatch.h"
 
 #include <algorithm>
@@ -22,6 +21,7 @@ ParticleLayerHooks g_particleLayerHooks;
 namespace {
 
 constexpr double kDegreesToRadians = 3.14159265358979323846 / 180.0;
+constexpr float kDegreesToRadiansF = float(kDegreesToRadians);
 
 // A point of the rejection sampling on [−3, 3) under the bell curve.
 double GaussianDraw()
@@ -249,9 +249,9 @@ void UpdateMotion(ParticleSystem& ps)
             direction += type->direction.wiggle * Particle_Wiggle(float((p.age + 3 * p.seed) % 24) / 6.0f);
         if (type->speed.wiggle != 0)
             speed += type->speed.wiggle * Particle_Wiggle(float((p.age + 4 * p.seed) % 20) / 5.0f);
-        const double moving = direction * kDegreesToRadians;
-        p.x += float(std::cos(moving) * speed);
-        p.y -= float(std::sin(moving) * speed);
+        const float moving = direction * kDegreesToRadiansF;
+        p.x += std::cos(moving) * speed;
+        p.y -= std::sin(moving) * speed;
     }
 }
 
@@ -306,11 +306,6 @@ float Particle_Wiggle(float phase)
 
 // ---------------------------------------------------------------------------
 // Systems.
-
-ParticleSystem* ParticleSystem_Get(int32_t system)
-{
-    return ParticleSlot_Get(g_particles.systems, system);
-}
 
 bool ParticleSystem_Exists(int32_t system)
 {

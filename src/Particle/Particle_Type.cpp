@@ -4,7 +4,6 @@
 #include "Particle/Particle_Main.h"
 
 #include "Particle/Particle_Effect.h"
-#include "Particle/Particle_Slots.h"
 
 #include <cstddef>
 #include <initializer_list>
@@ -19,11 +18,6 @@ void WithType(int32_t index, Change change)
 }
 
 } // namespace
-
-ParticleType* ParticleType_Get(int32_t type)
-{
-    return ParticleSlot_Get(g_particles.types, type);
-}
 
 bool ParticleType_Exists(int32_t type)
 {
