@@ -119,10 +119,14 @@ int32_t MakeRoom(ParticleSystem& ps, int32_t number)
     const size_t needed = size_t(ps.count) + size_t(std::max(wanted, 0));
     if (needed > ps.particles.size()) {
         const size_t grown = std::max({needed, ps.particles.size() + 100, ps.particles.size() * 3 / 2});
-        try {
-            ps.particles.resize(std::min(grown, size_t(g_particles.particleLimit)));
-        } catch (const std::bad_alloc&) {
-            // What memory gave is kept; the creation is cut to it.
+        // The roomier size first, then just what is needed; when memory gives
+        // neither, the list stays and the creation is cut to it.
+        for (const size_t size : {std::min(grown, size_t(g_particles.particleLimit)), needed}) {
+            try {
+                ps.particles.resize(size);
+                break;
+            } catch (const std::bad_alloc&) {
+            }
         }
     }
     const int32_t room = std::min(wanted, int32_t(ps.particles.size()) - ps.count);
