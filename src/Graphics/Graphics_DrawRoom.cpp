@@ -3,6 +3,7 @@
 #include "Background/Background_Main.h"
 #include "Base/Error.h"
 #include "Graphics/Graphics_Camera.h"
+#include "Graphics/Graphics_DrawLayers.h"
 #include "Graphics/Graphics_ViewMouseMap.h"
 #include "Graphics/Graphics_Views.h"
 #include "Graphics/Graphics_Window.h"
@@ -14,6 +15,7 @@
 #include "Option/Option_Header.h"
 #include "Option/Option_RunnerState.h"
 #include "Particle/Particle_Main.h"
+#include "Room/Room_Layers.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Dispatch.h"
 #include "Sprite/Sprite_Main.h"
@@ -107,6 +109,7 @@ bool PerformForInstances(int32_t type, int32_t number, bool clear)
 {
     bool cleared = false;
     if (g_currentRoom.room == nullptr) return false;
+    if (Layer_RoomHasLayers(g_currentRoom.room)) return Draw_LayerInstancesEvent(type, number, clear);
     for (CInstance* i = FirstDrawn(g_currentRoom.room); i != nullptr;) {
         CInstance* next = i->m_previous;
         if (IsDrawn(i) && i->m_object != nullptr && Object_HasEvent(i->m_object, type, number)) {
@@ -271,7 +274,7 @@ void DrawRoom()
     if (g_NewBehaviour) Graphics_Set3DMode(mode3D);
     if (s.inUse) Surface_SetTarget(0, g_applicationSurface.id);
     Draw_UpdateViews();
-    if (room->m_layers == nullptr) room->SortTiles();
+    if (!Layer_RoomHasLayers(room)) room->SortTiles();
 
     if (room->m_viewsEnabled) {
         if (room->m_clearViewBackground) ClearWithWindowColour();
@@ -332,14 +335,18 @@ void DrawTheRoom(IntRect rect)
     if (room->m_drawBackgroundColour) flags |= kClearColour;
     if (flags != 0) Device_Clear(room->m_colour | 0xFF000000u, 1.0f, 0, flags | kClearDepth | kClearStencil);
     Draw_InstancesEvent(rect, 8, 72);
-    Graphics_SetDepth(12000);
-    DrawBackgroundSlots(room, rect, false);
-    // With neither tiles nor instances the first walk draws the particle systems alone.
-    if (room->m_tileCount > 0 || room->m_active.head == nullptr) Draw_TilesInstancesAndParticles(rect);
-    else if (ParticleSystem_MaxDrawDepth() > PARTICLE_NO_DEPTH) Draw_InstancesAndParticles(rect);
-    else Draw_InstancesByDepth(rect);
-    Graphics_SetDepth(-12000);
-    DrawBackgroundSlots(room, rect, true);
+    if (Layer_RoomHasLayers(room)) {
+        Draw_RoomLayers(rect);
+    } else {
+        Graphics_SetDepth(12000);
+        DrawBackgroundSlots(room, rect, false);
+        // With neither tiles nor instances the first walk draws the particle systems alone.
+        if (room->m_tileCount > 0 || room->m_active.head == nullptr) Draw_TilesInstancesAndParticles(rect);
+        else if (ParticleSystem_MaxDrawDepth() > PARTICLE_NO_DEPTH) Draw_InstancesAndParticles(rect);
+        else Draw_InstancesByDepth(rect);
+        Graphics_SetDepth(-12000);
+        DrawBackgroundSlots(room, rect, true);
+    }
     Graphics_SetDepth(-13000);
     Draw_InstancesEvent(rect, 8, 73);
 }

@@ -264,7 +264,7 @@ bool RoomObject::Load(uint32_t at)
 
     if (format >= 2) {
         if (!DataFile_CheckArray(at, 23, 4, "room record")) return false;
-        if (g_roomHooks.layerLoadFromRoomData) g_roomHooks.layerLoadFromRoomData(this, word(88));
+        if (g_roomHooks.layerLoadFromRoomData && !g_roomHooks.layerLoadFromRoomData(this, word(88))) return false;
     }
     return true;
 }

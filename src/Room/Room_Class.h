@@ -12,6 +12,7 @@
 class CCode;
 class CInstance;
 class IBuffer;
+struct RoomLayers;
 
 constexpr int ROOM_BACKGROUND_SLOTS = 8;
 constexpr int ROOM_VIEW_SLOTS = 8;
@@ -163,11 +164,8 @@ public:
     RoomTile* m_tiles = nullptr;
     char* m_name = nullptr;
     uint8_t m_madeAtRunTime = 0;
-    // Owned by the layer system.
-    void* m_layers = nullptr;
-    void* m_layerIdMap = nullptr;
-    void* m_elementIdMap = nullptr;
-    void* m_layerExtra = nullptr;
+    // The layers, their id maps and lookup cache (made and freed by the layer hooks).
+    RoomLayers* m_layers = nullptr;
 
 private:
     void MakeTilesFromRecords(const RoomRecordData& data);
@@ -184,7 +182,7 @@ struct RoomHooks {
     void (*layerInitMaps)(RoomObject* room, int32_t capacity);
     void (*layerFreeRoom)(RoomObject* room);
     void (*layerFreeMaps)(RoomObject* room);
-    void (*layerLoadFromRoomData)(RoomObject* room, uint32_t layerRecordsOffset);
+    bool (*layerLoadFromRoomData)(RoomObject* room, uint32_t layerRecordsOffset); // false: damaged
     void (*layerCopyRoomLayers)(RoomObject* destination, const RoomObject* source);
     void (*layerAddInstance)(RoomObject* room, CInstance* instance);
     void (*layerCreateInstanceElement)(RoomObject* room, void* layer, CInstance* instance);

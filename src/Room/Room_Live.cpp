@@ -86,6 +86,9 @@ void RoomObject::CopyFrom(const RoomObject* source, bool instantiate)
         m_data = source->m_data;
     }
 
+    // The layers come first: the instances made below take the layer that
+    // holds their id.
+    if (g_roomHooks.layerCopyRoomLayers) g_roomHooks.layerCopyRoomLayers(this, source);
     if (instantiate && source->m_data) {
         MakeTilesFromRecords(*source->m_data);
         Instantiate(*source->m_data);
@@ -106,7 +109,6 @@ void RoomObject::CopyFrom(const RoomObject* source, bool instantiate)
         copy->m_onDeactivatedList = 1;
         InstanceMap::Insert(copy->id, copy);
     }
-    if (g_roomHooks.layerCopyRoomLayers) g_roomHooks.layerCopyRoomLayers(this, source);
 }
 
 void RoomObject::Instantiate(const RoomRecordData& data)

@@ -4,6 +4,7 @@
 #include "Code/Code_Variable.h"
 #include "Graphics/Graphics_Window.h"
 #include "Object/Object_Main.h"
+#include "Room/Room_Layers.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Frame.h"
 #include "Run/Run_Collision.h"
@@ -109,6 +110,7 @@ void Instances_RegisterModule()
 {
     Object_RegisterReaders();
     Room_RegisterReaders();
+    Layer_InstallHooks();
     TimeLine_RegisterReaders();
     Instances_InstallLookups();
     Collision_InstallHooks();

@@ -26,7 +26,7 @@
 #include "Particle/Particle_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Platform_Environment.h"
-#include "Room/Room_Layers_Entry.h"
+#include "Room/Room_Layers.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Event.h"
 #include "Run/Run_GameLoad_Entry.h"

@@ -7,6 +7,7 @@
 #include "Graphics_API/Graphics_GPUState.h"
 #include "Graphics_API/Graphics_Surface.h"
 #include "Platform/MemoryManager.h"
+#include "Room/Room_Layers.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Frame.h"
 #include "Run/Run_InstanceMap.h"
@@ -36,7 +37,7 @@ const ProgramTable PROGRAM_TABLES[] = {
     {"global flag table of variables", nullptr, Variable_FreeGlobalFlags},
     {"instance-id map", nullptr, InstanceMap::Release},
     {"script-object registry", ScriptObjectRegistry_Init, ScriptObjectRegistry_Release},
-    {"room-layer element pools", nullptr, nullptr},
+    {"room-layer element pools", Layer_ResetState, Layer_FreePools},
     {"consoles", nullptr, nullptr},
     {"memory-manager pool bookkeeping", SetUpMemoryManager, nullptr},
     {"render-state cache and draw state", GPUState::Reset, nullptr},

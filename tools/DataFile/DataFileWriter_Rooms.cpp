@@ -60,6 +60,60 @@ void RecordList(ChunkBuilder& c, const std::vector<Spec>& specs, Body body)
     }
 }
 
+void TileRecord(ChunkBuilder& c, const RoomTileSpec& t)
+{
+    c.I32(t.x).I32(t.y).I32(t.background).I32(t.sourceX).I32(t.sourceY).I32(t.width).I32(t.height);
+    c.I32(t.depth).I32(t.id).F32(t.xscale).F32(t.yscale).U32(t.colour);
+}
+
+ChunkBuilder& OptionalText(ChunkBuilder& c, const std::string& text)
+{
+    return text.empty() ? c.NoText() : c.Text(text);
+}
+
+// An offset to a record list written later, or 0 for an empty one.
+template <class Spec>
+size_t ListSlot(ChunkBuilder& c, const std::vector<Spec>& specs)
+{
+    if (specs.empty()) {
+        c.U32(0);
+        return SIZE_MAX;
+    }
+    return c.LocalSlot();
+}
+
+void LayerRecord(ChunkBuilder& c, const RoomLayerSpec& l)
+{
+    OptionalText(c, l.name).I32(l.id).U32(l.type).I32(l.depth).F32(l.xOffset).F32(l.yOffset).F32(l.hspeed);
+    c.F32(l.vspeed).U32(l.visible);
+    switch (l.type) {
+    case RoomLayerSpec::BACKGROUND:
+        c.U32(l.backgroundVisible).U32(l.foreground).I32(l.sprite).U32(l.htiled).U32(l.vtiled).U32(l.stretch);
+        c.U32(l.colour).F32(l.imageIndex).F32(l.imageSpeed);
+        break;
+    case RoomLayerSpec::INSTANCES:
+        c.U32(static_cast<uint32_t>(l.instances.size()));
+        for (int32_t id : l.instances) c.I32(id);
+        break;
+    case RoomLayerSpec::ASSETS: {
+        const size_t tiles = ListSlot(c, l.tiles), sprites = ListSlot(c, l.sprites);
+        if (tiles != SIZE_MAX) c.SetLocal(tiles, c.Size());
+        RecordList(c, l.tiles, [&c](const RoomTileSpec& t) { TileRecord(c, t); });
+        if (sprites != SIZE_MAX) c.SetLocal(sprites, c.Size());
+        RecordList(c, l.sprites, [&c](const RoomLayerSpriteSpec& s) {
+            OptionalText(c, s.name).I32(s.sprite).I32(s.x).I32(s.y).F32(s.xscale).F32(s.yscale).U32(s.colour);
+            c.F32(s.imageSpeed).F32(s.imageIndex).F32(s.angle);
+        });
+        break;
+    }
+    case RoomLayerSpec::TILEMAP:
+        c.I32(l.tileset).I32(l.width).I32(l.height);
+        for (uint32_t cell : l.cells) c.U32(cell);
+        break;
+    default: break;
+    }
+}
+
 } // namespace
 
 void Objt(Writer& writer, const std::vector<ObjectSpec>& objects, uint8_t version)
@@ -104,8 +158,8 @@ void Room(Writer& writer, const std::vector<RoomSpec>& rooms, uint8_t version)
         const size_t lists[] = {c.LocalSlot(), c.LocalSlot(), c.LocalSlot(), c.LocalSlot()};
         if (version >= 6) {
             c.U32(r.usesPhysics).Zeros(16).F32(r.gravityX).F32(r.gravityY).F32(r.pixelsToMetres);
-            c.U32(0); // no layer records
         }
+        const size_t layers = version >= 6 ? ListSlot(c, r.layers) : SIZE_MAX;
         c.SetLocal(lists[0], c.Size());
         RecordList(c, r.backgrounds, [&c](const RoomBackgroundSpec& b) {
             c.U32(b.visible).U32(b.foreground).I32(b.index).I32(b.x).I32(b.y).U32(b.tileHorizontal);
@@ -122,10 +176,11 @@ void Room(Writer& writer, const std::vector<RoomSpec>& rooms, uint8_t version)
             c.F32(i.rotation);
         });
         c.SetLocal(lists[3], c.Size());
-        RecordList(c, r.tiles, [&c](const RoomTileSpec& t) {
-            c.I32(t.x).I32(t.y).I32(t.background).I32(t.sourceX).I32(t.sourceY).I32(t.width).I32(t.height);
-            c.I32(t.depth).I32(t.id).F32(t.xscale).F32(t.yscale).U32(t.colour);
-        });
+        RecordList(c, r.tiles, [&c](const RoomTileSpec& t) { TileRecord(c, t); });
+        if (layers != SIZE_MAX) {
+            c.SetLocal(layers, c.Size());
+            RecordList(c, r.layers, [&c](const RoomLayerSpec& l) { LayerRecord(c, l); });
+        }
     }
 }
 

@@ -71,6 +71,41 @@ struct RoomTileSpec {
     uint32_t colour = 0xFFFFFFFF;
 };
 
+// A sprite placed on an asset layer.
+struct RoomLayerSpriteSpec {
+    std::string name; // empty: none
+    int32_t sprite = 0, x = 0, y = 0;
+    float xscale = 1, yscale = 1;
+    uint32_t colour = 0xFFFFFFFF;
+    float imageSpeed = 0, imageIndex = 0, angle = 0;
+};
+
+// A layer record (rooms of format 2 and above: the flags' upper 16 bits);
+// the fields after `visible` are those of its type.
+struct RoomLayerSpec {
+    enum Type : uint32_t { BACKGROUND = 1, INSTANCES = 2, ASSETS = 3, TILEMAP = 4 };
+    std::string name; // empty: none
+    int32_t id = 0;
+    uint32_t type = BACKGROUND;
+    int32_t depth = 0;
+    float xOffset = 0, yOffset = 0, hspeed = 0, vspeed = 0;
+    bool visible = true;
+    // Background.
+    bool backgroundVisible = true, foreground = false;
+    int32_t sprite = -1;
+    bool htiled = false, vtiled = false, stretch = false;
+    uint32_t colour = 0xFFFFFFFF; // blend colour, alpha × 255 in the top byte
+    float imageIndex = 0, imageSpeed = 0;
+    // Instances: ids of the room's instance records.
+    std::vector<int32_t> instances;
+    // Assets.
+    std::vector<RoomTileSpec> tiles;
+    std::vector<RoomLayerSpriteSpec> sprites;
+    // Tilemap.
+    int32_t tileset = -1, width = 0, height = 0;
+    std::vector<uint32_t> cells; // width × height, row after row
+};
+
 struct RoomSpec {
     bool present = true;
     std::string name, caption;
@@ -86,6 +121,7 @@ struct RoomSpec {
     std::vector<RoomViewSpec> views;
     std::vector<RoomInstanceSpec> instances;
     std::vector<RoomTileSpec> tiles;
+    std::vector<RoomLayerSpec> layers; // written with bytecode version 6 and above
     bool usesPhysics = false;
     float gravityX = 0, gravityY = 10, pixelsToMetres = 0.1f;
 };
