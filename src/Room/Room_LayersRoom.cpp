@@ -5,6 +5,8 @@
 
 #include "Background/Background_Main.h"
 #include "Option/Option_Header.h"
+#include "Particle/Particle_Main.h"
+#include "Room/Room_Main.h"
 #include "Run/Run_Instance.h"
 #include "Run/Run_InstanceMap.h"
 #include "Sprite/Sprite_Main.h"
@@ -604,4 +606,14 @@ void Layer_InstallHooks()
     g_builtinServices.layerId = [](void* layer) { return static_cast<Layer*>(layer)->id; };
     g_builtinServices.layerIsManaged = [](void* layer) { return static_cast<Layer*>(layer)->managed != 0; };
     g_builtinServices.layerInstanceDepthChanged = Layer_InstanceDepthChanged;
+    g_particleLayerHooks.addElement = [](int32_t system, int32_t depth) {
+        RoomObject* room = g_currentRoom.room;
+        if (Layer_RoomState(room) == nullptr) return -1;
+        ParticleSystemElement* e = Layer_NewParticleSystemElement();
+        e->system = system;
+        return Layer_AddElementAtDepth(room, depth, e, true, true);
+    };
+    g_particleLayerHooks.removeElement = [](int32_t elementId) {
+        Layer_RemoveElementById(g_currentRoom.room, elementId, true);
+    };
 }

@@ -107,8 +107,8 @@ const WiringEntry kWiring[] = {
     BUILT(g_roomHooks.backgroundSize),
     BUILT(g_roomHooks.resetGuiDisplay),
 
-    WAITING(g_particleLayerHooks.addElement, "room layers"),
-    WAITING(g_particleLayerHooks.removeElement, "room layers"),
+    BUILT(g_particleLayerHooks.addElement),
+    BUILT(g_particleLayerHooks.removeElement),
 
     BUILT(g_windowHooks.requestPause),
     BUILT(g_windowHooks.refreshJoysticks),
