@@ -283,6 +283,8 @@ void Layer_InitPools()
 
 void Layer_FreePools()
 {
+    delete g_layers.scriptInstance;
+    g_layers.scriptInstance = nullptr;
     s_pools.reset();
 }
 

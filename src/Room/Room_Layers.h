@@ -190,7 +190,8 @@ struct LayerState {
 };
 extern LayerState g_layers;
 
-// Pools: made on first need; Layer_FreePools releases them at program end.
+// Pools: made on first need; Layer_FreePools releases them (and the
+// layer-script instance) at program end.
 void Layer_InitPools();
 void Layer_FreePools();
 // Back to the start values of a new run (ids, masks, target room, forced depth).

@@ -18,6 +18,7 @@
 #include "Font/Font_Main.h"
 #include "Font/Font_Text.h"
 #include "Function/Function_Camera.h"
+#include "Function/Function_Layers.h"
 #include "Function/Function_Data_Structures.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_BuiltInImages.h"
@@ -170,6 +171,7 @@ bool Runner_PreInit()
     PointerList_Clear(g_ObjectChangeQueue);
     PointerList_Clear(g_DepthChangeQueue);
     Camera_RegisterBuiltins();
+    Layer_RegisterBuiltins();
     Runner_PumpMessages();
     return true;
 }

@@ -6,6 +6,7 @@
 #include "DataFile/DataFileWriter.h"
 #include "DataFile/DataFileWriter_Code.h"
 #include "DataFile/DataFileWriter_Rooms.h"
+#include "DataFile/DataFileWriter_Sprites.h"
 #include "Runner/RunnerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,11 @@ struct Game {
     std::vector<DataFile::ObjectSpec> objects;
     std::vector<DataFile::RoomInstanceSpec> instances;
     bool withRoom = true;
+    // The layer runtime (major version 2): backgrounds with tile sets, and
+    // the room's layer records (room format 2).
+    uint32_t major = 1;
+    std::vector<DataFile::BackgroundSpec> backgrounds;
+    std::vector<DataFile::RoomLayerSpec> layers;
 };
 
 struct Run {
@@ -60,13 +66,17 @@ inline DataFile::Writer Build(const Game& game, DataFile::Assembler& assembler)
     DataFile::HeaderSpec header;
     header.gameName = "bytecode";
     header.roomOrder = {0};
+    header.major = game.major;
     w.Gen8(header);
+    if (!game.backgrounds.empty()) DataFile::Bgnd(w, game.backgrounds, game.major);
     DataFile::Objt(w, game.objects);
     if (game.withRoom) {
         DataFile::RoomSpec room;
         room.name = "room_main";
         room.creationCode = game.roomCreation.empty() ? -1 : assembler.CodeIndex(game.roomCreation);
         room.instances = game.instances;
+        room.layers = game.layers;
+        if (!game.layers.empty()) room.flags = 2u << 16;
         DataFile::Room(w, {room});
     }
     // Scripts come before the code, whose function names may name them.
