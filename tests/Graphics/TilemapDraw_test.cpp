@@ -10,6 +10,7 @@
 #include "DataFile/DataFileWriter.h"
 #include "DataFile/DataFileWriter_Textures.h"
 #include "Graphics/Graphics_DrawLayers.h"
+#include "Platform/Platform_Timing.h"
 #include "Room/Room_Layers.h"
 #include "Support/Support_DataFile.h"
 
@@ -176,10 +177,13 @@ TEST_F(TilemapDraw, AnimatedTilesetsShowTheFrameOfTheirLayerClock)
     map->width = map->height = 1;
     map->cells = new uint32_t[1]{1};
     Layer_AddNewElement(&room, layer, map, true);
+    // The step's tick adds the time since the clock's last tick: next to nothing here.
     layer->clock.m_accumulated = 150000;
+    layer->clock.m_lastTimestamp = Timing_Microseconds();
     Layer_UpdateRoom(&room);
     EXPECT_EQ(map->frame, 1);
     layer->clock.m_accumulated = 250000;
+    layer->clock.m_lastTimestamp = Timing_Microseconds();
     Layer_UpdateRoom(&room);
     EXPECT_EQ(map->frame, 0);
     Layer_FreeRoom(&room);
