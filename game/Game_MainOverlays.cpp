@@ -206,9 +206,10 @@ void DrawEndBanner(CInstance* self, CInstance* other)
     SetColour(self, other, COLOUR_WHITE);
     Draw_SetFont(font::font_main);
     const double sway = SelfReal(self, slot::ded_sway);
-    const double won = std::trunc(Setting(slot::win));
-    if (won == 1) TurnedText(self, other, xv + 320 + sway, yv + 112, "YOU WIN!", sway);
-    if (won == 0) TurnedText(self, other, xv + 320 + sway, yv + 112, "Aw, you failed!", sway);
+    // The outcome picks the title; a value that is neither 1 nor 0 has none.
+    const double won = Setting(slot::win);
+    if (Equal(won, 1)) TurnedText(self, other, xv + 320 + sway, yv + 112, "YOU WIN!", sway);
+    if (Equal(won, 0)) TurnedText(self, other, xv + 320 + sway, yv + 112, "Aw, you failed!", sway);
     TurnedText(self, other, xv + 320 + sway, yv + 288, "ESC - Return to menu", sway);
     TurnedText(self, other, xv + 320 + sway, yv + 352, "SPACE - Try again", sway);
 }
