@@ -113,9 +113,12 @@ inline void WriteRecording(const std::string& path, const std::vector<InputStep>
 // first, the last one's after the recording has ended.
 inline int StepNumber() { return g_gameInput.keyboard.lastChar; }
 
+// Time moves only when it is read or slept: 100 microseconds a reading, so
+// that the frame's last wait, which reads the clock until its slot is over,
+// ends after a few readings.
 namespace Clock {
 inline int64_t now = 1000000;
-inline int64_t Now() { return now++; }
+inline int64_t Now() { return now += 100; }
 inline void Sleep(int64_t microseconds) { now += microseconds; }
 } // namespace Clock
 
