@@ -111,11 +111,13 @@ inline std::string CodeOfTheFirstField(int difficulty)
 }
 
 // A screenshot taken `delay` steps after `when` first holds for the field
-// (drawing on from then), under `name` in the build folder.
+// (drawing on from then), under `name` in the build folder, or handed to
+// `look` instead when one is given.
 struct Shot {
     std::string name;
     std::function<bool(CInstance* self)> when;
     int delay = 0;
+    std::function<void()> look = nullptr;
     int start = -1; // the step it began, once it has
     bool taken = false;
 };
@@ -145,7 +147,10 @@ inline int Play(const Script& script, std::vector<Shot>& shots, std::function<vo
         if (s_shotOnly) ViewMouseMap = s_mapBeforeShot;
         for (Shot& shot : *s_shots)
             if (!shot.taken && shot.start >= 0 && GameRun::StepNumber() >= shot.start + shot.delay) {
-                GameRun::SaveScreenshot(shot.name);
+                if (shot.look)
+                    shot.look();
+                else
+                    GameRun::SaveScreenshot(shot.name);
                 shot.taken = true;
             }
     };

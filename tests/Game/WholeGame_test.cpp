@@ -194,4 +194,68 @@ TEST(WholeGame, ALostGameFromTheTitleToAwYouFailedAndBackToTheTitle)
     for (const Shot& shot : shots) EXPECT_TRUE(shot.taken) << shot.name;
 }
 
+// What a step leaves, folded into one number.
+uint64_t Fold(uint64_t hash, double value)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return (hash ^ bits) * 1099511628211ull;
+}
+
+uint64_t StateOf(CInstance* self)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (int32_t s : {slot::cha_x, slot::cha_y, slot::cha_hspeed, slot::cha_vspeed, slot::damage, slot::shake_y,
+                      slot::current_angle, slot::rof_i, slot::above, slot::release, slot::ded})
+        hash = Fold(hash, Slot(self, s));
+    for (int32_t list : {slot::part_x, slot::missile_x, slot::chain_x, slot::bigrock_y, slot::exprock_y}) {
+        CDS_List* l = g_DsListPool.Get(int32_t(Slot(self, list)));
+        hash = Fold(hash, l->Size());
+        for (int i = 0; i < l->Size(); ++i) hash = Fold(hash, ValueToReal(*l->GetItem(i)));
+    }
+    return Fold(hash, BuiltinReal(self, var::view_yview, 0));
+}
+
+// The back buffer's pixels, folded.
+uint64_t FrameOf()
+{
+    int32_t width = 640, height = 480;
+    uint32_t* pixels = Graphics_ReadTargetPixels(640, 480, 0, 0, &width, &height);
+    if (pixels == nullptr) return 0;
+    uint64_t hash = 14695981039346656037ull;
+    for (int64_t i = 0; i < int64_t(width) * height; ++i) hash = (hash ^ pixels[i]) * 1099511628211ull;
+    MemoryManager::Free(pixels);
+    return hash;
+}
+
+// The won game's way down, played twice: every step leaves the same state,
+// and every 60th frame is the same picture.
+TEST(WholeGame, TheSameRecordingPlayedTwiceGivesTheSameStateAndFrames)
+{
+    Script script;
+    StartFromTheMenu(script, 0);
+    DigToTheBottom(script);
+    script.steps.resize(1300);
+    std::vector<uint64_t> states[2], frames[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        static std::vector<uint64_t>*s_states, *s_frames;
+        s_states = &states[pass];
+        s_frames = &frames[pass];
+        // A shot every 60 steps draws that frame; its picture is folded.
+        std::vector<Shot> shots;
+        for (int step = 60; step < 1300; step += 60)
+            shots.push_back({"", [step](CInstance*) { return GameRun::StepNumber() == step; }, 0,
+                             [] { s_frames->push_back(FrameOf()); }});
+        std::string log;
+        ASSERT_EQ(Play(script, shots, [](CInstance* self, int) { s_states->push_back(StateOf(self)); }, &log), 0)
+            << log;
+        for (const Shot& shot : shots) EXPECT_TRUE(shot.taken);
+    }
+    ASSERT_GT(states[0].size(), 1200u);
+    EXPECT_EQ(states[0], states[1]);
+    ASSERT_EQ(frames[0].size(), 21u);
+    EXPECT_EQ(frames[0], frames[1]);
+    EXPECT_NE(frames[0][8], frames[0][9]) << "the frames show the game moving";
+}
+
 } // namespace
