@@ -61,7 +61,9 @@ TEST(SceneEffects, TheBombFallsToTheBottomWithABubbleEveryStep)
             ++steps;
             speed += 0.08;
             y += speed;
-            if (Slot(self, slot::bomb_fall) == 1) EXPECT_DOUBLE_EQ(Slot(self, slot::bomb_y), y) << steps;
+            if (Slot(self, slot::bomb_fall) == 1) {
+                EXPECT_DOUBLE_EQ(Slot(self, slot::bomb_y), y) << steps;
+            }
         }
         EXPECT_EQ(Slot(self, slot::bomb_y), 6360) << "it rests 40 pixels above the bottom";
         EXPECT_EQ(BuiltinReal(self, var::alarm, 2), 120) << "the countdown starts 120 steps later";
@@ -146,7 +148,9 @@ TEST(SceneEffects, FadesSwaySplashSurfaceBubblesAndThePanel)
         SetSelf(self, slot::above, 1);
         for (int step = 1; step <= 40; ++step) {
             SurfaceBubbles(self, self, locals);
-            if (step >= 15) EXPECT_EQ(Size(self, slot::sur_bubble_x), 60) << step;
+            if (step >= 15) {
+                EXPECT_EQ(Size(self, slot::sur_bubble_x), 60) << step;
+            }
         }
         for (int i = 0; i < Size(self, slot::sur_bubble_y); ++i) EXPECT_GT(Item(self, slot::sur_bubble_y, i), 400);
         SetSelf(self, slot::above, 0);

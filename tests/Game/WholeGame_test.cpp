@@ -74,7 +74,7 @@ TEST(WholeGame, AWonGameFromTheTitleToYouWinAndAnotherRun)
         {"game_code_entry.png", [](CInstance* self) { return Slot(self, slot::input) == 1; }, 14},
         {"game_code_accepted.png", [](CInstance* self) { return Slot(self, slot::wait) == 1; }, 20},
         {"game_countdown.png", [](CInstance* self) { return Slot(self, slot::go) == 1; }, 300},
-        {"game_win_scene.png", [](CInstance* self) { return Setting(slot::win) == 1; }, 150},
+        {"game_win_scene.png", [](CInstance*) { return Setting(slot::win) == 1; }, 150},
         {"game_you_win.png", [](CInstance* self) { return Setting(slot::win) == 1 && Slot(self, slot::ded_show) == 1; }, 160},
     };
     static Phases phases;
