@@ -42,10 +42,12 @@ int32_t ChanceOfOne(int32_t number)
 // ---------------------------------------------------------------------------
 // Layer elements (layer runtime).
 
+// The element goes on the layer at the depth truncated toward zero (kept
+// within the integers a layer depth can hold).
 void AddLayerElement(int32_t index, ParticleSystem& ps)
 {
     if (g_NewBehaviour && g_particleLayerHooks.addElement)
-        ps.layerElement = g_particleLayerHooks.addElement(index, int32_t(ps.depth));
+        ps.layerElement = g_particleLayerHooks.addElement(index, int32_t(std::clamp(ps.depth, -2.0e9f, 2.0e9f)));
 }
 
 void RemoveLayerElement(ParticleSystem& ps)

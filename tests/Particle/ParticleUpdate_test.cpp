@@ -536,6 +536,9 @@ TEST_F(ParticleLayers, SystemsKeepOneLayerElementAtTheirWholeDepthInTheLayerRunt
     ParticleSystem_BindLayerElements();
     EXPECT_EQ(ParticleSystem_Get(s)->layerElement, 44);
     EXPECT_EQ(ParticleSystem_Get(t)->layerElement, 45);
+    // A depth past what a layer depth holds is kept within it.
+    ParticleSystem_Depth(t, 1e12f);
+    EXPECT_EQ(s_layers.added.back(), std::make_pair(t, 2000000000));
 
     g_particleLayerHooks = ParticleLayerHooks{};
     g_NewBehaviour = false;
