@@ -41,6 +41,9 @@ struct Checker {
         return v;
     }
 
+    // The object runtime's forms of the operators (a variant) run only with it.
+    bool ObjectFormAllowed(uint32_t word) const { return VM_Variant(word) == 0 || limits.scriptObjects; }
+
     bool IsTarget(int32_t target) const
     {
         if (target == buffer.size) return true;
@@ -120,12 +123,16 @@ struct Checker {
             return CheckReference(at, word);
         case VM_OP_DUP: return VM_SlotSize(t1) > 0 ? true : Fail(at, "dup of type %d", t1);
         case VM_OP_CONV:
-            if (VM_Variant(word) != 0) return Fail(at, "conversion variant %d needs the script-object runtime", VM_Variant(word));
+            if (!ObjectFormAllowed(word)) return Fail(at, "conversion variant %d needs the script-object runtime", VM_Variant(word));
             return IsValueType(t1) && IsValueType(t2) ? true : Fail(at, "conversion between types %d and %d", t1, t2);
         case VM_OP_NEG:
-        case VM_OP_NOT: return IsValueType(t1) ? true : Fail(at, "operand of type %d", t1);
+        case VM_OP_NOT:
+            if (!ObjectFormAllowed(word)) return Fail(at, "operator variant %d needs the script-object runtime", VM_Variant(word));
+            return IsValueType(t1) ? true : Fail(at, "operand of type %d", t1);
         case VM_OP_SET:
-            if (VM_Variant(word) < 1 || VM_Variant(word) > 6) return Fail(at, "comparison kind %d", VM_Variant(word));
+            if (VM_Variant(word) > 6 && !limits.scriptObjects)
+                return Fail(at, "comparison kind %d needs the script-object runtime", VM_Variant(word));
+            if (VM_Variant(word) < 1) return Fail(at, "comparison kind %d", VM_Variant(word));
             return IsValueType(t1) && IsValueType(t2) ? true : Fail(at, "operands of types %d and %d", t1, t2);
         case VM_OP_BRANCH:
         case VM_OP_BRANCH_TRUE:
@@ -162,7 +169,7 @@ struct Checker {
         }
         default:
             if (handler >= VM_OP_MUL && handler <= VM_OP_SHR) {
-                if (VM_Variant(word) != 0) return Fail(at, "operator variant %d needs the script-object runtime", VM_Variant(word));
+                if (!ObjectFormAllowed(word)) return Fail(at, "operator variant %d needs the script-object runtime", VM_Variant(word));
                 return IsValueType(t1) && IsValueType(t2) ? true : Fail(at, "operands of types %d and %d", t1, t2);
             }
             return true; // ret, exit, popz
@@ -228,11 +235,14 @@ struct Checker {
             break;
         }
         case VM_OP_CONV:
-            e.needs = VM_SlotSize(t1);
-            e.change = VM_SlotSize(t2) - e.needs;
-            break;
         case VM_OP_NEG:
-        case VM_OP_NOT: e.needs = VM_SlotSize(t1); break;
+        case VM_OP_NOT:
+            // The object runtime's forms give a value, or an int32 truth for
+            // the logical not and the conversion to bool (variant 1).
+            e.needs = VM_SlotSize(t1);
+            if (VM_Variant(word) != 0) e.change = (VM_Variant(word) == 1 && VM_HandlerOf(word) != VM_OP_NEG ? 4 : 16) - e.needs;
+            else if (VM_HandlerOf(word) == VM_OP_CONV) e.change = VM_SlotSize(t2) - e.needs;
+            break;
         case VM_OP_SET:
             e.needs = VM_SlotSize(t1) + VM_SlotSize(t2);
             e.change = 4 - e.needs;
@@ -277,7 +287,7 @@ struct Checker {
             // Binary operators: a variable operand gives a 16-byte value,
             // a double or int64 one an 8-byte result, others 4 bytes.
             e.needs = VM_SlotSize(t1) + VM_SlotSize(t2);
-            const bool value = t1 == VM_VARIABLE || t2 == VM_VARIABLE;
+            const bool value = t1 == VM_VARIABLE || t2 == VM_VARIABLE || (VM_Variant(word) != 0 && VM_HandlerOf(word) != VM_OP_REM);
             const bool wide = t1 == VM_DOUBLE || t2 == VM_DOUBLE || t1 == VM_INT64 || t2 == VM_INT64;
             e.change = (value ? 16 : wide ? 8 : 4) - e.needs;
             break;

@@ -17,6 +17,7 @@ struct VMCheckLimits {
     int32_t stringCount = 0;
     int32_t slotCount = 0;   // instance and global variable slots
     int32_t localsCount = 0; // local variable slots
+    bool scriptObjects = false; // the object runtime is on: its operator forms may run
 };
 
 // The deepest the stack of one routine may grow, in bytes.

@@ -140,6 +140,7 @@ bool Runner_CheckBytecode()
     limits.stringCount = Code_StringCount();
     limits.slotCount = std::max(g_DataTables.globalVariableCount, g_DataTables.instanceVariableCount);
     limits.localsCount = VM_LocalsCount();
+    limits.scriptObjects = g_ScriptObjectsOn;
     for (int32_t i = 0; i < Code_EntryCount(); ++i) {
         const CodeEntry* entry = Code_Entry(i);
         std::string reason;

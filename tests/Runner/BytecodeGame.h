@@ -3,11 +3,16 @@
 // log and the exit code.
 #pragma once
 
+#include "Base/Error.h"
+#include "Code/Code_Main.h"
+#include "Code/Code_Object.h"
+#include "Code/VM_Exec.h"
 #include "DataFile/DataFileWriter.h"
 #include "DataFile/DataFileWriter_Code.h"
 #include "DataFile/DataFileWriter_Rooms.h"
 #include "DataFile/DataFileWriter_Sprites.h"
 #include "Runner/RunnerTestSupport.h"
+#include "Script/Script_Main.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +35,7 @@ struct Game {
     uint32_t major = 1;
     std::vector<DataFile::BackgroundSpec> backgrounds;
     std::vector<DataFile::RoomLayerSpec> layers;
+    uint32_t infoFlags = 0; // the header's info flags (0x8000: the object runtime is on)
 };
 
 struct Run {
@@ -67,6 +73,7 @@ inline DataFile::Writer Build(const Game& game, DataFile::Assembler& assembler)
     header.gameName = "bytecode";
     header.roomOrder = {0};
     header.major = game.major;
+    header.infoFlags = game.infoFlags;
     w.Gen8(header);
     if (!game.backgrounds.empty()) DataFile::Bgnd(w, game.backgrounds, game.major);
     DataFile::Objt(w, game.objects);
@@ -124,5 +131,78 @@ inline Run Play(const ScratchFolder& folder, const Game& game, std::vector<std::
     const ProgramResult r = RunProgram(RunnerProgramPath(), arguments, folder.Path());
     return {r.exitCode, ReadText(output), ReadText(log), r.err};
 }
+
+// A game read in this process through the runner's own loading; its code
+// entries run on the machine with the global object as self. A fatal error
+// is recorded instead of ending the process.
+class InProcess {
+public:
+    explicit InProcess(const Game& game)
+    {
+        ResetRunnerState();
+        g_headless = true;
+        s_exits = 0;
+        g_processExit = [](int) { ++s_exits; };
+        m_block = Build(game, m_assembler).Build();
+        m_loaded = PreScanBlock(m_block) && GameDataChunks(m_block.data(), static_cast<uint32_t>(m_block.size())) &&
+                   Script_Prepare();
+    }
+    ~InProcess()
+    {
+        g_processExit = nullptr;
+        ReleaseRunnerState();
+    }
+    InProcess(const InProcess&) = delete;
+    InProcess& operator=(const InProcess&) = delete;
+
+    bool Loaded() const { return m_loaded; }
+
+    // Runs an entry; its result (unset when it left none). The arguments are
+    // copied into the run.
+    RValue Run(const std::string& name, std::vector<RValue> arguments = {})
+    {
+        g_error.fatalOccurred = false;
+        CCode code(m_assembler.CodeIndex(name), false);
+        RValue result;
+        result.v64 = 0;
+        result.flags = 0;
+        result.kind = VALUE_UNSET;
+        VM::Exec(&code, g_globalObject, g_globalObject, &result, nullptr, static_cast<int32_t>(arguments.size()),
+                 arguments.empty() ? nullptr : arguments.data());
+        return result;
+    }
+
+    // The result as text ("none" when there is none); releases it.
+    std::string RunText(const std::string& name, std::vector<RValue> arguments = {})
+    {
+        RValue result = Run(name, std::move(arguments));
+        if (ValueKind(result) == VALUE_UNSET) return "none";
+        const std::string text = Text(result);
+        ValueFree(result);
+        return text;
+    }
+
+    static std::string Text(RValue value)
+    {
+        ValueTextBuffer buffer;
+        ValueTextBuffer_Init(buffer, 64);
+        ValueToText(value, buffer);
+        std::string text = buffer.text;
+        ValueTextBuffer_Free(buffer);
+        return text;
+    }
+    // The text of the last error report, "" when there was none.
+    static std::string LastError() { return g_error.last; }
+    // Fatal errors since the game was read.
+    static int Exits() { return s_exits; }
+
+    const DataFile::Assembler& Assembler() const { return m_assembler; }
+
+private:
+    static inline int s_exits = 0;
+    DataFile::Assembler m_assembler;
+    std::vector<uint8_t> m_block;
+    bool m_loaded = false;
+};
 
 } // namespace BytecodeGame

@@ -105,59 +105,23 @@ deeper:
     ret.v
 )";
 
-const RValue* LastError()
-{
-    static RValue text;
-    ValueMakeUndefined(text);
-    if (!g_error.last.empty()) ValueSetString(text, g_error.last.c_str());
-    return &text;
-}
-
 class BytecodeMachine : public ::testing::Test {
 protected:
-    void SetUp() override
+    static BytecodeGame::Game MakeGame()
     {
-        ResetRunnerState();
-        g_headless = true;
-        // A fatal error fails the program's row instead of ending the process.
-        g_processExit = [](int code) { ADD_FAILURE() << "exit " << code << ": " << ValueStringText(*LastError()); };
         std::string text = kScripts;
         for (size_t i = 0; i < std::size(kCases); ++i) text += ".code t" + std::to_string(i) + "\n " + kCases[i].code + "\n";
         BytecodeGame::Game game;
         game.code = text;
         game.scripts = {"scr_sub", "scr_nothing", "scr_fact", "scr_depth"};
-        m_block = BytecodeGame::Build(game, m_assembler).Build();
-        ASSERT_TRUE(PreScanBlock(m_block)) << DataFile_DamageReason();
-        ASSERT_TRUE(GameDataChunks(m_block.data(), static_cast<uint32_t>(m_block.size()))) << DataFile_DamageReason();
-        ASSERT_TRUE(Script_Prepare());
+        return game;
     }
-    void TearDown() override
-    {
-        g_processExit = nullptr;
-        ReleaseRunnerState();
-    }
+    void SetUp() override { ASSERT_TRUE(m_game.Loaded()) << DataFile_DamageReason(); }
+    // No row raises an error.
+    void TearDown() override { EXPECT_EQ(BytecodeGame::InProcess::Exits(), 0) << BytecodeGame::InProcess::LastError(); }
+    std::string Run(const std::string& name) { return m_game.RunText(name); }
 
-    // Runs entry `name` with the global object as self; its result as text.
-    std::string Run(const std::string& name)
-    {
-        CCode code(m_assembler.CodeIndex(name), false);
-        RValue result;
-        result.v64 = 0;
-        result.flags = 0;
-        result.kind = VALUE_UNSET;
-        VM::Exec(&code, g_globalObject, g_globalObject, &result, nullptr, 0, nullptr);
-        if (ValueKind(result) == VALUE_UNSET) return "none";
-        ValueTextBuffer text;
-        ValueTextBuffer_Init(text, 64);
-        ValueToText(result, text);
-        std::string out = text.text;
-        ValueTextBuffer_Free(text);
-        ValueFree(result);
-        return out;
-    }
-
-    DataFile::Assembler m_assembler;
-    std::vector<uint8_t> m_block;
+    BytecodeGame::InProcess m_game{MakeGame()};
 };
 
 TEST_F(BytecodeMachine, EachInstructionOnItsProgram)
@@ -183,13 +147,10 @@ TEST_F(BytecodeMachine, DeepScriptCallsGrowTheStackAndUnwindToTheCaller)
 {
     // 3000 nested calls need several stack blocks; each frame adds its own
     // argument after the call returns, so every argument must come back.
-    CCode depth(m_assembler.CodeIndex("scr_depth"), false);
-    RValue argument, result;
+    RValue argument;
     ValueMakeReal(argument, 3000);
-    ValueMakeUndefined(result);
-    VM::Exec(&depth, g_globalObject, g_globalObject, &result, nullptr, 1, &argument);
+    const RValue result = m_game.Run("scr_depth", {argument});
     EXPECT_EQ(result.val, 3000.0 * 3001 / 2);
-    EXPECT_EQ(argument.val, 3000);
 }
 
 } // namespace

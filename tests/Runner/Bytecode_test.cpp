@@ -41,6 +41,61 @@ TEST_F(BytecodeRun, RoomCreationCodePrintsAndTheHeadlessRunEndsWithZero)
     EXPECT_NE(run.log.find("script = room_create\n"), std::string::npos) << run.log;
 }
 
+TEST_F(BytecodeRun, OperatorsAndConversionsPrintTheirResults)
+{
+    // Each block computes one value and prints it.
+    Game game;
+    game.code = R"(
+.code room_create
+    push.s "deep "
+    push.s "drill"
+    add.s.s
+    conv.s.v
+    call.i show_debug_message 1
+    popz.v
+    push.i 2147483647
+    push.i 1
+    add.i.i
+    conv.i.s
+    conv.s.v
+    call.i show_debug_message 1
+    popz.v
+    push.d 3
+    push.s "ab"
+    conv.s.v
+    mul.v.d
+    call.i show_debug_message 1
+    popz.v
+    push.d -7.5
+    push.d 2
+    mod.d.d
+    conv.d.s
+    conv.s.v
+    call.i show_debug_message 1
+    popz.v
+    push.d 0.1
+    push.d 0.2
+    add.d.d
+    push.d 0.3
+    set.d.d eq
+    conv.b.s
+    conv.s.v
+    call.i show_debug_message 1
+    popz.v
+    push.i -8
+    push.i 1
+    shr.i.i unsigned
+    conv.i.v
+    call.i show_debug_message 1
+    popz.v
+    exit.i
+)";
+    game.roomCreation = "room_create";
+    const auto run = Play(m_folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    EXPECT_EQ(run.Printed(), "deep drill\n-2147483648\nababab\n-1.5\ntrue\n2147483644\n") << run.log;
+}
+
 // Objects 0 (five instances) and 1 (two instances) whose create events keep
 // their id in n.
 Game WithGame(const std::string& roomCode)

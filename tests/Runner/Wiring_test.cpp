@@ -12,6 +12,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Variable.h"
 #include "Code/VM_Exec.h"
+#include "Code/VM_ObjectOperators.h"
 #include "Font/Font_Main.h"
 #include "Graphics/Graphics_ViewMouseMap.h"
 #include "Graphics/Graphics_Window.h"
@@ -62,6 +63,18 @@ const WiringEntry kWiring[] = {
     BUILT(g_collectorHooks.forEachDataStructureValue),
     BUILT(g_vmHooks.scriptCode),
     BUILT(g_vmHooks.pumpMessages),
+    WAITING(g_vmObjectHooks.toPrimitive, "the object runtime"),
+    WAITING(g_vmObjectHooks.toString, "the object runtime"),
+    WAITING(g_vmObjectHooks.toNumber, "the object runtime"),
+    WAITING(g_vmObjectHooks.toInt32, "the object runtime"),
+    WAITING(g_vmObjectHooks.toUint32, "the object runtime"),
+    WAITING(g_vmObjectHooks.toBoolean, "the object runtime"),
+    WAITING(g_vmObjectHooks.relationalCompare, "the object runtime"),
+    WAITING(g_vmObjectHooks.equalityCompare, "the object runtime"),
+    WAITING(g_vmObjectHooks.strictEqualityCompare, "the object runtime"),
+    WAITING(g_vmObjectHooks.hasProperty, "the object runtime"),
+    WAITING(g_vmObjectHooks.raiseTypeError, "the object runtime"),
+    WAITING(g_vmObjectHooks.raiseReferenceError, "the object runtime"),
 
     BUILT(g_instanceWalks.forEach),
     BUILT(g_instanceWalks.findById),

@@ -49,7 +49,10 @@ const std::map<std::string, int32_t>& Scopes()
 
 const std::map<std::string, int>& Comparisons()
 {
-    static const std::map<std::string, int> kKinds = {{"lt", 1}, {"le", 2}, {"eq", 3}, {"ne", 4}, {"ge", 5}, {"gt", 6}};
+    static const std::map<std::string, int> kKinds = {
+        {"lt", 1},     {"le", 2},     {"eq", 3},  {"ne", 4},     {"ge", 5},     {"gt", 6},      {"js_lt", 7},  {"js_gt", 8},
+        {"js_le", 9},  {"js_ge", 10}, {"in", 11}, {"js_eq", 12}, {"js_ne", 13}, {"js_seq", 14}, {"js_sne", 15},
+    };
     return kKinds;
 }
 
@@ -270,8 +273,17 @@ bool Assembler::Instruction(std::vector<std::string> tokens, size_t lineNumber)
         }
     } else if (op == "set") {
         auto kind = Comparisons().find(argument(1));
-        if (kind == Comparisons().end()) return Fail(lineNumber, "set needs lt, le, eq, ne, ge or gt");
+        if (kind == Comparisons().end()) return Fail(lineNumber, "set needs a comparison kind (lt, le, eq, ne, ge, gt, js_...)");
         word |= uint32_t(kind->second) << 8;
+    } else if (op == "add" || op == "sub" || op == "mul" || op == "div" || op == "rem" || op == "mod" || op == "and" ||
+               op == "or" || op == "xor" || op == "shl" || op == "shr" || op == "neg" || op == "not" || op == "conv") {
+        // The object-runtime forms and the unsigned right shift.
+        for (size_t i = 1; i < tokens.size(); ++i) {
+            if (tokens[i] == "js") word |= 1u << 8;
+            else if (tokens[i] == "js2") word |= 2u << 8;
+            else if (tokens[i] == "unsigned" && op == "shr") word |= 0x8000u;
+            else return Fail(lineNumber, "unknown operand " + tokens[i]);
+        }
     } else if (op == "pop" && types[0] == 15) {
         int64_t e = 0, d = 0;
         if (!integer(1, e) || !integer(2, d)) return Fail(lineNumber, "the swap form needs two counts");

@@ -17,6 +17,10 @@
 //     an object index, an instance id (100000 and up), or stack (popped)
 //   call: <routine or script name | id> <argument count>
 //   dup / push.i / break: the word's low 16 bits; pop.e.<t>: <e> <d> (4-byte units)
+//   set: lt le eq ne ge gt, and the object runtime's js_lt js_gt js_le js_ge
+//     in js_eq js_ne js_seq js_sne
+//   operators: js or js2 for the object-runtime forms (variant 1 or 2);
+//     shr unsigned clears the result's sign bit
 //   popenv leave: leave the with-block early
 #pragma once
 
