@@ -107,6 +107,16 @@ bool RefuseString(VMState* state, int handler, const VMOperand& left, const VMOp
     return true;
 }
 
+// A unary operand that is a string or cannot be used: reported and released.
+bool RefuseUnary(VMState* state, int handler, VMOperand& o)
+{
+    if (o.problem == VMOperandProblem::None && o.type != BASIC_STRING) return false;
+    if (o.type == BASIC_STRING) ReportString(state, handler, o, 1);
+    else VM_ReportOperand(state, handler, 1, o.problem);
+    VM_ReleaseOperand(o);
+    return true;
+}
+
 template <class T>
 T Shift(T value, int64_t count, bool left)
 {
@@ -469,12 +479,7 @@ VM_HANDLER(DoNeg)
     const int type = VM_FirstType(word);
     VMOperand o = VM_ReadOperand(type, top, VMReduction::Arithmetic);
     top += VM_SlotSize(type);
-    if (o.problem != VMOperandProblem::None || o.type == BASIC_STRING) {
-        if (o.type == BASIC_STRING) ReportString(state, VM_OP_NEG, o, 1);
-        else VM_ReportOperand(state, VM_OP_NEG, 1, o.problem);
-        VM_ReleaseOperand(o);
-        return top;
-    }
+    if (RefuseUnary(state, VM_OP_NEG, o)) return top;
     switch (type) {
     case VM_FLOAT: return Push(top, static_cast<float>(-o.d));
     case VM_BOOL: return Push(top, o.d != 0 ? -1 : 0);
@@ -494,12 +499,7 @@ VM_HANDLER(DoNot)
     const int type = VM_FirstType(word);
     VMOperand o = VM_ReadOperand(type, top, VMReduction::Arithmetic);
     top += VM_SlotSize(type);
-    if (o.problem != VMOperandProblem::None || o.type == BASIC_STRING) {
-        if (o.type == BASIC_STRING) ReportString(state, VM_OP_NOT, o, 1);
-        else VM_ReportOperand(state, VM_OP_NOT, 1, o.problem);
-        VM_ReleaseOperand(o);
-        return top;
-    }
+    if (RefuseUnary(state, VM_OP_NOT, o)) return top;
     switch (type) {
     case VM_BOOL: return Push(top, static_cast<int32_t>(o.d == 0));
     case VM_FLOAT: return Push(top, static_cast<float>(~RealToInt32(o.d)));
