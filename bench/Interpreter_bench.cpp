@@ -1,7 +1,10 @@
 // The bytecode interpreter: assembled programs read through the runner's own
 // loading and run on the machine. A counting loop over a local variable
 // (instructions per second) and a loop that calls a script each time (script
-// calls per second).
+// calls per second); and the four programs that bench/compare_lua.sh times
+// beside the same algorithms in Lua 5.4 (bench/lua/interpreter.lua):
+// recursive fib(30), a nested loop summing a 1000 x 1000 array of reals,
+// a text built from 100,000 pieces, 1,000,000 calls of a two-argument script.
 #include "Base/Console.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Object.h"
@@ -24,7 +27,7 @@ constexpr int kLoops = 100000;
 
 // Eight instructions a pass: read, add, store, read, compare, branch.
 const char* const kCode = R"(
-.builtin argument0
+.builtin argument0 argument1
 .code scr_inc args=1
     push.v self.argument0
     push.i.e 1
@@ -43,6 +46,179 @@ again:
     set.i.v lt
     bt again
     push.v local.n
+    ret.v
+.code scr_fib args=1
+    push.v self.argument0
+    push.i.e 2
+    set.i.v lt
+    bf recurse
+    push.v self.argument0
+    ret.v
+recurse:
+    push.v self.argument0
+    push.i.e 1
+    sub.i.v
+    call.i scr_fib 1
+    push.v self.argument0
+    push.i.e 2
+    sub.i.v
+    call.i scr_fib 1
+    add.v.v
+    ret.v
+.code fib30
+    push.i.e 30
+    conv.i.v
+    call.i scr_fib 1
+    ret.v
+.code array_fill locals=2
+    push.i.e 0
+    conv.i.v
+    pop.v.v local.i
+fill_rows:
+    push.i.e 0
+    conv.i.v
+    pop.v.v local.j
+fill_columns:
+    push.v local.i
+    push.v local.j
+    add.v.v
+    push.d 0.5
+    add.d.v
+    push.v local.i
+    conv.v.i
+    push.i 32000
+    mul.i.i
+    push.v local.j
+    conv.v.i
+    add.i.i
+    pop.v.v global.data[]
+    push.v local.j
+    push.i.e 1
+    add.i.v
+    pop.v.v local.j
+    push.v local.j
+    push.i 1000
+    set.i.v lt
+    bt fill_columns
+    push.v local.i
+    push.i.e 1
+    add.i.v
+    pop.v.v local.i
+    push.v local.i
+    push.i 1000
+    set.i.v lt
+    bt fill_rows
+    exit.i
+.code array_sum locals=3
+    push.d 0
+    conv.d.v
+    pop.v.v local.sum
+    push.i.e 0
+    conv.i.v
+    pop.v.v local.i
+sum_rows:
+    push.i.e 0
+    conv.i.v
+    pop.v.v local.j
+sum_columns:
+    push.v local.sum
+    push.v local.i
+    conv.v.i
+    push.i 32000
+    mul.i.i
+    push.v local.j
+    conv.v.i
+    add.i.i
+    push.v global.data[]
+    add.v.v
+    pop.v.v local.sum
+    push.v local.j
+    push.i.e 1
+    add.i.v
+    pop.v.v local.j
+    push.v local.j
+    push.i 1000
+    set.i.v lt
+    bt sum_columns
+    push.v local.i
+    push.i.e 1
+    add.i.v
+    pop.v.v local.i
+    push.v local.i
+    push.i 1000
+    set.i.v lt
+    bt sum_rows
+    push.v local.sum
+    ret.v
+.code string_build locals=4
+    push.s ""
+    conv.s.v
+    pop.v.v local.total
+    push.i.e 0
+    conv.i.v
+    pop.v.v local.i
+lines:
+    push.s ""
+    conv.s.v
+    pop.v.v local.line
+    push.i.e 0
+    conv.i.v
+    pop.v.v local.j
+pieces:
+    push.v local.line
+    push.v local.j
+    conv.v.s
+    add.s.v
+    pop.v.v local.line
+    push.v local.j
+    push.i.e 1
+    add.i.v
+    pop.v.v local.j
+    push.v local.j
+    push.i 1000
+    set.i.v lt
+    bt pieces
+    push.v local.total
+    push.v local.line
+    add.v.v
+    pop.v.v local.total
+    push.v local.i
+    push.i.e 1
+    add.i.v
+    pop.v.v local.i
+    push.v local.i
+    push.i.e 100
+    set.i.v lt
+    bt lines
+    push.v local.total
+    call.i string_length 1
+    ret.v
+.code scr_add2 args=2
+    push.v self.argument0
+    push.v self.argument1
+    add.v.v
+    ret.v
+.code script_calls locals=2
+    push.d 0
+    conv.d.v
+    pop.v.v local.s
+    push.i.e 0
+    conv.i.v
+    pop.v.v local.i
+call_again:
+    push.v local.i
+    push.v local.s
+    call.i scr_add2 2
+    pop.v.v local.s
+    push.v local.i
+    push.i.e 1
+    add.i.v
+    pop.v.v local.i
+    push.v local.i
+    push.i 1000000
+    set.i.v lt
+    bt call_again
+    push.v local.s
     ret.v
 .code call_loop locals=1
     push.i 0
@@ -69,7 +245,10 @@ public:
         DataFile::Writer w;
         DataFile::HeaderSpec header;
         w.Gen8(header);
-        w.Scpt({{"scr_inc", static_cast<uint32_t>(m_assembler.CodeIndex("scr_inc"))}});
+        std::vector<DataFile::ScriptSpec> scripts;
+        for (const char* name : {"scr_inc", "scr_fib", "scr_add2"})
+            scripts.push_back({name, static_cast<uint32_t>(m_assembler.CodeIndex(name))});
+        w.Scpt(scripts);
         m_assembler.WriteChunks(w);
         m_block = w.Build();
         const auto size = static_cast<uint32_t>(m_block.size());
@@ -120,6 +299,35 @@ void BM_ScriptCallLoop(benchmark::State& state)
     Loop(state, "call_loop", 1, "script calls/s");
 }
 BENCHMARK(BM_ScriptCallLoop)->Unit(benchmark::kMillisecond);
+
+// One program of the comparison with Lua: its result must be `expected`.
+void Program(benchmark::State& state, const char* entry, double expected)
+{
+    ProgramTablesScope tables;
+    Loaded game;
+    if (!game.Ready()) {
+        state.SkipWithError("the program did not load");
+        return;
+    }
+    game.Run("array_fill");
+    if (game.Run(entry) != expected) {
+        state.SkipWithError("the program computed a wrong result");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(game.Run(entry));
+}
+
+void BM_Fib30(benchmark::State& state) { Program(state, "fib30", 832040); }
+BENCHMARK(BM_Fib30)->Unit(benchmark::kMillisecond);
+
+void BM_ArraySum(benchmark::State& state) { Program(state, "array_sum", 999500000); }
+BENCHMARK(BM_ArraySum)->Unit(benchmark::kMillisecond);
+
+void BM_StringBuild(benchmark::State& state) { Program(state, "string_build", 289000); }
+BENCHMARK(BM_StringBuild)->Unit(benchmark::kMillisecond);
+
+void BM_ScriptCalls(benchmark::State& state) { Program(state, "script_calls", 499999500000); }
+BENCHMARK(BM_ScriptCalls)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

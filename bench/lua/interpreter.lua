@@ -3,9 +3,10 @@
 -- fib(30); a nested loop summing a 1000 x 1000 array of reals; a text built
 -- from 100,000 pieces (100 lines of the numbers 0 to 999, each line then
 -- added to the whole); 1,000,000 calls of a two-argument function.
--- Each runs once as a warm-up, then REPEATS times; prints one line per
--- program: "<name> <nanoseconds per run, the fastest>".
-local REPEATS = tonumber(arg and arg[1]) or 3
+-- Each runs once as a warm-up (its result checked), then again and again
+-- for at least half a second, as Google Benchmark times the engine's side;
+-- prints one line per program: "<name> <mean nanoseconds per run>".
+local MIN_SECONDS = 0.5
 local clock = os.clock
 
 local function fib(n)
@@ -54,11 +55,10 @@ local programs = {
 for _, p in ipairs(programs) do
   local name, run, expected = p[1], p[2], p[3]
   if run() ~= expected then error(name .. " computed the wrong result") end
-  local best = math.huge
-  for _ = 1, REPEATS do
-    local start = clock()
+  local runs, start = 0, clock()
+  repeat
     run()
-    best = math.min(best, clock() - start)
-  end
-  print(string.format("%s %.0f", name, best * 1e9))
+    runs = runs + 1
+  until clock() - start >= MIN_SECONDS
+  print(string.format("%s %.0f", name, (clock() - start) * 1e9 / runs))
 end
