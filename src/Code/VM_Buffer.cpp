@@ -36,46 +36,10 @@ VMHandlerRoutine HandlerFor(uint32_t word, const uint8_t* operand)
 
 } // namespace
 
-int VM_OperandSize(int type)
-{
-    switch (type) {
-    case VM_DOUBLE:
-    case VM_INT64: return 8;
-    case VM_FLOAT:
-    case VM_INT32:
-    case VM_BOOL:
-    case VM_VARIABLE:
-    case VM_STRING:
-    case VM_DEBUG_STRING: return 4;
-    default: return 0;
-    }
-}
-
-int VM_SlotSize(int type)
-{
-    switch (type) {
-    case VM_DOUBLE:
-    case VM_INT64: return 8;
-    case VM_FLOAT:
-    case VM_INT32:
-    case VM_BOOL:
-    case VM_STRING: return 4;
-    case VM_VARIABLE: return 16;
-    default: return 0;
-    }
-}
-
 VMBuffer::~VMBuffer()
 {
     MemoryManager::Free(handlers);
     MemoryManager::Free(offsetMap);
-}
-
-uint32_t VMBuffer::WordAt(int32_t offset) const
-{
-    uint32_t word;
-    std::memcpy(&word, code + offset, 4);
-    return word;
 }
 
 void VMBuffer::Prepare()

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 struct VMState;
 
@@ -82,10 +83,18 @@ inline int32_t VM_BranchOffset(uint32_t word)
 }
 
 // Operand bytes of a type: 8, 4, 4, 8, 4, 4, 4, 4 for types 0-7, else 0.
-int VM_OperandSize(int type);
+inline int VM_OperandSize(int type)
+{
+    static constexpr int8_t kSizes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+    return kSizes[type & 0xF];
+}
 // Bytes of a stack slot of a type: 8 double/int64, 4 float/int32/bool/string,
 // 16 variable, else 0.
-int VM_SlotSize(int type);
+inline int VM_SlotSize(int type)
+{
+    static constexpr int8_t kSizes[16] = {8, 4, 4, 8, 4, 16, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    return kSizes[type & 0xF];
+}
 // Length of the instruction at `word`: 4 plus its operand.
 inline uint32_t VM_InstructionLength(uint32_t word)
 {
@@ -132,7 +141,12 @@ struct VMBuffer {
 
     // Builds both tables once; later calls do nothing.
     void Prepare();
-    uint32_t WordAt(int32_t offset) const;
+    uint32_t WordAt(int32_t offset) const
+    {
+        uint32_t word;
+        std::memcpy(&word, code + offset, 4);
+        return word;
+    }
 };
 
 // The 32-entry table, by handler number.

@@ -10,6 +10,7 @@
 #include "Code/Code_Object.h"
 #include "Code/VM_Disasm.h"
 #include "Code/VM_Stack.h"
+#include "Option/Option_Header.h"
 #include "Option/Option_RunnerOptions.h"
 #include "Platform/MemoryManager.h"
 
@@ -80,6 +81,18 @@ void ReleaseLocals(VMState* state)
 {
     if (!state->localsSupplied && state->locals != nullptr) KWObjectBase_Free(state->locals);
     state->locals = nullptr;
+    state->localsToMake = 0;
+}
+
+// A routine's own locals: the supplied object, or one of `count` slots made
+// on first use (at once while the object runtime is on, whose closures and
+// arguments object live in it).
+void EnterLocals(VMState* state, KWObjectBase* supplied, int32_t count)
+{
+    state->localsSupplied = supplied != nullptr;
+    state->locals = supplied;
+    state->localsToMake = supplied != nullptr ? 0 : count;
+    if (supplied == nullptr && g_ScriptObjectsOn) VM_Locals(state);
 }
 
 void ShowStackOverflow(const VMState* state)
@@ -253,6 +266,7 @@ uint8_t* CallScript(const CCode* script, int32_t argumentCount, uint8_t* top, VM
     frame.callerCode = state->code;
     frame.callerLocals = state->locals;
     frame.callerLocalsSupplied = state->localsSupplied;
+    frame.callerLocalsToMake = state->localsToMake;
     top = VMSlot::Push(top, frame);
 
     if (!state->trace.empty()) state->trace.back().position = state->currentInstruction;
@@ -262,13 +276,7 @@ uint8_t* CallScript(const CCode* script, int32_t argumentCount, uint8_t* top, VM
     state->cursor = state->offsetMap[state->pc / 4];
     g_argumentBase = reinterpret_cast<RValue*>(const_cast<uint8_t*>(argumentsAt));
     g_argumentCount = argumentCount;
-    if (locals != nullptr) {
-        state->locals = locals;
-        state->localsSupplied = 1;
-    } else {
-        state->locals = LocalsCreate(std::max(g_localsCount, script->m_localsCount));
-        state->localsSupplied = 0;
-    }
+    EnterLocals(state, locals, std::max(g_localsCount, script->m_localsCount));
     ++state->callDepth;
     PushTrace(state, script, state->pc);
     return top;
@@ -289,6 +297,7 @@ uint8_t* PopFrame(VMState* state)
     state->framePointer = state->StackEnd() - frame.callerFramePosition;
     state->locals = frame.callerLocals;
     state->localsSupplied = frame.callerLocalsSupplied;
+    state->localsToMake = frame.callerLocalsToMake;
     state->cursor = state->offsetMap[state->pc / 4];
     for (int32_t i = 0; i < g_argumentCount; ++i) VMSlot::FreeValueAt(past + 16 * i);
     past += 16 * static_cast<ptrdiff_t>(g_argumentCount);
@@ -305,7 +314,7 @@ void ExecFast(VMState* state, RValue* result)
         while (state->pc < state->size) {
             const int32_t at = state->pc;
             state->currentInstruction = at;
-            const uint32_t word = state->buffer->WordAt(at);
+            const uint32_t word = VMSlot::Get<uint32_t>(state->bytes + at);
             state->pc = at + static_cast<int32_t>(VM_InstructionLength(word));
             VMHandlerRoutine handler = state->handlers[state->cursor++];
             top = handler(word, top, state->bytes + at + 4, state);
@@ -364,12 +373,7 @@ void Exec(const CCode* code, KWObjectBase* self, KWObjectBase* other, RValue* re
     EnterCode(&state, code);
     PushTrace(&state, code, state.pc);
 
-    if (locals != nullptr) {
-        state.locals = locals;
-        state.localsSupplied = 1;
-    } else {
-        state.locals = LocalsCreate(std::max(g_localsCount, code->m_localsCount));
-    }
+    EnterLocals(&state, locals, std::max(g_localsCount, code->m_localsCount));
 
     if (++g_runNesting > VM_RUN_NESTING_LIMIT) {
         ShowStackOverflow(&state);

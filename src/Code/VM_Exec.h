@@ -39,7 +39,7 @@ struct CallFrame {
     const CCode* callerCode; // null in the bottom frame, which marks it
     KWObjectBase* callerLocals;
     int32_t callerLocalsSupplied;
-    int32_t reserved;
+    int32_t callerLocalsToMake;
 };
 
 // The record a with-block keeps on the machine stack (copied in and out).
@@ -67,6 +67,9 @@ struct VMState {
     int32_t stackSize = 0;
     int32_t localsSupplied = 0;
     KWObjectBase* locals = nullptr;
+    // Slots of the locals object still to be made: a routine that never
+    // touches a local makes none (VM_Locals makes it on first use).
+    int32_t localsToMake = 0;
     KWObjectBase* self = nullptr;
     KWObjectBase* other = nullptr;
     const CCode* code = nullptr; // the running unit (name, text, line table)
@@ -134,6 +137,16 @@ void Shutdown();
 
 // A new locals object of n unset slots.
 KWObjectBase* LocalsCreate(int32_t count);
+
+// The running routine's locals object, made when first asked for.
+inline KWObjectBase* VM_Locals(VMState* state)
+{
+    if (state->locals == nullptr && state->localsToMake > 0) {
+        state->locals = LocalsCreate(state->localsToMake);
+        state->localsToMake = 0;
+    }
+    return state->locals;
+}
 
 // Raises an execution error: a fatal report, then the end of the process
 // (-1) or of the game when a game change is pending; while the debugger

@@ -58,7 +58,7 @@ const char* VariableName(const VMState* state, const Reference& ref)
 
 RValue* LocalCell(VMState* state, int32_t id)
 {
-    KWObjectBase* locals = state->locals;
+    KWObjectBase* locals = VM_Locals(state);
     const int32_t slot = id - VARIABLE_ID_SLOT_BASE;
     if (locals == nullptr || slot < 0 || slot >= locals->m_slotCount) return nullptr;
     return locals->GetSlot(slot);
@@ -74,7 +74,7 @@ bool IsSet(const RValue* cell)
 RValue* ScopeChainCell(VMState* state, int32_t id)
 {
     const int32_t slot = id - VARIABLE_ID_SLOT_BASE;
-    for (KWObjectBase* scope = state->locals; scope != nullptr; scope = scope->m_scopeNext) {
+    for (KWObjectBase* scope = VM_Locals(state); scope != nullptr; scope = scope->m_scopeNext) {
         if (slot < 0 || slot >= scope->m_slotCount) continue;
         RValue* cell = scope->GetSlot(slot);
         if (IsSet(cell)) return cell;
