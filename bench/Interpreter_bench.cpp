@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -48,18 +49,18 @@ again:
     push.v local.n
     ret.v
 .code scr_fib args=1
-    push.v self.argument0
+    push.b.v self.argument0
     push.i.e 2
     set.i.v lt
     bf recurse
-    push.v self.argument0
+    push.b.v self.argument0
     ret.v
 recurse:
-    push.v self.argument0
+    push.b.v self.argument0
     push.i.e 1
     sub.i.v
     call.i scr_fib 1
-    push.v self.argument0
+    push.b.v self.argument0
     push.i.e 2
     sub.i.v
     call.i scr_fib 1
@@ -79,32 +80,32 @@ fill_rows:
     conv.i.v
     pop.v.v local.j
 fill_columns:
-    push.v local.i
-    push.v local.j
+    push.l.v local.i
+    push.l.v local.j
     add.v.v
     push.d 0.5
     add.d.v
-    push.v local.i
+    push.l.v local.i
     conv.v.i
     push.i 32000
     mul.i.i
-    push.v local.j
+    push.l.v local.j
     conv.v.i
     add.i.i
     pop.v.v global.data[]
-    push.v local.j
+    push.l.v local.j
     push.i.e 1
     add.i.v
     pop.v.v local.j
-    push.v local.j
+    push.l.v local.j
     push.i 1000
     set.i.v lt
     bt fill_columns
-    push.v local.i
+    push.l.v local.i
     push.i.e 1
     add.i.v
     pop.v.v local.i
-    push.v local.i
+    push.l.v local.i
     push.i 1000
     set.i.v lt
     bt fill_rows
@@ -121,34 +122,34 @@ sum_rows:
     conv.i.v
     pop.v.v local.j
 sum_columns:
-    push.v local.sum
-    push.v local.i
+    push.l.v local.sum
+    push.l.v local.i
     conv.v.i
     push.i 32000
     mul.i.i
-    push.v local.j
+    push.l.v local.j
     conv.v.i
     add.i.i
     push.v global.data[]
     add.v.v
     pop.v.v local.sum
-    push.v local.j
+    push.l.v local.j
     push.i.e 1
     add.i.v
     pop.v.v local.j
-    push.v local.j
+    push.l.v local.j
     push.i 1000
     set.i.v lt
     bt sum_columns
-    push.v local.i
+    push.l.v local.i
     push.i.e 1
     add.i.v
     pop.v.v local.i
-    push.v local.i
+    push.l.v local.i
     push.i 1000
     set.i.v lt
     bt sum_rows
-    push.v local.sum
+    push.l.v local.sum
     ret.v
 .code string_build locals=4
     push.s ""
@@ -165,37 +166,37 @@ lines:
     conv.i.v
     pop.v.v local.j
 pieces:
-    push.v local.line
-    push.v local.j
+    push.l.v local.line
+    push.l.v local.j
     conv.v.s
     add.s.v
     pop.v.v local.line
-    push.v local.j
+    push.l.v local.j
     push.i.e 1
     add.i.v
     pop.v.v local.j
-    push.v local.j
+    push.l.v local.j
     push.i 1000
     set.i.v lt
     bt pieces
-    push.v local.total
-    push.v local.line
+    push.l.v local.total
+    push.l.v local.line
     add.v.v
     pop.v.v local.total
-    push.v local.i
+    push.l.v local.i
     push.i.e 1
     add.i.v
     pop.v.v local.i
-    push.v local.i
+    push.l.v local.i
     push.i.e 100
     set.i.v lt
     bt lines
-    push.v local.total
+    push.l.v local.total
     call.i string_length 1
     ret.v
 .code scr_add2 args=2
-    push.v self.argument0
-    push.v self.argument1
+    push.b.v self.argument0
+    push.b.v self.argument1
     add.v.v
     ret.v
 .code script_calls locals=2
@@ -206,19 +207,19 @@ pieces:
     conv.i.v
     pop.v.v local.i
 call_again:
-    push.v local.i
-    push.v local.s
+    push.l.v local.i
+    push.l.v local.s
     call.i scr_add2 2
     pop.v.v local.s
-    push.v local.i
+    push.l.v local.i
     push.i.e 1
     add.i.v
     pop.v.v local.i
-    push.v local.i
+    push.l.v local.i
     push.i 1000000
     set.i.v lt
     bt call_again
-    push.v local.s
+    push.l.v local.s
     ret.v
 .code call_loop locals=1
     push.i 0
@@ -309,7 +310,7 @@ void Program(benchmark::State& state, const char* entry, double expected)
         state.SkipWithError("the program did not load");
         return;
     }
-    game.Run("array_fill");
+    if (std::string(entry) == "array_sum") game.Run("array_fill");
     if (game.Run(entry) != expected) {
         state.SkipWithError("the program computed a wrong result");
         return;

@@ -110,6 +110,9 @@ VM_HANDLER(DoConv)
     (void)operand;
     if (VM_Variant(word) != 0) return VM_ObjectOperator(VM_OP_CONV, word, top, state);
     const int from = VM_FirstType(word), to = VM_SecondType(word);
+    // The common index conversion: a real variable to int32.
+    if (from == VM_VARIABLE && to == VM_INT32 && (Get<uint32_t>(top + 12) & VALUE_KIND_MASK) == VALUE_REAL)
+        return Push(top + 16, RealToInt32(Get<double>(top)));
     // Nothing to convert: the slot stays as it is.
     if (from == to && (from == VM_VARIABLE || from == VM_STRING)) return top;
     VMOperand o = VM_ReadOperand(from, top, VMReduction::Conversion);

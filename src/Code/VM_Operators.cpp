@@ -261,6 +261,16 @@ bool Compute(int handler, const VMOperand& a, const VMOperand& b, uint32_t word,
     return true;
 }
 
+// Two native int32s: an int32 (wrapping).
+template <class Op>
+inline bool BinaryInt32Fast(uint32_t word, uint8_t*& top, Op op)
+{
+    if (((word >> 16) & 0xFF) != (VM_INT32 << 4 | VM_INT32)) return false;
+    const auto right = static_cast<uint32_t>(Get<int32_t>(top)), left = static_cast<uint32_t>(Get<int32_t>(top + 4));
+    top = Push(top + 8, static_cast<int32_t>(op(left, right)));
+    return true;
+}
+
 // Two reals, each a variable holding a real or a native double or int32,
 // at least one a variable: the result is a real value.
 template <class Op>
@@ -419,7 +429,9 @@ void VM_ReportOperand(VMState* state, int handler, int side, VMOperandProblem pr
 VM_HANDLER(DoMul)
 {
     (void)operand;
-    if (VM_Variant(word) == 0 && BinaryRealFast(word, top, [](double x, double y) { return x * y; })) return top;
+    if (VM_Variant(word) == 0 && (BinaryRealFast(word, top, [](double x, double y) { return x * y; }) ||
+                                  BinaryInt32Fast(word, top, [](uint32_t x, uint32_t y) { return x * y; })))
+        return top;
     return Binary(VM_OP_MUL, word, top, state);
 }
 VM_HANDLER(DoDiv)
@@ -431,13 +443,17 @@ VM_HANDLER(DoDiv)
 VM_HANDLER(DoAdd)
 {
     (void)operand;
-    if (VM_Variant(word) == 0 && BinaryRealFast(word, top, [](double x, double y) { return x + y; })) return top;
+    if (VM_Variant(word) == 0 && (BinaryRealFast(word, top, [](double x, double y) { return x + y; }) ||
+                                  BinaryInt32Fast(word, top, [](uint32_t x, uint32_t y) { return x + y; })))
+        return top;
     return Binary(VM_OP_ADD, word, top, state);
 }
 VM_HANDLER(DoSub)
 {
     (void)operand;
-    if (VM_Variant(word) == 0 && BinaryRealFast(word, top, [](double x, double y) { return x - y; })) return top;
+    if (VM_Variant(word) == 0 && (BinaryRealFast(word, top, [](double x, double y) { return x - y; }) ||
+                                  BinaryInt32Fast(word, top, [](uint32_t x, uint32_t y) { return x - y; })))
+        return top;
     return Binary(VM_OP_SUB, word, top, state);
 }
 VM_HANDLER(DoRem) { (void)operand; return Binary(VM_OP_REM, word, top, state); }
