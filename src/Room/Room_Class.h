@@ -115,6 +115,7 @@ public:
     int32_t AddTile(int32_t background, int32_t left, int32_t top, int32_t width, int32_t height, float x, float y,
                     int32_t depth, float xscale, float yscale, uint32_t colour);
     void ClearTileRecords();
+    void ClearInstanceRecords();
 
     // The room's part of a game save; Deserialise answers false (and stops)
     // when the buffer holds fewer bytes than the counts it reads promise.

@@ -264,3 +264,8 @@ void RoomObject::ClearTileRecords()
 {
     OwnData(m_data).tiles.clear();
 }
+
+void RoomObject::ClearInstanceRecords()
+{
+    OwnData(m_data).instances.clear();
+}

@@ -6,6 +6,7 @@
 #include "Function/Function_Math.h"
 #include "Function/Function_Misc.h"
 #include "Function/Function_Particle.h"
+#include "Function/Function_Resource.h"
 #include "Function/Function_Sound.h"
 #include "Function/Function_Url.h"
 #include "Graphics/Graphics_Module.h"
@@ -33,6 +34,7 @@ void Runner_RegisterModules()
     Runner_RegisterBuiltinGroup(BuiltinGroup::HighScore, HighScore_LoadFile);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Math, InitMathFunctions);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Graphic, Graphics_RegisterBuiltins);
+    Runner_RegisterBuiltinGroup(BuiltinGroup::Resource, Resource_RegisterBuiltins);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Interaction, InitInteractionFunctions);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Particle, Particle_RegisterBuiltins);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Misc, Misc_RegisterBuiltins);

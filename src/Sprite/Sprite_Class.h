@@ -118,6 +118,20 @@ public:
     // own images.
     void MakeFramesOwn();
 
+    // Run-time edits (Sprite_Edit.cpp). One frame from an image (screen or
+    // surface grab).
+    void CreateFromBitmap(TBitmap* bitmap, bool precise, bool transparent, bool smooth, bool preload,
+                          int32_t xorigin, int32_t yorigin, bool keepAlpha);
+    // Appends a frame made from the image, resized to the sprite's size.
+    void AddFrameFromBitmap(TBitmap* bitmap, bool transparent, bool smooth, bool keepAlpha);
+    // Appends copies of the other sprite's frame images, resized to this size.
+    void Merge(const CSprite& other);
+    // Each frame's alpha becomes the lower of it and the grey level of the
+    // other sprite's frame (frames taken in turn); box and masks stay.
+    void SetAlphaFromSprite(const CSprite& other);
+    // Textures, own entries, bounding box and masks made again.
+    void FinishFrames();
+
     int32_t m_bboxMode = BBOX_AUTOMATIC;
     SpriteRect m_bbox{0, 0, 0, 0};
     int32_t m_numFrames = 0;
@@ -152,6 +166,10 @@ private:
     // loader has no image.
     bool LoadStrip(IBitmapLoader* loader, bool transparent, bool smooth, int32_t frames, bool keepAlpha);
 };
+
+// True when an image of that size fits the device's textures; otherwise the
+// refusal goes to the runner's log, naming the routine.
+bool Sprite_ImageFitsDevice(int32_t width, int32_t height, const char* routine);
 
 // The frame with its origin at (x, y), scaled and turned about the origin;
 // skipped when it lies outside the visible rectangle (angle in degrees).

@@ -75,6 +75,7 @@ bool CSprite::LoadFromFile(const char* path, int32_t frames, bool precise, bool 
 bool CSprite::LoadFromPixels(const uint32_t* pixels, int32_t width, int32_t height, int32_t frames, bool precise,
                              bool transparent, bool smooth, int32_t xorigin, int32_t yorigin, bool keepAlpha)
 {
+    if (!Sprite_ImageFitsDevice(width / std::max(frames, 1), height, "CSprite::LoadFromPixels")) return false;
     std::unique_ptr<BitmapLoader> loader(BitmapLoader_Create(pixels, width, height));
     if (!LoadStrip(loader.get(), transparent, smooth, frames, keepAlpha)) return false;
     m_xOrigin = xorigin;
@@ -82,10 +83,7 @@ bool CSprite::LoadFromPixels(const uint32_t* pixels, int32_t width, int32_t heig
     m_precise = precise;
     m_bboxMode = BBOX_AUTOMATIC;
     m_preload = true;
-    CreateTextures();
-    BuildOwnEntries();
-    ComputeBoundingBox();
-    BuildMasks();
+    FinishFrames();
     return true;
 }
 
