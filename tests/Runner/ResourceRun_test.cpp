@@ -1,0 +1,65 @@
+// The resource built-ins end to end: a bytecode game run by
+// loomwright-runner asks for resources by index and by name, makes a path, a
+// timeline and a room with an instance at run time and prints the answers;
+// a sprite that is missing is answered with the neutral values.
+#include "Runner/BytecodeGame.h"
+
+namespace {
+
+using BytecodeGame::Game;
+
+// One argument: an integer, or a text when it starts with a quote.
+std::string Push(const std::string& arg)
+{
+    if (!arg.empty() && arg[0] == '"') return " push.s " + arg + "\n conv.s.v\n";
+    return " push.i " + arg + "\n conv.i.v\n";
+}
+
+// Pushes the arguments (the last one first) and calls.
+std::string Call(const std::string& routine, std::vector<std::string> args = {})
+{
+    std::string text;
+    for (auto a = args.rbegin(); a != args.rend(); ++a) text += Push(*a);
+    return text + " call.i " + routine + " " + std::to_string(args.size()) + "\n";
+}
+
+std::string Print(const std::string& call) { return call + " call.i show_debug_message 1\n popz.v\n"; }
+std::string Drop(const std::string& call) { return call + " popz.v\n"; }
+
+TEST(ResourceRun, ResourceBuiltinsAnswerInAGameRunByTheRunner)
+{
+    ScratchFolder folder;
+    Game game;
+    game.objects = {DataFile::ObjectSpec{}};
+    game.objects[0].name = "obj_thing";
+    game.code = ".code room_create\n" +
+                Print(Call("sprite_exists", {"0"})) +                 // 0
+                Print(Call("sprite_get_width", {"5"})) +              // -1
+                Print(Call("sprite_get_name", {"5"})) +               // <undefined>
+                Print(Call("object_get_name", {"0"})) +               // obj_thing
+                Print(Call("asset_get_index", {"\"room_main\""})) +   // 0
+                Print(Call("asset_get_type", {"\"obj_thing\""})) +    // 0
+                Print(Call("path_add")) +                             // 0
+                Drop(Call("path_add_point", {"0", "0", "0", "100"})) +
+                Drop(Call("path_add_point", {"0", "30", "40", "100"})) +
+                Drop(Call("path_set_closed", {"0", "0"})) +
+                Print(Call("path_get_length", {"0"})) +               // 50
+                Print(Call("timeline_add")) +                         // 0
+                Drop(Call("timeline_moment_add_script", {"0", "12", "0"})) +
+                Print(Call("timeline_max_moment", {"0"})) +           // 12
+                Print(Call("room_add")) +                             // 1
+                Print(Call("room_instance_add", {"1", "10", "20", "0"})) + // 100001
+                Print(Call("room_exists", {"1"})) +                   // 1
+                Print(Call("font_exists", {"0"})) +                   // 0
+                Drop(Call("path_delete", {"3"})) + " exit.i\n";
+    game.roomCreation = "room_create";
+    const auto run = BytecodeGame::Play(folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    const std::string printed = run.Printed();
+    const std::string expected = "0\n-1\n<undefined>\nobj_thing\n0\n0\n0\n50\n0\n12\n1\n100001\n1\n0\n";
+    EXPECT_EQ(printed.substr(0, expected.size()), expected) << printed;
+    // The missing path's report does not end the game.
+    EXPECT_NE(printed.find("Trying to delete non-existing path."), std::string::npos) << printed;
+}
+
+} // namespace
