@@ -3,6 +3,7 @@
 
 #include "Function/Function_ResourceRoutines.h"
 #include "Base/Console.h"
+#include "Base/Error.h"
 #include "Option/Option_Header.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Collision.h"
@@ -95,4 +96,15 @@ double Resource_ForEachIndex(RValue* args, const char* routine, const char* indi
         if (!apply(static_cast<int32_t>(row.elements[i].val), routine, context)) return -1.0;
     }
     return 0.0;
+}
+
+void Resource_Delete(RValue& result, int32_t index, bool (*exists)(int32_t), bool (*remove)(int32_t),
+                     const char* missing)
+{
+    if (!exists(index)) {
+        Error_ReportRuntime(missing, false);
+        ValueSetReal(result, 0.0);
+        return;
+    }
+    ValueSetReal(result, remove(index) ? 1.0 : 0.0);
 }

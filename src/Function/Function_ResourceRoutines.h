@@ -60,3 +60,8 @@ void Resource_Unsupported(RValue& result, CInstance* self, CInstance* other, int
 // 0, or -1 for a refused array or when `apply` stops the walk.
 double Resource_ForEachIndex(RValue* args, const char* routine, const char* indices,
                              bool (*apply)(int32_t index, const char* routine, void* context), void* context);
+
+// The deletes of the tables: 1 or 0 from `remove`; for an index that `exists`
+// refuses, the `missing` report and 0.
+void Resource_Delete(RValue& result, int32_t index, bool (*exists)(int32_t), bool (*remove)(int32_t),
+                     const char* missing);

@@ -162,13 +162,8 @@ BUILTIN_ROUTINE(F_PathAppend)
 
 BUILTIN_ROUTINE(F_PathDelete)
 {
-    const int32_t index = GetArgInt32(args, 0);
-    if (!Path_Exists(index)) {
-        Error_ReportRuntime("Trying to delete non-existing path.", false);
-        SetReal(result, 0.0);
-        return;
-    }
-    SetFlag(result, Path_Delete(index));
+    Resource_Delete(result, GetArgInt32(args, 0), Path_Exists, Path_Delete,
+                    "Trying to delete non-existing path.");
 }
 
 // ---------------------------------------------------------------------------
@@ -186,13 +181,8 @@ BUILTIN_ROUTINE(F_TimeLineAdd) { SetReal(result, TimeLine_Add()); }
 
 BUILTIN_ROUTINE(F_TimeLineDelete)
 {
-    const int32_t index = GetArgInt32(args, 0);
-    if (!TimeLine_Exists(index)) {
-        Error_ReportRuntime("Trying to delete non-existing timeline.", false);
-        SetReal(result, 0.0);
-        return;
-    }
-    SetFlag(result, TimeLine_Delete(index));
+    Resource_Delete(result, GetArgInt32(args, 0), TimeLine_Exists, TimeLine_Delete,
+                    "Trying to delete non-existing timeline.");
 }
 
 BUILTIN_ROUTINE(F_TimeLineMomentClear)
@@ -313,13 +303,8 @@ BUILTIN_ROUTINE(F_ObjectAdd) { SetReal(result, Object_Add()); }
 
 BUILTIN_ROUTINE(F_ObjectDelete)
 {
-    const int32_t index = GetArgInt32(args, 0);
-    if (!Object_Exists(index)) {
-        Error_ReportRuntime("Trying to delete non-existing object.", false);
-        SetReal(result, 0.0);
-        return;
-    }
-    SetFlag(result, Object_Delete(index));
+    Resource_Delete(result, GetArgInt32(args, 0), Object_Exists, Object_Delete,
+                    "Trying to delete non-existing object.");
 }
 
 // Events come as compiled code, which cannot be taken out of the object: the

@@ -140,13 +140,8 @@ BUILTIN_ROUTINE(F_BackgroundReplaceAlpha)
 
 BUILTIN_ROUTINE(F_BackgroundDelete)
 {
-    const int32_t index = GetArgInt32(args, 0);
-    if (!Background_Exists(index)) {
-        Error_ReportRuntime("Trying to delete non-existing background.", false);
-        SetReal(result, 0.0);
-        return;
-    }
-    SetFlag(result, Background_Delete(index));
+    Resource_Delete(result, GetArgInt32(args, 0), Background_Exists, Background_Delete,
+                    "Trying to delete non-existing background.");
 }
 
 BUILTIN_ROUTINE(F_BackgroundDuplicate)
@@ -273,13 +268,8 @@ BUILTIN_ROUTINE(F_SoundReplace)
 BUILTIN_ROUTINE(F_SoundDelete)
 {
     if (Audio_EngineInUse()) return;
-    const int32_t index = GetArgInt32(args, 0);
-    if (!Sound_IsValid(index)) {
-        Error_ReportRuntime("Trying to delete non-existing sound.", false);
-        SetReal(result, 0.0);
-        return;
-    }
-    SetFlag(result, Sound_Delete(index));
+    Resource_Delete(result, GetArgInt32(args, 0), Sound_IsValid, Sound_Delete,
+                    "Trying to delete non-existing sound.");
 }
 
 // ---------------------------------------------------------------------------
@@ -367,13 +357,8 @@ BUILTIN_ROUTINE(F_FontReplaceSprite)
 
 BUILTIN_ROUTINE(F_FontDelete)
 {
-    const int32_t index = GetArgInt32(args, 0);
-    if (!Font_Exists(index)) {
-        Error_ReportRuntime("Trying to delete non-existing font.", false);
-        SetReal(result, 0.0);
-        return;
-    }
-    SetFlag(result, Font_Delete(index));
+    Resource_Delete(result, GetArgInt32(args, 0), Font_Exists, Font_Delete,
+                    "Trying to delete non-existing font.");
 }
 
 const ResourceRow kBackgroundRows[] = {
