@@ -169,8 +169,7 @@ TEST(ResourceRegistration, FewerArgumentsThanReadAreRefused)
     Error_Init();
     Value result = CallNamed("sprite_create_from_screen", {Real(0), Real(0), Real(8)});
     EXPECT_EQ(ValueKind(result.v), VALUE_UNDEFINED);
-    ASSERT_NE(g_error.last, nullptr);
-    EXPECT_NE(std::string(g_error.last->text).find("sprite_create_from_screen() - wrong number of arguments"),
+    EXPECT_NE(g_error.last.find("sprite_create_from_screen() - wrong number of arguments"),
               std::string::npos);
     Error_Shutdown();
     Builtin_FreeAll();
