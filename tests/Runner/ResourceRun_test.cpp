@@ -15,7 +15,7 @@ std::string Push(const std::string& arg)
     return " push.i " + arg + "\n conv.i.v\n";
 }
 
-// Pushes the arguments (the last one first) and calls.
+// Pushes the arguments (the last one first) and calls; texts are pushed as texts.
 std::string Call(const std::string& routine, std::vector<std::string> args = {})
 {
     std::string text;
@@ -23,8 +23,8 @@ std::string Call(const std::string& routine, std::vector<std::string> args = {})
     return text + " call.i " + routine + " " + std::to_string(args.size()) + "\n";
 }
 
-std::string Print(const std::string& call) { return call + " call.i show_debug_message 1\n popz.v\n"; }
-std::string Drop(const std::string& call) { return call + " popz.v\n"; }
+using BytecodeGame::Printed;
+using BytecodeGame::Dropped;
 
 TEST(ResourceRun, ResourceBuiltinsAnswerInAGameRunByTheRunner)
 {
@@ -33,25 +33,25 @@ TEST(ResourceRun, ResourceBuiltinsAnswerInAGameRunByTheRunner)
     game.objects = {DataFile::ObjectSpec{}};
     game.objects[0].name = "obj_thing";
     game.code = ".code room_create\n" +
-                Print(Call("sprite_exists", {"0"})) +                 // 0
-                Print(Call("sprite_get_width", {"5"})) +              // -1
-                Print(Call("sprite_get_name", {"5"})) +               // <undefined>
-                Print(Call("object_get_name", {"0"})) +               // obj_thing
-                Print(Call("asset_get_index", {"\"room_main\""})) +   // 0
-                Print(Call("asset_get_type", {"\"obj_thing\""})) +    // 0
-                Print(Call("path_add")) +                             // 0
-                Drop(Call("path_add_point", {"0", "0", "0", "100"})) +
-                Drop(Call("path_add_point", {"0", "30", "40", "100"})) +
-                Drop(Call("path_set_closed", {"0", "0"})) +
-                Print(Call("path_get_length", {"0"})) +               // 50
-                Print(Call("timeline_add")) +                         // 0
-                Drop(Call("timeline_moment_add_script", {"0", "12", "0"})) +
-                Print(Call("timeline_max_moment", {"0"})) +           // 12
-                Print(Call("room_add")) +                             // 1
-                Print(Call("room_instance_add", {"1", "10", "20", "0"})) + // 100001
-                Print(Call("room_exists", {"1"})) +                   // 1
-                Print(Call("font_exists", {"0"})) +                   // 0
-                Drop(Call("path_delete", {"3"})) + " exit.i\n";
+                Printed(Call("sprite_exists", {"0"})) +                 // 0
+                Printed(Call("sprite_get_width", {"5"})) +              // -1
+                Printed(Call("sprite_get_name", {"5"})) +               // <undefined>
+                Printed(Call("object_get_name", {"0"})) +               // obj_thing
+                Printed(Call("asset_get_index", {"\"room_main\""})) +   // 0
+                Printed(Call("asset_get_type", {"\"obj_thing\""})) +    // 0
+                Printed(Call("path_add")) +                             // 0
+                Dropped(Call("path_add_point", {"0", "0", "0", "100"})) +
+                Dropped(Call("path_add_point", {"0", "30", "40", "100"})) +
+                Dropped(Call("path_set_closed", {"0", "0"})) +
+                Printed(Call("path_get_length", {"0"})) +               // 50
+                Printed(Call("timeline_add")) +                         // 0
+                Dropped(Call("timeline_moment_add_script", {"0", "12", "0"})) +
+                Printed(Call("timeline_max_moment", {"0"})) +           // 12
+                Printed(Call("room_add")) +                             // 1
+                Printed(Call("room_instance_add", {"1", "10", "20", "0"})) + // 100001
+                Printed(Call("room_exists", {"1"})) +                   // 1
+                Printed(Call("font_exists", {"0"})) +                   // 0
+                Dropped(Call("path_delete", {"3"})) + " exit.i\n";
     game.roomCreation = "room_create";
     const auto run = BytecodeGame::Play(folder, game);
     EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
