@@ -29,6 +29,19 @@ std::string HomeFolder()
     return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
 }
 
+std::string WithoutSlash(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// The path is the folder or lies below it (whole components).
+bool IsWithin(const std::string& path, const std::string& folder)
+{
+    if (path.compare(0, folder.size(), folder) != 0) return false;
+    return path.size() == folder.size() || folder == "/" || path[folder.size()] == '/';
+}
+
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
 {
     return std::remove(path);
@@ -99,6 +112,57 @@ bool Host_ReadFile(const std::string& path, std::vector<uint8_t>& out, uint64_t 
     close(fd);
     if (!ok) out.clear();
     return ok;
+}
+
+bool Host_StaysInside(const std::string& path, const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    const std::string base = WithoutSlash(fs::path(folder).lexically_normal().string());
+    std::string existing = WithoutSlash(fs::path(path).lexically_normal().string());
+    if (base.empty() || !IsWithin(existing, base)) return false;
+    // The deepest part of the path that exists is what links can redirect.
+    struct stat info;
+    while (lstat(existing.c_str(), &info) != 0) {
+        const size_t slash = existing.find_last_of('/');
+        if (slash == std::string::npos || slash == 0) return true;
+        existing.resize(slash);
+    }
+    // Nothing at or below the folder exists yet: no link can lead away.
+    if (!IsWithin(existing, base) || existing.size() == base.size()) return true;
+    std::error_code error;
+    const std::string real = fs::canonical(existing, error).string();
+    const std::string realBase = fs::canonical(base, error).string();
+    return !error && IsWithin(real, realBase);
+}
+
+bool Host_CreateFolders(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    return std::filesystem::is_directory(path, error);
+}
+
+bool Host_WriteFileAtomic(const std::string& path, const void* data, size_t size)
+{
+    std::string temporary = path + ".partXXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) return false;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    bool ok = true;
+    for (size_t done = 0; ok && done < size;) {
+        const ssize_t n = write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else done += static_cast<size_t>(n);
+    }
+    // mkstemp makes the file private; give it the usual permissions.
+    const mode_t mask = umask(0);
+    umask(mask);
+    ok = ok && fchmod(fd, 0666 & ~mask) == 0 && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+    unlink(temporary.c_str());
+    return false;
 }
 
 std::string Host_SaveBaseFolder(bool roaming)

@@ -20,6 +20,17 @@ bool Host_FileReadable(const std::string& path);
 std::string Host_FileProblem(const std::string& path, uint64_t maxSize);
 // Reads a whole regular file; false when it cannot be read or exceeds maxSize.
 bool Host_ReadFile(const std::string& path, std::vector<uint8_t>& out, uint64_t maxSize);
+// Whether a path, once every symbolic link on it is followed, still lies in
+// the folder (or is the folder). Only the part of the path that exists is
+// followed; a link that points nowhere counts as leaving.
+bool Host_StaysInside(const std::string& path, const std::string& folder);
+// Makes the folder and its missing parents; true when it exists afterwards.
+bool Host_CreateFolders(const std::string& path);
+// Writes the whole file through a temporary file beside it that is renamed
+// over the path once written and synced, so a crash never leaves a
+// half-written file behind.
+bool Host_WriteFileAtomic(const std::string& path, const void* data, size_t size);
+
 // The per-user base folder for saved data, ending in '/': the XDG data folder
 // ($XDG_DATA_HOME, else ~/.local/share), or with `roaming` the XDG config
 // folder ($XDG_CONFIG_HOME, else ~/.config). "" when neither can be found.

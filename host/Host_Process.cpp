@@ -1,5 +1,6 @@
 #include "Host_Process.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -27,6 +28,22 @@ const char* Host_GetEnvironment(const char* name)
 {
     if (name == nullptr || *name == '\0') return nullptr;
     return std::getenv(name);
+}
+
+std::string Host_MachineId()
+{
+    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        const int fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        char text[256];
+        const ssize_t got = read(fd, text, sizeof text - 1);
+        close(fd);
+        if (got <= 0) continue;
+        std::string id(text, static_cast<size_t>(got));
+        id.resize(std::min(id.find_first_of("\r\n"), id.size()));
+        if (!id.empty()) return id;
+    }
+    return {};
 }
 
 namespace {

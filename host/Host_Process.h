@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // Copies the raw command line (arguments separated by zero bytes, as
 // /proc/self/cmdline holds it) into out and returns the byte count. Uses no
@@ -12,6 +13,10 @@ size_t Host_ReadCommandLine(char* out, size_t capacity);
 // The value of an environment variable, or null when it is not set. The text
 // belongs to the process environment.
 const char* Host_GetEnvironment(const char* name);
+
+// The machine's identity: the first line of /etc/machine-id (else of
+// /var/lib/dbus/machine-id), or "" when neither can be read.
+std::string Host_MachineId();
 
 // While one of these is alive, every child process forked (the file chooser,
 // and the processes SDL forks to show a message box) is tied to this process:

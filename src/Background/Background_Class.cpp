@@ -1,7 +1,7 @@
 #include "Background/Background_Class.h"
 
 #include "Base/Console.h"
-#include "Graphics/Graphics_ResourceFiles.h"
+#include "IO/IO_SaveArea.h"
 #include "Graphics_API/Graphics_Bitmap.h"
 #include "Graphics_API/Graphics_ImageDecode.h"
 #include "Graphics_API/Graphics_Readback.h"
@@ -191,8 +191,8 @@ void Background::SetAlphaFromBackground(const Background& other)
 
 bool Background::LoadFromFile(const char* path, bool transparent, bool smooth, bool preload, bool keepAlpha)
 {
-    uint32_t size = 0;
-    uint8_t* bytes = ResourceFile_Read(path, &size);
+    int64_t size = 0;
+    uint8_t* bytes = File_ReadWhole(path, &size);
     FreeTexture();
     if (bytes == nullptr) return false;
     const bool decoded = DecodeImage(path, bytes, size, transparent, smooth, preload, keepAlpha);

@@ -1,7 +1,7 @@
 #include "Background/Background_Main.h"
 
 #include "Code/Code_Constant.h"
-#include "Graphics/Graphics_ResourceFiles.h"
+#include "IO/IO_SaveArea.h"
 #include "Room/Room_Class.h"
 #include "Support/Support_ChunkRegistry.h"
 #include "Support/Support_DataFile.h"
@@ -54,7 +54,7 @@ void DropLastSlot()
 int32_t AddFromFile(const char* name, bool transparent, bool smooth, bool preload, bool keepAlpha)
 {
     std::string path;
-    if (!ResourceFile_Find(name, &path)) return -1;
+    if ((path = SaveArea_FindExisting(name)).empty()) return -1;
     const int32_t index = Background_AddNew();
     if (!g_backgrounds.backgrounds[index]->LoadFromFile(path.c_str(), transparent, smooth, preload, keepAlpha)) {
         DropLastSlot();
@@ -66,7 +66,7 @@ int32_t AddFromFile(const char* name, bool transparent, bool smooth, bool preloa
 bool ReplaceFromFile(int32_t index, const char* name, bool transparent, bool smooth, bool preload, bool keepAlpha)
 {
     std::string path;
-    if (!InTable(index) || !ResourceFile_Find(name, &path)) return false;
+    if (!InTable(index) || (path = SaveArea_FindExisting(name)).empty()) return false;
     return EnsureBackground(index)->LoadFromFile(path.c_str(), transparent, smooth, preload, keepAlpha);
 }
 
@@ -166,7 +166,7 @@ void Background_AddSlot()
 int32_t Background_Add(const char* name, bool transparent, bool smooth, bool preload)
 {
     // Downloads need the web requests, which this build does not have yet.
-    if (name == nullptr || ResourceFile_IsWebAddress(name)) return -1;
+    if (name == nullptr || File_IsWebAddress(name)) return -1;
     return AddFromFile(name, transparent, smooth, preload, !transparent);
 }
 
@@ -178,7 +178,7 @@ int32_t Background_AddAlpha(const char* name, bool preload)
 
 bool Background_Replace(int32_t index, const char* name, bool transparent, bool smooth, bool preload)
 {
-    if (name == nullptr || ResourceFile_IsWebAddress(name)) return false;
+    if (name == nullptr || File_IsWebAddress(name)) return false;
     return ReplaceFromFile(index, name, transparent, smooth, preload, !transparent);
 }
 

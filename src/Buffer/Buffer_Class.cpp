@@ -1,5 +1,7 @@
 #include "Buffer/Buffer_Class.h"
 
+#include "Buffer/Buffer_Internal.h"
+
 #include "Code/Code_Function.h"
 #include "Platform/MemoryManager.h"
 
@@ -25,9 +27,26 @@ uint8_t* AlignedStart(uint8_t* block, int32_t alignment)
     return block + ((start + static_cast<uintptr_t>(alignment) - 1) / alignment * alignment - start);
 }
 
-// The bytes of a non-string datum, built from the value as the argument
-// getters convert it. Returns the width, 0 for an unsupported type.
-int32_t BuildDatum(int32_t type, RValue* value, uint8_t out[8])
+void ConvertDatum(int32_t type, const uint8_t* bytes, RValue* result)
+{
+    switch (type) {
+    case BUFFER_U8: ValueSetReal(*result, bytes[0]); break;
+    case BUFFER_S8: ValueSetReal(*result, static_cast<int8_t>(bytes[0])); break;
+    case BUFFER_U16: { uint16_t v; std::memcpy(&v, bytes, 2); ValueSetReal(*result, v); break; }
+    case BUFFER_S16: { int16_t v; std::memcpy(&v, bytes, 2); ValueSetReal(*result, v); break; }
+    case BUFFER_U32: { uint32_t v; std::memcpy(&v, bytes, 4); ValueSetReal(*result, v); break; }
+    case BUFFER_S32: { int32_t v; std::memcpy(&v, bytes, 4); ValueSetReal(*result, v); break; }
+    case BUFFER_F32: { float v; std::memcpy(&v, bytes, 4); ValueSetReal(*result, v); break; }
+    case BUFFER_F64: { double v; std::memcpy(&v, bytes, 8); ValueSetReal(*result, v); break; }
+    case BUFFER_BOOL: ValueSetReal(*result, bytes[0]); break;
+    case BUFFER_U64: { int64_t v; std::memcpy(&v, bytes, 8); ValueSetInt64(*result, v); break; }
+    default: break;
+    }
+}
+
+// The bytes of a number datum, built from the value as the argument getters
+// convert it. Returns the width, 0 for an unsupported type.
+int32_t BuildNumber(int32_t type, RValue* value, uint8_t out[8])
 {
     switch (type) {
     case BUFFER_U8:
@@ -74,24 +93,23 @@ int32_t BuildDatum(int32_t type, RValue* value, uint8_t out[8])
     }
 }
 
-void ConvertDatum(int32_t type, const uint8_t* bytes, RValue* result)
-{
-    switch (type) {
-    case BUFFER_U8: ValueSetReal(*result, bytes[0]); break;
-    case BUFFER_S8: ValueSetReal(*result, static_cast<int8_t>(bytes[0])); break;
-    case BUFFER_U16: { uint16_t v; std::memcpy(&v, bytes, 2); ValueSetReal(*result, v); break; }
-    case BUFFER_S16: { int16_t v; std::memcpy(&v, bytes, 2); ValueSetReal(*result, v); break; }
-    case BUFFER_U32: { uint32_t v; std::memcpy(&v, bytes, 4); ValueSetReal(*result, v); break; }
-    case BUFFER_S32: { int32_t v; std::memcpy(&v, bytes, 4); ValueSetReal(*result, v); break; }
-    case BUFFER_F32: { float v; std::memcpy(&v, bytes, 4); ValueSetReal(*result, v); break; }
-    case BUFFER_F64: { double v; std::memcpy(&v, bytes, 8); ValueSetReal(*result, v); break; }
-    case BUFFER_BOOL: ValueSetReal(*result, bytes[0]); break;
-    case BUFFER_U64: { int64_t v; std::memcpy(&v, bytes, 8); ValueSetInt64(*result, v); break; }
-    default: break;
-    }
-}
-
 } // namespace
+
+bool Buffer_MakeDatum(int32_t type, RValue* value, BufferDatum* datum)
+{
+    if (type == BUFFER_STRING || type == BUFFER_TEXT) {
+        const char* text = GetArgString(value, 0);
+        if (text == nullptr) return false;
+        const size_t length = std::strlen(text) + (type == BUFFER_STRING ? 1 : 0);
+        if (length > INT32_MAX) return false;
+        datum->bytes = reinterpret_cast<const uint8_t*>(text);
+        datum->width = static_cast<int32_t>(length);
+        return true;
+    }
+    datum->bytes = datum->number;
+    datum->width = BuildNumber(type, value, datum->number);
+    return datum->width > 0;
+}
 
 int32_t Buffer_SizeOfType(int32_t type)
 {
@@ -105,13 +123,29 @@ int32_t Buffer_SizeOfType(int32_t type)
 }
 
 IBuffer::IBuffer(int32_t size, int32_t kind, int32_t alignment)
-    : m_pBlock(nullptr), m_BlockSize(0), m_pData(nullptr), m_Size(std::max(size, 0)), m_Alignment(RoundAlignment(alignment)),
-      m_Kind(kind), m_Position(0), m_UsedSize(std::max(size, 0)), m_WrapPhase(0), m_InUse(0), m_OwnsBlock(1)
+    : m_pBlock(nullptr), m_BlockSize(0), m_pData(nullptr), m_Size(std::clamp(size, 0, BUFFER_MAX_SIZE)),
+      m_Alignment(RoundAlignment(alignment)), m_Kind(kind), m_Position(0), m_UsedSize(m_Size), m_WrapPhase(0),
+      m_InUse(0), m_OwnsBlock(1)
 {
     ValueMakeReal(m_Scratch, 0.0);
     m_BlockSize = m_Size + m_Alignment;
     m_pBlock = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<size_t>(m_BlockSize), kBufferSource, __LINE__, true));
     m_pData = AlignedStart(m_pBlock, m_Alignment);
+}
+
+IBuffer::IBuffer(uint8_t* bytes, int32_t size, int32_t kind, int32_t alignment, bool owns)
+    : m_pBlock(bytes), m_BlockSize(std::max(size, 0)), m_pData(bytes), m_Size(std::max(size, 0)),
+      m_Alignment(RoundAlignment(alignment)), m_Kind(kind), m_Position(0), m_UsedSize(m_Size), m_WrapPhase(0),
+      m_InUse(0), m_OwnsBlock(owns ? 1 : 0)
+{
+    ValueMakeReal(m_Scratch, 0.0);
+}
+
+IBuffer::IBuffer()
+    : m_pBlock(nullptr), m_BlockSize(0), m_pData(nullptr), m_Size(0), m_Alignment(1), m_Kind(BUFFER_GROW),
+      m_Position(0), m_UsedSize(0), m_WrapPhase(0), m_InUse(0), m_OwnsBlock(1)
+{
+    ValueMakeReal(m_Scratch, 0.0);
 }
 
 IBuffer::~IBuffer()
@@ -123,7 +157,8 @@ IBuffer::~IBuffer()
 void IBuffer::AlignPosition()
 {
     const int64_t stream = static_cast<int64_t>(m_Position) + m_WrapPhase;
-    m_Position = static_cast<int32_t>((stream + m_Alignment - 1) / m_Alignment * m_Alignment - m_WrapPhase);
+    const int64_t aligned = (stream + m_Alignment - 1) / m_Alignment * m_Alignment - m_WrapPhase;
+    m_Position = static_cast<int32_t>(std::min<int64_t>(aligned, INT32_MAX));
     if (m_Kind == BUFFER_WRAP && m_Size > 0) {
         while (m_Position >= m_Size) {
             m_WrapPhase = (m_WrapPhase + m_Size) % m_Alignment;
@@ -141,45 +176,38 @@ void IBuffer::AdvanceWrapped(int32_t count)
     }
 }
 
-void IBuffer::UpdateUsedSize(int32_t end) { m_UsedSize = std::min(std::max(m_UsedSize, end), m_Size); }
+void IBuffer::UpdateUsedSize(int64_t end)
+{
+    m_UsedSize = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(m_UsedSize, end), m_Size));
+}
 
 int32_t IBuffer::Write(int32_t type, RValue* value)
 {
     AlignPosition();
     if (m_Position >= m_Size && m_Kind != BUFFER_GROW) return BUFFER_NO_ROOM;
-    uint8_t datum[8];
-    const uint8_t* bytes = datum;
-    int32_t width;
-    if (type == BUFFER_STRING || type == BUFFER_TEXT) {
-        const char* text = GetArgString(value, 0);
-        if (text == nullptr) return BUFFER_UNSUPPORTED;
-        const size_t length = std::strlen(text) + (type == BUFFER_STRING ? 1 : 0);
-        if (length > static_cast<size_t>(INT32_MAX - m_Position)) return BUFFER_NO_ROOM;
-        width = static_cast<int32_t>(length);
-        bytes = reinterpret_cast<const uint8_t*>(text);
-    } else {
-        width = BuildDatum(type, value, datum);
-        if (width == 0) return BUFFER_UNSUPPORTED;
-    }
-    const int64_t end = static_cast<int64_t>(m_Position) + width;
+    BufferDatum datum;
+    if (!Buffer_MakeDatum(type, value, &datum)) return BUFFER_UNSUPPORTED;
+    const int64_t end = static_cast<int64_t>(m_Position) + datum.width;
     if (end > m_Size) {
         if (m_Kind == BUFFER_GROW) {
+            // Doubling from at least one byte, so a buffer emptied to size 0 grows too.
             int64_t size = std::max(m_Size, 1);
             while (size < end) size *= 2;
-            if (size > INT32_MAX - 1024) return BUFFER_NO_ROOM;
+            if (size > BUFFER_MAX_SIZE) size = end;
+            if (size > BUFFER_MAX_SIZE) return BUFFER_NO_ROOM;
             Resize(static_cast<int32_t>(size));
         } else if (m_Kind != BUFFER_WRAP) {
             return BUFFER_NO_ROOM;
         }
     }
     if (m_Kind == BUFFER_WRAP) {
-        for (int32_t i = 0; i < width; ++i) {
-            m_pData[m_Position] = bytes[i];
+        for (int32_t i = 0; i < datum.width; ++i) {
+            m_pData[m_Position] = datum.bytes[i];
             AdvanceWrapped(1);
         }
     } else {
-        std::memcpy(m_pData + m_Position, bytes, static_cast<size_t>(width));
-        m_Position += width;
+        std::memcpy(m_pData + m_Position, datum.bytes, static_cast<size_t>(datum.width));
+        m_Position += datum.width;
     }
     UpdateUsedSize(m_Position);
     return BUFFER_OK;
@@ -237,21 +265,19 @@ int32_t IBuffer::Seek(int32_t base, int32_t offset)
         m_Position = std::max(offset, 0);
         m_WrapPhase = 0;
         break;
-    case 1:
-        m_Position += offset;
+    case 1: {
+        const int64_t position = static_cast<int64_t>(m_Position) + offset;
         if (m_Kind == BUFFER_WRAP && m_Size > 0) {
-            while (m_Position < 0) {
-                m_WrapPhase = (m_WrapPhase + m_Alignment - (m_Size % m_Alignment)) % m_Alignment;
-                m_Position += m_Size;
-            }
-            while (m_Position >= m_Size) {
-                m_WrapPhase = (m_WrapPhase + m_Size) % m_Alignment;
-                m_Position -= m_Size;
-            }
-        } else if (m_Position < 0) {
-            m_Position = 0;
+            // Whole rounds at once: each round back or forward moves the phase by the size.
+            const int64_t rounds = position >= 0 ? position / m_Size : -((-position + m_Size - 1) / m_Size);
+            const int64_t phase = (static_cast<int64_t>(m_WrapPhase) + rounds % m_Alignment * (m_Size % m_Alignment)) % m_Alignment;
+            m_WrapPhase = static_cast<int32_t>((phase + m_Alignment) % m_Alignment);
+            m_Position = static_cast<int32_t>(position - rounds * m_Size);
+        } else {
+            m_Position = static_cast<int32_t>(std::clamp<int64_t>(position, 0, INT32_MAX));
         }
         break;
+    }
     case 2:
         m_Position = m_Size - std::min(std::max(offset, 0), m_Size);
         m_WrapPhase = 0;
@@ -261,9 +287,51 @@ int32_t IBuffer::Seek(int32_t base, int32_t offset)
     return m_Position;
 }
 
+namespace {
+
+// An offset within [0, size) for a wrap buffer (size > 0).
+int32_t WrapOffset(int64_t offset, int32_t size)
+{
+    const int64_t reduced = offset % size;
+    return static_cast<int32_t>(reduced < 0 ? reduced + size : reduced);
+}
+
+} // namespace
+
+void IBuffer::Peek(int32_t offset, int32_t type, RValue* result)
+{
+    ValueSetReal(*result, 0.0);
+    const int32_t width = Buffer_SizeOfType(type);
+    if (offset < 0 || width == 0 || type == BUFFER_F16 || m_Size <= 0) return;
+    uint8_t datum[8];
+    if (m_Kind == BUFFER_WRAP) {
+        offset = WrapOffset(offset, m_Size);
+        for (int32_t i = 0; i < width; ++i) datum[i] = m_pData[(offset + i) % m_Size];
+    } else {
+        if (offset > m_Size - width) return;
+        std::memcpy(datum, m_pData + offset, static_cast<size_t>(width));
+    }
+    ConvertDatum(type, datum, result);
+}
+
+void IBuffer::Poke(int32_t offset, int32_t type, RValue* value)
+{
+    if (offset < 0 || type < BUFFER_U8 || type > BUFFER_TEXT || m_Size <= 0) return;
+    BufferDatum datum;
+    if (!Buffer_MakeDatum(type, value, &datum)) return;
+    if (m_Kind == BUFFER_WRAP) {
+        offset = WrapOffset(offset, m_Size);
+        for (int32_t i = 0; i < datum.width; ++i) m_pData[(static_cast<int64_t>(offset) + i) % m_Size] = datum.bytes[i];
+    } else {
+        if (offset > m_Size - datum.width) return;
+        std::memcpy(m_pData + offset, datum.bytes, static_cast<size_t>(datum.width));
+    }
+    UpdateUsedSize(static_cast<int64_t>(offset) + datum.width);
+}
+
 void IBuffer::Resize(int32_t newSize)
 {
-    newSize = std::max(newSize, 0);
+    if (newSize < 0 || newSize > BUFFER_MAX_SIZE) return;
     const int32_t blockSize = newSize + m_Alignment;
     auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<size_t>(blockSize), kBufferSource, __LINE__, true));
     uint8_t* data = AlignedStart(block, m_Alignment);
@@ -281,6 +349,63 @@ void IBuffer::Resize(int32_t newSize)
     UpdateUsedSize(m_Position);
 }
 
+int32_t IBuffer::WriteBytes(const void* bytes, int32_t count, int32_t itemSize)
+{
+    const int64_t total = static_cast<int64_t>(count) * itemSize;
+    if (bytes == nullptr || total <= 0 || total > BUFFER_MAX_SIZE) return 0;
+    int32_t n = static_cast<int32_t>(total);
+    const auto* source = static_cast<const uint8_t*>(bytes);
+    if (m_Kind == BUFFER_WRAP) {
+        if (m_Size <= 0) return 0;
+        m_Position = WrapOffset(m_Position, m_Size);
+        for (int32_t done = 0; done < n;) {
+            const int32_t chunk = std::min(n - done, m_Size - m_Position);
+            std::memcpy(m_pData + m_Position, source + done, static_cast<size_t>(chunk));
+            done += chunk;
+            UpdateUsedSize(static_cast<int64_t>(m_Position) + chunk);
+            m_Position = (m_Position + chunk) % m_Size;
+        }
+        return n;
+    }
+    m_Position = std::max(m_Position, 0);
+    if (m_Kind == BUFFER_GROW) {
+        if (static_cast<int64_t>(m_Position) + n > BUFFER_MAX_SIZE) return 0;
+        if (m_Position + n > m_Size) Resize(m_Position + n);
+    } else {
+        if (m_Position >= m_Size) return 0;
+        n = std::min(n, m_Size - m_Position);
+    }
+    std::memcpy(m_pData + m_Position, source, static_cast<size_t>(n));
+    m_Position += n;
+    UpdateUsedSize(m_Position);
+    return n;
+}
+
+int32_t IBuffer::ReadBytes(void* destination, int32_t count, int32_t itemSize)
+{
+    const int64_t total = static_cast<int64_t>(count) * itemSize;
+    if (destination == nullptr || total <= 0 || total > BUFFER_MAX_SIZE) return 0;
+    int32_t n = static_cast<int32_t>(total);
+    auto* out = static_cast<uint8_t*>(destination);
+    if (m_Kind == BUFFER_WRAP) {
+        if (m_Size <= 0) return 0;
+        m_Position = WrapOffset(m_Position, m_Size);
+        for (int32_t done = 0; done < n;) {
+            const int32_t chunk = std::min(n - done, m_Size - m_Position);
+            std::memcpy(out + done, m_pData + m_Position, static_cast<size_t>(chunk));
+            done += chunk;
+            m_Position = (m_Position + chunk) % m_Size;
+        }
+        return n;
+    }
+    m_Position = std::max(m_Position, 0);
+    if (m_Position >= m_Size) return 0;
+    n = std::min(n, m_Size - m_Position);
+    std::memcpy(out, m_pData + m_Position, static_cast<size_t>(n));
+    m_Position += n;
+    return n;
+}
+
 int32_t IBuffer::WriteString(const char* text)
 {
     ValueSetString(m_Scratch, text ? text : "\x04");
@@ -295,4 +420,35 @@ char* IBuffer::ReadString()
     if (Read(BUFFER_STRING, &m_Scratch) == BUFFER_OK) copy = StringDuplicate(ValueStringText(m_Scratch));
     ValueFree(m_Scratch);
     return copy;
+}
+
+// ---------------------------------------------------------------------------
+// Fast buffers: unsigned bytes at the position, no alignment.
+
+int32_t Buffer_Fast::Write(int32_t type, RValue* value)
+{
+    if (type != BUFFER_U8) return BUFFER_FAST_TYPE;
+    if (m_Position >= m_Size) return BUFFER_NO_ROOM;
+    m_pData[m_Position++] = static_cast<uint8_t>(GetArgInt32(value, 0));
+    return BUFFER_OK;
+}
+
+int32_t Buffer_Fast::Read(int32_t type, RValue* result)
+{
+    ValueSetReal(*result, 0.0);
+    if (type != BUFFER_U8) return BUFFER_FAST_TYPE;
+    if (m_Position >= m_Size) return BUFFER_NO_ROOM;
+    ValueSetReal(*result, m_pData[m_Position++]);
+    return BUFFER_OK;
+}
+
+void Buffer_Fast::Peek(int32_t offset, int32_t type, RValue* result)
+{
+    ValueSetReal(*result, 0.0);
+    if (type == BUFFER_U8 && offset >= 0 && offset < m_Size) ValueSetReal(*result, m_pData[offset]);
+}
+
+void Buffer_Fast::Poke(int32_t offset, int32_t type, RValue* value)
+{
+    if (type == BUFFER_U8 && offset >= 0 && offset < m_Size) m_pData[offset] = static_cast<uint8_t>(GetArgInt32(value, 0));
 }

@@ -1,11 +1,12 @@
-// Binary buffer: a block of bytes with a position through which typed values
-// are written and read (little-endian, aligned to the buffer's alignment).
-// This is the typed core that value serialisation needs; the region
-// operations and the buffer table build on it.
+// Binary buffers: blocks of bytes with a position through which typed values
+// are written and read (little-endian, aligned to the buffer's alignment),
+// peeked and poked at offsets, and region operations (copies, fills, files,
+// base64, digests, surface pixels) that leave the position alone.
 #pragma once
 
 #include "Code/RValue.h"
 
+#include <climits>
 #include <cstdint>
 
 enum : int32_t {
@@ -40,14 +41,25 @@ enum : int32_t {
     BUFFER_FAST_TYPE = -4,
 };
 
+// The largest buffer the engine's 32-bit sizes and offsets allow (with room
+// for the alignment padding of its block).
+constexpr int32_t BUFFER_MAX_SIZE = INT32_MAX - 1024;
+
 // Width of a datum of the type; 0 for strings, texts and unknown types.
 int32_t Buffer_SizeOfType(int32_t type);
 
+// The base of the buffer classes; its own operations are those of the
+// standard kinds (fixed, grow, wrap, vbuffer).
 class IBuffer {
 public:
     // size bytes (zero-filled), kind as above, alignment rounded up to a power
     // of two (at most 1024).
     IBuffer(int32_t size, int32_t kind, int32_t alignment);
+    // Over existing bytes (not realigned); the block is freed with the buffer
+    // when `owns` is set.
+    IBuffer(uint8_t* bytes, int32_t size, int32_t kind, int32_t alignment, bool owns);
+    // Size 0, alignment 1, a grow buffer with no block (filled by a load).
+    IBuffer();
     virtual ~IBuffer();
     IBuffer(const IBuffer&) = delete;
     IBuffer& operator=(const IBuffer&) = delete;
@@ -59,13 +71,45 @@ public:
     virtual int32_t Read(int32_t type, RValue* result);
     // Base 0 from the start, 1 from the position, 2 back from the end.
     virtual int32_t Seek(int32_t base, int32_t offset);
-    virtual void Resize(int32_t newSize);
+    // The datum at an offset (real 0 when there is none); the position stays.
+    virtual void Peek(int32_t offset, int32_t type, RValue* result);
+    // Stores a datum at an offset; the position stays.
+    virtual void Poke(int32_t offset, int32_t type, RValue* value);
 
+    // Region operations: a size below 0 means the whole buffer; none of them
+    // moves the position.
+    // The region written as the whole file (through the save-area rule).
+    virtual bool Save(const char* name, int32_t offset, int32_t size);
+    // The file (save folder first, then the game folder) put in at an offset.
+    virtual bool Load(const char* name, int32_t sourceOffset, int32_t size, int32_t destinationOffset);
+    virtual void Base64Encode(RValue* result, int32_t offset, int32_t size);
+    virtual bool Base64Decode(const char* text, int32_t destinationOffset, int32_t size);
+    // Lowercase hexadecimal digests of the region.
+    virtual void MD5(RValue* result, int32_t offset, int32_t size);
+    virtual void SHA1(RValue* result, int32_t offset, int32_t size);
+    // Keeps the first bytes and zero-fills the rest; sizes below 0 or too
+    // large for the engine's 32-bit sizes are ignored.
+    virtual void Resize(int32_t newSize);
+    virtual void Copy(int32_t offset, int32_t size, IBuffer* destination, int32_t destinationOffset);
+    // The datum repeated over the region; `stride` > 0 gives each element
+    // that many bytes, else elements follow the alignment, and the bytes
+    // between them are zeroed when `zeroGaps` is set.
+    virtual void Fill(int32_t offset, int32_t size, int32_t type, RValue* value, int32_t stride, bool zeroGaps);
+    // The surface's pixels (blue, green, red, alpha) into rows from the offset,
+    // `rowGap` bytes between rows; nothing when the buffer is too small.
+    virtual void GetSurface(int32_t surface, int32_t mode, int32_t offset, int32_t rowGap);
+    // Packed rows from the offset into the surface.
+    virtual void SetSurface(int32_t surface, int32_t offset, int32_t rowGap);
+
+    // Raw bytes at the position, without alignment; the count moved.
+    int32_t WriteBytes(const void* bytes, int32_t count, int32_t itemSize);
+    int32_t ReadBytes(void* destination, int32_t count, int32_t itemSize);
     // Type 11 write of a text; a null text is written as the one-character text "\x04".
     int32_t WriteString(const char* text);
     // A new memory-manager copy of the next type-11 text (the caller frees it), or null.
     char* ReadString();
     int32_t GetUsedSize() const { return m_UsedSize; }
+    void UpdateUsedSize(int64_t end);
 
     uint8_t* m_pBlock;
     int32_t m_BlockSize;
@@ -83,5 +127,32 @@ public:
 private:
     void AlignPosition();
     void AdvanceWrapped(int32_t count);
-    void UpdateUsedSize(int32_t end);
 };
+
+// Kinds 0, 1, 2 and 4.
+class Buffer_Standard : public IBuffer {
+public:
+    using IBuffer::IBuffer;
+};
+
+// Kind 3: unsigned bytes only, without alignment.
+class Buffer_Fast : public IBuffer {
+public:
+    using IBuffer::IBuffer;
+    int32_t Write(int32_t type, RValue* value) override;
+    int32_t Read(int32_t type, RValue* result) override;
+    void Peek(int32_t offset, int32_t type, RValue* result) override;
+    void Poke(int32_t offset, int32_t type, RValue* value) override;
+};
+
+// Copies `size` bytes (below 0: the whole source) from the source at its
+// offset into the buffer at the destination offset; with `grow` the buffer is
+// enlarged to take them, with the wrap flags either side continues at its
+// start. Returns the destination offset after the last byte, or -1.
+int32_t Buffer_CopyFromMemory(IBuffer* buffer, const uint8_t* source, int32_t sourceLength, int32_t sourceOffset,
+                              int32_t size, int32_t destinationOffset, bool grow, bool destinationWraps,
+                              bool sourceWraps);
+// The same between two plain blocks (no growing).
+int32_t Buffer_CopyMemory(uint8_t* destination, int32_t destinationSize, const uint8_t* source, int32_t sourceSize,
+                          int32_t sourceOffset, int32_t size, int32_t destinationOffset, bool destinationWraps,
+                          bool sourceWraps);

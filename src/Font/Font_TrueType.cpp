@@ -3,7 +3,7 @@
 #include "Base/Console.h"
 #include "Font/Font_Class.h"
 #include "Font/Font_Main.h"
-#include "Graphics/Graphics_ResourceFiles.h"
+#include "IO/IO_SaveArea.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Graphics_TextureObject.h"
@@ -125,9 +125,9 @@ void CFontLW::LoadTrueType(const char* fileName)
 {
     m_displayName = fileName != nullptr ? fileName : "";
     std::string path;
-    uint32_t size = 0;
+    int64_t size = 0;
     uint8_t* bytes = nullptr;
-    if (fileName != nullptr && ResourceFile_Find(fileName, &path)) bytes = ResourceFile_Read(path, &size);
+    if (fileName != nullptr && !(path = SaveArea_FindExisting(fileName)).empty()) bytes = File_ReadWhole(path, &size);
     if (bytes == nullptr) {
         g_runnerConsole->Output("FreeType :: unable to find font file %s\n", m_displayName.c_str());
         return;

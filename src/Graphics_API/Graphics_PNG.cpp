@@ -3,59 +3,16 @@
 #include "Graphics_API/Graphics_PNG.h"
 
 #include "Base/Console.h"
-#include "IO/IO_PathWhitelist.h"
-#include "Option/Option_RunnerState.h"
+#include "IO/IO_SaveArea.h"
 
 #include <png.h>
 
 #include <csetjmp>
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace {
-
-namespace fs = std::filesystem;
-
-bool StartsWithFolder(const std::string& path, const std::string& folder)
-{
-    return !folder.empty() && path.compare(0, folder.size(), folder) == 0;
-}
-
-std::string WithSlash(std::string folder)
-{
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    return folder;
-}
-
-// The save-area path of a name: names under the current directory or the
-// game folder move into the save folder, a path already in the save folder
-// or one a save dialog chose stays; anything else is refused with the empty
-// path.
-std::string ResolveSaveName(const char* name)
-{
-    const std::string& saveFolder = Runner_SaveFolder();
-    std::error_code error;
-    fs::path current = fs::current_path(error);
-    if (error || saveFolder.empty() || !*name)
-        return {};
-    std::string full = (current / name).lexically_normal().string();
-    std::string currentFolder = WithSlash(current.lexically_normal().string());
-    std::string gameFolder = WithSlash(Runner_GameFolder());
-    if (StartsWithFolder(full, saveFolder))
-        return full;
-    if (StartsWithFolder(full, currentFolder))
-        return saveFolder + full.substr(currentFolder.size());
-    if (StartsWithFolder(full, gameFolder))
-        return saveFolder + full.substr(gameFolder.size());
-    if (Whitelist_Matches(PathWhitelist_Write, full))
-        return full;
-    g_runnerConsole->Output("Error! not allowing save with filename '%s'\n", full.c_str());
-    return {};
-}
 
 void write_png_file_write(png_structp png, png_bytep data, png_size_t length)
 {
@@ -135,10 +92,9 @@ bool write_png_file(const char* name, const uint32_t* pixels, int32_t width, int
 {
     if (!name)
         return false;
-    std::string path = ResolveSaveName(name);
-    if (path.size() >= 2048)
+    const std::string path = SaveArea_ResolveName(name);
+    if (path.empty())
         return false;
-    std::error_code error;
-    fs::create_directories(fs::path(path).parent_path(), error);
+    File_CreateParentDirectories(path);
     return Png_WriteFile(path.c_str(), pixels, width, height);
 }

@@ -10,12 +10,15 @@
 #include "IO/IO_Keyboard.h"
 #include "IO/IO_Mouse.h"
 #include "IO/IO_Record.h"
+#include "IO/IO_SaveArea.h"
 #include "IO/IO_VirtualButtons.h"
 #include "Option/Option_RunnerOptions.h"
 #include "Option/Option_RunnerState.h"
+#include "Support/Support_Stream.h"
 #include "Variable/Variable_Services.h"
 
 #include <cstring>
+#include <string>
 
 GameInputState g_gameInput;
 
@@ -56,6 +59,13 @@ void CarryGameSideOver()
     w.wheelDown = m.wheelDown;
 }
 
+// Whole files for the streams: from the save area, else the game folder.
+uint8_t* ReadExistingFile(const char* name, int64_t* length)
+{
+    const std::string path = SaveArea_FindExisting(name);
+    return path.empty() ? nullptr : File_ReadWhole(path, length);
+}
+
 void InstallServices()
 {
     BuiltinServices& s = g_builtinServices;
@@ -73,6 +83,7 @@ void InstallServices()
     s.setKeyboardString = Input_SetKeyboardString;
     s.asyncLoad = AsyncRequests_AsyncLoad;
     g_errorHooks.clearInput = Input_Clear;
+    MemoryStream_SetFileReader(ReadExistingFile);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 char* Environment_GetVariable(const char* name)
@@ -15,6 +16,15 @@ char* Environment_GetVariable(const char* name)
     size_t length = std::strlen(value);
     auto* copy = static_cast<char*>(MemoryManager::Alloc(length + 1, "Platform/MemoryManager", 70, true));
     if (copy != nullptr) std::memcpy(copy, value, length);
+    return copy;
+}
+
+char* Machine_GetId()
+{
+    std::string id = Host_MachineId();
+    if (id.empty()) id = "NOT SUPPORTED";
+    auto* copy = static_cast<char*>(MemoryManager::Alloc(id.size() + 1, "Platform/Platform_Environment", __LINE__, true));
+    std::memcpy(copy, id.c_str(), id.size());
     return copy;
 }
 

@@ -1,5 +1,6 @@
 // The modules that fill the runner's registries: each landing module adds
 // its registration call here (chunk readers, table resets, built-in groups).
+#include "Function/Function_Buffer.h"
 #include "Function/Function_Data_Structures.h"
 #include "Function/Function_Graphics.h"
 #include "Function/Function_Interaction.h"
@@ -40,6 +41,7 @@ void Runner_RegisterModules()
     Runner_RegisterBuiltinGroup(BuiltinGroup::Misc, Misc_RegisterBuiltins);
     Sound_RegisterModule();
     Runner_RegisterBuiltinGroup(BuiltinGroup::DS, DS_RegisterBuiltins);
+    Runner_RegisterBuiltinGroup(BuiltinGroup::Buffers, Buffer_RegisterBuiltins);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Kiwa, Url_RegisterBuiltins);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Sound, Sound_RegisterBuiltins);
 }

@@ -1,6 +1,8 @@
 #include "Runner/Runner_Startup.h"
 
 #include "Background/Background_Main.h"
+#include "Buffer/Buffer_Async.h"
+#include "Buffer/Buffer_Manager.h"
 #include "Base/Console.h"
 #include "Base/CRand.h"
 #include "Base/Error.h"
@@ -280,6 +282,7 @@ bool Game_Prepare()
 
 void Runner_EndRun()
 {
+    BufferAsync_FinishPendingSaves();
     IO_Shutdown();
     Sound_Quit();
 }
@@ -311,6 +314,8 @@ void Runner_Shutdown()
     Game_UnloadData();
     Sound_Clear();
     Audio_FreeSounds();
+    BufferAsync_Reset();
+    Buffer_FreeAll();
     GR_D3D_Release();
     Window_Destroy();
     VM::Shutdown();

@@ -1,7 +1,7 @@
 #include "Sound/Audio_Sound.h"
 
 #include "Base/Console.h"
-#include "Graphics/Graphics_ResourceFiles.h"
+#include "IO/IO_SaveArea.h"
 #include "Support/Support_DataFile.h"
 #include "Option/Option_RunnerState.h"
 #include "Option/Option_RunnerOptions.h"
@@ -253,7 +253,7 @@ bool Audio_ResolveStreamPath(AudioSound* sound, std::string* lookedUp)
 int32_t Audio_CreateStream(const char* fileName)
 {
     std::string path;
-    if (!ResourceFile_Find(fileName, &path)) {
+    if ((path = SaveArea_FindExisting(fileName)).empty()) {
         g_runnerConsole->Output("audio_create_stream : could not file file '%s'\n", fileName != nullptr ? fileName : "");
         return -1;
     }

@@ -1,7 +1,7 @@
 #include "Sound/Sound_Main.h"
 
 #include "Base/Console.h"
-#include "Graphics/Graphics_ResourceFiles.h"
+#include "IO/IO_SaveArea.h"
 #include "Platform/MemoryManager.h"
 #include "Support/Support_DataFile.h"
 #include "Sound/Audio_Main.h"
@@ -83,9 +83,9 @@ bool SoundAsset::LoadFile(const char* path, int32_t newKind, bool newPreload)
 {
     Reset();
     std::string found;
-    if (!ResourceFile_Find(path, &found)) return false;
-    uint32_t size = 0;
-    uint8_t* bytes = ResourceFile_Read(found, &size);
+    if ((found = SaveArea_FindExisting(path)).empty()) return false;
+    int64_t size = 0;
+    uint8_t* bytes = File_ReadWhole(found, &size);
     if (bytes == nullptr) return false;
     file.assign(bytes, bytes + size);
     MemoryManager::Free(bytes);

@@ -2,7 +2,7 @@
 // with own frame images, their textures and entries, the bounding box and the
 // masks made again.
 #include "Base/Console.h"
-#include "Graphics/Graphics_ResourceFiles.h"
+#include "IO/IO_SaveArea.h"
 #include "Graphics_API/Graphics_Bitmap.h"
 #include "Graphics_API/Graphics_ImageDecode.h"
 #include "Graphics_API/Graphics_Readback.h"
@@ -53,8 +53,8 @@ void Decode(Decoded& d, ImageKind kind, const uint8_t* bytes, uint32_t size)
 bool CSprite::LoadFromFile(const char* path, int32_t frames, bool precise, bool transparent, bool smooth, bool,
                            int32_t xorigin, int32_t yorigin, bool keepAlpha)
 {
-    uint32_t size = 0;
-    uint8_t* bytes = ResourceFile_Read(path, &size);
+    int64_t size = 0;
+    uint8_t* bytes = File_ReadWhole(path, &size);
     if (bytes == nullptr) return false;
     // JPEG and GIF by their first bytes; PNG for everything else and as the
     // last try after a failed JPEG or GIF.

@@ -1,7 +1,7 @@
 #include "Sprite/Sprite_Main.h"
 
 #include "Code/Code_Constant.h"
-#include "Graphics/Graphics_ResourceFiles.h"
+#include "IO/IO_SaveArea.h"
 #include "Run/Run_Instance.h"
 #include "Sprite/Sprite_NameMap.h"
 #include "Support/Support_ChunkRegistry.h"
@@ -162,9 +162,9 @@ int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool transpar
 {
     if (name == nullptr) return -1;
     // Downloads need the web requests, which this build does not have yet.
-    if (ResourceFile_IsWebAddress(name)) return -1;
+    if (File_IsWebAddress(name)) return -1;
     std::string path;
-    if (!ResourceFile_Find(name, &path)) return -1;
+    if ((path = SaveArea_FindExisting(name)).empty()) return -1;
     const int32_t number = AppendSlot();
     if (!LoadLocal(g_sprites.sprites[number], path, frames, precise, transparent, smooth, preload, xorigin, yorigin,
                    !transparent)) {
@@ -178,9 +178,9 @@ int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool transpar
 bool Sprite_Replace(int32_t number, const char* name, int32_t frames, bool precise, bool transparent, bool smooth,
                     bool preload, int32_t xorigin, int32_t yorigin)
 {
-    if (number < 0 || number >= Sprite_Count() || name == nullptr || ResourceFile_IsWebAddress(name)) return false;
+    if (number < 0 || number >= Sprite_Count() || name == nullptr || File_IsWebAddress(name)) return false;
     std::string path;
-    if (!ResourceFile_Find(name, &path)) return false;
+    if ((path = SaveArea_FindExisting(name)).empty()) return false;
     const bool loaded =
         LoadLocal(EnsureSprite(number), path, frames, precise, transparent, smooth, preload, xorigin, yorigin,
                   !transparent);
@@ -193,7 +193,7 @@ int32_t Sprite_AddAlpha(const char* name, int32_t frames, bool precise, bool pre
                         int32_t yorigin)
 {
     std::string path;
-    if (name == nullptr || !ResourceFile_Find(name, &path)) return -1;
+    if (name == nullptr || (path = SaveArea_FindExisting(name)).empty()) return -1;
     const int32_t number = AppendSlot();
     if (!LoadLocal(g_sprites.sprites[number], path, frames, precise, true, false, preload, xorigin, yorigin, true)) {
         GiveBackSlot();
@@ -208,7 +208,7 @@ bool Sprite_ReplaceAlpha(int32_t number, const char* name, int32_t frames, bool 
 {
     if (number < 0 || number >= Sprite_Count()) return false;
     std::string path;
-    if (name == nullptr || !ResourceFile_Find(name, &path)) return false;
+    if (name == nullptr || (path = SaveArea_FindExisting(name)).empty()) return false;
     const bool loaded =
         LoadLocal(EnsureSprite(number), path, frames, precise, true, false, preload, xorigin, yorigin, true);
     Bind(number);
