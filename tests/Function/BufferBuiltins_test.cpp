@@ -1,0 +1,271 @@
+// The buffer built-ins as scripts reach them: the table's indexes, the
+// refusals and their messages, and the asynchronous save and load with the
+// event 72 map.
+#include "Buffer/Buffer_Async.h"
+#include "Buffer/Buffer_Class.h"
+#include "Buffer/Buffer_Manager.h"
+#include "Code/Code_Function.h"
+#include "Function/Function_Buffer.h"
+#include "Host_Folders.h"
+#include "IO/IO_Async.h"
+#include "IO/IO_PathWhitelist.h"
+#include "Option/Option_RunnerState.h"
+#include "Support/DsTestSupport.h"
+#include "Support/Support_DsMap.h"
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A script argument: a number or a text.
+struct Arg : Value {
+    Arg(double d) { ValueMakeReal(v, d); }
+    Arg(int i) { ValueMakeReal(v, i); }
+    Arg(const char* text) { ValueMakeString(v, text); }
+};
+
+// What one asynchronous event showed: its number and its map's reals.
+struct AsyncEvent {
+    int32_t number;
+    std::map<std::string, double> values;
+};
+std::vector<AsyncEvent> s_events;
+
+void RecordEvent(int32_t number)
+{
+    AsyncEvent event{number, {}};
+    if (CDS_Map* map = DsMap_Get(AsyncRequests_AsyncLoad()))
+        for (const char* key : {"id", "status", "error"}) {
+            RValue k;
+            ValueMakeString(k, key);
+            if (DsMapEntry* entry = map->Find(k)) event.values[key] = ValueToReal(entry->value);
+            ValueFree(k);
+        }
+    s_events.push_back(event);
+}
+
+class BufferBuiltins : public DsTest {
+protected:
+    void SetUp() override
+    {
+        DsTest::SetUp();
+        Builtin_FreeAll();
+        Buffer_RegisterBuiltins();
+        m_root = fs::temp_directory_path() / ("lw-buffer-builtins-" + std::to_string(getpid()));
+        fs::remove_all(m_root);
+        fs::create_directories(m_root / "game");
+        m_previous = fs::current_path();
+        fs::current_path(m_root / "game");
+        g_Runner.savePrePend = (m_root / "save").string() + "/";
+        g_Runner.gameFolder = (m_root / "game").string() + "/";
+        s_events.clear();
+    }
+    void TearDown() override
+    {
+        AsyncRequests_Clear();
+        BufferAsync_Reset();
+        Buffer_FreeAll();
+        Builtin_FreeAll();
+        PathWhitelist_Write.clear();
+        g_error.caught = false;
+        g_error.pending = false;
+        fs::current_path(m_previous);
+        g_Runner.savePrePend.clear();
+        g_Runner.gameFolder.clear();
+        fs::remove_all(m_root);
+        DsTest::TearDown();
+    }
+
+    Value Call(const char* name, std::vector<Arg> args)
+    {
+        int id = -1;
+        EXPECT_TRUE(Builtin_Find(name, &id)) << name;
+        std::vector<RValue> raw;
+        for (Arg& a : args) raw.push_back(a.v);
+        Value result;
+        Builtin_Call(id, result.v, nullptr, nullptr, static_cast<int>(raw.size()), raw.data());
+        return result;
+    }
+    double Number(const char* name, std::vector<Arg> args)
+    {
+        Value v = Call(name, std::move(args));
+        return ValueIsNumber(v.v) ? ValueToReal(v.v) : -999;
+    }
+    // The raised error since the last call (fatal errors are caught while
+    // g_error.caught is set).
+    static std::string TakeRaised()
+    {
+        std::string text = g_error.pending ? g_error.pendingText : "";
+        g_error.pending = false;
+        return text;
+    }
+    std::string ReadFile(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path m_root, m_previous;
+};
+
+TEST_F(BufferBuiltins, IndexesAreReusedLowestFirstAndTheTableDoubles)
+{
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Number("buffer_create", {8, BUFFER_FIXED, 1}), i);
+    Call("buffer_delete", {0});
+    EXPECT_EQ(Number("buffer_exists", {0}), 0);
+    EXPECT_EQ(Number("buffer_create", {8, BUFFER_GROW, 1}), 0);
+    for (int i = 3; i < 33; ++i) Call("buffer_create", {8, BUFFER_FIXED, 1});
+    EXPECT_EQ(Buffer_TableLength(), 64);
+    Call("buffer_delete", {200}); // a free index: nothing, nothing reported
+    EXPECT_EQ(output.Take(), "");
+}
+
+TEST_F(BufferBuiltins, RefusalsAreReportedAndAnsweredNeutrally)
+{
+    struct Case {
+        const char* routine;
+        std::vector<Arg> args;
+        double answer;
+        const char* message;
+    };
+    Call("buffer_create", {4, BUFFER_FIXED, 1});  // 0
+    Call("buffer_create", {4, BUFFER_FAST, 1});   // 1
+    Call("buffer_create", {4, BUFFER_WRAP, 1});   // 2
+    Call("buffer_seek", {0, 0, 4});
+    Call("buffer_seek", {1, 0, 4});
+    Buffer_ByIndex(2)->m_InUse = 1;
+    const Case cases[] = {
+        {"buffer_create", {0, BUFFER_FIXED, 1}, -1, "buffer_create: Illegal size"},
+        {"buffer_create", {8, BUFFER_FIXED, 0}, -1, "buffer_create: Illegal alignment size"},
+        {"buffer_create", {8, BUFFER_FIXED, 2000}, -1, "buffer_create: Illegal alignment size"},
+        {"buffer_read", {0, BUFFER_U8}, 0, "Attempting to read from outside the buffer, returning 0"},
+        {"buffer_read", {1, BUFFER_U8}, 0, nullptr},
+        {"buffer_write", {9, BUFFER_U8, 1}, -1, "Illegal Buffer Index"},
+        {"buffer_get_size", {9}, -1, "Illegal Buffer Index"},
+        {"buffer_copy", {0, 0, 4, 0, 0}, 0, "Source and Destination buffers can't be the same"},
+        {"buffer_copy", {9, 0, 4, 0, 0}, 0, "Illegal Source Buffer Index"},
+        {"buffer_copy", {0, 0, 4, 9, 0}, 0, "Illegal Destination Buffer Index"},
+        {"buffer_load", {"missing.bin"}, -1, "Cannot load buffer file"},
+        {"buffer_create_from_vertex_buffer", {0, BUFFER_FIXED, 1}, -1,
+         "buffer_create_from_vertex_buffer: Specified vertex buffer doesn't exist."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Number(c.routine, c.args), c.answer) << c.routine;
+        const std::string reported = output.Take();
+        if (c.message == nullptr) EXPECT_EQ(reported, "") << c.routine;
+        else EXPECT_NE(reported.find(c.message), std::string::npos) << c.routine << ": " << reported;
+    }
+    // Deleting a buffer in use, resizing a wrap buffer to nothing.
+    Call("buffer_delete", {2});
+    EXPECT_NE(output.Take().find("Cannot delete buffer, it's in use"), std::string::npos);
+    Call("buffer_resize", {2, 0});
+    EXPECT_EQ(Buffer_ByIndex(2)->m_Size, 4);
+    EXPECT_NE(output.Take().find("buffer_resize: Illegal size"), std::string::npos);
+    // An unknown kind is fatal; its index stays free.
+    g_error.caught = true;
+    Call("buffer_create", {8, 7, 1});
+    EXPECT_EQ(TakeRaised(), "Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, "
+                            "buffer_fast, buffer_vbuffer");
+    EXPECT_EQ(Number("buffer_create", {8, BUFFER_FIXED, 1}), 3);
+}
+
+TEST_F(BufferBuiltins, AGroupSaveWritesEveryFileAndRaisesOneEvent)
+{
+    Call("buffer_create", {4, BUFFER_FIXED, 1});
+    Call("buffer_write", {0, BUFFER_U32, 0x64636261});
+    Call("buffer_async_group_begin", {"slot1"});
+    EXPECT_EQ(Number("buffer_save_async", {0, "a.bin", 0, -1}), -1);
+    EXPECT_EQ(Number("buffer_save_async", {0, "b.bin", 1, 2}), -1);
+    const double id = Number("buffer_async_group_end", {});
+    EXPECT_GE(id, 0);
+    // The bytes were taken at the call.
+    Call("buffer_poke", {0, 0, BUFFER_U8, 'z'});
+    AsyncRequests_Process(RecordEvent);
+    ASSERT_EQ(s_events.size(), 1u);
+    EXPECT_EQ(s_events[0].number, 72);
+    EXPECT_EQ(s_events[0].values["id"], id);
+    EXPECT_EQ(s_events[0].values["status"], 1);
+    EXPECT_EQ(s_events[0].values["error"], 0);
+    EXPECT_EQ(ReadFile(m_root / "save" / "slot1" / "a.bin"), "abcd");
+    EXPECT_EQ(ReadFile(m_root / "save" / "slot1" / "b.bin"), "bc");
+}
+
+TEST_F(BufferBuiltins, AnAsyncLoadFillsTheBufferOrReportsFailure)
+{
+    fs::create_directories(m_root / "save" / "default");
+    std::ofstream(m_root / "save" / "default" / "in.bin") << "loaded!";
+    Call("buffer_create", {2, BUFFER_FIXED, 1});
+    Call("buffer_create", {2, BUFFER_FIXED, 1});
+    const double id = Number("buffer_load_async", {0, "in.bin", 0, -1});
+    Number("buffer_load_async", {1, "in.bin", 0, -1});
+    // The second target is gone before the file arrives: its request fails.
+    Call("buffer_delete", {1});
+    AsyncRequests_Process(RecordEvent);
+    ASSERT_EQ(s_events.size(), 2u);
+    EXPECT_EQ(s_events[1].values["id"], id);
+    EXPECT_EQ(s_events[1].values["status"], 1);
+    EXPECT_EQ(s_events[0].values["status"], 0);
+    // Even a fixed buffer is enlarged to take the file.
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(Buffer_ByIndex(0)->m_pData), 7), "loaded!");
+}
+
+TEST_F(BufferBuiltins, GroupRulesAreFatal)
+{
+    g_error.caught = true;
+    Call("buffer_create", {4, BUFFER_FIXED, 1});
+    Call("buffer_async_group_end", {});
+    EXPECT_EQ(TakeRaised(), "no matching buffer_group_begin");
+    Call("buffer_async_group_begin", {"has space"});
+    EXPECT_EQ(TakeRaised(), "Group name should not contain whitespace or slash characters.");
+    Call("buffer_async_group_begin", {"g"});
+    Call("buffer_async_group_begin", {"h"});
+    EXPECT_EQ(TakeRaised(), "only one buffer group at a time");
+    Call("buffer_save_async", {0, "x.bin", 0, -1});
+    Call("buffer_load_async", {0, "x.bin", 0, -1});
+    EXPECT_EQ(TakeRaised(), "mixing async save and loads in the same group");
+    Call("buffer_async_group_end", {});
+    Call("buffer_async_group_begin", {"g"});
+    Call("buffer_async_group_end", {});
+    EXPECT_EQ(TakeRaised(), "no content in group to save");
+    // One file shipped with the game, one saved: not in one group.
+    std::ofstream(m_root / "game" / "shipped.bin") << "s";
+    fs::create_directories(m_root / "save");
+    std::ofstream(m_root / "save" / "saved.bin") << "s";
+    Call("buffer_async_group_begin", {"g"});
+    Call("buffer_load_async", {0, "saved.bin", 0, -1});
+    Call("buffer_load_async", {0, "shipped.bin", 0, -1});
+    EXPECT_EQ(Number("buffer_async_group_end", {}), -1);
+    EXPECT_EQ(TakeRaised(), "Do not mix buffer loads from bundle and savedata in one group.");
+}
+
+TEST_F(BufferBuiltins, PendingSavesAreWrittenAtTheEndOfTheGame)
+{
+    Call("buffer_create", {3, BUFFER_FIXED, 1});
+    Call("buffer_save_async", {0, "late.bin", 0, -1});
+    BufferAsync_FinishPendingSaves();
+    EXPECT_TRUE(fs::exists(m_root / "save" / "default" / "late.bin"));
+}
+
+TEST_F(BufferBuiltins, OnlyTheTemporaryFolderCanBeAddedToTheWriteWhitelist)
+{
+    EXPECT_EQ(Number("buffer_async_group_option", {"temprloc", "/"}), 0);
+    EXPECT_TRUE(PathWhitelist_Write.empty());
+    const std::string temporary = Host_TempFolderCreate() + "slots";
+    Number("buffer_async_group_option", {"temprloc", temporary.c_str()});
+    ASSERT_EQ(PathWhitelist_Write.size(), 1u);
+    EXPECT_TRUE(PathWhitelist_Write[0].prefix);
+    EXPECT_EQ(Number("buffer_async_group_option", {"subtitle", "Slot"}), 1);
+    EXPECT_EQ(Number("buffer_async_group_option", {"nonsense", 1}), 0);
+    EXPECT_NE(log.Take().find("unknown option nonsense passed to F_BUFFER_Async_Group_Option"), std::string::npos);
+    Host_TempFolderRemove();
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+// The buffer built-ins end to end: a game whose room creation code is
+// bytecode, run by loomwright-runner, prints what they answer, saves and
+// loads a buffer in its save folder, and is told about bad indexes and sizes
+// without ending.
+#include "Runner/BytecodeGame.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+using BytecodeGame::Game;
+
+// An argument in assembler form: an integer, a double or a string.
+struct Arg {
+    std::string push;
+    Arg(int i) : push(" push.i " + std::to_string(i) + "\n conv.i.v\n") {}
+    Arg(double d) : push(" push.d " + std::to_string(d) + "\n conv.d.v\n") {}
+    Arg(const char* s) : push(" push.s \"" + std::string(s) + "\"\n conv.s.v\n") {}
+};
+
+// Pushes the arguments (the last one first) and calls.
+std::string Call(const std::string& routine, std::vector<Arg> args)
+{
+    std::string text;
+    for (auto a = args.rbegin(); a != args.rend(); ++a) text += a->push;
+    return text + " call.i " + routine + " " + std::to_string(args.size()) + "\n";
+}
+
+std::string Print(const std::string& call) { return call + " call.i show_debug_message 1\n popz.v\n"; }
+std::string Drop(const std::string& call) { return call + " popz.v\n"; }
+
+// Points the runner's save folder into the scratch folder while it lives.
+struct SaveHome {
+    explicit SaveHome(const std::string& folder) { setenv("XDG_DATA_HOME", folder.c_str(), 1); }
+    ~SaveHome() { unsetenv("XDG_DATA_HOME"); }
+};
+
+TEST(BufferRun, BufferBuiltinsAnswerInAGameRunByTheRunner)
+{
+    ScratchFolder folder;
+    SaveHome home(folder.Path());
+    Game game;
+    game.code = ".code room_create\n" + Print(Call("buffer_create", {64, 1, 1})) +
+                Drop(Call("buffer_write", {0, 6, -7})) + Drop(Call("buffer_write", {0, 11, "hello"})) +
+                Drop(Call("buffer_write", {0, 9, 2.5})) + Drop(Call("buffer_seek", {0, 0, 0})) +
+                Print(Call("buffer_read", {0, 6})) + Print(Call("buffer_read", {0, 11})) +
+                Print(Call("buffer_read", {0, 9})) + Print(Call("buffer_base64_encode", {0, 4, 5})) +
+                Print(Call("buffer_md5", {0, 4, 5})) + Drop(Call("buffer_save", {0, "saved/b.bin"})) +
+                Print(Call("buffer_load", {"saved/b.bin"})) + Print(Call("buffer_get_size", {1})) +
+                Print(Call("buffer_sha1", {1, 4, 5})) + Print(Call("buffer_read", {7, 1})) +
+                Print(Call("buffer_create", {0, 0, 1})) + Print(Call("buffer_load", {"../outside.bin"})) +
+                " exit.i\n";
+    game.roomCreation = "room_create";
+    const auto run = BytecodeGame::Play(folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    const std::string printed = run.Printed();
+    const std::string answers = "0\n-7\nhello\n2.50\naGVsbG8=\n5d41402abc4b2a76b9719d911017c592\n1\n64\n"
+                                "aaf4c61ddcc5e8a2dabede0f3b482cd9aea9434d\n";
+    EXPECT_EQ(printed.substr(0, answers.size()), answers) << printed;
+    EXPECT_TRUE(std::filesystem::exists(folder.File("bytecode/saved/b.bin"))) << printed;
+    // The bad index, the bad size and the name outside the save area are
+    // reported and answered with the neutral values.
+    for (const char* text : {"Illegal Buffer Index", "buffer_create: Illegal size", "Cannot load buffer file"})
+        EXPECT_NE(printed.find(text), std::string::npos) << text << "\n" << printed;
+    EXPECT_EQ(printed.substr(printed.size() - 3), "-1\n") << printed;
+}
+
+} // namespace
