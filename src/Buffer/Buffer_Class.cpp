@@ -349,22 +349,41 @@ void IBuffer::Resize(int32_t newSize)
     UpdateUsedSize(m_Position);
 }
 
-int32_t IBuffer::WriteBytes(const void* bytes, int32_t count, int32_t itemSize)
+namespace {
+
+// The byte count of a raw access, 0 when there is nothing to move or the
+// product does not fit the engine's sizes.
+int32_t RawCount(const void* bytes, int32_t count, int32_t itemSize)
 {
     const int64_t total = static_cast<int64_t>(count) * itemSize;
-    if (bytes == nullptr || total <= 0 || total > BUFFER_MAX_SIZE) return 0;
-    int32_t n = static_cast<int32_t>(total);
-    const auto* source = static_cast<const uint8_t*>(bytes);
+    return bytes == nullptr || total <= 0 || total > BUFFER_MAX_SIZE ? 0 : static_cast<int32_t>(total);
+}
+
+} // namespace
+
+void IBuffer::TransferWrapped(uint8_t* outside, int32_t count, bool intoBuffer)
+{
+    m_Position = WrapOffset(m_Position, m_Size);
+    for (int32_t done = 0; done < count;) {
+        const int32_t piece = std::min(count - done, m_Size - m_Position);
+        if (intoBuffer) {
+            std::memcpy(m_pData + m_Position, outside + done, static_cast<size_t>(piece));
+            UpdateUsedSize(static_cast<int64_t>(m_Position) + piece);
+        } else {
+            std::memcpy(outside + done, m_pData + m_Position, static_cast<size_t>(piece));
+        }
+        done += piece;
+        m_Position = (m_Position + piece) % m_Size;
+    }
+}
+
+int32_t IBuffer::WriteBytes(const void* bytes, int32_t count, int32_t itemSize)
+{
+    int32_t n = RawCount(bytes, count, itemSize);
+    if (n == 0) return 0;
     if (m_Kind == BUFFER_WRAP) {
         if (m_Size <= 0) return 0;
-        m_Position = WrapOffset(m_Position, m_Size);
-        for (int32_t done = 0; done < n;) {
-            const int32_t chunk = std::min(n - done, m_Size - m_Position);
-            std::memcpy(m_pData + m_Position, source + done, static_cast<size_t>(chunk));
-            done += chunk;
-            UpdateUsedSize(static_cast<int64_t>(m_Position) + chunk);
-            m_Position = (m_Position + chunk) % m_Size;
-        }
+        TransferWrapped(static_cast<uint8_t*>(const_cast<void*>(bytes)), n, true);
         return n;
     }
     m_Position = std::max(m_Position, 0);
@@ -375,7 +394,7 @@ int32_t IBuffer::WriteBytes(const void* bytes, int32_t count, int32_t itemSize)
         if (m_Position >= m_Size) return 0;
         n = std::min(n, m_Size - m_Position);
     }
-    std::memcpy(m_pData + m_Position, source, static_cast<size_t>(n));
+    std::memcpy(m_pData + m_Position, bytes, static_cast<size_t>(n));
     m_Position += n;
     UpdateUsedSize(m_Position);
     return n;
@@ -383,25 +402,17 @@ int32_t IBuffer::WriteBytes(const void* bytes, int32_t count, int32_t itemSize)
 
 int32_t IBuffer::ReadBytes(void* destination, int32_t count, int32_t itemSize)
 {
-    const int64_t total = static_cast<int64_t>(count) * itemSize;
-    if (destination == nullptr || total <= 0 || total > BUFFER_MAX_SIZE) return 0;
-    int32_t n = static_cast<int32_t>(total);
-    auto* out = static_cast<uint8_t*>(destination);
+    int32_t n = RawCount(destination, count, itemSize);
+    if (n == 0) return 0;
     if (m_Kind == BUFFER_WRAP) {
         if (m_Size <= 0) return 0;
-        m_Position = WrapOffset(m_Position, m_Size);
-        for (int32_t done = 0; done < n;) {
-            const int32_t chunk = std::min(n - done, m_Size - m_Position);
-            std::memcpy(out + done, m_pData + m_Position, static_cast<size_t>(chunk));
-            done += chunk;
-            m_Position = (m_Position + chunk) % m_Size;
-        }
+        TransferWrapped(static_cast<uint8_t*>(destination), n, false);
         return n;
     }
     m_Position = std::max(m_Position, 0);
     if (m_Position >= m_Size) return 0;
     n = std::min(n, m_Size - m_Position);
-    std::memcpy(out, m_pData + m_Position, static_cast<size_t>(n));
+    std::memcpy(destination, m_pData + m_Position, static_cast<size_t>(n));
     m_Position += n;
     return n;
 }

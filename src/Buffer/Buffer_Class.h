@@ -127,6 +127,8 @@ public:
 private:
     void AlignPosition();
     void AdvanceWrapped(int32_t count);
+    // Raw bytes between the outside block and a wrap buffer from its position.
+    void TransferWrapped(uint8_t* outside, int32_t count, bool intoBuffer);
 };
 
 // Kinds 0, 1, 2 and 4.

@@ -3,8 +3,17 @@
 
 #include "Base/Console.h"
 #include "Base/Error.h"
+#include "Buffer/Buffer_Class.h"
+#include "Buffer/Buffer_Manager.h"
+#include "IO/IO_SaveArea.h"
+#include "Platform/MemoryManager.h"
+#include "Platform/Platform_Environment.h"
+#include "Support/Support_SecureMap.h"
 
+#include <algorithm>
 #include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -162,30 +171,66 @@ static DS_ROUTINE(ds_map_read)
     if (CDS_Map* map = MapArg(args)) map->ReadText(GetArgString(args, 1), argc > 2 && GetArgReal(args, 2) > 0);
 }
 
-// The machine-bound map files need the JSON, buffer and save-area services;
-// until they are built these answer the failure results.
+// Machine-bound map files and buffers.
+
+namespace {
+
+std::string SecureText(int32_t map)
+{
+    char* id = Machine_GetId();
+    std::string text = SecureMap_Encode(map, id);
+    MemoryManager::Free(id);
+    return text;
+}
+
+bool FromThisMachine(const char* text, size_t length)
+{
+    char* id = Machine_GetId();
+    const bool accepted = SecureMap_CheckHeader(text, length, id);
+    MemoryManager::Free(id);
+    return accepted;
+}
+
+} // namespace
+
 static DS_ROUTINE(ds_map_secure_save)
 {
-    g_runnerConsole->Output("ds_map_secure_save: secure map files are not available\n");
     ValueSetReal(result, 0.0);
+    const std::string text = SecureText(GetArgInt32(args, 0));
+    SaveArea_WriteFile(GetArgString(args, 1), text.data(), static_cast<int64_t>(text.size()));
 }
 
 static DS_ROUTINE(ds_map_secure_save_buffer)
 {
-    g_runnerConsole->Output("ds_map_secure_save_buffer: secure map files are not available\n");
-    ValueSetReal(result, -1.0);
+    RValue text;
+    ValueMakeString(text, SecureText(GetArgInt32(args, 0)).c_str());
+    ValueSetReal(result, Buffer_WriteByIndex(GetArgInt32(args, 1), BUFFER_TEXT, &text));
+    ValueFree(text);
 }
 
 static DS_ROUTINE(ds_map_secure_load)
 {
-    g_runnerConsole->Output("ds_map_secure_load: secure map files are not available\n");
     ValueSetReal(result, -1.0);
+    int64_t length = 0;
+    uint8_t* bytes = SaveArea_ReadFile(GetArgString(args, 0), &length);
+    const char* text = reinterpret_cast<const char*>(bytes);
+    if (bytes != nullptr && FromThisMachine(text, size_t(length)))
+        ValueSetReal(result, SecureMap_DecodeBody(text + SECURE_MAP_HEADER_LENGTH,
+                                                  size_t(length) - SECURE_MAP_HEADER_LENGTH));
+    MemoryManager::Free(bytes);
 }
 
 static DS_ROUTINE(ds_map_secure_load_buffer)
 {
-    g_runnerConsole->Output("ds_map_secure_load_buffer: secure map files are not available\n");
     ValueSetReal(result, -1.0);
+    IBuffer* buffer = Buffer_ByIndex(GetArgInt32(args, 0));
+    if (buffer == nullptr) return;
+    char header[SECURE_MAP_HEADER_LENGTH];
+    const int32_t got = buffer->ReadBytes(header, int32_t(SECURE_MAP_HEADER_LENGTH), 1);
+    if (!FromThisMachine(header, size_t(got))) return;
+    std::vector<char> body(size_t(std::max(buffer->m_Size - int32_t(SECURE_MAP_HEADER_LENGTH) + 1, 0)));
+    const int32_t read = buffer->ReadBytes(body.data(), int32_t(body.size()), 1);
+    ValueSetReal(result, SecureMap_DecodeBody(body.data(), size_t(read)));
 }
 
 const DsBuiltin g_DsMapBuiltins[] = {

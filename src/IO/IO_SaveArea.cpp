@@ -75,9 +75,9 @@ std::string Contained(const std::string& result, const std::string& folder)
     return Host_StaysInside(result, folder) ? result : std::string();
 }
 
-} // namespace
-
-std::string SaveArea_ResolveName(const char* name)
+// The save-area path; a refusal is logged only when `report` is set (the
+// lookups of files to read stay quiet).
+std::string ResolveSave(const char* name, bool report)
 {
     if (name == nullptr) return {};
     const std::string current = CurrentDirectory();
@@ -90,13 +90,21 @@ std::string SaveArea_ResolveName(const char* name)
     if (RestBelow(full, saveFolder, &rest) || RestBelow(full, current, &rest) ||
         RestBelow(full, AbsoluteFolder(g_Runner.workingDirectory), &rest)) {
         result = Contained(saveFolder + rest, saveFolder);
-        if (!result.empty() && whitelisted)
+        if (!result.empty() && whitelisted && report)
             g_runnerConsole->Output("Warning! Save location - redirected to: '%s'\n", result.c_str());
     } else if (whitelisted) {
         return full;
     }
-    if (result.empty()) g_runnerConsole->Output("Error! not allowing save with filename '%s'\n", full.c_str());
+    if (result.empty() && report)
+        g_runnerConsole->Output("Error! not allowing save with filename '%s'\n", full.c_str());
     return result;
+}
+
+} // namespace
+
+std::string SaveArea_ResolveName(const char* name)
+{
+    return ResolveSave(name, true);
 }
 
 std::string Bundle_ResolveName(const char* name)
@@ -115,8 +123,7 @@ std::string Bundle_ResolveName(const char* name)
 
 bool SaveArea_FileExists(const char* name)
 {
-    if (name == nullptr) return false;
-    const std::string path = SaveArea_ResolveName(name);
+    const std::string path = ResolveSave(name, false);
     return !path.empty() && File_ExistsWide(path);
 }
 
@@ -128,14 +135,14 @@ bool Bundle_FileExists(const char* name)
 
 std::string SaveArea_FindExisting(const char* name)
 {
-    if (SaveArea_FileExists(name)) return SaveArea_ResolveName(name);
+    if (SaveArea_FileExists(name)) return ResolveSave(name, false);
     if (Bundle_FileExists(name)) return Bundle_ResolveName(name);
     return {};
 }
 
 uint8_t* SaveArea_ReadFile(const char* name, int64_t* size)
 {
-    const std::string path = SaveArea_ResolveName(name);
+    const std::string path = ResolveSave(name, false);
     return path.empty() ? nullptr : File_ReadWhole(path, size);
 }
 

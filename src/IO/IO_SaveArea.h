@@ -18,7 +18,8 @@ std::string SaveArea_ResolveName(const char* name);
 // (silently).
 std::string Bundle_ResolveName(const char* name);
 
-// A plain file exists at the resolved path.
+// A plain file exists at the resolved path. These lookups, and the whole-file
+// reads, log nothing for a refused name.
 bool SaveArea_FileExists(const char* name);
 bool Bundle_FileExists(const char* name);
 // The existing-file order: the save-area path when the file is there, else

@@ -6,6 +6,7 @@
 #include "Buffer/Buffer_Manager.h"
 #include "Code/Code_Function.h"
 #include "Function/Function_Buffer.h"
+#include "Function/Function_Data_Structures.h"
 #include "Host_Folders.h"
 #include "IO/IO_Async.h"
 #include "IO/IO_PathWhitelist.h"
@@ -59,6 +60,7 @@ protected:
         DsTest::SetUp();
         Builtin_FreeAll();
         Buffer_RegisterBuiltins();
+        DS_RegisterBuiltins();
         m_root = fs::temp_directory_path() / ("lw-buffer-builtins-" + std::to_string(getpid()));
         fs::remove_all(m_root);
         fs::create_directories(m_root / "game");
@@ -266,6 +268,36 @@ TEST_F(BufferBuiltins, OnlyTheTemporaryFolderCanBeAddedToTheWriteWhitelist)
     EXPECT_EQ(Number("buffer_async_group_option", {"nonsense", 1}), 0);
     EXPECT_NE(log.Take().find("unknown option nonsense passed to F_BUFFER_Async_Group_Option"), std::string::npos);
     Host_TempFolderRemove();
+}
+
+TEST_F(BufferBuiltins, SecureMapsRoundTripThroughFilesAndBuffers)
+{
+    const double map = Number("ds_map_create", {});
+    Call("ds_map_add", {map, "name", "ann"});
+    EXPECT_EQ(Number("ds_map_secure_save", {map, "secure.dat"}), 0);
+    const std::string text = ReadFile(m_root / "save" / "secure.dat");
+    EXPECT_GT(text.size(), 80u);
+    EXPECT_NE(text.back(), '\n');
+    const double loaded = Number("ds_map_secure_load", {"secure.dat"});
+    ASSERT_GE(loaded, 0);
+    Value name = Call("ds_map_find_value", {loaded, "name"});
+    EXPECT_EQ(TextOf(name.v), "ann");
+    EXPECT_EQ(Number("ds_map_secure_load", {"missing.dat"}), -1);
+
+    // A fixed buffer too small takes nothing; a grow buffer grows.
+    Call("buffer_create", {16, BUFFER_FIXED, 1});
+    Call("buffer_create", {1, BUFFER_GROW, 1});
+    EXPECT_EQ(Number("ds_map_secure_save_buffer", {map, 0}), -2);
+    EXPECT_EQ(Number("buffer_tell", {0}), 0);
+    EXPECT_EQ(Number("ds_map_secure_save_buffer", {map, 1}), 0);
+    EXPECT_EQ(Number("buffer_tell", {1}), double(text.size()));
+    Call("buffer_seek", {1, 0, 0});
+    const double fromBuffer = Number("ds_map_secure_load_buffer", {1});
+    ASSERT_GE(fromBuffer, 0);
+    Value again = Call("ds_map_find_value", {fromBuffer, "name"});
+    EXPECT_EQ(TextOf(again.v), "ann");
+    EXPECT_EQ(Number("ds_map_secure_load_buffer", {9}), -1);
+    EXPECT_EQ(output.Take(), "");
 }
 
 } // namespace
