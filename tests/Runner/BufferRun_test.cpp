@@ -11,24 +11,9 @@ namespace {
 
 using BytecodeGame::Game;
 
-// An argument in assembler form: an integer, a double or a string.
-struct Arg {
-    std::string push;
-    Arg(int i) : push(" push.i " + std::to_string(i) + "\n conv.i.v\n") {}
-    Arg(double d) : push(" push.d " + std::to_string(d) + "\n conv.d.v\n") {}
-    Arg(const char* s) : push(" push.s \"" + std::string(s) + "\"\n conv.s.v\n") {}
-};
-
-// Pushes the arguments (the last one first) and calls.
-std::string Call(const std::string& routine, std::vector<Arg> args)
-{
-    std::string text;
-    for (auto a = args.rbegin(); a != args.rend(); ++a) text += a->push;
-    return text + " call.i " + routine + " " + std::to_string(args.size()) + "\n";
-}
-
-std::string Print(const std::string& call) { return call + " call.i show_debug_message 1\n popz.v\n"; }
-std::string Drop(const std::string& call) { return call + " popz.v\n"; }
+using BytecodeGame::CallWith;
+using BytecodeGame::Dropped;
+using BytecodeGame::Printed;
 
 // Points the runner's save folder into the scratch folder while it lives.
 struct SaveHome {
@@ -41,15 +26,15 @@ TEST(BufferRun, BufferBuiltinsAnswerInAGameRunByTheRunner)
     ScratchFolder folder;
     SaveHome home(folder.Path());
     Game game;
-    game.code = ".code room_create\n" + Print(Call("buffer_create", {64, 1, 1})) +
-                Drop(Call("buffer_write", {0, 6, -7})) + Drop(Call("buffer_write", {0, 11, "hello"})) +
-                Drop(Call("buffer_write", {0, 9, 2.5})) + Drop(Call("buffer_seek", {0, 0, 0})) +
-                Print(Call("buffer_read", {0, 6})) + Print(Call("buffer_read", {0, 11})) +
-                Print(Call("buffer_read", {0, 9})) + Print(Call("buffer_base64_encode", {0, 4, 5})) +
-                Print(Call("buffer_md5", {0, 4, 5})) + Drop(Call("buffer_save", {0, "saved/b.bin"})) +
-                Print(Call("buffer_load", {"saved/b.bin"})) + Print(Call("buffer_get_size", {1})) +
-                Print(Call("buffer_sha1", {1, 4, 5})) + Print(Call("buffer_read", {7, 1})) +
-                Print(Call("buffer_create", {0, 0, 1})) + Print(Call("buffer_load", {"../outside.bin"})) +
+    game.code = ".code room_create\n" + Printed(CallWith("buffer_create", {64, 1, 1})) +
+                Dropped(CallWith("buffer_write", {0, 6, -7})) + Dropped(CallWith("buffer_write", {0, 11, "hello"})) +
+                Dropped(CallWith("buffer_write", {0, 9, 2.5})) + Dropped(CallWith("buffer_seek", {0, 0, 0})) +
+                Printed(CallWith("buffer_read", {0, 6})) + Printed(CallWith("buffer_read", {0, 11})) +
+                Printed(CallWith("buffer_read", {0, 9})) + Printed(CallWith("buffer_base64_encode", {0, 4, 5})) +
+                Printed(CallWith("buffer_md5", {0, 4, 5})) + Dropped(CallWith("buffer_save", {0, "saved/b.bin"})) +
+                Printed(CallWith("buffer_load", {"saved/b.bin"})) + Printed(CallWith("buffer_get_size", {1})) +
+                Printed(CallWith("buffer_sha1", {1, 4, 5})) + Printed(CallWith("buffer_read", {7, 1})) +
+                Printed(CallWith("buffer_create", {0, 0, 1})) + Printed(CallWith("buffer_load", {"../outside.bin"})) +
                 " exit.i\n";
     game.roomCreation = "room_create";
     const auto run = BytecodeGame::Play(folder, game);

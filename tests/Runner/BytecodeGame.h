@@ -96,13 +96,26 @@ inline DataFile::Writer Build(const Game& game, DataFile::Assembler& assembler)
     return w;
 }
 
-// Assembler text that pushes the listed integers as arguments (the last one
-// first) and calls the routine, leaving its result on the stack.
-inline std::string CallWithInts(const std::string& routine, const std::vector<int>& args)
+// One argument in assembler form: an integer, a double or a string.
+struct Arg {
+    std::string push;
+    Arg(int i) : push(" push.i " + std::to_string(i) + "\n conv.i.v\n") {}
+    Arg(double d) : push(" push.d " + std::to_string(d) + "\n conv.d.v\n") {}
+    Arg(const char* s) : push(" push.s \"" + std::string(s) + "\"\n conv.s.v\n") {}
+};
+
+// Assembler text that pushes the arguments (the last one first) and calls the
+// routine, leaving its result on the stack.
+inline std::string CallWith(const std::string& routine, const std::vector<Arg>& args)
 {
     std::string text;
-    for (auto a = args.rbegin(); a != args.rend(); ++a) text += " push.i " + std::to_string(*a) + "\n conv.i.v\n";
+    for (auto a = args.rbegin(); a != args.rend(); ++a) text += a->push;
     return text + " call.i " + routine + " " + std::to_string(args.size()) + "\n";
+}
+
+inline std::string CallWithInts(const std::string& routine, const std::vector<int>& args)
+{
+    return CallWith(routine, std::vector<Arg>(args.begin(), args.end()));
 }
 
 // The call's result printed on the scripts' output.
