@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <pthread.h>
+#include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 size_t Host_ReadCommandLine(char* out, size_t capacity)
@@ -44,6 +47,49 @@ std::string Host_MachineId()
         if (!id.empty()) return id;
     }
     return {};
+}
+
+namespace {
+
+// Programs started without waiting, collected once they end.
+std::vector<pid_t> s_runningPrograms;
+
+} // namespace
+
+bool Host_StartProgram(const std::vector<std::string>& argv, const std::string& folder, bool wait,
+                       void (*whileWaiting)())
+{
+    Host_ReapPrograms();
+    if (argv.empty() || argv[0].empty()) return false;
+    std::vector<char*> pointers;
+    for (const std::string& a : argv) pointers.push_back(const_cast<char*>(a.c_str()));
+    pointers.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t child = 0;
+    const int error = posix_spawnp(&child, pointers[0], &actions, nullptr, pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) return false;
+    if (!wait) {
+        s_runningPrograms.push_back(child);
+        return true;
+    }
+    for (;;) {
+        int status = 0;
+        const pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended == child || (ended < 0 && errno != EINTR)) return true;
+        if (whileWaiting != nullptr) whileWaiting();
+        usleep(50000);
+    }
+}
+
+void Host_ReapPrograms()
+{
+    std::erase_if(s_runningPrograms, [](pid_t child) {
+        int status = 0;
+        return waitpid(child, &status, WNOHANG) != 0;
+    });
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // Copies the raw command line (arguments separated by zero bytes, as
 // /proc/self/cmdline holds it) into out and returns the byte count. Uses no
@@ -17,6 +18,16 @@ const char* Host_GetEnvironment(const char* name);
 // The machine's identity: the first line of /etc/machine-id (else of
 // /var/lib/dbus/machine-id), or "" when neither can be read.
 std::string Host_MachineId();
+
+// Starts a program with an argument vector (argv[0] names the program; a
+// name without '/' is looked up on PATH), in `folder` when it is not empty.
+// No shell is involved: each element reaches the program as one argument.
+// With `wait` it returns once the program has ended, calling `whileWaiting`
+// (when given) about every 50 ms. False when the program could not be started.
+bool Host_StartProgram(const std::vector<std::string>& argv, const std::string& folder, bool wait,
+                       void (*whileWaiting)());
+// Collects the programs started without waiting that have ended since.
+void Host_ReapPrograms();
 
 // While one of these is alive, every child process forked (the file chooser,
 // and the processes SDL forks to show a message box) is tied to this process:

@@ -1,12 +1,13 @@
 #include "Function/Function_Unzip.h"
 
 #include "Base/Console.h"
+#include "Host_Folders.h"
+#include "IO/IO_SaveArea.h"
 
 #include <zip.h>
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,15 +31,13 @@ bool SafeEntryName(const char* name)
     return true;
 }
 
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes)
+// Writes an entry's bytes below the destination; a path that a symbolic link
+// would lead out of the destination is not written.
+bool WriteWholeFile(const std::string& path, const std::string& destination, const std::vector<uint8_t>& bytes)
 {
-    std::error_code error;
-    const std::filesystem::path target(path);
-    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), error);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+    if (!Host_StaysInside(path, destination)) return false;
+    File_CreateParentDirectories(path);
+    return File_WriteWhole(path, bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
 // Reads the entry until all its bytes are in or a read gives nothing.
@@ -71,7 +70,7 @@ void ExtractEntry(zip_t* archive, zip_uint64_t index, const char* name, const ch
     zip_fclose(entry);
     char path[1024];
     std::snprintf(path, sizeof path, "%s/%s", destination, name);
-    if (!WriteWholeFile(path, bytes)) g_runnerConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
+    if (!WriteWholeFile(path, destination, bytes)) g_runnerConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // its registration call here (chunk readers, table resets, built-in groups).
 #include "Function/Function_Buffer.h"
 #include "Function/Function_Data_Structures.h"
+#include "Function/Function_File.h"
 #include "Function/Function_Graphics.h"
 #include "Function/Function_Interaction.h"
 #include "Function/Function_Math.h"
@@ -42,6 +43,7 @@ void Runner_RegisterModules()
     Sound_RegisterModule();
     Runner_RegisterBuiltinGroup(BuiltinGroup::DS, DS_RegisterBuiltins);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Buffers, Buffer_RegisterBuiltins);
+    Runner_RegisterBuiltinGroup(BuiltinGroup::File, FileFunctions_Register);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Kiwa, Url_RegisterBuiltins);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Sound, Sound_RegisterBuiltins);
 }

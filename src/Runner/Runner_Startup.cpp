@@ -3,6 +3,7 @@
 #include "Background/Background_Main.h"
 #include "Buffer/Buffer_Async.h"
 #include "Buffer/Buffer_Manager.h"
+#include "Function/Function_File.h"
 #include "Base/Console.h"
 #include "Base/CRand.h"
 #include "Base/Error.h"
@@ -283,6 +284,8 @@ bool Game_Prepare()
 void Runner_EndRun()
 {
     BufferAsync_FinishPendingSaves();
+    Files_Shutdown();
+    Ini_Shutdown();
     IO_Shutdown();
     Sound_Quit();
 }

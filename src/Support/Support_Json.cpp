@@ -158,11 +158,13 @@ struct JsonFree {
 };
 using JsonPtr = std::unique_ptr<json_object, JsonFree>;
 
-// The whole text as one JSON value; null when it is not JSON or text follows it.
+// The whole text as one strict JSON value; null when it is not JSON or text
+// follows it.
 JsonPtr Parse(const char* text)
 {
     json_tokener* tokener = json_tokener_new();
     if (tokener == nullptr) return nullptr;
+    json_tokener_set_flags(tokener, JSON_TOKENER_STRICT); // no trailing commas, no single quotes
     const size_t length = std::strlen(text);
     JsonPtr parsed(json_tokener_parse_ex(tokener, text, static_cast<int>(std::min<size_t>(length, INT32_MAX))));
     const bool complete = json_tokener_get_error(tokener) == json_tokener_success;

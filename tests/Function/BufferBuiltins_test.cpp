@@ -7,6 +7,7 @@
 #include "Code/Code_Function.h"
 #include "Function/Function_Buffer.h"
 #include "Function/Function_Data_Structures.h"
+#include "Function/FileBuiltinsFixture.h"
 #include "Host_Folders.h"
 #include "IO/IO_Async.h"
 #include "IO/IO_PathWhitelist.h"
@@ -25,13 +26,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// A script argument: a number or a text.
-struct Arg : Value {
-    Arg(double d) { ValueMakeReal(v, d); }
-    Arg(int i) { ValueMakeReal(v, i); }
-    Arg(const char* text) { ValueMakeString(v, text); }
-};
 
 // What one asynchronous event showed: its number and its map's reals.
 struct AsyncEvent {
@@ -53,69 +47,15 @@ void RecordEvent(int32_t number)
     s_events.push_back(event);
 }
 
-class BufferBuiltins : public DsTest {
+class BufferBuiltins : public FileBuiltinsTest {
 protected:
     void SetUp() override
     {
-        DsTest::SetUp();
-        Builtin_FreeAll();
+        FileBuiltinsTest::SetUp();
         Buffer_RegisterBuiltins();
         DS_RegisterBuiltins();
-        m_root = fs::temp_directory_path() / ("lw-buffer-builtins-" + std::to_string(getpid()));
-        fs::remove_all(m_root);
-        fs::create_directories(m_root / "game");
-        m_previous = fs::current_path();
-        fs::current_path(m_root / "game");
-        g_Runner.savePrePend = (m_root / "save").string() + "/";
-        g_Runner.gameFolder = (m_root / "game").string() + "/";
         s_events.clear();
     }
-    void TearDown() override
-    {
-        AsyncRequests_Clear();
-        BufferAsync_Reset();
-        Buffer_FreeAll();
-        Builtin_FreeAll();
-        PathWhitelist_Write.clear();
-        g_error.caught = false;
-        g_error.pending = false;
-        fs::current_path(m_previous);
-        g_Runner.savePrePend.clear();
-        g_Runner.gameFolder.clear();
-        fs::remove_all(m_root);
-        DsTest::TearDown();
-    }
-
-    Value Call(const char* name, std::vector<Arg> args)
-    {
-        int id = -1;
-        EXPECT_TRUE(Builtin_Find(name, &id)) << name;
-        std::vector<RValue> raw;
-        for (Arg& a : args) raw.push_back(a.v);
-        Value result;
-        Builtin_Call(id, result.v, nullptr, nullptr, static_cast<int>(raw.size()), raw.data());
-        return result;
-    }
-    double Number(const char* name, std::vector<Arg> args)
-    {
-        Value v = Call(name, std::move(args));
-        return ValueIsNumber(v.v) ? ValueToReal(v.v) : -999;
-    }
-    // The raised error since the last call (fatal errors are caught while
-    // g_error.caught is set).
-    static std::string TakeRaised()
-    {
-        std::string text = g_error.pending ? g_error.pendingText : "";
-        g_error.pending = false;
-        return text;
-    }
-    std::string ReadFile(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    fs::path m_root, m_previous;
 };
 
 TEST_F(BufferBuiltins, IndexesAreReusedLowestFirstAndTheTableDoubles)

@@ -1,0 +1,8 @@
+// libFuzzer target for the Csv reader (see TextReaders_FuzzRead.h).
+#include "TextReaders_FuzzRead.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzText::Csv(data, size);
+    return 0;
+}

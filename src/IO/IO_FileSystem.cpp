@@ -1,0 +1,153 @@
+#include "IO/IO_FileSystem.h"
+
+#include "Code/VM_Exec.h"
+#include "Host_Folders.h"
+#include "Host_Process.h"
+
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string TextOr(const char* text)
+{
+    return text != nullptr ? text : "";
+}
+
+void PumpWhileWaiting()
+{
+    if (g_vmHooks.pumpMessages != nullptr) g_vmHooks.pumpMessages();
+}
+
+// The position of the separator that splits a path: the last backslash, else
+// the last slash.
+size_t SplitPoint(const std::string& path)
+{
+    const size_t backslash = path.rfind('\\');
+    return backslash != std::string::npos ? backslash : path.rfind('/');
+}
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+    return std::remove(path);
+}
+
+} // namespace
+
+bool Shell_Execute(const char* file, const char* parameters, const char* folder)
+{
+    if (file == nullptr) return false;
+    std::string command = file;
+    if (parameters != nullptr && parameters[0] != '\0') command += std::string(" ") + parameters;
+    return Host_StartProgram({"/bin/sh", "-c", command}, TextOr(folder), false, nullptr);
+}
+
+bool Program_Execute(const char* program, const char* arguments, const char* folder, bool wait)
+{
+    if (program == nullptr || program[0] == '\0') return false;
+    std::vector<std::string> argv = Program_SplitArguments(arguments);
+    argv.insert(argv.begin(), program);
+    return Host_StartProgram(argv, TextOr(folder), wait, PumpWhileWaiting);
+}
+
+std::vector<std::string> Program_SplitArguments(const char* text)
+{
+    std::vector<std::string> arguments;
+    if (text == nullptr) return arguments;
+    std::string current;
+    bool inArgument = false, quoted = false;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p == '\\' && p[1] == '"') {
+            current += '"';
+            inArgument = true;
+            ++p;
+        } else if (*p == '"') {
+            if (quoted && p[1] == '"') {
+                current += '"';
+                ++p;
+            } else {
+                quoted = !quoted;
+            }
+            inArgument = true;
+        } else if (!quoted && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) {
+            if (inArgument) arguments.push_back(current);
+            current.clear();
+            inArgument = false;
+        } else {
+            current += *p;
+            inArgument = true;
+        }
+    }
+    if (inArgument) arguments.push_back(current);
+    return arguments;
+}
+
+std::string GetCurrentDir()
+{
+    char buffer[PATH_MAX];
+    return getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string();
+}
+
+bool File_Exists(const std::string& path)
+{
+    struct stat info;
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool Directory_Exists(const std::string& path)
+{
+    struct stat info;
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string File_GetPath(const std::string& path)
+{
+    const size_t at = SplitPoint(path);
+    return at == std::string::npos ? std::string() : path.substr(0, at);
+}
+
+std::string File_GetName(const std::string& path)
+{
+    const size_t at = SplitPoint(path);
+    return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+std::string File_GetDrive(const std::string& path)
+{
+    const bool drive = path.size() >= 2 && path[1] == ':' &&
+                       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    return drive ? path.substr(0, 2) : std::string();
+}
+
+std::string File_GetExt(const std::string& path)
+{
+    const std::string name = File_GetName(path);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+uint32_t File_GetAttributes(const std::string& path)
+{
+    struct stat info;
+    if (path.empty() || stat(path.c_str(), &info) != 0) return 0;
+    uint32_t bits = S_ISDIR(info.st_mode) ? 16u : 32u;
+    if (access(path.c_str(), W_OK) != 0) bits |= 1u;
+    if (File_GetName(path).rfind('.', 0) == 0) bits |= 2u;
+    return bits;
+}
+
+bool Directory_Create(const std::string& path)
+{
+    return !path.empty() && Host_CreateFolders(path);
+}
+
+bool Directory_DeleteTree(const std::string& path)
+{
+    if (path.empty() || !Directory_Exists(path)) return false;
+    // Depth first, links removed as themselves.
+    return nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
+}

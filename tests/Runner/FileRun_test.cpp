@@ -1,0 +1,51 @@
+// The file, ini, JSON and file-system built-ins end to end: a game whose room
+// creation code is bytecode, run by loomwright-runner, writes a text file and
+// an ini file in its save folder, reads them back, turns a map into JSON and
+// starts a program; what they answer is printed.
+#include "Runner/BytecodeGame.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+using BytecodeGame::CallWith;
+using BytecodeGame::Dropped;
+using BytecodeGame::Game;
+using BytecodeGame::Printed;
+
+// Points the runner's save folder into the scratch folder while it lives.
+struct SaveHome {
+    explicit SaveHome(const std::string& folder) { setenv("XDG_DATA_HOME", folder.c_str(), 1); }
+    ~SaveHome() { unsetenv("XDG_DATA_HOME"); }
+};
+
+TEST(FileRun, FileBuiltinsAnswerInAGameRunByTheRunner)
+{
+    ScratchFolder folder;
+    SaveHome home(folder.Path());
+    Game game;
+    // The text file is handle 1; the map made by json_decode is map 0.
+    game.code = ".code room_create\n" + Printed(CallWith("file_text_open_write", {"notes/a.txt"})) +
+                Dropped(CallWith("file_text_write_string", {1, "first"})) +
+                Dropped(CallWith("file_text_writeln", {1})) + Dropped(CallWith("file_text_write_real", {1, 2.5})) +
+                Dropped(CallWith("file_text_close", {1})) + Printed(CallWith("file_exists", {"notes/a.txt"})) +
+                Printed(CallWith("file_text_open_read", {"notes/a.txt"})) +
+                Printed(CallWith("file_text_read_string", {1})) + Dropped(CallWith("file_text_readln", {1})) +
+                Printed(CallWith("file_text_read_real", {1})) + Dropped(CallWith("file_text_close", {1})) +
+                Dropped(CallWith("ini_open", {"game.ini"})) + Dropped(CallWith("ini_write_string", {"s", "k", "v"})) +
+                Dropped(CallWith("ini_close", {})) + Dropped(CallWith("ini_open", {"game.ini"})) +
+                Printed(CallWith("ini_read_string", {"s", "k", "none"})) + Dropped(CallWith("ini_close", {})) +
+                Printed(CallWith("json_decode", {"[1,2]"})) + Printed(CallWith("json_encode", {0})) +
+                Printed(CallWith("execute_program", {"touch", "made_by_game.txt", 1})) +
+                Printed(CallWith("filename_ext", {"a/b.tar.gz"})) +
+                Printed(CallWith("file_text_open_read", {"../outside.txt"})) + " exit.i\n";
+    game.roomCreation = "room_create";
+    const auto run = BytecodeGame::Play(folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    EXPECT_EQ(run.Printed(), "1\n1\nfirst\n2.50\nv\n0\n{ \"default\": [ 1.000000, 2.000000 ] }\n0\n.gz\n-1\n") << run.log;
+    EXPECT_TRUE(std::filesystem::exists(folder.File("made_by_game.txt")));
+    EXPECT_TRUE(std::filesystem::exists(folder.File("bytecode/game.ini")));
+}
+
+} // namespace

@@ -1,0 +1,58 @@
+// The INI, JSON and CSV readers over mutated seeds, in every suite run (and
+// under the sanitizer build): bytes replaced, inserted and removed, the text
+// cut short, structure characters spliced in. None may crash or hang.
+#include "Support/DsTestSupport.h"
+#include "TextReaders_FuzzRead.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Reader = void (*)(const uint8_t*, size_t);
+
+void Mutate(const std::vector<std::string>& seeds, Reader read, int rounds)
+{
+    std::mt19937 random(7);
+    const char specials[] = "[]{}\"'=;#,\r\n\\:u0 \t\xEF\xBB\xBF\xFF";
+    for (int n = 0; n < rounds; ++n) {
+        std::string text = seeds[size_t(n) % seeds.size()];
+        for (int edits = 1 + int(random() % 4); edits > 0; --edits) {
+            const size_t at = text.empty() ? 0 : random() % (text.size() + 1);
+            switch (random() % 5) {
+            case 0: if (at < text.size()) text[at] = static_cast<char>(random()); break;
+            case 1: text.insert(at, 1, specials[random() % (sizeof specials - 1)]); break;
+            case 2: if (at < text.size()) text.erase(at, 1 + random() % 3); break;
+            case 3: text.resize(at); break;
+            default: text.insert(at, text.substr(0, random() % (text.size() + 1))); break;
+            }
+        }
+        read(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    }
+}
+
+class TextFuzz : public DsTest {};
+
+TEST_F(TextFuzz, IniReaderSurvivesMutatedTexts)
+{
+    Mutate({"[a]\nx = 1\n[b]\ny='two' ; c\n", "; head\n[s]\r\nk=\"v\"\r\n#x\r\n[t]\nz=\n", "[u]k=v[w]"},
+           FuzzText::Ini, 400000);
+}
+
+TEST_F(TextFuzz, JsonDecoderSurvivesMutatedTexts)
+{
+    Mutate({"{ \"a\": 1, \"b\": [1, 2.5, null, true, {\"c\": \"d\\u00e9\"}] }", "{\"x\":{\"y\":{\"z\":[[],{}]}}}",
+            "{ \"s\": \"\\\"\\\\\\n\" }"},
+           FuzzText::Json, 400000);
+}
+
+TEST_F(TextFuzz, CsvReaderSurvivesMutatedTexts)
+{
+    Mutate({"name,age\r\n\"Smith, J\",42\r\n\"a\"\"b\",x\n", "a,b,c\n1,2\n,,,\n\"open", "\"\",\"\"\"\r\r\n"},
+           FuzzText::Csv, 400000);
+}
+
+} // namespace
