@@ -1,8 +1,8 @@
 -- The same 10,000,000 values as bench/Buffer_bench.cpp in Lua 5.4: u8, s32
 -- and f64 in turn, each packed with string.pack (little-endian) into a
 -- string built from chunks, then read back with string.unpack, after a
--- warm-up. Prints "write <ns per value>" and "read <ns per value>".
-local VALUES, WARMUP = 10000000, 300000
+-- warm-up of the whole count. Prints "write <ns per value>" and "read <ns per value>".
+local VALUES = 10000000
 local pack, unpack, concat = string.pack, string.unpack, table.concat
 local clock = os.clock
 local formats = {"<B", "<i4", "<d"}
@@ -31,7 +31,7 @@ local function read(data, n)
   return sum
 end
 
-read(write(WARMUP), WARMUP)
+read(write(VALUES), VALUES) -- the warm-up runs the whole count
 local start = clock()
 local data = write(VALUES)
 local write_ns = (clock() - start) * 1e9 / VALUES

@@ -333,9 +333,12 @@ void IBuffer::Resize(int32_t newSize)
 {
     if (newSize < 0 || newSize > BUFFER_MAX_SIZE) return;
     const int32_t blockSize = newSize + m_Alignment;
-    auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<size_t>(blockSize), kBufferSource, __LINE__, true));
+    auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<size_t>(blockSize), kBufferSource, __LINE__, false));
     uint8_t* data = AlignedStart(block, m_Alignment);
-    if (m_pData) std::memcpy(data, m_pData, static_cast<size_t>(std::min(m_Size, newSize)));
+    // The kept bytes are copied and only the rest is zeroed.
+    const int32_t kept = m_pData != nullptr ? std::min(m_Size, newSize) : 0;
+    if (kept > 0) std::memcpy(data, m_pData, static_cast<size_t>(kept));
+    std::memset(data + kept, 0, static_cast<size_t>(newSize - kept));
     if (m_OwnsBlock) MemoryManager::Free(m_pBlock);
     m_pBlock = block;
     m_BlockSize = blockSize;
