@@ -43,7 +43,7 @@ TEST(FileRun, FileBuiltinsAnswerInAGameRunByTheRunner)
     game.roomCreation = "room_create";
     const auto run = BytecodeGame::Play(folder, game);
     EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
-    EXPECT_EQ(run.Printed(), "1\n1\nfirst\n2.50\nv\n0\n{ \"default\": [ 1.000000, 2.000000 ] }\n0\n.gz\n-1\n") << run.log;
+    EXPECT_EQ(run.Printed(), "1\n1\n1\nfirst\n2.50\nv\n0\n{ \"default\": [ 1.000000, 2.000000 ] }\n0\n.gz\n-1\n") << run.log;
     EXPECT_TRUE(std::filesystem::exists(folder.File("made_by_game.txt")));
     EXPECT_TRUE(std::filesystem::exists(folder.File("bytecode/game.ini")));
 }
