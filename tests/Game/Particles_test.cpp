@@ -52,6 +52,44 @@ TEST(ParticleLimit, EachEmissionTrimsAtMostTheOldestParticle)
     }, &log)) << log;
 }
 
+// A chain of 24 missile blasts in dirt, one a step, emits some 9,000
+// particles: each limit holds the live particles to itself from the first
+// blast on; without a limit they run into the thousands. Lowering the limit
+// then leaves them as they are.
+TEST(ParticleLimit, EachSettingHoldsAChainOfBlasts)
+{
+    std::string log;
+    ASSERT_TRUE(LiveField::Run(Settings{.skipApproach = true}, [](CInstance* self) {
+        StepLocals locals;
+        for (double limit : {0.0, 512.0, 1024.0, 1536.0, 999999.0}) {
+            Clean(self, 352, 800);
+            SetSetting(slot::p_l, limit);
+            Terrain(self, 0, 100, 43, 160, 1, 1);
+            int most = 0;
+            for (int blast = 0; blast < 24; ++blast) {
+                const double x = 48 + (blast % 8) * 84, y = 1680 + (blast / 8) * 300;
+                Add(self, MISSILES, {0, x - 8, y, 0, 0});
+                EXPECT_FALSE(MissileFlight(self, self, locals)) << limit << " blast " << blast;
+                most = std::max(most, Size(self, slot::part_x));
+                ParticleUpdate(self, self, locals);
+            }
+            const int live = Size(self, slot::part_x);
+            if (limit < 999999) {
+                EXPECT_EQ(most, int(limit)) << "never more than the limit";
+                EXPECT_EQ(live, int(limit)) << "the limit stays full while blasts go on";
+            } else {
+                EXPECT_GT(most, 5000) << "thousands without a limit";
+            }
+            for (int32_t list : PARTICLES) EXPECT_EQ(Size(self, list), live) << limit;
+        }
+        // Down from unlimited to 512: an emission trims one, adds one.
+        const int live = Size(self, slot::part_x);
+        SetSetting(slot::p_l, 512);
+        EmitParticle(self, self, Bubble(Spot{100, 100}));
+        EXPECT_EQ(Size(self, slot::part_x), live);
+    }, &log)) << log;
+}
+
 TEST(ParticleUpdate, MovesFadesAndRemovesParticles)
 {
     std::string log;
