@@ -3,6 +3,7 @@
 #include "Function/Function_Data_Structures.h"
 #include "Function/Function_Instance.h"
 #include "Game_Routines.h"
+#include "Support/Support_DsPool.h"
 
 #include <utility>
 
@@ -109,6 +110,16 @@ double ListReal(CInstance* self, CInstance* other, int32_t listSlot, double inde
     Temp position(index), value;
     return ValueToReal(Call(self, other, value, fn::ds_list_find_value, Self(self, listSlot), position));
 }
+
+void ListItems::Set(double index, double value) const
+{
+    if (list == nullptr) return;
+    RValue v;
+    ValueMakeReal(v, value);
+    list->Set(static_cast<int32_t>(index), v);
+}
+
+ListItems ItemsOf(CInstance* self, int32_t listSlot) { return {g_DsListPool.Get(ValueToInt32(Self(self, listSlot)))}; }
 
 void ListSet(CInstance* self, CInstance* other, int32_t listSlot, double index, double value)
 {

@@ -14,6 +14,7 @@
 #include "Game_Names.h"
 #include "Game_Resources.h"
 #include "Run/Run_Instance.h"
+#include "Support/Support_DsList.h"
 #include "Support/Support_DsValue.h"
 
 #include <cmath>
@@ -129,6 +130,21 @@ void Append(CInstance* self, CInstance* other, int32_t listSlot, double value);
 // ds_list_size, and ds_list_find_value read as a real, of the list in a slot.
 double ListSize(CInstance* self, CInstance* other, int32_t listSlot);
 double ListReal(CInstance* self, CInstance* other, int32_t listSlot, double index);
+// The items of the list in a slot, for the loops that go through thousands
+// of them every step (the particles): read as ds_list_find_value answers a
+// position and written as ds_list_set writes one, without the call's
+// argument copies.
+struct ListItems {
+    CDS_List* list;
+    double Size() const { return list != nullptr ? list->Size() : 0; }
+    double Real(double index) const
+    {
+        RValue* item = list != nullptr ? list->GetItem(static_cast<int32_t>(index)) : nullptr;
+        return item != nullptr ? ValueToReal(*item) : 0;
+    }
+    void Set(double index, double value) const;
+};
+ListItems ItemsOf(CInstance* self, int32_t listSlot);
 // ds_list_set of one real.
 void ListSet(CInstance* self, CInstance* other, int32_t listSlot, double index, double value);
 // ds_list_delete of one index from each list, in the order given: one item

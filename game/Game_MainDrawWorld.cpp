@@ -142,11 +142,13 @@ void DrawHoleAndBomb(CInstance* self, CInstance*)
 
 void DrawDebrisAndRocks(CInstance* self, CInstance* other)
 {
-    for (double i = 0; Less(i, ListSize(self, other, slot::part_x)); i += 1)
-        DrawSprite(self, ListReal(self, other, slot::part_type, i), 0, ListReal(self, other, slot::part_x, i),
-                   ListReal(self, other, slot::part_y, i), ListReal(self, other, slot::part_xscale, i),
-                   ListReal(self, other, slot::part_yscale, i), ListReal(self, other, slot::part_rot, i),
-                   COLOUR_WHITE, ListReal(self, other, slot::part_alpha, i));
+    const ListItems x = ItemsOf(self, slot::part_x), y = ItemsOf(self, slot::part_y);
+    const ListItems type = ItemsOf(self, slot::part_type), alpha = ItemsOf(self, slot::part_alpha);
+    const ListItems xscale = ItemsOf(self, slot::part_xscale), yscale = ItemsOf(self, slot::part_yscale);
+    const ListItems rot = ItemsOf(self, slot::part_rot);
+    for (double i = 0; Less(i, x.Size()); i += 1)
+        DrawSprite(self, type.Real(i), 0, x.Real(i), y.Real(i), xscale.Real(i), yscale.Real(i), rot.Real(i),
+                   COLOUR_WHITE, alpha.Real(i));
     for (double i = 0; Less(i, ListSize(self, other, slot::bigrock_x)); i += 1)
         DrawSprite(self, sprite::spr_bigrock, 0, ListReal(self, other, slot::bigrock_x, i),
                    ListReal(self, other, slot::bigrock_y, i));

@@ -50,21 +50,21 @@ Particle Grain(double x, double y)
 
 bool ParticleUpdate(CInstance* self, CInstance* other, StepLocals&)
 {
-    for (double j = 0; Less(j, ListSize(self, other, slot::part_x)); j += 1) {
-        ListSet(self, other, slot::part_x, j,
-                ListReal(self, other, slot::part_x, j) + ListReal(self, other, slot::part_xvar, j));
-        ListSet(self, other, slot::part_y, j,
-                ListReal(self, other, slot::part_y, j) + ListReal(self, other, slot::part_yvar, j));
-        if (GreaterEqual(ListReal(self, other, slot::part_alpha, j), 1) &&
-            Equal(ListReal(self, other, slot::part_flip, j), 1)) {
-            ListSet(self, other, slot::part_alphavar, j, -ListReal(self, other, slot::part_alphavar, j));
-            ListSet(self, other, slot::part_flip, j, 0);
+    const ListItems x = ItemsOf(self, slot::part_x), y = ItemsOf(self, slot::part_y);
+    const ListItems xvar = ItemsOf(self, slot::part_xvar), yvar = ItemsOf(self, slot::part_yvar);
+    const ListItems alpha = ItemsOf(self, slot::part_alpha), alphavar = ItemsOf(self, slot::part_alphavar);
+    const ListItems flip = ItemsOf(self, slot::part_flip);
+    const ListItems rot = ItemsOf(self, slot::part_rot), rotvar = ItemsOf(self, slot::part_rotvar);
+    for (double j = 0; Less(j, x.Size()); j += 1) {
+        x.Set(j, x.Real(j) + xvar.Real(j));
+        y.Set(j, y.Real(j) + yvar.Real(j));
+        if (GreaterEqual(alpha.Real(j), 1) && Equal(flip.Real(j), 1)) {
+            alphavar.Set(j, -alphavar.Real(j));
+            flip.Set(j, 0);
         }
-        const double alpha = ListReal(self, other, slot::part_alpha, j) + ListReal(self, other, slot::part_alphavar, j);
-        ListSet(self, other, slot::part_alpha, j, alpha);
-        ListSet(self, other, slot::part_rot, j,
-                ListReal(self, other, slot::part_rot, j) + ListReal(self, other, slot::part_rotvar, j));
-        if (Less(alpha, 0)) {
+        alpha.Set(j, alpha.Real(j) + alphavar.Real(j));
+        rot.Set(j, rot.Real(j) + rotvar.Real(j));
+        if (Less(alpha.Real(j), 0)) {
             ListDelete(self, other, PARTICLE_LISTS, j);
             j -= 1;
         }

@@ -1,0 +1,242 @@
+// deep-drill-squad's busiest scene: a chain of missile blasts in a block of
+// dirt beside the ship, deep in the shaft, with no particle limit. The whole
+// runner with the game linked in runs offscreen; a missile bursts in the
+// block every 10 steps and the block is filled again every 400, so the
+// particles (debris, smoke, grains) stay in the thousands. The clock moves
+// only when a frame waits, so no frame sleeps.
+//
+// BM_BlastChain reports steps per second (step plus draw plus present; real
+// time is 60), the time of obj_main's step event and of its draw event per
+// step, and the live particles at the end. BM_BlastChainResidentMemory plays
+// 100,000 steps with drawing off and reports the resident memory after the
+// first 10,000 steps and at the end, and the most in between.
+//
+// Run with SDL_VIDEODRIVER=offscreen and ALSOFT_DRIVERS=null.
+#include "Function/Function_Data_Structures.h"
+#include "Game_Code.h"
+#include "Game_LinkRecord.h"
+#include "Game_Routines.h"
+#include "Option/Option_RunnerState.h"
+#include "Platform/Platform_Timing.h"
+#include "Run/Run_RoomRequest.h"
+#include "Runner/Runner_Entry.h"
+#include "Runner/Runner_ProgramTables.h"
+#include "Support/Support_DsList.h"
+#include "Support/Support_DsPool.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+using namespace Game;
+using Clock = std::chrono::steady_clock;
+
+constexpr int32_t OBJ_CONSTANT_CREATE = 4, OBJ_MAIN_CREATE = 13, OBJ_MAIN_STEP = 26, OBJ_MAIN_DRAW = 29;
+constexpr int SETTLE_STEPS = 400; // the chain is under way and the particles are many
+constexpr int BLAST_EVERY = 10, REFILL_EVERY = 400;
+// The ship rests in a pocket at (120, 3000); the dirt block lies to its right.
+constexpr double SHIP_X = 120, SHIP_Y = 3000;
+constexpr int BLOCK_LEFT = 16, BLOCK_RIGHT = 40, BLOCK_TOP = 176, BLOCK_BOTTOM = 200;
+
+struct Run {
+    int measured = 1000; // steps measured after settling
+    bool draw = true;
+    int step = 0; // play-mode steps of the field
+    Clock::time_point start, end;
+    Clock::duration inStep{}, inDraw{};
+    int particles = 0;
+    long residentAfterWarmUp = 0, residentAtEnd = 0, residentMost = 0;
+} g_run;
+
+RoutineEntry g_routines[ROUTINE_COUNT];
+EventRoutine g_constantCreate, g_create, g_step, g_draw;
+
+bool Measuring() { return g_run.step > SETTLE_STEPS && g_run.step <= SETTLE_STEPS + g_run.measured; }
+
+void Timed(EventRoutine routine, CInstance* self, CInstance* other, Clock::duration& total)
+{
+    const Clock::time_point before = Clock::now();
+    routine(self, other);
+    if (Measuring()) total += Clock::now() - before;
+}
+
+int64_t g_now = 1000000;
+int64_t Now() { return g_now += 100; }
+void Sleep(int64_t microseconds) { g_now += microseconds; }
+
+double SlotOf(CInstance* self, int32_t s) { return ValueToReal(*self->SlotAt(s)); }
+
+long ResidentBytes()
+{
+    long pages = 0, resident = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// No particle limit; the cheat keeps the hull whole under the blasts.
+void ConstantCreate(CInstance* self, CInstance* other)
+{
+    g_constantCreate(self, other);
+    SetSelf(self, slot::p_l, 999999);
+    SetSelf(self, slot::cheat, 1);
+    g_RunGlobals.automaticDraw = g_run.draw;
+}
+
+void Create(CInstance* self, CInstance* other)
+{
+    g_create(self, other);
+    if (SlotOf(self, slot::intro) == 0) SetSelf(self, slot::intro_x, BuiltinReal(self, var::room_width) / 2);
+}
+
+void SetCells(CInstance* self, int32_t gridSlot, int c1, int r1, int c2, int r2, double value)
+{
+    RValue v;
+    ValueMakeReal(v, value);
+    const int32_t grid = int32_t(SlotOf(self, gridSlot));
+    for (int c = c1; c <= c2; ++c)
+        for (int r = r1; r <= r2; ++r) DsGrid_Set(grid, c, r, v);
+}
+
+void AddMissile(CInstance* self, double x, double y)
+{
+    const double values[] = {0, x, y, 0, 0};
+    const int32_t lists[] = {slot::missile_id, slot::missile_x, slot::missile_y, slot::missile_angle, slot::missile_image};
+    for (int i = 0; i < 5; ++i) {
+        RValue v;
+        ValueMakeReal(v, values[i]);
+        g_DsListPool.Get(int32_t(SlotOf(self, lists[i])))->Add(v);
+    }
+}
+
+// From the title into play; after the dive the ship is parked by the block,
+// which is refilled and blasted on schedule.
+void Step(CInstance* self, CInstance* other)
+{
+    const bool title = SlotOf(self, slot::intro) == 1;
+    if (!title) ++g_run.step;
+    Timed(g_step, self, other, g_run.inStep);
+    if (title) {
+        SetBuiltin(self, var::room, 0);
+        return;
+    }
+    if (g_run.step == 2) SetSelf(self, slot::cha_y, 801);
+    if (g_run.step >= 4) {
+        SetSelf(self, slot::cha_x, SHIP_X);
+        SetSelf(self, slot::cha_y, SHIP_Y);
+        SetSelf(self, slot::cha_hspeed, 0);
+        SetSelf(self, slot::cha_vspeed, 0);
+    }
+    if (g_run.step == 4) SetCells(self, slot::type_grid, 4, 180, 12, 195, 0);
+    if (g_run.step % REFILL_EVERY == 4) {
+        SetCells(self, slot::type_grid, BLOCK_LEFT, BLOCK_TOP, BLOCK_RIGHT, BLOCK_BOTTOM, 1);
+        SetCells(self, slot::hp_grid, BLOCK_LEFT, BLOCK_TOP, BLOCK_RIGHT, BLOCK_BOTTOM, 1);
+    }
+    if (g_run.step > 4 && g_run.step % BLAST_EVERY == 0) {
+        // A missile about to enter the block, at one of 40 places across it.
+        const int place = (g_run.step / BLAST_EVERY) % 40;
+        AddMissile(self, BLOCK_LEFT * 16 + (place % 8) * 48 - 8, BLOCK_TOP * 16 + 16 + (place / 8) * 72);
+    }
+    if (g_run.step == SETTLE_STEPS) {
+        g_run.start = Clock::now();
+        g_run.residentAfterWarmUp = ResidentBytes();
+    }
+    if (!g_run.draw && g_run.step % 10000 == 0) {
+        const long resident = ResidentBytes();
+        if (g_run.step == 10000) g_run.residentAfterWarmUp = resident;
+        g_run.residentMost = std::max(g_run.residentMost, resident);
+    }
+    if (g_run.step == SETTLE_STEPS + g_run.measured) {
+        g_run.end = Clock::now();
+        g_run.particles = g_DsListPool.Get(int32_t(SlotOf(self, slot::part_x)))->Size();
+        g_run.residentAtEnd = ResidentBytes();
+        RoomRequestCode = ROOM_REQUEST_END_GAME;
+    }
+}
+
+void Draw(CInstance* self, CInstance* other) { Timed(g_draw, self, other, g_run.inDraw); }
+
+CompiledCodeLinkRecord* Fill(CompiledCodeLinkRecord* record)
+{
+    CompiledCodeLinkRecord_Fill(record);
+    for (int i = 0; i < ROUTINE_COUNT; ++i) g_routines[i] = record->routines[i];
+    g_constantCreate = g_routines[OBJ_CONSTANT_CREATE].event;
+    g_create = g_routines[OBJ_MAIN_CREATE].event;
+    g_step = g_routines[OBJ_MAIN_STEP].event;
+    g_draw = g_routines[OBJ_MAIN_DRAW].event;
+    g_routines[OBJ_CONSTANT_CREATE].event = ConstantCreate;
+    g_routines[OBJ_MAIN_CREATE].event = Create;
+    g_routines[OBJ_MAIN_STEP].event = Step;
+    g_routines[OBJ_MAIN_DRAW].event = Draw;
+    record->routines = g_routines;
+    return record;
+}
+
+// Plays the scene; false when the game ended before the measured steps.
+bool Play(int measured, bool draw)
+{
+    g_run = {};
+    g_run.measured = measured;
+    g_run.draw = draw;
+    Timing_SetClockSource(Now, Sleep);
+    {
+        ProgramTablesScope tables;
+        Runner_Main({"-noaudio"}, Fill);
+    }
+    Timing_SetClockSource(nullptr, nullptr);
+    g_RunGlobals.automaticDraw = true;
+    return g_run.step >= SETTLE_STEPS + measured;
+}
+
+double PerStepMicroseconds(Clock::duration d)
+{
+    return std::chrono::duration<double, std::micro>(d).count() / g_run.measured;
+}
+
+void BM_BlastChain(benchmark::State& state)
+{
+    for (auto _ : state) {
+        if (!Play(int(state.range(0)), true)) {
+            state.SkipWithError("the run ended before the measured steps");
+            return;
+        }
+        const double seconds = std::chrono::duration<double>(g_run.end - g_run.start).count();
+        state.SetIterationTime(seconds);
+        state.counters["steps_per_s"] = g_run.measured / seconds;
+        state.counters["x_real_time"] = g_run.measured / seconds / 60;
+        state.counters["step_event_us"] = PerStepMicroseconds(g_run.inStep);
+        state.counters["draw_event_us"] = PerStepMicroseconds(g_run.inDraw);
+        state.counters["particles"] = g_run.particles;
+    }
+}
+BENCHMARK(BM_BlastChain)->Arg(1000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_BlastChainResidentMemory(benchmark::State& state)
+{
+    for (auto _ : state) {
+        if (!Play(int(state.range(0)) - SETTLE_STEPS, false)) {
+            state.SkipWithError("the run ended before the measured steps");
+            return;
+        }
+        const double seconds = std::chrono::duration<double>(g_run.end - g_run.start).count();
+        state.SetIterationTime(seconds);
+        state.counters["steps_per_s"] = g_run.measured / seconds;
+        state.counters["step_event_us"] = PerStepMicroseconds(g_run.inStep);
+        state.counters["rss_after_10k_MiB"] = double(g_run.residentAfterWarmUp) / (1 << 20);
+        state.counters["rss_most_MiB"] = double(g_run.residentMost) / (1 << 20);
+        state.counters["rss_end_MiB"] = double(g_run.residentAtEnd) / (1 << 20);
+        state.counters["particles"] = g_run.particles;
+    }
+}
+BENCHMARK(BM_BlastChainResidentMemory)->Arg(100000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
