@@ -13,9 +13,8 @@
 //
 // Run with SDL_VIDEODRIVER=offscreen and ALSOFT_DRIVERS=null.
 #include "Function/Function_Data_Structures.h"
+#include "GameBench.h"
 #include "Game_Code.h"
-#include "Game_LinkRecord.h"
-#include "Game_Routines.h"
 #include "Option/Option_RunnerState.h"
 #include "Platform/Platform_Timing.h"
 #include "Run/Run_RoomRequest.h"
@@ -28,8 +27,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -53,7 +50,6 @@ struct Run {
     long residentAfterWarmUp = 0, residentAtEnd = 0, residentMost = 0;
 } g_run;
 
-RoutineEntry g_routines[ROUTINE_COUNT];
 EventRoutine g_constantCreate, g_create, g_step, g_draw;
 
 bool Measuring() { return g_run.step > SETTLE_STEPS && g_run.step <= SETTLE_STEPS + g_run.measured; }
@@ -65,21 +61,7 @@ void Timed(EventRoutine routine, CInstance* self, CInstance* other, Clock::durat
     if (Measuring()) total += Clock::now() - before;
 }
 
-int64_t g_now = 1000000;
-int64_t Now() { return g_now += 100; }
-void Sleep(int64_t microseconds) { g_now += microseconds; }
-
 double SlotOf(CInstance* self, int32_t s) { return ValueToReal(*self->SlotAt(s)); }
-
-long ResidentBytes()
-{
-    long pages = 0, resident = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(statm);
-    }
-    return resident * sysconf(_SC_PAGESIZE);
-}
 
 // No particle limit; the cheat keeps the hull whole under the blasts.
 void ConstantCreate(CInstance* self, CInstance* other)
@@ -146,38 +128,22 @@ void Step(CInstance* self, CInstance* other)
     }
     if (g_run.step == SETTLE_STEPS) {
         g_run.start = Clock::now();
-        g_run.residentAfterWarmUp = ResidentBytes();
+        g_run.residentAfterWarmUp = GameBench::ResidentBytes();
     }
     if (!g_run.draw && g_run.step % 10000 == 0) {
-        const long resident = ResidentBytes();
+        const long resident = GameBench::ResidentBytes();
         if (g_run.step == 10000) g_run.residentAfterWarmUp = resident;
         g_run.residentMost = std::max(g_run.residentMost, resident);
     }
     if (g_run.step == SETTLE_STEPS + g_run.measured) {
         g_run.end = Clock::now();
         g_run.particles = g_DsListPool.Get(int32_t(SlotOf(self, slot::part_x)))->Size();
-        g_run.residentAtEnd = ResidentBytes();
+        g_run.residentAtEnd = GameBench::ResidentBytes();
         RoomRequestCode = ROOM_REQUEST_END_GAME;
     }
 }
 
 void Draw(CInstance* self, CInstance* other) { Timed(g_draw, self, other, g_run.inDraw); }
-
-CompiledCodeLinkRecord* Fill(CompiledCodeLinkRecord* record)
-{
-    CompiledCodeLinkRecord_Fill(record);
-    for (int i = 0; i < ROUTINE_COUNT; ++i) g_routines[i] = record->routines[i];
-    g_constantCreate = g_routines[OBJ_CONSTANT_CREATE].event;
-    g_create = g_routines[OBJ_MAIN_CREATE].event;
-    g_step = g_routines[OBJ_MAIN_STEP].event;
-    g_draw = g_routines[OBJ_MAIN_DRAW].event;
-    g_routines[OBJ_CONSTANT_CREATE].event = ConstantCreate;
-    g_routines[OBJ_MAIN_CREATE].event = Create;
-    g_routines[OBJ_MAIN_STEP].event = Step;
-    g_routines[OBJ_MAIN_DRAW].event = Draw;
-    record->routines = g_routines;
-    return record;
-}
 
 // Plays the scene; false when the game ended before the measured steps.
 bool Play(int measured, bool draw)
@@ -185,10 +151,14 @@ bool Play(int measured, bool draw)
     g_run = {};
     g_run.measured = measured;
     g_run.draw = draw;
-    Timing_SetClockSource(Now, Sleep);
+    Timing_SetClockSource(GameBench::Now, GameBench::Sleep);
+    GameBench::g_standIns = {{OBJ_CONSTANT_CREATE, ConstantCreate, &g_constantCreate},
+                             {OBJ_MAIN_CREATE, Create, &g_create},
+                             {OBJ_MAIN_STEP, Step, &g_step},
+                             {OBJ_MAIN_DRAW, Draw, &g_draw}};
     {
         ProgramTablesScope tables;
-        Runner_Main({"-noaudio"}, Fill);
+        Runner_Main({"-noaudio"}, GameBench::FillWithStandIns);
     }
     Timing_SetClockSource(nullptr, nullptr);
     g_RunGlobals.automaticDraw = true;

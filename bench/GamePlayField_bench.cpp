@@ -12,9 +12,8 @@
 //
 // Run with SDL_VIDEODRIVER=offscreen and ALSOFT_DRIVERS=null.
 #include "Function/Function_Data_Structures.h"
+#include "GameBench.h"
 #include "Game_Code.h"
-#include "Game_LinkRecord.h"
-#include "Game_Routines.h"
 #include "Platform/Platform_Timing.h"
 #include "Run/Run_RoomRequest.h"
 #include "Runner/Runner_Entry.h"
@@ -39,7 +38,6 @@ struct Run {
     Clock::duration inStep{}, inDraw{}; // in the game's routines, measured steps only
 } g_run;
 
-RoutineEntry g_routines[ROUTINE_COUNT];
 EventRoutine g_create, g_step, g_draw;
 
 bool Measuring() { return g_run.step > SETTLE_STEPS && g_run.step <= SETTLE_STEPS + g_measuredSteps; }
@@ -51,10 +49,6 @@ void Timed(EventRoutine routine, CInstance* self, CInstance* other, Clock::durat
     routine(self, other);
     if (Measuring()) total += Clock::now() - before;
 }
-
-int64_t g_now = 1000000;
-int64_t Now() { return g_now++; }
-void Sleep(int64_t microseconds) { g_now += microseconds; }
 
 double SlotOf(CInstance* self, int32_t s) { return ValueToReal(*self->SlotAt(s)); }
 
@@ -99,29 +93,18 @@ void Draw(CInstance* self, CInstance* other)
     Timed(g_draw, self, other, g_run.inDraw);
 }
 
-CompiledCodeLinkRecord* Fill(CompiledCodeLinkRecord* record)
-{
-    CompiledCodeLinkRecord_Fill(record);
-    for (int i = 0; i < ROUTINE_COUNT; ++i) g_routines[i] = record->routines[i];
-    g_create = g_routines[OBJ_MAIN_CREATE].event;
-    g_step = g_routines[OBJ_MAIN_STEP].event;
-    g_draw = g_routines[OBJ_MAIN_DRAW].event;
-    g_routines[OBJ_MAIN_CREATE].event = Create;
-    g_routines[OBJ_MAIN_STEP].event = Step;
-    g_routines[OBJ_MAIN_DRAW].event = Draw;
-    record->routines = g_routines;
-    return record;
-}
-
 void BM_PlayFieldDeepInTheShaft(benchmark::State& state)
 {
     g_measuredSteps = int(state.range(0));
     for (auto _ : state) {
         g_run = {};
-        Timing_SetClockSource(Now, Sleep);
+        Timing_SetClockSource(GameBench::Now, GameBench::Sleep);
+        GameBench::g_standIns = {{OBJ_MAIN_CREATE, Create, &g_create},
+                                 {OBJ_MAIN_STEP, Step, &g_step},
+                                 {OBJ_MAIN_DRAW, Draw, &g_draw}};
         {
             ProgramTablesScope tables;
-            Runner_Main({"-noaudio"}, Fill);
+            Runner_Main({"-noaudio"}, GameBench::FillWithStandIns);
         }
         Timing_SetClockSource(nullptr, nullptr);
         const double seconds = std::chrono::duration<double>(g_run.end - g_run.start).count();
