@@ -4,9 +4,11 @@
 // resident memory.
 #pragma once
 
+#include "Game_Code.h"
 #include "Game_LinkRecord.h"
 #include "Game_Routines.h"
 
+#include <chrono>
 #include <cstdio>
 #include <initializer_list>
 #include <unistd.h>
@@ -38,6 +40,47 @@ inline CompiledCodeLinkRecord* FillWithStandIns(CompiledCodeLinkRecord* record)
     }
     record->routines = g_routines;
     return record;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Runs a routine of the game, adding its time to `total` when measuring.
+inline void Timed(EventRoutine routine, CInstance* self, CInstance* other, bool measuring, Clock::duration& total)
+{
+    const Clock::time_point before = Clock::now();
+    routine(self, other);
+    if (measuring) total += Clock::now() - before;
+}
+
+inline double SlotOf(CInstance* self, int32_t s) { return ValueToReal(*self->SlotAt(s)); }
+
+// obj_main's create, with the helicopter of a play field starting over the
+// middle: the ship is let go at once.
+inline EventRoutine g_gameCreate;
+inline void CreateOverTheMiddle(CInstance* self, CInstance* other)
+{
+    g_gameCreate(self, other);
+    if (SlotOf(self, Game::slot::intro) == 0)
+        Game::SetSelf(self, Game::slot::intro_x, Game::BuiltinReal(self, Game::var::room_width) / 2);
+}
+
+// One step of a field on its way into play: a title field restarts the room
+// at once into a play field, whose ship is put past the dive on its second
+// step. `playSteps` counts the play field's steps; `measuring` says, once it
+// is counted, whether this step's event is timed. False for a title field.
+template <class Measuring>
+bool StepIntoPlay(CInstance* self, CInstance* other, EventRoutine gameStep, int& playSteps, Measuring measuring,
+                  Clock::duration& total)
+{
+    const bool title = SlotOf(self, Game::slot::intro) == 1;
+    if (!title) ++playSteps;
+    Timed(gameStep, self, other, measuring(), total);
+    if (title) {
+        Game::SetBuiltin(self, Game::var::room, 0);
+        return false;
+    }
+    if (playSteps == 2) Game::SetSelf(self, Game::slot::cha_y, 801);
+    return true;
 }
 
 inline long ResidentBytes()

@@ -31,7 +31,7 @@
 namespace {
 
 using namespace Game;
-using Clock = std::chrono::steady_clock;
+using namespace GameBench;
 
 constexpr int32_t OBJ_CONSTANT_CREATE = 4, OBJ_MAIN_CREATE = 13, OBJ_MAIN_STEP = 26, OBJ_MAIN_DRAW = 29;
 constexpr int SETTLE_STEPS = 400; // the chain is under way and the particles are many
@@ -50,18 +50,9 @@ struct Run {
     long residentAfterWarmUp = 0, residentAtEnd = 0, residentMost = 0;
 } g_run;
 
-EventRoutine g_constantCreate, g_create, g_step, g_draw;
+EventRoutine g_constantCreate, g_step, g_draw;
 
 bool Measuring() { return g_run.step > SETTLE_STEPS && g_run.step <= SETTLE_STEPS + g_run.measured; }
-
-void Timed(EventRoutine routine, CInstance* self, CInstance* other, Clock::duration& total)
-{
-    const Clock::time_point before = Clock::now();
-    routine(self, other);
-    if (Measuring()) total += Clock::now() - before;
-}
-
-double SlotOf(CInstance* self, int32_t s) { return ValueToReal(*self->SlotAt(s)); }
 
 // No particle limit; the cheat keeps the hull whole under the blasts.
 void ConstantCreate(CInstance* self, CInstance* other)
@@ -70,12 +61,6 @@ void ConstantCreate(CInstance* self, CInstance* other)
     SetSelf(self, slot::p_l, 999999);
     SetSelf(self, slot::cheat, 1);
     g_RunGlobals.automaticDraw = g_run.draw;
-}
-
-void Create(CInstance* self, CInstance* other)
-{
-    g_create(self, other);
-    if (SlotOf(self, slot::intro) == 0) SetSelf(self, slot::intro_x, BuiltinReal(self, var::room_width) / 2);
 }
 
 void SetCells(CInstance* self, int32_t gridSlot, int c1, int r1, int c2, int r2, double value)
@@ -102,14 +87,7 @@ void AddMissile(CInstance* self, double x, double y)
 // which is refilled and blasted on schedule.
 void Step(CInstance* self, CInstance* other)
 {
-    const bool title = SlotOf(self, slot::intro) == 1;
-    if (!title) ++g_run.step;
-    Timed(g_step, self, other, g_run.inStep);
-    if (title) {
-        SetBuiltin(self, var::room, 0);
-        return;
-    }
-    if (g_run.step == 2) SetSelf(self, slot::cha_y, 801);
+    if (!StepIntoPlay(self, other, g_step, g_run.step, Measuring, g_run.inStep)) return;
     if (g_run.step >= 4) {
         SetSelf(self, slot::cha_x, SHIP_X);
         SetSelf(self, slot::cha_y, SHIP_Y);
@@ -128,22 +106,22 @@ void Step(CInstance* self, CInstance* other)
     }
     if (g_run.step == SETTLE_STEPS) {
         g_run.start = Clock::now();
-        g_run.residentAfterWarmUp = GameBench::ResidentBytes();
+        g_run.residentAfterWarmUp = ResidentBytes();
     }
     if (!g_run.draw && g_run.step % 10000 == 0) {
-        const long resident = GameBench::ResidentBytes();
+        const long resident = ResidentBytes();
         if (g_run.step == 10000) g_run.residentAfterWarmUp = resident;
         g_run.residentMost = std::max(g_run.residentMost, resident);
     }
     if (g_run.step == SETTLE_STEPS + g_run.measured) {
         g_run.end = Clock::now();
         g_run.particles = g_DsListPool.Get(int32_t(SlotOf(self, slot::part_x)))->Size();
-        g_run.residentAtEnd = GameBench::ResidentBytes();
+        g_run.residentAtEnd = ResidentBytes();
         RoomRequestCode = ROOM_REQUEST_END_GAME;
     }
 }
 
-void Draw(CInstance* self, CInstance* other) { Timed(g_draw, self, other, g_run.inDraw); }
+void Draw(CInstance* self, CInstance* other) { Timed(g_draw, self, other, Measuring(), g_run.inDraw); }
 
 // Plays the scene; false when the game ended before the measured steps.
 bool Play(int measured, bool draw)
@@ -153,7 +131,7 @@ bool Play(int measured, bool draw)
     g_run.draw = draw;
     Timing_SetClockSource(GameBench::Now, GameBench::Sleep);
     GameBench::g_standIns = {{OBJ_CONSTANT_CREATE, ConstantCreate, &g_constantCreate},
-                             {OBJ_MAIN_CREATE, Create, &g_create},
+                             {OBJ_MAIN_CREATE, CreateOverTheMiddle, &GameBench::g_gameCreate},
                              {OBJ_MAIN_STEP, Step, &g_step},
                              {OBJ_MAIN_DRAW, Draw, &g_draw}};
     {

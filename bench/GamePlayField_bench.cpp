@@ -26,7 +26,7 @@
 namespace {
 
 using namespace Game;
-using Clock = std::chrono::steady_clock;
+using namespace GameBench;
 
 constexpr int32_t OBJ_MAIN_CREATE = 13, OBJ_MAIN_STEP = 26, OBJ_MAIN_DRAW = 29;
 constexpr int SETTLE_STEPS = 30;
@@ -38,39 +38,15 @@ struct Run {
     Clock::duration inStep{}, inDraw{}; // in the game's routines, measured steps only
 } g_run;
 
-EventRoutine g_create, g_step, g_draw;
+EventRoutine g_step, g_draw;
 
 bool Measuring() { return g_run.step > SETTLE_STEPS && g_run.step <= SETTLE_STEPS + g_measuredSteps; }
-
-// Runs a routine of the game, adding its time to a measured total.
-void Timed(EventRoutine routine, CInstance* self, CInstance* other, Clock::duration& total)
-{
-    const Clock::time_point before = Clock::now();
-    routine(self, other);
-    if (Measuring()) total += Clock::now() - before;
-}
-
-double SlotOf(CInstance* self, int32_t s) { return ValueToReal(*self->SlotAt(s)); }
-
-// The helicopter starts over the middle: the ship is let go at once.
-void Create(CInstance* self, CInstance* other)
-{
-    g_create(self, other);
-    if (SlotOf(self, slot::intro) == 0) SetSelf(self, slot::intro_x, BuiltinReal(self, var::room_width) / 2);
-}
 
 // From the title straight into play; the ship dives, then rests in a pocket
 // deep down, where the measured steps run.
 void Step(CInstance* self, CInstance* other)
 {
-    const bool title = SlotOf(self, slot::intro) == 1;
-    if (!title) ++g_run.step;
-    Timed(g_step, self, other, g_run.inStep);
-    if (title) {
-        SetBuiltin(self, var::room, 0);
-        return;
-    }
-    if (g_run.step == 2) SetSelf(self, slot::cha_y, 801);
+    if (!StepIntoPlay(self, other, g_step, g_run.step, Measuring, g_run.inStep)) return;
     if (g_run.step == 4) {
         SetSelf(self, slot::cha_x, 300);
         SetSelf(self, slot::cha_y, 3000);
@@ -90,7 +66,7 @@ void Step(CInstance* self, CInstance* other)
 
 void Draw(CInstance* self, CInstance* other)
 {
-    Timed(g_draw, self, other, g_run.inDraw);
+    Timed(g_draw, self, other, Measuring(), g_run.inDraw);
 }
 
 void BM_PlayFieldDeepInTheShaft(benchmark::State& state)
@@ -99,7 +75,7 @@ void BM_PlayFieldDeepInTheShaft(benchmark::State& state)
     for (auto _ : state) {
         g_run = {};
         Timing_SetClockSource(GameBench::Now, GameBench::Sleep);
-        GameBench::g_standIns = {{OBJ_MAIN_CREATE, Create, &g_create},
+        GameBench::g_standIns = {{OBJ_MAIN_CREATE, CreateOverTheMiddle, &GameBench::g_gameCreate},
                                  {OBJ_MAIN_STEP, Step, &g_step},
                                  {OBJ_MAIN_DRAW, Draw, &g_draw}};
         {
