@@ -29,13 +29,5 @@ for round in $(seq "$PAIRS"); do
   datafile+=("$(awk -v a="$(echo "$df" | fps)" -v b="$(echo "$peer" | fps)" 'BEGIN { printf "%.3f", a / b }')")
 done
 
-summary() {
-  printf '%s\n' "${@:2}" | sort -g | awk -v name="$1" '
-    { r[NR] = $1 }
-    END {
-      median = NR % 2 ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2
-      printf "%s: x LOVE min %.2f, median %.2f, max %.2f (%d rounds)\n", name, r[1], median, r[NR], NR
-    }'
-}
-summary "TrueType font" "${truetype[@]}"
-summary "data-file font" "${datafile[@]}"
+ratio_summary "TrueType font" "${truetype[@]}"
+ratio_summary "data-file font" "${datafile[@]}"

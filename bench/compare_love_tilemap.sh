@@ -25,9 +25,4 @@ for round in $(seq "$PAIRS"); do
   echo "round $round: $engine | $peer"
   ratios+=("$(awk -v a="$(echo "$engine" | fps)" -v b="$(echo "$peer" | fps)" 'BEGIN { printf "%.3f", a / b }')")
 done
-printf '%s\n' "${ratios[@]}" | sort -g | awk '
-  { r[NR] = $1 }
-  END {
-    median = NR % 2 ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2
-    printf "tilemap: x LOVE min %.2f, median %.2f, max %.2f (%d rounds)\n", r[1], median, r[NR], NR
-  }'
+ratio_summary "tilemap" "${ratios[@]}"

@@ -7,9 +7,9 @@
 // the asset layer moves in front of the actor; then the ground is hidden, the
 // sky destroyed and a new layer made. The first and last frames are saved as
 // "layers_first.png" and "layers_last.png" in the build folder.
-#include "Code/Code_Compiled.h"
 #include "DataFile/DataFileWriter_Rooms.h"
 #include "DataFile/DataFileWriter_Sprites.h"
+#include "Graphics/LinkedRun.h"
 #include "Graphics_API/Graphics_Readback.h"
 #include "Particle/Particle_Main.h"
 #include "Platform/MemoryManager.h"
@@ -85,16 +85,7 @@ DataFile::Writer LayeredGame()
     DataFile::Sprt(w, {SpriteOf("spr_flag", 32, 1), SpriteOf("spr_actor", 24, 2), SpriteOf("spr_sky", 32, 3),
                        SpriteOf("spr_stone", 16, 4)},
                    2);
-    DataFile::BackgroundSpec tileset;
-    tileset.name = "ts_ground";
-    tileset.entry = 0;
-    tileset.tileSetVersion = 2;
-    tileset.tileWidth = tileset.tileHeight = 16;
-    tileset.tileColumns = 4;
-    tileset.framesPerTile = 1;
-    tileset.tileCount = 4;
-    tileset.tileFrames = {0, 1, 2, 3};
-    DataFile::Bgnd(w, {tileset}, 2);
+    DataFile::Bgnd(w, {DataFile::TileSet("ts_ground", 0, 16, 4, 4)}, 2);
     DataFile::ObjectSpec actor;
     actor.name = "obj_actor";
     actor.sprite = SPR_ACTOR;
@@ -210,7 +201,6 @@ void ControlGuiEnd(CInstance*, CInstance*)
     MemoryManager::Free(pixels);
 }
 
-NameRecord* s_noNames[] = {nullptr};
 const RoutineEntry s_routines[] = {
     {"lwl_Object_obj_control_Step_0", ControlStep, nullptr},
     {"lwl_Object_obj_control_Draw_75", ControlGuiEnd, nullptr},
@@ -218,18 +208,7 @@ const RoutineEntry s_routines[] = {
 
 CompiledCodeLinkRecord* FillLayeredGame(CompiledCodeLinkRecord* record)
 {
-    record->routineCount = sizeof s_routines / sizeof s_routines[0];
-    record->variableNames = s_noNames;
-    record->builtinNames = s_noNames;
-    record->routines = s_routines;
-    record->traceHead = &g_traceHead;
-    return record;
-}
-
-std::string BuildFolder()
-{
-    const char* dir = std::getenv("LW_TEST_BINARY_DIR");
-    return dir != nullptr ? dir : std::filesystem::temp_directory_path().string();
+    return LinkRoutines(record, s_routines);
 }
 
 // The white-cornered tile's quadrant showing white: 0 top-left, 1 top-right,
@@ -263,8 +242,7 @@ TEST(LayerRender, LayersDrawInDepthOrderAndFollowChangesAtRunTime)
     EXPECT_EQ(s_seen.actorLayer, 13) << "the actor starts on the layer that lists it";
     EXPECT_TRUE(s_seen.particleElement);
     for (int i : {0, kFrames - 1})
-        DataFile::WriteBytes(folder + (i == 0 ? "/layers_first.png" : "/layers_last.png"),
-                             DataFile::EncodePNG(s_seen.frames[size_t(i)].data(), 640, 480));
+        SavePng(folder + (i == 0 ? "/layers_first.png" : "/layers_last.png"), s_seen.frames[size_t(i)], 640, 480);
 
     const auto& first = s_seen.frames[0];
     const auto at = [](const std::vector<uint32_t>& f, int x, int y) { return f[size_t(y * 640 + x)]; };

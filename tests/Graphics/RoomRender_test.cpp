@@ -4,9 +4,9 @@
 // the sprite. The last frame's back buffer is read in the GUI pass, checked
 // where the sprites, the background and the view put them, and saved as
 // "room_render.png" in the build folder.
-#include "Code/Code_Compiled.h"
 #include "DataFile/DataFileWriter_Rooms.h"
 #include "DataFile/DataFileWriter_Sprites.h"
+#include "Graphics/LinkedRun.h"
 #include "Graphics_API/Graphics_Readback.h"
 #include "Platform/MemoryManager.h"
 #include "Run/Run_Instance.h"
@@ -150,7 +150,6 @@ void ControlGuiEnd(CInstance*, CInstance*)
     MemoryManager::Free(pixels);
 }
 
-NameRecord* s_noNames[] = {nullptr};
 const RoutineEntry s_routines[] = {
     {"lwl_Object_obj_gem_Create_0", SpriteCreate, nullptr},
     {"lwl_Object_obj_gem_Draw_0", SpriteDrawEvent, nullptr},
@@ -160,23 +159,7 @@ const RoutineEntry s_routines[] = {
 
 CompiledCodeLinkRecord* FillRoomGame(CompiledCodeLinkRecord* record)
 {
-    record->routineCount = sizeof s_routines / sizeof s_routines[0];
-    record->variableNames = s_noNames;
-    record->builtinNames = s_noNames;
-    record->routines = s_routines;
-    record->traceHead = &g_traceHead;
-    return record;
-}
-
-std::string BuildFolder()
-{
-    const char* dir = std::getenv("LW_TEST_BINARY_DIR");
-    return dir != nullptr ? dir : std::filesystem::temp_directory_path().string();
-}
-
-void SaveScreenshot(const Seen& seen, const std::string& path)
-{
-    DataFile::WriteBytes(path, DataFile::EncodePNG(seen.pixels.data(), seen.width, seen.height));
+    return LinkRoutines(record, s_routines);
 }
 
 } // namespace
@@ -200,7 +183,7 @@ TEST(RoomRender, SpritesBackgroundAndViewReachTheBackBuffer)
     EXPECT_EQ(s_seen.steps, kFrames + 1);
     EXPECT_EQ(s_seen.draws, kInstances * kFrames);
     ASSERT_EQ(s_seen.pixels.size(), size_t(640 * 480));
-    SaveScreenshot(s_seen, folder + "/room_render.png");
+    SavePng(folder + "/room_render.png", s_seen.pixels, s_seen.width, s_seen.height);
 
     const auto at = [](int x, int y) { return s_seen.pixels[size_t(y) * 640 + x]; };
     const auto tileAt = [](int roomX) { return Opaque(((roomX % 64) + 64) % 64 < 32 ? kTileLeft : kTileRight); };

@@ -1,38 +1,21 @@
 // The layer model: the id map, depth order with its ties and merges, ids,
 // name and element lookups; instances kept on layers as they are made, change
 // depth and go.
-#include "Fixtures/GameDataFixture.h"
-
-#include "Room/Room_Layers.h"
-#include "Variable/Variable_Services.h"
+#include "Room/LayerFixture.h"
 
 #include <string>
 #include <vector>
 
 namespace {
 
-class Layers : public GameDataFixture {
+class Layers : public LayerFixture {
 protected:
     void SetUp() override
     {
-        GameDataFixture::SetUp();
-        Layer_ResetState();
-        Layer_InstallHooks();
+        LayerFixture::SetUp();
         g_NewBehaviour = true;
         g_GameHeader.major = 2;
         room = EmptyRoom();
-    }
-    void TearDown() override
-    {
-        GameDataFixture::TearDown();
-        Layer_ResetState();
-        g_NewBehaviour = false;
-        BuiltinServices& s = g_builtinServices;
-        s.layerFindById = nullptr;
-        s.layerFindByName = nullptr;
-        s.layerId = nullptr;
-        s.layerIsManaged = nullptr;
-        s.layerInstanceDepthChanged = nullptr;
     }
 
     // Layer ids from the head of the list (least depth) to the tail.

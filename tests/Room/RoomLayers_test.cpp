@@ -1,9 +1,6 @@
 // Room layers from the ROOM chunk's layer records, copied into the live room,
 // bound at room start and unbound at room end; damaged layer records refused.
-#include "Fixtures/GameDataFixture.h"
-
-#include "Room/Room_Layers.h"
-#include "Variable/Variable_Services.h"
+#include "Room/LayerFixture.h"
 
 #include <vector>
 
@@ -14,27 +11,8 @@ using DataFile::RoomSpec;
 
 constexpr uint32_t kFormat2 = 2u << 16;
 
-class RoomLayersTest : public GameDataFixture {
+class RoomLayersTest : public LayerFixture {
 protected:
-    void SetUp() override
-    {
-        GameDataFixture::SetUp();
-        Layer_ResetState();
-        Layer_InstallHooks();
-    }
-    void TearDown() override
-    {
-        GameDataFixture::TearDown();
-        Layer_ResetState();
-        g_NewBehaviour = false;
-        BuiltinServices& s = g_builtinServices;
-        s.layerFindById = nullptr;
-        s.layerFindByName = nullptr;
-        s.layerId = nullptr;
-        s.layerIsManaged = nullptr;
-        s.layerInstanceDepthChanged = nullptr;
-    }
-
     bool LoadRooms(const std::vector<RoomSpec>& rooms)
     {
         DataFile::Writer w = Game(16, 2);

@@ -55,15 +55,7 @@ Game LayeredGame()
 {
     Game game;
     game.major = 2;
-    DataFile::BackgroundSpec tileset;
-    tileset.name = "ts_ground";
-    tileset.tileSetVersion = 2;
-    tileset.tileWidth = tileset.tileHeight = 16;
-    tileset.tileColumns = 4;
-    tileset.framesPerTile = 1;
-    tileset.tileCount = 4;
-    tileset.tileFrames = {0, 1, 2, 3};
-    game.backgrounds = {tileset};
+    game.backgrounds = {DataFile::TileSet("ts_ground", -1, 16, 4, 4)};
     DataFile::ObjectSpec object;
     object.name = "obj_actor";
     game.objects = {object};
@@ -220,6 +212,9 @@ TEST(LayersRun, TheFieldsOfLayersAndElementsReadBackWhatWasSet)
         {Print(Call("tilemap_get_cell_y_at_pixel", {G("m"), I(22), I(37)})), "2"},
         {Do(Call("tilemap_tileset", {G("m"), I(3)})) + Print(Call("tilemap_get_tileset", {G("m")})), "3"},
         {Do(Call("layer_tilemap_destroy", {G("m")})) + Print(Call("layer_tilemap_exists", {assets, G("m")})), "0"},
+        // A negative size counts as 0: the cells always cover the grid.
+        {Print(Call("tilemap_get_width", {Call("layer_tilemap_create", {assets, I(0), I(0), I(0), I(-3), I(2)})})),
+         "0"},
         {Print(Call("tile_set_flip", {I(0), I(1)})), "536870912"},
         {Print(Call("tile_get_flip", {I(536870912)})), "1"},
         {Print(Call("tile_get_mirror", {I(268435456)})), "1"},

@@ -69,4 +69,18 @@ void Bgnd(Writer& writer, const std::vector<BackgroundSpec>& backgrounds, uint32
     }
 }
 
+BackgroundSpec TileSet(const std::string& name, int32_t entry, int32_t side, int32_t columns, int32_t count)
+{
+    BackgroundSpec b;
+    b.name = name;
+    b.entry = entry;
+    b.tileSetVersion = 2;
+    b.tileWidth = b.tileHeight = side;
+    b.tileColumns = columns;
+    b.framesPerTile = 1;
+    b.tileCount = count;
+    for (int32_t i = 0; i < count; ++i) b.tileFrames.push_back(i);
+    return b;
+}
+
 } // namespace DataFile

@@ -50,5 +50,8 @@ struct BackgroundSpec {
     std::vector<int32_t> tileFrames; // framesPerTile × tileCount
 };
 void Bgnd(Writer& writer, const std::vector<BackgroundSpec>& backgrounds, uint32_t major = 1);
+// A tile set of `count` square tiles of `side` pixels in `columns` columns on
+// its entry (-1 none), without animation: index i shows tile i.
+BackgroundSpec TileSet(const std::string& name, int32_t entry, int32_t side, int32_t columns, int32_t count);
 
 } // namespace DataFile
