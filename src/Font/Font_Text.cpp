@@ -2,7 +2,7 @@
 
 #include "Code/Code_UTF8.h"
 #include "Font/Font_Main.h"
-#include "Graphics_API/Graphics_API_Entry.h"
+#include "Graphics_API/Graphics_DebugOverlay.h"
 #include "Graphics_API/Graphics_Primitives.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include "Code/Code_Variable.h"
 #include "Extension/Extension_Entry.h"
 #include "Graphics/Graphics_Window.h"
-#include "Graphics_API/Graphics_API_Entry.h"
+#include "Graphics_API/Graphics_DebugOverlay.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Host_Clipboard.h"
 #include "Object/Object_Class.h"

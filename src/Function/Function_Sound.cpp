@@ -3,7 +3,7 @@
 #include "Base/Console.h"
 #include "Function/Function_Arguments.h"
 #include "Function/Function_SoundRoutines.h"
-#include "Graphics_API/Graphics_API_Entry.h"
+#include "Graphics_API/Graphics_DebugOverlay.h"
 #include "Sound/Audio_Buffer.h"
 #include "Sound/Audio_Control.h"
 #include "Sound/Audio_DebugOverlay.h"

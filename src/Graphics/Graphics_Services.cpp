@@ -6,6 +6,7 @@
 #include "Graphics/Graphics_Views.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_Batch.h"
+#include "Graphics_API/Graphics_DebugOverlay.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_PNG.h"
 #include "Graphics_API/Graphics_Readback.h"
@@ -73,6 +74,7 @@ void Drawing_InstallServices()
     s.writePng = write_png_file;
     s.displayAA = DisplayAA;
     s.windowCaption = Window_GetCaption;
+    s.fpsReal = Timing_RealFrameRate;
     VirtualButtonServices& buttons = g_virtualButtonServices;
     buttons.guiSize = GuiSize;
     buttons.windowToGui = WindowToGui;

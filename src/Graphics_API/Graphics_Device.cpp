@@ -5,6 +5,7 @@
 #include "Base/Console.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_Batch.h"
+#include "Graphics_API/Graphics_DebugOverlay.h"
 #include "Graphics_API/Graphics_Display.h"
 #include "Graphics_API/Graphics_Frame.h"
 #include "Graphics_API/Graphics_GPUState.h"
@@ -369,6 +370,7 @@ void Device_Release()
 
 void Graphics_Shutdown()
 {
+    Timing_FreeOverlay();
     Texture_FreeWhite();
     Surface_FreeAll();
     VertexBufferNode_FreeAll();

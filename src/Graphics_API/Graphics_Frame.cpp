@@ -1,6 +1,7 @@
 #include "Graphics_API/Graphics_Frame.h"
 
 #include "Graphics/Graphics_Window.h"
+#include "Graphics_API/Graphics_DebugOverlay.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Platform/Platform_Timing.h"
 
@@ -31,6 +32,7 @@ bool End_Frame(bool present)
 void Graphics_TimingInit()
 {
     g_deviceState.sceneDepth = 0;
+    Timing_InitOverlay();
 }
 
 void Graphics_ServiceResetCountdown()

@@ -14,7 +14,8 @@ extern int64_t g_presentTime;
 void Start_Frame();
 // Ends the scene and, when present is set, presents; false without a device.
 bool End_Frame(bool present);
-// Frame timing at graphics initialisation: scene depth 0.
+// Frame timing at graphics initialisation: scene depth 0, the debug
+// overlay's markers and font.
 void Graphics_TimingInit();
 // Once per frame before the frame starts (unless the game is paused): while
 // the reset countdown is above 1 the requested window size is applied and the

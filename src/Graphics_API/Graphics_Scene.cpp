@@ -2,6 +2,7 @@
 // self-paced sync, and clears.
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_Colour.h"
+#include "Graphics_API/Graphics_DebugOverlay.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_Display.h"
 #include "Graphics_API/Graphics_Frame.h"
@@ -128,6 +129,7 @@ bool Device_BeginScene()
     HostRect client{0, 0, 0, 0};
     if (Host_GetClientRect(s.window, &client))
         s.client = Size32{client.right, client.bottom};
+    Timing_StartFrame();
     s.sceneDepth = 1;
     return true;
 }
@@ -138,6 +140,7 @@ bool Device_EndScene()
     if (!s.device || s.sceneDepth != 1)
         return false;
     GraphicsFlush();
+    DebugOverlay_Draw();
     s.sceneDepth = 0;
     // Each pop flushes the batch before it changes the target.
     RenderTarget_PopAll();

@@ -6,7 +6,7 @@
 #include "Host_Window.h"
 #include "IO/IO_Async.h"
 #include "IO/IO_GameInput.h"
-#include "IO/IO_GamepadHooks.h"
+#include "IO/IO_Gamepad.h"
 #include "IO/IO_Keyboard.h"
 #include "IO/IO_Mouse.h"
 #include "IO/IO_Record.h"
@@ -109,6 +109,7 @@ void Input_Init()
 
 void Input_End()
 {
+    Gamepad_Shutdown();
     Host_JoyCloseAll();
     Input_CloseRecordFile();
     VirtualButtons_Free();

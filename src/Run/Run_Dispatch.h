@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Debug/Debug_Entry.h"
-#include "Graphics_API/Graphics_API_Entry.h"
+#include "Graphics_API/Graphics_DebugOverlay.h"
 #include "Object/Object_Lists.h"
 #include "Object/Object_Main.h"
 #include "Run/Run_Event.h"

@@ -5,7 +5,7 @@
 #include "Debug/Debug_Entry.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_Frame.h"
-#include "IO/IO_GamepadHooks.h"
+#include "IO/IO_Gamepad.h"
 #include "IO/IO_Joystick.h"
 #include "IO/IO_Keyboard.h"
 #include "IO/IO_Main.h"

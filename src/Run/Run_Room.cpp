@@ -11,7 +11,6 @@
 #include "Graphics/Graphics_Views.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_GPUState.h"
-#include "IO/IO_GamepadHooks.h"
 #include "IO/IO_Joystick.h"
 #include "IO/IO_Keyboard.h"
 #include "IO/IO_Main.h"

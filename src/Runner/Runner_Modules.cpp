@@ -3,6 +3,7 @@
 #include "Function/Function_Buffer.h"
 #include "Function/Function_Data_Structures.h"
 #include "Function/Function_File.h"
+#include "Function/Function_Gamepad.h"
 #include "Function/Function_Graphics.h"
 #include "Function/Function_Interaction.h"
 #include "Function/Function_Math.h"
@@ -46,4 +47,5 @@ void Runner_RegisterModules()
     Runner_RegisterBuiltinGroup(BuiltinGroup::File, FileFunctions_Register);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Kiwa, Url_RegisterBuiltins);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Sound, Sound_RegisterBuiltins);
+    Runner_RegisterBuiltinGroup(BuiltinGroup::Gamepad, Gamepad_RegisterBuiltins);
 }

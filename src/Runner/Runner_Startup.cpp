@@ -25,6 +25,7 @@
 #include "Function/Function_Data_Structures.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_BuiltInImages.h"
+#include "Graphics_API/Graphics_DebugOverlay.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_Display.h"
 #include "Graphics_API/Graphics_Frame.h"
@@ -209,6 +210,8 @@ void Runner_Startup()
     g_runnerConsole->Output("Get Resolution\n");
     if (g_DataFile.base != nullptr && !Data_PreScan(g_DataFile.base, g_DataFile.size) && !Runner_RefuseDataFile())
         return;
+    // The debug overlay's flags as the command line and "options.ini" left them.
+    DebugDisplayFlags = uint32_t(g_RunnerOptions.consoleDebugBits);
     g_runnerConsole->Output("Create Window\n");
     Window_Create(g_GameHeader.windowWidth, g_GameHeader.windowHeight);
     g_runnerConsole->Output("Init Graphics\n");
@@ -319,6 +322,7 @@ void Runner_Shutdown()
     Audio_FreeSounds();
     BufferAsync_Reset();
     Buffer_FreeAll();
+    Timing_PrintFPSStats();
     GR_D3D_Release();
     Window_Destroy();
     VM::Shutdown();

@@ -1,6 +1,6 @@
 #include "Sound/Audio_DebugOverlay.h"
 
-#include "Graphics_API/Graphics_API_Entry.h"
+#include "Graphics_API/Graphics_DebugOverlay.h"
 #include "Sound/Audio_Main.h"
 
 #include <AL/al.h>

@@ -3,12 +3,14 @@
 // frame's debug-overlay pass while audio_debug has switched it on.
 #pragma once
 
+#include "Graphics_API/Graphics_DebugOverlay.h"
+
 #include <cstdint>
 #include <vector>
 
 // Bits of the runner's debug display word that the audio built-ins set.
-constexpr uint32_t AUDIO_DEBUG_OVERLAY = 16;
-constexpr uint32_t AUDIO_DEBUG_SYNC_GROUP_OVERLAY = 32;
+constexpr uint32_t AUDIO_DEBUG_OVERLAY = DEBUG_DISPLAY_AUDIO;
+constexpr uint32_t AUDIO_DEBUG_SYNC_GROUP_OVERLAY = DEBUG_DISPLAY_AUDIO_SYNC_GROUP;
 
 // What one row shows of a playing source.
 struct AudioDebugRow {

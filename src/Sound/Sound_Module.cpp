@@ -1,8 +1,10 @@
 #include "Sound/Sound_Module.h"
 
 #include "Code/Code_Constant.h"
+#include "Graphics_API/Graphics_DebugOverlay.h"
 #include "Support/Support_ChunkRegistry.h"
 #include "Support/Support_DataFile.h"
+#include "Sound/Audio_DebugOverlay.h"
 #include "Sound/Audio_Group.h"
 #include "Sound/Audio_Sound.h"
 #include "Sound/Sound_Main.h"
@@ -42,4 +44,5 @@ void Sound_RegisterModule()
     DataFile_RegisterTableReset(TableReset::Sounds, ResetSounds);
     g_assetLookups[ASSET_SOUND] = Sound_Find;
     g_assetLookups[ASSET_AUDIO] = Audio_FindSound;
+    g_debugOverlayHooks.drawAudioOverlay = AudioDebugOverlay_Draw;
 }

@@ -1,7 +1,7 @@
 #include "Code/Code_Object.h"
 #include "Fixtures/CaptureConsole.h"
 #include "Function/ScriptLibraryFixture.h"
-#include "Graphics_API/Graphics_API_Entry.h"
+#include "Graphics_API/Graphics_DebugOverlay.h"
 
 namespace {
 

@@ -16,8 +16,10 @@
 #include "Font/Font_Main.h"
 #include "Graphics/Graphics_ViewMouseMap.h"
 #include "Graphics/Graphics_Window.h"
+#include "Graphics_API/Graphics_DebugOverlay.h"
 #include "Graphics_API/Graphics_GPUState.h"
 #include "Graphics_API/Graphics_Surface.h"
+#include "IO/IO_Gamepad.h"
 #include "IO/IO_VirtualButtons.h"
 #include "Particle/Particle_Main.h"
 #include "Room/Room_Class.h"
@@ -152,7 +154,7 @@ const WiringEntry kWiring[] = {
     BUILT(g_builtinServices.layerInstanceDepthChanged),
     BUILT(g_builtinServices.applicationSurface),
     BUILT(g_builtinServices.displayAA),
-    WAITING(g_builtinServices.fpsReal, "the frame statistics of the debug overlay"),
+    BUILT(g_builtinServices.fpsReal),
     BUILT(g_builtinServices.windowCaption),
     BUILT(g_builtinServices.asyncLoad),
     WAITING(g_builtinServices.iapData, "in-app purchases"),
@@ -167,6 +169,9 @@ const WiringEntry kWiring[] = {
     BUILT(g_virtualButtonServices.guiSize),
     BUILT(g_virtualButtonServices.windowToGui),
     BUILT(g_virtualButtonServices.drawScreenTriangles),
+
+    BUILT(g_debugOverlayHooks.drawAudioOverlay),
+    WAITING(g_debugOverlayHooks.drawSyncGroupOverlay, "the audio sync-group overlay"),
 
     BUILT(g_assetLookups[ASSET_SPRITE]),
     BUILT(g_assetLookups[ASSET_SOUND]),
@@ -201,6 +206,12 @@ const WiringEntry kWiring[] = {
     // The "Interaction.." group of built-ins (the high scores' start-up and
     // shutdown are checked by HighScoreRun).
     {"the interaction built-ins", [] { int id = -1; return Builtin_Find("keyboard_check_pressed", &id); }, nullptr},
+    // The "Gamepad.." group, its controller interface and the window's pad slots.
+    {"the game-pad built-ins", [] { int id = -1; return Builtin_Find("gamepad_set_colour", &id); }, nullptr},
+    {"the game pads' controller interface", [] { return g_gamepads.controllersLoaded; }, nullptr},
+    {"the game-pad slots", [] { return Gamepad_Count() == 12; }, nullptr},
+    // The frame's timing markers, started by the scene's begin.
+    {"the frame's timing markers", [] { return g_timing.started && g_timing.count > 0; }, nullptr},
 };
 
 #undef BUILT

@@ -7,7 +7,7 @@
 #include "Base/Error.h"
 #include "Code/Code_Function.h"
 #include "Graphics_API/ConsoleLog.h"
-#include "Graphics_API/Graphics_API_Entry.h"
+#include "Graphics_API/Graphics_DebugOverlay.h"
 #include "Sound/Audio_DebugOverlay.h"
 #include "Support/Support_DsPool.h"
 

@@ -1,0 +1,68 @@
+// The game-pad built-ins end to end: a game whose room creation code is
+// bytecode, run by loomwright-runner with no pad attached, prints what they
+// answer; a refused threshold is reported without ending the game, and the
+// colour request and the frame statistics reach the runner's log.
+#include "Runner/BytecodeGame.h"
+
+namespace {
+
+using BytecodeGame::Game;
+
+// Pushes the listed numbers as arguments (the last one first) and calls.
+std::string Call(const std::string& routine, std::vector<double> args)
+{
+    std::string text;
+    for (auto a = args.rbegin(); a != args.rend(); ++a) text += " push.d " + std::to_string(*a) + "\n conv.d.v\n";
+    return text + " call.i " + routine + " " + std::to_string(args.size()) + "\n";
+}
+
+std::string Print(const std::string& call)
+{
+    return call + " call.i show_debug_message 1\n popz.v\n";
+}
+
+std::string Discard(const std::string& call)
+{
+    return call + " popz.v\n";
+}
+
+Game PadGame()
+{
+    Game game;
+    game.code = ".code room_create\n" + Print(Call("gamepad_is_supported", {})) +
+                Print(Call("gamepad_get_device_count", {})) + Print(Call("gamepad_is_connected", {0})) +
+                Print(Call("gamepad_button_check", {0, 32769})) + Print(Call("gamepad_axis_value", {4, 32785})) +
+                Print(Call("gamepad_button_count", {0})) + Print(Call("gamepad_is_connected", {-1})) +
+                Discard(Call("gamepad_set_button_threshold", {0, 1.5})) +
+                Print(Call("gamepad_get_button_threshold", {0})) +
+                Discard(Call("gamepad_set_axis_deadzone", {2, 0.25})) +
+                Print(Call("gamepad_get_axis_deadzone", {2})) + Discard(Call("gamepad_set_colour", {0, 255})) +
+                " exit.i\n";
+    game.roomCreation = "room_create";
+    return game;
+}
+
+TEST(GamepadRun, PadBuiltinsAnswerInAGameRunByTheRunner)
+{
+    ScratchFolder folder;
+    const auto run = BytecodeGame::Play(folder, PadGame());
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    const std::string printed = run.Printed();
+    // Supported, twelve pads, none connected and nothing held; the refused
+    // threshold's report, the kept 0.5 and the new dead zone.
+    EXPECT_EQ(printed.substr(0, 16), "1\n12\n0\n0\n0\n0\n0\n") << printed;
+    EXPECT_NE(printed.find("Button threshold is outside the accepted range"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("0.50\n0.25\n"), std::string::npos) << printed;
+    EXPECT_NE(run.log.find("setting pad color to 0x10000ff\n"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("minFPS, maxFPS, avgFPS\n"), std::string::npos) << run.log;
+}
+
+TEST(GamepadRun, WithoutJoystickPadsTheGameSeesFourPads)
+{
+    ScratchFolder folder;
+    const auto run = BytecodeGame::Play(folder, PadGame(), {"-nodirectinput"});
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    EXPECT_EQ(run.Printed().substr(0, 7), "1\n4\n0\n0") << run.Printed();
+}
+
+} // namespace
