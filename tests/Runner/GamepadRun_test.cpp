@@ -50,11 +50,10 @@ TEST(GamepadRun, PadBuiltinsAnswerInAGameRunByTheRunner)
     const std::string printed = run.Printed();
     // Supported, twelve pads, none connected and nothing held; the refused
     // threshold's report, the kept 0.5 and the new dead zone.
-    EXPECT_EQ(printed.substr(0, 16), "1\n12\n0\n0\n0\n0\n0\n") << printed;
+    EXPECT_EQ(printed.substr(0, 15), "1\n12\n0\n0\n0\n0\n0\n") << printed;
     EXPECT_NE(printed.find("Button threshold is outside the accepted range"), std::string::npos) << printed;
     EXPECT_NE(printed.find("0.50\n0.25\n"), std::string::npos) << printed;
-    EXPECT_NE(run.log.find("setting pad color to 0x10000ff\n"), std::string::npos) << run.log;
-    EXPECT_NE(run.log.find("minFPS, maxFPS, avgFPS\n"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("setting pad color to 0x1ff0000\n"), std::string::npos) << run.log;
 }
 
 TEST(GamepadRun, WithoutJoystickPadsTheGameSeesFourPads)
@@ -63,6 +62,25 @@ TEST(GamepadRun, WithoutJoystickPadsTheGameSeesFourPads)
     const auto run = BytecodeGame::Play(folder, PadGame(), {"-nodirectinput"});
     EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
     EXPECT_EQ(run.Printed().substr(0, 7), "1\n4\n0\n0") << run.Printed();
+}
+
+// A windowed run with the debug overlay on that ends the game from its room
+// prints the frame statistics when it shuts down.
+TEST(GamepadRun, TheEndOfARunPrintsTheFrameStatistics)
+{
+    ScratchFolder folder;
+    Game game;
+    game.code = ".code room_create\n call.i game_end 0\n popz.v\n exit.i\n";
+    game.roomCreation = "room_create";
+    DataFile::Assembler assembler;
+    ASSERT_TRUE(BytecodeGame::Build(game, assembler).WriteFile(folder.File("game.win")));
+    const std::string log = folder.File("runner.txt");
+    const ProgramResult r =
+        RunProgram(RunnerProgramPath(), {"-debug", "-debugoutput", log, "-game", folder.File("game.win")}, folder.Path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::string text = BytecodeGame::ReadText(log);
+    const std::string dashes(63, '-');
+    EXPECT_NE(text.find(dashes + "\nminFPS, maxFPS, avgFPS\n"), std::string::npos) << text;
 }
 
 } // namespace
