@@ -1,5 +1,7 @@
 #include "Host_Gamepad.h"
 
+#include "Host_Joystick.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -54,21 +56,6 @@ int16_t Upward(int16_t value)
 uint8_t TriggerByte(int16_t value)
 {
     return uint8_t(std::clamp<int32_t>(value, 0, 32767) >> 7);
-}
-
-uint32_t HatAngle(uint8_t hat)
-{
-    switch (hat) {
-    case SDL_HAT_UP: return 0;
-    case SDL_HAT_RIGHTUP: return 4500;
-    case SDL_HAT_RIGHT: return 9000;
-    case SDL_HAT_RIGHTDOWN: return 13500;
-    case SDL_HAT_DOWN: return 18000;
-    case SDL_HAT_LEFTDOWN: return 22500;
-    case SDL_HAT_LEFT: return 27000;
-    case SDL_HAT_LEFTUP: return 31500;
-    default: return HOST_HAT_CENTRED;
-    }
 }
 
 } // namespace
@@ -234,7 +221,7 @@ bool Host_JoystickGetState(int32_t id, HostJoystickState* out)
     for (int a = 0; a < axes; ++a)
         out->axes[a] = std::clamp(int32_t(SDL_JoystickGetAxis(joystick, a)) * 1000 / 32767, -1000, 1000);
     for (int h = 0; h < HOST_JOYSTICK_HATS; ++h)
-        out->hats[h] = h < SDL_JoystickNumHats(joystick) ? HatAngle(SDL_JoystickGetHat(joystick, h)) : HOST_HAT_CENTRED;
+        out->hats[h] = h < SDL_JoystickNumHats(joystick) ? Host_HatAngle(SDL_JoystickGetHat(joystick, h)) : HOST_HAT_CENTRED;
     out->buttonCount = std::clamp(SDL_JoystickNumButtons(joystick), 0, HOST_JOYSTICK_BUTTONS);
     for (int b = 0; b < out->buttonCount; ++b)
         out->buttons[b] = SDL_JoystickGetButton(joystick, b);

@@ -19,7 +19,7 @@
 
 constexpr int32_t HOST_CONTROLLER_SLOTS = 4;
 constexpr int32_t HOST_JOYSTICK_AXES = 32, HOST_JOYSTICK_HATS = 4, HOST_JOYSTICK_BUTTONS = 128;
-constexpr uint32_t HOST_HAT_CENTRED = 0xFFFF;
+constexpr uint32_t HOST_HAT_CENTRED = 0xFFFF; // as JOY_POVCENTERED
 
 // Starts SDL's game-controller support (with the joystick support under it);
 // false when it is not available. Started once; later calls answer the same.

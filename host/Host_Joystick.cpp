@@ -48,17 +48,7 @@ uint32_t PointOfView(SDL_Joystick* handle)
 {
     if (SDL_JoystickNumHats(handle) < 1)
         return JOY_POVCENTERED;
-    switch (SDL_JoystickGetHat(handle, 0)) {
-    case SDL_HAT_UP: return 0;
-    case SDL_HAT_RIGHTUP: return 4500;
-    case SDL_HAT_RIGHT: return 9000;
-    case SDL_HAT_RIGHTDOWN: return 13500;
-    case SDL_HAT_DOWN: return 18000;
-    case SDL_HAT_LEFTDOWN: return 22500;
-    case SDL_HAT_LEFT: return 27000;
-    case SDL_HAT_LEFTUP: return 31500;
-    default: return JOY_POVCENTERED;
-    }
+    return Host_HatAngle(SDL_JoystickGetHat(handle, 0));
 }
 
 uint32_t Buttons(SDL_Joystick* handle, int count)
@@ -115,6 +105,21 @@ bool Host_JoyGetDevCaps(int32_t joystick, HostJoyCaps* out)
     if (SDL_JoystickNumHats(handle) > 0)
         out->caps |= JOYCAPS_HASPOV | JOYCAPS_POV4DIR;
     return true;
+}
+
+uint32_t Host_HatAngle(uint8_t hat)
+{
+    switch (hat) {
+    case SDL_HAT_UP: return 0;
+    case SDL_HAT_RIGHTUP: return 4500;
+    case SDL_HAT_RIGHT: return 9000;
+    case SDL_HAT_RIGHTDOWN: return 13500;
+    case SDL_HAT_DOWN: return 18000;
+    case SDL_HAT_LEFTDOWN: return 22500;
+    case SDL_HAT_LEFT: return 27000;
+    case SDL_HAT_LEFTUP: return 31500;
+    default: return JOY_POVCENTERED;
+    }
 }
 
 void Host_JoyCloseAll()

@@ -42,5 +42,7 @@ bool Host_JoyGetPosEx(int32_t joystick, uint32_t flags, HostJoyInfo* out);
 // x, y, z and the first four buttons, as the plain position query gives them.
 bool Host_JoyGetPos(int32_t joystick, HostJoyInfo* out);
 bool Host_JoyGetDevCaps(int32_t joystick, HostJoyCaps* out);
+// An SDL hat position in hundredths of a degree, JOY_POVCENTERED when centred.
+uint32_t Host_HatAngle(uint8_t hat);
 // Closes every opened joystick (end of the run).
 void Host_JoyCloseAll();

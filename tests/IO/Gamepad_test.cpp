@@ -5,6 +5,7 @@
 #include "Base/Console.h"
 #include "Code/Code_Function.h"
 #include "Fixtures/CaptureConsole.h"
+#include "Fixtures/DsMapText.h"
 #include "Function/Function_Gamepad.h"
 #include "IO/IO_Async.h"
 #include "IO/IO_Gamepad.h"
@@ -15,6 +16,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -27,21 +29,10 @@ struct PadEvent {
 };
 std::vector<PadEvent> s_events;
 
-std::string TextOf(const CDS_Map* map, const char* key)
-{
-    RValue k;
-    ValueMakeUndefined(k);
-    ValueSetString(k, key);
-    const DsMapEntry* e = map != nullptr ? map->Find(k) : nullptr;
-    ValueFree(k);
-    if (e == nullptr) return "<none>";
-    return ValueKind(e->value) == VALUE_STRING ? ValueStringText(e->value) : std::to_string(e->value.val);
-}
-
 void RecordEvent(int32_t event)
 {
     const CDS_Map* map = DsMap_Get(AsyncRequests_AsyncLoad());
-    s_events.push_back({event, TextOf(map, "event_type"), std::stod(TextOf(map, "pad_index"))});
+    s_events.push_back({event, DsMapText(map, "event_type"), std::atof(DsMapText(map, "pad_index").c_str())});
 }
 
 // A virtual device, opened so that the test can move its controls.

@@ -7,36 +7,22 @@
 namespace {
 
 using BytecodeGame::Game;
+using BytecodeGame::Dropped;
+using BytecodeGame::Printed;
 
-// Pushes the listed numbers as arguments (the last one first) and calls.
-std::string Call(const std::string& routine, std::vector<double> args)
-{
-    std::string text;
-    for (auto a = args.rbegin(); a != args.rend(); ++a) text += " push.d " + std::to_string(*a) + "\n conv.d.v\n";
-    return text + " call.i " + routine + " " + std::to_string(args.size()) + "\n";
-}
-
-std::string Print(const std::string& call)
-{
-    return call + " call.i show_debug_message 1\n popz.v\n";
-}
-
-std::string Discard(const std::string& call)
-{
-    return call + " popz.v\n";
-}
+constexpr auto Reals = BytecodeGame::CallWith;
 
 Game PadGame()
 {
     Game game;
-    game.code = ".code room_create\n" + Print(Call("gamepad_is_supported", {})) +
-                Print(Call("gamepad_get_device_count", {})) + Print(Call("gamepad_is_connected", {0})) +
-                Print(Call("gamepad_button_check", {0, 32769})) + Print(Call("gamepad_axis_value", {4, 32785})) +
-                Print(Call("gamepad_button_count", {0})) + Print(Call("gamepad_is_connected", {-1})) +
-                Discard(Call("gamepad_set_button_threshold", {0, 1.5})) +
-                Print(Call("gamepad_get_button_threshold", {0})) +
-                Discard(Call("gamepad_set_axis_deadzone", {2, 0.25})) +
-                Print(Call("gamepad_get_axis_deadzone", {2})) + Discard(Call("gamepad_set_colour", {0, 255})) +
+    game.code = ".code room_create\n" + Printed(Reals("gamepad_is_supported", {})) +
+                Printed(Reals("gamepad_get_device_count", {})) + Printed(Reals("gamepad_is_connected", {0})) +
+                Printed(Reals("gamepad_button_check", {0, 32769})) + Printed(Reals("gamepad_axis_value", {4, 32785})) +
+                Printed(Reals("gamepad_button_count", {0})) + Printed(Reals("gamepad_is_connected", {-1})) +
+                Dropped(Reals("gamepad_set_button_threshold", {0, 1.5})) +
+                Printed(Reals("gamepad_get_button_threshold", {0})) +
+                Dropped(Reals("gamepad_set_axis_deadzone", {2, 0.25})) +
+                Printed(Reals("gamepad_get_axis_deadzone", {2})) + Dropped(Reals("gamepad_set_colour", {0, 255})) +
                 " exit.i\n";
     game.roomCreation = "room_create";
     return game;

@@ -4,6 +4,7 @@
 #include "Sound/Audio_Group.h"
 #include "Sound/SoundTestSupport.h"
 
+#include "Fixtures/DsMapText.h"
 #include "Graphics_API/ConsoleLog.h"
 #include "IO/IO_Async.h"
 #include "Support/Support_DsPool.h"
@@ -18,21 +19,11 @@ struct Raised {
 };
 std::vector<Raised> s_raised;
 
-std::string TextOf(const CDS_Map* map, const char* key)
-{
-    RValue k;
-    ValueMakeUndefined(k);
-    ValueSetString(k, key);
-    const DsMapEntry* e = map != nullptr ? map->Find(k) : nullptr;
-    ValueFree(k);
-    return e == nullptr ? "" : (e->value.kind & VALUE_KIND_MASK) == VALUE_STRING ? ValueStringText(e->value)
-                                                                                  : std::to_string(e->value.val);
-}
 
 void Raise(int32_t event)
 {
     const CDS_Map* map = DsMap_Get(AsyncRequests_AsyncLoad());
-    s_raised.push_back({event, TextOf(map, "type"), std::atof(TextOf(map, "group_id").c_str())});
+    s_raised.push_back({event, DsMapText(map, "type"), std::atof(DsMapText(map, "group_id").c_str())});
 }
 
 // Group 0 holds sound 0; group 1 ("sfx") sounds 1 to 3, whose images lie in
