@@ -56,10 +56,9 @@ TEST(GameSettings, SurviveARoomRestartAndReturnToTheirDefaultsOnAGameRestart)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     std::vector<Snapshot> starts;
-    CInstance* lastMain = nullptr;
+    // Each look starts the room anew, so every obj_main step seen is the first
+    // of a new instance (which may lie where the last one did).
     GameRun::afterMainStep = [&](CInstance* self) {
-        if (self == lastMain) return; // one look per obj_main
-        lastMain = self;
         starts.push_back(Take());
         switch (starts.size()) {
         case 1:

@@ -250,6 +250,11 @@ TEST_F(OverlayPictureTest, TextAdvancesByGlyphsAndTabs)
     EXPECT_FLOAT_EQ(DebugOverlay_DrawText(10.7f, 0, 2, 1, 0xFF0000FF, "  x", 2), 2.0f * 2 * 7);
     EXPECT_EQ(DebugOverlay_TextWidth("0123", 10), 4 * 11);
     EXPECT_EQ(DebugOverlay_TextWidth("0123", 2), 2 * 11);
+    // Codes the font has no glyph for draw nothing and do not move the pen.
+    const int32_t before = Batch_OpenVertexCount();
+    EXPECT_FLOAT_EQ(DebugOverlay_DrawText(0, 0, 1, 1, 0xFFFFFFFF, "\x01\xC3\xFF", 3), 0.0f);
+    EXPECT_EQ(Batch_OpenVertexCount(), before);
+    EXPECT_EQ(DebugOverlay_TextWidth("\x01\xC3\xFF", 3), 0);
     DebugOverlay_EndState();
     End_Frame(false);
 }
