@@ -10,19 +10,19 @@ using BytecodeGame::Game;
 using BytecodeGame::Dropped;
 using BytecodeGame::Printed;
 
-constexpr auto Reals = BytecodeGame::CallWith;
+using BytecodeGame::CallWith;
 
 Game PadGame()
 {
     Game game;
-    game.code = ".code room_create\n" + Printed(Reals("gamepad_is_supported", {})) +
-                Printed(Reals("gamepad_get_device_count", {})) + Printed(Reals("gamepad_is_connected", {0})) +
-                Printed(Reals("gamepad_button_check", {0, 32769})) + Printed(Reals("gamepad_axis_value", {4, 32785})) +
-                Printed(Reals("gamepad_button_count", {0})) + Printed(Reals("gamepad_is_connected", {-1})) +
-                Dropped(Reals("gamepad_set_button_threshold", {0, 1.5})) +
-                Printed(Reals("gamepad_get_button_threshold", {0})) +
-                Dropped(Reals("gamepad_set_axis_deadzone", {2, 0.25})) +
-                Printed(Reals("gamepad_get_axis_deadzone", {2})) + Dropped(Reals("gamepad_set_colour", {0, 255})) +
+    game.code = ".code room_create\n" + Printed(CallWith("gamepad_is_supported", {})) +
+                Printed(CallWith("gamepad_get_device_count", {})) + Printed(CallWith("gamepad_is_connected", {0})) +
+                Printed(CallWith("gamepad_button_check", {0, 32769})) + Printed(CallWith("gamepad_axis_value", {4, 32785})) +
+                Printed(CallWith("gamepad_button_count", {0})) + Printed(CallWith("gamepad_is_connected", {-1})) +
+                Dropped(CallWith("gamepad_set_button_threshold", {0, 1.5})) +
+                Printed(CallWith("gamepad_get_button_threshold", {0})) +
+                Dropped(CallWith("gamepad_set_axis_deadzone", {2, 0.25})) +
+                Printed(CallWith("gamepad_get_axis_deadzone", {2})) + Dropped(CallWith("gamepad_set_colour", {0, 255})) +
                 " exit.i\n";
     game.roomCreation = "room_create";
     return game;
