@@ -21,9 +21,6 @@ void Draw_SetVAlign(int32_t alignment);
 void Draw_SpriteExt(CInstance* self, int32_t sprite, int32_t subimage, float x, float y, float xscale,
                     float yscale, float angle, uint32_t colour, float alpha);
 
-// Switches kept here for the vector-sprite renderer.
-bool Graphics_GetVectorAntialias();
-float Graphics_GetVectorAntialiasLevel();
 
 // Makes the result a new array with one row of the n reals.
 void Graphics_MakeArrayResult(RValue& result, int32_t n, const double* values);

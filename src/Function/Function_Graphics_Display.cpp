@@ -13,17 +13,12 @@
 #include "IO/IO_WindowInput.h"
 #include "Platform/MemoryManager.h"
 #include "Option/Option_RunnerState.h"
+#include "Sprite/Sprite_Vector.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace {
-
-struct VectorAntialias {
-    bool enabled = false;
-    float level = 1.0f;
-};
-VectorAntialias g_vectorAntialias;
 
 void SetReal(RValue& result, double value)
 {
@@ -61,16 +56,6 @@ uint32_t PixelAtRoomPosition(RValue* args)
 }
 
 } // namespace
-
-bool Graphics_GetVectorAntialias()
-{
-    return g_vectorAntialias.enabled;
-}
-
-float Graphics_GetVectorAntialiasLevel()
-{
-    return g_vectorAntialias.level;
-}
 
 // ---------------------------------------------------------------------------
 // Display.

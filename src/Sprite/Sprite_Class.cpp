@@ -106,6 +106,7 @@ void CSprite::FreeBitmaps()
 void CSprite::Reset()
 {
     m_skeleton = nullptr;
+    FreeVectorData();
     FreeOwnEntries();
     FreeBitmaps();
     FreeTextures();
@@ -166,10 +167,20 @@ bool CSprite::LoadRecord(uint32_t record, uint32_t chunkStart, uint32_t chunkEnd
         DataFile_Damaged("a sprite record gives %d frames", frames);
         return false;
     }
+    if (m_type == SPRITE_VECTOR) {
+        // One word, then the vector stream up to the chunk's end.
+        if (!r.Fits(at, 4, "vector stream")) return false;
+        m_vectorFlag = true;
+        if (!LoadVector(g_DataFile.base + at + 4, chunkEnd - at - 4, m_xOrigin, m_yOrigin)) {
+            DataFile_Damaged("a vector sprite's stream does not fit its chunk");
+            return false;
+        }
+        return true;
+    }
     if (m_type != SPRITE_BITMAP) {
-        // Vector and skeleton data are not read by this build: such a sprite
-        // keeps its size and origin but has no frames.
-        if (m_type != SPRITE_VECTOR && m_type != SPRITE_SKELETON) {
+        // Skeleton data is not read by this build: such a sprite keeps its
+        // size and origin but has no frames.
+        if (m_type != SPRITE_SKELETON) {
             DataFile_Damaged("a sprite record has the unknown type %d", m_type);
             return false;
         }

@@ -11,6 +11,7 @@ class CBitmap32;
 class IBitmapLoader;
 class TBitmap;
 struct TexturePageEntry;
+struct VectorData;
 
 enum : int32_t { SPRITE_BITMAP = 0, SPRITE_VECTOR = 1, SPRITE_SKELETON = 2 };
 enum : int32_t { BBOX_AUTOMATIC = 0, BBOX_FULL = 1, BBOX_MANUAL = 2 };
@@ -132,6 +133,16 @@ public:
     // Textures, own entries, bounding box and masks made again.
     void FinishFrames();
 
+    // Vector frames (Sprite_VectorLoad.cpp, Sprite_VectorDraw.cpp). A stream
+    // that does not fit its size is refused (false, the reason logged).
+    bool LoadVector(const uint8_t* stream, uint32_t size, int32_t xorigin, int32_t yorigin);
+    // A ".kws" file; on success the sprite becomes a vector sprite.
+    bool LoadVectorFile(const char* path, int32_t xorigin, int32_t yorigin);
+    void FreeVectorData();
+    // Draws one frame (wrapped) with its origin at (x, y); angle in degrees.
+    void DrawVector(int32_t frame, float xorigin, float yorigin, float x, float y, float xscale, float yscale,
+                    float angle, uint32_t colour, float alpha);
+
     int32_t m_bboxMode = BBOX_AUTOMATIC;
     SpriteRect m_bbox{0, 0, 0, 0};
     int32_t m_numFrames = 0;
@@ -157,6 +168,7 @@ public:
     float m_playbackSpeed = 30.0f;
     int32_t m_type = SPRITE_BITMAP;
     bool m_vectorFlag = false;
+    VectorData* m_vector = nullptr; // owned
 
 private:
     void FreeOwnEntries();

@@ -3,6 +3,7 @@
 // texture-page entry (or of its own texture) in the vertex batch.
 #include "Base/Console.h"
 #include "Graphics/Graphics_Camera.h"
+#include "Graphics_API/Graphics_Primitives.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Graphics_TexturePage.h"
 #include "Graphics_API/Graphics_Transform.h"
@@ -61,9 +62,13 @@ void SpriteDraw(CSprite* sprite, int32_t frame, float x, float y, float xscale, 
         const float r = std::max(std::fabs(float(sprite->m_radius) * xscale), std::fabs(float(sprite->m_radius) * yscale));
         if (!InsideVisible(x, y, r, r) && !PerspectiveCameraShows()) return;
     }
-    if (sprite->m_type != SPRITE_BITMAP) return; // vector and skeleton frames are not drawn by this build
-    const float radians = angle * kDegreesToRadians;
     const float ox = float(sprite->m_xOrigin), oy = float(sprite->m_yOrigin);
+    if (sprite->m_type == SPRITE_VECTOR) {
+        sprite->DrawVector(frame, ox, oy, x, y, xscale, yscale, angle, colour, alpha);
+        return;
+    }
+    if (sprite->m_type != SPRITE_BITMAP) return; // skeleton frames are not drawn by this build
+    const float radians = angle * kDegreesToRadians;
     sprite->DrawFrame(
         frame,
         [&](TexturePageEntry* e) { return TexturePageEntry_DrawExt(e, ox, oy, x, y, xscale, yscale, radians, colour, alpha); },
@@ -80,6 +85,11 @@ void SpriteDrawSimple(CSprite* sprite, int32_t frame, float x, float y)
         const float r = float(sprite->m_radius);
         if (!InsideVisible(x, y, r, r) && !PerspectiveCameraShows()) return;
     }
+    if (sprite->m_type == SPRITE_VECTOR) {
+        sprite->DrawVector(frame, float(sprite->m_xOrigin), float(sprite->m_yOrigin), x, y, 1, 1, 0, 0xFFFFFF,
+                           g_drawState.alpha);
+        return;
+    }
     if (sprite->m_type != SPRITE_BITMAP) return;
     const float left = x - float(sprite->m_xOrigin), top = y - float(sprite->m_yOrigin);
     sprite->DrawFrame(
@@ -90,8 +100,12 @@ void SpriteDrawSimple(CSprite* sprite, int32_t frame, float x, float y)
 void CSprite::DrawStretched(int32_t frame, float x, float y, float width, float height, uint32_t colour, float alpha)
 {
     if (m_numFrames < 1 || width <= 0 || height <= 0 || m_width <= 0 || m_height <= 0) return;
-    if (m_type != SPRITE_BITMAP) return;
     const float xscale = width / float(m_width), yscale = height / float(m_height);
+    if (m_type == SPRITE_VECTOR) {
+        DrawVector(frame, 0, 0, x, y, xscale, yscale, 0, colour, alpha);
+        return;
+    }
+    if (m_type != SPRITE_BITMAP) return;
     DrawFrame(
         frame,
         [&](TexturePageEntry* e) { return TexturePageEntry_DrawExt(e, 0, 0, x, y, xscale, yscale, 0, colour, alpha); },

@@ -68,7 +68,7 @@ bool HasVectorExtension(const std::string& path)
 bool LoadLocal(CSprite* sprite, const std::string& path, int32_t frames, bool precise, bool transparent, bool smooth,
                bool preload, int32_t xorigin, int32_t yorigin, bool keepAlpha)
 {
-    if (HasVectorExtension(path)) return false; // vector files are not read by this build
+    if (HasVectorExtension(path)) return sprite->LoadVectorFile(path.c_str(), xorigin, yorigin);
     return sprite->LoadFromFile(path.c_str(), frames, precise, transparent, smooth, preload, xorigin, yorigin,
                                 keepAlpha);
 }

@@ -40,6 +40,10 @@ void Sprt(Writer& writer, const std::vector<SpriteSpec>& sprites, uint32_t major
         if (s.versioned) {
             c.I32(-1).U32(1).I32(s.type);
             if (major >= 2) c.F32(s.playbackSpeed);
+            if (s.type == 1) {
+                c.U32(0).Bytes(s.vectorStream.data(), s.vectorStream.size());
+                continue;
+            }
             if (major >= 2) c.I32(static_cast<int32_t>(s.frames.size()));
         } else {
             c.I32(static_cast<int32_t>(s.frames.size()));

@@ -33,6 +33,9 @@ struct SpriteSpec {
     bool versioned = false;
     int32_t type = 0;
     float playbackSpeed = 30.0f;
+    // Type 1: the vector stream (DataFileWriter_Vector.h) after one word, in
+    // place of the frames and masks.
+    std::vector<uint8_t> vectorStream;
 };
 void Sprt(Writer& writer, const std::vector<SpriteSpec>& sprites, uint32_t major = 1);
 
