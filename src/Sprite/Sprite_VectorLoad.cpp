@@ -4,8 +4,8 @@
 // count is checked against the bytes left and every index against what it
 // indexes before anything is allocated or read.
 #include "Base/Console.h"
-#include "Graphics/Graphics_ResourceFiles.h"
 #include "Graphics_API/Graphics_ImageDecode.h"
+#include "IO/IO_SaveArea.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Platform/MemoryManager.h"
 #include "Sprite/Sprite_Class.h"
@@ -471,10 +471,10 @@ bool CSprite::LoadVector(const uint8_t* stream, uint32_t size, int32_t xorigin, 
 
 bool CSprite::LoadVectorFile(const char* path, int32_t xorigin, int32_t yorigin)
 {
-    uint32_t size = 0;
-    uint8_t* bytes = ResourceFile_Read(path, &size);
+    int64_t size = 0;
+    uint8_t* bytes = File_ReadWhole(path, &size);
     if (bytes == nullptr) return false;
-    const bool loaded = LoadVector(bytes, size, xorigin, yorigin);
+    const bool loaded = size <= 0x7FFFFFFF && LoadVector(bytes, uint32_t(size), xorigin, yorigin);
     MemoryManager::Free(bytes);
     if (loaded) m_type = SPRITE_VECTOR;
     return loaded;
