@@ -283,6 +283,7 @@ uint32_t HostDevice::Release()
         return impl->references;
     MakeCurrent(impl);
     HostDevice_ReleaseResources(impl);
+    HostShaders_ReleaseAll(impl);
     HostDraw_Destroy(&impl->draw);
     HostSurface_Destroy(&impl->backBuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

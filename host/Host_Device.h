@@ -14,6 +14,8 @@
 // and Reset rebuilds the back buffer and returns the device to its defaults.
 #pragma once
 
+#include "Host_ShaderCompiler.h"
+
 #include <cstdint>
 
 struct HostWindow;
@@ -107,6 +109,44 @@ enum : uint32_t { D3DTOP_DISABLE = 1, D3DTOP_SELECTARG1 = 2, D3DTOP_SELECTARG2 =
 enum : uint32_t { D3DTA_DIFFUSE = 0, D3DTA_CURRENT = 1, D3DTA_TEXTURE = 2 };
 enum : uint32_t { D3DFOG_NONE = 0, D3DFOG_EXP = 1, D3DFOG_EXP2 = 2, D3DFOG_LINEAR = 3 };
 constexpr uint32_t HOST_TEXTURE_STAGES = 9;
+
+// Vertex declarations: one element per vertex component, ended by D3DDECL_END.
+enum : uint8_t {
+    D3DDECLTYPE_FLOAT1 = 0, D3DDECLTYPE_FLOAT2 = 1, D3DDECLTYPE_FLOAT3 = 2, D3DDECLTYPE_FLOAT4 = 3,
+    D3DDECLTYPE_D3DCOLOR = 4, D3DDECLTYPE_UBYTE4 = 5, D3DDECLTYPE_UNUSED = 17,
+};
+enum : uint8_t { D3DDECLMETHOD_DEFAULT = 0 };
+struct HostVertexElement {
+    uint16_t stream;
+    uint16_t offset;
+    uint8_t type;
+    uint8_t method;
+    uint8_t usage; // D3DDECLUSAGE_*
+    uint8_t usageIndex;
+};
+constexpr HostVertexElement D3DDECL_END = {0xFF, 0, D3DDECLTYPE_UNUSED, 0, 0, 0};
+constexpr uint32_t HOST_MAX_DECLARATION_ELEMENTS = 64;
+
+// Fixed-function lights and material.
+enum : uint32_t { D3DLIGHT_POINT = 1, D3DLIGHT_SPOT = 2, D3DLIGHT_DIRECTIONAL = 3 };
+struct HostColourValue {
+    float r, g, b, a;
+};
+struct HostLight {
+    uint32_t type;
+    HostColourValue diffuse, specular, ambient;
+    float position[3];
+    float direction[3];
+    float range, falloff, attenuation0, attenuation1, attenuation2, theta, phi;
+};
+struct HostMaterial {
+    HostColourValue diffuse, ambient, specular, emissive;
+    float power;
+};
+constexpr uint32_t HOST_MAX_LIGHTS = 8;
+
+// Bytes of each shader stage's constant space (256 registers).
+constexpr uint32_t HOST_SHADER_CONSTANT_BYTES = 4096;
 
 // Capability bits read by the runner.
 enum : uint32_t { D3DPRASTERCAPS_FOGVERTEX = 0x80, D3DPRASTERCAPS_FOGTABLE = 0x100 };
@@ -217,6 +257,28 @@ public:
     Impl* impl;
 };
 
+// A vertex layout made from declaration elements.
+class HostVertexDeclaration {
+public:
+    uint32_t Release();
+    struct Impl;
+    Impl* impl;
+};
+
+// Device shaders, made from compiled code (Host_CompileShader).
+class HostVertexShader {
+public:
+    uint32_t Release();
+    struct Impl;
+    Impl* impl;
+};
+class HostPixelShader {
+public:
+    uint32_t Release();
+    struct Impl;
+    Impl* impl;
+};
+
 // The interface object: adapters (one per display) and device creation. It
 // owns the OpenGL context, made on the window it is created for.
 class HostDirect3D {
@@ -268,7 +330,34 @@ public:
     int32_t SetRenderState(uint32_t state, uint32_t value);
     int32_t GetRenderState(uint32_t state, uint32_t* value);
 
+    // A layout of the fixed vertex bits; replaces the declaration.
     int32_t SetFVF(uint32_t fvf);
+    // D3DERR_INVALIDCALL for an element of an unknown type or a list longer
+    // than HOST_MAX_DECLARATION_ELEMENTS without its end.
+    int32_t CreateVertexDeclaration(const HostVertexElement* elements, HostVertexDeclaration** declaration);
+    // The layout of the draws that follow (null: back to the FVF).
+    int32_t SetVertexDeclaration(HostVertexDeclaration* declaration);
+
+    // Shaders: D3DERR_INVALIDCALL when the code is of the other stage or the
+    // GLSL does not compile. Draws use a shader pair when both are set, else
+    // the fixed-function pipeline.
+    int32_t CreateVertexShader(const HostShaderCode& code, HostVertexShader** shader);
+    int32_t CreatePixelShader(const HostShaderCode& code, HostPixelShader** shader);
+    int32_t SetVertexShader(HostVertexShader* shader);
+    int32_t SetPixelShader(HostPixelShader* shader);
+    HostVertexShader* GetVertexShader();
+    HostPixelShader* GetPixelShader();
+    // Writes bytes into a stage's constant space; D3DERR_INVALIDCALL past its end.
+    int32_t SetShaderConstants(HostShaderStage stage, uint32_t byteOffset, const void* bytes, uint32_t length);
+    int32_t GetShaderConstants(HostShaderStage stage, uint32_t byteOffset, void* bytes, uint32_t length);
+
+    // Fixed-function lights 0 to 7 and the material.
+    int32_t SetLight(uint32_t index, const HostLight& light);
+    int32_t GetLight(uint32_t index, HostLight* light);
+    int32_t LightEnable(uint32_t index, bool enable);
+    int32_t GetLightEnable(uint32_t index, bool* enable);
+    int32_t SetMaterial(const HostMaterial& material);
+    int32_t GetMaterial(HostMaterial* material);
     // Draws vertices of the current layout from user memory.
     int32_t DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices, uint32_t stride);
     // Draws vertices of the current layout from stream 0.

@@ -226,42 +226,133 @@ uint32_t StageChannel(uint32_t op, uint32_t arg1, uint32_t arg2)
     }
 }
 
-// Sets up the layout of the current FVF at a byte offset of the bound buffer.
-bool SetLayout(uint32_t fvf, uint32_t stride, uintptr_t offset)
+// The vertex elements of the current layout: the declaration's, else those
+// of the FVF (position, normal, colour, one texture coordinate pair).
+struct Layout {
+    HostVertexElement elements[HOST_MAX_DECLARATION_ELEMENTS];
+    uint32_t count = 0;
+};
+
+bool CurrentLayout(const HostDevice::Impl* device, Layout* layout)
 {
+    if (device->declaration) {
+        const auto& list = device->declaration->impl->elements;
+        layout->count = uint32_t(list.size());
+        std::copy(list.begin(), list.end(), layout->elements);
+        return true;
+    }
+    const uint32_t fvf = device->fvf;
     if (!(fvf & D3DFVF_XYZ) || (fvf & D3DFVF_XYZRHW))
         return false;
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, GLsizei(stride), reinterpret_cast<void*>(offset));
-    offset += 12;
-    if (fvf & D3DFVF_NORMAL) {
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, GLsizei(stride), reinterpret_cast<void*>(offset));
-        offset += 12;
-    } else {
-        glDisableVertexAttribArray(1);
-    }
-    if (fvf & D3DFVF_DIFFUSE) {
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(stride), reinterpret_cast<void*>(offset));
-        offset += 4;
-    } else {
-        glDisableVertexAttribArray(2);
-        glVertexAttrib4f(2, 1.0f, 1.0f, 1.0f, 1.0f);
-    }
-    if (fvf & D3DFVF_TEX1) {
-        glEnableVertexAttribArray(3);
-        glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, GLsizei(stride), reinterpret_cast<void*>(offset));
-    } else {
-        glDisableVertexAttribArray(3);
-        glVertexAttrib2f(3, 0.0f, 0.0f);
-    }
+    uint16_t offset = 0;
+    auto add = [&](uint8_t type, uint8_t usage, uint16_t size) {
+        layout->elements[layout->count++] = {0, offset, type, D3DDECLMETHOD_DEFAULT, usage, 0};
+        offset = uint16_t(offset + size);
+    };
+    add(D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 12);
+    if (fvf & D3DFVF_NORMAL)
+        add(D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_NORMAL, 12);
+    if (fvf & D3DFVF_DIFFUSE)
+        add(D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_COLOR, 4);
+    if (fvf & D3DFVF_TEX1)
+        add(D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TEXCOORD, 8);
     return true;
 }
 
-// Chooses and sets up the program for the current states, binds stage 0's
-// texture; false when no program can be made.
-bool PrepareDraw(HostDevice::Impl* device)
+const HostVertexElement* FindElement(const Layout& layout, uint32_t usage, uint32_t usageIndex)
+{
+    for (uint32_t i = 0; i < layout.count; ++i)
+        if (layout.elements[i].usage == usage && layout.elements[i].usageIndex == usageIndex)
+            return &layout.elements[i];
+    return nullptr;
+}
+
+// Points an attribute location at an element. Colours reach the shaders'
+// programs as red, green, blue, alpha; the fixed-function programs swizzle
+// the ARGB bytes themselves.
+void PointAttribute(GLuint location, const HostVertexElement& element, uint32_t stride, uintptr_t base,
+                    bool swizzleColours)
+{
+    const void* at = reinterpret_cast<const void*>(base + element.offset);
+    glEnableVertexAttribArray(location);
+    switch (element.type) {
+    case D3DDECLTYPE_D3DCOLOR:
+        glVertexAttribPointer(location, swizzleColours ? GL_BGRA : 4, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(stride), at);
+        break;
+    case D3DDECLTYPE_UBYTE4: glVertexAttribPointer(location, 4, GL_UNSIGNED_BYTE, GL_FALSE, GLsizei(stride), at); break;
+    default:
+        glVertexAttribPointer(location, GLint(element.type - D3DDECLTYPE_FLOAT1 + 1), GL_FLOAT, GL_FALSE,
+                              GLsizei(stride), at);
+        break;
+    }
+}
+
+constexpr GLuint kAttributeLocations = 16;
+
+// Sets up the current layout at a byte offset of the bound buffer, for the
+// shader pair's inputs or the fixed-function program's four attributes.
+bool SetLayout(const HostDevice::Impl* device, bool shaderPair, uint32_t stride, uintptr_t offset)
+{
+    Layout layout;
+    if (!CurrentLayout(device, &layout))
+        return false;
+    bool used[kAttributeLocations] = {};
+    if (shaderPair) {
+        for (const HostShaderInput& input : device->vertexShader->impl->inputs) {
+            const HostVertexElement* element = FindElement(layout, input.usage, input.usageIndex);
+            if (!element || input.location < 0 || GLuint(input.location) >= kAttributeLocations)
+                continue;
+            PointAttribute(GLuint(input.location), *element, stride, offset, true);
+            used[input.location] = true;
+        }
+    } else {
+        const uint32_t usages[4] = {D3DDECLUSAGE_POSITION, D3DDECLUSAGE_NORMAL, D3DDECLUSAGE_COLOR,
+                                    D3DDECLUSAGE_TEXCOORD};
+        if (!FindElement(layout, D3DDECLUSAGE_POSITION, 0))
+            return false;
+        for (GLuint location = 0; location < 4; ++location)
+            if (const HostVertexElement* element = FindElement(layout, usages[location], 0)) {
+                PointAttribute(location, *element, stride, offset, false);
+                used[location] = true;
+            }
+        if (!used[2])
+            glVertexAttrib4f(2, 1.0f, 1.0f, 1.0f, 1.0f);
+        if (!used[3])
+            glVertexAttrib2f(3, 0.0f, 0.0f);
+    }
+    for (GLuint location = 0; location < kAttributeLocations; ++location)
+        if (!used[location])
+            glDisableVertexAttribArray(location);
+    return true;
+}
+
+// Sets up the shader pair in use: its program, the constants, every stage's
+// texture on its unit. False when no pair is set or it does not link.
+bool PrepareShaderDraw(HostDevice::Impl* device)
+{
+    const HostShaderProgram* program = HostShaders_Program(device);
+    if (!program)
+        return false;
+    HostDrawResources& draw = device->draw;
+    if (draw.current != program->program) {
+        glUseProgram(program->program);
+        draw.current = program->program;
+    }
+    glUniform2f(program->pixelOffset, 1.0f / float(device->viewport.width), -1.0f / float(device->viewport.height));
+    HostShaders_UploadConstants(device);
+    for (uint32_t stage = 0; stage < HOST_TEXTURE_STAGES; ++stage) {
+        glActiveTexture(GL_TEXTURE0 + stage);
+        HostTexture* texture = device->textures[stage];
+        glBindTexture(GL_TEXTURE_2D, texture ? texture->impl->texture : 0);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(draw.vertexArray);
+    return true;
+}
+
+// Chooses and sets up the fixed-function program for the current states,
+// binds stage 0's texture; false when no program can be made.
+bool PrepareFixedDraw(HostDevice::Impl* device)
 {
     HostDrawResources& draw = device->draw;
     const uint32_t* rs = device->renderStates;
@@ -333,6 +424,14 @@ bool PrepareDraw(HostDevice::Impl* device)
     return true;
 }
 
+// Prepares a draw with the shader pair when both shaders are set, else with
+// the fixed-function pipeline; `shaderPair` tells which.
+bool PrepareDraw(HostDevice::Impl* device, bool* shaderPair)
+{
+    *shaderPair = device->vertexShader && device->pixelShader;
+    return *shaderPair ? PrepareShaderDraw(device) : PrepareFixedDraw(device);
+}
+
 // Submits count vertices of the bound layout. They go as indexed primitives
 // over an identity index list, which the software rasterizer processes much
 // faster than plain arrays, and a large draw is flushed at once so that its
@@ -389,6 +488,7 @@ void HostDraw_Destroy(HostDrawResources* draw)
 int32_t HostDevice::SetFVF(uint32_t fvf)
 {
     impl->fvf = fvf;
+    impl->declaration = nullptr;
     return D3D_OK;
 }
 
@@ -397,12 +497,13 @@ int32_t HostDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, cons
     uint32_t count = VertexCount(type, primitiveCount);
     if (!vertices || count == 0 || stride == 0)
         return D3DERR_INVALIDCALL;
-    if (!PrepareDraw(impl))
+    bool shaderPair = false;
+    if (!PrepareDraw(impl, &shaderPair))
         return D3DERR_INVALIDCALL;
     HostDrawResources& draw = impl->draw;
     glBindBuffer(GL_ARRAY_BUFFER, draw.vertexBuffer);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count) * stride, vertices, GL_STREAM_DRAW);
-    if (!SetLayout(impl->fvf, stride, 0))
+    if (!SetLayout(impl, shaderPair, stride, 0))
         return D3DERR_INVALIDCALL;
     Submit(impl->draw, PrimitiveMode(type), count);
     return D3D_OK;
@@ -418,10 +519,11 @@ int32_t HostDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t 
     uint64_t end = uint64_t(impl->streamOffset) + (uint64_t(startVertex) + count) * stride;
     if (end > stream->impl->length)
         return D3DERR_INVALIDCALL;
-    if (!PrepareDraw(impl))
+    bool shaderPair = false;
+    if (!PrepareDraw(impl, &shaderPair))
         return D3DERR_INVALIDCALL;
     glBindBuffer(GL_ARRAY_BUFFER, stream->impl->buffer);
-    if (!SetLayout(impl->fvf, stride, impl->streamOffset + uintptr_t(startVertex) * stride))
+    if (!SetLayout(impl, shaderPair, stride, impl->streamOffset + uintptr_t(startVertex) * stride))
         return D3DERR_INVALIDCALL;
     Submit(impl->draw, PrimitiveMode(type), count);
     return D3D_OK;

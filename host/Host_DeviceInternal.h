@@ -6,8 +6,11 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <map>
 #include <string>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 struct HostSurface {
     int width = 0;
@@ -61,6 +64,33 @@ struct HostDrawResources {
     GLuint targetFramebuffer = 0; // targets 1 to 3 beside target 0
 };
 
+struct HostVertexDeclaration::Impl {
+    HostDevice::Impl* device = nullptr;
+    std::vector<HostVertexElement> elements; // without the end marker
+};
+
+struct HostVertexShader::Impl {
+    HostDevice::Impl* device = nullptr;
+    GLuint shader = 0;
+    std::vector<HostShaderInput> inputs;
+    uint32_t constantBytes = 0;
+    std::string blockName;
+};
+
+struct HostPixelShader::Impl {
+    HostDevice::Impl* device = nullptr;
+    GLuint shader = 0;
+    std::vector<HostShaderConstant> samplers;
+    uint32_t constantBytes = 0;
+    std::string blockName;
+};
+
+// A linked shader pair.
+struct HostShaderProgram {
+    GLuint program = 0;
+    GLint pixelOffset = -1;
+};
+
 struct HostVertexBuffer::Impl {
     HostDevice::Impl* device = nullptr;
     GLuint buffer = 0;
@@ -94,6 +124,16 @@ struct HostDevice::Impl {
     HostTexture* textures[HOST_TEXTURE_STAGES] = {};
     HostSurface* depthStencil = nullptr;
     uint32_t fvf = 0;
+    HostVertexDeclaration* declaration = nullptr;
+    HostVertexShader* vertexShader = nullptr;
+    HostPixelShader* pixelShader = nullptr;
+    uint8_t constants[2][HOST_SHADER_CONSTANT_BYTES] = {}; // vertex, pixel
+    bool constantsDirty[2] = {true, true};
+    GLuint constantBuffers[2] = {};
+    std::map<std::pair<HostVertexShader*, HostPixelShader*>, HostShaderProgram> programs;
+    HostLight lights[HOST_MAX_LIGHTS] = {};
+    bool lightEnabled[HOST_MAX_LIGHTS] = {};
+    HostMaterial material{};
     HostVertexBuffer* stream = nullptr;
     uint32_t streamOffset = 0;
     uint32_t streamStride = 0;
@@ -102,6 +142,9 @@ struct HostDevice::Impl {
     // only free their own memory).
     std::unordered_set<HostTexture*> liveTextures;
     std::unordered_set<HostVertexBuffer*> liveBuffers;
+    std::unordered_set<HostVertexShader*> liveVertexShaders;
+    std::unordered_set<HostPixelShader*> livePixelShaders;
+    std::unordered_set<HostVertexDeclaration*> liveDeclarations;
 };
 
 // Back buffers and render targets.
@@ -124,6 +167,13 @@ void HostDevice_BindTargets(HostDevice::Impl* device);
 void HostDevice_ForgetTexture(HostDevice::Impl* device, HostTexture* texture);
 // Deletes the GL objects of every texture and vertex buffer still alive.
 void HostDevice_ReleaseResources(HostDevice::Impl* device);
+
+// Shader objects: the programs of the pair in use (linked on first use; null
+// when the pair does not link), and the release of every shader object.
+const HostShaderProgram* HostShaders_Program(HostDevice::Impl* device);
+// Sends the constant spaces that changed since the last draw.
+void HostShaders_UploadConstants(HostDevice::Impl* device);
+void HostShaders_ReleaseAll(HostDevice::Impl* device);
 
 // Drawing resources (made with the device, released with it).
 bool HostDraw_Create(HostDrawResources* draw);

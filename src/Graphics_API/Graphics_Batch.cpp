@@ -5,6 +5,7 @@
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_GPUState.h"
 #include "Graphics_API/Graphics_RenderTarget.h"
+#include "Graphics_API/Graphics_VertexFormat.h"
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>
@@ -56,10 +57,34 @@ uint32_t FvfOf(uint32_t format)
     }
 }
 
-// Vertex size of a format; 0 for formats the batcher cannot draw.
+// The declaration of a vertex-format id (made on first use), or null.
+HostVertexDeclaration* DeclarationOf(const VertexFormat* format)
+{
+    if (!format)
+        return nullptr;
+    if (!format->declaration)
+        VertexFormat_BuildDeclaration(const_cast<VertexFormat*>(format));
+    return format->declaration;
+}
+
+// Vertex size of a format; 0 for formats the batcher cannot draw (a format
+// id whose declaration the device refused among them).
 uint32_t SizeOf(uint32_t format)
 {
+    if (format & VERTEX_FORMAT_ID_BIT) {
+        const VertexFormat* vertexFormat = VertexFormat_Get(int32_t(format));
+        return DeclarationOf(vertexFormat) ? vertexFormat->stride : 0;
+    }
     return FvfOf(format) ? format : 0;
+}
+
+// Sets the device's vertex layout: the FVF of a fixed layout, or FVF 0 and the
+// declaration of a format.
+void SetLayout(HostDevice* device, uint32_t format, const VertexFormat* vertexFormat)
+{
+    device->SetFVF((format & VERTEX_FORMAT_ID_BIT) ? 0 : FvfOf(format));
+    if (format & VERTEX_FORMAT_ID_BIT)
+        device->SetVertexDeclaration(DeclarationOf(vertexFormat ? vertexFormat : VertexFormat_Get(int32_t(format))));
 }
 
 void Append(VertexBufferNode* node)
@@ -122,7 +147,9 @@ void Batch_Draw(int32_t kind, int32_t count, uint32_t format)
     if (primitives <= 0 || !device)
         return;
     uint32_t size = SizeOf(format);
-    device->SetFVF(FvfOf(format));
+    if (size == 0)
+        return;
+    SetLayout(device, format, nullptr);
     if (b.method == VB_METHOD_MEMORY) {
         device->DrawPrimitiveUP(DeviceKind(kind), uint32_t(primitives), b.array, size);
     } else {
@@ -526,7 +553,8 @@ void VertexBufferNode::Release()
     buffer = nullptr;
 }
 
-void VertexBufferNode_Draw(int32_t kind, int32_t count, TextureObject* texture, VertexBufferNode* node)
+void VertexBufferNode_Draw(int32_t kind, int32_t count, TextureObject* texture, VertexBufferNode* node,
+                           const VertexFormat* format)
 {
     HostDevice* device = g_deviceState.device;
     if (!node || !node->buffer || count <= 0 || !device)
@@ -537,7 +565,9 @@ void VertexBufferNode_Draw(int32_t kind, int32_t count, TextureObject* texture, 
     if (primitives <= 0)
         return;
     node->Unlock();
-    device->SetFVF((node->format & VERTEX_FORMAT_ID_BIT) ? 0 : FvfOf(node->format));
+    if ((node->format & VERTEX_FORMAT_ID_BIT) && !DeclarationOf(format))
+        return;
+    SetLayout(device, node->format, format);
     uint32_t offset = uint32_t(node->batchStart) * ((node->flags & VertexBufferNode::BYTE_COUNTED) ? 1 : node->vertexSize);
     device->SetStreamSource(0, node->buffer, offset, node->vertexSize);
     device->DrawPrimitive(DeviceKind(kind), 0, uint32_t(primitives));

@@ -12,6 +12,7 @@
 
 struct TextureObject;
 class HostVertexBuffer;
+class VertexFormat;
 
 // Primitive kinds (the device's primitive types).
 enum : int32_t {
@@ -133,7 +134,10 @@ public:
     int64_t frameStamp = 0;
 };
 
-// Draws a frozen vertex buffer: flush, bind the texture, draw count vertices.
-void VertexBufferNode_Draw(int32_t kind, int32_t count, TextureObject* texture, VertexBufferNode* node);
+// Draws a frozen vertex buffer: flush, bind the texture, draw count vertices
+// with the layout of the node's format (for a vertex-format id, the format's
+// declaration; the buffer passes its own format, which outlives its id).
+void VertexBufferNode_Draw(int32_t kind, int32_t count, TextureObject* texture, VertexBufferNode* node,
+                           const VertexFormat* format = nullptr);
 bool Batch_CanUseVertexBuffer(int32_t kind);
 bool VertexBufferNode_IsValid(VertexBufferNode* node);

@@ -10,10 +10,12 @@
 #include "Graphics_API/Graphics_Frame.h"
 #include "Graphics_API/Graphics_GPUState.h"
 #include "Graphics_API/Graphics_RenderTarget.h"
+#include "Graphics_API/Graphics_Shader.h"
 #include "Graphics_API/Graphics_Surface.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Graphics_TextureObject.h"
 #include "Graphics_API/Graphics_Transform.h"
+#include "Graphics_API/Graphics_VertexBuffer.h"
 #include "Host_Dialogs.h"
 #include "Host_Window.h"
 #include "Option/Option_Header.h"
@@ -373,6 +375,8 @@ void Graphics_Shutdown()
     Timing_FreeOverlay();
     Texture_FreeWhite();
     Surface_FreeAll();
+    Shader_FreeAll();
+    VertexBuffer_ReleaseDeviceBuffers();
     VertexBufferNode_FreeAll();
     // Every texture goes while the device that holds it still exists.
     Texture_FreeAll();

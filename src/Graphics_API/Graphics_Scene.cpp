@@ -9,6 +9,7 @@
 #include "Graphics_API/Graphics_GPUState.h"
 #include "Graphics_API/Graphics_Transform.h"
 #include "Graphics_API/Graphics_RenderTarget.h"
+#include "Graphics_API/Graphics_Shader.h"
 #include "Graphics/Graphics_Window.h"
 #include "Host_Clock.h"
 #include "Host_Window.h"
@@ -76,6 +77,9 @@ void ManualClear(uint32_t argb, float depth, uint32_t flags)
     const Matrix4 saved[3] = {t.matrices[MATRIX_VIEW], t.matrices[MATRIX_PROJECTION], t.matrices[MATRIX_WORLD]};
 
     GPUState::Push();
+    Shader* shader = g_shaderState.wanted;
+    Shader_Select(nullptr);
+    Shader_ApplyIfDirty();
     GPUState::SetRenderState(GPU_RS_ZENABLE, 1);
     GPUState::SetRenderState(GPU_RS_ZFUNC, D3DCMP_ALWAYS);
     GPUState::SetRenderState(GPU_RS_ALPHABLENDENABLE, 0);
@@ -111,6 +115,8 @@ void ManualClear(uint32_t argb, float depth, uint32_t flags)
     Matrix_Set(MATRIX_VIEW, saved[0]);
     Matrix_Set(MATRIX_PROJECTION, saved[1]);
     Matrix_Set(MATRIX_WORLD, saved[2]);
+    Shader_Select(shader);
+    Shader_ApplyIfDirty();
     t.halfPixelCorrection = true;
 }
 

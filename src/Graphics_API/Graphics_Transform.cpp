@@ -3,6 +3,7 @@
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_GPUState.h"
+#include "Graphics_API/Graphics_Shader.h"
 #include "Host_Window.h"
 
 #include <algorithm>
@@ -105,6 +106,8 @@ void Matrix_Set(int32_t index, const Matrix4& matrix)
     g_deviceState.device->SetTransform(kDeviceTransform[index], &stored.m[0][0]);
     if (index == MATRIX_PROJECTION)
         Graphics_SetFogRange();
+    Shader_MatricesChanged();
+    Shader_UploadMatrices();
 }
 
 bool Graphics_Set3DMode(bool on)

@@ -10,9 +10,11 @@
 #include "Function/Function_Misc.h"
 #include "Function/Function_Particle.h"
 #include "Function/Function_Resource.h"
+#include "Function/Function_Shader.h"
 #include "Function/Function_Sound.h"
 #include "Function/Function_Url.h"
 #include "Graphics/Graphics_Module.h"
+#include "Graphics_API/Graphics_Shader.h"
 #include "IO/IO_Main.h"
 #include "Path/Path_Main.h"
 #include "Run/Run_Module.h"
@@ -48,4 +50,8 @@ void Runner_RegisterModules()
     Runner_RegisterBuiltinGroup(BuiltinGroup::Kiwa, Url_RegisterBuiltins);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Sound, Sound_RegisterBuiltins);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Gamepad, Gamepad_RegisterBuiltins);
+    Shader_RegisterModule();
+    Runner_RegisterBuiltinGroup(BuiltinGroup::Buffers, VertexBuffer_RegisterBuiltins);
+    Runner_RegisterBuiltinGroup(BuiltinGroup::Shaders, Shader_RegisterBuiltins);
+    Runner_RegisterBuiltinGroup(BuiltinGroup::Shaders, VertexFormat_RegisterBuiltins);
 }

@@ -23,6 +23,7 @@
 #include "Function/Function_Camera.h"
 #include "Function/Function_Layers.h"
 #include "Function/Function_Data_Structures.h"
+#include "Function/Function_Shader.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_BuiltInImages.h"
 #include "Graphics_API/Graphics_DebugOverlay.h"
@@ -32,6 +33,8 @@
 #include "Graphics_API/Graphics_Primitives.h"
 #include "Graphics_API/Graphics_Surface.h"
 #include "Graphics_API/Graphics_TextureObject.h"
+#include "Graphics_API/Graphics_VertexBuffer.h"
+#include "Graphics_API/Graphics_VertexFormat.h"
 #include "Host_Dialogs.h"
 #include "Host_Folders.h"
 #include "IO/IO_Main.h"
@@ -323,6 +326,8 @@ void Runner_Shutdown()
     BufferAsync_Reset();
     Buffer_FreeAll();
     Timing_PrintFPSStats();
+    VertexBuffer_FreeAll();
+    VertexFormat_FreeAll();
     GR_D3D_Release();
     Window_Destroy();
     VM::Shutdown();
@@ -331,4 +336,5 @@ void Runner_Shutdown()
 void Runner_SetDebugChecks(bool checked)
 {
     DsGrid_SelectAccessors(checked);
+    VertexBuilder_SelectWriters(checked);
 }
