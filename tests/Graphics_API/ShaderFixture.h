@@ -147,6 +147,7 @@ protected:
         g_error.pending = false;
         g_error.pendingText[0] = '\0';
         g_error.last.clear();
+        g_error.fatalOccurred = false;
         return text;
     }
 

@@ -183,7 +183,7 @@ const WiringEntry kWiring[] = {
     BUILT(g_assetLookups[ASSET_TIMELINE]),
     BUILT(g_assetLookups[ASSET_SCRIPT]),
     BUILT(g_assetLookups[ASSET_ROOM]),
-    WAITING(g_assetLookups[ASSET_SHADER], "shaders"),
+    BUILT(g_assetLookups[ASSET_SHADER]),
     WAITING(g_platformConstantsInit, "platform services"),
     BUILT(g_builtinFindScript),
 
@@ -192,6 +192,12 @@ const WiringEntry kWiring[] = {
     READER("SOND"),
     READER("AUDO"),
     READER("AGRP"),
+    READER("SHDR"),
+    // The shader, vertex-format and vertex-buffer built-ins, and the checked
+    // vertex writers the debug-checks switch starts with.
+    {"the shader built-ins", [] { int id = -1; return Builtin_Find("texture_get_texel_height", &id); }, nullptr},
+    {"the vertex-format built-ins", [] { int id = -1; return Builtin_Find("vertex_format_delete", &id); }, nullptr},
+    {"the vertex-buffer built-ins", [] { int id = -1; return Builtin_Find("vertex_get_buffer_size", &id); }, nullptr},
     // The sound group's built-ins, the last of them registered.
     {"the audio built-ins", [] { int id = -1; return Builtin_Find("audio_debug", &id) && id >= 0; }, nullptr},
     // The text's fallback font, made from the built-in images.
