@@ -111,24 +111,6 @@ void main()
 }
 )";
 
-GLuint Compile(GLenum kind, const std::string& source)
-{
-    GLuint shader = glCreateShader(kind);
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        std::fprintf(stderr, "device shader: %s\n", log);
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
 // Variant key: colour op (0..2) + 3 × alpha op (0..2) when textured, and the
 // texture, alpha-test and fog bits.
 constexpr uint32_t kKeyTexture = 9, kKeyAlphaTest = 18, kKeyFog = 36;
@@ -147,8 +129,8 @@ bool BuildProgram(uint32_t key, HostProgram* out)
         defines += "#define ALPHATEST 1\n";
     if (key >= kKeyFog)
         defines += "#define FOG 1\n";
-    GLuint vertex = Compile(GL_VERTEX_SHADER, defines + kVertexShader);
-    GLuint fragment = Compile(GL_FRAGMENT_SHADER, defines + kFragmentShader);
+    GLuint vertex = HostGL_CompileShader(GL_VERTEX_SHADER, defines + kVertexShader);
+    GLuint fragment = HostGL_CompileShader(GL_FRAGMENT_SHADER, defines + kFragmentShader);
     if (!vertex || !fragment) {
         glDeleteShader(vertex);
         glDeleteShader(fragment);
@@ -452,6 +434,24 @@ void Submit(HostDrawResources& draw, GLenum mode, uint32_t count)
 }
 
 } // namespace
+
+GLuint HostGL_CompileShader(GLenum kind, const std::string& source)
+{
+    GLuint shader = glCreateShader(kind);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        std::fprintf(stderr, "device shader: %s\n", log);
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
 
 bool HostDraw_Create(HostDrawResources* draw)
 {

@@ -175,6 +175,10 @@ const HostShaderProgram* HostShaders_Program(HostDevice::Impl* device);
 void HostShaders_UploadConstants(HostDevice::Impl* device);
 void HostShaders_ReleaseAll(HostDevice::Impl* device);
 
+// A GLSL stage compiled on the current context; 0 (the log on standard
+// error) when it does not compile.
+GLuint HostGL_CompileShader(GLenum kind, const std::string& source);
+
 // Drawing resources (made with the device, released with it).
 bool HostDraw_Create(HostDrawResources* draw);
 void HostDraw_Destroy(HostDrawResources* draw);

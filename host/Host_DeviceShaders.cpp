@@ -12,24 +12,6 @@ namespace {
 
 constexpr GLuint kVertexConstantBinding = 0, kPixelConstantBinding = 1;
 
-GLuint CompileStage(GLenum kind, const std::string& glsl)
-{
-    GLuint shader = glCreateShader(kind);
-    const char* text = glsl.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        std::fprintf(stderr, "device shader: %s\n", log);
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
 void DeletePrograms(HostDevice::Impl* device, const void* shader)
 {
     for (auto it = device->programs.begin(); it != device->programs.end();) {
@@ -137,7 +119,7 @@ int32_t HostDevice::CreateVertexShader(const HostShaderCode& code, HostVertexSha
 {
     if (!shader || code.stage != HostShaderStage::Vertex)
         return D3DERR_INVALIDCALL;
-    GLuint compiled = CompileStage(GL_VERTEX_SHADER, code.glsl);
+    GLuint compiled = HostGL_CompileShader(GL_VERTEX_SHADER, code.glsl);
     if (!compiled)
         return D3DERR_INVALIDCALL;
     auto* made = new HostVertexShader;
@@ -151,7 +133,7 @@ int32_t HostDevice::CreatePixelShader(const HostShaderCode& code, HostPixelShade
 {
     if (!shader || code.stage != HostShaderStage::Pixel)
         return D3DERR_INVALIDCALL;
-    GLuint compiled = CompileStage(GL_FRAGMENT_SHADER, code.glsl);
+    GLuint compiled = HostGL_CompileShader(GL_FRAGMENT_SHADER, code.glsl);
     if (!compiled)
         return D3DERR_INVALIDCALL;
     auto* made = new HostPixelShader;
