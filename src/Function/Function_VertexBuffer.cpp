@@ -3,13 +3,17 @@
 #include "Function/Function_Shader.h"
 
 #include "Base/Error.h"
+#include "Buffer/Buffer_Class.h"
+#include "Buffer/Buffer_Manager.h"
 #include "Code/Code_Function.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_Colour.h"
 #include "Graphics_API/Graphics_VertexBuffer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -382,6 +386,70 @@ BUILTIN_ROUTINE(F_VertexGetBufferSize)
         Error_Raise("Vertex Buffer index is out of range");
 }
 
+// The binary buffer and format of a creation from a binary buffer, or false
+// after "<routine>: ..." naming what is missing.
+bool SourceAndFormat(const char* routine, int argc, int expected, RValue* args, IBuffer** source,
+                     VertexFormatRef* format)
+{
+    const std::string name = std::string(routine) + ": ";
+    if (argc != expected) {
+        Report(name + "Illegal argument count", true);
+        return false;
+    }
+    *source = Buffer_ByIndex(GetArgInt32(args, 0));
+    if (!*source) {
+        Report(name + "specified buffer doesn't exists", true);
+        return false;
+    }
+    *format = VertexFormat_GetShared(GetArgInt32(args, 1));
+    if (!*format || (*format)->stride == 0) {
+        Report(name + "specified vertex format doesn't exist", true);
+        return false;
+    }
+    return true;
+}
+
+BUILTIN_ROUTINE(F_VertexCreateBufferFromBuffer)
+{
+    ValueMakeReal(result, -1);
+    IBuffer* source = nullptr;
+    VertexFormatRef format;
+    if (!SourceAndFormat("vertex_create_buffer_from_buffer", argc, 2, args, &source, &format))
+        return;
+    const uint32_t used = uint32_t(std::clamp(source->GetUsedSize(), 0, source->m_Size));
+    const uint32_t vertices = used / format->stride;
+    const int32_t index = VertexBuffer_CreateFromBytes(source->m_pData, used, 256, std::move(format), vertices);
+    if (index < 0)
+        Report("vertex_create_buffer_from_buffer: could not create vertex buffer", true);
+    ValueMakeReal(result, index);
+}
+
+// The bytes are read from the offset on; a wrap buffer wraps around its end,
+// any other buffer must hold them all.
+BUILTIN_ROUTINE(F_VertexCreateBufferFromBufferExt)
+{
+    ValueMakeReal(result, -1);
+    IBuffer* source = nullptr;
+    VertexFormatRef format;
+    if (!SourceAndFormat("vertex_create_buffer_from_buffer_ext", argc, 4, args, &source, &format))
+        return;
+    const int64_t offset = GetArgInt32(args, 2), vertices = GetArgInt32(args, 3);
+    const int64_t bytes = vertices * format->stride, size = source->m_Size;
+    const bool wraps = source->m_Kind == BUFFER_WRAP && size > 0;
+    if (vertices < 0 || bytes > 0x7FFFFFFF || offset < 0 || (!wraps && offset + bytes > size)) {
+        Report("vertex_create_buffer_from_buffer_ext: could not create vertex buffer", true);
+        return;
+    }
+    std::vector<uint8_t> copy(static_cast<size_t>(bytes));
+    for (int64_t i = 0; i < bytes; ++i)
+        copy[size_t(i)] = source->m_pData[size_t((offset + i) % size)];
+    const int32_t index = VertexBuffer_CreateFromBytes(copy.data(), uint32_t(bytes), uint32_t(bytes), std::move(format),
+                                                       uint32_t(vertices));
+    if (index < 0)
+        Report("vertex_create_buffer_from_buffer_ext: could not create vertex buffer", true);
+    ValueMakeReal(result, index);
+}
+
 template <int w>
 constexpr BuiltinTableEntry CheckedWriter()
 {
@@ -414,6 +482,8 @@ const BuiltinTableEntry kVertexBufferBuiltins[] = {
     {"vertex_freeze", F_VertexFreezeChecked, 1, false},
     {"vertex_get_number", F_VertexGetNumber, 1, false},
     {"vertex_get_buffer_size", F_VertexGetBufferSize, 1, false},
+    {"vertex_create_buffer_from_buffer", F_VertexCreateBufferFromBuffer, 2, false},
+    {"vertex_create_buffer_from_buffer_ext", F_VertexCreateBufferFromBufferExt, 4, false},
 };
 
 template <int... w>

@@ -133,6 +133,22 @@ int32_t VertexBuffer_Create(uint32_t size)
     return int32_t(empty - entries.begin());
 }
 
+int32_t VertexBuffer_CreateFromBytes(const uint8_t* bytes, uint32_t length, uint32_t capacity, VertexFormatRef format,
+                                     uint32_t vertices)
+{
+    const int32_t index = VertexBuffer_Create(std::max(capacity, length));
+    VertexBuffer* buffer = VertexBuffer_Get(index);
+    if (!buffer)
+        return -1;
+    if (length > 0)
+        std::memcpy(buffer->data, bytes, length);
+    buffer->writeOffset = length;
+    buffer->vertexCount = vertices;
+    buffer->elementsPerVertex = format->ElementCount();
+    buffer->format = std::move(format);
+    return index;
+}
+
 VertexBuffer* VertexBuffer_Get(int32_t index)
 {
     const auto& entries = g_vertexBuffers.entries;

@@ -50,6 +50,10 @@ public:
 // A new buffer with a zero-filled block of `size` bytes; its index, or -1
 // when the block could not be allocated.
 int32_t VertexBuffer_Create(uint32_t size);
+// A new ended buffer of a format holding `length` bytes (its block at least
+// `capacity` bytes) and `vertices` vertices; its index, or -1.
+int32_t VertexBuffer_CreateFromBytes(const uint8_t* bytes, uint32_t length, uint32_t capacity, VertexFormatRef format,
+                                     uint32_t vertices);
 // The buffer at an index, or null.
 VertexBuffer* VertexBuffer_Get(int32_t index);
 // Moves the written vertices into a device buffer of their own and frees the

@@ -1,5 +1,7 @@
 #include "Graphics_API/ShaderFixture.h"
 
+#include "Buffer/Buffer_Class.h"
+#include "Buffer/Buffer_Manager.h"
 #include "Function/Function_Graphics.h"
 
 #include <array>
@@ -342,6 +344,79 @@ TEST_F(VertexBufferTest, AFrozenBufferOutlivesItsDeletedFormat)
     StartClearedFrame();
     Call("vertex_submit", {Real(frozen), Real(4), Real(-1)});
     EXPECT_EQ(At(60, 60), 0xFFFF8000u);
+}
+
+} // namespace
+
+namespace {
+
+// Vertex buffers made from the bytes of binary buffers.
+class VertexFromBinaryTest : public VertexBufferTest {
+protected:
+    void TearDown() override
+    {
+        Buffer_FreeAll();
+        VertexBufferTest::TearDown();
+    }
+
+    // A binary buffer of a kind holding the vertices (x, y, ARGB) of one triangle.
+    static int32_t Triangle(int32_t kind, int32_t size, float left, uint32_t argb)
+    {
+        const int32_t index = Buffer_Create(size, kind, 1);
+        IBuffer* b = Buffer_ByIndex(index);
+        const float corners[3][2] = {{left, 20}, {left + 100, 20}, {left, 120}};
+        for (const auto& c : corners) {
+            for (float v : c) {
+                RValue value;
+                ValueMakeReal(value, v);
+                b->Write(BUFFER_F32, &value);
+            }
+            RValue colour;
+            ValueMakeReal(colour, argb);
+            b->Write(BUFFER_U32, &colour);
+        }
+        return index;
+    }
+};
+
+TEST_F(VertexFromBinaryTest, TheUsedBytesBecomeVerticesAndTheRegionIsChecked)
+{
+    const int32_t format = Format({"vertex_format_add_position", "vertex_format_add_colour"});
+    const int32_t grown = Triangle(BUFFER_GROW, 8, 20, 0xFF20C0E0u);
+    const int32_t whole = int32_t(Call("vertex_create_buffer_from_buffer", {Real(grown), Real(format)}));
+    ASSERT_GE(whole, 0);
+    EXPECT_EQ(Call("vertex_get_number", {Real(whole)}), 3);
+    EXPECT_EQ(Call("vertex_get_buffer_size", {Real(whole)}), 256);
+    // A wrap buffer's vertices are read on past its end from its start.
+    const int32_t wrapped = Triangle(BUFFER_WRAP, 36, 200, 0xFFE0C020u);
+    const int32_t turned =
+        int32_t(Call("vertex_create_buffer_from_buffer_ext", {Real(wrapped), Real(format), Real(12), Real(3)}));
+    ASSERT_GE(turned, 0);
+    StartClearedFrame();
+    Call("vertex_submit", {Real(whole), Real(4), Real(-1)});
+    Call("vertex_submit", {Real(turned), Real(4), Real(-1)});
+    EXPECT_EQ(At(40, 40), 0xFF20C0E0u);
+    EXPECT_EQ(At(220, 40), 0xFFE0C020u);
+
+    struct Case {
+        const char* routine;
+        std::vector<double> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"vertex_create_buffer_from_buffer", {99, double(format)}, "specified buffer doesn't exists"},
+        {"vertex_create_buffer_from_buffer", {double(grown), 5}, "specified vertex format doesn't exist"},
+        {"vertex_create_buffer_from_buffer_ext", {double(grown), double(format), 100, 3}, "could not create vertex buffer"},
+        {"vertex_create_buffer_from_buffer_ext", {double(grown), double(format), 0, -1}, "could not create vertex buffer"},
+        {"vertex_create_buffer_from_buffer_ext", {double(grown), double(format)}, "Illegal argument count"},
+    };
+    for (const Case& c : cases) {
+        TakeError();
+        std::vector<RValue> args;
+        for (double n : c.args) args.push_back(Real(n));
+        EXPECT_EQ(Call(c.routine, args), -1) << c.error;
+        EXPECT_NE(TakeError().find(c.error), std::string::npos) << c.error;
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "DataFile/DataFileWriter.h"
 #include "DataFile/DataFileWriter_Code.h"
 #include "DataFile/DataFileWriter_Rooms.h"
+#include "DataFile/DataFileWriter_Shaders.h"
 #include "DataFile/DataFileWriter_Sprites.h"
 #include "Runner/RunnerTestSupport.h"
 #include "Script/Script_Main.h"
@@ -36,6 +37,7 @@ struct Game {
     std::vector<DataFile::BackgroundSpec> backgrounds;
     std::vector<DataFile::RoomLayerSpec> layers;
     uint32_t infoFlags = 0; // the header's info flags (0x8000: the object runtime is on)
+    std::vector<DataFile::ShaderSpec> shaders; // the "SHDR" chunk, when any
 };
 
 struct Run {
@@ -92,6 +94,8 @@ inline DataFile::Writer Build(const Game& game, DataFile::Assembler& assembler)
         scripts.push_back({name, static_cast<uint32_t>(assembler.CodeIndex(name))});
     w.Scpt(scripts);
     w.Glob({});
+    if (!game.shaders.empty())
+        DataFile::Shdr(w, game.shaders);
     assembler.WriteChunks(w);
     return w;
 }
