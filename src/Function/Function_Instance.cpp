@@ -2,6 +2,7 @@
 
 #include "Base/Console.h"
 #include "Base/Error.h"
+#include "Motion/Motion_Instance.h"
 #include "Object/Object_Main.h"
 #include "Option/Option_Header.h"
 #include "Room/Room_Main.h"
@@ -122,6 +123,17 @@ CInstance* Command_CreateInstance(int32_t object, float x, float y)
 {
     if (!ObjectExistsOrReport(object, kNoObjectToCreate) || g_currentRoom.room == nullptr) return nullptr;
     return Created(g_currentRoom.room->AddInstance(x, y, object));
+}
+
+CInstance* Command_CreateInstanceMoving(int32_t object, float x, float y, float speed, float direction)
+{
+    if (!ObjectExistsOrReport(object, kNoObjectToCreate) || g_currentRoom.room == nullptr) return nullptr;
+    CInstance* instance = g_currentRoom.room->AddInstance(x, y, object);
+    if (instance != nullptr) {
+        InstanceMotion_SetSpeed(instance, speed);
+        InstanceMotion_SetDirection(instance, direction);
+    }
+    return Created(instance);
 }
 
 CInstance* Command_CreateInstanceDepth(int32_t object, float x, float y, int32_t depth)

@@ -22,6 +22,9 @@ bool Command_InstanceIsLive(const CInstance* instance);
 // event run before the call returns; null (with the runtime error "Creating
 // instance for non-existing object: <n>") when the object does not exist.
 CInstance* Command_CreateInstance(int32_t object, float x, float y);
+// The same with the new instance's speed and then direction set before its
+// create event runs.
+CInstance* Command_CreateInstanceMoving(int32_t object, float x, float y, float speed, float direction);
 CInstance* Command_CreateInstanceDepth(int32_t object, float x, float y, int32_t depth);
 // On the layer of that id or name; the console line "Specified layer does
 // not exist" and null when there is none.

@@ -20,7 +20,7 @@ TEST(BuiltinGroups, StartUpRegistersTheScriptLibraryInGroupOrder)
     Runner_RegisterModules();
     InitLWLFunctions();
     int random = -1, dateFirst = -1, eventInherited = -1, dsFirst = -1, drawClear = -1, resourceFirst = -1,
-        assetLast = -1;
+        assetLast = -1, actionFirst = -1;
     ASSERT_TRUE(Builtin_Find("random", &random));
     ASSERT_TRUE(Builtin_Find("event_inherited", &eventInherited));
     ASSERT_TRUE(Builtin_Find("date_current_datetime", &dateFirst));
@@ -28,6 +28,9 @@ TEST(BuiltinGroups, StartUpRegistersTheScriptLibraryInGroupOrder)
     ASSERT_TRUE(Builtin_Find("draw_clear", &drawClear));
     ASSERT_TRUE(Builtin_Find("sprite_name", &resourceFirst));
     ASSERT_TRUE(Builtin_Find("asset_get_type", &assetLast));
+    ASSERT_TRUE(Builtin_Find("action_path_old", &actionFirst));
+    EXPECT_LT(drawClear, actionFirst) << "Graphic.. before Action..";
+    EXPECT_LT(actionFirst, resourceFirst) << "Action.. before Resource..";
     EXPECT_LT(random, eventInherited) << "Math.. before Misc..";
     EXPECT_LT(drawClear, resourceFirst) << "Graphic.. before Resource..";
     EXPECT_EQ(assetLast - resourceFirst, 194) << "the 195 resource names in one run";
