@@ -48,6 +48,15 @@ int32_t I(RValue* args, int i)
     return GetArgInt32(args, i);
 }
 
+bool CallReals(const char* name, RValue& result, CInstance* self, CInstance* other,
+               std::initializer_list<double> reals)
+{
+    RValue args[12];
+    int argc = 0;
+    for (double r : reals) ValueMakeReal(args[argc++], r);
+    return Action_Call(name, result, self, other, argc, args);
+}
+
 void Answer(RValue& result, bool holds)
 {
     ValueSetReal(result, holds ? 1.0 : 0.0);
@@ -56,12 +65,9 @@ void Answer(RValue& result, bool holds)
 // Runs the built-in with real arguments and answers with the truth of its result.
 bool AskReals(const char* name, CInstance* self, CInstance* other, std::initializer_list<double> reals)
 {
-    RValue args[8];
-    int argc = 0;
-    for (double r : reals) ValueMakeReal(args[argc++], r);
     RValue answer;
     ValueMakeUndefined(answer);
-    Action_Call(name, answer, self, other, argc, args);
+    CallReals(name, answer, self, other, reals);
     const bool holds = ValueIsNumber(answer) && ValueToReal(answer) > 0.5;
     ValueFree(answer);
     return holds;
@@ -167,12 +173,9 @@ bool Action_Call(const char* name, RValue& result, CInstance* self, CInstance* o
 
 bool Action_CallReals(const char* name, CInstance* self, CInstance* other, std::initializer_list<double> reals)
 {
-    RValue args[12];
-    int argc = 0;
-    for (double r : reals) ValueMakeReal(args[argc++], r);
     RValue ignored;
     ValueMakeUndefined(ignored);
-    const bool found = Action_Call(name, ignored, self, other, argc, args);
+    const bool found = CallReals(name, ignored, self, other, reals);
     ValueFree(ignored);
     return found;
 }
