@@ -18,17 +18,6 @@ if [ ! -x "$BUILD_DIR/bench/Particles_bench" ]; then
   BUILD_DIR="$BUILD_DIR" BUILD_TYPE=Release scripts/build >/dev/null
 fi
 
-fps() { sed -E 's/.* ([0-9.]+) fps$/\1/'; }
-ratios=()
-for round in $(seq "$PAIRS"); do
-  engine=$("$BUILD_DIR/bench/Particles_bench" --frames "$FRAMES" | tail -n 1)
-  peer=$(PARTICLE_FRAMES="$FRAMES" love bench/love_particles 2>/dev/null | grep '^love:' | tail -n 1)
-  echo "round $round: $engine | $peer"
-  ratios+=("$(awk -v a="$(echo "$engine" | fps)" -v b="$(echo "$peer" | fps)" 'BEGIN { printf "%.3f", a / b }')")
-done
-printf '%s\n' "${ratios[@]}" | sort -g | awk '
-  { r[NR] = $1 }
-  END {
-    median = NR % 2 ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2
-    printf "particles: x LOVE min %.2f, median %.2f, max %.2f (%d rounds)\n", r[1], median, r[NR], NR
-  }'
+run_engine() { "$BUILD_DIR/bench/Particles_bench" --frames "$FRAMES"; }
+run_peer() { PARTICLE_FRAMES="$FRAMES" love bench/love_particles; }
+compare_fps_pairs "particles"

@@ -17,12 +17,6 @@ if [ ! -x "$BUILD_DIR/bench/Tilemap_bench" ]; then
   BUILD_DIR="$BUILD_DIR" BUILD_TYPE=Release scripts/build >/dev/null
 fi
 
-fps() { sed -E 's/.* ([0-9.]+) fps$/\1/'; }
-ratios=()
-for round in $(seq "$PAIRS"); do
-  engine=$("$BUILD_DIR/bench/Tilemap_bench" | tail -n 1)
-  peer=$(love bench/love_tilemap 2>/dev/null | grep '^love:' | tail -n 1)
-  echo "round $round: $engine | $peer"
-  ratios+=("$(awk -v a="$(echo "$engine" | fps)" -v b="$(echo "$peer" | fps)" 'BEGIN { printf "%.3f", a / b }')")
-done
-ratio_summary "tilemap" "${ratios[@]}"
+run_engine() { "$BUILD_DIR/bench/Tilemap_bench"; }
+run_peer() { love bench/love_tilemap; }
+compare_fps_pairs "tilemap"

@@ -19,3 +19,20 @@ ratio_summary() {
       printf "%s: x LOVE min %.2f, median %.2f, max %.2f (%d rounds)\n", name, r[1], median, r[NR], NR
     }'
 }
+
+# The side-by-side loop: the sourcing script defines run_engine and run_peer,
+# each printing a last line that ends in "<rate> fps" (the peer's starts with
+# "love:"); they run in turn for PAIRS rounds and the ratios of the engine's
+# rate to the peer's are summarised under the name given.
+compare_fps_pairs() {
+  local ratios=() engine peer round
+  for round in $(seq "${PAIRS:-5}"); do
+    engine=$(run_engine | tail -n 1)
+    peer=$(run_peer 2>/dev/null | grep '^love:' | tail -n 1)
+    echo "round $round: $engine | $peer"
+    ratios+=("$(awk -v a="$(fps_of "$engine")" -v b="$(fps_of "$peer")" 'BEGIN { printf "%.3f", a / b }')")
+  done
+  ratio_summary "$1" "${ratios[@]}"
+}
+
+fps_of() { echo "$1" | sed -E 's/.* ([0-9.]+) fps$/\1/'; }
