@@ -13,10 +13,8 @@ cd "$(dirname "$0")/.."
 BUILD_DIR="${BUILD_DIR:-build-bench}"
 PAIRS="${PAIRS:-5}"
 
-if ! command -v lua5.4 >/dev/null 2>&1; then
-  echo "lua5.4 is missing (scripts/deps installs it)" >&2
-  exit 1
-fi
+source bench/lua_setup.sh
+ensure_lua
 if [ ! -x "$BUILD_DIR/bench/Interpreter_bench" ]; then
   BUILD_DIR="$BUILD_DIR" BUILD_TYPE=Release BUILD_TARGET=Interpreter_bench scripts/build >/dev/null
 fi
@@ -35,23 +33,9 @@ lua_run() { lua5.4 bench/lua/interpreter.lua; }
 
 ratios=$(mktemp)
 trap 'rm -f "$ratios"' EXIT
-for pair in $(seq "$PAIRS"); do
-  engine=$(engine_run)
-  peer=$(lua_run)
-  join <(sort <<<"$engine") <(sort <<<"$peer") |
-    awk -v pair="$pair" '{ printf "%s %d %.0f %.0f %.4f\n", $1, pair, $2, $3, $2 / $3 }' >>"$ratios"
-done
+lua_pairs time >"$ratios"
 
-echo "program        engine ms/run (median)  Lua ms/run (median)  time ratio min / median / max ($PAIRS pairs)"
-for program in fib30 array_sum string_build script_calls; do
-  grep "^$program " "$ratios" | awk -v p="$program" '
-    { e[NR] = $3; l[NR] = $4; q[NR] = $5 }
-    function sort(a, n,   i, j, t) {
-      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
-    }
-    function median(a, n) { return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2 }
-    END {
-      n = NR; sort(e, n); sort(l, n); sort(q, n)
-      printf "%-14s %12.2f %22.2f %18.2f / %.2f / %.2f x Lua\n", p, median(e, n) / 1e6, median(l, n) / 1e6, q[1], median(q, n), q[n]
-    }'
+echo "program          engine ms/run (median)  Lua ms/run (median)  time ratio min / median / max ($PAIRS pairs)"
+for key in fib30 array_sum string_build script_calls; do
+  lua_summary "$key" 1e6 <"$ratios"
 done

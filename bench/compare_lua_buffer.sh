@@ -10,10 +10,8 @@ cd "$(dirname "$0")/.."
 BUILD_DIR="${BUILD_DIR:-build-bench}"
 PAIRS="${PAIRS:-5}"
 
-if ! command -v lua5.4 >/dev/null 2>&1; then
-  echo "lua5.4 is missing (scripts/deps installs it)" >&2
-  exit 1
-fi
+source bench/lua_setup.sh
+ensure_lua
 if [ ! -x "$BUILD_DIR/bench/Buffer_bench" ]; then
   BUILD_DIR="$BUILD_DIR" BUILD_TYPE=Release scripts/build >/dev/null
 fi
@@ -26,24 +24,9 @@ lua_run() { lua5.4 bench/lua/buffer_pack.lua; }
 
 ratios=$(mktemp)
 trap 'rm -f "$ratios"' EXIT
-for pair in $(seq "$PAIRS"); do
-  engine=$(engine_run)
-  peer=$(lua_run)
-  # Values per second engine / Lua = Lua's ns per value / the engine's.
-  join <(sort <<<"$engine") <(sort <<<"$peer") |
-    awk -v pair="$pair" '{ printf "%s %d %.3f %.3f %.3f\n", $1, pair, $2, $3, $3 / $2 }' >>"$ratios"
-done
+lua_pairs rate-from-time >"$ratios"
 
-echo "direction  engine ns/value (median)  Lua ns/value (median)  ratio min / median / max ($PAIRS pairs)"
-for direction in write read; do
-  grep "^$direction " "$ratios" | awk -v r="$direction" '
-    { e[NR] = $3; l[NR] = $4; q[NR] = $5 }
-    function sort(a, n,   i, j, t) {
-      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
-    }
-    function median(a, n) { return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2 }
-    END {
-      n = NR; sort(e, n); sort(l, n); sort(q, n)
-      printf "%-10s %14.2f %24.2f %16.2f / %.2f / %.2f x Lua\n", r, median(e, n), median(l, n), q[1], median(q, n), q[n]
-    }'
+echo "direction        engine ns/value (median)  Lua ns/value (median)  ratio min / median / max ($PAIRS pairs)"
+for key in write read; do
+  lua_summary "$key" <"$ratios"
 done
