@@ -10,6 +10,7 @@
 #include "Code/RValue.h"
 
 #include <cstdint>
+#include <vector>
 
 class IBuffer;
 class KWObjectBase;
@@ -126,9 +127,22 @@ const char* Variable_TargetObjectName(int32_t target);
 bool Variable_GetGlobal(int32_t id, int32_t arrayIndex, RValue* out);
 // Globals in a game save: their count, each global slot, the flag table's
 // size and each flag. Loading a save made with another number of globals
-// raises "Save game format has changed"; damaged data answers false.
+// raises "Save game format has changed"; damaged data answers false and
+// changes nothing.
 void Variable_SaveGlobals(IBuffer* buffer);
 bool Variable_LoadGlobals(IBuffer* buffer);
+// The two halves of a load, for a caller that reads the whole save before it
+// changes anything: the values read into a holder, then put in place.
+struct SavedGlobals {
+    SavedGlobals() = default;
+    SavedGlobals(const SavedGlobals&) = delete;
+    SavedGlobals& operator=(const SavedGlobals&) = delete;
+    ~SavedGlobals();
+    std::vector<RValue> values;
+    std::vector<uint8_t> flags;
+};
+bool Variable_ReadSavedGlobals(IBuffer* buffer, SavedGlobals* saved);
+void Variable_ApplySavedGlobals(SavedGlobals* saved);
 void Variable_SetGlobal(int32_t id, int32_t arrayIndex, RValue* value);
 
 // The scope chain of the script-object runtime, from the global object on.

@@ -123,30 +123,49 @@ void Variable_SaveGlobals(IBuffer* buffer)
     for (int32_t i = 0; i < g_globalFlagCount; ++i) SerialWriteInt32(buffer, g_globalFlags[i] != 0 ? 1 : 0);
 }
 
-bool Variable_LoadGlobals(IBuffer* buffer)
+SavedGlobals::~SavedGlobals()
+{
+    for (RValue& v : values) ValueFree(v);
+}
+
+bool Variable_ReadSavedGlobals(IBuffer* buffer, SavedGlobals* saved)
 {
     int32_t count = 0;
     if (!SerialReadInt32(buffer, &count) || !SerialCountFits(buffer, count, 4)) return false;
     // The raise ends the game unless errors are caught; then loading goes on.
     if (count != Variable_GlobalCount()) Error_Raise("Save game format has changed");
+    saved->values.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
-        RValue value;
+        RValue& value = saved->values.emplace_back();
         ValueMakeUndefined(value);
-        const bool ok = ValueDeserialise(value, buffer);
-        if (g_globalObject != nullptr && (!g_globalObject->HasDenseSlots() || i < g_globalObject->m_slotCount)) {
-            RValue* slot = g_globalObject->GetSlot(i);
-            ValueAssign(*slot, value);
-        }
-        ValueFree(value);
-        if (!ok) return false;
+        if (!ValueDeserialise(value, buffer)) return false;
     }
     int32_t flags = 0;
     if (!SerialReadInt32(buffer, &flags) || !SerialCountFits(buffer, flags, 4)) return false;
-    ResizeGlobalFlags(flags);
-    for (int32_t i = 0; i < flags; ++i) {
-        int32_t flag = 0;
-        if (!SerialReadInt32(buffer, &flag)) return false;
-        g_globalFlags[i] = flag != 0 ? 1 : 0;
+    saved->flags.resize(static_cast<size_t>(flags));
+    for (uint8_t& flag : saved->flags) {
+        int32_t value = 0;
+        if (!SerialReadInt32(buffer, &value)) return false;
+        flag = value != 0 ? 1 : 0;
     }
+    return true;
+}
+
+void Variable_ApplySavedGlobals(SavedGlobals* saved)
+{
+    const int32_t count = static_cast<int32_t>(saved->values.size());
+    for (int32_t i = 0; i < count; ++i) {
+        if (g_globalObject != nullptr && (!g_globalObject->HasDenseSlots() || i < g_globalObject->m_slotCount))
+            ValueAssign(*g_globalObject->GetSlot(i), saved->values[static_cast<size_t>(i)]);
+    }
+    ResizeGlobalFlags(static_cast<int32_t>(saved->flags.size()));
+    for (int32_t i = 0; i < g_globalFlagCount; ++i) g_globalFlags[i] = saved->flags[static_cast<size_t>(i)];
+}
+
+bool Variable_LoadGlobals(IBuffer* buffer)
+{
+    SavedGlobals saved;
+    if (!Variable_ReadSavedGlobals(buffer, &saved)) return false;
+    Variable_ApplySavedGlobals(&saved);
     return true;
 }

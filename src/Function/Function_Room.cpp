@@ -8,7 +8,7 @@
 #include "Platform/MemoryManager.h"
 #include "Platform/Platform_Timing.h"
 #include "Room/Room_Main.h"
-#include "Run/Run_GameLoad_Entry.h"
+#include "Run/Run_GameSave.h"
 #include "Run/Run_Room.h"
 #include "Run/Run_RoomRequest.h"
 #include "Variable/Variable_Services.h"
@@ -138,20 +138,17 @@ void F_GameLoad(RValue&, CInstance*, CInstance*, int, RValue* args)
 
 void F_GameSave(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    const char* fileName = GetArgString(args, 0);
-    if (g_builtinServices.gameSaveToFile) g_builtinServices.gameSaveToFile(fileName);
+    GameSave_ToFile(GetArgString(args, 0));
 }
 
 void F_GameSaveBuffer(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    const int32_t buffer = GetArgInt32(args, 0);
-    if (g_builtinServices.gameSaveToBuffer) g_builtinServices.gameSaveToBuffer(buffer);
+    GameSave_ToBuffer(GetArgInt32(args, 0));
 }
 
 void F_GameLoadBuffer(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    const int32_t buffer = GetArgInt32(args, 0);
-    if (g_builtinServices.gameLoadQueueBuffer) g_builtinServices.gameLoadQueueBuffer(buffer);
+    GameLoad_QueueBuffer(GetArgInt32(args, 0));
 }
 
 void F_TransitionDefine(RValue& result, CInstance*, CInstance*, int, RValue*)

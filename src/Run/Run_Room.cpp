@@ -28,7 +28,7 @@
 #include "Room/Room_Layers.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Event.h"
-#include "Run/Run_GameLoad_Entry.h"
+#include "Run/Run_GameSave.h"
 #include "Run/Run_Instance.h"
 #include "Run/Run_RoomRequest.h"
 #include "Run/Run_Step.h"
@@ -197,6 +197,7 @@ void Game_End()
     LiveRooms.clear();
     Run_SetCurrentRoom(nullptr);
     g_currentRoom.index = -1;
+    GameLoad_ClearQueue();
     if (!Extension_RunFinalFunctions()) return;
     Window_SetCursor(0);
     Audio_StopAll(true);

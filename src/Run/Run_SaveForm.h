@@ -1,5 +1,5 @@
-// Typed writes and reads of the saved forms (game saves): int32, uint32 and
-// float32 items and int32 0/1 flags through a binary buffer. The reader
+// Typed writes and reads of the saved forms (game saves): int32, uint32,
+// float32 and float64 items and int32 0/1 flags through a binary buffer. The reader
 // remembers the first read that ran past the buffer's end.
 #pragma once
 
@@ -13,6 +13,7 @@ public:
     void I32(int32_t v) { Put(BUFFER_S32, static_cast<double>(v)); }
     void U32(uint32_t v) { Put(BUFFER_U32, static_cast<double>(v)); }
     void F32(float v) { Put(BUFFER_F32, static_cast<double>(v)); }
+    void F64(double v) { Put(BUFFER_F64, v); }
     void Flag(bool v) { I32(v ? 1 : 0); }
     void Text(const char* text) { m_buffer->WriteString(text); }
     IBuffer* Buffer() const { return m_buffer; }
@@ -33,6 +34,7 @@ public:
     int32_t I32() { return static_cast<int32_t>(Get(BUFFER_S32)); }
     uint32_t U32() { return static_cast<uint32_t>(Get(BUFFER_U32)); }
     float F32() { return static_cast<float>(Get(BUFFER_F32)); }
+    double F64() { return Get(BUFFER_F64); }
     bool Flag() { return I32() != 0; }
     // A new memory-manager copy of the next text (the caller frees it).
     char* Text()

@@ -23,7 +23,7 @@
 #include "Run/Run_Collision.h"
 #include "Run/Run_Dispatch.h"
 #include "Run/Run_Frame.h"
-#include "Run/Run_GameLoad_Entry.h"
+#include "Run/Run_GameSave.h"
 #include "Run/Run_RoomRequest.h"
 #include "Sprite/Sprite_Main.h"
 #include "Steam/Steam_Entry.h"

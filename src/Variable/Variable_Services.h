@@ -1,9 +1,9 @@
 // What the runner's built-in variables and commands read and write of the
 // modules around them: input, sprites, room layers, drawing values,
-// asynchronous results, platform values, game saves. Each owning module
-// installs its entries; a null entry answers neutrally (nothing held, nothing
-// found, nothing done), so the variables and commands work before every
-// module is in place.
+// asynchronous results, platform values. Each owning module installs its
+// entries; a null entry answers neutrally (nothing held, nothing found,
+// nothing done), so the variables and commands work before every module is
+// in place.
 #pragma once
 
 #include <cstdint>
@@ -56,12 +56,6 @@ struct BuiltinServices {
     // The platform variables os_type, os_device, os_version, os_browser,
     // browser_width and browser_height, registered last; null: each reads 0.
     void (*registerPlatformVariables)();
-
-    // Game saves written now, and a load from a buffer queued for the next
-    // step (loads from files go through GameLoad_QueueFile).
-    bool (*gameSaveToFile)(const char* fileName);
-    bool (*gameSaveToBuffer)(int32_t buffer);
-    void (*gameLoadQueueBuffer)(int32_t buffer);
 
     // The screen as 32-bit pixels (a new block freed with MemoryManager::Free),
     // and the PNG writer; both null: screen saves write nothing.

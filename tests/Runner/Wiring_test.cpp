@@ -160,9 +160,6 @@ const WiringEntry kWiring[] = {
     WAITING(g_builtinServices.iapData, "in-app purchases"),
     BUILT(g_builtinServices.currentDate),
     WAITING(g_builtinServices.registerPlatformVariables, "platform services"),
-    WAITING(g_builtinServices.gameSaveToFile, "game saves"),
-    WAITING(g_builtinServices.gameSaveToBuffer, "game saves"),
-    WAITING(g_builtinServices.gameLoadQueueBuffer, "game saves"),
     BUILT(g_builtinServices.readScreenPixels),
     BUILT(g_builtinServices.writePng),
 

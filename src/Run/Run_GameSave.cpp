@@ -1,0 +1,324 @@
+#include "Run/Run_GameSave.h"
+
+#include "Base/Console.h"
+#include "Buffer/Buffer_Class.h"
+#include "Buffer/Buffer_Manager.h"
+#include "Graphics/Graphics_Views.h"
+#include "IO/IO_SaveArea.h"
+#include "IO/IO_VirtualButtons.h"
+#include "Object/Object_Main.h"
+#include "Option/Option_RunnerState.h"
+#include "Particle/Particle_Main.h"
+#include "Platform/MemoryManager.h"
+#include "Room/Room_Layers.h"
+#include "Room/Room_Main.h"
+#include "Run/Run_Instance.h"
+#include "Run/Run_InstanceMap.h"
+#include "Run/Run_Room.h"
+#include "Run/Run_RoomRequest.h"
+#include "Run/Run_SaveForm.h"
+
+namespace {
+
+constexpr int32_t SAVE_BUFFER_SIZE = 131072;
+
+// The queued load: the buffer to read (-1 when none) and the buffer the queue
+// owns because it made it for a file load (-1 when none). The pending load is
+// kept by index, so a buffer deleted before the step is not read.
+struct GameLoadQueue {
+    int32_t pending = -1;
+    int32_t owned = -1;
+    int32_t lastFormat = 0;
+};
+GameLoadQueue g_gameLoad;
+
+// A whole save read into holders before anything of the game changes.
+struct SavedGame {
+    SavedRunValues run;
+    SavedGlobals globals;
+    SavedRooms rooms;
+};
+
+bool ReadText(SaveReader& r, std::string* out)
+{
+    char* text = r.Text();
+    if (text == nullptr) return false;
+    *out = text;
+    MemoryManager::Free(text);
+    return true;
+}
+
+void ApplyRunValues(const SavedRunValues& s)
+{
+    RunGlobals& g = g_RunGlobals;
+    g.gameId = s.gameId;
+    RoomRequestCode = s.roomRequest;
+    g.transitionKind = s.transitionKind;
+    g.score = s.score;
+    g.showScore = s.showScore;
+    g.showScoreSet = s.showScoreSet;
+    g.scoreCaption.assign(1, s.scoreCaption);
+    g.lives = s.lives;
+    g.showLives = s.showLives;
+    g.livesCaption = s.livesCaption;
+    g.health = s.health;
+    g.showHealth = s.showHealth;
+    g.healthCaption = s.healthCaption;
+    g.cursorSprite = s.cursorSprite;
+    g.stepCount = s.stepCount;
+    g.automaticDraw = s.automaticDraw;
+}
+
+// Enters the instances of the room being played into the instance-id map and
+// their objects' lists (the deactivated ones only into the map).
+void RegisterInstances(RoomObject* room)
+{
+    for (CInstance* i = room->m_active.head; i != nullptr; i = i->m_next) {
+        if (!i->m_deactivated) Object_AddInstance(i->m_object, i);
+        InstanceMap::Insert(i->id, i);
+    }
+    for (CInstance* i = room->m_deactivated.head; i != nullptr; i = i->m_next) InstanceMap::Insert(i->id, i);
+}
+
+// Instances of rooms not being played take no part in collisions.
+void LeaveCollisionLists(RoomObject* room)
+{
+    if (g_instanceHooks.collisionRemoveInstance == nullptr) return;
+    for (InstanceList* list : {&room->m_active, &room->m_deactivated})
+        for (CInstance* i = list->head; i != nullptr; i = i->m_next) g_instanceHooks.collisionRemoveInstance(i);
+}
+
+// Replaces every live room by the saved ones and makes the room of the saved
+// index the one being played.
+void InstallRooms(SavedRooms& saved, int32_t roomIndex)
+{
+    if (RoomObject* old = g_currentRoom.room) {
+        Layer_EndRoom(old);
+        ParticleSystem_UnbindLayerElements();
+        old->DeleteAllActive();
+        old->DeleteAllDeactivated();
+    }
+    Object_ClearAllInstanceLists();
+    InstanceMap::Clear(false);
+    Room_SetLastInstanceId(saved.lastInstanceId);
+    Room_SetLastTileId(saved.lastTileId);
+    // Every old live room goes, also those past the saved count.
+    for (RoomObject* room : LiveRooms) delete room;
+    LiveRooms.assign(saved.rooms.size(), nullptr);
+    for (size_t i = 0; i < saved.rooms.size(); ++i) LiveRooms[i] = saved.rooms[i].release();
+
+    const bool inArray = roomIndex >= 0 && static_cast<size_t>(roomIndex) < LiveRooms.size();
+    RoomObject* room = inArray ? LiveRooms[static_cast<size_t>(roomIndex)] : nullptr;
+    Run_SetCurrentRoom(room);
+    g_currentRoom.index = roomIndex;
+    for (RoomObject* other : LiveRooms)
+        if (other != nullptr && other != room) LeaveCollisionLists(other);
+    if (room == nullptr) return;
+    RegisterInstances(room);
+    Layer_PrepareRoom(room);
+    ParticleSystem_BindLayerElements();
+    Draw_SetBackbufferForRoom();
+    if (g_roomHooks.collisionRebuildIndex) g_roomHooks.collisionRebuildIndex();
+}
+
+bool ReadSave(IBuffer* buffer, SavedGame* saved)
+{
+    if (!GameLoad_ReadGlobals(buffer, &saved->run)) {
+        if (g_gameLoad.lastFormat != GAME_SAVE_FORMAT)
+            g_runnerConsole->Output("WARNING: Game load failed, save format %d is not %d\n", g_gameLoad.lastFormat,
+                                    GAME_SAVE_FORMAT);
+        return false;
+    }
+    return Variable_ReadSavedGlobals(buffer, &saved->globals) && GameLoad_ReadRooms(buffer, &saved->rooms);
+}
+
+void WriteSave(IBuffer* buffer)
+{
+    GameSave_WriteGlobals(buffer);
+    Variable_SaveGlobals(buffer);
+    GameSave_WriteRooms(buffer);
+    VirtualButtons_Save(buffer);
+}
+
+void DeleteOwnedBuffer()
+{
+    if (g_gameLoad.owned >= 0 && Buffer_ByIndex(g_gameLoad.owned) != nullptr) Buffer_Delete(g_gameLoad.owned);
+    g_gameLoad.owned = -1;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Saving
+
+void GameSave_WriteGlobals(IBuffer* buffer)
+{
+    const RunGlobals& g = g_RunGlobals;
+    SaveWriter w(buffer);
+    w.I32(GAME_SAVE_FORMAT);
+    w.I32(g.gameId);
+    w.I32(g_currentRoom.index);
+    w.I32(RoomRequestCode);
+    w.I32(g.transitionKind);
+    w.I32(g.score);
+    w.Flag(g.showScore);
+    w.Flag(g.showScoreSet);
+    w.Text(g.scoreCaption.empty() ? "" : g.scoreCaption.front().c_str());
+    w.I32(g.lives);
+    w.Flag(g.showLives);
+    w.Text(g.livesCaption.c_str());
+    w.F64(g.health);
+    w.Flag(g.showHealth);
+    w.Text(g.healthCaption.c_str());
+    w.I32(g.cursorSprite);
+    w.I32(g.stepCount);
+    w.Flag(g.automaticDraw);
+}
+
+void GameSave_WriteRooms(IBuffer* buffer)
+{
+    SaveWriter w(buffer);
+    w.I32(static_cast<int32_t>(LiveRooms.size()));
+    w.I32(Room_LastInstanceId());
+    w.I32(Room_LastTileId());
+    for (RoomObject* room : LiveRooms) {
+        w.Flag(room != nullptr);
+        if (room != nullptr) room->Serialise(buffer);
+    }
+}
+
+bool GameSave_ToFile(const char* fileName)
+{
+    IBuffer buffer(SAVE_BUFFER_SIZE, BUFFER_GROW, 1);
+    WriteSave(&buffer);
+    return SaveArea_WriteFile(fileName, buffer.m_pData, buffer.m_Position);
+}
+
+bool GameSave_ToBuffer(int32_t bufferIndex)
+{
+    IBuffer* buffer = Buffer_ByIndex(bufferIndex);
+    if (buffer == nullptr) return false;
+    WriteSave(buffer);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+bool GameLoad_ReadGlobals(IBuffer* buffer, SavedRunValues* s)
+{
+    SaveReader r(buffer);
+    g_gameLoad.lastFormat = r.I32();
+    if (r.Failed() || g_gameLoad.lastFormat != GAME_SAVE_FORMAT) return false;
+    s->gameId = r.I32();
+    s->roomIndex = r.I32();
+    s->roomRequest = r.I32();
+    s->transitionKind = r.I32();
+    s->score = r.I32();
+    s->showScore = r.Flag();
+    s->showScoreSet = r.Flag();
+    if (!ReadText(r, &s->scoreCaption)) return false;
+    s->lives = r.I32();
+    s->showLives = r.Flag();
+    if (!ReadText(r, &s->livesCaption)) return false;
+    s->health = r.F64();
+    s->showHealth = r.Flag();
+    if (!ReadText(r, &s->healthCaption)) return false;
+    s->cursorSprite = r.I32();
+    s->stepCount = r.I32();
+    s->automaticDraw = r.Flag();
+    return !r.Failed();
+}
+
+bool GameLoad_ReadRooms(IBuffer* buffer, SavedRooms* saved)
+{
+    SaveReader r(buffer);
+    const int32_t count = r.I32();
+    saved->lastInstanceId = r.I32();
+    saved->lastTileId = r.I32();
+    // Every slot holds at least its present flag.
+    if (r.Failed() || !r.Fits(count, 4)) return false;
+    saved->rooms.resize(static_cast<size_t>(count));
+    for (std::unique_ptr<RoomObject>& slot : saved->rooms) {
+        const bool present = r.Flag();
+        if (r.Failed()) return false;
+        if (!present) continue;
+        slot = std::make_unique<RoomObject>();
+        if (!slot->Deserialise(buffer, false)) return false;
+    }
+    return true;
+}
+
+void GameLoad_QueueFile(const char* fileName)
+{
+    if (fileName == nullptr) {
+        g_runnerConsole->Output("WARNING: Game load failed, null filename passed\n");
+        return;
+    }
+    if (g_gameLoad.owned >= 0) {
+        g_runnerConsole->Output("WARNING: Load game being ignored due to load game already queued\n");
+        return;
+    }
+    const std::string path = SaveArea_FindExisting(fileName);
+    int64_t size = 0;
+    uint8_t* bytes = path.empty() ? nullptr : File_ReadWhole(path, &size);
+    if (bytes == nullptr || size > BUFFER_MAX_SIZE) {
+        MemoryManager::Free(bytes);
+        g_runnerConsole->Output("WARNING: Game load failed, %s not found\n", path.empty() ? fileName : path.c_str());
+        return;
+    }
+    const int32_t index = Buffer_CreateFromData(bytes, static_cast<int32_t>(size), true);
+    if (GameLoad_QueueBuffer(index)) g_gameLoad.owned = index;
+    else Buffer_Delete(index);
+}
+
+bool GameLoad_QueueBuffer(int32_t bufferIndex)
+{
+    if (g_gameLoad.owned >= 0) {
+        g_runnerConsole->Output("WARNING: Load game being ignored due to load game already queued\n");
+        return false;
+    }
+    if (Buffer_ByIndex(bufferIndex) == nullptr) {
+        g_runnerConsole->Output("WARNING: No buffer available for %d\n", bufferIndex);
+        return false;
+    }
+    g_gameLoad.pending = bufferIndex;
+    return true;
+}
+
+bool GameLoad_ApplyPending()
+{
+    if (g_gameLoad.pending < 0) return true;
+    const int32_t index = g_gameLoad.pending;
+    g_gameLoad.pending = -1;
+    IBuffer* buffer = Buffer_ByIndex(index);
+    bool applied = false;
+    if (buffer == nullptr) {
+        g_runnerConsole->Output("WARNING: No buffer available for %d\n", index);
+    } else {
+        SavedGame saved;
+        // The virtual buttons come last and are read whole before they change
+        // anything, so once they are in every other part can be put in place.
+        if (ReadSave(buffer, &saved) && VirtualButtons_LoadSaved(buffer)) {
+            ApplyRunValues(saved.run);
+            Variable_ApplySavedGlobals(&saved.globals);
+            InstallRooms(saved.rooms, saved.run.roomIndex);
+            applied = true;
+        } else if (g_gameLoad.lastFormat == GAME_SAVE_FORMAT) {
+            g_runnerConsole->Output("WARNING: Game load failed, the saved game is damaged or cut short\n");
+        }
+    }
+    DeleteOwnedBuffer();
+    return applied;
+}
+
+void GameLoad_ClearQueue()
+{
+    g_gameLoad.pending = -1;
+    DeleteOwnedBuffer();
+}
+
+int32_t GameLoad_LastFormat()
+{
+    return g_gameLoad.lastFormat;
+}
