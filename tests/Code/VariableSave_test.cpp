@@ -118,6 +118,20 @@ TEST_F(VariableSaves, GlobalsAndTheirFlagsTravelTogether)
     EXPECT_EQ(Variable_GlobalFlag(VARIABLE_ID_SLOT_BASE + 9999), 0);
 }
 
+TEST_F(VariableSaves, GlobalsThatEndEarlyChangeNothing)
+{
+    Variable_InitNameTables(2, 0);
+    g_globalObject = KWObjectBase_Alloc(2, VALUE_UNSET, true);
+    ValueSetReal(*g_globalObject->GetSlot(0), 4);
+    WriteInt(2);
+    Value first = Real(9);
+    ValueSerialise(first.v, &buffer);
+    WriteInt(VALUE_REAL); // the second value ends after its kind word
+    IBuffer cut(buffer.m_pData, buffer.m_Position, BUFFER_FIXED, 1, false);
+    EXPECT_FALSE(Variable_LoadGlobals(&cut));
+    EXPECT_EQ(g_globalObject->GetSlot(0)->val, 4.0);
+}
+
 TEST_F(VariableSaves, LoadingSetsTheFlagsTheSaveHolds)
 {
     WriteInt(0); // no globals

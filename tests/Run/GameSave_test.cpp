@@ -1,0 +1,612 @@
+// Game saves: a game of two rooms (one persistent), several objects, alarms,
+// a path, a timeline, views, backgrounds, tiles, globals holding a data
+// structure's index and instance variables is saved in the middle of a step,
+// played on, and loaded; the loaded state is compared field by field with the
+// state at saving, and the save's bytes are read back by a reader written
+// from the format. Foreign, cut-short and damaged saves leave the game as it
+// runs.
+#include "Buffer/Buffer_Class.h"
+#include "Buffer/Buffer_Manager.h"
+#include "Fixtures/CaptureConsole.h"
+#include "IO/IO_VirtualButtons.h"
+#include "Motion/Motion_Instance.h"
+#include "Path/Path_Class.h"
+#include "Path/Path_Main.h"
+#include "Run/LoopFixture.h"
+#include "Run/Run_GameSave.h"
+#include "Support/Support_DsPool.h"
+
+#include <cstring>
+#include <iomanip>
+#include <sstream>
+
+namespace {
+
+using DataFile::EventSpec;
+
+constexpr int32_t FIRST_ID = 100001;
+constexpr int32_t SHIP = FIRST_ID + 2, ROCK = FIRST_ID + 3, SLEEPER = FIRST_ID + 4;
+enum Code : int32_t { STEP = 0, BEGIN_STEP = 1, END_STEP = 2, MOMENT = 3 };
+enum : int32_t { OBJ_KEEPER = 0, OBJ_SHIP = 1, OBJ_ROCK = 2 };
+
+// The loop game's link record with two globals and two instance variables.
+CompiledCodeLinkRecord* FillWithVariables(CompiledCodeLinkRecord* record)
+{
+    LoopGame::Fill(record);
+    record->globalCount = 2;
+    record->instanceCount = 2;
+    return record;
+}
+
+// Every field a save carries, one per line, so that a difference names itself.
+class StateText {
+public:
+    template <typename T>
+    StateText& operator()(const char* name, const T& value)
+    {
+        m_out << name << '=' << std::setprecision(9) << value << '\n';
+        return *this;
+    }
+    StateText& Value(const char* name, const RValue& v)
+    {
+        if (ValueKind(v) == VALUE_STRING) return (*this)(name, ValueStringText(v));
+        if (ValueKind(v) == VALUE_REAL) return (*this)(name, v.val);
+        return (*this)(name, "kind " + std::to_string(ValueKind(v)));
+    }
+    std::string Text() const { return m_out.str(); }
+
+private:
+    std::ostringstream m_out;
+};
+
+void DescribeInstance(StateText& s, CInstance* i)
+{
+    s("instance", i->id)("object", i->object_index)("deactivated", int(i->m_deactivated))("sprite", i->sprite_index);
+    s("image_index", i->image_index)("image_speed", i->image_speed)("image_xscale", i->image_xscale);
+    s("image_yscale", i->image_yscale)("image_angle", i->image_angle)("image_alpha", i->image_alpha);
+    s("image_blend", i->image_blend)("mask", i->mask_index)("depth", i->depth)("precise", int(i->precise));
+    s("x", i->x)("y", i->y)("xstart", i->xstart)("ystart", i->ystart)("xprevious", i->xprevious);
+    s("yprevious", i->yprevious)("direction", i->direction)("speed", i->speed)("friction", i->friction);
+    s("gravity_direction", i->gravity_direction)("gravity", i->gravity)("hspeed", i->hspeed)("vspeed", i->vspeed);
+    s("bbox", std::to_string(i->bbox_left) + "," + std::to_string(i->bbox_top) + "," +
+                  std::to_string(i->bbox_right) + "," + std::to_string(i->bbox_bottom));
+    s("visible", int(i->visible))("solid", int(i->solid))("persistent", int(i->persistent));
+    for (int32_t a : i->alarm) s("alarm", a);
+    s("destroyed", int(i->m_markedForDeletion))("path", i->path_index)("path_position", i->path_position);
+    s("path_positionprevious", i->path_positionprevious)("path_speed", i->path_speed)("path_scale", i->path_scale);
+    s("path_orientation", i->path_orientation)("path_endaction", i->path_endaction);
+    s("path_start", std::to_string(i->m_pathStartX) + "," + std::to_string(i->m_pathStartY));
+    s("timeline", i->timeline_index)("timeline_previous", i->m_timelinePrevious);
+    s("timeline_position", i->timeline_position)("timeline_speed", i->timeline_speed);
+    s("timeline_running", int(i->timeline_running))("timeline_loop", int(i->timeline_loop));
+    s("outside", int(i->m_outsideRoom));
+    for (int32_t slot = 0; slot < i->m_slotCount; ++slot) s.Value("slot", *i->GetSlot(slot));
+    s("in map", InstanceMap::Find(i->id) == i);
+}
+
+void DescribeRoom(StateText& s, RoomObject* room)
+{
+    s("caption", room->m_caption ? room->m_caption : "(none)")("width", room->m_width)("height", room->m_height);
+    s("speed", room->m_speed)("persistent", int(room->m_persistent))("colour", room->m_colour);
+    s("draw colour", int(room->m_drawBackgroundColour));
+    s("creation code", room->m_creationCodeText ? room->m_creationCodeText : "(none)");
+    for (const RoomBackground* b : room->m_backgrounds) {
+        s("background", b->index)("visible", int(b->visible))("foreground", int(b->foreground))("x", b->x)("y", b->y);
+        s("tiled", int(b->tileHorizontal) * 2 + int(b->tileVertical))("hspeed", b->hspeed)("vspeed", b->vspeed);
+        s("xscale", b->xscale)("yscale", b->yscale)("blend", b->blend)("alpha", b->alpha);
+    }
+    s("views enabled", int(room->m_viewsEnabled));
+    for (const RoomView* v : room->m_views) {
+        s("view visible", int(v->visible))("view", v->xview)("", v->yview)("", v->wview)("", v->hview);
+        s("port", v->xport)("", v->yport)("", v->wport)("", v->hport)("angle", v->angle);
+        s("borders", v->hborder)("", v->vborder)("speeds", v->hspeed)("", v->vspeed)("follows", v->object);
+        s("surface", v->surfaceId);
+    }
+    for (int32_t t = 0; t < room->m_tileCount; ++t) {
+        const RoomTile& tile = room->m_tiles[t];
+        s("tile", tile.id)("x", tile.x)("y", tile.y)("background", tile.background)("left", tile.left);
+        s("top", tile.top)("width", tile.width)("height", tile.height)("depth", tile.depth)("xscale", tile.xscale);
+        s("yscale", tile.yscale)("blend", tile.blend)("alpha", tile.alpha)("visible", int(tile.visible));
+    }
+    for (CInstance* i = room->m_active.head; i != nullptr; i = i->m_next) DescribeInstance(s, i);
+    s("deactivated", room->m_deactivated.count);
+    for (CInstance* i = room->m_deactivated.head; i != nullptr; i = i->m_next) DescribeInstance(s, i);
+}
+
+std::string DescribeGame()
+{
+    StateText s;
+    const RunGlobals& g = g_RunGlobals;
+    s("game id", g.gameId)("room", g_currentRoom.index)("request", RoomRequestCode)("transition", g.transitionKind);
+    s("score", g.score)("show score", g.showScore)("show score set", g.showScoreSet);
+    s("score caption", g.scoreCaption.empty() ? "(none)" : g.scoreCaption.front());
+    s("lives", g.lives)("show lives", g.showLives)("lives caption", g.livesCaption);
+    s("health", g.health)("show health", g.showHealth)("health caption", g.healthCaption);
+    s("cursor", g.cursorSprite)("steps", g.stepCount)("automatic draw", g.automaticDraw);
+    for (int32_t i = 0; i < Variable_GlobalCount(); ++i) s.Value("global", *g_globalObject->GetSlot(i));
+    s("last instance id", Room_LastInstanceId())("last tile id", Room_LastTileId());
+    s("map count", InstanceMap::Count());
+    for (int32_t o = 0; o < Object_Count(); ++o) s("object instances", Object_Get(o)->m_instances.Count());
+    s("live rooms", LiveRooms.size());
+    for (RoomObject* room : LiveRooms) {
+        s("slot", room == nullptr ? "empty" : room == g_currentRoom.room ? "current" : "kept");
+        if (room != nullptr) DescribeRoom(s, room);
+    }
+    return s.Text();
+}
+
+// Reads a save as the format lays it out, from raw little-endian bytes.
+class SaveBytes {
+public:
+    SaveBytes(const uint8_t* bytes, size_t size) : m_bytes(bytes), m_size(size) {}
+    int32_t S32() { return Take<int32_t>(); }
+    uint32_t U32() { return Take<uint32_t>(); }
+    float F32() { return Take<float>(); }
+    double F64() { return Take<double>(); }
+    int16_t S16() { return Take<int16_t>(); }
+    std::string Text()
+    {
+        const void* end = m_at < m_size ? std::memchr(m_bytes + m_at, 0, m_size - m_at) : nullptr;
+        if (end == nullptr) {
+            m_failed = true;
+            return "";
+        }
+        std::string text(reinterpret_cast<const char*>(m_bytes) + m_at);
+        m_at += text.size() + 1;
+        return text;
+    }
+    // A value in its binary form: the kind word, then a double, a text or rows.
+    std::string Value()
+    {
+        const int32_t kind = S32();
+        if (kind == VALUE_REAL) {
+            std::ostringstream o;
+            o << F64();
+            return o.str();
+        }
+        if (kind == VALUE_STRING) return "\"" + Text() + "\"";
+        return "kind " + std::to_string(kind);
+    }
+    void Skip(size_t bytes) { m_at += bytes; }
+    size_t At() const { return m_at; }
+    bool Failed() const { return m_failed || m_at > m_size; }
+
+private:
+    template <typename T>
+    T Take()
+    {
+        T v{};
+        if (m_at + sizeof(T) > m_size) m_failed = true;
+        else std::memcpy(&v, m_bytes + m_at, sizeof(T));
+        m_at += sizeof(T);
+        return v;
+    }
+    const uint8_t* m_bytes;
+    size_t m_size;
+    size_t m_at = 0;
+    bool m_failed = false;
+};
+
+// Where the counts that the damage cases change lie in a save of the
+// two-room game, found by walking it as the format lays it out.
+struct CountOffsets {
+    size_t globals = 0, rooms = 0, tiles = 0, active = 0, slots = 0;
+};
+
+CountOffsets FindCounts(const std::vector<uint8_t>& bytes)
+{
+    CountOffsets at;
+    SaveBytes r(bytes.data(), bytes.size());
+    r.Skip(8 * 4);
+    r.Text();
+    r.Skip(2 * 4);
+    r.Text();
+    r.Skip(8 + 4);
+    r.Text();
+    r.Skip(3 * 4);
+    at.globals = r.At();
+    const int32_t globals = r.S32();
+    for (int32_t g = 0; g < globals; ++g) r.Value();
+    r.Skip(4 * size_t(r.S32()));
+    at.rooms = r.At();
+    const int32_t rooms = r.S32();
+    r.Skip(2 * 4);
+    for (int32_t slot = 0; slot < rooms; ++slot) {
+        if (r.S32() == 0) continue;
+        r.Text();
+        r.Skip(6 * 4);
+        r.Text();
+        r.Skip((8 * 13 + 1 + 8 * 16) * 4);
+        at.tiles = r.At();
+        r.Skip(size_t(r.S32()) * 14 * 4);
+        for (bool active : {true, false}) {
+            if (active) at.active = r.At();
+            const int32_t count = r.S32();
+            for (int32_t n = 0; n < count; ++n) {
+                r.Skip(63 * 4);
+                if (active && n == 0) at.slots = r.At();
+                const int32_t slots = r.S32();
+                for (int32_t v = 0; v < slots; ++v) r.Value();
+            }
+        }
+    }
+    EXPECT_FALSE(r.Failed());
+    return at;
+}
+
+class GameSaves : public LoopFixture {
+protected:
+    void SetUp() override
+    {
+        LoopFixture::SetUp();
+        LinkRecord_Load(FillWithVariables);
+        Variable_InitNameTables(2, 2);
+        GlobalObject_Make(2, 2);
+        Path_ResetTable();
+        VirtualButtons_Create();
+    }
+
+    void TearDown() override
+    {
+        GameLoad_ClearQueue();
+        Buffer_FreeAll();
+        VirtualButtons_Free();
+        Path_FreeAll();
+        Ds_Shutdown();
+        LoopFixture::TearDown();
+        GlobalObject_Free();
+    }
+
+    // Room 0 is persistent and holds two keepers; room 1 has the ship, a rock,
+    // a sleeping rock, views, a scrolling background and two tiles. Play goes
+    // through room 0 into room 1.
+    void StartTwoRooms()
+    {
+        DataFile::RoomSpec lobby = RoomWith({{10, 10, OBJ_KEEPER, FIRST_ID}, {20, 10, OBJ_KEEPER, FIRST_ID + 1}}, "room_lobby");
+        lobby.persistent = true;
+        DataFile::RoomSpec shaft = RoomWith({{100, 50, OBJ_SHIP, SHIP}, {64, 200, OBJ_ROCK, ROCK}, {96, 200, OBJ_ROCK, SLEEPER}},
+                                            "room_shaft");
+        shaft.caption = "The shaft";
+        shaft.height = 6400;
+        shaft.flags = 1; // views enabled
+        shaft.views = {DataFile::RoomViewSpec{}};
+        shaft.views[0].visible = true;
+        shaft.views[0].yview = 320;
+        shaft.views[0].object = OBJ_SHIP;
+        DataFile::RoomBackgroundSpec sky;
+        sky.visible = true;
+        sky.index = 0;
+        sky.hspeed = 2;
+        shaft.backgrounds = {sky};
+        shaft.tiles = {{0, 0, 0, 0, 0, 16, 16, 5, 10000001}, {16, 0, 0, 16, 0, 16, 16, 5, 10000002}};
+        DataFile::Writer w = Game({0, 1});
+        DataFile::Objt(w, {Object("obj_keeper", {}), Object("obj_ship", {{3, 0, STEP}, {3, 1, BEGIN_STEP}, {3, 2, END_STEP}}, -5),
+                           Object("obj_rock", {}, 10)});
+        DataFile::Room(w, {lobby, shaft});
+        DataFile::Tmln(w, {{true, "tl_drill", {{3, MOMENT}}}});
+        w.Strg();
+        ASSERT_TRUE(Load(w));
+        Run_Start();
+        RoomRequestCode = 1;
+        Run_Frame();
+        ASSERT_EQ(g_currentRoom.index, 1);
+
+        CInstance* ship = InstanceMap::Find(SHIP);
+        ship->alarm[0] = 12;
+        ship->hspeed = 1.5f;
+        ValueSetReal(*ship->GetSlot(0), 7.5);
+        ValueSetString(*ship->GetSlot(1), "drill");
+        const int32_t path = Path_Add();
+        Path_Get(path)->AddPoint(0, 0, 100);
+        Path_Get(path)->AddPoint(0, 400, 100);
+        InstanceMotion_StartPath(ship, path, 2, 1, 0, true, 1);
+        ship->timeline_index = 0;
+        ship->timeline_running = 1;
+        InstanceMap::Find(SLEEPER)->m_deactivated = 1;
+        g_currentRoom.room->ApplyActivation();
+        RunGlobals& g = g_RunGlobals;
+        g.score = 120;
+        g.lives = 3;
+        g.health = 55.5;
+        g.showLives = true;
+        g.scoreCaption.assign(1, "Depth:");
+        g.livesCaption = "Ships:";
+        g.gameId = 77;
+        m_map = CreateDsMap({{"depth", 12, nullptr}});
+        ValueSetReal(*g_globalObject->GetSlot(0), m_map);
+        ValueSetString(*g_globalObject->GetSlot(1), "kept");
+        Run_Frame();
+    }
+
+    // Saves into a buffer from inside the ship's next step event.
+    void SaveDuringTheNextStep()
+    {
+        m_buffer = Buffer_Create(1024, BUFFER_GROW, 1);
+        LoopGame::actions[STEP] = [this](CInstance*, CInstance*) {
+            ASSERT_TRUE(GameSave_ToBuffer(m_buffer));
+            m_atSave = DescribeGame();
+            m_stepsAtSave = g_RunGlobals.stepCount;
+            m_skyAtSave = g_currentRoom.room->m_backgrounds[0]->x;
+            LoopGame::actions[STEP] = nullptr;
+        };
+        Run_Frame();
+        ASSERT_FALSE(m_atSave.empty());
+    }
+
+    // Plays on: moves, scores, destroys the rock, makes an instance, changes
+    // a global, and goes to the persistent room.
+    static void PlayOn()
+    {
+        for (int frame = 0; frame < 4; ++frame) Run_Frame();
+        g_RunGlobals.score = 9;
+        g_RunGlobals.scoreCaption.assign(1, "Lost:");
+        InstanceMap::Find(ROCK)->m_markedForDeletion = 1;
+        g_currentRoom.room->AddInstance(5, 5, OBJ_ROCK);
+        ValueSetString(*g_globalObject->GetSlot(1), "changed");
+        Run_Frame();
+        RoomRequestCode = 0;
+        Run_Frame();
+    }
+
+    std::vector<uint8_t> SavedBytes() const
+    {
+        IBuffer* b = Buffer_ByIndex(m_buffer);
+        return {b->m_pData, b->m_pData + b->GetUsedSize()};
+    }
+
+    // Puts the bytes in a new buffer and queues it.
+    static int32_t QueueBytes(const std::vector<uint8_t>& bytes)
+    {
+        const int32_t index = Buffer_Create(int32_t(bytes.size()), BUFFER_FIXED, 1);
+        std::memcpy(Buffer_ByIndex(index)->m_pData, bytes.data(), bytes.size());
+        EXPECT_TRUE(GameLoad_QueueBuffer(index));
+        return index;
+    }
+
+    int32_t m_buffer = -1;
+    int32_t m_map = -1;
+    std::string m_atSave;
+    int32_t m_stepsAtSave = 0;
+    float m_skyAtSave = 0;
+};
+
+TEST_F(GameSaves, ALoadBringsBackEveryFieldAsItWasAtSaving)
+{
+    StartTwoRooms();
+    SaveDuringTheNextStep();
+    PlayOn();
+    ASSERT_EQ(g_currentRoom.index, 0);
+    const std::string playedOn = DescribeGame();
+    ASSERT_NE(playedOn, m_atSave);
+
+    Buffer_ByIndex(m_buffer)->Seek(0, 0);
+    ASSERT_TRUE(GameLoad_QueueBuffer(m_buffer));
+    EXPECT_EQ(DescribeGame(), playedOn) << "queued, not applied";
+    ASSERT_TRUE(GameLoad_ApplyPending());
+    EXPECT_EQ(DescribeGame(), m_atSave);
+
+    // The persistent room came back with its instances out of the id map, the
+    // data structure named by the global is the running one, and the loaded
+    // instances are the ones their objects list.
+    EXPECT_EQ(InstanceMap::Find(FIRST_ID), nullptr);
+    EXPECT_NE(LiveRooms[0], nullptr);
+    EXPECT_EQ(LiveRooms[0]->m_active.count, 2);
+    EXPECT_NE(DsMap_Get(int32_t(g_globalObject->GetSlot(0)->val)), nullptr);
+    EXPECT_EQ(Object_Get(OBJ_SHIP)->m_instances.Count(), 1);
+    EXPECT_EQ(Object_Get(OBJ_KEEPER)->m_instances.Count(), 0);
+    EXPECT_EQ(g_currentRoom.room, LiveRooms[1]);
+
+    // Play goes on in the loaded game: the ship's alarm and path move again.
+    const float pathAt = InstanceMap::Find(SHIP)->path_position;
+    Run_Frame();
+    EXPECT_GT(InstanceMap::Find(SHIP)->path_position, pathAt);
+}
+
+TEST_F(GameSaves, TheLoadHappensAtTheStartOfTheStepAfterTheCall)
+{
+    StartTwoRooms();
+    SaveDuringTheNextStep();
+    g_RunGlobals.score = 5;
+    std::vector<int32_t> seen;
+    Buffer_ByIndex(m_buffer)->Seek(0, 0);
+    LoopGame::actions[STEP] = [&](CInstance*, CInstance*) {
+        EXPECT_TRUE(GameLoad_QueueBuffer(m_buffer));
+        LoopGame::actions[STEP] = nullptr;
+    };
+    LoopGame::actions[END_STEP] = [&](CInstance*, CInstance*) { seen.push_back(g_RunGlobals.score); };
+    LoopGame::actions[BEGIN_STEP] = [&](CInstance*, CInstance*) { seen.push_back(g_RunGlobals.score); };
+    Run_Frame();
+    Run_Frame();
+    EXPECT_EQ(seen, (std::vector<int32_t>{5, 5, 120, 120}));
+}
+
+TEST_F(GameSaves, TheSavedBytesFollowTheFormat)
+{
+    StartTwoRooms();
+    SaveDuringTheNextStep();
+    const std::vector<uint8_t> bytes = SavedBytes();
+    SaveBytes r(bytes.data(), bytes.size());
+    EXPECT_EQ(r.S32(), GAME_SAVE_FORMAT);
+    EXPECT_EQ(r.S32(), 77);  // game id
+    EXPECT_EQ(r.S32(), 1);   // room
+    EXPECT_EQ(r.S32(), -1);  // no room request
+    EXPECT_EQ(r.S32(), 0);   // transition
+    EXPECT_EQ(r.S32(), 120); // score
+    EXPECT_EQ(r.S32(), 1);   // show score
+    EXPECT_EQ(r.S32(), 0);   // show score set
+    EXPECT_EQ(r.Text(), "Depth:");
+    EXPECT_EQ(r.S32(), 3);
+    EXPECT_EQ(r.S32(), 1);
+    EXPECT_EQ(r.Text(), "Ships:");
+    EXPECT_EQ(r.F64(), 55.5);
+    EXPECT_EQ(r.S32(), 0);
+    EXPECT_EQ(r.Text(), g_RunGlobals.healthCaption);
+    EXPECT_EQ(r.S32(), -1); // cursor
+    EXPECT_EQ(r.S32(), m_stepsAtSave);
+    EXPECT_EQ(r.S32(), 1); // automatic drawing
+
+    EXPECT_EQ(r.S32(), 2);
+    EXPECT_EQ(r.Value(), std::to_string(m_map));
+    EXPECT_EQ(r.Value(), "\"kept\"");
+    const int32_t flags = r.S32();
+    r.Skip(size_t(flags) * 4);
+
+    EXPECT_EQ(r.S32(), 2); // live rooms
+    EXPECT_EQ(r.S32(), Room_LastInstanceId());
+    EXPECT_EQ(r.S32(), Room_LastTileId());
+    for (int32_t slot = 0; slot < 2; ++slot) {
+        ASSERT_EQ(r.S32(), 1) << "slot " << slot << " holds a room";
+        EXPECT_EQ(r.Text(), slot == 0 ? "" : "The shaft");
+        EXPECT_EQ(r.S32(), 640);
+        EXPECT_EQ(r.S32(), slot == 0 ? 480 : 6400);
+        EXPECT_EQ(r.S32(), 30);
+        EXPECT_EQ(r.S32(), slot == 0 ? 1 : 0); // persistent
+        r.Skip(4 * 2);                         // colour, draw colour
+        EXPECT_EQ(r.Text(), "");               // creation code text
+        // Background slot 0: visible, not foreground, background 0, x moved on
+        // by its speed once a step, tiled, speed 2.
+        if (slot == 1) {
+            EXPECT_EQ(r.S32(), 1);
+            EXPECT_EQ(r.S32(), 0);
+            EXPECT_EQ(r.S32(), 0);
+            EXPECT_EQ(r.F32(), m_skyAtSave);
+            r.Skip(4 * 3);
+            EXPECT_EQ(r.F32(), 2.0f);
+            r.Skip(4 * 5);
+        } else {
+            r.Skip(13 * 4);
+        }
+        r.Skip(7 * 13 * 4);
+        EXPECT_EQ(r.S32(), slot); // views enabled in the shaft
+        if (slot == 1) {
+            EXPECT_EQ(r.S32(), 1);                                   // visible
+            EXPECT_EQ(r.S32(), int32_t(LiveRooms[1]->m_views[0]->xview));
+            EXPECT_EQ(r.S32(), int32_t(LiveRooms[1]->m_views[0]->yview));
+            r.Skip(12 * 4);
+            EXPECT_EQ(r.S32(), -1); // no surface
+        } else {
+            r.Skip(16 * 4);
+        }
+        r.Skip(7 * 16 * 4);
+        const int32_t tiles = r.S32();
+        EXPECT_EQ(tiles, slot == 0 ? 0 : 2);
+        for (int32_t t = 0; t < tiles; ++t) {
+            r.Skip(8 * 4);
+            EXPECT_EQ(r.S32(), 10000001 + t);
+            r.Skip(5 * 4);
+        }
+        for (bool deactivated : {false, true}) {
+            const int32_t count = r.S32();
+            EXPECT_EQ(count, slot == 0 ? (deactivated ? 0 : 2) : (deactivated ? 1 : 2));
+            for (int32_t n = 0; n < count; ++n) {
+                const int32_t id = r.S32();
+                EXPECT_EQ(r.S32(), deactivated ? 1 : 0);
+                EXPECT_EQ(r.S32(), InstanceMap::Find(id) != nullptr ? InstanceMap::Find(id)->object_index : OBJ_KEEPER);
+                r.Skip(60 * 4);
+                EXPECT_EQ(r.S32(), 2) << "instance " << id << " slot count";
+                const std::string first = r.Value(), second = r.Value();
+                if (id == SHIP) EXPECT_EQ(first + second, "7.5\"drill\"");
+            }
+        }
+    }
+    EXPECT_EQ(r.S32(), GAME_SAVE_FORMAT) << "the virtual buttons";
+    const int32_t buttons = r.S32();
+    EXPECT_EQ(buttons, VirtualButtons_Count());
+    for (int32_t b = 0; b < buttons; ++b) {
+        EXPECT_EQ(r.S16(), 0) << "button " << b << " flags: free";
+        r.S16();
+        r.Skip(10 * 4);
+    }
+    EXPECT_FALSE(r.Failed());
+    EXPECT_EQ(r.At(), bytes.size());
+}
+
+// Saves that must not be loaded: each gives its message and changes nothing.
+TEST_F(GameSaves, ForeignCutShortAndDamagedSavesLeaveTheGameAsItRuns)
+{
+    StartTwoRooms();
+    SaveDuringTheNextStep();
+    const std::vector<uint8_t> saved = SavedBytes();
+    const CountOffsets at = FindCounts(saved);
+    auto poke = [&](size_t offset, int32_t value) {
+        std::vector<uint8_t> bytes = saved;
+        std::memcpy(bytes.data() + offset, &value, 4);
+        return bytes;
+    };
+    auto cut = [&](size_t size) { return std::vector<uint8_t>(saved.begin(), saved.begin() + long(size)); };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* message;
+    };
+    const char* damaged = "WARNING: Game load failed, the saved game is damaged or cut short\n";
+    const int32_t huge = 1 << 27;
+    const std::vector<Case> cases = {
+        {"an older format", poke(0, 850), "WARNING: Game load failed, save format 850 is not 851\n"},
+        {"cut inside the header", cut(10), damaged},
+        {"cut inside the rooms", cut(saved.size() / 2), damaged},
+        {"cut before the virtual buttons", cut(saved.size() - 4), damaged},
+        {"a global count past the end", poke(at.globals, huge), damaged},
+        {"a room count past the end", poke(at.rooms, huge), damaged},
+        {"a negative room count", poke(at.rooms, -3), damaged},
+        {"a tile count past the end", poke(at.tiles, huge), damaged},
+        {"an instance count past the end", poke(at.active, huge), damaged},
+        {"a slot count past the end", poke(at.slots, huge), damaged},
+    };
+    PlayOn();
+    const std::string running = DescribeGame();
+    for (const Case& c : cases) {
+        CaptureConsole console;
+        tagIConsole* was = g_runnerConsole;
+        g_runnerConsole = &console;
+        QueueBytes(c.bytes);
+        EXPECT_FALSE(GameLoad_ApplyPending()) << c.what;
+        g_runnerConsole = was;
+        EXPECT_NE(console.text.find(c.message), std::string::npos) << c.what << ": " << console.text;
+        EXPECT_EQ(DescribeGame(), running) << c.what;
+    }
+    // The same save whole still loads.
+    QueueBytes(saved);
+    EXPECT_TRUE(GameLoad_ApplyPending());
+    EXPECT_EQ(DescribeGame(), m_atSave);
+}
+
+TEST_F(GameSaves, QueueWarningsAndFileLoads)
+{
+    StartTwoRooms();
+    CaptureConsole console;
+    tagIConsole* was = g_runnerConsole;
+    g_runnerConsole = &console;
+    GameLoad_QueueFile(nullptr);
+    EXPECT_FALSE(GameLoad_QueueBuffer(42));
+    GameLoad_QueueFile("no_such_save.dat");
+    g_runnerConsole = was;
+    EXPECT_NE(console.text.find("WARNING: Game load failed, null filename passed\n"), std::string::npos);
+    EXPECT_NE(console.text.find("WARNING: No buffer available for 42\n"), std::string::npos);
+    EXPECT_NE(console.text.find("not found\n"), std::string::npos) << console.text;
+    EXPECT_TRUE(GameLoad_ApplyPending()) << "nothing queued";
+
+    // A buffer deleted after it was queued is not read.
+    const int32_t index = Buffer_Create(16, BUFFER_GROW, 1);
+    ASSERT_TRUE(GameLoad_QueueBuffer(index));
+    Buffer_Delete(index);
+    EXPECT_FALSE(GameLoad_ApplyPending());
+}
+
+TEST_F(GameSaves, ASaveAtABufferPositionLoadsFromThatPosition)
+{
+    StartTwoRooms();
+    const int32_t index = Buffer_Create(64, BUFFER_GROW, 1);
+    IBuffer* buffer = Buffer_ByIndex(index);
+    buffer->Seek(0, 24);
+    ASSERT_TRUE(GameSave_ToBuffer(index));
+    EXPECT_FALSE(GameSave_ToBuffer(index + 1));
+    const std::string atSave = DescribeGame();
+    g_RunGlobals.score = 1;
+    buffer->Seek(0, 24);
+    ASSERT_TRUE(GameLoad_QueueBuffer(index));
+    ASSERT_TRUE(GameLoad_ApplyPending());
+    EXPECT_EQ(DescribeGame(), atSave);
+}
+
+} // namespace
