@@ -8,6 +8,7 @@
 #include "Graphics_API/Graphics_Primitives.h"
 #include "Run/Run_Instance.h"
 #include "Option/Option_Header.h"
+#include "Skeleton/Skeleton_Resource.h"
 #include "Sprite/Sprite_Main.h"
 
 #include <cmath>
@@ -164,9 +165,11 @@ LW_GRAPHICS_ROUTINE(F_DrawSelf)
         ReportMissingSprite();
         return;
     }
+    Draw_CurrentInstance = self;
     SpriteDraw(Sprite_ByIndex(self->sprite_index), static_cast<int32_t>(std::floor(self->image_index)), self->x,
                self->y, self->image_xscale, self->image_yscale, self->image_angle, self->image_blend,
                self->image_alpha);
+    Draw_CurrentInstance = nullptr;
 }
 
 void Draw_SpriteExt(CInstance* self, int32_t sprite, int32_t subimage, float x, float y, float xscale, float yscale,

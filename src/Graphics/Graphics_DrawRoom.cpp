@@ -18,6 +18,7 @@
 #include "Room/Room_Layers.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Dispatch.h"
+#include "Skeleton/Skeleton_Resource.h"
 #include "Sprite/Sprite_Main.h"
 #include "Support/Support_ChunkRegistry.h"
 #include "Variable/Variable_Services.h"
@@ -440,6 +441,7 @@ void Draw_Instance(CInstance* instance)
     }
     CSprite* sprite = Sprite_ByIndex(instance->sprite_index);
     if (sprite == nullptr) return;
+    Draw_CurrentInstance = instance;
     if (instance->image_xscale == 1.0f && instance->image_yscale == 1.0f && instance->image_angle == 0.0f &&
         instance->image_blend == 0xFFFFFF && instance->image_alpha == 1.0f)
         SpriteDrawSimple(sprite, static_cast<int32_t>(std::floor(instance->image_index)), instance->x, instance->y);
@@ -447,6 +449,7 @@ void Draw_Instance(CInstance* instance)
         SpriteDraw(sprite, static_cast<int32_t>(instance->image_index), instance->x, instance->y,
                    instance->image_xscale, instance->image_yscale, instance->image_angle, instance->image_blend,
                    instance->image_alpha);
+    Draw_CurrentInstance = nullptr;
 }
 
 // ---------------------------------------------------------------------------

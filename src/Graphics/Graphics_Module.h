@@ -1,7 +1,7 @@
 // Registration of the drawing modules with the runner: the sprite and
-// background chunk readers and table resets, the cameras' room and mouse
-// mapping hooks, the room drawing's hooks, and the drawing's services to the
-// built-ins and the virtual buttons.
+// background chunk readers and table resets, the instances' skeleton
+// services, the cameras' room and mouse mapping hooks, the room drawing's
+// hooks, and the drawing's services to the built-ins and the virtual buttons.
 #pragma once
 
 void Drawing_RegisterModule();

@@ -105,7 +105,7 @@ void CSprite::FreeBitmaps()
 
 void CSprite::Reset()
 {
-    m_skeleton = nullptr;
+    FreeSkeleton();
     FreeVectorData();
     FreeOwnEntries();
     FreeBitmaps();
@@ -177,15 +177,10 @@ bool CSprite::LoadRecord(uint32_t record, uint32_t chunkStart, uint32_t chunkEnd
         }
         return true;
     }
+    if (m_type == SPRITE_SKELETON) return LoadSkeletonData(at, chunkEnd);
     if (m_type != SPRITE_BITMAP) {
-        // Skeleton data is not read by this build: such a sprite keeps its
-        // size and origin but has no frames.
-        if (m_type != SPRITE_SKELETON) {
-            DataFile_Damaged("a sprite record has the unknown type %d", m_type);
-            return false;
-        }
-        m_numFrames = 0;
-        return true;
+        DataFile_Damaged("a sprite record has the unknown type %d", m_type);
+        return false;
     }
     if (!LoadFrameData(at, chunkEnd)) return false;
     ComputeRadius();

@@ -9,6 +9,7 @@
 
 class CBitmap32;
 class IBitmapLoader;
+class SkeletonResource;
 class TBitmap;
 struct TexturePageEntry;
 struct VectorData;
@@ -159,7 +160,7 @@ public:
     std::vector<CBitmap32*> m_bitmaps;          // own frame images, owned
     std::vector<int32_t> m_textures;            // own texture slot per own frame, -1 none
     std::vector<TexturePageEntry*> m_entries;   // one per frame (own ones owned when m_entriesOwned)
-    void* m_skeleton = nullptr;
+    SkeletonResource* m_skeleton = nullptr; // skeleton sprites, owned
     const char* m_name = nullptr; // the table's copy
     int32_t m_index = 0;
     int32_t m_fileMaskCount = 0;
@@ -174,6 +175,12 @@ private:
     void FreeOwnEntries();
     void FreeBitmaps();
     bool LoadFrameData(uint32_t at, uint32_t chunkEnd);
+    // The skeleton part of a record: one word, five lengths and sizes, then
+    // the texts and the page image, all inside the chunk.
+    bool LoadSkeletonData(uint32_t at, uint32_t chunkEnd);
+    // A ".json" file (and its ".atlas" beside it); false leaves no skeleton.
+    bool LoadSkeletonFile(const char* path);
+    void FreeSkeleton();
     // The loader's first image cut into frames side by side; false when the
     // loader has no image.
     bool LoadStrip(IBitmapLoader* loader, bool transparent, bool smooth, int32_t frames, bool keepAlpha);

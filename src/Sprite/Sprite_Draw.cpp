@@ -9,6 +9,7 @@
 #include "Graphics_API/Graphics_Transform.h"
 #include "Option/Option_Header.h"
 #include "Run/Run_Dispatch.h"
+#include "Skeleton/Skeleton_Resource.h"
 #include "Sprite/Sprite_Class.h"
 
 #include <algorithm>
@@ -67,7 +68,11 @@ void SpriteDraw(CSprite* sprite, int32_t frame, float x, float y, float xscale, 
         sprite->DrawVector(frame, ox, oy, x, y, xscale, yscale, angle, colour, alpha);
         return;
     }
-    if (sprite->m_type != SPRITE_BITMAP) return; // skeleton frames are not drawn by this build
+    if (sprite->m_type == SPRITE_SKELETON) {
+        if (sprite->m_skeleton != nullptr) sprite->m_skeleton->DrawSprite(frame, x, y, xscale, yscale, angle, colour, alpha);
+        return;
+    }
+    if (sprite->m_type != SPRITE_BITMAP) return;
     const float radians = angle * kDegreesToRadians;
     sprite->DrawFrame(
         frame,
@@ -88,6 +93,10 @@ void SpriteDrawSimple(CSprite* sprite, int32_t frame, float x, float y)
     if (sprite->m_type == SPRITE_VECTOR) {
         sprite->DrawVector(frame, float(sprite->m_xOrigin), float(sprite->m_yOrigin), x, y, 1, 1, 0, 0xFFFFFF,
                            g_drawState.alpha);
+        return;
+    }
+    if (sprite->m_type == SPRITE_SKELETON) {
+        if (sprite->m_skeleton != nullptr) sprite->m_skeleton->DrawSprite(frame, x, y, 1, 1, 0, 0xFFFFFF, 1);
         return;
     }
     if (sprite->m_type != SPRITE_BITMAP) return;

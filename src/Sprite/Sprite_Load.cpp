@@ -12,7 +12,9 @@
 #include "Sprite/Sprite_Class.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <strings.h>
 
 namespace {
 
@@ -53,6 +55,13 @@ void Decode(Decoded& d, ImageKind kind, const uint8_t* bytes, uint32_t size)
 bool CSprite::LoadFromFile(const char* path, int32_t frames, bool precise, bool transparent, bool smooth, bool,
                            int32_t xorigin, int32_t yorigin, bool keepAlpha)
 {
+    // A ".json" name is a skeleton; one that does not load is tried as an image.
+    const size_t length = std::strlen(path);
+    if (length > 4 && strcasecmp(path + length - 5, ".json") == 0 && LoadSkeletonFile(path)) {
+        m_xOrigin = xorigin;
+        m_yOrigin = yorigin;
+        return true;
+    }
     int64_t size = 0;
     uint8_t* bytes = File_ReadWhole(path, &size);
     if (bytes == nullptr) return false;

@@ -1,5 +1,7 @@
 #include "DataFile/DataFileWriter_Sprites.h"
 
+#include "Skeleton/Skeleton_Scramble.h"
+
 namespace DataFile {
 
 namespace {
@@ -18,6 +20,19 @@ void PackedMask(ChunkBuilder& c, const std::vector<uint8_t>& mask, int32_t width
             c.U8(byte);
         }
     }
+}
+
+// One word, the lengths and the page size, then the scrambled texts and the
+// page image.
+void SkeletonData(ChunkBuilder& c, const SpriteSpec& s)
+{
+    std::string json = s.skeletonJson, atlas = s.skeletonAtlas;
+    Skeleton_Scramble(reinterpret_cast<uint8_t*>(json.data()), json.size());
+    Skeleton_Scramble(reinterpret_cast<uint8_t*>(atlas.data()), atlas.size());
+    c.U32(0).U32(uint32_t(json.size())).U32(uint32_t(atlas.size())).U32(uint32_t(s.skeletonPage.size()));
+    c.I32(s.skeletonPageWidth).I32(s.skeletonPageHeight);
+    c.Bytes(json.data(), json.size()).Bytes(atlas.data(), atlas.size());
+    c.Bytes(s.skeletonPage.data(), s.skeletonPage.size());
 }
 
 } // namespace
@@ -42,6 +57,10 @@ void Sprt(Writer& writer, const std::vector<SpriteSpec>& sprites, uint32_t major
             if (major >= 2) c.F32(s.playbackSpeed);
             if (s.type == 1) {
                 c.U32(0).Bytes(s.vectorStream.data(), s.vectorStream.size());
+                continue;
+            }
+            if (s.type == 2) {
+                SkeletonData(c, s);
                 continue;
             }
             if (major >= 2) c.I32(static_cast<int32_t>(s.frames.size()));

@@ -36,6 +36,11 @@ struct SpriteSpec {
     // Type 1: the vector stream (DataFileWriter_Vector.h) after one word, in
     // place of the frames and masks.
     std::vector<uint8_t> vectorStream;
+    // Type 2: the skeleton's JSON and atlas texts (written scrambled) and its
+    // atlas page's PNG with the page size, after one word.
+    std::string skeletonJson, skeletonAtlas;
+    std::vector<uint8_t> skeletonPage;
+    int32_t skeletonPageWidth = 0, skeletonPageHeight = 0;
 };
 void Sprt(Writer& writer, const std::vector<SpriteSpec>& sprites, uint32_t major = 1);
 
