@@ -133,15 +133,15 @@ LW_GRAPHICS_ROUTINE(F_SkeletonSkinGet)
     if (SkeletonAnimation* s = SelfSkeleton(self)) ResultText(result, s->SkinName());
 }
 
-// The attachment is a name, or a sprite index whose sprite's name is used
-// (an index naming no sprite clears the slot).
+// The attachment is a name, or a number: a sprite index whose sprite's name
+// is used (an index naming no sprite clears the slot).
 LW_GRAPHICS_ROUTINE(F_SkeletonAttachmentSet)
 {
     ValueSetReal(result, -1);
     SkeletonAnimation* s = SelfSkeleton(self);
     if (s == nullptr) return;
     const char* name = nullptr;
-    if (ValueKind(args[1]) == VALUE_REAL) {
+    if (ValueKind(args[1]) != VALUE_STRING) {
         const int32_t sprite = GetArgInt32(args, 1);
         if (Sprite_IsValid(sprite)) name = Sprite_GetName(sprite);
     } else {

@@ -38,6 +38,10 @@ struct Game {
     std::vector<DataFile::RoomLayerSpec> layers;
     uint32_t infoFlags = 0; // the header's info flags (0x8000: the object runtime is on)
     std::vector<DataFile::ShaderSpec> shaders; // the "SHDR" chunk, when any
+    // Sprites with their texture-page entries and pages, when any.
+    std::vector<DataFile::SpriteSpec> sprites;
+    std::vector<DataFile::TexturePageEntrySpec> entries;
+    std::vector<DataFile::TexturePageSpec> pages;
 };
 
 struct Run {
@@ -78,6 +82,9 @@ inline DataFile::Writer Build(const Game& game, DataFile::Assembler& assembler)
     header.infoFlags = game.infoFlags;
     w.Gen8(header);
     if (!game.backgrounds.empty()) DataFile::Bgnd(w, game.backgrounds, game.major);
+    if (!game.entries.empty()) DataFile::Tpag(w, game.entries);
+    if (!game.pages.empty()) DataFile::Txtr(w, game.pages);
+    if (!game.sprites.empty()) DataFile::Sprt(w, game.sprites, game.major);
     DataFile::Objt(w, game.objects);
     if (game.withRoom) {
         DataFile::RoomSpec room;
