@@ -13,24 +13,6 @@
 
 namespace {
 
-// A name that stays inside the destination: relative, no "..", no backslash
-// or drive, not empty.
-bool SafeEntryName(const char* name)
-{
-    if (name == nullptr || name[0] == '\0' || name[0] == '/') return false;
-    if (std::strchr(name, '\\') != nullptr || std::strchr(name, ':') != nullptr) return false;
-    const std::string text = name;
-    size_t start = 0;
-    while (start <= text.size()) {
-        const size_t end = text.find('/', start);
-        const std::string part = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (part == "..") return false;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return true;
-}
-
 // Writes an entry's bytes below the destination; a path that a symbolic link
 // would lead out of the destination is not written.
 bool WriteWholeFile(const std::string& path, const std::string& destination, const std::vector<uint8_t>& bytes)
@@ -59,7 +41,7 @@ void ExtractEntry(zip_t* archive, zip_uint64_t index, const char* name, const ch
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) || stat.size == 0) return;
-    if (!SafeEntryName(name) || stat.size > UNZIP_MAX_ENTRY_BYTES) {
+    if (!File_IsNameInside(name) || stat.size > UNZIP_MAX_ENTRY_BYTES) {
         g_runnerConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
         return;
     }

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -213,4 +214,20 @@ bool File_WriteWhole(const std::string& path, const void* data, int64_t size)
 bool File_IsWebAddress(const char* name)
 {
     return name != nullptr && (std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0);
+}
+
+bool File_IsNameInside(const char* name)
+{
+    if (name == nullptr || name[0] == '\0' || name[0] == '/') return false;
+    if (std::strchr(name, '\\') != nullptr || std::strchr(name, ':') != nullptr) return false;
+    const std::string text = name;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = text.find('/', start);
+        const std::string part = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part == "..") return false;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return true;
 }

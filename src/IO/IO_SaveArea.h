@@ -49,3 +49,6 @@ bool File_WriteWhole(const std::string& path, const void* data, int64_t size);
 
 // Names that start "http://" or "https://" (case matters).
 bool File_IsWebAddress(const char* name);
+// A name that stays inside the folder it is taken in: relative, no "..", no
+// backslash or drive, not empty.
+bool File_IsNameInside(const char* name);

@@ -34,22 +34,6 @@ bool HasName(const char* name)
     return name != nullptr && name[0] != '\0';
 }
 
-// Page names may name files in folders below the skeleton's folder, never
-// outside it.
-bool IsSafePageName(const std::string& name)
-{
-    if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos) return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        const size_t end = name.find_first_of("/\\", start);
-        const std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (part == "..") return false;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return true;
-}
-
 // A texture slot for PNG bytes; -1 when they do not decode.
 int32_t TextureFromPng(const uint8_t* bytes, uint32_t length, int32_t* width, int32_t* height)
 {
@@ -186,7 +170,7 @@ bool SkeletonResource::Load(const std::string& atlasText, const std::string& jso
         return false;
     }
     for (AtlasPage& page : assets->atlas.pages) {
-        if (!IsSafePageName(page.name)) {
+        if (!File_IsNameInside(page.name.c_str())) {
             g_runnerConsole->Output("Error: %s\n", ("the atlas page \"" + page.name + "\" lies outside its folder").c_str());
             return false;
         }
