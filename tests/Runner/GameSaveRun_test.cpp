@@ -1,0 +1,103 @@
+// Game saves end to end: a game whose object steps through bytecode, run by
+// loomwright-runner in a window, saves into its save folder and into a buffer,
+// spoils its state and loads it back at the next step; a second load in the
+// same step, a missing file and a save of another format are reported and
+// change nothing.
+#include "Runner/BytecodeGame.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+using BytecodeGame::CallWith;
+using BytecodeGame::Dropped;
+using BytecodeGame::Game;
+using BytecodeGame::Printed;
+
+// Points the runner's save folder into the scratch folder while it lives.
+struct SaveHome {
+    explicit SaveHome(const std::string& folder) { setenv("XDG_DATA_HOME", folder.c_str(), 1); }
+    ~SaveHome() { unsetenv("XDG_DATA_HOME"); }
+};
+
+std::string Set(const std::string& variable, const std::string& pushValue)
+{
+    return pushValue + " pop.v.v " + variable + "\n";
+}
+std::string Int(int value)
+{
+    return " push.i " + std::to_string(value) + "\n conv.i.v\n";
+}
+std::string Text(const char* text)
+{
+    return std::string(" push.s \"") + text + "\"\n conv.s.v\n";
+}
+std::string Show(const std::string& variable)
+{
+    return " push.v " + variable + "\n call.i show_debug_message 1\n popz.v\n";
+}
+// Jumps past the phase's code unless global.phase holds the number.
+std::string Phase(int number)
+{
+    return "phase" + std::to_string(number) + ":\n push.v global.phase\n push.i " + std::to_string(number) +
+           "\n set.i.v eq\n bf phase" + std::to_string(number + 1) + "\n";
+}
+
+// One phase a step; each phase moves global.phase on before it saves, so the
+// loaded game goes on with the next phase.
+Game SavingGame()
+{
+    Game game;
+    game.code = ".builtin score\n.code saver_step\n" +
+                // The file: saved with score 42, spoiled, loaded twice.
+                Phase(0) + Set("global.phase", Int(1)) + Set("self.score", Int(42)) + Set("global.kept", Text("before")) +
+                Dropped(CallWith("game_save", {"slot.sav"})) + Set("self.score", Int(7)) +
+                Set("global.kept", Text("after")) + Dropped(CallWith("game_load", {"slot.sav"})) +
+                Dropped(CallWith("game_load", {"slot.sav"})) + Show("self.score") + " exit.i\n" +
+                // Loaded: the saved values; then a buffer save at score 5.
+                Phase(1) + Show("self.score") + Show("global.kept") + Set("global.phase", Int(2)) +
+                Set("global.buf", CallWith("buffer_create", {1024, 1, 1})) + Set("self.score", Int(5)) +
+                " push.v global.buf\n call.i game_save_buffer 1\n popz.v\n" + Set("self.score", Int(6)) +
+                " push.i 0\n conv.i.v\n push.i 0\n conv.i.v\n push.v global.buf\n call.i buffer_seek 3\n popz.v\n"
+                " push.v global.buf\n call.i game_load_buffer 1\n popz.v\n" +
+                Dropped(CallWith("game_load", {"missing.sav"})) + " exit.i\n" +
+                // Loaded from the buffer; then a save of format 850 is refused.
+                Phase(2) + Show("self.score") + Set("global.phase", Int(3)) +
+                Set("global.old", CallWith("buffer_create", {16, 1, 1})) +
+                " push.i 850\n conv.i.v\n push.i 6\n conv.i.v\n push.v global.old\n call.i buffer_write 3\n popz.v\n"
+                " push.s \"old.sav\"\n conv.s.v\n push.v global.old\n call.i buffer_save 2\n popz.v\n" +
+                Dropped(CallWith("game_load", {"old.sav"})) + Set("self.score", Int(11)) + " exit.i\n" +
+                Phase(3) + Show("self.score") + Dropped(CallWith("game_end", {})) + "phase4:\n exit.i\n" +
+                ".code room_create\n" + Set("global.phase", Int(0)) + " exit.i\n";
+    game.roomCreation = "room_create";
+    DataFile::ObjectSpec saver;
+    saver.name = "obj_saver";
+    saver.events = {{3, 0, 0}};
+    game.objects = {saver};
+    game.instances = {{0, 0, 0, 100001}};
+    return game;
+}
+
+TEST(GameSaveRun, SavesAndLoadsInAGameRunByTheRunner)
+{
+    ScratchFolder folder;
+    SaveHome home(folder.Path());
+    DataFile::Assembler assembler;
+    ASSERT_TRUE(BytecodeGame::Build(SavingGame(), assembler).WriteFile(folder.File("game.win")));
+    const std::string output = folder.File("output.txt"), log = folder.File("runner.txt");
+    const ProgramResult r = RunProgram(
+        RunnerProgramPath(), {"-output", output, "-debugoutput", log, "-game", folder.File("game.win")}, folder.Path());
+    const BytecodeGame::Run run{r.exitCode, BytecodeGame::ReadText(output), BytecodeGame::ReadText(log), r.err};
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    // Still spoiled in the step of the call; the file's values at the next
+    // step; the buffer's; and the score kept when the older save is refused.
+    EXPECT_EQ(run.Printed(), "7\n42\nbefore\n5\n11\n") << run.log;
+    EXPECT_TRUE(std::filesystem::exists(folder.File("bytecode/slot.sav")));
+    for (const char* line : {"WARNING: Load game being ignored due to load game already queued\n",
+                             "WARNING: Game load failed, missing.sav not found\n",
+                             "WARNING: Game load failed, save format 850 is not 851\n"})
+        EXPECT_NE(run.log.find(line), std::string::npos) << line << run.log;
+}
+
+} // namespace
