@@ -2,6 +2,7 @@
 #include "Room/Room_Class.h"
 
 #include "Base/Error.h"
+#include "Option/Option_Header.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Instance.h"
@@ -181,7 +182,12 @@ bool RoomObject::Deserialise(IBuffer* buffer, bool registerInstances)
     if (r.Failed() || !r.Fits(1, SLOTS_SAVED_BYTES)) return false;
     for (RoomBackground* b : m_backgrounds) b->Load(buffer);
     m_viewsEnabled = r.Flag();
-    for (RoomView* v : m_views) v->Load(buffer);
+    for (RoomView* v : m_views) {
+        v->Load(buffer);
+        // The layer runtime draws views through cameras: each loaded view
+        // gets one made from it, as the room reader gives the file's views.
+        if (g_GameHeader.major >= 2 && g_roomHooks.cameraCreateFromView) v->cameraId = g_roomHooks.cameraCreateFromView(*v);
+    }
     const int32_t tiles = r.I32();
     if (r.Failed() || !r.Fits(tiles, TILE_SAVED_BYTES)) return false;
     for (int32_t i = 0; i < tiles; ++i) {

@@ -571,6 +571,28 @@ TEST_F(GameSaves, ForeignCutShortAndDamagedSavesLeaveTheGameAsItRuns)
     EXPECT_EQ(DescribeGame(), m_atSave);
 }
 
+TEST_F(GameSaves, UnderTheLayerRuntimeLoadedViewsGetCamerasMadeFromThem)
+{
+    StartTwoRooms();
+    SaveDuringTheNextStep();
+    static std::vector<float> madeFor;
+    madeFor.clear();
+    g_roomHooks.cameraCreateFromView = [](const RoomView& view) {
+        madeFor.push_back(view.yview);
+        return int32_t(madeFor.size());
+    };
+    g_GameHeader.major = 2;
+    Buffer_ByIndex(m_buffer)->Seek(0, 0);
+    ASSERT_TRUE(GameLoad_QueueBuffer(m_buffer));
+    const bool applied = GameLoad_ApplyPending();
+    g_GameHeader.major = 1;
+    g_roomHooks.cameraCreateFromView = nullptr;
+    ASSERT_TRUE(applied);
+    ASSERT_EQ(madeFor.size(), 16u) << "the eight views of both rooms";
+    EXPECT_EQ(madeFor[8], LiveRooms[1]->m_views[0]->yview) << "made from the loaded view";
+    EXPECT_EQ(LiveRooms[1]->m_views[0]->cameraId, 9);
+}
+
 TEST_F(GameSaves, QueueWarningsAndFileLoads)
 {
     StartTwoRooms();
