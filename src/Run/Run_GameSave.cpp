@@ -22,9 +22,10 @@ namespace {
 
 constexpr int32_t SAVE_BUFFER_SIZE = 131072;
 
-// The queued load: the buffer to read (-1 when none) and the buffer the queue
-// owns because it made it for a file load (-1 when none). The pending load is
-// kept by index, so a buffer deleted before the step is not read.
+// The queued load: the buffer to read (-1 when none), the buffer the queue
+// owns because it made it for a file load (-1 when none), and the format
+// number of the last save read. The pending load is kept by index, so a
+// buffer deleted before the step is not read.
 struct GameLoadQueue {
     int32_t pending = -1;
     int32_t owned = -1;
@@ -316,9 +317,4 @@ void GameLoad_ClearQueue()
 {
     g_gameLoad.pending = -1;
     DeleteOwnedBuffer();
-}
-
-int32_t GameLoad_LastFormat()
-{
-    return g_gameLoad.lastFormat;
 }

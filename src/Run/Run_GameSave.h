@@ -36,8 +36,6 @@ bool GameLoad_QueueBuffer(int32_t bufferIndex);
 bool GameLoad_ApplyPending();
 // Forgets the queued load and deletes the buffer the queue owns (end of a game).
 void GameLoad_ClearQueue();
-// The format number of the last save read (0 before any).
-int32_t GameLoad_LastFormat();
 
 // The sections of the save.
 void GameSave_WriteGlobals(IBuffer* buffer);
