@@ -61,9 +61,10 @@ uint32_t PixelOf(const std::string& path, uint32_t x, uint32_t y)
 
 // One phase a step; each phase moves global.phase on before it saves, so the
 // loaded game goes on with the next phase.
-Game SavingGame()
+Game SavingGame(uint32_t major)
 {
     Game game;
+    game.major = major;
     game.code = ".builtin score x y\n.code saver_step\n" +
                 // The file: saved with score 42 and the square at x 100,
                 // spoiled, loaded twice.
@@ -102,12 +103,16 @@ Game SavingGame()
     return game;
 }
 
-TEST(GameSaveRun, SavesAndLoadsInAGameRunByTheRunner)
+// Played with the room drawn directly (major version 1) and through the
+// layer runtime (major version 2).
+class GameSaveRun : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(GameSaveRun, SavesAndLoadsInAGameRunByTheRunner)
 {
     ScratchFolder folder;
     SaveHome home(folder.Path());
     DataFile::Assembler assembler;
-    ASSERT_TRUE(BytecodeGame::Build(SavingGame(), assembler).WriteFile(folder.File("game.win")));
+    ASSERT_TRUE(BytecodeGame::Build(SavingGame(GetParam()), assembler).WriteFile(folder.File("game.win")));
     const std::string output = folder.File("output.txt"), log = folder.File("runner.txt");
     const ProgramResult r = RunProgram(
         RunnerProgramPath(), {"-output", output, "-debugoutput", log, "-game", folder.File("game.win")}, folder.Path());
@@ -130,8 +135,10 @@ TEST(GameSaveRun, SavesAndLoadsInAGameRunByTheRunner)
     EXPECT_EQ(PixelOf(loaded, 120, 20), 0xFFFFFFFFu);
     EXPECT_EQ(PixelOf(loaded, 420, 20), 0xFF000000u);
     if (const char* build = std::getenv("LW_TEST_BINARY_DIR"))
-        std::filesystem::copy_file(loaded, std::filesystem::path(build) / "game_load.png",
+        std::filesystem::copy_file(loaded, std::filesystem::path(build) / ("game_load_major" + std::to_string(GetParam()) + ".png"),
                                    std::filesystem::copy_options::overwrite_existing);
 }
+
+INSTANTIATE_TEST_SUITE_P(Majors, GameSaveRun, ::testing::Values(1u, 2u));
 
 } // namespace
