@@ -436,6 +436,34 @@ char* IBuffer::ReadString()
     return copy;
 }
 
+void IBuffer::WriteInt32(int32_t n)
+{
+    ValueMakeInt32(m_Scratch, n);
+    Write(BUFFER_S32, &m_Scratch);
+}
+
+bool IBuffer::ReadInt32(int32_t* n)
+{
+    const bool ok = Read(BUFFER_S32, &m_Scratch) == BUFFER_OK;
+    *n = ok ? static_cast<int32_t>(static_cast<int64_t>(m_Scratch.val)) : 0;
+    ValueFree(m_Scratch);
+    return ok;
+}
+
+void IBuffer::WriteReal(double d)
+{
+    ValueMakeReal(m_Scratch, d);
+    Write(BUFFER_F64, &m_Scratch);
+}
+
+bool IBuffer::ReadReal(double* d)
+{
+    const bool ok = Read(BUFFER_F64, &m_Scratch) == BUFFER_OK;
+    *d = ok ? m_Scratch.val : 0.0;
+    ValueFree(m_Scratch);
+    return ok;
+}
+
 // ---------------------------------------------------------------------------
 // Fast buffers: unsigned bytes at the position, no alignment.
 

@@ -4,6 +4,7 @@
 // base64, digests, surface pixels) that leave the position alone.
 #pragma once
 
+#include "Code/Code_SerialStream.h"
 #include "Code/RValue.h"
 
 #include <climits>
@@ -49,8 +50,9 @@ constexpr int32_t BUFFER_MAX_SIZE = INT32_MAX - 1024;
 int32_t Buffer_SizeOfType(int32_t type);
 
 // The base of the buffer classes; its own operations are those of the
-// standard kinds (fixed, grow, wrap, vbuffer).
-class IBuffer {
+// standard kinds (fixed, grow, wrap, vbuffer). As a serial stream it carries
+// the binary form of values at its position.
+class IBuffer : public ISerialStream {
 public:
     // size bytes (zero-filled), kind as above, alignment rounded up to a power
     // of two (at most 1024).
@@ -60,7 +62,7 @@ public:
     IBuffer(uint8_t* bytes, int32_t size, int32_t kind, int32_t alignment, bool owns);
     // Size 0, alignment 1, a grow buffer with no block (filled by a load).
     IBuffer();
-    virtual ~IBuffer();
+    ~IBuffer() override;
     IBuffer(const IBuffer&) = delete;
     IBuffer& operator=(const IBuffer&) = delete;
 
@@ -105,9 +107,16 @@ public:
     int32_t WriteBytes(const void* bytes, int32_t count, int32_t itemSize);
     int32_t ReadBytes(void* destination, int32_t count, int32_t itemSize);
     // Type 11 write of a text; a null text is written as the one-character text "\x04".
-    int32_t WriteString(const char* text);
+    int32_t WriteString(const char* text) override;
     // A new memory-manager copy of the next type-11 text (the caller frees it), or null.
-    char* ReadString();
+    char* ReadString() override;
+    // Types 6 and 9 at the position.
+    void WriteInt32(int32_t n) override;
+    bool ReadInt32(int32_t* n) override;
+    void WriteReal(double d) override;
+    bool ReadReal(double* d) override;
+    int64_t UnreadBytes() const override { return static_cast<int64_t>(m_UsedSize) - m_Position; }
+    int32_t ReadOffset() const override { return m_Position; }
     int32_t GetUsedSize() const { return m_UsedSize; }
     void UpdateUsedSize(int64_t end);
 

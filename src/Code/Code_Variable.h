@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-class IBuffer;
+class ISerialStream;
 class KWObjectBase;
 
 constexpr int32_t VARIABLE_ID_BUILTIN_LIMIT = 10000;
@@ -129,8 +129,8 @@ bool Variable_GetGlobal(int32_t id, int32_t arrayIndex, RValue* out);
 // size and each flag. Loading a save made with another number of globals
 // raises "Save game format has changed"; damaged data answers false and
 // changes nothing.
-void Variable_SaveGlobals(IBuffer* buffer);
-bool Variable_LoadGlobals(IBuffer* buffer);
+void Variable_SaveGlobals(ISerialStream* stream);
+bool Variable_LoadGlobals(ISerialStream* stream);
 // The two halves of a load, for a caller that reads the whole save before it
 // changes anything: the values read into a holder, then put in place.
 struct SavedGlobals {
@@ -141,7 +141,7 @@ struct SavedGlobals {
     std::vector<RValue> values;
     std::vector<uint8_t> flags;
 };
-bool Variable_ReadSavedGlobals(IBuffer* buffer, SavedGlobals* saved);
+bool Variable_ReadSavedGlobals(ISerialStream* stream, SavedGlobals* saved);
 void Variable_ApplySavedGlobals(SavedGlobals* saved);
 void Variable_SetGlobal(int32_t id, int32_t arrayIndex, RValue* value);
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-class IBuffer;
+class ISerialStream;
 
 constexpr int VARIABLE_LIST_BUCKETS = 64;
 
@@ -55,10 +55,10 @@ public:
 
     // Saved form: the count, then per node (bucket order, chain order) the
     // variable's name and its value in the binary value form.
-    void Serialise(IBuffer* buffer) const;
+    void Serialise(ISerialStream* stream) const;
     // Clears, then reads the saved form; a name the game no longer has is
     // warned about and its value skipped. False when the data is damaged.
-    bool Deserialise(IBuffer* buffer);
+    bool Deserialise(ISerialStream* stream);
 
     int32_t Count() const { return m_count; }
     VariableListNode* Bucket(int i) const { return m_buckets[i]; }

@@ -4,8 +4,8 @@
 
 #include "Base/Console.h"
 #include "Base/Error.h"
-#include "Buffer/Buffer_Class.h"
 #include "Code/Code_Object.h"
+#include "Code/Code_SerialStream.h"
 #include "Code/Code_VariableList.h"
 #include "Platform/MemoryManager.h"
 
@@ -64,30 +64,30 @@ uint8_t Variable_GlobalFlag(int32_t id)
 // ---------------------------------------------------------------------------
 // Named-value lists
 
-void CVariableList::Serialise(IBuffer* buffer) const
+void CVariableList::Serialise(ISerialStream* stream) const
 {
-    SerialWriteInt32(buffer, m_count);
+    stream->WriteInt32(m_count);
     for (VariableListNode* head : m_buckets) {
         for (VariableListNode* n = head; n != nullptr; n = n->bucketNext) {
-            buffer->WriteString(SavedNameOf(n->key.v32));
-            ValueSerialise(n->value, buffer);
+            stream->WriteString(SavedNameOf(n->key.v32));
+            ValueSerialise(n->value, stream);
         }
     }
 }
 
-bool CVariableList::Deserialise(IBuffer* buffer)
+bool CVariableList::Deserialise(ISerialStream* stream)
 {
     Clear();
     int32_t count = 0;
     // Every entry holds at least a name terminator and a 4-byte kind word.
-    if (!SerialReadInt32(buffer, &count) || !SerialCountFits(buffer, count, 5)) return false;
+    if (!stream->ReadInt32(&count) || !SerialCountFits(stream, count, 5)) return false;
     for (int32_t i = 0; i < count; ++i) {
-        char* name = buffer->ReadString();
+        char* name = stream->ReadString();
         if (name == nullptr) return false;
         const int32_t id = LoadedIdOf(name);
         RValue value;
         ValueMakeUndefined(value);
-        const bool ok = ValueDeserialise(value, buffer);
+        const bool ok = ValueDeserialise(value, stream);
         if (id < 0) {
             g_runnerConsole->Output("WARNING: Load game failed to find variable \"%s\"\n", name);
             ValueFree(value);
@@ -107,20 +107,20 @@ bool CVariableList::Deserialise(IBuffer* buffer)
 // ---------------------------------------------------------------------------
 // Globals
 
-void Variable_SaveGlobals(IBuffer* buffer)
+void Variable_SaveGlobals(ISerialStream* stream)
 {
     const int32_t count = Variable_GlobalCount();
-    SerialWriteInt32(buffer, count);
+    stream->WriteInt32(count);
     for (int32_t i = 0; i < count; ++i) {
         RValue unset;
         unset.v64 = 0;
         unset.flags = 0;
         unset.kind = VALUE_UNSET;
         const bool held = g_globalObject != nullptr && (!g_globalObject->HasDenseSlots() || i < g_globalObject->m_slotCount);
-        ValueSerialise(held ? *g_globalObject->GetSlot(i) : unset, buffer);
+        ValueSerialise(held ? *g_globalObject->GetSlot(i) : unset, stream);
     }
-    SerialWriteInt32(buffer, g_globalFlagCount);
-    for (int32_t i = 0; i < g_globalFlagCount; ++i) SerialWriteInt32(buffer, g_globalFlags[i] != 0 ? 1 : 0);
+    stream->WriteInt32(g_globalFlagCount);
+    for (int32_t i = 0; i < g_globalFlagCount; ++i) stream->WriteInt32(g_globalFlags[i] != 0 ? 1 : 0);
 }
 
 SavedGlobals::~SavedGlobals()
@@ -128,24 +128,24 @@ SavedGlobals::~SavedGlobals()
     for (RValue& v : values) ValueFree(v);
 }
 
-bool Variable_ReadSavedGlobals(IBuffer* buffer, SavedGlobals* saved)
+bool Variable_ReadSavedGlobals(ISerialStream* stream, SavedGlobals* saved)
 {
     int32_t count = 0;
-    if (!SerialReadInt32(buffer, &count) || !SerialCountFits(buffer, count, 4)) return false;
+    if (!stream->ReadInt32(&count) || !SerialCountFits(stream, count, 4)) return false;
     // The raise ends the game unless errors are caught; then loading goes on.
     if (count != Variable_GlobalCount()) Error_Raise("Save game format has changed");
     saved->values.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         RValue& value = saved->values.emplace_back();
         ValueMakeUndefined(value);
-        if (!ValueDeserialise(value, buffer)) return false;
+        if (!ValueDeserialise(value, stream)) return false;
     }
     int32_t flags = 0;
-    if (!SerialReadInt32(buffer, &flags) || !SerialCountFits(buffer, flags, 4)) return false;
+    if (!stream->ReadInt32(&flags) || !SerialCountFits(stream, flags, 4)) return false;
     saved->flags.resize(static_cast<size_t>(flags));
     for (uint8_t& flag : saved->flags) {
         int32_t value = 0;
-        if (!SerialReadInt32(buffer, &value)) return false;
+        if (!stream->ReadInt32(&value)) return false;
         flag = value != 0 ? 1 : 0;
     }
     return true;
@@ -162,10 +162,10 @@ void Variable_ApplySavedGlobals(SavedGlobals* saved)
     for (int32_t i = 0; i < g_globalFlagCount; ++i) g_globalFlags[i] = saved->flags[static_cast<size_t>(i)];
 }
 
-bool Variable_LoadGlobals(IBuffer* buffer)
+bool Variable_LoadGlobals(ISerialStream* stream)
 {
     SavedGlobals saved;
-    if (!Variable_ReadSavedGlobals(buffer, &saved)) return false;
+    if (!Variable_ReadSavedGlobals(stream, &saved)) return false;
     Variable_ApplySavedGlobals(&saved);
     return true;
 }

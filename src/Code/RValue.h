@@ -10,7 +10,7 @@ struct StringRecord;
 struct ArrayRecord;
 struct RValue;
 class KWObjectBase;
-class IBuffer;
+class ISerialStream;
 
 // Kinds (the low 24 bits of the kind word).
 enum : uint32_t {
@@ -288,18 +288,14 @@ inline int32_t ArrayIndexColumn(int32_t index) { return index % ARRAY_ROW_STRIDE
 // ---------------------------------------------------------------------------
 // Binary form (game saves, variable lists, globals).
 
-void ValueSerialise(const RValue& v, IBuffer* buffer);
+void ValueSerialise(const RValue& v, ISerialStream* stream);
 // False when the data is damaged (short, negative or oversized counts, or
 // nesting deeper than VALUE_SERIAL_MAX_DEPTH); the value is then undefined.
-bool ValueDeserialise(RValue& v, IBuffer* buffer);
+bool ValueDeserialise(RValue& v, ISerialStream* stream);
 constexpr int VALUE_SERIAL_MAX_DEPTH = 64;
-// The 32-bit integers of the binary form (kind words and counts).
-void SerialWriteInt32(IBuffer* buffer, int32_t n);
-// False, with 0 read, when the buffer has nothing left.
-bool SerialReadInt32(IBuffer* buffer, int32_t* n);
 // Whether `count` items of at least `each` bytes fit in what a read can still
 // reach (a negative count never does).
-bool SerialCountFits(const IBuffer* buffer, int32_t count, int64_t each);
+bool SerialCountFits(const ISerialStream* stream, int32_t count, int64_t each);
 
 // Value-code allocation helpers (memory manager, tagged with the value code's source).
 void* ValueAlloc(size_t size, int line);

@@ -2,18 +2,14 @@
 // finding instances. None of them changes the room's lists at once: a
 // destroyed instance stays in them, marked, until the step removes it, and a
 // change of object is queued for the end of the phase.
-//
-// Targets: -1 self, -2 other, -3 all, -4 noone, 0 .. 99999 an object (with
-// its descendants), 100000 and above an instance id. A live instance is
-// neither marked for deletion nor deactivated.
+// A live instance is neither marked for deletion nor deactivated.
 #pragma once
 
 #include "Code/Code_Function.h"
+#include "Run/Run_InstanceMap.h"
 
 #include <cstdint>
 
-constexpr int32_t INSTANCE_ID_BASE = 100000;
-constexpr int32_t TARGET_SELF = -1, TARGET_OTHER = -2, TARGET_ALL = -3, TARGET_NOONE = -4;
 
 // Neither marked for deletion nor deactivated.
 bool Command_InstanceIsLive(const CInstance* instance);

@@ -1,23 +1,12 @@
-// Room and game commands: room requests (go to a room, the previous or next
-// room of the room order, restart the room), ending and restarting the game,
-// game saves and loads, the legacy transitions, sleep, and the screen
-// save. Requests wait for the end of the frame.
+// Room and game built-ins: room requests (made through the commands of
+// Run_RoomRequest), game saves and loads, the legacy transitions, sleep, and
+// the screen save. Requests wait for the end of the frame.
 #pragma once
 
 #include "Code/Code_Function.h"
+#include "Run/Run_RoomRequest.h"
 
 #include <cstdint>
-
-// Request = room, transition kind 0; a room that does not exist is a fatal
-// "Unexisting room number: <n>" and the request becomes -400.
-void Command_GotoRoom(int32_t room);
-// Fatal "Moving to previous room before the first room." at the first room.
-void Command_GotoPreviousRoom();
-// Fatal "Moving to next room after the last room." at the last room.
-void Command_GotoNextRoom();
-void Command_RestartRoom();
-void Command_EndGame();
-void Command_RestartGame();
 
 // The screen as a PNG file; an empty name is the runtime error "Trying to
 // save screen to empty image file name.".

@@ -1,6 +1,5 @@
 #include "Run/Run_Activation.h"
 
-#include "Function/Function_Instance.h"
 #include "Object/Object_Main.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Instance.h"

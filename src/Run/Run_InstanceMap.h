@@ -9,6 +9,11 @@
 
 class CInstance;
 
+// Targets of instance commands: -1 self, -2 other, -3 all, -4 noone,
+// 0 .. 99999 an object (with its descendants), 100000 and above an instance id.
+constexpr int32_t INSTANCE_ID_BASE = 100000;
+constexpr int32_t TARGET_SELF = -1, TARGET_OTHER = -2, TARGET_ALL = -3, TARGET_NOONE = -4;
+
 class InstanceMap {
 public:
     // Appends at the tail of the id's bucket.

@@ -1,4 +1,5 @@
-// The pending room request, carried out once a frame after the step.
+// The pending room request, carried out once a frame after the step, and the
+// commands that make it (room changes, ending and restarting the game).
 #pragma once
 
 #include <cstdint>
@@ -17,3 +18,14 @@ extern int32_t RoomRequestCode;
 // Lets the error reporter request the abort of the game (a fatal error) and
 // its end (an error while a game change is pending).
 void RoomRequest_InstallErrorHooks();
+
+// Request = room, transition kind 0; a room that does not exist is a fatal
+// "Unexisting room number: <n>" and the request becomes -400.
+void Command_GotoRoom(int32_t room);
+// Fatal "Moving to previous room before the first room." at the first room.
+void Command_GotoPreviousRoom();
+// Fatal "Moving to next room after the last room." at the last room.
+void Command_GotoNextRoom();
+void Command_RestartRoom();
+void Command_EndGame();
+void Command_RestartGame();

@@ -11,6 +11,7 @@
 #include "Function/Function_Misc.h"
 #include "Function/Function_Particle.h"
 #include "Function/Function_Resource.h"
+#include "Function/Function_Runner.h"
 #include "Function/Function_Shader.h"
 #include "Function/Function_Sound.h"
 #include "Function/Function_Url.h"
@@ -34,7 +35,8 @@ void Runner_RegisterModules()
     Script_RegisterReaders();
     Instances_RegisterModule();
     Path_RegisterModule();
-    BuiltinRunner_RegisterModule();
+    BuiltinVariables_Init();
+    Runner_RegisterBuiltinGroup(BuiltinGroup::Game, Runner_RegisterBuiltins);
     IO_RegisterModule();
     Drawing_RegisterModule();
     Runner_RegisterBuiltinGroup(BuiltinGroup::HighScore, HighScore_LoadFile);

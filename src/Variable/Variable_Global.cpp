@@ -5,8 +5,6 @@
 #include "Base/Error_Context.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Variable.h"
-#include "Function/Function_Room.h"
-#include "Function/Function_Runner.h"
 #include "Graphics/Graphics_ViewMouseMap.h"
 #include "Host_Folders.h"
 #include "Object/Object_Class.h"
@@ -18,6 +16,7 @@
 #include "Run/Run_Frame.h"
 #include "Run/Run_Instance.h"
 #include "Run/Run_Room.h"
+#include "Run/Run_RoomRequest.h"
 #include "Support/Support_ChunkRegistry.h"
 #include "Variable/Variable_Convert.h"
 #include "Variable/Variable_GlobalParts.h"
@@ -646,10 +645,4 @@ void BuiltinVariables_Init()
     BuiltinVariable_FreeAll();
     BuiltinVariables_RegisterInstance();
     BuiltinVariables_RegisterGlobals();
-}
-
-void BuiltinRunner_RegisterModule()
-{
-    BuiltinVariables_Init();
-    Runner_RegisterBuiltinGroup(BuiltinGroup::Game, Runner_RegisterBuiltins);
 }

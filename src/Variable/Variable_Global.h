@@ -16,6 +16,3 @@ void BuiltinVariables_RegisterGlobals();
 // every instance in it; noone (-4) outside the list.
 int32_t Variable_InstanceIdAt(int32_t n);
 
-// Registers the built-in variables and the runner's built-in routine group
-// with the start-up (called from Runner_RegisterModules).
-void BuiltinRunner_RegisterModule();
