@@ -14,12 +14,7 @@ using BytecodeGame::Game;
 using BytecodeGame::CallWith;
 using BytecodeGame::Dropped;
 using BytecodeGame::Printed;
-
-// Points the runner's save folder into the scratch folder while it lives.
-struct SaveHome {
-    explicit SaveHome(const std::string& folder) { setenv("XDG_DATA_HOME", folder.c_str(), 1); }
-    ~SaveHome() { unsetenv("XDG_DATA_HOME"); }
-};
+using BytecodeGame::SaveHome;
 
 TEST(BufferRun, BufferBuiltinsAnswerInAGameRunByTheRunner)
 {

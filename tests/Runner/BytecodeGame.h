@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -59,6 +60,12 @@ struct Run {
             if (line.rfind("Unable to load", 0) != 0) kept += line + "\n";
         return kept;
     }
+};
+
+// Points the runner's save folder into the scratch folder while it lives.
+struct SaveHome {
+    explicit SaveHome(const std::string& folder) { setenv("XDG_DATA_HOME", folder.c_str(), 1); }
+    ~SaveHome() { unsetenv("XDG_DATA_HOME"); }
 };
 
 inline std::string ReadText(const std::string& path)
