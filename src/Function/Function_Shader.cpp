@@ -47,14 +47,8 @@ bool ArrayArgument(RValue* args, const ArrayRow** row)
 
 BUILTIN_ROUTINE(F_ShaderSet)
 {
-    if (argc < 1)
-        return;
-    const int32_t index = GetArgInt32(args, 0);
-    Shader* shader = nullptr;
-    if (index != -1 && !(shader = ShaderArgument(args)))
-        return;
-    Shader_Select(shader);
-    Shader_ApplyIfDirty();
+    if (argc >= 1)
+        Shader_SetCurrent(GetArgInt32(args, 0));
 }
 
 BUILTIN_ROUTINE(F_ShaderReset)
@@ -63,10 +57,7 @@ BUILTIN_ROUTINE(F_ShaderReset)
         Error_ReportRuntime("shader_set: Illegal argument count", false);
         return;
     }
-    GraphicsFlush();
-    if (g_shaderState.wanted)
-        Shader_Select(nullptr);
-    Shader_ApplyIfDirty();
+    Shader_Reset();
 }
 
 BUILTIN_ROUTINE(F_ShaderGetUniform)

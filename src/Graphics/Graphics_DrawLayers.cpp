@@ -8,6 +8,7 @@
 #include "Graphics_API/Graphics_Colour.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_GPUState.h"
+#include "Graphics_API/Graphics_Shader.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Graphics_TexturePage.h"
 #include "Object/Object_Main.h"
@@ -187,6 +188,15 @@ void ForEachVisibleLayer(Visit visit)
     }
 }
 
+// Sets the layer's own shader, if it has one, for its scripts and elements;
+// true when the layer's end must go back to no shader.
+bool BeginLayerShader(const Layer* layer)
+{
+    if (layer->shader == -1) return false;
+    Shader_SetCurrent(layer->shader);
+    return true;
+}
+
 } // namespace
 
 bool Tileset_GetTextureCoords(const Background* tileset, TilesetCoords* out)
@@ -307,6 +317,7 @@ void Draw_RoomLayers(IntRect rect)
 {
     ForEachVisibleLayer([rect](Layer* layer) {
         Graphics_SetDepth(float(g_layers.forceDrawDepth ? g_layers.forcedDepth : layer->depth));
+        const bool shaded = BeginLayerShader(layer);
         Layer_RunScript(layer->id, layer->beginScript, 8, 0);
         for (LayerElement* e = layer->head; e != nullptr;) {
             LayerElement* next = e->next; // a draw event may take its own element away
@@ -314,6 +325,7 @@ void Draw_RoomLayers(IntRect rect)
             e = next;
         }
         Layer_RunScript(layer->id, layer->endScript, 8, 0);
+        if (shaded) Shader_Reset();
     });
     GraphicsFlush();
 }
@@ -322,6 +334,7 @@ bool Draw_LayerInstancesEvent(int32_t type, int32_t number, bool clear)
 {
     bool cleared = false;
     ForEachVisibleLayer([&](Layer* layer) {
+        const bool shaded = BeginLayerShader(layer);
         Layer_RunScript(layer->id, layer->beginScript, type, number);
         for (LayerElement* e = layer->head; e != nullptr;) {
             LayerElement* next = e->next;
@@ -336,6 +349,7 @@ bool Draw_LayerInstancesEvent(int32_t type, int32_t number, bool clear)
             e = next;
         }
         Layer_RunScript(layer->id, layer->endScript, type, number);
+        if (shaded) Shader_Reset();
     });
     return cleared;
 }

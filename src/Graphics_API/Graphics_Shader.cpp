@@ -384,6 +384,26 @@ void Shader_ApplyIfDirty()
         Shader_Apply();
 }
 
+bool Shader_SetCurrent(int32_t index)
+{
+    Shader* shader = nullptr;
+    if (index != -1 && !(shader = Shader_Get(index))) {
+        Error_ReportRuntime("Illegal shader handle", false);
+        return false;
+    }
+    Shader_Select(shader);
+    Shader_ApplyIfDirty();
+    return true;
+}
+
+void Shader_Reset()
+{
+    GraphicsFlush();
+    if (g_shaderState.wanted)
+        Shader_Select(nullptr);
+    Shader_ApplyIfDirty();
+}
+
 void Shader_SetUniformMatrix(int32_t uniform, int32_t count, const float* matrices)
 {
     const ShaderUniform* u = AppliedUniform(uniform);

@@ -91,6 +91,12 @@ void Shader_Select(Shader* shader);
 void Shader_Apply();
 // Applies a dirty choice (the uniform built-ins do before they set).
 void Shader_ApplyIfDirty();
+// What shader_set does: -1 selects none, another index outside the table
+// reports "Illegal shader handle" and changes nothing (false); the choice is
+// applied at once.
+bool Shader_SetCurrent(int32_t index);
+// What shader_reset does: flushes and goes back to no shader.
+void Shader_Reset();
 
 // Uniform setters on the applied shader; nothing without one, without a
 // device shader or for an index outside its uniforms.

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -62,11 +63,24 @@ struct Run {
     }
 };
 
-// Points the runner's save folder into the scratch folder while it lives.
+// Points the runner's save folder into the scratch folder while it lives;
+// a game's saves land in <folder>/bytecode/.
 struct SaveHome {
     explicit SaveHome(const std::string& folder) { setenv("XDG_DATA_HOME", folder.c_str(), 1); }
     ~SaveHome() { unsetenv("XDG_DATA_HOME"); }
 };
+
+// Copies a picture the game saved (screen_save) beside the build, for people
+// to look at; false when the game saved none.
+inline bool KeepSavedPicture(const ScratchFolder& folder, const std::string& name)
+{
+    const std::string saved = folder.File("bytecode/" + name);
+    if (!std::filesystem::exists(saved)) return false;
+    if (const char* build = std::getenv("LW_TEST_BINARY_DIR"))
+        std::filesystem::copy_file(saved, std::string(build) + "/" + name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    return true;
+}
 
 inline std::string ReadText(const std::string& path)
 {
@@ -148,8 +162,8 @@ inline std::string Dropped(const std::string& call)
     return call + " popz.v\n";
 }
 
-// Runs the game headless (it ends after the room's creation code).
-inline Run Play(const ScratchFolder& folder, const Game& game, std::vector<std::string> extra = {})
+// Runs the game with the options in front of the runner's own.
+inline Run PlayWith(const ScratchFolder& folder, const Game& game, std::vector<std::string> arguments)
 {
     DataFile::Assembler assembler;
     const DataFile::Writer writer = Build(game, assembler);
@@ -157,10 +171,23 @@ inline Run Play(const ScratchFolder& folder, const Game& game, std::vector<std::
     EXPECT_TRUE(writer.WriteFile(file));
     EXPECT_TRUE(DataFile::WriteBytes(folder.File("game.kwdebug"), assembler.DebugFile()));
     const std::string output = folder.File("output.txt"), log = folder.File("runner.txt");
-    std::vector<std::string> arguments = {"-headless", "-output", output, "-debugoutput", log, "-game", file};
-    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    arguments.insert(arguments.end(), {"-output", output, "-debugoutput", log, "-game", file});
     const ProgramResult r = RunProgram(RunnerProgramPath(), arguments, folder.Path());
     return {r.exitCode, ReadText(output), ReadText(log), r.err};
+}
+
+// Runs the game headless (it ends after the room's creation code).
+inline Run Play(const ScratchFolder& folder, const Game& game, std::vector<std::string> extra = {})
+{
+    extra.insert(extra.begin(), "-headless");
+    return PlayWith(folder, game, std::move(extra));
+}
+
+// Runs the game frame by frame in the offscreen window until its own code
+// ends it (game_end).
+inline Run PlayFrames(const ScratchFolder& folder, const Game& game)
+{
+    return PlayWith(folder, game, {});
 }
 
 // A game read in this process through the runner's own loading; its code

@@ -1,8 +1,14 @@
 // The shader, vertex-format and vertex-buffer built-ins end to end: a game
 // with shaders in its data file and bytecode room creation code, run by
 // loomwright-runner, prints what they answer; a broken shader is named with
-// its stage when it is set, and a refused submit is reported as fatal.
+// its stage when it is set, and a refused submit is reported as fatal; a
+// layer's shader tints what the layer draws, in the room and in the GUI, with
+// the uniform its begin script sets, and the layers after it draw without.
 #include "Runner/BytecodeGame.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -79,6 +85,97 @@ TEST(ShaderRun, ShaderAndVertexBuiltinsAnswerInAGameRunByTheRunner)
     EXPECT_NE(all.find("ERROR in Fragment Shader compilation"), std::string::npos) << all;
     EXPECT_NE(all.find("vertex_submit: Primitive type error."), std::string::npos) << all;
     EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
+// Three layers of one white box each (back to front: plain, shaded, plain)
+// and a probe on top that prints the room's and the GUI's pixels and ends the
+// game. Each box draws a 40 × 40 square at its position in the room and 100
+// pixels lower in the GUI.
+TEST(ShaderRun, ALayerDrawsThroughItsShaderWithTheUniformsOfItsBeginScript)
+{
+    using DataFile::RoomLayerSpec;
+    ScratchFolder folder;
+    Game game;
+    game.major = 2;
+    const char* kShade = "uniform float tint;\n"
+                         "float4 main(float4 col : COLOR0) : COLOR0 { return float4(col.rgb * tint, col.a); }";
+    game.shaders = {DataFile::HlslShader("sh_shade", kVertex, kShade)};
+    const std::string square = R"(
+    push.i 0
+    conv.i.v
+    push.v self.y
+    push.i OFFSET40
+    conv.i.v
+    add.v.v
+    push.v self.x
+    push.i 40
+    conv.i.v
+    add.v.v
+    push.v self.y
+    push.i OFFSET
+    conv.i.v
+    add.v.v
+    push.v self.x
+    call.i draw_rectangle 5
+    popz.v
+)";
+    auto squareAt = [&](int offset) {
+        std::string text = square;
+        text.replace(text.find("OFFSET40"), 8, std::to_string(offset + 40));
+        text.replace(text.find("OFFSET"), 6, std::to_string(offset));
+        return text;
+    };
+    std::string probe = ".code probe_gui\n";
+    for (int y : {40, 140})
+        for (int x : {40, 140, 240}) probe += Printed(CallWithInts("draw_getpixel", {x, y}));
+    probe += Dropped(" push.s \"layer_shader.png\"\n conv.s.v\n call.i screen_save 1\n") +
+             Dropped(CallWithInts("game_end", {})) + " exit.i\n";
+    game.code = ".builtin x y\n"
+                ".code room_create\n" +
+                Dropped(CallWithInts("draw_set_colour", {0xFFFFFF})) +
+                Dropped(" push.i 0\n conv.i.v\n push.s \"Shaded\"\n conv.s.v\n call.i layer_shader 2\n") +
+                Dropped(" push.i 0\n conv.i.v\n push.s \"Shaded\"\n conv.s.v\n call.i layer_script_begin 2\n") +
+                " exit.i\n"
+                ".code scr_tint\n" +
+                Dropped(" push.d 0.5\n conv.d.v\n" + CallWithText("shader_get_uniform", 0, "tint") +
+                        " call.i shader_set_uniform_f 2\n") +
+                " exit.i\n"
+                ".code box_draw\n" + squareAt(0) + " exit.i\n"
+                ".code box_gui\n" + squareAt(100) + " exit.i\n" + probe;
+    game.roomCreation = "room_create";
+    game.scripts = {"scr_tint"};
+    DataFile::ObjectSpec box, prober;
+    box.name = "obj_box";
+    box.events = {{8, 0, 2}, {8, 64, 3}};
+    prober.name = "obj_probe";
+    prober.events = {{8, 64, 4}};
+    game.objects = {box, prober};
+    game.instances = {{20, 20, 0, 100001}, {120, 20, 0, 100002}, {220, 20, 0, 100003}, {0, 0, 1, 100004}};
+    const char* names[] = {"Back", "Shaded", "Front", "Probe"};
+    for (int i = 0; i < 4; ++i) {
+        RoomLayerSpec layer;
+        layer.name = names[i];
+        layer.id = i + 1;
+        layer.type = RoomLayerSpec::INSTANCES;
+        layer.depth = 100 - 50 * i;
+        layer.instances = {100001 + i};
+        game.layers.push_back(layer);
+    }
+    BytecodeGame::SaveHome home(folder.Path());
+    const auto run = BytecodeGame::PlayFrames(folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    EXPECT_TRUE(BytecodeGame::KeepSavedPicture(folder, "layer_shader.png"));
+    // White, half-grey under the shader, white again; the same in the GUI.
+    std::stringstream printed(run.Printed());
+    std::vector<int> colours;
+    for (std::string line; std::getline(printed, line);) colours.push_back(std::stoi(line));
+    ASSERT_EQ(colours.size(), 6u) << run.Printed() << run.log;
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_EQ(colours[size_t(row * 3)], 0xFFFFFF) << "row " << row;
+        EXPECT_NEAR(colours[size_t(row * 3 + 1)] & 0xFF, 0x80, 1) << "row " << row;
+        EXPECT_EQ(colours[size_t(row * 3 + 1)], (colours[size_t(row * 3 + 1)] & 0xFF) * 0x010101) << "row " << row;
+        EXPECT_EQ(colours[size_t(row * 3 + 2)], 0xFFFFFF) << "row " << row;
+    }
 }
 
 } // namespace
