@@ -321,6 +321,7 @@ bool PrepareShaderDraw(HostDevice::Impl* device)
         draw.current = program->program;
     }
     glUniform2f(program->pixelOffset, 1.0f / float(device->viewport.width), -1.0f / float(device->viewport.height));
+    HostShaders_SetAlphaTest(device, *program);
     HostShaders_UploadConstants(device);
     for (uint32_t stage = 0; stage < HOST_TEXTURE_STAGES; ++stage) {
         glActiveTexture(GL_TEXTURE0 + stage);

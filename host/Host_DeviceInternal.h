@@ -89,6 +89,7 @@ struct HostPixelShader::Impl {
 struct HostShaderProgram {
     GLuint program = 0;
     GLint pixelOffset = -1;
+    GLint alphaFunction = -1, alphaReference = -1;
 };
 
 struct HostVertexBuffer::Impl {
@@ -173,6 +174,8 @@ void HostDevice_ReleaseResources(HostDevice::Impl* device);
 const HostShaderProgram* HostShaders_Program(HostDevice::Impl* device);
 // Sends the constant spaces that changed since the last draw.
 void HostShaders_UploadConstants(HostDevice::Impl* device);
+// Hands the alpha-test states to the pair's program.
+void HostShaders_SetAlphaTest(HostDevice::Impl* device, const HostShaderProgram& program);
 void HostShaders_ReleaseAll(HostDevice::Impl* device);
 
 // A GLSL stage compiled on the current context; 0 (the log on standard

@@ -60,6 +60,8 @@ HostShaderProgram Link(HostVertexShader::Impl* vertex, HostPixelShader::Impl* pi
     }
     out.program = program;
     out.pixelOffset = glGetUniformLocation(program, "lw_PixelOffset");
+    out.alphaFunction = glGetUniformLocation(program, "lw_AlphaFunction");
+    out.alphaReference = glGetUniformLocation(program, "lw_AlphaReference");
     return out;
 }
 
@@ -245,6 +247,13 @@ void HostShaders_UploadConstants(HostDevice::Impl* device)
             device->constantsDirty[side] = false;
         }
     }
+}
+
+void HostShaders_SetAlphaTest(HostDevice::Impl* device, const HostShaderProgram& program)
+{
+    const uint32_t* rs = device->renderStates;
+    glUniform1i(program.alphaFunction, rs[D3DRS_ALPHATESTENABLE] ? GLint(rs[D3DRS_ALPHAFUNC]) : GLint(D3DCMP_ALWAYS));
+    glUniform1f(program.alphaReference, float(rs[D3DRS_ALPHAREF] & 0xFF));
 }
 
 void HostShaders_ReleaseAll(HostDevice::Impl* device)

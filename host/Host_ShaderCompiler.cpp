@@ -96,6 +96,8 @@ bool ParseSemantic(std::string semantic, uint32_t* usage, uint32_t* index)
     return false;
 }
 
+constexpr const char* kTargetColour = "lw_TargetColour";
+
 // The name a value passed from the vertex to the pixel stage gets on both
 // sides, so that the two link by semantic.
 std::string VaryingName(uint32_t usage, uint32_t index)
@@ -208,6 +210,11 @@ bool ToGlsl(HostShaderStage stage, const std::vector<uint32_t>& spirv, HostShade
             for (size_t i = 0; i < count; ++i)
                 if (semanticOf(list[i].id, &usage, &index) && usage != D3DDECLUSAGE_POSITION)
                     spvc_compiler_set_name(compiler, list[i].id, VaryingName(usage, index).c_str());
+            // The colour of render target 0 is what the alpha test reads.
+            spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, &list, &count);
+            for (size_t i = 0; i < count; ++i)
+                if (spvc_compiler_get_decoration(compiler, list[i].id, SpvDecorationLocation) == 0)
+                    spvc_compiler_set_name(compiler, list[i].id, kTargetColour);
         }
         const char* glsl = nullptr;
         if (spvc_compiler_compile(compiler, &glsl) == SPVC_SUCCESS && glsl) {
@@ -245,7 +252,37 @@ void WrapVertexMain(std::string& glsl)
             "    gl_Position = vec4(p.x, -p.y, 2.0 * p.z - p.w, p.w);\n}\n";
 }
 
+// The device's alpha test follows the pixel shader, as Direct3D 9's does: the
+// program's main runs the shader's and then discards the pixel whose target
+// colour fails the test. Fog is left to the shader, as with Direct3D 9's
+// shader model 3 pixel shaders (the profile this device offers).
+void WrapPixelMain(std::string& glsl)
+{
+    if (glsl.find(std::string(" ") + kTargetColour + ";") == std::string::npos)
+        return; // nothing written to target 0: nothing to test
+    ReplaceFirst(glsl, "void main()", "void lw_main()");
+    glsl += std::string("\n") + kHostAlphaTestGlsl + "void main()\n{\n    lw_main();\n"
+            "    if (!lw_AlphaPasses(floor(clamp(" + kTargetColour + ".a, 0.0, 1.0) * 255.0 + 0.5)))\n"
+            "        discard;\n}\n";
+}
+
 } // namespace
+
+const char* const kHostAlphaTestGlsl = R"(uniform int lw_AlphaFunction;
+uniform float lw_AlphaReference;
+bool lw_AlphaPasses(float a)
+{
+    float r = lw_AlphaReference;
+    if (lw_AlphaFunction == 1) return false;
+    if (lw_AlphaFunction == 2) return a < r;
+    if (lw_AlphaFunction == 3) return a == r;
+    if (lw_AlphaFunction == 4) return a <= r;
+    if (lw_AlphaFunction == 5) return a > r;
+    if (lw_AlphaFunction == 6) return a != r;
+    if (lw_AlphaFunction == 7) return a >= r;
+    return true;
+}
+)";
 
 bool Host_CompileShader(HostShaderStage stage, const std::string& source, const char* entryPoint,
                         HostShaderCode* code, std::string* messages)
@@ -263,5 +300,7 @@ bool Host_CompileShader(HostShaderStage stage, const std::string& source, const 
     }
     if (stage == HostShaderStage::Vertex)
         WrapVertexMain(code->glsl);
+    else
+        WrapPixelMain(code->glsl);
     return true;
 }

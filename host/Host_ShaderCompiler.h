@@ -61,6 +61,11 @@ struct HostShaderCode {
     std::string blockName;                     // the uniform block's GLSL name ("" when none)
 };
 
+// GLSL of the device's alpha test: lw_AlphaPasses (alpha 0 to 255) compares
+// with lw_AlphaFunction (Direct3D's comparison numbers; 8 always passes) and
+// lw_AlphaReference. Compiled pixel shaders carry it.
+extern const char* const kHostAlphaTestGlsl;
+
 // Compiles the text with the entry point. Any message of the compiler (an
 // error or a warning) comes back in `messages`; the result is false when no
 // code was made.

@@ -2,6 +2,7 @@
 
 #include "Base/Error_Context.h"
 #include "Function/Function_Graphics.h"
+#include "Graphics_API/Graphics_GPUState.h"
 #include "Graphics_API/Graphics_Light.h"
 #include "Graphics_API/Graphics_RenderTarget.h"
 #include "Host_ShaderCompiler.h"
@@ -239,6 +240,63 @@ float4 main(float4 col : COLOR0, float2 uv : TEXCOORD0) : COLOR0 { return tex2D(
     EXPECT_EQ(TextureStage_BaseStage(), 0);
     EXPECT_EQ(g_deviceState.device->GetVertexShader(), nullptr);
     EXPECT_EQ(g_deviceState.device->GetPixelShader(), nullptr);
+}
+
+// The device's alpha test reads the colour the shader gives; fog is the
+// shader's own business, as with shader model 3 pixel shaders.
+TEST_F(ShaderTest, TheAlphaTestFollowsTheShaderAndFogIsLeftToIt)
+{
+    const char* kQuarterAlpha = R"(
+sampler2D lw_BaseTexture : register(s0);
+float4 main(float4 col : COLOR0, float2 uv : TEXCOORD0) : COLOR0
+{
+    return float4(tex2D(lw_BaseTexture, uv).rgb * col.rgb, 0.25);
+}
+)";
+    ASSERT_TRUE(LoadShaders({HlslShader("sh_pass", kVertex, kPassThrough), HlslShader("sh_quarter", kVertex,
+                                                                                       kQuarterAlpha)}));
+    // Left half faint green (alpha 0x40), right half opaque green.
+    std::vector<uint32_t> pixels(64);
+    for (int i = 0; i < 64; ++i) pixels[size_t(i)] = i % 8 < 4 ? 0x4000FF00u : 0xFF00FF00u;
+    const int32_t halves = Texture_Create(8, 8, pixels.data(), 256);
+    struct Case {
+        int32_t shader;
+        bool alphaTest, fog;
+        uint32_t left, right; // pixels of the two halves over black
+    };
+    const Case cases[] = {
+        {-1, false, false, 0xFF004000u, 0xFF00FF00u},
+        {0, false, false, 0xFF004000u, 0xFF00FF00u},
+        {-1, true, false, 0xFF000000u, 0xFF00FF00u}, // the faint half fails alpha > 128
+        {0, true, false, 0xFF000000u, 0xFF00FF00u},
+        {1, false, false, 0xFF004000u, 0xFF004000u}, // the shader's alpha, not the texture's
+        {1, true, false, 0xFF000000u, 0xFF000000u},
+        {-1, false, true, 0xFF400000u, 0xFFFF0000u}, // fixed-function fog all the way to red
+        {0, false, true, 0xFF004000u, 0xFF00FF00u},
+    };
+    // Each case draws a 64 × 64 square, side by side.
+    StartClearedFrame();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        Graphics_SetAlphaTest(c.alphaTest);
+        Graphics_SetAlphaTestRef(128);
+        Graphics_SetFog(c.fog, 0x0000FF, -2, -1);
+        Call("shader_set", {Real(c.shader)});
+        Texture_DrawExt(halves, 0, 0, 10.0f + 76.0f * float(i), 20, 8, 8, 0, 0xFFFFFF, 1.0f);
+        Call("shader_reset");
+    }
+    SavePicture("shader_alpha_test_and_fog");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const int x = 10 + 76 * int(i);
+        const uint32_t left = At(x + 16, 52), right = At(x + 48, 52);
+        EXPECT_NEAR(Green(left), Green(c.left), 2) << "case " << i;
+        EXPECT_NEAR(Red(left), Red(c.left), 2) << "case " << i;
+        EXPECT_NEAR(Green(right), Green(c.right), 2) << "case " << i;
+        EXPECT_NEAR(Red(right), Red(c.right), 2) << "case " << i;
+    }
+    Graphics_SetAlphaTest(false);
+    Graphics_SetFog(false, 0, 0, 1);
 }
 
 TEST_F(ShaderTest, TexelSizesAndSupport)
