@@ -46,28 +46,14 @@ void main()
 )";
 
 // COLOUR_OP and ALPHA_OP: 0 the vertex colour, 1 the texture, 2 their product.
+// With ALPHATEST the device's alpha-test function (kHostAlphaTestGlsl) comes
+// first.
 const char* kFragmentShader = R"(
 in vec4 vColour;
 in vec2 vTexCoord;
 out vec4 fragColour;
 #ifdef TEXTURE
 uniform sampler2D uTexture;
-#endif
-#ifdef ALPHATEST
-uniform int uAlphaFunction;
-uniform float uAlphaReference;
-bool AlphaPasses(float a)
-{
-    float r = uAlphaReference;
-    if (uAlphaFunction == 1) return false;
-    if (uAlphaFunction == 2) return a < r;
-    if (uAlphaFunction == 3) return a == r;
-    if (uAlphaFunction == 4) return a <= r;
-    if (uAlphaFunction == 5) return a > r;
-    if (uAlphaFunction == 6) return a != r;
-    if (uAlphaFunction == 7) return a >= r;
-    return true;
-}
 #endif
 #ifdef FOG
 uniform vec4 uFogColour;
@@ -92,7 +78,7 @@ void main()
 #endif
 #endif
 #ifdef ALPHATEST
-    if (!AlphaPasses(floor(c.a * 255.0 + 0.5))) discard;
+    if (!lw_AlphaPasses(floor(c.a * 255.0 + 0.5))) discard;
 #endif
 #ifdef FOG
     // Table fog reads the device depth (or w for a perspective projection),
@@ -130,7 +116,9 @@ bool BuildProgram(uint32_t key, HostProgram* out)
     if (key >= kKeyFog)
         defines += "#define FOG 1\n";
     GLuint vertex = HostGL_CompileShader(GL_VERTEX_SHADER, defines + kVertexShader);
-    GLuint fragment = HostGL_CompileShader(GL_FRAGMENT_SHADER, defines + kFragmentShader);
+    const bool alphaTest = key % kKeyFog >= kKeyAlphaTest;
+    GLuint fragment =
+        HostGL_CompileShader(GL_FRAGMENT_SHADER, defines + (alphaTest ? kHostAlphaTestGlsl : "") + kFragmentShader);
     if (!vertex || !fragment) {
         glDeleteShader(vertex);
         glDeleteShader(fragment);
@@ -152,8 +140,8 @@ bool BuildProgram(uint32_t key, HostProgram* out)
     out->worldViewProjection = glGetUniformLocation(program, "uWorldViewProjection");
     out->worldView = glGetUniformLocation(program, "uWorldView");
     out->pixelOffset = glGetUniformLocation(program, "uPixelOffset");
-    out->alphaFunction = glGetUniformLocation(program, "uAlphaFunction");
-    out->alphaReference = glGetUniformLocation(program, "uAlphaReference");
+    out->alphaFunction = glGetUniformLocation(program, "lw_AlphaFunction");
+    out->alphaReference = glGetUniformLocation(program, "lw_AlphaReference");
     out->fogColour = glGetUniformLocation(program, "uFogColour");
     out->fogParameters = glGetUniformLocation(program, "uFogParameters");
     out->fogSource = glGetUniformLocation(program, "uFogSource");
