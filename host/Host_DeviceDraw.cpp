@@ -1,7 +1,8 @@
 // Drawing with the fixed-function pipeline emulated in GLSL: the position
-// times world, view and projection, the vertex colour combined with stage 0's
-// texture (modulate or select), the alpha test and fog. Each combination of
-// these is its own small program, compiled the first time it is needed.
+// times world, view and projection, per-vertex lighting by up to eight lights,
+// the vertex colour combined with stage 0's texture (modulate or select), flat
+// or smooth shading, the alpha test and fog. Each combination of these is its
+// own small program, compiled the first time it is needed.
 #include "Host_DeviceInternal.h"
 
 #include <cmath>
@@ -23,8 +24,39 @@ layout(location = 2) in vec4 aColour;
 layout(location = 3) in vec2 aTexCoord;
 uniform mat4 uWorldViewProjection;
 uniform vec2 uPixelOffset;
-out vec4 vColour;
+COLOUR_QUALIFIER out vec4 vColour;
 out vec2 vTexCoord;
+#ifdef LIGHTING
+// Lighting in world space. The vertex colour stands for the material's
+// ambient and diffuse colours (as with colour-vertex material sources); a
+// vertex without a normal takes the ambient light alone.
+uniform mat4 uWorld;
+uniform mat3 uNormalMatrix;
+uniform vec3 uAmbient;
+uniform vec4 uLightColour[8];
+uniform vec4 uLightPosition[8];  // point lights: x, y, z, range
+uniform vec4 uLightDirection[8]; // x, y, z (the way the light travels), kind: 0 off, 1 point, 3 directional
+uniform vec4 uLightAttenuation[8];
+vec3 LightAt(vec3 position, vec3 normal)
+{
+    vec3 light = uAmbient;
+    for (int i = 0; i < 8; ++i) {
+        float kind = uLightDirection[i].w;
+        if (kind == 3.0) {
+            light += uLightColour[i].rgb * max(dot(normal, -uLightDirection[i].xyz), 0.0);
+        } else if (kind == 1.0) {
+            vec3 toLight = uLightPosition[i].xyz - position;
+            float d = length(toLight);
+            if (d > uLightPosition[i].w || d == 0.0)
+                continue;
+            vec3 a = uLightAttenuation[i].xyz;
+            float attenuation = 1.0 / max(a.x + a.y * d + a.z * d * d, 1e-6);
+            light += uLightColour[i].rgb * attenuation * max(dot(normal, toLight / d), 0.0);
+        }
+    }
+    return clamp(light, 0.0, 1.0);
+}
+#endif
 #ifdef FOG
 uniform mat4 uWorldView;
 uniform int uFogSource;
@@ -41,6 +73,12 @@ void main()
     gl_Position = vec4(p.x, -p.y, 2.0 * p.z - p.w, p.w);
     // ARGB words are the bytes blue, green, red, alpha.
     vColour = aColour.zyxw;
+#ifdef LIGHTING
+    vec3 normal = uNormalMatrix * aNormal;
+    float length2 = dot(normal, normal);
+    normal = length2 > 0.0 ? normal * inversesqrt(length2) : vec3(0.0);
+    vColour.rgb *= LightAt((uWorld * vec4(aPosition, 1.0)).xyz, normal);
+#endif
     vTexCoord = aTexCoord;
 }
 )";
@@ -49,7 +87,7 @@ void main()
 // With ALPHATEST the device's alpha-test function (kHostAlphaTestGlsl) comes
 // first.
 const char* kFragmentShader = R"(
-in vec4 vColour;
+COLOUR_QUALIFIER in vec4 vColour;
 in vec2 vTexCoord;
 out vec4 fragColour;
 #ifdef TEXTURE
@@ -98,9 +136,9 @@ void main()
 )";
 
 // Variant key: colour op (0..2) + 3 × alpha op (0..2) when textured, and the
-// texture, alpha-test and fog bits.
-constexpr uint32_t kKeyTexture = 9, kKeyAlphaTest = 18, kKeyFog = 36;
-constexpr uint32_t kVariantCount = 72;
+// texture, alpha-test, fog, lighting and flat-shading bits.
+constexpr uint32_t kKeyTexture = 9, kKeyAlphaTest = 18, kKeyFog = 36, kKeyLighting = 72, kKeyFlat = 144;
+constexpr uint32_t kVariantCount = 288;
 static_assert(kVariantCount <= HOST_PROGRAM_VARIANTS);
 
 bool BuildProgram(uint32_t key, HostProgram* out)
@@ -113,8 +151,11 @@ bool BuildProgram(uint32_t key, HostProgram* out)
     }
     if (key % kKeyFog >= kKeyAlphaTest)
         defines += "#define ALPHATEST 1\n";
-    if (key >= kKeyFog)
+    if (key % kKeyLighting >= kKeyFog)
         defines += "#define FOG 1\n";
+    if (key % kKeyFlat >= kKeyLighting)
+        defines += "#define LIGHTING 1\n";
+    defines += key >= kKeyFlat ? "#define COLOUR_QUALIFIER flat\n" : "#define COLOUR_QUALIFIER\n";
     GLuint vertex = HostGL_CompileShader(GL_VERTEX_SHADER, defines + kVertexShader);
     const bool alphaTest = key % kKeyFog >= kKeyAlphaTest;
     GLuint fragment =
@@ -145,6 +186,13 @@ bool BuildProgram(uint32_t key, HostProgram* out)
     out->fogColour = glGetUniformLocation(program, "uFogColour");
     out->fogParameters = glGetUniformLocation(program, "uFogParameters");
     out->fogSource = glGetUniformLocation(program, "uFogSource");
+    out->world = glGetUniformLocation(program, "uWorld");
+    out->normalMatrix = glGetUniformLocation(program, "uNormalMatrix");
+    out->ambient = glGetUniformLocation(program, "uAmbient");
+    out->lightColour = glGetUniformLocation(program, "uLightColour");
+    out->lightPosition = glGetUniformLocation(program, "uLightPosition");
+    out->lightDirection = glGetUniformLocation(program, "uLightDirection");
+    out->lightAttenuation = glGetUniformLocation(program, "uLightAttenuation");
     glUseProgram(program);
     glUniform1i(glGetUniformLocation(program, "uTexture"), 0);
     return true;
@@ -181,6 +229,60 @@ void Multiply(float out[16], const float a[16], const float b[16])
         for (int c = 0; c < 4; ++c)
             out[r * 4 + c] = a[r * 4 + 0] * b[0 * 4 + c] + a[r * 4 + 1] * b[1 * 4 + c] + a[r * 4 + 2] * b[2 * 4 + c] +
                              a[r * 4 + 3] * b[3 * 4 + c];
+}
+
+// The inverse transpose of the world matrix's upper 3 × 3, which carries
+// normals (the identity when the matrix cannot be inverted). Sent without
+// transposing, GL reads it as the matrix that takes column-vector normals.
+void NormalMatrix(float out[9], const float world[16])
+{
+    auto at = [&](int r, int c) { return world[r * 4 + c]; };
+    float cofactor[9];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const int r1 = (r + 1) % 3, r2 = (r + 2) % 3, c1 = (c + 1) % 3, c2 = (c + 2) % 3;
+            cofactor[r * 3 + c] = at(r1, c1) * at(r2, c2) - at(r1, c2) * at(r2, c1);
+        }
+    const float determinant = at(0, 0) * cofactor[0] + at(0, 1) * cofactor[1] + at(0, 2) * cofactor[2];
+    for (int i = 0; i < 9; ++i)
+        out[i] = determinant != 0.0f ? cofactor[i] / determinant : (i % 4 == 0 ? 1.0f : 0.0f);
+}
+
+// The world matrix, the ambient light and the eight lights (a disabled one
+// has kind 0) for the lighting programs.
+void SetLightUniforms(const HostDevice::Impl* device, const HostProgram& program)
+{
+    float normal[9];
+    NormalMatrix(normal, device->transforms[2]);
+    glUniformMatrix4fv(program.world, 1, GL_FALSE, device->transforms[2]);
+    glUniformMatrix3fv(program.normalMatrix, 1, GL_FALSE, normal);
+    const uint32_t ambient = device->renderStates[D3DRS_AMBIENT];
+    glUniform3f(program.ambient, float((ambient >> 16) & 0xFF) / 255.0f, float((ambient >> 8) & 0xFF) / 255.0f,
+                float(ambient & 0xFF) / 255.0f);
+    float colour[HOST_MAX_LIGHTS][4], position[HOST_MAX_LIGHTS][4], direction[HOST_MAX_LIGHTS][4],
+        attenuation[HOST_MAX_LIGHTS][4];
+    for (uint32_t i = 0; i < HOST_MAX_LIGHTS; ++i) {
+        const HostLight& light = device->lights[i];
+        const bool on = device->lightEnabled[i] && (light.type == D3DLIGHT_POINT || light.type == D3DLIGHT_DIRECTIONAL);
+        float d[3] = {light.direction[0], light.direction[1], light.direction[2]};
+        const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        for (float& v : d)
+            v = length > 0.0f ? v / length : 0.0f;
+        const float values[4][4] = {
+            {light.diffuse.r, light.diffuse.g, light.diffuse.b, light.diffuse.a},
+            {light.position[0], light.position[1], light.position[2], light.range},
+            {d[0], d[1], d[2], on ? float(light.type) : 0.0f},
+            {light.attenuation0, light.attenuation1, light.attenuation2, 0.0f},
+        };
+        std::memcpy(colour[i], values[0], sizeof colour[i]);
+        std::memcpy(position[i], values[1], sizeof position[i]);
+        std::memcpy(direction[i], values[2], sizeof direction[i]);
+        std::memcpy(attenuation[i], values[3], sizeof attenuation[i]);
+    }
+    glUniform4fv(program.lightColour, HOST_MAX_LIGHTS, &colour[0][0]);
+    glUniform4fv(program.lightPosition, HOST_MAX_LIGHTS, &position[0][0]);
+    glUniform4fv(program.lightDirection, HOST_MAX_LIGHTS, &direction[0][0]);
+    glUniform4fv(program.lightAttenuation, HOST_MAX_LIGHTS, &attenuation[0][0]);
 }
 
 // How stage 0 produces a channel: 0 the vertex colour, 1 the texture, 2 both
@@ -358,6 +460,11 @@ bool PrepareFixedDraw(HostDevice::Impl* device)
     }
     if (fogMode)
         key += kKeyFog;
+    const bool lighting = rs[D3DRS_LIGHTING] != 0;
+    if (lighting)
+        key += kKeyLighting;
+    if (rs[D3DRS_SHADEMODE] == 1)
+        key += kKeyFlat;
 
     HostProgram& program = draw.programs[key];
     if (!program.program && !BuildProgram(key, &program))
@@ -388,6 +495,8 @@ bool PrepareFixedDraw(HostDevice::Impl* device)
                     float(c & 0xFF) / 255.0f, 1.0f);
         glUniform4f(program.fogParameters, start, end, density, float(fogMode));
     }
+    if (lighting)
+        SetLightUniforms(device, program);
     // The programs sample unit 0 only, so only stage 0's texture is bound.
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture ? texture->impl->texture : 0);
@@ -451,6 +560,8 @@ bool HostDraw_Create(HostDrawResources* draw)
     glGenBuffers(1, &draw->vertexBuffer);
     glGenBuffers(1, &draw->identityIndices);
     glGenSamplers(HOST_TEXTURE_STAGES, draw->samplers);
+    // Flat shading takes a primitive's first vertex, as Direct3D does.
+    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     for (uint32_t stage = 0; stage < HOST_TEXTURE_STAGES; ++stage)
         glBindSampler(stage, draw->samplers[stage]);
     return true;

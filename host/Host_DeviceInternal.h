@@ -48,10 +48,18 @@ struct HostProgram {
     GLint fogColour = -1;
     GLint fogParameters = -1; // start, end, density, mode
     GLint fogSource = -1;     // 0 device depth, 1 clip w, 2 eye z, 3 eye distance
+    GLint world = -1;
+    GLint normalMatrix = -1;
+    GLint ambient = -1;
+    GLint lightColour = -1;
+    GLint lightPosition = -1;
+    GLint lightDirection = -1;
+    GLint lightAttenuation = -1;
 };
 
-// Program variants: stage 0's colour and alpha sources, alpha test, fog.
-constexpr uint32_t HOST_PROGRAM_VARIANTS = 72;
+// Program variants: stage 0's colour and alpha sources, alpha test, fog,
+// lighting, flat shading.
+constexpr uint32_t HOST_PROGRAM_VARIANTS = 288;
 
 struct HostDrawResources {
     HostProgram programs[HOST_PROGRAM_VARIANTS];

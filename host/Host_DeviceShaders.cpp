@@ -283,7 +283,8 @@ void HostShaders_ReleaseAll(HostDevice::Impl* device)
 }
 
 // ---------------------------------------------------------------------------
-// Lights and material: kept for the fixed-function state and read back.
+// Lights and material: the fixed-function programs light vertices with the
+// enabled lights while lighting is on; the values are also read back.
 
 int32_t HostDevice::SetLight(uint32_t index, const HostLight& light)
 {

@@ -9,6 +9,7 @@
 #include "Graphics_API/Graphics_Display.h"
 #include "Graphics_API/Graphics_Frame.h"
 #include "Graphics_API/Graphics_GPUState.h"
+#include "Graphics_API/Graphics_Model.h"
 #include "Graphics_API/Graphics_RenderTarget.h"
 #include "Graphics_API/Graphics_Shader.h"
 #include "Graphics_API/Graphics_Surface.h"
@@ -377,6 +378,7 @@ void Graphics_Shutdown()
     Surface_FreeAll();
     Shader_FreeAll();
     VertexBuffer_ReleaseDeviceBuffers();
+    Model_FreeAll();
     VertexBufferNode_FreeAll();
     // Every texture goes while the device that holds it still exists.
     Texture_FreeAll();
