@@ -9,65 +9,10 @@
 #include "Particle/Particle_Effect.h"
 #include "Particle/Particle_Main.h"
 
-#include <tuple>
-#include <type_traits>
-#include <utility>
-
 namespace {
 
-template <class T>
-T ReadArg(RValue* args, int i);
-template <>
-int32_t ReadArg<int32_t>(RValue* args, int i)
-{
-    return GetArgInt32(args, i);
-}
-template <>
-uint32_t ReadArg<uint32_t>(RValue* args, int i)
-{
-    return uint32_t(GetArgInt32(args, i));
-}
-template <>
-float ReadArg<float>(RValue* args, int i)
-{
-    return GetArgFloat(args, i);
-}
-template <>
-bool ReadArg<bool>(RValue* args, int i)
-{
-    return GetArgBool(args, i);
-}
-
 template <auto operation>
-struct Routine;
-
-// The built-in of an engine operation: a call with fewer arguments than the
-// operation takes is refused (so nothing is read past the argument array).
-template <class Result, class... Parameters, Result (*operation)(Parameters...)>
-struct Routine<operation> {
-    // A braced list reads the arguments in order, first to last.
-    template <size_t... Index>
-    static std::tuple<Parameters...> Read([[maybe_unused]] RValue* args, std::index_sequence<Index...>)
-    {
-        return std::tuple<Parameters...>{ReadArg<Parameters>(args, int(Index))...};
-    }
-
-    static void Call(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
-    {
-        if (argc < int(sizeof...(Parameters))) {
-            Builtin_ReportArgumentCount();
-            return;
-        }
-        const std::tuple<Parameters...> values = Read(args, std::index_sequence_for<Parameters...>{});
-        if constexpr (std::is_void_v<Result>)
-            std::apply(operation, values);
-        else
-            ValueSetReal(result, double(std::apply(operation, values)));
-    }
-};
-
-template <auto operation>
-constexpr TRoutine Builtin = Routine<operation>::Call;
+constexpr TRoutine Builtin = Builtin_Operation<operation>;
 
 void EffectCreateBelow(int32_t kind, float x, float y, int32_t size, uint32_t colour)
 {

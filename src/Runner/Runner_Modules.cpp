@@ -1,5 +1,6 @@
 // The modules that fill the runner's registries: each landing module adds
 // its registration call here (chunk readers, table resets, built-in groups).
+#include "Function/Function_3D.h"
 #include "Function/Function_Action.h"
 #include "Function/Function_Buffer.h"
 #include "Function/Function_Data_Structures.h"
@@ -45,6 +46,7 @@ void Runner_RegisterModules()
     Runner_RegisterBuiltinGroup(BuiltinGroup::Action, Action_RegisterBuiltins);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Resource, Resource_RegisterBuiltins);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Interaction, InitInteractionFunctions);
+    Runner_RegisterBuiltinGroup(BuiltinGroup::ThreeD, ThreeD_RegisterBuiltins);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Particle, Particle_RegisterBuiltins);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Misc, Misc_RegisterBuiltins);
     Sound_RegisterModule();

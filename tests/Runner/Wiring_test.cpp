@@ -202,6 +202,8 @@ const WiringEntry kWiring[] = {
     // The "Particle.." group of built-ins, and the particle shapes made at graphics start.
     {"the particle built-ins", [] { int id = -1; return Builtin_Find("effect_clear", &id) && id >= 0; }, nullptr},
     {"the particle shape textures", [] { return g_particles.shapeTextures[PARTICLE_SHAPE_COUNT - 1] != nullptr; }, nullptr},
+    // The "3D.." group: the d3d_ names of a version 1 data file and the matrix names.
+    {"the 3-D built-ins", [] { int id = -1; return Builtin_Find("d3d_model_floor", &id) && Builtin_Find("frustum_test_sphere", &id); }, nullptr},
     // The buffer group's built-ins, the last of them registered.
     {"the buffer built-ins", [] { int id = -1; return Builtin_Find("buffer_copy_from_vertex_buffer", &id) && id >= 0; }, nullptr},
     // The file group's built-ins, the last of them registered.
