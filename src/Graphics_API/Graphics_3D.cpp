@@ -17,12 +17,7 @@ namespace {
 struct Primitive3D {
     int32_t kind = 0;
     int32_t limit = 0; // vertices of one piece
-    int32_t textureSlot = -1;
-    // With a texture-page entry, texture coordinates are mapped into its
-    // rectangle: u' = (target width × u + source x) / page width.
-    bool mapped = false;
-    float sourceX = 0.0f, sourceY = 0.0f, targetWidth = 1.0f, targetHeight = 1.0f;
-    float pageWidth = 1.0f, pageHeight = 1.0f;
+    PrimitiveTexture texture;
     int32_t count = 0;
     VertexPosNormalColourUV vertices[DRAW3D_PIECE_VERTICES];
 };
@@ -69,10 +64,7 @@ void Append(float x, float y, float z, float nx, float ny, float nz, uint32_t ar
         Draw3D_PrimitiveContinue();
     if (p.count >= DRAW3D_PIECE_VERTICES)
         return;
-    if (p.mapped) {
-        u = (p.targetWidth * u + p.sourceX) / p.pageWidth;
-        v = (p.targetHeight * v + p.sourceY) / p.pageHeight;
-    }
+    p.texture.Map(&u, &v);
     p.vertices[p.count++] = VertexPosNormalColourUV{x, y, z, nx, ny, nz, argb, u, v};
 }
 
@@ -177,27 +169,7 @@ void Draw3D_PrimitiveBegin(int32_t kind, int64_t texture)
     p.count = 0;
     p.kind = kind;
     p.limit = PieceLimit(kind);
-    p.mapped = false;
-    p.textureSlot = -1;
-    if (texture == -1)
-        return;
-    if (texture >= 0 && texture <= INT32_MAX && Texture_Exists(int32_t(texture))) {
-        p.textureSlot = int32_t(texture);
-        return;
-    }
-    const TexturePageEntry* entry = TexturePageEntry_FromHandle(texture);
-    const TextureSlot* page = entry ? Texture_GetSlot(entry->texture) : nullptr;
-    const TextureObject* object = page ? page->texture : nullptr;
-    if (!object)
-        return;
-    p.mapped = true;
-    p.textureSlot = entry->texture;
-    p.sourceX = entry->sourceX;
-    p.sourceY = entry->sourceY;
-    p.targetWidth = entry->targetWidth;
-    p.targetHeight = entry->targetHeight;
-    p.pageWidth = float(std::max(1, object->Width()));
-    p.pageHeight = float(std::max(1, object->Height()));
+    PrimitiveTexture_Resolve(texture, &p.texture); // any other value draws untextured
 }
 
 void Draw3D_PrimitiveEnd()
@@ -213,7 +185,7 @@ void Draw3D_PrimitiveEnd()
     if (primitives < 1)
         return;
     const int32_t used = p.kind == PRIM_TRIANGLELIST ? primitives * 3 : p.kind == PRIM_LINELIST ? primitives * 2 : p.count;
-    auto* out = Batch_ReserveVertices<VertexPosNormalColourUV>(p.kind, Texture_Get(p.textureSlot), used);
+    auto* out = Batch_ReserveVertices<VertexPosNormalColourUV>(p.kind, Texture_Get(p.texture.slot), used);
     std::memcpy(out, p.vertices, sizeof(VertexPosNormalColourUV) * size_t(used));
 }
 

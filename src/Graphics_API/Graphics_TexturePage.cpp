@@ -5,7 +5,9 @@
 #include "Graphics_API/Graphics_Colour.h"
 #include "Graphics_API/Graphics_Quad.h"
 #include "Graphics_API/Graphics_Texture.h"
+#include "Graphics_API/Graphics_TextureObject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
@@ -154,6 +156,31 @@ int32_t Texture_SlotOfValue(int64_t value)
         return int32_t(value);
     const TexturePageEntry* entry = TexturePageEntry_FromHandle(value);
     return entry && Texture_Exists(entry->texture) ? entry->texture : -1;
+}
+
+bool PrimitiveTexture_Resolve(int64_t value, PrimitiveTexture* out)
+{
+    *out = PrimitiveTexture{};
+    if (value == -1)
+        return true;
+    if (value >= 0 && value <= INT32_MAX && Texture_Exists(int32_t(value))) {
+        out->slot = int32_t(value);
+        return true;
+    }
+    const TexturePageEntry* entry = TexturePageEntry_FromHandle(value);
+    const TextureSlot* page = entry ? Texture_GetSlot(entry->texture) : nullptr;
+    const TextureObject* object = page ? page->texture : nullptr;
+    if (!object)
+        return false;
+    out->slot = entry->texture;
+    out->mapped = true;
+    out->sourceX = entry->sourceX;
+    out->sourceY = entry->sourceY;
+    out->targetWidth = entry->targetWidth;
+    out->targetHeight = entry->targetHeight;
+    out->pageWidth = float(std::max(1, object->Width()));
+    out->pageHeight = float(std::max(1, object->Height()));
+    return true;
 }
 
 void TexturePageEntry_EmitQuad(TextureObject* texture, const float corners[8], float left, float top, float right,

@@ -34,6 +34,27 @@ void TexturePageEntry_ClearHandles();
 // a texture-page handle its page's slot; -1 for anything else.
 int32_t Texture_SlotOfValue(int64_t value);
 
+// The texture of a primitive built vertex by vertex: its slot (-1 for none)
+// and, for a texture-page entry, the mapping of texture coordinates into the
+// entry's rectangle: u' = (target width × u + source x) / page width.
+struct PrimitiveTexture {
+    int32_t slot = -1;
+    bool mapped = false;
+    float sourceX = 0.0f, sourceY = 0.0f, targetWidth = 1.0f, targetHeight = 1.0f;
+    float pageWidth = 1.0f, pageHeight = 1.0f;
+
+    void Map(float* u, float* v) const
+    {
+        if (!mapped)
+            return;
+        *u = (targetWidth * *u + sourceX) / pageWidth;
+        *v = (targetHeight * *v + sourceY) / pageHeight;
+    }
+};
+// A texture value (-1, a slot id or a texture-page handle) as a primitive's
+// texture; false (no texture) for any other value.
+bool PrimitiveTexture_Resolve(int64_t value, PrimitiveTexture* out);
+
 // Forms: true when drawn (or nothing to draw), false for a null entry or an
 // invalid page slot. Angles in radians; colours are colour values.
 bool TexturePageEntry_Draw(TexturePageEntry* entry, float x, float y);

@@ -15,12 +15,7 @@ namespace {
 
 struct UserPrimitive {
     int32_t kind = 0;
-    int32_t textureSlot = -1;
-    // With a texture-page entry, texture coordinates are mapped into its
-    // rectangle: u' = (target width × u + source x) / page width.
-    bool mapped = false;
-    float sourceX = 0.0f, sourceY = 0.0f, targetWidth = 1.0f, targetHeight = 1.0f;
-    float pageWidth = 1.0f, pageHeight = 1.0f;
+    PrimitiveTexture texture;
     int32_t count = 0;
     VertexPosColourUV vertices[USER_PRIMITIVE_MAX_VERTICES];
 };
@@ -45,10 +40,7 @@ void Append(float x, float y, float u, float v, uint32_t argb)
     UserPrimitive& p = g_primitive;
     if (p.count >= USER_PRIMITIVE_MAX_VERTICES)
         return;
-    if (p.mapped) {
-        u = (p.targetWidth * u + p.sourceX) / p.pageWidth;
-        v = (p.targetHeight * v + p.sourceY) / p.pageHeight;
-    }
+    p.texture.Map(&u, &v);
     p.vertices[p.count++] = VertexPosColourUV{x, y, g_transformState.depth, argb, u, v};
 }
 
@@ -64,29 +56,8 @@ void Draw_PrimitiveBegin(int32_t kind, int64_t texture)
     UserPrimitive& p = g_primitive;
     p.count = 0;
     p.kind = kind;
-    p.mapped = false;
-    p.textureSlot = -1;
-    if (texture == -1)
-        return;
-    if (texture >= 0 && texture <= INT32_MAX && Texture_Exists(int32_t(texture))) {
-        p.textureSlot = int32_t(texture);
-        return;
-    }
-    const TexturePageEntry* entry = TexturePageEntry_FromHandle(texture);
-    const TextureSlot* page = entry ? Texture_GetSlot(entry->texture) : nullptr;
-    const TextureObject* object = page ? page->texture : nullptr;
-    if (!object) {
+    if (!PrimitiveTexture_Resolve(texture, &p.texture))
         Error_ReportRuntime("Illegal texture supplied.", true);
-        return;
-    }
-    p.mapped = true;
-    p.textureSlot = entry->texture;
-    p.sourceX = entry->sourceX;
-    p.sourceY = entry->sourceY;
-    p.targetWidth = entry->targetWidth;
-    p.targetHeight = entry->targetHeight;
-    p.pageWidth = float(object->Width());
-    p.pageHeight = float(object->Height());
 }
 
 void Draw_Vertex(float x, float y)
@@ -114,7 +85,7 @@ void Draw_PrimitiveEnd()
     UserPrimitive& p = g_primitive;
     if (PrimitiveCount(p.kind, p.count) < 1)
         return;
-    auto* out = Batch_ReserveVertices<VertexPosColourUV>(p.kind, Texture_Get(p.textureSlot), p.count);
+    auto* out = Batch_ReserveVertices<VertexPosColourUV>(p.kind, Texture_Get(p.texture.slot), p.count);
     std::memcpy(out, p.vertices, sizeof(VertexPosColourUV) * size_t(p.count));
 }
 

@@ -12,16 +12,20 @@
 #include <vector>
 
 // Calls a registered built-in by name; the result is released by its owner.
-inline Value CallNamed(const char* name, std::initializer_list<Value> arguments, CInstance* self = nullptr)
+inline Value CallNamedWith(const char* name, std::vector<Value> values, CInstance* self = nullptr)
 {
     int id = -1;
     EXPECT_TRUE(Builtin_Find(name, &id)) << name;
-    std::vector<Value> values(arguments);
     std::vector<RValue*> pointers;
     for (Value& v : values) pointers.push_back(&v.v);
     Value result;
     CallBuiltin(self, self, &result.v, static_cast<int>(pointers.size()), id, pointers.data());
     return result;
+}
+
+inline Value CallNamed(const char* name, std::initializer_list<Value> arguments, CInstance* self = nullptr)
+{
+    return CallNamedWith(name, std::vector<Value>(arguments), self);
 }
 
 inline double Number(const Value& v)

@@ -200,14 +200,7 @@ TEST_F(ThreeDBuiltins, BadMatricesAndArgumentsAreRefused)
         {"matrix_stack_set", {Matrix({1, 2})}, "matrix_stack_set() - Illegal matrix", true},
     };
     for (const auto& c : cases) {
-        int id = -1;
-        ASSERT_TRUE(Builtin_Find(c.name, &id));
-        std::vector<Value> values(c.args);
-        std::vector<RValue*> pointers;
-        for (Value& v : values)
-            pointers.push_back(&v.v);
-        Value result;
-        CallBuiltin(nullptr, nullptr, &result.v, int(pointers.size()), id, pointers.data());
+        const Value result = CallNamedWith(c.name, c.args);
         bool fatal = false;
         const std::string error = TakeError(&fatal);
         EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
@@ -285,22 +278,8 @@ TEST_F(ThreeDBuiltins, EveryGpuSetterIsReadBackByItsGetter)
         {"gpu_set_texrepeat_ext", {Real(2), Real(0)}, "gpu_get_texrepeat", {}, {1}, 0, 0},
     };
     for (const auto& c : cases) {
-        int setter = -1, getter = -1;
-        ASSERT_TRUE(Builtin_Find(c.setter, &setter)) << c.setter;
-        ASSERT_TRUE(Builtin_Find(c.getter, &getter)) << c.getter;
-        std::vector<Value> values(c.args);
-        std::vector<RValue*> pointers;
-        for (Value& v : values)
-            pointers.push_back(&v.v);
-        Value set;
-        CallBuiltin(nullptr, nullptr, &set.v, int(pointers.size()), setter, pointers.data());
-        EXPECT_EQ(Number(set), -1) << c.setter;
-        std::vector<Value> getterValues(c.getterArgs);
-        std::vector<RValue*> getterPointers;
-        for (Value& v : getterValues)
-            getterPointers.push_back(&v.v);
-        Value got;
-        CallBuiltin(nullptr, nullptr, &got.v, int(getterPointers.size()), getter, getterPointers.data());
+        EXPECT_EQ(Number(CallNamedWith(c.setter, c.args)), -1) << c.setter;
+        const Value got = CallNamedWith(c.getter, c.getterArgs);
         if (c.expected.size() == 1)
             EXPECT_EQ(Number(got), c.expected[0]) << c.setter << " / " << c.getter;
         else
@@ -338,14 +317,7 @@ TEST_F(ThreeDBuiltins, GpuRoutinesReportWrongCountsWithTheirOwnWords)
         {"gpu_set_state", {Real(77)}, "gpu_set_state() - ds_map index is invalid", -1},
     };
     for (const auto& c : cases) {
-        int id = -1;
-        ASSERT_TRUE(Builtin_Find(c.name, &id)) << c.name;
-        std::vector<Value> values(c.args);
-        std::vector<RValue*> pointers;
-        for (Value& v : values)
-            pointers.push_back(&v.v);
-        Value result;
-        CallBuiltin(nullptr, nullptr, &result.v, int(pointers.size()), id, pointers.data());
+        const Value result = CallNamedWith(c.name, c.args);
         bool fatal = true;
         EXPECT_EQ(TakeError(&fatal).find(c.message) != std::string::npos, true) << c.name;
         EXPECT_FALSE(fatal) << c.name;

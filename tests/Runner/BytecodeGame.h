@@ -162,6 +162,16 @@ inline std::string Dropped(const std::string& call)
     return call + " popz.v\n";
 }
 
+// The room's creation code: the steps, then the end of the code.
+inline void SetRoomCreation(Game& game, const std::vector<std::string>& steps)
+{
+    game.code = ".code room_create\n";
+    for (const std::string& step : steps)
+        game.code += step;
+    game.code += " exit.i\n";
+    game.roomCreation = "room_create";
+}
+
 // Runs the game with the options in front of the runner's own.
 inline Run PlayWith(const ScratchFolder& folder, const Game& game, std::vector<std::string> arguments)
 {

@@ -5,7 +5,6 @@
 // and read them back; what they answer is printed.
 #include "Runner/BytecodeGame.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -15,12 +14,8 @@ using BytecodeGame::CallWith;
 using BytecodeGame::Dropped;
 using BytecodeGame::Game;
 using BytecodeGame::Printed;
-
-// Points the runner's save folder into the scratch folder while it lives.
-struct SaveHome {
-    explicit SaveHome(const std::string& folder) { setenv("XDG_DATA_HOME", folder.c_str(), 1); }
-    ~SaveHome() { unsetenv("XDG_DATA_HOME"); }
-};
+using BytecodeGame::SaveHome;
+using BytecodeGame::SetRoomCreation;
 
 // matrix_transform_vertex of the point through matrix_build (x, y, z, no
 // rotation, unit scales): the point is pushed first, the built matrix last,
@@ -39,7 +34,7 @@ TEST(ThreeDRun, D3DAndMatrixBuiltinsAnswerInAGameRunByTheRunner)
     ScratchFolder folder;
     SaveHome home(folder.Path());
     Game game;
-    const std::string steps[] = {
+    SetRoomCreation(game, {
         Printed(CallWith("d3d_start", {})),
         Dropped(CallWith("d3d_set_lighting", {1})),
         Dropped(CallWith("d3d_light_define_direction", {0, 0.0, 0.0, -1.0, 16777215})),
@@ -57,12 +52,7 @@ TEST(ThreeDRun, D3DAndMatrixBuiltinsAnswerInAGameRunByTheRunner)
         Printed(CallWith("d3d_model_load", {1, "nothere.txt"})),
         Printed(CallWith("d3d_light_enable", {9, 1})),
         Printed(CallWith("d3d_end", {})),
-    };
-    game.code = ".code room_create\n";
-    for (const std::string& step : steps)
-        game.code += step;
-    game.code += " exit.i\n";
-    game.roomCreation = "room_create";
+    });
     const auto run = BytecodeGame::Play(folder, game);
     EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
     const std::string printed = run.Printed();
@@ -80,7 +70,7 @@ TEST(ThreeDRun, GpuStateBuiltinsAnswerInTheLayerRuntime)
     ScratchFolder folder;
     Game game;
     game.major = 2;
-    const std::string steps[] = {
+    SetRoomCreation(game, {
         Printed(CallWith("gpu_set_blendmode", {1})),
         Printed(CallWith("gpu_get_blendmode", {})),
         Dropped(CallWith("gpu_set_fog", {1, 255, 10.0, 100.0})),
@@ -95,12 +85,7 @@ TEST(ThreeDRun, GpuStateBuiltinsAnswerInTheLayerRuntime)
         Dropped(CallWith("matrix_stack_pop", {})),
         Printed(CallWith("matrix_stack_is_empty", {})),
         Printed(CallWith("draw_light_get_ambient", {})),
-    };
-    game.code = ".code room_create\n";
-    for (const std::string& step : steps)
-        game.code += step;
-    game.code += " exit.i\n";
-    game.roomCreation = "room_create";
+    });
     const auto run = BytecodeGame::Play(folder, game);
     EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
     // The setter's -1 and the mode read back, the fog, the depth function
