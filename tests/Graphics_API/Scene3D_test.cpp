@@ -162,4 +162,26 @@ TEST_F(Scene3DTest, CullingDropsTheFacesTurnedAwayAndTheDepthTestHidesWhatIsBehi
     EXPECT_EQ((seen & turned) & 0xFFFFFF, 0u) << std::hex << seen << " " << turned;
 }
 
+TEST_F(Scene3DTest, FlatShadingTakesEachTrianglesFirstVertex)
+{
+    LookAtScene();
+    Graphics_SetCulling(false);
+    const auto triangle = [] {
+        Draw3D_PrimitiveBegin(PRIM_TRIANGLELIST, -1);
+        Draw3D_VertexColour(-100, 0, 0, 0x0000FF, 1);
+        Draw3D_VertexColour(100, 0, 0, 0x00FF00, 1);
+        Draw3D_VertexColour(0, 0, 150, 0xFF0000, 1);
+        Draw3D_PrimitiveEnd();
+    };
+    triangle();
+    const uint32_t smooth = AtWorld(0, 0, 50);
+    EXPECT_TRUE(Red(smooth) > 40 && Green(smooth) > 40 && Blue(smooth) > 40) << std::hex << smooth;
+    // Vertices of their own colour carry bit 0 (blue's lowest) as their mark.
+    Graphics_SetShading(false);
+    triangle();
+    EXPECT_EQ(AtWorld(0, 0, 50) & 0xFFFFFF, 0xFF0001u);
+    EXPECT_EQ(AtWorld(60, 0, 10) & 0xFFFFFF, 0xFF0001u);
+    Graphics_SetShading(true);
+}
+
 } // namespace

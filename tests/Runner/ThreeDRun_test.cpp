@@ -1,7 +1,7 @@
 // The 3-D and matrix built-ins end to end: games whose room creation code is
 // bytecode, run by loomwright-runner, switch 3-D mode on, transform a point,
 // build and save a model in the save folder and load it back (a missing file
-// is named on the runner's log), and, in the layer runtime, set GPU states
+// and a file that is no model are named on the runner's log), and, in the layer runtime, set GPU states
 // and read them back; what they answer is printed.
 #include "Runner/BytecodeGame.h"
 
@@ -50,6 +50,11 @@ TEST(ThreeDRun, D3DAndMatrixBuiltinsAnswerInAGameRunByTheRunner)
         Printed(CallWith("d3d_model_load", {1, "models/tube.txt"})),
         Dropped(CallWith("d3d_model_draw", {1, 0.0, 0.0, 0.0, -1})),
         Printed(CallWith("d3d_model_load", {1, "nothere.txt"})),
+        // A file that is no model: found, but not loaded.
+        Printed(CallWith("file_text_open_write", {"broken.txt"})),
+        Dropped(CallWith("file_text_write_string", {1, "101"})),
+        Dropped(CallWith("file_text_close", {1})),
+        Printed(CallWith("d3d_model_load", {1, "broken.txt"})),
         Printed(CallWith("d3d_light_enable", {9, 1})),
         Printed(CallWith("d3d_end", {})),
     });
@@ -57,11 +62,12 @@ TEST(ThreeDRun, D3DAndMatrixBuiltinsAnswerInAGameRunByTheRunner)
     EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
     const std::string printed = run.Printed();
     EXPECT_EQ(printed.substr(0, printed.find("ERROR")),
-              "1\n1\n0\n{ { 2,3,4 },  }\n{ { 11,22,33 },  }\n0\n1\n1\n0\n")
+              "1\n1\n0\n{ { 2,3,4 },  }\n{ { 11,22,33 },  }\n0\n1\n1\n0\n1\n0\n")
         << run.output << run.log;
     EXPECT_NE(run.output.find("Light index out of range - must be between 0 and 7 (inclusive)"), std::string::npos)
         << run.output;
     EXPECT_NE(run.log.find("d3d_model_load - unable to find file nothere.txt"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("d3d_model_load - not a model file broken.txt"), std::string::npos) << run.log;
     EXPECT_TRUE(std::filesystem::exists(folder.File("bytecode/models/tube.txt")));
 }
 
