@@ -5,12 +5,12 @@
 // application surface, the room colour, every instance's sprite through the
 // culled sprite drawing, the copy to the back buffer) and the present.
 //
-// Prints the engine's frame rate, then runs the same scene in LOVE 11.4
-// (bench/love, Debian package "love") when it is installed, alternating three
-// runs of each, and prints the best of each and their ratio (other work on
-// the machine only ever slows a run down).
+// Runs in turn with the same scene in LOVE 11.4 (bench/love, Debian package
+// "love") when it is installed, for several pairs of runs; prints each pair's
+// ratio of the engine's frame rate to LOVE's and the minimum, median and
+// maximum of those ratios, with the load average at the start.
 //
-// Options: --frames N, --sprites N, --runs N.
+// Options: --frames N, --sprites N, --pairs N (at least 5 for a summary).
 #include "BenchDevice.h"
 #include "BenchFixtures.h"
 #include "LoveScene.h"
@@ -160,7 +160,10 @@ double RoomFramesPerSecond(const std::vector<CInstance*>& instances, int frames)
 // LOVE's frame rate from the scene's printed line; 0 when it could not run.
 double LoveFramesPerSecond(int frames, int sprites)
 {
-    const std::filesystem::path scene = std::filesystem::path(__FILE__).parent_path() / "love";
+    // The scene beside this source, or under bench/ of the current folder (the
+    // source path may be relative to the build folder).
+    std::filesystem::path scene = std::filesystem::path(__FILE__).parent_path() / "love";
+    if (!std::filesystem::exists(scene / "main.lua")) scene = std::filesystem::path("bench") / "love";
     if (std::system("command -v love >/dev/null 2>&1") != 0 || !std::filesystem::exists(scene / "main.lua")) return 0;
     const std::string command = "SDL_VIDEODRIVER=offscreen SPRITE_FRAMES=" + std::to_string(frames) +
                                 " SPRITE_COUNT=" + std::to_string(sprites) + " love '" + scene.string() +
@@ -183,22 +186,31 @@ int main(int argc, char** argv)
 {
     const int frames = LoveScene::Option(argc, argv, "--frames", 200);
     const int sprites = LoveScene::Option(argc, argv, "--sprites", 10000);
-    const int runs = LoveScene::Option(argc, argv, "--runs", 3);
+    const int pairs = LoveScene::Option(argc, argv, "--pairs", 5);
     if (!OpenScene(sprites)) {
         std::fprintf(stderr, "no graphics device\n");
         return 1;
     }
     const std::vector<CInstance*> instances = PlaceInstances();
-    double ours = 0, love = 0;
-    for (int run = 0; run < runs; ++run) {
-        const double fps = RoomFramesPerSecond(instances, frames);
-        std::printf("loomwright room: %d frames of %d instances, %.1f fps\n", frames, sprites, fps);
-        ours = std::max(ours, fps);
-        love = std::max(love, LoveFramesPerSecond(frames, sprites));
+    std::printf("load average: %s", LoveScene::LoadAverage().c_str());
+    std::vector<double> ratios;
+    for (int pair = 0; pair < pairs; ++pair) {
+        const double ours = RoomFramesPerSecond(instances, frames);
+        const double love = LoveFramesPerSecond(frames, sprites);
+        std::printf("pair %d: loomwright room pipeline, %d frames of %d instances, %.1f fps", pair + 1, frames, sprites,
+                    ours);
+        if (love <= 0) {
+            std::printf(" (LOVE 11.4 not run: install the Debian package \"love\")\n");
+            continue;
+        }
+        std::printf(" | LOVE 11.4 %.1f fps\n", love);
+        ratios.push_back(ours / love);
     }
-    std::printf("best of %d runs: loomwright room pipeline %.1f fps", runs, ours);
-    if (love > 0) std::printf(", LOVE 11.4 %.1f fps, ratio %.2f x LOVE\n", love, ours / love);
-    else std::printf(" (LOVE 11.4 not run: install the Debian package \"love\")\n");
+    if (!ratios.empty()) {
+        const LoveScene::Spread spread = LoveScene::SpreadOf(ratios);
+        std::printf("room: x LOVE min %.2f, median %.2f, max %.2f (%zu pairs)\n", spread.min, spread.median, spread.max,
+                    ratios.size());
+    }
     Graphics_Shutdown();
     Window_Destroy();
     return 0;

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace LoveScene {
@@ -45,6 +47,33 @@ inline int Option(int argc, char** argv, const char* name, int fallback)
         if (std::strcmp(argv[i], name) == 0)
             return std::max(1, std::atoi(argv[i + 1]));
     return fallback;
+}
+
+// The minimum, median and maximum of paired ratios.
+struct Spread {
+    double min = 0, median = 0, max = 0;
+};
+inline Spread SpreadOf(std::vector<double> values)
+{
+    Spread s;
+    if (values.empty()) return s;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    s.min = values.front();
+    s.max = values.back();
+    s.median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return s;
+}
+
+// The machine's load averages as /proc/loadavg gives them (one line).
+inline std::string LoadAverage()
+{
+    char line[128] = "unknown\n";
+    if (FILE* file = std::fopen("/proc/loadavg", "r")) {
+        if (!std::fgets(line, sizeof line, file)) std::snprintf(line, sizeof line, "unknown\n");
+        std::fclose(file);
+    }
+    return line;
 }
 
 } // namespace LoveScene

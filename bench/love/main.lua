@@ -1,15 +1,12 @@
--- The sprite scene of bench/SpriteQuads_bench.cpp in LOVE: 10,000 rotated,
--- alpha-blended 32 x 32 sprites a frame for 200 frames, positions and angles
--- from the same generator. Prints the frame rate and quits.
+-- The sprite scene of bench/SpriteQuads_bench.cpp in LOVE: SPRITE_COUNT
+-- (10,000) rotated, alpha-blended 32 x 32 sprites a frame for SPRITE_FRAMES
+-- (200) frames back to back (no sleep between them), positions and angles
+-- from the same generator. The first frame is drawn outside the timing, as in
+-- the engine's run, and the clock stops once the last frame has been read
+-- back from the GPU. Prints the frame rate and quits.
 local FRAMES = tonumber(os.getenv("SPRITE_FRAMES") or "200")
 local SPRITES = tonumber(os.getenv("SPRITE_COUNT") or "10000")
 local SIDE = 32
-local SCALE = tonumber(os.getenv("SPRITE_SCALE") or "1")
-
-local image
-local sprites = {}
-local frame = -1 -- one frame outside the timing, as in the engine's run
-local start
 
 -- The same 32-bit linear congruential generator.
 local state = 12345
@@ -18,7 +15,7 @@ local function nextRandom()
     return math.floor(state / 256) / 16777216
 end
 
-function love.load()
+local function discImage()
     local data = love.image.newImageData(SIDE, SIDE)
     for y = 0, SIDE - 1 do
         for x = 0, SIDE - 1 do
@@ -29,35 +26,47 @@ function love.load()
             data:setPixel(x, y, red, 128 / 255, (255 - 4 * y) / 255, alpha)
         end
     end
-    image = love.graphics.newImage(data)
+    local image = love.graphics.newImage(data)
     image:setFilter("nearest", "nearest")
+    return image
+end
+
+local function drawFrame(image, sprites, frame)
+    love.graphics.clear(16 / 255, 32 / 255, 48 / 255)
+    love.graphics.setColor(1, 1, 1, 0.8)
+    local turn = 0.02 * frame
+    for i = 1, #sprites do
+        local s = sprites[i]
+        love.graphics.draw(image, s[1], s[2], s[3] + turn, 1, 1, 16, 16)
+    end
+    love.graphics.present()
+end
+
+function love.run()
+    local image = discImage()
+    local sprites = {}
     for i = 1, SPRITES do
         local x = nextRandom() * 640
         local y = nextRandom() * 480
         local angle = nextRandom() * 6.2831853
         sprites[i] = {x, y, angle}
     end
-end
-
-function love.draw()
-    love.graphics.clear(16 / 255, 32 / 255, 48 / 255)
-    love.graphics.setColor(1, 1, 1, 0.8)
-    local turn = 0.02 * math.max(frame, 0)
-    for i = 1, SPRITES do
-        local s = sprites[i]
-        love.graphics.draw(image, s[1], s[2], s[3] + turn, SCALE, SCALE, 16, 16)
+    -- One frame outside the timing: the window's first showing and the program's first use.
+    drawFrame(image, sprites, 0)
+    local start = love.timer.getTime()
+    for frame = 0, FRAMES - 1 do
+        love.event.pump()
+        drawFrame(image, sprites, frame)
     end
-end
-
-function love.update()
-    frame = frame + 1
-    if frame == 0 then
-        start = love.timer.getTime()
-    elseif frame == FRAMES then
-        local seconds = love.timer.getTime() - start
-        io.write(string.format("love: %d frames of %d sprites in %.3f s, %.1f fps\n", FRAMES, SPRITES, seconds,
-            FRAMES / seconds))
-        io.flush()
-        love.event.quit()
-    end
+    -- Wait for the GPU: reading a pixel back waits for all the work before it.
+    local canvas = love.graphics.newCanvas(1, 1)
+    love.graphics.setCanvas(canvas)
+    love.graphics.rectangle("fill", 0, 0, 1, 1)
+    love.graphics.setCanvas()
+    canvas:newImageData()
+    local seconds = love.timer.getTime() - start
+    io.write(string.format("love: %d frames of %d sprites in %.3f s, %.1f fps\n", FRAMES, SPRITES, seconds,
+        FRAMES / seconds))
+    io.flush()
+    return function() return 0 end
 end
