@@ -106,13 +106,65 @@ void SetSwapInterval(const HostPresentParameters& parameters)
     SDL_GL_SetSwapInterval(parameters.presentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
 }
 
+// The viewport on the bound target; the window's rows run upwards, so its
+// rectangle is turned over.
+void ApplyViewport(const HostDevice::Impl* device)
+{
+    const HostViewport& v = device->viewport;
+    const HostSurface* target = device->targets[0];
+    const GLint y = target && target->window ? target->height - GLint(v.y + v.height) : GLint(v.y);
+    glViewport(GLint(v.x), y, GLsizei(v.width), GLsizei(v.height));
+    glDepthRange(v.minZ, v.maxZ);
+}
+
 void BindTarget(HostDevice::Impl* device, HostSurface* surface)
 {
     HostDevice_BindTargets(device);
     device->viewport = HostViewport{0, 0, static_cast<uint32_t>(surface->width),
                                     static_cast<uint32_t>(surface->height), 0.0f, 1.0f};
-    glViewport(0, 0, surface->width, surface->height);
-    glDepthRange(0.0, 1.0);
+    ApplyViewport(device);
+}
+
+// Draws into the window's framebuffer turn y over through the clip control,
+// so that the programs write every target the same way.
+void SetUpperLeftClip(HostDevice::Impl* device, bool upperLeft)
+{
+    if (device->upperLeftClip == upperLeft)
+        return;
+    glClipControl(upperLeft ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+    device->upperLeftClip = upperLeft;
+}
+
+// Whether the window's framebuffer can be the back buffer: no samples, the
+// window's drawable size, depth and stencil when a depth buffer is asked for,
+// and the clip control that turns y over. `depth` tells whether it has them.
+bool WindowHoldsBackBuffer(const HostDevice::Impl* device, int width, int height, int samples, uint32_t depthFormat,
+                           bool* depth)
+{
+    if (g_hostDeviceFaults.noWindowBackBuffer || samples > 0)
+        return false;
+    if (epoxy_gl_version() < 45 && !epoxy_has_gl_extension("GL_ARB_clip_control"))
+        return false;
+    int drawWidth = 0, drawHeight = 0;
+    HostWindow_SurfaceSize(device->window, &drawWidth, &drawHeight);
+    if (drawWidth != width || drawHeight != height)
+        return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLint alphaBits = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alphaBits);
+    if (alphaBits < 8)
+        return false;
+    GLint depthType = GL_NONE, depthBits = 0, stencilType = GL_NONE, stencilBits = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &depthType);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                                          &stencilType);
+    if (depthType != GL_NONE)
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
+    if (stencilType != GL_NONE)
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE,
+                                              &stencilBits);
+    *depth = depthBits >= 24 && stencilBits >= 8;
+    return depthFormat == D3DFMT_UNKNOWN || *depth;
 }
 
 // Fills in the window's client size for a back buffer of size 0.
@@ -131,8 +183,18 @@ bool MakeBackBuffer(HostDevice::Impl* device)
     const HostPresentParameters& p = device->parameters;
     uint32_t depth = p.enableAutoDepthStencil ? p.autoDepthStencilFormat : D3DFMT_UNKNOWN;
     int samples = p.multiSampleType > 1 ? static_cast<int>(p.multiSampleType) : 0;
-    return HostSurface_Create(&device->backBuffer, static_cast<int>(p.backBufferWidth),
-                              static_cast<int>(p.backBufferHeight), samples, depth);
+    const int width = static_cast<int>(p.backBufferWidth), height = static_cast<int>(p.backBufferHeight);
+    bool windowDepth = false;
+    if (WindowHoldsBackBuffer(device, width, height, samples, depth, &windowDepth)) {
+        HostSurface_Destroy(&device->backBuffer);
+        HostSurface& back = device->backBuffer;
+        back.width = width;
+        back.height = height;
+        back.window = true;
+        back.windowDepth = back.hasStencil = depth != D3DFMT_UNKNOWN && windowDepth;
+        return true;
+    }
+    return HostSurface_Create(&device->backBuffer, width, height, samples, depth);
 }
 
 // The depth renderbuffer of the bound framebuffer, with stencil for D24S8:
@@ -217,6 +279,11 @@ void HostSurface_Destroy(HostSurface* surface)
     *surface = HostSurface{};
 }
 
+bool HostSurface_HasDepth(const HostSurface* surface)
+{
+    return surface->depthStencil != 0 || surface->windowDepth;
+}
+
 GLuint HostSurface_ReadFramebuffer(HostSurface* surface)
 {
     if (surface->samples == 0)
@@ -287,6 +354,7 @@ uint32_t HostDevice::Release()
     HostDraw_Destroy(&impl->draw);
     HostSurface_Destroy(&impl->backBuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    SetUpperLeftClip(impl, false);
     impl->direct3d->impl->device = nullptr;
     delete impl;
     delete this;
@@ -407,17 +475,19 @@ int32_t HostDevice::Present()
         return D3DERR_INVALIDCALL;
     MakeCurrent(impl);
     HostSurface* back = &impl->backBuffer;
-    GLuint source = HostSurface_ReadFramebuffer(back);
-    int drawWidth = 0, drawHeight = 0;
-    SDL_GL_GetDrawableSize(Host_SDLWindow(impl->window), &drawWidth, &drawHeight);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    bool sameSize = drawWidth == back->width && drawHeight == back->height;
-    // The back buffer is stored top row first; the window's rows run upwards.
-    glBlitFramebuffer(0, 0, back->width, back->height, 0, drawHeight, drawWidth, 0, GL_COLOR_BUFFER_BIT,
-                      sameSize ? GL_NEAREST : GL_LINEAR);
+    if (!back->window) {
+        GLuint source = HostSurface_ReadFramebuffer(back);
+        int drawWidth = 0, drawHeight = 0;
+        SDL_GL_GetDrawableSize(Host_SDLWindow(impl->window), &drawWidth, &drawHeight);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        bool sameSize = drawWidth == back->width && drawHeight == back->height;
+        // The back buffer is stored top row first; the window's rows run upwards.
+        glBlitFramebuffer(0, 0, back->width, back->height, 0, drawHeight, drawWidth, 0, GL_COLOR_BUFFER_BIT,
+                          sameSize ? GL_NEAREST : GL_LINEAR);
+    }
     SDL_GL_SwapWindow(Host_SDLWindow(impl->window));
     HostDevice_BindTargets(impl);
     HostDevice_ApplyRenderState(impl, D3DRS_COLORWRITEENABLE);
@@ -450,7 +520,7 @@ int32_t HostDevice::Clear(uint32_t count, const HostClearRect* rects, uint32_t f
     GLbitfield mask = 0;
     if (flags & D3DCLEAR_TARGET)
         mask |= GL_COLOR_BUFFER_BIT;
-    if ((flags & D3DCLEAR_ZBUFFER) && target->depthStencil)
+    if ((flags & D3DCLEAR_ZBUFFER) && HostSurface_HasDepth(target))
         mask |= GL_DEPTH_BUFFER_BIT;
     if ((flags & D3DCLEAR_STENCIL) && target->hasStencil)
         mask |= GL_STENCIL_BUFFER_BIT;
@@ -478,7 +548,7 @@ int32_t HostDevice::Clear(uint32_t count, const HostClearRect* rects, uint32_t f
         }
         if (r.x2 <= r.x1 || r.y2 <= r.y1)
             continue;
-        glScissor(r.x1, r.y1, r.x2 - r.x1, r.y2 - r.y1);
+        glScissor(r.x1, target->window ? target->height - r.y2 : r.y1, r.x2 - r.x1, r.y2 - r.y1);
         glClear(mask);
     }
     glDisable(GL_SCISSOR_TEST);
@@ -496,10 +566,7 @@ int32_t HostDevice::SetViewport(const HostViewport& viewport)
         viewport.y + viewport.height > static_cast<uint32_t>(target->height))
         return D3DERR_INVALIDCALL;
     impl->viewport = viewport;
-    // Targets are stored top row first, so Direct3D's y is the row index.
-    glViewport(static_cast<GLint>(viewport.x), static_cast<GLint>(viewport.y), static_cast<GLsizei>(viewport.width),
-               static_cast<GLsizei>(viewport.height));
-    glDepthRange(viewport.minZ, viewport.maxZ);
+    ApplyViewport(impl);
     return D3D_OK;
 }
 
@@ -601,6 +668,11 @@ HostSurface* HostDevice::GetBackBuffer()
     return &impl->backBuffer;
 }
 
+bool HostDevice::BackBufferIsWindow() const
+{
+    return impl->backBuffer.window;
+}
+
 HostSurface* HostDevice::GetRenderTarget(uint32_t index)
 {
     return index < 4 ? impl->targets[index] : nullptr;
@@ -614,7 +686,7 @@ int32_t HostDevice::SetRenderTarget(uint32_t index, HostSurface* surface)
         return D3DERR_INVALIDCALL;
     impl->targets[index] = surface;
     if (index == 0) {
-        impl->depthStencil = surface->depthStencil ? surface : nullptr;
+        impl->depthStencil = HostSurface_HasDepth(surface) ? surface : nullptr;
         BindTarget(impl, surface);
     } else {
         HostDevice_BindTargets(impl);
@@ -639,11 +711,17 @@ void HostDevice_BindTargets(HostDevice::Impl* device)
     if (!first)
         return;
     bool several = device->targets[1] || device->targets[2] || device->targets[3];
-    if (!several) {
+    // The window's framebuffer takes no other targets beside it: with the
+    // back buffer as target 0, only it is drawn.
+    if (!several || first->window) {
         glBindFramebuffer(GL_FRAMEBUFFER, first->framebuffer);
-        glDrawBuffer(GL_COLOR_ATTACHMENT0);
+        glDrawBuffer(first->window ? GL_BACK : GL_COLOR_ATTACHMENT0);
+        SetUpperLeftClip(device, first->window);
+        ApplyViewport(device);
         return;
     }
+    SetUpperLeftClip(device, false);
+    ApplyViewport(device);
     // Targets 1 to 3 beside target 0 in one framebuffer, target 0's depth buffer included.
     GLuint& combined = device->draw.targetFramebuffer;
     if (!combined)
@@ -683,8 +761,15 @@ int32_t HostDevice::ReadSurfacePixels(HostSurface* surface, int x, int y, int wi
     GLuint source = HostSurface_ReadFramebuffer(surface);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out);
+    glReadBuffer(surface->window ? GL_BACK : GL_COLOR_ATTACHMENT0);
+    glReadPixels(x, surface->window ? surface->height - y - height : y, width, height, GL_BGRA,
+                 GL_UNSIGNED_INT_8_8_8_8_REV, out);
+    if (surface->window) {
+        // The window's rows run upwards: turn them over.
+        for (int row = 0; row < height / 2; ++row)
+            std::swap_ranges(out + size_t(row) * width, out + size_t(row + 1) * width,
+                             out + size_t(height - 1 - row) * width);
+    }
     HostDevice_BindTargets(impl);
     return D3D_OK;
 }

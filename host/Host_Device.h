@@ -7,10 +7,13 @@
 //
 // Conventions kept from Direct3D 9: matrices are row-major and used with row
 // vectors (p × M); clip-space depth runs 0..1; screen y grows downwards;
-// pixel centres lie on integer coordinates; colours are ARGB words. Every
-// render target, the back buffer included, is an OpenGL framebuffer stored top
-// row first, so reads come out in Direct3D order; the present flips it into
-// the window. OpenGL never loses a device; TestCooperativeLevel still answers,
+// pixel centres lie on integer coordinates; colours are ARGB words. Render
+// targets are OpenGL framebuffers stored top row first, so reads come out in
+// Direct3D order. The back buffer is the window's own framebuffer whenever it
+// can be (single-sampled, of the window's size): drawing into it flips y
+// through the clip control, and presenting only swaps. Otherwise it is a
+// framebuffer like the others that the present copies, flipped, into the
+// window. OpenGL never loses a device; TestCooperativeLevel still answers,
 // and Reset rebuilds the back buffer and returns the device to its defaults.
 #pragma once
 
@@ -34,7 +37,7 @@ enum : int32_t {
 enum : uint32_t {
     D3DFMT_UNKNOWN = 0, D3DFMT_R8G8B8 = 20, D3DFMT_A8R8G8B8 = 21, D3DFMT_X8R8G8B8 = 22,
     D3DFMT_R5G6B5 = 23, D3DFMT_A4R4G4B4 = 26, D3DFMT_D32 = 71, D3DFMT_D24S8 = 75, D3DFMT_D16 = 80,
-    D3DFMT_R16F = 111, D3DFMT_R32F = 114,
+    D3DFMT_R16F = 111, D3DFMT_R32F = 114, D3DFMT_INDEX16 = 101, D3DFMT_INDEX32 = 102,
 };
 
 enum : uint32_t { D3DDEVTYPE_HAL = 1 };
@@ -257,6 +260,20 @@ public:
     Impl* impl;
 };
 
+// A device index buffer of 16-bit (D3DFMT_INDEX16) or 32-bit indices.
+class HostIndexBuffer {
+public:
+    uint32_t Release();
+    uint32_t GetLength() const;
+    uint32_t GetFormat() const;
+    // As a vertex buffer's lock.
+    void* Lock(uint32_t offset, uint32_t size, uint32_t flags);
+    int32_t Unlock();
+
+    struct Impl;
+    Impl* impl;
+};
+
 // A vertex layout made from declaration elements.
 class HostVertexDeclaration {
 public:
@@ -366,6 +383,20 @@ public:
                                HostVertexBuffer** buffer);
     // Stream 0 only: the buffer, its byte offset and the vertex stride.
     int32_t SetStreamSource(uint32_t stream, HostVertexBuffer* buffer, uint32_t offset, uint32_t stride);
+    // Index buffers and indexed drawing: each index, plus baseVertexIndex,
+    // names a vertex of stream 0; the draw reads primitiveCount primitives'
+    // indices from startIndex on. minVertexIndex and numVertices bound the
+    // vertices the indices reach (after the base is added).
+    int32_t CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
+                              HostIndexBuffer** buffer);
+    int32_t SetIndices(HostIndexBuffer* buffer);
+    int32_t DrawIndexedPrimitive(uint32_t type, int32_t baseVertexIndex, uint32_t minVertexIndex,
+                                 uint32_t numVertices, uint32_t startIndex, uint32_t primitiveCount);
+    // Indexed drawing from user memory: indices of indexFormat, vertices of
+    // the current layout (numVertices from minVertexIndex on are read).
+    int32_t DrawIndexedPrimitiveUP(uint32_t type, uint32_t minVertexIndex, uint32_t numVertices,
+                                   uint32_t primitiveCount, const void* indices, uint32_t indexFormat,
+                                   const void* vertices, uint32_t stride);
 
     // Levels 0 means a full chain. Render targets get a depth-stencil surface
     // of the device's depth format.
@@ -381,6 +412,9 @@ public:
     int32_t GetTextureStageState(uint32_t stage, uint32_t type, uint32_t* value);
 
     HostSurface* GetBackBuffer();
+    // Whether the back buffer is the window's own framebuffer (presenting
+    // then copies nothing).
+    bool BackBufferIsWindow() const;
     HostSurface* GetRenderTarget(uint32_t index);
     // Index 0 must name a surface and binds it alone with its own depth
     // buffer; indices 1 to 3 add colour targets beside it (null removes one).
@@ -406,6 +440,7 @@ struct HostDeviceFaults {
     int lostFrames;           // TestCooperativeLevel reports the device lost this many times,
     bool needsReset;          // ...then that it needs a reset, until a reset succeeds
     int maxSamples;           // above 0: the largest multisample count offered
+    bool noWindowBackBuffer;  // the window's framebuffer cannot serve as the back buffer
 };
 extern HostDeviceFaults g_hostDeviceFaults;
 

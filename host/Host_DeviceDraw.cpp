@@ -531,6 +531,26 @@ void Submit(HostDrawResources& draw, GLenum mode, uint32_t count)
         glFlush();
 }
 
+// Submits count indices of `type` from the buffer object `indices`, from the
+// byte offset `first` on, each plus baseVertex.
+void SubmitIndexed(GLenum mode, uint32_t count, GLuint indices, GLenum type, uintptr_t first, GLint baseVertex)
+{
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
+    glDrawElementsBaseVertex(mode, GLsizei(count), type, reinterpret_cast<const void*>(first), baseVertex);
+    if (count >= 4096)
+        glFlush();
+}
+
+uint32_t IndexSize(uint32_t format)
+{
+    return format == D3DFMT_INDEX32 ? 4 : 2;
+}
+
+GLenum IndexType(uint32_t format)
+{
+    return format == D3DFMT_INDEX32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+}
+
 } // namespace
 
 GLuint HostGL_CompileShader(GLenum kind, const std::string& source)
@@ -559,6 +579,7 @@ bool HostDraw_Create(HostDrawResources* draw)
     glGenVertexArrays(1, &draw->vertexArray);
     glGenBuffers(1, &draw->vertexBuffer);
     glGenBuffers(1, &draw->identityIndices);
+    glGenBuffers(1, &draw->indexStream);
     glGenSamplers(HOST_TEXTURE_STAGES, draw->samplers);
     // Flat shading takes a primitive's first vertex, as Direct3D does.
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
@@ -578,6 +599,8 @@ void HostDraw_Destroy(HostDrawResources* draw)
         glDeleteBuffers(1, &draw->vertexBuffer);
     if (draw->identityIndices)
         glDeleteBuffers(1, &draw->identityIndices);
+    if (draw->indexStream)
+        glDeleteBuffers(1, &draw->indexStream);
     if (draw->samplers[0])
         glDeleteSamplers(HOST_TEXTURE_STAGES, draw->samplers);
     if (draw->targetFramebuffer)
@@ -626,5 +649,54 @@ int32_t HostDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t 
     if (!SetLayout(impl, shaderPair, stride, impl->streamOffset + uintptr_t(startVertex) * stride))
         return D3DERR_INVALIDCALL;
     Submit(impl->draw, PrimitiveMode(type), count);
+    return D3D_OK;
+}
+
+int32_t HostDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVertexIndex, uint32_t minVertexIndex,
+                                         uint32_t numVertices, uint32_t startIndex, uint32_t primitiveCount)
+{
+    const uint32_t count = VertexCount(type, primitiveCount);
+    HostVertexBuffer* stream = impl->stream;
+    HostIndexBuffer* indices = impl->indices;
+    const uint32_t stride = impl->streamStride;
+    if (count == 0 || !stream || !indices || stride == 0 || stream->impl->locked || indices->impl->locked ||
+        baseVertexIndex < 0 || numVertices == 0)
+        return D3DERR_INVALIDCALL;
+    const uint32_t indexSize = IndexSize(indices->impl->format);
+    const uint64_t lastIndex = (uint64_t(startIndex) + count) * indexSize;
+    const uint64_t lastVertex =
+        impl->streamOffset + (uint64_t(baseVertexIndex) + minVertexIndex + numVertices) * stride;
+    if (lastIndex > indices->impl->length || lastVertex > stream->impl->length)
+        return D3DERR_INVALIDCALL;
+    bool shaderPair = false;
+    if (!PrepareDraw(impl, &shaderPair))
+        return D3DERR_INVALIDCALL;
+    glBindBuffer(GL_ARRAY_BUFFER, stream->impl->buffer);
+    if (!SetLayout(impl, shaderPair, stride, impl->streamOffset))
+        return D3DERR_INVALIDCALL;
+    SubmitIndexed(PrimitiveMode(type), count, indices->impl->buffer, IndexType(indices->impl->format),
+                  uintptr_t(startIndex) * indexSize, baseVertexIndex);
+    return D3D_OK;
+}
+
+int32_t HostDevice::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minVertexIndex, uint32_t numVertices,
+                                           uint32_t primitiveCount, const void* indices, uint32_t indexFormat,
+                                           const void* vertices, uint32_t stride)
+{
+    const uint32_t count = VertexCount(type, primitiveCount);
+    if (!indices || !vertices || count == 0 || stride == 0 || numVertices == 0 ||
+        (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32))
+        return D3DERR_INVALIDCALL;
+    bool shaderPair = false;
+    if (!PrepareDraw(impl, &shaderPair))
+        return D3DERR_INVALIDCALL;
+    HostDrawResources& draw = impl->draw;
+    glBindBuffer(GL_ARRAY_BUFFER, draw.vertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(minVertexIndex + numVertices) * stride, vertices, GL_STREAM_DRAW);
+    if (!SetLayout(impl, shaderPair, stride, 0))
+        return D3DERR_INVALIDCALL;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, draw.indexStream);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(count) * IndexSize(indexFormat), indices, GL_STREAM_DRAW);
+    SubmitIndexed(PrimitiveMode(type), count, draw.indexStream, IndexType(indexFormat), 0, 0);
     return D3D_OK;
 }

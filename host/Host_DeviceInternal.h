@@ -24,6 +24,10 @@ struct HostSurface {
     // Single-sampled copy of a multisampled target, for presenting and reading.
     GLuint resolveFramebuffer = 0;
     GLuint resolveColour = 0;
+    // The window's own framebuffer (OpenGL framebuffer 0, rows stored bottom
+    // first), used as the back buffer so that presenting copies nothing.
+    bool window = false;
+    bool windowDepth = false; // the window's framebuffer has depth and stencil
 };
 
 struct HostDirect3D::Impl {
@@ -68,6 +72,7 @@ struct HostDrawResources {
     GLuint vertexBuffer = 0; // user-memory draws
     GLuint identityIndices = 0; // 0, 1, 2, ... for every draw
     uint32_t identityCount = 0;
+    GLuint indexStream = 0; // indices of user-memory indexed draws
     GLuint samplers[HOST_TEXTURE_STAGES] = {};
     GLuint targetFramebuffer = 0; // targets 1 to 3 beside target 0
 };
@@ -100,12 +105,17 @@ struct HostShaderProgram {
     GLint alphaFunction = -1, alphaReference = -1;
 };
 
-struct HostVertexBuffer::Impl {
+// A buffer object behind a vertex or index buffer.
+struct HostBufferObject {
     HostDevice::Impl* device = nullptr;
     GLuint buffer = 0;
     uint32_t length = 0;
     uint32_t usage = 0;
     bool locked = false;
+};
+struct HostVertexBuffer::Impl : HostBufferObject {};
+struct HostIndexBuffer::Impl : HostBufferObject {
+    uint32_t format = D3DFMT_INDEX16;
 };
 
 struct HostTexture::Impl {
@@ -144,13 +154,16 @@ struct HostDevice::Impl {
     bool lightEnabled[HOST_MAX_LIGHTS] = {};
     HostMaterial material{};
     HostVertexBuffer* stream = nullptr;
+    HostIndexBuffer* indices = nullptr;
     uint32_t streamOffset = 0;
     uint32_t streamStride = 0;
     HostDrawResources draw;
+    bool upperLeftClip = false; // clip control flips y for the window's framebuffer
     // Resources still alive, released with the device (their handles then
     // only free their own memory).
     std::unordered_set<HostTexture*> liveTextures;
     std::unordered_set<HostVertexBuffer*> liveBuffers;
+    std::unordered_set<HostIndexBuffer*> liveIndexBuffers;
     std::unordered_set<HostVertexShader*> liveVertexShaders;
     std::unordered_set<HostPixelShader*> livePixelShaders;
     std::unordered_set<HostVertexDeclaration*> liveDeclarations;
@@ -161,6 +174,8 @@ bool HostSurface_Create(HostSurface* surface, int width, int height, int samples
 void HostSurface_Destroy(HostSurface* surface);
 // The framebuffer to read a surface's pixels from (resolving samples first).
 GLuint HostSurface_ReadFramebuffer(HostSurface* surface);
+// Whether a surface has a depth (and maybe stencil) buffer.
+bool HostSurface_HasDepth(const HostSurface* surface);
 
 // A framebuffer over a texture's level 0, with a depth-stencil renderbuffer
 // of depthFormat (D3DFMT_UNKNOWN for none).

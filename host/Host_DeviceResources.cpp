@@ -377,104 +377,6 @@ int32_t HostDevice::GetTextureStageState(uint32_t stage, uint32_t type, uint32_t
     return D3D_OK;
 }
 
-// ---------------------------------------------------------------------------
-// Vertex buffers.
-
-int32_t HostDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,
-                                       HostVertexBuffer** buffer)
-{
-    (void)fvf;
-    (void)pool;
-    if (!buffer || length == 0 || length > 0x40000000u)
-        return D3DERR_INVALIDCALL;
-    *buffer = nullptr;
-    auto* b = new HostVertexBuffer;
-    b->impl = new HostVertexBuffer::Impl;
-    b->impl->device = impl;
-    b->impl->length = length;
-    b->impl->usage = usage;
-    glGenBuffers(1, &b->impl->buffer);
-    glBindBuffer(GL_ARRAY_BUFFER, b->impl->buffer);
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(length), nullptr,
-                 (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
-    if (glGetError() != GL_NO_ERROR) {
-        glDeleteBuffers(1, &b->impl->buffer);
-        delete b->impl;
-        delete b;
-        return D3DERR_OUTOFVIDEOMEMORY;
-    }
-    impl->liveBuffers.insert(b);
-    *buffer = b;
-    return D3D_OK;
-}
-
-uint32_t HostVertexBuffer::Release()
-{
-    if (impl->device) {
-        if (impl->device->stream == this)
-            impl->device->stream = nullptr;
-        impl->device->liveBuffers.erase(this);
-        if (impl->locked) {
-            glBindBuffer(GL_ARRAY_BUFFER, impl->buffer);
-            glUnmapBuffer(GL_ARRAY_BUFFER);
-        }
-        glDeleteBuffers(1, &impl->buffer);
-    }
-    delete impl;
-    delete this;
-    return 0;
-}
-
-uint32_t HostVertexBuffer::GetLength() const
-{
-    return impl->length;
-}
-
-uint32_t HostVertexBuffer::GetUsage() const
-{
-    return impl->usage;
-}
-
-void* HostVertexBuffer::Lock(uint32_t offset, uint32_t size, uint32_t flags)
-{
-    if (!impl->device || impl->locked || offset >= impl->length)
-        return nullptr;
-    if (size == 0)
-        size = impl->length - offset;
-    if (size > impl->length - offset)
-        return nullptr;
-    GLbitfield access = GL_MAP_WRITE_BIT;
-    if (flags & D3DLOCK_DISCARD)
-        access |= GL_MAP_INVALIDATE_BUFFER_BIT;
-    else if (flags & D3DLOCK_NOOVERWRITE)
-        access |= GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT;
-    glBindBuffer(GL_ARRAY_BUFFER, impl->buffer);
-    void* pointer = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(size), access);
-    impl->locked = pointer != nullptr;
-    return pointer;
-}
-
-int32_t HostVertexBuffer::Unlock()
-{
-    if (!impl->device || !impl->locked)
-        return D3DERR_INVALIDCALL;
-    glBindBuffer(GL_ARRAY_BUFFER, impl->buffer);
-    impl->locked = false;
-    return glUnmapBuffer(GL_ARRAY_BUFFER) ? D3D_OK : D3DERR_INVALIDCALL;
-}
-
-int32_t HostDevice::SetStreamSource(uint32_t stream, HostVertexBuffer* buffer, uint32_t offset, uint32_t stride)
-{
-    if (stream != 0 || (buffer && (buffer->impl->device != impl || offset > buffer->impl->length)))
-        return D3DERR_INVALIDCALL;
-    impl->stream = buffer;
-    impl->streamOffset = offset;
-    impl->streamStride = stride;
-    return D3D_OK;
-}
-
 void HostDevice_ReleaseResources(HostDevice::Impl* device)
 {
     for (HostTexture* texture : device->liveTextures) {
@@ -487,6 +389,11 @@ void HostDevice_ReleaseResources(HostDevice::Impl* device)
         buffer->impl->device = nullptr;
     }
     device->liveBuffers.clear();
+    for (HostIndexBuffer* buffer : device->liveIndexBuffers) {
+        glDeleteBuffers(1, &buffer->impl->buffer);
+        buffer->impl->device = nullptr;
+    }
+    device->liveIndexBuffers.clear();
     if (device->draw.targetFramebuffer)
         glDeleteFramebuffers(1, &device->draw.targetFramebuffer);
     device->draw.targetFramebuffer = 0;

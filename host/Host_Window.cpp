@@ -130,14 +130,16 @@ bool Host_VideoInit()
             SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return false;
     }
-    // Every window can carry the graphics device's OpenGL 3.3 core context;
-    // the device draws into its own back buffer, so the window needs no depth.
+    // Every window can carry the graphics device's OpenGL 3.3 core context.
+    // Its framebuffer has alpha, depth and stencil so that the device can
+    // draw its back buffer straight into it.
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     return true;
 }
 
@@ -145,6 +147,16 @@ bool Host_DrawingOffscreen()
 {
     const char* driver = SDL_GetCurrentVideoDriver();
     return driver != nullptr && SDL_strcmp(driver, "offscreen") == 0;
+}
+
+void HostWindow_SurfaceSize(const HostWindow* window, int* width, int* height)
+{
+    if (Host_DrawingOffscreen()) {
+        *width = window->createdWidth;
+        *height = window->createdHeight;
+        return;
+    }
+    SDL_GL_GetDrawableSize(window->sdl, width, height);
 }
 
 bool Host_RegisterClass(const HostWindowClass& windowClass)
@@ -186,6 +198,8 @@ HostWindow* Host_CreateWindow(const char* className, const char* title, uint32_t
     window->procedure = found->procedure;
     window->style = style & ~WS_VISIBLE;
     window->frame = frame;
+    window->createdWidth = width;
+    window->createdHeight = height;
     window->bigIcon = found->icon;
     window->smallIcon = found->smallIcon;
     g_windows.push_back(window);

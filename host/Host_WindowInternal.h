@@ -15,6 +15,8 @@ struct HostWindow {
     HostRect frame{};      // frame thickness: left, top, right, bottom
     int reportedWidth = -1; // client size last sent with WM_SIZE
     int reportedHeight = -1;
+    int createdWidth = 0;   // client size at creation: the offscreen driver's
+    int createdHeight = 0;  // drawing surface keeps it for good
     HostIcon* bigIcon = nullptr;
     HostIcon* smallIcon = nullptr;
 };
@@ -23,6 +25,8 @@ struct HostWindow {
 HostWindow* HostWindow_FromId(uint32_t windowId);
 // The first live window (the runner has one).
 HostWindow* HostWindow_Main();
+// The size of the window's OpenGL drawing surface in pixels.
+void HostWindow_SurfaceSize(const HostWindow* window, int* width, int* height);
 // Called by the event translation before the key is dispatched.
 void HostKeys_Set(int vk, bool down);
 bool HostKeys_Down(int vk);

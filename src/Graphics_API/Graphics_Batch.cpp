@@ -20,6 +20,14 @@ constexpr int64_t kFirstFrame = 10;
 // The batch's texture after a flush: equal to no texture object, not even null.
 TextureObject* const kNoTexture = reinterpret_cast<TextureObject*>(uintptr_t(-1));
 
+// A stretch of an open triangle-list batch: plain triangles, or quads drawn
+// through the quad index buffer. Vertex numbers count from the batch's start.
+struct BatchRun {
+    int32_t first;
+    int32_t count;
+    bool quads;
+};
+
 struct BatchState {
     int32_t method = VB_METHOD_SINGLE;
     int32_t kind = -1;
@@ -42,6 +50,10 @@ struct BatchState {
     VertexBufferNode* head = nullptr;
     VertexBufferNode* tail = nullptr;
     int32_t drawCalls = 0;
+    // The open triangle-list batch's runs, in the order they were written.
+    std::vector<BatchRun> runs;
+    // The quads' triangles (0, 1, 2) and (2, 3, 0), for Batch_QuadsPerDraw quads.
+    HostIndexBuffer* quadIndices = nullptr;
 };
 BatchState g_batch;
 // Where a reservation that cannot be met writes; never drawn.
@@ -104,9 +116,49 @@ void Unlink(VertexBufferNode* node)
     node->previous = node->next = nullptr;
 }
 
+// The index list of Batch_QuadsPerDraw quads.
+const std::vector<uint16_t>& QuadIndexList()
+{
+    static const std::vector<uint16_t> list = [] {
+        std::vector<uint16_t> out;
+        out.reserve(size_t(Batch_QuadsPerDraw) * 6);
+        for (uint32_t quad = 0; quad < uint32_t(Batch_QuadsPerDraw); ++quad) {
+            const uint16_t first = uint16_t(quad * 4);
+            for (uint16_t corner : {0, 1, 2, 2, 3, 0})
+                out.push_back(uint16_t(first + corner));
+        }
+        return out;
+    }();
+    return list;
+}
+
+// The device's copy of the quad index list, made on first use; null when the
+// device cannot hold it.
+HostIndexBuffer* QuadIndexBuffer(HostDevice* device)
+{
+    BatchState& b = g_batch;
+    if (b.quadIndices)
+        return b.quadIndices;
+    const std::vector<uint16_t>& list = QuadIndexList();
+    const uint32_t bytes = uint32_t(list.size() * sizeof(uint16_t));
+    HostIndexBuffer* buffer = nullptr;
+    if (device->CreateIndexBuffer(bytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &buffer) != D3D_OK)
+        return nullptr;
+    void* target = buffer->Lock(0, 0, 0);
+    if (!target) {
+        buffer->Release();
+        return nullptr;
+    }
+    std::memcpy(target, list.data(), bytes);
+    buffer->Unlock();
+    b.quadIndices = buffer;
+    return buffer;
+}
+
 void CloseBatch()
 {
     BatchState& b = g_batch;
+    b.runs.clear();
     b.kind = -1;
     b.noAppend = true;
     b.texture = kNoTexture;
@@ -138,28 +190,74 @@ uint32_t DeviceKind(int32_t kind)
     return kind >= PRIM_POINTLIST && kind <= PRIM_TRIANGLEFAN ? uint32_t(kind) : uint32_t(PRIM_POINTLIST);
 }
 
-// Draws count vertices of the open batch.
+// Where the open batch's vertices are drawn from: the memory array, or the
+// current node bound as stream 0 at the batch's start.
+struct BatchSource {
+    HostDevice* device;
+    uint32_t size;
+    bool memory;
+};
+
+void DrawPlain(const BatchSource& source, int32_t kind, int32_t first, int32_t count)
+{
+    const int32_t primitives = PrimitiveCount(kind, count);
+    if (primitives <= 0)
+        return;
+    if (source.memory)
+        source.device->DrawPrimitiveUP(DeviceKind(kind), uint32_t(primitives), g_batch.array + int64_t(first) * source.size,
+                                       source.size);
+    else
+        source.device->DrawPrimitive(DeviceKind(kind), uint32_t(first), uint32_t(primitives));
+}
+
+// Quads as indexed triangles, Batch_QuadsPerDraw at a time.
+void DrawQuads(const BatchSource& source, int32_t first, int32_t quads)
+{
+    HostIndexBuffer* indices = source.memory ? nullptr : QuadIndexBuffer(source.device);
+    if (!source.memory && !indices)
+        return;
+    for (int32_t done = 0; done < quads; done += Batch_QuadsPerDraw) {
+        const int32_t n = std::min(quads - done, Batch_QuadsPerDraw);
+        const int32_t base = first + done * 4;
+        if (source.memory) {
+            source.device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, uint32_t(n * 4), uint32_t(n * 2),
+                                                  QuadIndexList().data(), D3DFMT_INDEX16,
+                                                  g_batch.array + int64_t(base) * source.size, source.size);
+        } else {
+            source.device->SetIndices(indices);
+            source.device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, base, 0, uint32_t(n * 4), 0, uint32_t(n * 2));
+        }
+    }
+}
+
+// Draws count vertices of the open batch: a triangle list run by run, plain
+// triangles as they are and quads through the quad index list.
 void Batch_Draw(int32_t kind, int32_t count, uint32_t format)
 {
     BatchState& b = g_batch;
     HostDevice* device = g_deviceState.device;
-    int32_t primitives = PrimitiveCount(kind, count);
-    if (primitives <= 0 || !device)
+    if (PrimitiveCount(kind, count) <= 0 || !device)
         return;
-    uint32_t size = SizeOf(format);
+    const uint32_t size = SizeOf(format);
     if (size == 0)
         return;
     SetLayout(device, format, nullptr);
-    if (b.method == VB_METHOD_MEMORY) {
-        device->DrawPrimitiveUP(DeviceKind(kind), uint32_t(primitives), b.array, size);
-    } else {
+    const BatchSource source{device, size, b.method == VB_METHOD_MEMORY};
+    if (!source.memory) {
         VertexBufferNode* node = b.current;
         if (!node)
             return;
         node->Unlock();
         uint32_t offset = uint32_t(node->batchStart) * ((node->flags & VertexBufferNode::BYTE_COUNTED) ? 1 : size);
         device->SetStreamSource(0, node->buffer, offset, size);
-        device->DrawPrimitive(DeviceKind(kind), 0, uint32_t(primitives));
+    }
+    if (kind != PRIM_TRIANGLELIST || b.runs.empty())
+        DrawPlain(source, kind, 0, count);
+    for (const BatchRun& run : b.runs) {
+        if (run.quads)
+            DrawQuads(source, run.first, run.count / 4);
+        else
+            DrawPlain(source, PRIM_TRIANGLELIST, run.first, run.count);
     }
     ++b.drawCalls;
 }
@@ -213,6 +311,33 @@ uint8_t* Take(int32_t count)
     uint8_t* at = node->locked + int64_t(b.size) * (node->writePosition - node->batchStart);
     node->writePosition += count;
     return at;
+}
+
+// Vertices written into the open batch.
+int32_t OpenCount()
+{
+    const BatchState& b = g_batch;
+    if (b.kind < 0)
+        return 0;
+    if (b.method == VB_METHOD_MEMORY)
+        return b.used;
+    const VertexBufferNode* node = b.current;
+    if (!node)
+        return 0;
+    int32_t written = node->writePosition - node->batchStart;
+    return (node->flags & VertexBufferNode::BYTE_COUNTED) ? written / int32_t(b.size) : written;
+}
+
+// Takes count vertices, noting in a triangle list whether they are quads.
+uint8_t* TakeRun(int32_t count, bool quads)
+{
+    BatchState& b = g_batch;
+    if (b.kind == PRIM_TRIANGLELIST) {
+        if (b.runs.empty() || b.runs.back().quads != quads)
+            b.runs.push_back(BatchRun{OpenCount(), 0, quads});
+        b.runs.back().count += count;
+    }
+    return Take(count);
 }
 
 // Opens the batch's vertex memory for count vertices; false when it cannot.
@@ -269,12 +394,14 @@ bool OpenStorage(int32_t count)
 
 } // namespace
 
-void* Batch_Reserve(int32_t kind, TextureObject* texture, uint32_t format, int32_t count)
+namespace {
+
+void* Reserve(int32_t kind, TextureObject* texture, uint32_t format, int32_t count, bool quads)
 {
     BatchState& b = g_batch;
     if (texture == b.texture && kind == b.kind && format == b.format && GPUState::CombinedDirtyMask() == 0 &&
         !b.noAppend && count > 0 && count <= Batch_MaxVertices && Room(count))
-        return Take(count);
+        return TakeRun(count, quads);
 
     const uint32_t size = SizeOf(format);
     const int64_t bytes = int64_t(std::max(count, 0)) * (size ? size : 64);
@@ -292,14 +419,46 @@ void* Batch_Reserve(int32_t kind, TextureObject* texture, uint32_t format, int32
         return Scratch(bytes);
     }
     b.noAppend = kind == PRIM_LINESTRIP || kind == PRIM_TRIANGLESTRIP || kind == PRIM_TRIANGLEFAN;
-    return Take(count);
+    return TakeRun(count, quads);
 }
+
+} // namespace
+
+void* Batch_Reserve(int32_t kind, TextureObject* texture, uint32_t format, int32_t count)
+{
+    return Reserve(kind, texture, format, count, false);
+}
+
+void* Batch_ReserveQuads(TextureObject* texture, uint32_t format, int32_t quads)
+{
+    // More quads than one reservation may hold get scratch memory, as too many vertices do.
+    const int32_t count = quads > 0 && quads <= Batch_MaxVertices / 4 ? quads * 4 : (quads > 0 ? Batch_MaxVertices + 1 : 0);
+    return Reserve(PRIM_TRIANGLELIST, texture, format, count, true);
+}
+
+namespace {
+
+// Gives the last n vertices back from the batch's runs.
+void TrimRuns(int32_t n)
+{
+    std::vector<BatchRun>& runs = g_batch.runs;
+    while (n > 0 && !runs.empty()) {
+        const int32_t taken = std::min(n, runs.back().count);
+        runs.back().count -= taken;
+        n -= taken;
+        if (runs.back().count == 0)
+            runs.pop_back();
+    }
+}
+
+} // namespace
 
 void Batch_Unreserve(int32_t n)
 {
     BatchState& b = g_batch;
     if (b.kind < 0 || n <= 0)
         return;
+    TrimRuns(std::min(n, OpenCount()));
     if (b.method == VB_METHOD_MEMORY) {
         b.used -= std::min(n, b.used);
         return;
@@ -311,6 +470,7 @@ void Batch_Unreserve(int32_t n)
     int32_t held = (node->writePosition - node->batchStart) / step;
     node->writePosition -= std::min(n, held) * step;
 }
+
 
 void GraphicsFlush()
 {
@@ -366,6 +526,8 @@ void VertexBufferNode_FreeAll()
         delete node;
     }
     MemoryManager::Free(b.array);
+    if (b.quadIndices)
+        b.quadIndices->Release();
     int32_t method = b.method;
     b = BatchState{};
     b.method = method;
@@ -409,16 +571,7 @@ int32_t Batch_OpenKind()
 
 int32_t Batch_OpenVertexCount()
 {
-    const BatchState& b = g_batch;
-    if (b.kind < 0)
-        return 0;
-    if (b.method == VB_METHOD_MEMORY)
-        return b.used;
-    const VertexBufferNode* node = b.current;
-    if (!node)
-        return 0;
-    int32_t written = node->writePosition - node->batchStart;
-    return (node->flags & VertexBufferNode::BYTE_COUNTED) ? written / int32_t(b.size) : written;
+    return OpenCount();
 }
 
 const void* Batch_OpenVertexData()

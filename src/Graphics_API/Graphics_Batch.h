@@ -70,6 +70,20 @@ Vertex* Batch_ReserveVertices(int32_t kind, TextureObject* texture, int32_t coun
 {
     return static_cast<Vertex*>(Batch_Reserve(kind, texture, sizeof(Vertex), count));
 }
+// Room for `quads` quads of the texture and format, four vertices each in the
+// order top-left, top-right, bottom-right, bottom-left; each is drawn as the
+// triangles (0, 1, 2) and (2, 3, 0) through one shared static index buffer.
+// A quad is a triangle-list reservation: the batch extends and breaks as for
+// Batch_Reserve(PRIM_TRIANGLELIST, ...), and quads and triangles of one
+// texture and layout share a batch, drawn in the order they were written.
+void* Batch_ReserveQuads(TextureObject* texture, uint32_t format, int32_t quads);
+template <class Vertex>
+Vertex* Batch_ReserveQuadVertices(TextureObject* texture, int32_t quads)
+{
+    return static_cast<Vertex*>(Batch_ReserveQuads(texture, sizeof(Vertex), quads));
+}
+// Quads one indexed draw can take (its vertices numbered by 16-bit indices).
+constexpr int32_t Batch_QuadsPerDraw = 16384;
 // Gives back the last n vertices of the open batch.
 void Batch_Unreserve(int32_t n);
 // Draws the open batch and sends the pending render states.

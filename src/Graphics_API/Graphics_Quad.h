@@ -50,8 +50,10 @@ inline void Quad_Vertex(VertexPosColourUV& v, float x, float y, float z, uint32_
     v.v = t;
 }
 
-// Two triangles top-left, top-right, bottom-right and bottom-right,
-// bottom-left, top-left; colours per corner in the same order.
+// The four corners of a quad reserved with Batch_ReserveQuads: top-left,
+// top-right, bottom-right, bottom-left, drawn as the triangles top-left,
+// top-right, bottom-right and bottom-right, bottom-left, top-left; colours
+// per corner in the same order.
 inline void Quad_Write(VertexPosColourUV* v, const float c[8], float left, float top, float right, float bottom,
                        const uint32_t colours[4])
 {
@@ -59,9 +61,13 @@ inline void Quad_Write(VertexPosColourUV* v, const float c[8], float left, float
     Quad_Vertex(v[0], c[0], c[1], z, colours[0], left, top);
     Quad_Vertex(v[1], c[2], c[3], z, colours[1], right, top);
     Quad_Vertex(v[2], c[4], c[5], z, colours[2], right, bottom);
-    Quad_Vertex(v[3], c[4], c[5], z, colours[2], right, bottom);
-    Quad_Vertex(v[4], c[6], c[7], z, colours[3], left, bottom);
-    Quad_Vertex(v[5], c[0], c[1], z, colours[0], left, top);
+    Quad_Vertex(v[3], c[6], c[7], z, colours[3], left, bottom);
+}
+
+// Room for one quad of Quad_Write's vertices.
+inline VertexPosColourUV* Quad_Reserve(TextureObject* texture)
+{
+    return Batch_ReserveQuadVertices<VertexPosColourUV>(texture, 1);
 }
 
 // One colour on every corner, with the corner ids when asked.

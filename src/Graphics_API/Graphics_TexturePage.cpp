@@ -96,19 +96,18 @@ bool DrawEntryPart(TexturePageEntry* e, float left, float top, float width, floa
     const float u1 = (e->sourceX + rx * partLeft + rx * width) * page->inverseWidth;
     const float v0 = (e->sourceY + ry * partTop) * page->inverseHeight;
     const float v1 = (e->sourceY + ry * partTop + ry * height) * page->inverseHeight;
-    auto* v = Batch_ReserveVertices<VertexPosColourUV>(PRIM_TRIANGLELIST, page->texture, 6);
+    auto* v = Quad_Reserve(page->texture);
     if (!partOrder) {
         Quad_Write(v, corners, u0, v0, u1, v1, colours);
         return true;
     }
-    // Top-left, top-right, bottom-left and top-right, bottom-right, bottom-left.
+    // Split along the other diagonal: bottom-left, top-left, top-right and
+    // top-right, bottom-right, bottom-left.
     const float z = g_transformState.depth;
-    Quad_Vertex(v[0], corners[0], corners[1], z, colours[0], u0, v0);
-    Quad_Vertex(v[1], corners[2], corners[3], z, colours[1], u1, v0);
-    Quad_Vertex(v[2], corners[6], corners[7], z, colours[3], u0, v1);
-    Quad_Vertex(v[3], corners[2], corners[3], z, colours[1], u1, v0);
-    Quad_Vertex(v[4], corners[4], corners[5], z, colours[2], u1, v1);
-    Quad_Vertex(v[5], corners[6], corners[7], z, colours[3], u0, v1);
+    Quad_Vertex(v[0], corners[6], corners[7], z, colours[3], u0, v1);
+    Quad_Vertex(v[1], corners[0], corners[1], z, colours[0], u0, v0);
+    Quad_Vertex(v[2], corners[2], corners[3], z, colours[1], u1, v0);
+    Quad_Vertex(v[3], corners[4], corners[5], z, colours[2], u1, v1);
     return true;
 }
 
@@ -186,8 +185,7 @@ bool PrimitiveTexture_Resolve(int64_t value, PrimitiveTexture* out)
 void TexturePageEntry_EmitQuad(TextureObject* texture, const float corners[8], float left, float top, float right,
                                float bottom, const uint32_t argb[4])
 {
-    auto* v = Batch_ReserveVertices<VertexPosColourUV>(PRIM_TRIANGLELIST, texture, 6);
-    Quad_Write(v, corners, left, top, right, bottom, argb);
+    Quad_Write(Quad_Reserve(texture), corners, left, top, right, bottom, argb);
 }
 
 bool TexturePageEntry_DrawExt(TexturePageEntry* e, float xOrigin, float yOrigin, float x, float y, float xScale,
@@ -278,22 +276,21 @@ bool TexturePageEntry_DrawTiled(TexturePageEntry* e, float xOrigin, float yOrigi
     const float z = g_transformState.depth;
     // Reservations of at most 65536 vertices: whole rows where a row fits,
     // else pieces of a row.
-    constexpr int64_t kTilesPerReservation = Batch_MaxVertices / 6;
+    constexpr int64_t kTilesPerReservation = Batch_MaxVertices / 4;
     const int64_t total = columns * rows;
     const int64_t chunk = columns <= kTilesPerReservation ? (kTilesPerReservation / columns) * columns
                                                           : kTilesPerReservation;
     for (int64_t first = 0; first < total; first += chunk) {
         const int64_t count = std::min(chunk, total - first);
-        auto* v = Batch_ReserveVertices<VertexPosColourUV>(PRIM_TRIANGLELIST, page->texture, int32_t(count * 6));
-        for (int64_t t = first; t < first + count; ++t, v += 6) {
+        auto* v = Batch_ReserveQuadVertices<VertexPosColourUV>(page->texture, int32_t(count));
+        // Triangles bottom-left, top-left, top-right and top-right, bottom-right, bottom-left.
+        for (int64_t t = first; t < first + count; ++t, v += 4) {
             const float left = originX + float(t % columns) * stepX, top = originY + float(t / columns) * stepY;
             const float right = left + width, bottom = top + height;
             Quad_Vertex(v[0], left, bottom, z, bottomLeft, uv[0], uv[3]);
             Quad_Vertex(v[1], left, top, z, topLeft, uv[0], uv[1]);
             Quad_Vertex(v[2], right, top, z, topRight, uv[2], uv[1]);
-            Quad_Vertex(v[3], right, top, z, topRight, uv[2], uv[1]);
-            Quad_Vertex(v[4], right, bottom, z, bottomRight, uv[2], uv[3]);
-            Quad_Vertex(v[5], left, bottom, z, bottomLeft, uv[0], uv[3]);
+            Quad_Vertex(v[3], right, bottom, z, bottomRight, uv[2], uv[3]);
         }
     }
     return true;

@@ -18,14 +18,14 @@ namespace {
 
 constexpr double kDegreesToRadians = 3.14159265358979323846 / 180.0;
 
-// Corners of a shape quad (two triangles) as unit offsets, with their texture coordinates.
-constexpr float kCorners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {1, 1}, {-1, 1}, {-1, -1}};
-constexpr float kTexCoords[6][2] = {{0, 0}, {1, 0}, {1, 1}, {1, 1}, {0, 1}, {0, 0}};
+// Corners of a shape quad as unit offsets, with their texture coordinates.
+constexpr float kCorners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+constexpr float kTexCoords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 
 void DrawShape(const Particle& p, const ParticleType& type, float originX, float originY, float angle, float size,
                TextureObject* texture)
 {
-    VertexPosColourUV* v = Batch_ReserveVertices<VertexPosColourUV>(PRIM_TRIANGLELIST, texture, 6);
+    VertexPosColourUV* v = Batch_ReserveQuadVertices<VertexPosColourUV>(texture, 1);
     const float cx = std::trunc(p.x + originX), cy = std::trunc(p.y + originY);
     const float hx = PARTICLE_SHAPE_SIDE / 2 * type.xscale * size, hy = PARTICLE_SHAPE_SIDE / 2 * type.yscale * size;
     const uint32_t colour = Colour_WithAlpha(p.colour, p.alpha);
@@ -33,7 +33,7 @@ void DrawShape(const Particle& p, const ParticleType& type, float originX, float
     const bool turned = std::fabs(angle) >= 0.01f;
     const double radians = angle * kDegreesToRadians;
     const float c = turned ? float(std::cos(radians)) : 1.0f, s = turned ? float(std::sin(radians)) : 0.0f;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 4; ++i) {
         const float dx = kCorners[i][0] * hx, dy = kCorners[i][1] * hy;
         v[i] = {cx + dx * c + dy * s, cy - dx * s + dy * c, z, colour, kTexCoords[i][0], kTexCoords[i][1]};
     }

@@ -37,12 +37,12 @@ protected:
     TexturePageEntry m_entry{};
 };
 
-TEST_F(BatchTest, TwoSpritesOfOnePageAreOneTwelveVertexDraw)
+TEST_F(BatchTest, TwoSpritesOfOnePageAreOneDrawOfTwoQuads)
 {
     Sprite(2);
     Sprite(12);
     EXPECT_EQ(Batch_OpenKind(), PRIM_TRIANGLELIST);
-    EXPECT_EQ(Batch_OpenVertexCount(), 12);
+    EXPECT_EQ(Batch_OpenVertexCount(), 8); // four triangles through the quad index list
     GraphicsFlush();
     EXPECT_EQ(Batch_TakeDrawCallCount(), 1);
 }
@@ -62,10 +62,10 @@ TEST_F(BatchTest, AStateChangedAndChangedBackKeepsTheBatchAndAPendingOneSplitsIt
     Graphics_SetBlendMode(1);
     Graphics_SetBlendMode(0);
     Sprite(12);
-    EXPECT_EQ(Batch_OpenVertexCount(), 12);
+    EXPECT_EQ(Batch_OpenVertexCount(), 8);
     Graphics_SetBlendMode(1);
     Sprite(20);
-    EXPECT_EQ(Batch_OpenVertexCount(), 6);
+    EXPECT_EQ(Batch_OpenVertexCount(), 4);
     GraphicsFlush();
     EXPECT_EQ(Batch_TakeDrawCallCount(), 2);
 }
@@ -101,9 +101,81 @@ TEST_F(BatchTest, UnreserveGivesBackVerticesOfTheOpenBatch)
     Sprite(2);
     Batch_Reserve(PRIM_TRIANGLELIST, Texture_Get(m_page), VERTEX_POS_COLOUR_UV, 6);
     Batch_Unreserve(6);
-    EXPECT_EQ(Batch_OpenVertexCount(), 6);
+    EXPECT_EQ(Batch_OpenVertexCount(), 4);
     Batch_Unreserve(100);
     EXPECT_EQ(Batch_OpenVertexCount(), 0);
+    GraphicsFlush();
+    EXPECT_EQ(Batch_TakeDrawCallCount(), 0);
+}
+
+// An axis-aligned quad of one colour, corners in Batch_ReserveQuads order.
+void WriteQuad(VertexPosColour* v, float left, float top, float right, float bottom, uint32_t argb)
+{
+    v[0] = {left, top, 0, argb};
+    v[1] = {right, top, 0, argb};
+    v[2] = {right, bottom, 0, argb};
+    v[3] = {left, bottom, 0, argb};
+}
+
+TEST_F(BatchTest, QuadsAndTrianglesOfOneLayoutShareABatchAndDrawInTheirOrder)
+{
+    for (int32_t method : {VB_METHOD_SINGLE, VB_METHOD_POOL, VB_METHOD_MEMORY}) {
+        Batch_SetMethod(method);
+        Device_Clear(0xFF000000u, 1.0f, 0, 1);
+        GraphicsFlush();
+        Batch_TakeDrawCallCount();
+        WriteQuad(Batch_ReserveQuadVertices<VertexPosColour>(nullptr, 1), 0, 0, 16, 16, 0xFF00FF00u);
+        // A triangle over the quad's top-left half, then a quad over its right half.
+        auto* t = Batch_ReserveVertices<VertexPosColour>(PRIM_TRIANGLELIST, nullptr, 3);
+        t[0] = {0, 0, 0, 0xFFFF0000u};
+        t[1] = {16, 0, 0, 0xFFFF0000u};
+        t[2] = {0, 16, 0, 0xFFFF0000u};
+        WriteQuad(Batch_ReserveQuadVertices<VertexPosColour>(nullptr, 1), 8, 0, 16, 16, 0xFF0000FFu);
+        EXPECT_EQ(Batch_OpenVertexCount(), 11);
+        std::vector<uint32_t> pixels = TargetPixels();
+        auto at = [&](int x, int y) { return pixels[size_t(y) * 32 + x]; };
+        EXPECT_EQ(at(2, 2), 0xFFFF0000u) << "method " << method;
+        EXPECT_EQ(at(6, 14), 0xFF00FF00u) << "method " << method;
+        EXPECT_EQ(at(9, 2), 0xFF0000FFu) << "method " << method;
+        EXPECT_EQ(at(20, 2), 0xFF000000u) << "method " << method;
+        EXPECT_EQ(Batch_TakeDrawCallCount(), 1) << "method " << method;
+        Batch_EndFrame();
+    }
+}
+
+// More quads than one indexed draw takes: the batch goes in several draws,
+// each numbering its own vertices.
+TEST_F(BatchTest, BatchesOfMoreQuadsThanOneIndexedDrawTakesAreDrawnWhole)
+{
+    for (int32_t method : {VB_METHOD_SINGLE, VB_METHOD_POOL, VB_METHOD_MEMORY}) {
+        Batch_SetMethod(method);
+        Device_Clear(0xFF000000u, 1.0f, 0, 1);
+        GraphicsFlush();
+        auto* first = Batch_ReserveQuadVertices<VertexPosColour>(nullptr, Batch_QuadsPerDraw);
+        for (int32_t q = 0; q < Batch_QuadsPerDraw; ++q)
+            WriteQuad(first + 4 * q, 0, 0, 4, 4, 0xFF00FF00u);
+        auto* more = Batch_ReserveQuadVertices<VertexPosColour>(nullptr, 3);
+        WriteQuad(more, 4, 0, 8, 4, 0xFFFF0000u);
+        WriteQuad(more + 4, 8, 0, 12, 4, 0xFF0000FFu);
+        WriteQuad(more + 8, 12, 0, 16, 4, 0xFFFFFFFFu);
+        if (method != VB_METHOD_POOL) // a pool node holds just the first reservation
+            EXPECT_EQ(Batch_OpenVertexCount(), 4 * (Batch_QuadsPerDraw + 3)) << "method " << method;
+        std::vector<uint32_t> pixels = TargetPixels();
+        EXPECT_EQ(pixels[size_t(1) * 32 + 1], 0xFF00FF00u) << "method " << method;
+        EXPECT_EQ(pixels[size_t(1) * 32 + 5], 0xFFFF0000u) << "method " << method;
+        EXPECT_EQ(pixels[size_t(1) * 32 + 9], 0xFF0000FFu) << "method " << method;
+        EXPECT_EQ(pixels[size_t(1) * 32 + 13], 0xFFFFFFFFu) << "method " << method;
+        Batch_EndFrame();
+    }
+}
+
+TEST_F(BatchTest, QuadReservationsThatCannotBeMetGetScratchMemory)
+{
+    for (int32_t quads : {0, -1, Batch_MaxVertices / 4 + 1})
+        EXPECT_NE(Batch_ReserveQuads(nullptr, VERTEX_POS_COLOUR, quads), nullptr) << quads;
+    EXPECT_EQ(Batch_OpenKind(), -1);
+    GraphicsFlush();
+    EXPECT_EQ(Batch_TakeDrawCallCount(), 0);
 }
 
 // Each method draws the same pixels.

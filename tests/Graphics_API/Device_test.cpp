@@ -126,6 +126,73 @@ TEST_F(DeviceTest, QuadsThroughTheViewAreaCoverWholePixels)
     EXPECT_EQ(Pixel(2, 8), 0xFF000000u);
 }
 
+// A frame with every y-dependent operation: a cleared rectangle, a quad
+// through a viewport inside the target, a triangle of each winding (one
+// culled); the whole target after it, and a read of a part of it.
+struct BackBufferPicture {
+    std::vector<uint32_t> whole, part;
+    bool window = false;
+};
+
+TEST_F(DeviceTest, TheWindowsFramebufferAsBackBufferShowsWhatAFramebufferDoes)
+{
+    auto draw = [this](bool windowRefused) {
+        g_hostDeviceFaults.noWindowBackBuffer = windowRefused;
+        BackBufferPicture picture;
+        if (!Open(64, 48))
+            return picture;
+        HostDevice* device = g_deviceState.device;
+        picture.window = device->BackBufferIsWindow();
+        Start_Frame();
+        Device_Clear(0xFF000000u, 1.0f, 0, 1);
+        device->SetRenderState(D3DRS_ZENABLE, 0);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+        const HostClearRect rect{2, 30, 12, 46};
+        device->Clear(1, &rect, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0);
+        Graphics_SetViewport(8, 4, 40, 20);
+        Graphics_SetViewArea(0, 0, 40, 20, 0);
+        DrawQuad(5, 2, 30, 9, 0xFF00FF00u);
+        Graphics_SetViewport(0, 0, 64, 48);
+        Graphics_SetViewArea(0, 0, 64, 48, 0);
+        const ColourVertex triangles[6] = {{40, 30, 0, 0xFFFF0000u}, {60, 30, 0, 0xFFFF0000u},
+                                           {40, 45, 0, 0xFFFF0000u}, {50, 40, 0, 0xFFFFFF00u},
+                                           {62, 47, 0, 0xFFFFFF00u}, {62, 35, 0, 0xFFFFFF00u}};
+        device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, triangles, sizeof(ColourVertex)), D3D_OK);
+        picture.whole = Read(0, 0, 64, 48);
+        picture.part = Read(10, 5, 20, 7);
+        End_Frame(true);
+        CloseGraphicsWindow();
+        return picture;
+    };
+    const BackBufferPicture window = draw(false), framebuffer = draw(true);
+    EXPECT_TRUE(window.window);
+    EXPECT_FALSE(framebuffer.window);
+    ASSERT_EQ(window.whole.size(), framebuffer.whole.size());
+    EXPECT_EQ(window.whole, framebuffer.whole);
+    EXPECT_EQ(window.part, framebuffer.part);
+    auto at = [&](int x, int y) { return window.whole[size_t(y) * 64 + x]; };
+    EXPECT_EQ(at(3, 31), 0xFF0000FFu);  // the cleared rectangle
+    EXPECT_EQ(at(14, 7), 0xFF00FF00u);  // the quad, moved by the viewport
+    EXPECT_EQ(at(41, 31), 0xFFFF0000u); // clockwise on screen: kept
+    EXPECT_EQ(at(60, 40), 0xFF000000u); // counter-clockwise: culled
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 20; ++x)
+            ASSERT_EQ(window.part[size_t(y) * 20 + x], at(10 + x, 5 + y)) << x << "," << y;
+}
+
+TEST_F(DeviceTest, AMultisampledBackBufferIsAFramebufferOfItsOwn)
+{
+    g_hostDeviceFaults.maxSamples = 4;
+    ASSERT_TRUE(Open(64, 64));
+    EXPECT_TRUE(g_deviceState.device->BackBufferIsWindow());
+    if (!(g_deviceState.multisampleMask & 4u))
+        GTEST_SKIP() << "no 4-sample back buffer here";
+    Display_SetAntialias(4);
+    ASSERT_TRUE(Graphics_ResetDevice());
+    EXPECT_FALSE(g_deviceState.device->BackBufferIsWindow());
+}
+
 TEST_F(DeviceTest, AlternateSyncFallsBackWhenFlipExIsRefused)
 {
     g_deviceState.alternateSync = true;

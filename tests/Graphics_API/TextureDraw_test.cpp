@@ -146,7 +146,7 @@ TEST_F(TextureDrawTest, RotationBelowTheThresholdsStaysAxisAligned)
     auto corners = [] {
         const auto* v = static_cast<const VertexPosColourUV*>(Batch_OpenVertexData());
         std::vector<float> out;
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < 4; ++i)
             out.insert(out.end(), {v[i].x, v[i].y});
         GraphicsFlush();
         return out;
@@ -165,7 +165,7 @@ TEST_F(TextureDrawTest, RotationBelowTheThresholdsStaysAxisAligned)
     EXPECT_NEAR(turned[3], 4 - 8 * std::sin(0.5f), 1e-4);
 }
 
-TEST_F(TextureDrawTest, CornerIdsNumberEveryCornerTheSameInBothTriangles)
+TEST_F(TextureDrawTest, CornerIdsNumberTheQuadsCorners)
 {
     TexturePageEntry entry{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, int16_t(m_page)};
     Batch_SetMethod(VB_METHOD_MEMORY);
@@ -173,9 +173,9 @@ TEST_F(TextureDrawTest, CornerIdsNumberEveryCornerTheSameInBothTriangles)
     TexturePageEntry_DrawExt(&entry, 0, 0, 4, 4, 1, 1, 0.0f, 0xFFFFFF, 1.0f);
     const auto* v = static_cast<const VertexPosColourUV*>(Batch_OpenVertexData());
     auto id = [](uint32_t c) { return (c & 1) | ((c >> 15) & 2); };
-    // Triangles top-left, top-right, bottom-right and bottom-right, bottom-left, top-left.
-    const uint32_t expected[6] = {0, 1, 2, 2, 3, 0};
-    for (int i = 0; i < 6; ++i)
+    // Corners top-left, top-right, bottom-right, bottom-left.
+    const uint32_t expected[4] = {0, 1, 2, 3};
+    for (int i = 0; i < 4; ++i)
         EXPECT_EQ(id(v[i].colour), expected[i]) << i;
     GraphicsFlush();
     Texture_SetCornerIds(false);
@@ -188,7 +188,7 @@ TEST_F(TextureDrawTest, TiledEntriesCoverTheViewAndSplitLargeTilings)
     EXPECT_FALSE(TexturePageEntry_DrawTiled(nullptr, 0, 0, 0, 0, 1, 1, true, true, 0xFFFFFF, 1.0f));
     // Neither direction: one copy.
     EXPECT_TRUE(TexturePageEntry_DrawTiled(&entry, 0, 0, 1, 1, 1, 1, false, false, 0xFFFFFF, 1.0f));
-    EXPECT_EQ(Batch_OpenVertexCount(), 6);
+    EXPECT_EQ(Batch_OpenVertexCount(), 4);
     std::vector<uint32_t> pixels = TargetPixels();
     EXPECT_EQ(pixels[size_t(1) * 32 + 1], Texel(0, 0));
     EXPECT_EQ(pixels[size_t(1) * 32 + 5], kBlack);
@@ -208,8 +208,8 @@ TEST_F(TextureDrawTest, TiledEntriesCoverTheViewAndSplitLargeTilings)
     TexturePageEntry tiny{0, 0, 1, 1, 0, 0, 1, 1, 1, 1, int16_t(m_page)};
     EXPECT_TRUE(TexturePageEntry_DrawTiled(&tiny, 0, 0, 0, 0, 1, 1, true, true, 0xFFFFFF, 1.0f));
     GraphicsFlush();
-    // 34 reservations of at most 18 rows; the last, small one may extend the one before.
-    EXPECT_GE(Batch_TakeDrawCallCount(), 33);
+    // 23 reservations of at most 27 rows; the last, small one may extend the one before.
+    EXPECT_GE(Batch_TakeDrawCallCount(), 22);
 }
 
 TEST_F(TextureDrawTest, TexturePageHandlesAreValidatedNumbers)
