@@ -64,8 +64,10 @@ void EmitTile(VertexPosColourUV* v, const TilesetCoords& c, int32_t columns, uin
         u[1] = u0, w[1] = w0;
     }
     const float px[4] = {x, x + width, x + width, x}, py[4] = {y, y, y + height, y + height};
-    static const int kOrder[6] = {0, 1, 3, 3, 1, 2};
-    for (int i = 0; i < 6; ++i) {
+    // A batch quad split along the top-right to bottom-left diagonal: the
+    // triangles bottom-left, top-left, top-right and top-right, bottom-right, bottom-left.
+    static const int kOrder[4] = {3, 0, 1, 2};
+    for (int i = 0; i < 4; ++i) {
         const int k = kOrder[i];
         v[i] = VertexPosColourUV{px[k], py[k], z, kWhite, u[k], w[k]};
     }
@@ -244,7 +246,7 @@ void Draw_TilemapTile(IntRect, const Background* tileset, uint32_t cell, int32_t
         DrawTileGeneral(const_cast<Background*>(tileset), c, tile, cell, x, y);
         return;
     }
-    auto* v = Batch_ReserveVertices<VertexPosColourUV>(PRIM_TRIANGLELIST, c.texture, 6);
+    auto* v = Batch_ReserveQuadVertices<VertexPosColourUV>(c.texture, 1);
     EmitTile(v, c, std::max(1, tileset->m_tileColumns), tile, cell, x, y, float(tileset->m_tileWidth),
              float(tileset->m_tileHeight), depth);
 }
@@ -276,7 +278,7 @@ void Draw_TilemapElement(IntRect rect, const Layer* layer, const TilemapElement*
     const int32_t endRow = std::min(e->height, int32_t((float(rect.bottom) - oy + float(th)) / float(th)));
     if (firstColumn >= endColumn || firstRow >= endRow) return;
     const int32_t columns = std::max(1, tileset->m_tileColumns);
-    constexpr int64_t kQuadsPerRun = Batch_MaxVertices / 6;
+    constexpr int64_t kQuadsPerRun = Batch_MaxVertices / 4;
     int64_t toVisit = int64_t(endColumn - firstColumn) * int64_t(endRow - firstRow);
     VertexPosColourUV* v = nullptr;
     int64_t room = 0; // quads left in the current reservation
@@ -288,15 +290,15 @@ void Draw_TilemapElement(IntRect rect, const Layer* layer, const TilemapElement*
             if (tile == 0) continue;
             if (room == 0) {
                 room = std::min(kQuadsPerRun, toVisit);
-                v = Batch_ReserveVertices<VertexPosColourUV>(PRIM_TRIANGLELIST, c.texture, int32_t(room * 6));
+                v = Batch_ReserveQuadVertices<VertexPosColourUV>(c.texture, int32_t(room));
             }
             EmitTile(v, c, columns, tile, cell, ox + float(column * tw), oy + float(row * th), float(tw), float(th),
                      z);
-            v += 6;
+            v += 4;
             --room;
         }
     }
-    if (room > 0) Batch_Unreserve(int32_t(room * 6));
+    if (room > 0) Batch_Unreserve(int32_t(room * 4));
 }
 
 void Layer_RunScript(int32_t layerId, int32_t script, int32_t type, int32_t number)

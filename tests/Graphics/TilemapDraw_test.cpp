@@ -121,7 +121,7 @@ TEST_F(TilemapDraw, EmptyCellsMasksAndIndicesOutsideTheTileset)
     std::vector<uint32_t> cells = {0, 1 | TILE_MIRROR, 2, 99, 0x80000003u};
     TilemapElement map = Map(5, 1, cells, index);
     Draw_TilemapElement(screen, nullptr, &map, 0, 0, 0);
-    EXPECT_EQ(Batch_OpenVertexCount(), 3 * 6) << "index 0 and an index past the tileset draw nothing";
+    EXPECT_EQ(Batch_OpenVertexCount(), 3 * 4) << "index 0 and an index past the tileset draw nothing";
     EXPECT_EQ(At(4, 4), 0xFF000000u);
     EXPECT_EQ(WhiteQuadrant(16, 0), 1);
     EXPECT_EQ(At(40, 8), kGreen);
@@ -143,7 +143,7 @@ TEST_F(TilemapDraw, OnlyCellsInsideTheVisibleRectangleAreDrawn)
     TilemapElement map = Map(256, 256, cells, index);
     Draw_TilemapElement(screen, nullptr, &map, -100, -50, 0);
     // Columns (0 + 100) / 16 = 6 to (640 + 100 + 16) / 16 = 47, rows 3 to 34.
-    EXPECT_EQ(Batch_OpenVertexCount(), 41 * 31 * 6);
+    EXPECT_EQ(Batch_OpenVertexCount(), 41 * 31 * 4);
     EXPECT_EQ(At(0, 0), kGreen);
     EXPECT_EQ(At(639, 479), kGreen);
     GraphicsFlush();

@@ -144,37 +144,37 @@ TEST_F(SpriteDrawTest, TurnedAndScaledAboutTheOrigin)
 TEST_F(SpriteDrawTest, CullingUsesTheRadiusAndTheLargerScale)
 {
     ASSERT_EQ(m_sprite->m_radius, 12);
-    EXPECT_EQ(VerticesOf([&] { SpriteDraw(m_sprite, 0, -12, 100, 1, 1, 0, 0xFFFFFF, 1); }), 6);
+    EXPECT_EQ(VerticesOf([&] { SpriteDraw(m_sprite, 0, -12, 100, 1, 1, 0, 0xFFFFFF, 1); }), 4);
     EXPECT_EQ(VerticesOf([&] { SpriteDraw(m_sprite, 0, -13, 100, 1, 1, 0, 0xFFFFFF, 1); }), 0);
-    EXPECT_EQ(VerticesOf([&] { SpriteDrawSimple(m_sprite, 0, -12, 100); }), 6);
+    EXPECT_EQ(VerticesOf([&] { SpriteDrawSimple(m_sprite, 0, -12, 100); }), 4);
     EXPECT_EQ(VerticesOf([&] { SpriteDrawSimple(m_sprite, 0, -13, 100); }), 0);
-    EXPECT_EQ(VerticesOf([&] { SpriteDraw(m_sprite, 0, 100, 480 + 12, 1, 1, 0, 0xFFFFFF, 1); }), 6);
+    EXPECT_EQ(VerticesOf([&] { SpriteDraw(m_sprite, 0, 100, 480 + 12, 1, 1, 0, 0xFFFFFF, 1); }), 4);
     EXPECT_EQ(VerticesOf([&] { SpriteDraw(m_sprite, 0, 100, 480 + 13, 1, 1, 0, 0xFFFFFF, 1); }), 0);
     // x scale 4, y scale 0.5: r = 48 on both axes.
-    EXPECT_EQ(VerticesOf([&] { SpriteDraw(m_sprite, 0, 100, -48, 4, 0.5f, 0, 0xFFFFFF, 1); }), 6);
+    EXPECT_EQ(VerticesOf([&] { SpriteDraw(m_sprite, 0, 100, -48, 4, 0.5f, 0, 0xFFFFFF, 1); }), 4);
     EXPECT_EQ(VerticesOf([&] { SpriteDraw(m_sprite, 0, 100, -49, 4, 0.5f, 0, 0xFFFFFF, 1); }), 0);
-    EXPECT_EQ(VerticesOf([&] { SpriteDraw(m_sprite, 0, -48, 100, 0.5f, -4, 0, 0xFFFFFF, 1); }), 6);
+    EXPECT_EQ(VerticesOf([&] { SpriteDraw(m_sprite, 0, -48, 100, 0.5f, -4, 0, 0xFFFFFF, 1); }), 4);
 }
 
 TEST_F(SpriteDrawTest, ThreeDModeDrawsOutsideTheRectangleOnlyInTheFullForm)
 {
     Graphics_Set3DMode(true);
-    EXPECT_EQ(VerticesOf([&] { SpriteDraw(m_sprite, 0, -500, 100, 1, 1, 0, 0xFFFFFF, 1); }), 6);
+    EXPECT_EQ(VerticesOf([&] { SpriteDraw(m_sprite, 0, -500, 100, 1, 1, 0, 0xFFFFFF, 1); }), 4);
     EXPECT_EQ(VerticesOf([&] { SpriteDrawSimple(m_sprite, 0, -500, 100); }), 0);
     Graphics_Set3DMode(false);
     // A script's orthographic projection switches the culling off in both.
     g_transformState.scriptCamera = true;
-    EXPECT_EQ(VerticesOf([&] { SpriteDrawSimple(m_sprite, 0, -500, 100); }), 6);
+    EXPECT_EQ(VerticesOf([&] { SpriteDrawSimple(m_sprite, 0, -500, 100); }), 4);
     g_transformState.scriptCamera = false;
 }
 
 TEST_F(SpriteDrawTest, TheCullingRectangleFollowsTheWorldMatrix)
 {
     Transform_SetTranslation(-1000, 0, 0);
-    EXPECT_EQ(VerticesOf([&] { SpriteDraw(m_sprite, 0, 1100, 100, 1, 1, 0, 0xFFFFFF, 1); }), 6);
+    EXPECT_EQ(VerticesOf([&] { SpriteDraw(m_sprite, 0, 1100, 100, 1, 1, 0, 0xFFFFFF, 1); }), 4);
     EXPECT_EQ(VerticesOf([&] { SpriteDraw(m_sprite, 0, 100, 100, 1, 1, 0, 0xFFFFFF, 1); }), 0);
     Transform_SetIdentity();
-    EXPECT_EQ(VerticesOf([&] { SpriteDraw(m_sprite, 0, 100, 100, 1, 1, 0, 0xFFFFFF, 1); }), 6);
+    EXPECT_EQ(VerticesOf([&] { SpriteDraw(m_sprite, 0, 100, 100, 1, 1, 0, 0xFFFFFF, 1); }), 4);
 }
 
 TEST_F(SpriteDrawTest, FrameWithoutAnEntryIsLoggedOncePerCall)
