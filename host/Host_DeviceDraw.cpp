@@ -541,6 +541,18 @@ void SubmitIndexed(GLenum mode, uint32_t count, GLuint indices, GLenum type, uin
         glFlush();
 }
 
+// Prepares a draw of count vertices of the current layout from user memory,
+// copied into the stream buffer; false when the draw cannot be made.
+bool PrepareUserMemoryDraw(HostDevice::Impl* device, const void* vertices, uint32_t count, uint32_t stride)
+{
+    bool shaderPair = false;
+    if (!PrepareDraw(device, &shaderPair))
+        return false;
+    glBindBuffer(GL_ARRAY_BUFFER, device->draw.vertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count) * stride, vertices, GL_STREAM_DRAW);
+    return SetLayout(device, shaderPair, stride, 0);
+}
+
 uint32_t IndexSize(uint32_t format)
 {
     return format == D3DFMT_INDEX32 ? 4 : 2;
@@ -620,13 +632,7 @@ int32_t HostDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, cons
     uint32_t count = VertexCount(type, primitiveCount);
     if (!vertices || count == 0 || stride == 0)
         return D3DERR_INVALIDCALL;
-    bool shaderPair = false;
-    if (!PrepareDraw(impl, &shaderPair))
-        return D3DERR_INVALIDCALL;
-    HostDrawResources& draw = impl->draw;
-    glBindBuffer(GL_ARRAY_BUFFER, draw.vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count) * stride, vertices, GL_STREAM_DRAW);
-    if (!SetLayout(impl, shaderPair, stride, 0))
+    if (!PrepareUserMemoryDraw(impl, vertices, count, stride))
         return D3DERR_INVALIDCALL;
     Submit(impl->draw, PrimitiveMode(type), count);
     return D3D_OK;
@@ -687,14 +693,9 @@ int32_t HostDevice::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minVertexInde
     if (!indices || !vertices || count == 0 || stride == 0 || numVertices == 0 ||
         (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32))
         return D3DERR_INVALIDCALL;
-    bool shaderPair = false;
-    if (!PrepareDraw(impl, &shaderPair))
+    if (!PrepareUserMemoryDraw(impl, vertices, minVertexIndex + numVertices, stride))
         return D3DERR_INVALIDCALL;
     HostDrawResources& draw = impl->draw;
-    glBindBuffer(GL_ARRAY_BUFFER, draw.vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(minVertexIndex + numVertices) * stride, vertices, GL_STREAM_DRAW);
-    if (!SetLayout(impl, shaderPair, stride, 0))
-        return D3DERR_INVALIDCALL;
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, draw.indexStream);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(count) * IndexSize(indexFormat), indices, GL_STREAM_DRAW);
     SubmitIndexed(PrimitiveMode(type), count, draw.indexStream, IndexType(indexFormat), 0, 0);
