@@ -1,6 +1,7 @@
 #include "Code/VM_Buffer.h"
 
 #include "Code/Code_Function.h"
+#include "Code/VM_Decode.h"
 #include "Code/VM_Handlers.h"
 #include "Platform/MemoryManager.h"
 
@@ -40,6 +41,7 @@ VMBuffer::~VMBuffer()
 {
     MemoryManager::Free(handlers);
     MemoryManager::Free(offsetMap);
+    MemoryManager::Free(decoded);
 }
 
 void VMBuffer::Prepare()
@@ -59,4 +61,6 @@ void VMBuffer::Prepare()
         handlers[index] = HandlerFor(word, code + at + 4);
         at += static_cast<int32_t>(VM_InstructionLength(word));
     }
+    if (size % 4 == 0) offsetMap[size / 4] = count;
+    decoded = VM_Decode(*this, count);
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 
 struct VMState;
+struct VMInstruction;
 
 enum VMType : int {
     VM_DOUBLE = 0,
@@ -130,9 +131,12 @@ struct VMBuffer {
     int32_t argumentCount = 0;
     const uint8_t* code = nullptr;
     // Made by Prepare: one handler per instruction plus a spare entry, and
-    // per code word the index of the instruction starting there.
+    // per code word the index of the instruction starting there (the entry
+    // past the last word holds the instruction count: the end of the code).
     VMHandlerRoutine* handlers = nullptr;
     int32_t* offsetMap = nullptr;
+    // The fast loop's records (VM_Decode.h), one per instruction plus the end.
+    VMInstruction* decoded = nullptr;
 
     VMBuffer() = default;
     ~VMBuffer();

@@ -26,6 +26,11 @@ namespace {
 
 const char* const kExecSource = "Files/Code/VM_Exec";
 
+// One field of a call frame on the machine stack.
+#define FRAME_PUT(frame, field, value) \
+    VMSlot::Put<decltype(CallFrame::field)>((frame) + offsetof(CallFrame, field), (value))
+#define FRAME_GET(frame, field) VMSlot::Get<decltype(CallFrame::field)>((frame) + offsetof(CallFrame, field))
+
 int32_t g_localsCount = 0;
 int32_t g_runNesting = 0;
 
@@ -41,7 +46,8 @@ StackTraceFrame*& TraceHead()
 
 void PushTrace(VMState* state, const CCode* code, int32_t position)
 {
-    VMTraceFrame& frame = state->trace.emplace_back();
+    if (static_cast<size_t>(state->traceDepth) == state->trace.size()) state->trace.emplace_back();
+    VMTraceFrame& frame = state->trace[static_cast<size_t>(state->traceDepth++)];
     frame.previous = TraceHead();
     frame.name = code->m_name != nullptr ? code->m_name : "";
     frame.line = -1;
@@ -52,9 +58,13 @@ void PushTrace(VMState* state, const CCode* code, int32_t position)
 
 void PopTrace(VMState* state)
 {
-    if (state->trace.empty()) return;
-    TraceHead() = state->trace.back().previous;
-    state->trace.pop_back();
+    if (state->traceDepth == 0) return;
+    TraceHead() = state->trace[static_cast<size_t>(--state->traceDepth)].previous;
+}
+
+VMTraceFrame* InnermostTrace(VMState* state)
+{
+    return state->traceDepth > 0 ? &state->trace[static_cast<size_t>(state->traceDepth - 1)] : nullptr;
 }
 
 // The running unit's tables and bytes.
@@ -68,6 +78,7 @@ void EnterCode(VMState* state, const CCode* code)
     state->size = buffer->size;
     state->handlers = buffer->handlers;
     state->offsetMap = buffer->offsetMap;
+    state->decoded = buffer->decoded;
 }
 
 int32_t LineOf(const CCode* code, int32_t position, const char** lineText)
@@ -175,8 +186,11 @@ bool VM_InterpreterPosition(InterpreterPosition* out)
     VMState* current = g_vm.current;
     if (current == nullptr || current->code == nullptr) return false;
     for (VMState* state = current; state != nullptr; state = state->outer) {
-        if (!state->trace.empty()) state->trace.back().position = state->currentInstruction;
-        for (VMTraceFrame& frame : state->trace) frame.line = LineOf(frame.code, frame.position, nullptr);
+        if (VMTraceFrame* innermost = InnermostTrace(state)) innermost->position = state->currentInstruction;
+        for (int32_t i = 0; i < state->traceDepth; ++i) {
+            VMTraceFrame& frame = state->trace[static_cast<size_t>(i)];
+            frame.line = LineOf(frame.code, frame.position, nullptr);
+        }
     }
     out->unitName = current->code->m_name != nullptr ? current->code->m_name : "";
     out->hasLines = current->code->m_lineTable != nullptr;
@@ -256,20 +270,21 @@ uint8_t* CallScript(const CCode* script, int32_t argumentCount, uint8_t* top, VM
     if (state->stopped) return top;
     const uint8_t* argumentsAt = top;
 
-    CallFrame frame{};
-    frame.returnPc = state->pc;
-    frame.callerArgumentCount = g_argumentCount;
-    frame.callerFramePosition = state->StackEnd() - state->framePointer;
-    frame.callerArgumentPosition = state->StackEnd() - reinterpret_cast<uint8_t*>(g_argumentBase);
-    frame.callerSelf = state->self;
-    frame.callerOther = state->other;
-    frame.callerCode = state->code;
-    frame.callerLocals = state->locals;
-    frame.callerLocalsSupplied = state->localsSupplied;
-    frame.callerLocalsToMake = state->localsToMake;
-    top = VMSlot::Push(top, frame);
+    // The frame is written field by field where it lies: building it aside
+    // and copying it whole stalls on the partly written copy.
+    top -= sizeof(CallFrame);
+    FRAME_PUT(top, returnPc, state->pc);
+    FRAME_PUT(top, callerArgumentCount, g_argumentCount);
+    FRAME_PUT(top, callerFramePosition, int64_t(state->StackEnd() - state->framePointer));
+    FRAME_PUT(top, callerArgumentPosition, int64_t(state->StackEnd() - reinterpret_cast<uint8_t*>(g_argumentBase)));
+    FRAME_PUT(top, callerSelf, state->self);
+    FRAME_PUT(top, callerOther, state->other);
+    FRAME_PUT(top, callerCode, state->code);
+    FRAME_PUT(top, callerLocals, state->locals);
+    FRAME_PUT(top, callerLocalsSupplied, state->localsSupplied);
+    FRAME_PUT(top, callerLocalsToMake, state->localsToMake);
 
-    if (!state->trace.empty()) state->trace.back().position = state->currentInstruction;
+    if (VMTraceFrame* innermost = InnermostTrace(state)) innermost->position = state->currentInstruction;
     EnterCode(state, script);
     state->pc = script->m_startOffset;
     state->framePointer = top;
@@ -285,53 +300,26 @@ uint8_t* CallScript(const CCode* script, int32_t argumentCount, uint8_t* top, VM
 uint8_t* PopFrame(VMState* state)
 {
     --state->callDepth;
-    const auto frame = VMSlot::Get<CallFrame>(state->framePointer);
+    const uint8_t* frame = state->framePointer;
     uint8_t* past = state->framePointer + sizeof(CallFrame);
-    if (frame.callerCode == nullptr) return past;
+    const auto* callerCode = FRAME_GET(frame, callerCode);
+    if (callerCode == nullptr) return past;
     PopTrace(state);
     ReleaseLocals(state);
-    state->self = frame.callerSelf;
-    state->other = frame.callerOther;
-    state->pc = frame.returnPc;
-    EnterCode(state, frame.callerCode);
-    state->framePointer = state->StackEnd() - frame.callerFramePosition;
-    state->locals = frame.callerLocals;
-    state->localsSupplied = frame.callerLocalsSupplied;
-    state->localsToMake = frame.callerLocalsToMake;
+    state->self = FRAME_GET(frame, callerSelf);
+    state->other = FRAME_GET(frame, callerOther);
+    state->pc = FRAME_GET(frame, returnPc);
+    EnterCode(state, callerCode);
+    state->framePointer = state->StackEnd() - FRAME_GET(frame, callerFramePosition);
+    state->locals = FRAME_GET(frame, callerLocals);
+    state->localsSupplied = FRAME_GET(frame, callerLocalsSupplied);
+    state->localsToMake = FRAME_GET(frame, callerLocalsToMake);
     state->cursor = state->offsetMap[state->pc / 4];
     for (int32_t i = 0; i < g_argumentCount; ++i) VMSlot::FreeValueAt(past + 16 * i);
     past += 16 * static_cast<ptrdiff_t>(g_argumentCount);
-    g_argumentBase = reinterpret_cast<RValue*>(state->StackEnd() - frame.callerArgumentPosition);
-    g_argumentCount = frame.callerArgumentCount;
+    g_argumentBase = reinterpret_cast<RValue*>(state->StackEnd() - FRAME_GET(frame, callerArgumentPosition));
+    g_argumentCount = FRAME_GET(frame, callerArgumentCount);
     return past;
-}
-
-void ExecFast(VMState* state, RValue* result)
-{
-    uint8_t* top = state->framePointer;
-    state->cursor = state->offsetMap[state->pc / 4];
-    for (;;) {
-        while (state->pc < state->size) {
-            const int32_t at = state->pc;
-            state->currentInstruction = at;
-            const uint32_t word = VMSlot::Get<uint32_t>(state->bytes + at);
-            state->pc = at + static_cast<int32_t>(VM_InstructionLength(word));
-            VMHandlerRoutine handler = state->handlers[state->cursor++];
-            top = handler(word, top, state->bytes + at + 4, state);
-            if (top - state->stack < VM_STACK_LOW_WATER && !state->stopped) top = GrowStack(top, state);
-        }
-        if (state->stopped || state->callDepth == 0) break;
-        // A script ran off its end: its call gives a real 0.
-        top = PopFrame(state);
-        RValue zero;
-        ValueMakeReal(zero, 0.0);
-        top = VMSlot::Push(top, zero);
-    }
-    while (state->stopped && state->callDepth > 0) PopFrame(state);
-    if (result != nullptr && !state->stopped && state->returnedValue) {
-        ValueFree(*result);
-        *result = VMSlot::Get<RValue>(top);
-    }
 }
 
 void Exec(const CCode* code, KWObjectBase* self, KWObjectBase* other, RValue* result, KWObjectBase* locals,
@@ -383,7 +371,7 @@ void Exec(const CCode* code, KWObjectBase* self, KWObjectBase* other, RValue* re
     }
     --g_runNesting;
 
-    while (!state.trace.empty()) PopTrace(&state);
+    while (state.traceDepth > 0) PopTrace(&state);
     g_vm.current = state.outer;
     if (state.outer != nullptr) state.outer->inner = nullptr;
     ReleaseLocals(&state);

@@ -83,12 +83,16 @@ struct VMState {
     int32_t callDepth = 0;
     VMHandlerRoutine* handlers = nullptr;
     const int32_t* offsetMap = nullptr;
+    VMInstruction* decoded = nullptr; // the running buffer's fast records
     // The run stops after a fatal error or a stack overflow: its frames are
     // popped and it delivers no result.
     bool stopped = false;
     // Set by a return at depth 0: the value on top is the run's result.
     bool returnedValue = false;
-    std::deque<VMTraceFrame> trace; // the run's routines, innermost last
+    // The run's routines, innermost last: the first traceDepth entries (the
+    // rest are kept for reuse, so a call does not allocate).
+    std::deque<VMTraceFrame> trace;
+    int32_t traceDepth = 0;
     std::deque<VMWithList> withLists;
 
     uint8_t* StackEnd() const { return stack + stackSize; }
@@ -102,6 +106,9 @@ struct VMRegisters {
     bool evaluating = false; // the debugger evaluates a watch expression
     bool evaluationError = false;
     uint32_t branchCount = 0;
+    // Raised whenever the script table changes: calls cache the code unit
+    // of their script with the generation they found it in.
+    int32_t scriptGeneration = 0;
 };
 extern VMRegisters g_vm;
 
@@ -111,6 +118,13 @@ struct VMHooks {
     void (*pumpMessages)();              // drains the window messages
 };
 extern VMHooks g_vmHooks;
+
+// Every branch counts; every 4096th drains the window messages.
+inline void VM_CountBranch()
+{
+    if ((g_vm.branchCount & 0xFFF) == 0xFFF && g_vmHooks.pumpMessages != nullptr) g_vmHooks.pumpMessages();
+    ++g_vm.branchCount;
+}
 
 namespace VM {
 

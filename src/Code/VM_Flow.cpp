@@ -18,7 +18,6 @@ using VMSlot::Put;
 
 namespace {
 
-constexpr uint32_t kPumpEvery = 0xFFF; // the window messages are drained every 4096th branch
 constexpr uint32_t kObjectTargetBit = 1u << 23;
 
 void JumpTo(VMState* state, int32_t target)
@@ -32,12 +31,6 @@ void Branch(uint32_t word, VMState* state)
     JumpTo(state, state->currentInstruction + VM_BranchOffset(word) * 4);
 }
 
-void CountBranch()
-{
-    if ((g_vm.branchCount & kPumpEvery) == kPumpEvery && g_vmHooks.pumpMessages != nullptr) g_vmHooks.pumpMessages();
-    ++g_vm.branchCount;
-}
-
 // Releases `count` argument values from `top` and puts the result where the
 // deepest one was (pushed when there were none); returns the new top.
 uint8_t* ReplaceArguments(uint8_t* top, int32_t count, const RValue& result)
@@ -47,21 +40,6 @@ uint8_t* ReplaceArguments(uint8_t* top, int32_t count, const RValue& result)
     RValue moved = result;
     VMSlot::DetachOwner(moved, &result);
     return Push(top, moved);
-}
-
-uint8_t* CallBuiltin(int32_t id, int32_t count, uint8_t* top, VMState* state)
-{
-    const char* name = "";
-    Builtin_GetInfo(id, &name, nullptr, nullptr, nullptr);
-    StackTraceFrame frame{g_traceHeadAddress ? *g_traceHeadAddress : nullptr, name, -1};
-    if (g_traceHeadAddress) *g_traceHeadAddress = &frame;
-    RValue result;
-    ValueMakeUndefined(result);
-    Builtin_Call(id, result, reinterpret_cast<CInstance*>(state->self), reinterpret_cast<CInstance*>(state->other),
-                 count, reinterpret_cast<RValue*>(top));
-    if (g_traceHeadAddress) *g_traceHeadAddress = frame.previous;
-    g_vm.current = state;
-    return ReplaceArguments(top, count, result);
 }
 
 uint8_t* CallScriptIndex(int32_t index, int32_t count, uint8_t* top, VMState* state)
@@ -107,10 +85,25 @@ struct WithCollector {
 
 } // namespace
 
+uint8_t* VM_CallBuiltin(int32_t id, int32_t count, uint8_t* top, VMState* state)
+{
+    const char* name = "";
+    Builtin_GetInfo(id, &name, nullptr, nullptr, nullptr);
+    StackTraceFrame frame{g_traceHeadAddress ? *g_traceHeadAddress : nullptr, name, -1};
+    if (g_traceHeadAddress) *g_traceHeadAddress = &frame;
+    RValue result;
+    ValueMakeUndefined(result);
+    Builtin_Call(id, result, reinterpret_cast<CInstance*>(state->self), reinterpret_cast<CInstance*>(state->other),
+                 count, reinterpret_cast<RValue*>(top));
+    if (g_traceHeadAddress) *g_traceHeadAddress = frame.previous;
+    g_vm.current = state;
+    return ReplaceArguments(top, count, result);
+}
+
 VM_HANDLER(DoBranch)
 {
     (void)operand;
-    CountBranch();
+    VM_CountBranch();
     Branch(word, state);
     return top;
 }
@@ -118,7 +111,7 @@ VM_HANDLER(DoBranch)
 VM_HANDLER(DoBranchTrue)
 {
     (void)operand;
-    CountBranch();
+    VM_CountBranch();
     const int32_t condition = Get<int32_t>(top);
     if (condition != 0) Branch(word, state);
     return top + 4;
@@ -127,7 +120,7 @@ VM_HANDLER(DoBranchTrue)
 VM_HANDLER(DoBranchFalse)
 {
     (void)operand;
-    CountBranch();
+    VM_CountBranch();
     const int32_t condition = Get<int32_t>(top);
     if (condition == 0) Branch(word, state);
     return top + 4;
@@ -135,7 +128,7 @@ VM_HANDLER(DoBranchFalse)
 
 VM_HANDLER(DoCallBuiltinFast)
 {
-    return CallBuiltin(Get<int32_t>(operand), static_cast<int32_t>(word & 0xFFFF), top, state);
+    return VM_CallBuiltin(Get<int32_t>(operand), static_cast<int32_t>(word & 0xFFFF), top, state);
 }
 
 VM_HANDLER(DoCallScriptFast)
@@ -156,7 +149,7 @@ VM_HANDLER(DoCall)
     }
     const int32_t id = Get<int32_t>(operand);
     int32_t count = static_cast<int32_t>(word & 0xFFFF);
-    if (id < ROUTINE_ID_SCRIPT_BASE) return CallBuiltin(id, count, top, state);
+    if (id < ROUTINE_ID_SCRIPT_BASE) return VM_CallBuiltin(id, count, top, state);
     if (id == ROUTINE_ID_SCRIPT_EXECUTE) {
         RValue index = Get<RValue>(top);
         const int32_t script = GetArgInt32(&index, 0);

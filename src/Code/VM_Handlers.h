@@ -45,3 +45,7 @@ VM_HANDLER(DoPushEnv);
 VM_HANDLER(DoPopEnv);
 VM_HANDLER(DoRet);
 VM_HANDLER(DoExit);
+
+// Calls built-in routine `id` with the `count` arguments on top; the result
+// takes their place.
+uint8_t* VM_CallBuiltin(int32_t id, int32_t count, uint8_t* top, VMState* state);

@@ -66,6 +66,28 @@ inline bool VM_ReadRealFast(int slotType, const uint8_t* at, double& out)
     }
 }
 
+// The sign of a difference, zero within the math epsilon.
+inline int VM_EpsilonSign(double d)
+{
+    const double e = MathEpsilon;
+    return d < -e ? -1 : d > e ? 1 : 0;
+}
+
+// Comparison kinds 1..6: less, less-or-equal, equal, not-equal,
+// greater-or-equal, greater.
+inline bool VM_ComparesTrue(int kind, int sign)
+{
+    switch (kind) {
+    case 1: return sign < 0;
+    case 2: return sign <= 0;
+    case 3: return sign == 0;
+    case 4: return sign != 0;
+    case 5: return sign >= 0;
+    case 6: return sign > 0;
+    default: return false;
+    }
+}
+
 inline const char* VM_OperandText(const VMOperand& o)
 {
     return o.s != nullptr && o.s->text != nullptr ? o.s->text : "";

@@ -288,25 +288,6 @@ inline bool BinaryRealFast(uint32_t word, uint8_t*& top, Op op)
     return true;
 }
 
-bool ComparesTrue(int kind, int sign)
-{
-    switch (kind) {
-    case 1: return sign < 0;
-    case 2: return sign <= 0;
-    case 3: return sign == 0;
-    case 4: return sign != 0;
-    case 5: return sign >= 0;
-    case 6: return sign > 0;
-    default: return false;
-    }
-}
-
-int EpsilonSign(double d)
-{
-    const double e = MathEpsilon;
-    return d < -e ? -1 : d > e ? 1 : 0;
-}
-
 // Comparison of two operands by kind 1..6 (less, less-or-equal, equal,
 // not-equal, greater-or-equal, greater).
 bool Compare(int kind, VMOperand a, VMOperand b)
@@ -335,11 +316,11 @@ bool Compare(int kind, VMOperand a, VMOperand b)
             d = std::trunc(VM_OperandReal(a) - VM_OperandReal(b));
         else
             d = VM_OperandReal(a) - VM_OperandReal(b);
-        sign = EpsilonSign(d);
+        sign = VM_EpsilonSign(d);
     } else {
         return kind == 4; // not comparable: only "not equal" holds
     }
-    return ComparesTrue(kind, sign);
+    return VM_ComparesTrue(kind, sign);
 }
 
 uint8_t* Binary(int handler, uint32_t word, uint8_t* top, VMState* state)
@@ -474,7 +455,7 @@ VM_HANDLER(DoSet)
     const int rightSize = VM_SlotSize(rightType);
     if ((rightType != VM_INT32 || leftType != VM_INT32) && VM_ReadRealFast(rightType, top, y) &&
         VM_ReadRealFast(leftType, top + rightSize, x))
-        return Push(top + rightSize + VM_SlotSize(leftType), static_cast<int32_t>(ComparesTrue(kind, EpsilonSign(x - y))));
+        return Push(top + rightSize + VM_SlotSize(leftType), static_cast<int32_t>(VM_ComparesTrue(kind, VM_EpsilonSign(x - y))));
     VMOperand right = VM_ReadOperand(rightType, top, VMReduction::Comparison);
     VMOperand left = VM_ReadOperand(leftType, top + rightSize, VMReduction::Comparison);
     top += rightSize + VM_SlotSize(leftType);

@@ -28,6 +28,7 @@ void DeleteScripts()
 {
     for (CScript* s : g_scripts) CScript::Delete(s);
     std::vector<CScript*>().swap(g_scripts);
+    ++g_vm.scriptGeneration; // calls forget the code units they cached
 }
 
 // The script's name, a text of the data file ("" when it has none).

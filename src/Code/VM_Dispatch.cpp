@@ -1,0 +1,425 @@
+// The fast dispatch loop: walks the decoded records (VM_Decode.h) with a
+// computed jump per record and the stack top kept in a register. The common
+// cases run inline; anything else, and every case a fast path was not made
+// for, goes to the instruction's handler with pc, cursor and the current
+// instruction in step, exactly as the handler array is walked.
+#include "Code/Code_Main.h"
+#include "Code/Code_Object.h"
+#include "Code/VM_Decode.h"
+#include "Code/VM_Exec.h"
+#include "Code/VM_Handlers.h"
+#include "Code/VM_Operand.h"
+#include "Code/VM_Stack.h"
+
+using VMSlot::Get;
+using VMSlot::Put;
+
+namespace {
+
+#define VM_LIKELY(x) __builtin_expect(!!(x), 1)
+#define VM_UNLIKELY(x) __builtin_expect(!!(x), 0)
+
+// Local slot `slot` of the running routine (made on first use); null when
+// the locals object lacks it or keeps no dense slots.
+inline RValue* LocalCell(VMState* state, int32_t slot)
+{
+    KWObjectBase* locals = state->locals != nullptr ? state->locals : VM_Locals(state);
+    if (locals == nullptr || locals->m_slots == nullptr || slot >= locals->m_slotCount) return nullptr;
+    return locals->m_slots + slot;
+}
+
+inline RValue* GlobalCell(int32_t slot)
+{
+    KWObjectBase* global = g_globalObject;
+    if (global == nullptr || global->m_slots == nullptr || slot >= global->m_slotCount) return nullptr;
+    return global->m_slots + slot;
+}
+
+// Values the fast paths move and copy as the handlers would: numbers, bools,
+// undefined, strings (one reference more per copy). Arrays keep their owner
+// rules and pointers their ownership in the handlers.
+inline bool Movable(uint32_t kindWord)
+{
+    return !ValueNeedsRelease(kindWord) || (kindWord & VALUE_KIND_MASK) == VALUE_STRING;
+}
+
+// A variable the fast paths may copy: set and movable.
+inline bool Copyable(const RValue& v)
+{
+    return ValueKind(v) != VALUE_UNSET && Movable(v.kind);
+}
+
+inline uint8_t* PushCopy(uint8_t* top, const RValue& v)
+{
+    if (ValueKind(v) == VALUE_STRING && v.pString != nullptr) ++v.pString->refCount;
+    top -= 16;
+    Put(top, v);
+    return top;
+}
+
+inline uint8_t* PushReal(uint8_t* top, double d)
+{
+    RValue v;
+    ValueMakeReal(v, d);
+    top -= 16;
+    Put(top, v);
+    return top;
+}
+
+inline bool IsReal(const RValue& v) { return (v.kind & VALUE_KIND_MASK) == VALUE_REAL; }
+
+inline double Apply(uint8_t op, double x, double y)
+{
+    switch (op) {
+    case FAST_ADD: return x + y;
+    case FAST_SUB: return x - y;
+    case FAST_MUL: return x * y;
+    default: return x / y;
+    }
+}
+
+inline int32_t ApplyInt(uint8_t op, int32_t left, int32_t right)
+{
+    const auto x = static_cast<uint32_t>(left), y = static_cast<uint32_t>(right);
+    switch (op) {
+    case FAST_ADD: return static_cast<int32_t>(x + y);
+    case FAST_SUB: return static_cast<int32_t>(x - y);
+    default: return static_cast<int32_t>(x * y);
+    }
+}
+
+// Stores a number into a cell that holds no array.
+inline void StoreReal(RValue& cell, double d)
+{
+    ValueRelease(cell);
+    ValueMakeReal(cell, d);
+}
+
+// The argument's value when the running call has it, else undefined.
+inline const RValue* Argument(int32_t n)
+{
+    return n < g_argumentCount ? g_argumentBase + n : nullptr;
+}
+
+// The code unit of a script call, cached in the record for the script
+// table's generation.
+inline const CCode* ScriptOf(VMInstruction* in)
+{
+    if (in->constant.pointer != nullptr && in->target == g_vm.scriptGeneration)
+        return static_cast<const CCode*>(in->constant.pointer);
+    const CCode* code = g_vmHooks.scriptCode != nullptr ? g_vmHooks.scriptCode(in->slot) : nullptr;
+    in->constant.pointer = code;
+    in->target = g_vm.scriptGeneration;
+    return code;
+}
+
+} // namespace
+
+namespace VM {
+
+void ExecFast(VMState* state, RValue* result)
+{
+    static void* const kOps[FAST_OP_COUNT] = {
+        &&op_handler,          &&op_end,          &&op_push8,         &&op_push4,
+        &&op_push_local,       &&op_push_global,  &&op_push_global_at, &&op_push_argument,
+        &&op_pop_local,        &&op_popz_value,   &&op_conv_int_real, &&op_conv_real_int,
+        &&op_int_binary,       &&op_real_binary,  &&op_real_set,      &&op_branch,
+        &&op_branch_true,      &&op_branch_false, &&op_call_script,   &&op_call_builtin,
+        &&op_ret_value,        &&op_argument_const_binary, &&op_local_const_binary,
+        &&op_argument_const_branch, &&op_local_const_branch, &&op_local_const_store,
+        &&op_real_binary_store, &&op_local_int,   &&op_int_const_binary,
+    };
+
+    uint8_t* top = state->framePointer;
+    VMInstruction* base = state->decoded;
+    VMInstruction* ip = base + state->offsetMap[state->pc / 4];
+    uint8_t* low = state->stack + VM_STACK_LOW_WATER;
+
+// Next record; the stack grows first when it runs low.
+#define DISPATCH()                                    \
+    do {                                              \
+        if (VM_UNLIKELY(top < low)) goto grow;        \
+        goto* kOps[ip->op];                           \
+    } while (0)
+#define NEXT(n)       \
+    do {              \
+        ip += (n);    \
+        DISPATCH();   \
+    } while (0)
+// After a routine that may have changed the running code or stopped the run.
+#define RESUME()                                                          \
+    do {                                                                  \
+        if (state->stopped || state->pc >= state->size) goto end_of_code; \
+        base = state->decoded;                                            \
+        ip = base + state->cursor;                                        \
+        low = state->stack + VM_STACK_LOW_WATER;                          \
+        DISPATCH();                                                       \
+    } while (0)
+// A fused record that cannot run its case runs its first instruction alone.
+#define PLAIN() goto* kOps[ip->plain]
+
+    DISPATCH();
+
+grow:
+    top = GrowStack(top, state);
+    low = state->stack + VM_STACK_LOW_WATER;
+    if (state->stopped) goto end_of_code;
+    goto* kOps[ip->op];
+
+op_handler: {
+    const auto index = static_cast<int32_t>(ip - base);
+    state->currentInstruction = ip->at;
+    state->pc = ip->at + static_cast<int32_t>(VM_InstructionLength(ip->word));
+    state->cursor = index + 1;
+    top = state->handlers[index](ip->word, top, state->bytes + ip->at + 4, state);
+    RESUME();
+}
+
+op_end:
+    state->pc = state->size;
+end_of_code:
+    if (state->stopped || state->callDepth == 0) goto finish;
+    // A script ran off its end: its call gives a real 0.
+    top = PopFrame(state);
+    top = PushReal(top, 0.0);
+    RESUME();
+
+op_push8:
+    top -= 8;
+    Put(top, ip->constant.bits);
+    NEXT(1);
+
+op_push4:
+    top -= 4;
+    Put(top, static_cast<int32_t>(ip->constant.bits));
+    NEXT(1);
+
+op_push_local: {
+    const RValue* cell = LocalCell(state, ip->slot);
+    if (cell == nullptr || !Copyable(*cell)) goto op_handler;
+    top = PushCopy(top, *cell);
+    NEXT(1);
+}
+
+op_push_global: {
+    const RValue* cell = GlobalCell(ip->slot);
+    if (cell == nullptr || !Copyable(*cell)) goto op_handler;
+    top = PushCopy(top, *cell);
+    NEXT(1);
+}
+
+op_push_global_at: {
+    RValue* cell = GlobalCell(ip->slot);
+    if (cell == nullptr || ValueKind(*cell) != VALUE_ARRAY || cell->pArray == nullptr) goto op_handler;
+    ArrayRecord* array = cell->pArray;
+    const int32_t index = Get<int32_t>(top);
+    const int32_t row = ArrayIndexRow(index), column = ArrayIndexColumn(index);
+    if (row < 0 || row >= array->rowCount || column < 0 || column >= array->rows[row].length) goto op_handler;
+    const RValue& element = array->rows[row].elements[column];
+    if (!Copyable(element)) goto op_handler;
+    if (array->owner == nullptr) array->owner = cell; // as every read of the array does
+    top = PushCopy(top + 4, element);
+    NEXT(1);
+}
+
+op_push_argument: {
+    const RValue* argument = Argument(ip->slot);
+    if (argument == nullptr) {
+        RValue undefined;
+        ValueMakeUndefined(undefined);
+        top -= 16;
+        Put(top, undefined);
+        NEXT(1);
+    }
+    if (!Movable(argument->kind)) goto op_handler;
+    top = PushCopy(top, *argument);
+    NEXT(1);
+}
+
+op_pop_local: {
+    RValue* cell = LocalCell(state, ip->slot);
+    const auto value = Get<RValue>(top);
+    if (cell == nullptr || !Movable(value.kind) || !Movable(cell->kind)) goto op_handler;
+    RValue old = *cell;
+    *cell = value;
+    ValueRelease(old);
+    top += 16;
+    NEXT(1);
+}
+
+op_popz_value: {
+    auto value = Get<RValue>(top);
+    ValueRelease(value);
+    top += 16;
+    NEXT(1);
+}
+
+op_conv_int_real: {
+    const auto value = Get<int32_t>(top);
+    top = PushReal(top + 4, value);
+    NEXT(1);
+}
+
+op_conv_real_int: {
+    const auto value = Get<RValue>(top);
+    if (!IsReal(value)) goto op_handler;
+    top += 12;
+    Put(top, RealToInt32(value.val));
+    NEXT(1);
+}
+
+op_int_binary: {
+    const auto right = Get<int32_t>(top), left = Get<int32_t>(top + 4);
+    top += 4;
+    Put(top, ApplyInt(ip->kind, left, right));
+    NEXT(1);
+}
+
+op_real_binary: {
+    const int rightType = VM_FirstType(ip->word), leftType = VM_SecondType(ip->word);
+    const int rightSize = VM_SlotSize(rightType);
+    double x, y;
+    if (!VM_ReadRealFast(rightType, top, y) || !VM_ReadRealFast(leftType, top + rightSize, x)) goto op_handler;
+    top = PushReal(top + rightSize + VM_SlotSize(leftType), Apply(ip->kind, x, y));
+    NEXT(1);
+}
+
+op_real_set: {
+    const int rightType = VM_FirstType(ip->word), leftType = VM_SecondType(ip->word);
+    const int rightSize = VM_SlotSize(rightType);
+    double x, y;
+    if (!VM_ReadRealFast(rightType, top, y) || !VM_ReadRealFast(leftType, top + rightSize, x)) goto op_handler;
+    top += rightSize + VM_SlotSize(leftType) - 4;
+    Put(top, static_cast<int32_t>(VM_ComparesTrue(ip->kind, VM_EpsilonSign(x - y))));
+    NEXT(1);
+}
+
+op_branch:
+    VM_CountBranch();
+    ip = base + ip->target;
+    DISPATCH();
+
+op_branch_true: {
+    VM_CountBranch();
+    const auto condition = Get<int32_t>(top);
+    top += 4;
+    if (condition != 0) ip = base + ip->target;
+    else ++ip;
+    DISPATCH();
+}
+
+op_branch_false: {
+    VM_CountBranch();
+    const auto condition = Get<int32_t>(top);
+    top += 4;
+    if (condition == 0) ip = base + ip->target;
+    else ++ip;
+    DISPATCH();
+}
+
+op_call_script: {
+    const CCode* code = ScriptOf(ip);
+    if (code == nullptr || code->m_bytecode == nullptr || g_vm.trace) goto op_handler;
+    state->currentInstruction = ip->at;
+    state->pc = ip->at + static_cast<int32_t>(VM_InstructionLength(ip->word));
+    top = CallScript(code, static_cast<int32_t>(ip->word & 0xFFFF), top, state, nullptr);
+    RESUME();
+}
+
+op_call_builtin:
+    state->currentInstruction = ip->at;
+    state->pc = ip->at + static_cast<int32_t>(VM_InstructionLength(ip->word));
+    state->cursor = static_cast<int32_t>(ip - base) + 1;
+    top = VM_CallBuiltin(ip->slot, static_cast<int32_t>(ip->word & 0xFFFF), top, state);
+    RESUME();
+
+op_ret_value: {
+    if (state->callDepth == 0) goto op_handler;
+    const auto value = Get<RValue>(top);
+    top = PopFrame(state);
+    top -= 16;
+    Put(top, value);
+    RESUME();
+}
+
+op_argument_const_binary: {
+    const RValue* argument = Argument(ip->slot);
+    if (argument == nullptr || !IsReal(*argument)) PLAIN();
+    top = PushReal(top, Apply(ip->kind, argument->val, ip->constant.real));
+    NEXT(3);
+}
+
+op_local_const_binary: {
+    const RValue* cell = LocalCell(state, ip->slot);
+    if (cell == nullptr || !IsReal(*cell)) PLAIN();
+    top = PushReal(top, Apply(ip->kind, cell->val, ip->constant.real));
+    NEXT(3);
+}
+
+op_argument_const_branch: {
+    const RValue* argument = Argument(ip->slot);
+    if (argument == nullptr || !IsReal(*argument)) PLAIN();
+    const bool holds = VM_ComparesTrue(ip->kind & 0xF, VM_EpsilonSign(argument->val - ip->constant.real));
+    VM_CountBranch();
+    if (holds == ((ip->kind & FAST_BRANCH_IF_TRUE) != 0)) ip = base + ip->target;
+    else ip += 4;
+    DISPATCH();
+}
+
+op_local_const_branch: {
+    const RValue* cell = LocalCell(state, ip->slot);
+    if (cell == nullptr || !IsReal(*cell)) PLAIN();
+    const bool holds = VM_ComparesTrue(ip->kind & 0xF, VM_EpsilonSign(cell->val - ip->constant.real));
+    VM_CountBranch();
+    if (holds == ((ip->kind & FAST_BRANCH_IF_TRUE) != 0)) ip = base + ip->target;
+    else ip += 4;
+    DISPATCH();
+}
+
+op_local_const_store: {
+    const RValue* cell = LocalCell(state, ip->slot);
+    RValue* stored = LocalCell(state, ip->target);
+    if (cell == nullptr || !IsReal(*cell) || stored == nullptr || !Movable(stored->kind)) PLAIN();
+    StoreReal(*stored, Apply(ip->kind, cell->val, ip->constant.real));
+    NEXT(4);
+}
+
+op_real_binary_store: {
+    const int rightType = VM_FirstType(ip->word), leftType = VM_SecondType(ip->word);
+    const int rightSize = VM_SlotSize(rightType);
+    RValue* stored = LocalCell(state, ip->target);
+    double x, y;
+    if (stored == nullptr || !Movable(stored->kind) || !VM_ReadRealFast(rightType, top, y) ||
+        !VM_ReadRealFast(leftType, top + rightSize, x))
+        PLAIN();
+    top += rightSize + VM_SlotSize(leftType);
+    StoreReal(*stored, Apply(ip->kind, x, y));
+    NEXT(2);
+}
+
+op_local_int: {
+    const RValue* cell = LocalCell(state, ip->slot);
+    if (cell == nullptr || !IsReal(*cell)) PLAIN();
+    top -= 4;
+    Put(top, RealToInt32(cell->val));
+    NEXT(2);
+}
+
+op_int_const_binary:
+    Put(top, ApplyInt(ip->kind, Get<int32_t>(top), static_cast<int32_t>(ip->constant.bits)));
+    NEXT(2);
+
+#undef DISPATCH
+#undef NEXT
+#undef RESUME
+#undef PLAIN
+
+finish:
+    while (state->stopped && state->callDepth > 0) PopFrame(state);
+    if (result != nullptr && !state->stopped && state->returnedValue) {
+        ValueFree(*result);
+        *result = Get<RValue>(top);
+    }
+}
+
+} // namespace VM
