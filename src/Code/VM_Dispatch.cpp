@@ -1,8 +1,11 @@
-// The fast dispatch loop: walks the decoded records (VM_Decode.h) with a
-// computed jump per record and the stack top kept in a register. The common
-// cases run inline; anything else, and every case a fast path was not made
-// for, goes to the instruction's handler with pc, cursor and the current
-// instruction in step, exactly as the handler array is walked.
+// The fast dispatch loop and the script frames. The loop walks the decoded
+// records (VM_Decode.h) with a computed jump per record and the stack top kept
+// in a register. The common cases run inline; anything else, and every case a
+// fast path was not made for, goes to the instruction's handler with pc,
+// cursor and the current instruction in step, exactly as the handler array is
+// walked.
+#include "Base/Console.h"
+#include "Code/Code_Compiled.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Object.h"
 #include "Code/VM_Decode.h"
@@ -10,6 +13,10 @@
 #include "Code/VM_Handlers.h"
 #include "Code/VM_Operand.h"
 #include "Code/VM_Stack.h"
+#include "Option/Option_Header.h"
+
+#include <algorithm>
+#include <cstddef>
 
 using VMSlot::Get;
 using VMSlot::Put;
@@ -115,7 +122,156 @@ inline const CCode* ScriptOf(VMInstruction* in)
 
 } // namespace
 
+namespace {
+
+// One field of a call frame on the machine stack.
+#define FRAME_PUT(frame, field, value) \
+    VMSlot::Put<decltype(CallFrame::field)>((frame) + offsetof(CallFrame, field), (value))
+#define FRAME_GET(frame, field) VMSlot::Get<decltype(CallFrame::field)>((frame) + offsetof(CallFrame, field))
+
+StackTraceFrame*& TraceHead()
+{
+    if (g_traceHeadAddress == nullptr) g_traceHeadAddress = &g_traceHead;
+    return *g_traceHeadAddress;
+}
+
+} // namespace
+
+void VM::PushTrace(VMState* state, const CCode* code, int32_t position)
+{
+    VMTraceFrame& frame = state->trace.Push();
+    frame.previous = TraceHead();
+    frame.name = code->m_name != nullptr ? code->m_name : "";
+    frame.line = -1;
+    frame.code = code;
+    frame.position = position;
+    TraceHead() = &frame;
+}
+
+void VM::PopTrace(VMState* state)
+{
+    if (state->trace.Depth() == 0) return;
+    TraceHead() = state->trace.Innermost()->previous;
+    state->trace.Pop();
+}
+
+// The running unit's tables and bytes.
+void VM::EnterCode(VMState* state, const CCode* code)
+{
+    state->code = code;
+    VMBuffer* buffer = const_cast<VMBuffer*>(code->m_bytecode);
+    if (buffer->decoded == nullptr) buffer->Prepare();
+    state->buffer = buffer;
+    state->bytes = buffer->code;
+    state->size = buffer->size;
+    state->handlers = buffer->handlers;
+    state->offsetMap = buffer->offsetMap;
+    state->decoded = buffer->decoded;
+}
+
+void VM::ReleaseLocals(VMState* state)
+{
+    if (!state->localsSupplied && state->locals != nullptr) KWObjectBase_Free(state->locals);
+    state->locals = nullptr;
+    state->localsToMake = 0;
+}
+
+// A routine's own locals: the supplied object, or one of `count` slots made
+// on first use (at once while the object runtime is on, whose closures and
+// arguments object live in it).
+void VM::EnterLocals(VMState* state, KWObjectBase* supplied, int32_t count)
+{
+    state->localsSupplied = supplied != nullptr;
+    state->locals = supplied;
+    state->localsToMake = supplied != nullptr ? 0 : count;
+    if (supplied == nullptr && g_ScriptObjectsOn) VM_Locals(state);
+}
+
+namespace {
+
+[[gnu::always_inline]] inline uint8_t* PushScriptFrame(const CCode* script, int32_t argumentCount, uint8_t* top, VMState* state,
+                                                   KWObjectBase* locals)
+{
+    if (script == nullptr) {
+        VMError(state, "call to non-existent script\n");
+        return top;
+    }
+    if (script->m_bytecode == nullptr) {
+        RValue zero;
+        ValueMakeReal(zero, 0.0);
+        return VMSlot::Push(top, zero);
+    }
+    if (g_vm.trace) g_runnerConsole->Output("script call = %s\n", script->m_name ? script->m_name : "");
+    // The arguments lie on top, the first one at the top itself.
+    top = VM::GrowStack(top, state);
+    if (state->stopped) return top;
+    const uint8_t* argumentsAt = top;
+
+    // The frame is written field by field where it lies: building it aside
+    // and copying it whole stalls on the partly written copy.
+    top -= sizeof(CallFrame);
+    FRAME_PUT(top, returnPc, state->pc);
+    FRAME_PUT(top, callerArgumentCount, g_argumentCount);
+    FRAME_PUT(top, callerFramePosition, int64_t(state->StackEnd() - state->framePointer));
+    FRAME_PUT(top, callerArgumentPosition, int64_t(state->StackEnd() - reinterpret_cast<uint8_t*>(g_argumentBase)));
+    FRAME_PUT(top, callerSelf, state->self);
+    FRAME_PUT(top, callerOther, state->other);
+    FRAME_PUT(top, callerCode, state->code);
+    FRAME_PUT(top, callerLocals, state->locals);
+    FRAME_PUT(top, callerLocalsSupplied, state->localsSupplied);
+    FRAME_PUT(top, callerLocalsToMake, state->localsToMake);
+
+    if (VMTraceFrame* innermost = state->trace.Innermost()) innermost->position = state->currentInstruction;
+    VM::EnterCode(state, script);
+    state->pc = script->m_startOffset;
+    state->framePointer = top;
+    state->cursor = state->offsetMap[state->pc / 4];
+    g_argumentBase = reinterpret_cast<RValue*>(const_cast<uint8_t*>(argumentsAt));
+    g_argumentCount = argumentCount;
+    VM::EnterLocals(state, locals, std::max(g_vm.localsCount, script->m_localsCount));
+    ++state->callDepth;
+    VM::PushTrace(state, script, state->pc);
+    return top;
+}
+
+[[gnu::always_inline]] inline uint8_t* PopScriptFrame(VMState* state)
+{
+    --state->callDepth;
+    const uint8_t* frame = state->framePointer;
+    uint8_t* past = state->framePointer + sizeof(CallFrame);
+    const auto* callerCode = FRAME_GET(frame, callerCode);
+    if (callerCode == nullptr) return past;
+    VM::PopTrace(state);
+    VM::ReleaseLocals(state);
+    state->self = FRAME_GET(frame, callerSelf);
+    state->other = FRAME_GET(frame, callerOther);
+    state->pc = FRAME_GET(frame, returnPc);
+    VM::EnterCode(state, callerCode);
+    state->framePointer = state->StackEnd() - FRAME_GET(frame, callerFramePosition);
+    state->locals = FRAME_GET(frame, callerLocals);
+    state->localsSupplied = FRAME_GET(frame, callerLocalsSupplied);
+    state->localsToMake = FRAME_GET(frame, callerLocalsToMake);
+    state->cursor = state->offsetMap[state->pc / 4];
+    for (int32_t i = 0; i < g_argumentCount; ++i) VMSlot::FreeValueAt(past + 16 * i);
+    past += 16 * static_cast<ptrdiff_t>(g_argumentCount);
+    g_argumentBase = reinterpret_cast<RValue*>(state->StackEnd() - FRAME_GET(frame, callerArgumentPosition));
+    g_argumentCount = FRAME_GET(frame, callerArgumentCount);
+    return past;
+}
+
+} // namespace
+
 namespace VM {
+
+uint8_t* CallScript(const CCode* script, int32_t argumentCount, uint8_t* top, VMState* state, KWObjectBase* locals)
+{
+    return PushScriptFrame(script, argumentCount, top, state, locals);
+}
+
+uint8_t* PopFrame(VMState* state)
+{
+    return PopScriptFrame(state);
+}
 
 void ExecFast(VMState* state, RValue* result)
 {
@@ -322,7 +478,7 @@ op_call_script: {
     if (code == nullptr || code->m_bytecode == nullptr || g_vm.trace) goto op_handler;
     state->currentInstruction = ip->at;
     state->pc = ip->at + static_cast<int32_t>(VM_InstructionLength(ip->word));
-    top = CallScript(code, static_cast<int32_t>(ip->word & 0xFFFF), top, state, nullptr);
+    top = PushScriptFrame(code, static_cast<int32_t>(ip->word & 0xFFFF), top, state, nullptr);
     RESUME();
 }
 
@@ -336,7 +492,7 @@ op_call_builtin:
 op_ret_value: {
     if (state->callDepth == 0) goto op_handler;
     const auto value = Get<RValue>(top);
-    top = PopFrame(state);
+    top = PopScriptFrame(state);
     top -= 16;
     Put(top, value);
     RESUME();

@@ -1,5 +1,5 @@
-// The machine: entry, the dispatch loop, stack growth, script frames, the
-// error routine and the stack-trace entries of bytecode routines.
+// The machine: entry, stack growth, the error routine, the strings of the
+// stack and the interpreter's position for error reports.
 #include "Code/VM_Exec.h"
 
 #include "Base/Console.h"
@@ -26,60 +26,11 @@ namespace {
 
 const char* const kExecSource = "Files/Code/VM_Exec";
 
-// One field of a call frame on the machine stack.
-#define FRAME_PUT(frame, field, value) \
-    VMSlot::Put<decltype(CallFrame::field)>((frame) + offsetof(CallFrame, field), (value))
-#define FRAME_GET(frame, field) VMSlot::Get<decltype(CallFrame::field)>((frame) + offsetof(CallFrame, field))
-
-int32_t g_localsCount = 0;
 int32_t g_runNesting = 0;
 
 // String records on the stack: 4-byte handles (0 is the null record).
 std::vector<StringRecord*> g_stringSlots;
 std::vector<uint32_t> g_freeStringSlots;
-
-StackTraceFrame*& TraceHead()
-{
-    if (g_traceHeadAddress == nullptr) g_traceHeadAddress = &g_traceHead;
-    return *g_traceHeadAddress;
-}
-
-void PushTrace(VMState* state, const CCode* code, int32_t position)
-{
-    if (static_cast<size_t>(state->traceDepth) == state->trace.size()) state->trace.emplace_back();
-    VMTraceFrame& frame = state->trace[static_cast<size_t>(state->traceDepth++)];
-    frame.previous = TraceHead();
-    frame.name = code->m_name != nullptr ? code->m_name : "";
-    frame.line = -1;
-    frame.code = code;
-    frame.position = position;
-    TraceHead() = &frame;
-}
-
-void PopTrace(VMState* state)
-{
-    if (state->traceDepth == 0) return;
-    TraceHead() = state->trace[static_cast<size_t>(--state->traceDepth)].previous;
-}
-
-VMTraceFrame* InnermostTrace(VMState* state)
-{
-    return state->traceDepth > 0 ? &state->trace[static_cast<size_t>(state->traceDepth - 1)] : nullptr;
-}
-
-// The running unit's tables and bytes.
-void EnterCode(VMState* state, const CCode* code)
-{
-    state->code = code;
-    VMBuffer* buffer = const_cast<VMBuffer*>(code->m_bytecode);
-    buffer->Prepare();
-    state->buffer = buffer;
-    state->bytes = buffer->code;
-    state->size = buffer->size;
-    state->handlers = buffer->handlers;
-    state->offsetMap = buffer->offsetMap;
-    state->decoded = buffer->decoded;
-}
 
 int32_t LineOf(const CCode* code, int32_t position, const char** lineText)
 {
@@ -88,40 +39,22 @@ int32_t LineOf(const CCode* code, int32_t position, const char** lineText)
     return Code_LineOfOffset(entry, code->m_text, nullptr);
 }
 
-void ReleaseLocals(VMState* state)
-{
-    if (!state->localsSupplied && state->locals != nullptr) KWObjectBase_Free(state->locals);
-    state->locals = nullptr;
-    state->localsToMake = 0;
-}
+} // namespace
 
-// A routine's own locals: the supplied object, or one of `count` slots made
-// on first use (at once while the object runtime is on, whose closures and
-// arguments object live in it).
-void EnterLocals(VMState* state, KWObjectBase* supplied, int32_t count)
-{
-    state->localsSupplied = supplied != nullptr;
-    state->locals = supplied;
-    state->localsToMake = supplied != nullptr ? 0 : count;
-    if (supplied == nullptr && g_ScriptObjectsOn) VM_Locals(state);
-}
-
-void ShowStackOverflow(const VMState* state)
+void VM_ShowStackOverflow(const VMState* state)
 {
     const std::string text = std::string("Stack overflow...\n") + (state->code->m_name ? state->code->m_name : "");
     Code_ShowMessage(text.c_str());
 }
 
-} // namespace
-
 void VM_SetLocalsCount(int32_t count)
 {
-    g_localsCount = count > 0 ? count : 0;
+    g_vm.localsCount = count > 0 ? count : 0;
 }
 
 int32_t VM_LocalsCount()
 {
-    return g_localsCount;
+    return g_vm.localsCount;
 }
 
 uint32_t VM_StringHandle(StringRecord* record)
@@ -186,9 +119,9 @@ bool VM_InterpreterPosition(InterpreterPosition* out)
     VMState* current = g_vm.current;
     if (current == nullptr || current->code == nullptr) return false;
     for (VMState* state = current; state != nullptr; state = state->outer) {
-        if (VMTraceFrame* innermost = InnermostTrace(state)) innermost->position = state->currentInstruction;
-        for (int32_t i = 0; i < state->traceDepth; ++i) {
-            VMTraceFrame& frame = state->trace[static_cast<size_t>(i)];
+        if (VMTraceFrame* innermost = state->trace.Innermost()) innermost->position = state->currentInstruction;
+        for (int32_t i = 0; i < state->trace.Depth(); ++i) {
+            VMTraceFrame& frame = state->trace.At(i);
             frame.line = LineOf(frame.code, frame.position, nullptr);
         }
     }
@@ -235,7 +168,7 @@ uint8_t* Enlarge(uint8_t* top, VMState* state)
 {
     const int32_t newSize = state->stackSize + VM_STACK_STEP;
     if (newSize > VM_STACK_LIMIT) {
-        ShowStackOverflow(state);
+        VM_ShowStackOverflow(state);
         Stop(state);
         return top;
     }
@@ -251,75 +184,6 @@ uint8_t* Enlarge(uint8_t* top, VMState* state)
     auto* arguments = reinterpret_cast<uint8_t*>(g_argumentBase);
     if (arguments >= oldStart && arguments <= oldEnd) g_argumentBase = reinterpret_cast<RValue*>(arguments + shift);
     return top + shift;
-}
-
-uint8_t* CallScript(const CCode* script, int32_t argumentCount, uint8_t* top, VMState* state, KWObjectBase* locals)
-{
-    if (script == nullptr) {
-        VMError(state, "call to non-existent script\n");
-        return top;
-    }
-    if (script->m_bytecode == nullptr) {
-        RValue zero;
-        ValueMakeReal(zero, 0.0);
-        return VMSlot::Push(top, zero);
-    }
-    if (g_vm.trace) g_runnerConsole->Output("script call = %s\n", script->m_name ? script->m_name : "");
-    // The arguments lie on top, the first one at the top itself.
-    top = GrowStack(top, state);
-    if (state->stopped) return top;
-    const uint8_t* argumentsAt = top;
-
-    // The frame is written field by field where it lies: building it aside
-    // and copying it whole stalls on the partly written copy.
-    top -= sizeof(CallFrame);
-    FRAME_PUT(top, returnPc, state->pc);
-    FRAME_PUT(top, callerArgumentCount, g_argumentCount);
-    FRAME_PUT(top, callerFramePosition, int64_t(state->StackEnd() - state->framePointer));
-    FRAME_PUT(top, callerArgumentPosition, int64_t(state->StackEnd() - reinterpret_cast<uint8_t*>(g_argumentBase)));
-    FRAME_PUT(top, callerSelf, state->self);
-    FRAME_PUT(top, callerOther, state->other);
-    FRAME_PUT(top, callerCode, state->code);
-    FRAME_PUT(top, callerLocals, state->locals);
-    FRAME_PUT(top, callerLocalsSupplied, state->localsSupplied);
-    FRAME_PUT(top, callerLocalsToMake, state->localsToMake);
-
-    if (VMTraceFrame* innermost = InnermostTrace(state)) innermost->position = state->currentInstruction;
-    EnterCode(state, script);
-    state->pc = script->m_startOffset;
-    state->framePointer = top;
-    state->cursor = state->offsetMap[state->pc / 4];
-    g_argumentBase = reinterpret_cast<RValue*>(const_cast<uint8_t*>(argumentsAt));
-    g_argumentCount = argumentCount;
-    EnterLocals(state, locals, std::max(g_localsCount, script->m_localsCount));
-    ++state->callDepth;
-    PushTrace(state, script, state->pc);
-    return top;
-}
-
-uint8_t* PopFrame(VMState* state)
-{
-    --state->callDepth;
-    const uint8_t* frame = state->framePointer;
-    uint8_t* past = state->framePointer + sizeof(CallFrame);
-    const auto* callerCode = FRAME_GET(frame, callerCode);
-    if (callerCode == nullptr) return past;
-    PopTrace(state);
-    ReleaseLocals(state);
-    state->self = FRAME_GET(frame, callerSelf);
-    state->other = FRAME_GET(frame, callerOther);
-    state->pc = FRAME_GET(frame, returnPc);
-    EnterCode(state, callerCode);
-    state->framePointer = state->StackEnd() - FRAME_GET(frame, callerFramePosition);
-    state->locals = FRAME_GET(frame, callerLocals);
-    state->localsSupplied = FRAME_GET(frame, callerLocalsSupplied);
-    state->localsToMake = FRAME_GET(frame, callerLocalsToMake);
-    state->cursor = state->offsetMap[state->pc / 4];
-    for (int32_t i = 0; i < g_argumentCount; ++i) VMSlot::FreeValueAt(past + 16 * i);
-    past += 16 * static_cast<ptrdiff_t>(g_argumentCount);
-    g_argumentBase = reinterpret_cast<RValue*>(state->StackEnd() - FRAME_GET(frame, callerArgumentPosition));
-    g_argumentCount = FRAME_GET(frame, callerArgumentCount);
-    return past;
 }
 
 void Exec(const CCode* code, KWObjectBase* self, KWObjectBase* other, RValue* result, KWObjectBase* locals,
@@ -361,17 +225,17 @@ void Exec(const CCode* code, KWObjectBase* self, KWObjectBase* other, RValue* re
     EnterCode(&state, code);
     PushTrace(&state, code, state.pc);
 
-    EnterLocals(&state, locals, std::max(g_localsCount, code->m_localsCount));
+    EnterLocals(&state, locals, std::max(g_vm.localsCount, code->m_localsCount));
 
     if (++g_runNesting > VM_RUN_NESTING_LIMIT) {
-        ShowStackOverflow(&state);
+        VM_ShowStackOverflow(&state);
         Stop(&state);
     } else {
         ExecFast(&state, result);
     }
     --g_runNesting;
 
-    while (state.traceDepth > 0) PopTrace(&state);
+    while (state.trace.Depth() > 0) PopTrace(&state);
     g_vm.current = state.outer;
     if (state.outer != nullptr) state.outer->inner = nullptr;
     ReleaseLocals(&state);

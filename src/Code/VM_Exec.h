@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 class CCode;
@@ -26,6 +27,29 @@ constexpr int32_t VM_RUN_NESTING_LIMIT = 64; // runs started from within runs
 struct VMTraceFrame : StackTraceFrame {
     const CCode* code;
     int32_t position; // offset of the running (or calling) instruction
+};
+
+// The trace entries of one run, innermost last. Entries live in blocks that
+// never move (the trace list links them) and are kept for reuse, so a script
+// call does not allocate.
+class VMTraceStack {
+public:
+    int32_t Depth() const { return m_depth; }
+    VMTraceFrame& At(int32_t i) { return m_blocks[static_cast<size_t>(i) >> kShift][i & kMask]; }
+    VMTraceFrame& Push()
+    {
+        if ((m_depth & kMask) == 0 && static_cast<size_t>(m_depth >> kShift) == m_blocks.size())
+            m_blocks.push_back(std::make_unique<VMTraceFrame[]>(kMask + 1));
+        return At(m_depth++);
+    }
+    VMTraceFrame* Innermost() { return m_depth > 0 ? &At(m_depth - 1) : nullptr; }
+    void Pop() { --m_depth; }
+
+private:
+    static constexpr int kShift = 6;
+    static constexpr int kMask = (1 << kShift) - 1;
+    std::vector<std::unique_ptr<VMTraceFrame[]>> m_blocks;
+    int32_t m_depth = 0;
 };
 
 // The frame a script call pushes on the machine stack (copied in and out).
@@ -89,10 +113,7 @@ struct VMState {
     bool stopped = false;
     // Set by a return at depth 0: the value on top is the run's result.
     bool returnedValue = false;
-    // The run's routines, innermost last: the first traceDepth entries (the
-    // rest are kept for reuse, so a call does not allocate).
-    std::deque<VMTraceFrame> trace;
-    int32_t traceDepth = 0;
+    VMTraceStack trace; // the run's routines
     std::deque<VMWithList> withLists;
 
     uint8_t* StackEnd() const { return stack + stackSize; }
@@ -106,6 +127,7 @@ struct VMRegisters {
     bool evaluating = false; // the debugger evaluates a watch expression
     bool evaluationError = false;
     uint32_t branchCount = 0;
+    int32_t localsCount = 0; // the game's count of local variables
     // Raised whenever the script table changes: calls cache the code unit
     // of their script with the generation they found it in.
     int32_t scriptGeneration = 0;
@@ -144,10 +166,20 @@ uint8_t* CallScript(const CCode* script, int32_t argumentCount, uint8_t* top, VM
 uint8_t* PopFrame(VMState* state);
 // Ends the run at once (after a fatal error or an overflow).
 void Stop(VMState* state);
+// The parts of a run's entry and end that script frames share: the running
+// unit's tables, its trace entry, its locals.
+void EnterCode(VMState* state, const CCode* code);
+void PushTrace(VMState* state, const CCode* code, int32_t position);
+void PopTrace(VMState* state);
+void EnterLocals(VMState* state, KWObjectBase* supplied, int32_t count);
+void ReleaseLocals(VMState* state);
 void Init();
 void Shutdown();
 
 } // namespace VM
+
+// The "Stack overflow..." message with the running unit's name.
+void VM_ShowStackOverflow(const VMState* state);
 
 // A new locals object of n unset slots.
 KWObjectBase* LocalsCreate(int32_t count);

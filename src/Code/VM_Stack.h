@@ -23,6 +23,22 @@ inline void Put(uint8_t* at, const T& value)
     std::memcpy(at, &value, sizeof value);
 }
 
+// A value is read as its two 8-byte halves: values are mostly written that
+// way (payload, then flags and kind), and one 16-byte read of two fresh
+// 8-byte writes waits for both to reach the cache.
+template <>
+inline RValue Get<RValue>(const uint8_t* at)
+{
+    uint64_t payload, tag;
+    std::memcpy(&payload, at, 8);
+    std::memcpy(&tag, at + 8, 8);
+    asm("" : "+r"(payload), "+r"(tag)); // kept as two loads
+    RValue value;
+    std::memcpy(&value, &payload, 8);
+    std::memcpy(reinterpret_cast<uint8_t*>(&value) + 8, &tag, 8);
+    return value;
+}
+
 template <class T>
 inline uint8_t* Push(uint8_t* top, const T& value)
 {
