@@ -8,7 +8,9 @@
 #include "Code/VM_ObjectOperators.h"
 #include "Code/VM_Operand.h"
 
+#include <charconv>
 #include <cinttypes>
+#include <cmath>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +60,18 @@ bool ToBool(const VMOperand& o)
     }
 }
 
+// "%g" of a real. A whole number below a million prints its digits, which
+// is what "%g" gives it; that common case skips the formatter.
+void RealText(double d, char* text, size_t size)
+{
+    if (d == std::trunc(d) && std::fabs(d) < 1e6 && !(d == 0 && std::signbit(d))) {
+        const auto end = std::to_chars(text, text + size - 1, static_cast<int32_t>(d)).ptr;
+        *end = '\0';
+        return;
+    }
+    std::snprintf(text, size, "%g", d);
+}
+
 StringRecord* ToText(const VMOperand& o)
 {
     char text[64];
@@ -66,7 +80,7 @@ StringRecord* ToText(const VMOperand& o)
     case BASIC_INT32: std::snprintf(text, sizeof text, "%d", static_cast<int32_t>(o.l)); break;
     case BASIC_INT64: std::snprintf(text, sizeof text, "%" PRId64, o.l); break;
     case BASIC_BOOL: std::snprintf(text, sizeof text, "%s", o.d != 0 ? "true" : "false"); break;
-    default: std::snprintf(text, sizeof text, "%g", o.d); break;
+    default: RealText(o.d, text, sizeof text); break;
     }
     return StringRecordFromText(text);
 }

@@ -35,11 +35,20 @@ inline RValue* LocalCell(VMState* state, int32_t slot)
     return locals->m_slots + slot;
 }
 
-inline RValue* GlobalCell(int32_t slot)
+// The global slot a record names (a sparse slot is made when missing, as
+// every access does; its cell is kept in the record for the global object's
+// life); null when the globals live in named properties.
+inline RValue* GlobalCell(VMInstruction* in)
 {
     KWObjectBase* global = g_globalObject;
-    if (global == nullptr || global->m_slots == nullptr || slot >= global->m_slotCount) return nullptr;
-    return global->m_slots + slot;
+    if (global == nullptr || global->m_properties != nullptr) return nullptr;
+    if (global->m_slots != nullptr) return in->slot < global->m_slotCount ? global->m_slots + in->slot : nullptr;
+    if (in->constant.pointer != nullptr && in->target == g_globalObjectGeneration)
+        return static_cast<RValue*>(const_cast<void*>(in->constant.pointer));
+    RValue* cell = global->GetSlot(in->slot);
+    in->constant.pointer = cell;
+    in->target = g_globalObjectGeneration;
+    return cell;
 }
 
 // Values the fast paths move and copy as the handlers would: numbers, bools,
@@ -358,14 +367,14 @@ op_push_local: {
 }
 
 op_push_global: {
-    const RValue* cell = GlobalCell(ip->slot);
+    const RValue* cell = GlobalCell(ip);
     if (cell == nullptr || !Copyable(*cell)) goto op_handler;
     top = PushCopy(top, *cell);
     NEXT(1);
 }
 
 op_push_global_at: {
-    RValue* cell = GlobalCell(ip->slot);
+    RValue* cell = GlobalCell(ip);
     if (cell == nullptr || ValueKind(*cell) != VALUE_ARRAY || cell->pArray == nullptr) goto op_handler;
     ArrayRecord* array = cell->pArray;
     const int32_t index = Get<int32_t>(top);
