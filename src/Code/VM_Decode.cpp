@@ -213,7 +213,7 @@ void Fuse(VMInstruction* all, int32_t count)
             if (third != nullptr && VM_HandlerOf(third->word) == VM_OP_SET && third->op == FAST_REAL_SET &&
                 VM_FirstType(third->word) == type && VM_SecondType(third->word) == VM_VARIABLE && fourth != nullptr &&
                 (fourth->op == FAST_BRANCH_TRUE || fourth->op == FAST_BRANCH_FALSE)) {
-                in.op = local ? FAST_LOCAL_CONST_BRANCH : FAST_ARGUMENT_CONST_BRANCH;
+                in.op = FAST_SOURCE_CONST_BRANCH;
                 in.kind = static_cast<uint8_t>(third->kind | (fourth->op == FAST_BRANCH_TRUE ? FAST_BRANCH_IF_TRUE : 0));
                 in.target = fourth->target;
                 in.constant.real = value;
@@ -230,7 +230,7 @@ void Fuse(VMInstruction* all, int32_t count)
                 continue;
             }
             if (op >= 0) {
-                in.op = local ? FAST_LOCAL_CONST_BINARY : FAST_ARGUMENT_CONST_BINARY;
+                in.op = FAST_SOURCE_CONST_BINARY;
                 in.kind = static_cast<uint8_t>(op);
                 in.constant.real = value;
                 in.count = 3;
@@ -252,6 +252,19 @@ void Fuse(VMInstruction* all, int32_t count)
         if (in.op == FAST_REAL_BINARY && next(1) != nullptr && next(1)->op == FAST_POP_LOCAL) {
             in.op = FAST_REAL_BINARY_STORE;
             in.target = next(1)->slot;
+            in.count = 2;
+            continue;
+        }
+        const bool returned = next(1) != nullptr && next(1)->op == FAST_RET_VALUE;
+        if (in.op == FAST_REAL_BINARY && returned) {
+            in.op = FAST_REAL_BINARY_RETURN;
+            in.count = 2;
+        } else if (in.op == FAST_PUSH_ARGUMENT && returned) {
+            in.op = FAST_ARGUMENT_RETURN;
+            in.count = 2;
+        } else if ((local || in.op == FAST_PUSH_ARGUMENT) && next(1) != nullptr &&
+                   (next(1)->op == FAST_PUSH_LOCAL || next(1)->op == FAST_PUSH_ARGUMENT)) {
+            in.op = FAST_PUSH_TWO;
             in.count = 2;
         }
     }

@@ -35,14 +35,15 @@ enum VMFastOp : uint8_t {
     FAST_CALL_BUILTIN,
     FAST_RET_VALUE,
     // Fused runs.
-    FAST_ARGUMENT_CONST_BINARY,  // argument n op constant
-    FAST_LOCAL_CONST_BINARY,     // local op constant
-    FAST_ARGUMENT_CONST_BRANCH,  // compare argument n with a constant, branch on the result
-    FAST_LOCAL_CONST_BRANCH,     // compare a local with a constant, branch on the result
+    FAST_SOURCE_CONST_BINARY,    // a local or an argument op constant
+    FAST_SOURCE_CONST_BRANCH,    // compare a local or an argument with a constant, branch on the result
     FAST_LOCAL_CONST_STORE,      // local op constant stored into a local
     FAST_REAL_BINARY_STORE,      // two reals op, stored into a local
     FAST_LOCAL_INT,              // a local holding a real, as int32
     FAST_INT_CONST_BINARY,       // int32 op int32 constant
+    FAST_PUSH_TWO,               // two pushes of locals or arguments
+    FAST_REAL_BINARY_RETURN,     // two reals op, returned
+    FAST_ARGUMENT_RETURN,        // an argument returned
     FAST_OP_COUNT
 };
 

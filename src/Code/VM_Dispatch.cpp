@@ -117,6 +117,22 @@ inline const RValue* Argument(int32_t n)
     return n < g_argumentCount ? g_argumentBase + n : nullptr;
 }
 
+// What a record whose first instruction pushes a local or an argument reads:
+// the cell, or null when the local lacks one or the call the argument.
+inline const RValue* Source(VMState* state, const VMInstruction& in)
+{
+    return in.plain == FAST_PUSH_LOCAL ? LocalCell(state, in.slot) : Argument(in.slot);
+}
+
+// The value such a push copies when the fast path may copy it (`undefined`
+// stands for an argument the call lacks).
+inline const RValue* PushedValue(VMState* state, const VMInstruction& in, const RValue& undefined)
+{
+    const RValue* value = Source(state, in);
+    if (value == nullptr && in.plain == FAST_PUSH_ARGUMENT) return &undefined;
+    return value != nullptr && Copyable(*value) ? value : nullptr;
+}
+
 // The code unit of a script call, cached in the record for the script
 // table's generation.
 inline const CCode* ScriptOf(VMInstruction* in)
@@ -212,8 +228,10 @@ namespace {
     }
     if (g_vm.trace) g_runnerConsole->Output("script call = %s\n", script->m_name ? script->m_name : "");
     // The arguments lie on top, the first one at the top itself.
-    top = VM::GrowStack(top, state);
-    if (state->stopped) return top;
+    if (top - state->stack < VM_STACK_LOW_WATER) {
+        top = VM::Enlarge(top, state);
+        if (state->stopped) return top;
+    }
     const uint8_t* argumentsAt = top;
 
     // The frame is written field by field where it lies: building it aside
@@ -261,7 +279,10 @@ namespace {
     state->localsSupplied = FRAME_GET(frame, callerLocalsSupplied);
     state->localsToMake = FRAME_GET(frame, callerLocalsToMake);
     state->cursor = state->offsetMap[state->pc / 4];
-    for (int32_t i = 0; i < g_argumentCount; ++i) VMSlot::FreeValueAt(past + 16 * i);
+    // The arguments' slots are given up with the frame: only what they hold is released.
+    for (int32_t i = 0; i < g_argumentCount; ++i) {
+        if (ValueNeedsRelease(Get<uint32_t>(past + 16 * i + 12))) VMSlot::FreeValueAt(past + 16 * i);
+    }
     past += 16 * static_cast<ptrdiff_t>(g_argumentCount);
     g_argumentBase = reinterpret_cast<RValue*>(state->StackEnd() - FRAME_GET(frame, callerArgumentPosition));
     g_argumentCount = FRAME_GET(frame, callerArgumentCount);
@@ -290,9 +311,9 @@ void ExecFast(VMState* state, RValue* result)
         &&op_pop_local,        &&op_popz_value,   &&op_conv_int_real, &&op_conv_real_int,
         &&op_int_binary,       &&op_real_binary,  &&op_real_set,      &&op_branch,
         &&op_branch_true,      &&op_branch_false, &&op_call_script,   &&op_call_builtin,
-        &&op_ret_value,        &&op_argument_const_binary, &&op_local_const_binary,
-        &&op_argument_const_branch, &&op_local_const_branch, &&op_local_const_store,
-        &&op_real_binary_store, &&op_local_int,   &&op_int_const_binary,
+        &&op_ret_value,        &&op_source_const_binary, &&op_source_const_branch, &&op_local_const_store,
+        &&op_real_binary_store, &&op_local_int,   &&op_int_const_binary, &&op_push_two,
+        &&op_real_binary_return, &&op_argument_return,
     };
 
     uint8_t* top = state->framePointer;
@@ -507,34 +528,17 @@ op_ret_value: {
     RESUME();
 }
 
-op_argument_const_binary: {
-    const RValue* argument = Argument(ip->slot);
-    if (argument == nullptr || !IsReal(*argument)) PLAIN();
-    top = PushReal(top, Apply(ip->kind, argument->val, ip->constant.real));
+op_source_const_binary: {
+    const RValue* source = Source(state, *ip);
+    if (source == nullptr || !IsReal(*source)) PLAIN();
+    top = PushReal(top, Apply(ip->kind, source->val, ip->constant.real));
     NEXT(3);
 }
 
-op_local_const_binary: {
-    const RValue* cell = LocalCell(state, ip->slot);
-    if (cell == nullptr || !IsReal(*cell)) PLAIN();
-    top = PushReal(top, Apply(ip->kind, cell->val, ip->constant.real));
-    NEXT(3);
-}
-
-op_argument_const_branch: {
-    const RValue* argument = Argument(ip->slot);
-    if (argument == nullptr || !IsReal(*argument)) PLAIN();
-    const bool holds = VM_ComparesTrue(ip->kind & 0xF, VM_EpsilonSign(argument->val - ip->constant.real));
-    VM_CountBranch();
-    if (holds == ((ip->kind & FAST_BRANCH_IF_TRUE) != 0)) ip = base + ip->target;
-    else ip += 4;
-    DISPATCH();
-}
-
-op_local_const_branch: {
-    const RValue* cell = LocalCell(state, ip->slot);
-    if (cell == nullptr || !IsReal(*cell)) PLAIN();
-    const bool holds = VM_ComparesTrue(ip->kind & 0xF, VM_EpsilonSign(cell->val - ip->constant.real));
+op_source_const_branch: {
+    const RValue* source = Source(state, *ip);
+    if (source == nullptr || !IsReal(*source)) PLAIN();
+    const bool holds = VM_ComparesTrue(ip->kind & 0xF, VM_EpsilonSign(source->val - ip->constant.real));
     VM_CountBranch();
     if (holds == ((ip->kind & FAST_BRANCH_IF_TRUE) != 0)) ip = base + ip->target;
     else ip += 4;
@@ -573,6 +577,42 @@ op_local_int: {
 op_int_const_binary:
     Put(top, ApplyInt(ip->kind, Get<int32_t>(top), static_cast<int32_t>(ip->constant.bits)));
     NEXT(2);
+
+op_push_two: {
+    RValue undefined;
+    ValueMakeUndefined(undefined);
+    const RValue* first = PushedValue(state, ip[0], undefined);
+    const RValue* second = PushedValue(state, ip[1], undefined);
+    if (first == nullptr || second == nullptr) PLAIN();
+    top = PushCopy(top, *first);
+    top = PushCopy(top, *second);
+    NEXT(2);
+}
+
+op_real_binary_return: {
+    if (state->callDepth == 0) PLAIN();
+    const int rightType = VM_FirstType(ip->word), leftType = VM_SecondType(ip->word);
+    const int rightSize = VM_SlotSize(rightType);
+    double x, y;
+    if (!VM_ReadRealFast(rightType, top, y) || !VM_ReadRealFast(leftType, top + rightSize, x)) PLAIN();
+    const double value = Apply(ip->kind, x, y);
+    top = PushReal(PopScriptFrame(state), value);
+    RESUME();
+}
+
+op_argument_return: {
+    if (state->callDepth == 0) PLAIN();
+    RValue undefined;
+    ValueMakeUndefined(undefined);
+    const RValue* argument = PushedValue(state, *ip, undefined);
+    if (argument == nullptr) PLAIN();
+    // The copy is taken before the frame's arguments are released.
+    RValue value = *argument;
+    if (ValueKind(value) == VALUE_STRING && value.pString != nullptr) ++value.pString->refCount;
+    top = PopScriptFrame(state) - 16;
+    Put(top, value);
+    RESUME();
+}
 
 #undef DISPATCH
 #undef NEXT

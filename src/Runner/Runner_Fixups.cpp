@@ -196,7 +196,9 @@ void Code_RemapOldOpcodes(uint8_t* code, uint32_t length)
         DataFile_StoreU32(code + at, word);
         at += 4;
         if (oldTop & 0x40) {
-            const uint32_t type = (word >> 16) & 0xFF;
+            // Sized by the first type alone: a store names the value's type
+            // beside it, and its reference operand must be stepped over too.
+            const uint32_t type = (word >> 16) & 0xF;
             const uint32_t operand = (type == 0 || type == 3) ? 8 : (type >= 1 && type <= 6) ? 4 : 0;
             at += std::min(operand, length - at);
         }

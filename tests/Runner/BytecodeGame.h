@@ -44,6 +44,9 @@ struct Game {
     std::vector<DataFile::SpriteSpec> sprites;
     std::vector<DataFile::TexturePageEntrySpec> entries;
     std::vector<DataFile::TexturePageSpec> pages;
+    // 14 and below: the older code, variable and function layouts, and the
+    // older opcode numbering the runner maps back at load.
+    uint8_t bytecodeVersion = 16;
 };
 
 struct Run {
@@ -101,12 +104,13 @@ inline DataFile::Writer Build(const Game& game, DataFile::Assembler& assembler)
     header.roomOrder = {0};
     header.major = game.major;
     header.infoFlags = game.infoFlags;
+    header.bytecodeVersion = game.bytecodeVersion;
     w.Gen8(header);
     if (!game.backgrounds.empty()) DataFile::Bgnd(w, game.backgrounds, game.major);
     if (!game.entries.empty()) DataFile::Tpag(w, game.entries);
     if (!game.pages.empty()) DataFile::Txtr(w, game.pages);
     if (!game.sprites.empty()) DataFile::Sprt(w, game.sprites, game.major);
-    DataFile::Objt(w, game.objects);
+    DataFile::Objt(w, game.objects, game.bytecodeVersion);
     if (game.withRoom) {
         DataFile::RoomSpec room;
         room.name = "room_main";
@@ -114,7 +118,7 @@ inline DataFile::Writer Build(const Game& game, DataFile::Assembler& assembler)
         room.instances = game.instances;
         room.layers = game.layers;
         if (!game.layers.empty()) room.flags = 2u << 16;
-        DataFile::Room(w, {room});
+        DataFile::Room(w, {room}, game.bytecodeVersion);
     }
     // Scripts come before the code, whose function names may name them.
     std::vector<DataFile::ScriptSpec> scripts;
@@ -124,8 +128,38 @@ inline DataFile::Writer Build(const Game& game, DataFile::Assembler& assembler)
     w.Glob({});
     if (!game.shaders.empty())
         DataFile::Shdr(w, game.shaders);
-    assembler.WriteChunks(w);
+    if (game.bytecodeVersion >= 15) {
+        assembler.WriteChunks(w);
+    } else {
+        std::string refusal;
+        EXPECT_TRUE(assembler.WriteVersion14Chunks(w, &refusal)) << refusal;
+    }
     return w;
+}
+
+// Arguments written as "real 1.5", "i32 5", "i64 5000000000", "bool 1",
+// "str ab", "undef", "null", "unset", "array", "ptr".
+inline RValue MakeArgument(const std::string& text)
+{
+    const std::string kind = text.substr(0, text.find(' '));
+    const std::string rest = text.find(' ') == std::string::npos ? "" : text.substr(text.find(' ') + 1);
+    RValue v;
+    ValueMakeUndefined(v);
+    if (kind == "real") ValueMakeReal(v, std::stod(rest));
+    else if (kind == "i32") ValueMakeInt32(v, std::stoi(rest));
+    else if (kind == "i64") ValueMakeInt64(v, std::stoll(rest));
+    else if (kind == "bool") ValueMakeBool(v, rest == "1");
+    else if (kind == "str") ValueMakeString(v, rest.c_str());
+    else if (kind == "null") v.kind = VALUE_NULL;
+    else if (kind == "unset") v.kind = VALUE_UNSET;
+    else if (kind == "array") {
+        RValue element;
+        ValueMakeReal(element, 1);
+        ArraySetElement(v, element, 0);
+        v.pArray->owner = nullptr; // the value is copied into the run
+    }
+    else if (kind == "ptr") ValueMakePointer(v, &v);
+    return v;
 }
 
 // One argument in assembler form: an integer, a double or a string.

@@ -14,31 +14,6 @@ namespace {
 
 using BytecodeGame::InProcess;
 
-// Arguments written as "real 1.5", "i32 5", "i64 5000000000", "bool 1",
-// "str ab", "undef", "null", "unset", "array", "ptr".
-RValue MakeArgument(const std::string& text)
-{
-    const std::string kind = text.substr(0, text.find(' '));
-    const std::string rest = text.find(' ') == std::string::npos ? "" : text.substr(text.find(' ') + 1);
-    RValue v;
-    ValueMakeUndefined(v);
-    if (kind == "real") ValueMakeReal(v, std::stod(rest));
-    else if (kind == "i32") ValueMakeInt32(v, std::stoi(rest));
-    else if (kind == "i64") ValueMakeInt64(v, std::stoll(rest));
-    else if (kind == "bool") ValueMakeBool(v, rest == "1");
-    else if (kind == "str") ValueMakeString(v, rest.c_str());
-    else if (kind == "null") v.kind = VALUE_NULL;
-    else if (kind == "unset") v.kind = VALUE_UNSET;
-    else if (kind == "array") {
-        RValue element;
-        ValueMakeReal(element, 1);
-        ArraySetElement(v, element, 0);
-        v.pArray->owner = nullptr; // the value is copied into the run
-    }
-    else if (kind == "ptr") ValueMakePointer(v, &v);
-    return v;
-}
-
 // Comma-separated arguments, "" for none.
 std::vector<RValue> MakeArguments(const std::string& list)
 {
@@ -47,7 +22,7 @@ std::vector<RValue> MakeArguments(const std::string& list)
         const size_t comma = list.find(',', at);
         std::string item = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
         item.erase(0, item.find_first_not_of(' '));
-        arguments.push_back(MakeArgument(item));
+        arguments.push_back(BytecodeGame::MakeArgument(item));
         at = comma == std::string::npos ? comma : comma + 1;
     }
     return arguments;

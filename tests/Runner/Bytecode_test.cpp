@@ -325,4 +325,75 @@ TEST_F(BytecodeRun, DamagedCodeIsRefusedBeforeAnythingRuns)
         << run.err;
 }
 
+TEST_F(BytecodeRun, Version14LayoutRunsAfterItsOpcodesAreMappedBack)
+{
+    // Code, variables and functions in the layout of version 14 and below,
+    // in the older opcode numbering: a loop over a global, a script call,
+    // a store into one instance by id and a with-block over an object.
+    Game game;
+    game.bytecodeVersion = 14;
+    game.code = R"(
+.builtin argument0 id
+.code scr_twice args=1
+    push.v self.argument0
+    push.d 2
+    mul.d.v
+    ret.v
+.code room_create
+    push.d 0
+    conv.d.v
+    pop.v.v global.total
+again:
+    push.v global.total
+    push.d 1
+    add.d.v
+    pop.v.v global.total
+    push.v global.total
+    push.i 5
+    set.i.v lt
+    bt again
+    push.v global.total
+    call.i scr_twice 1
+    call.i show_debug_message 1
+    popz.v
+    push.s "stored"
+    conv.s.v
+    pop.v.v 100002.n
+    push.i 0
+    pushenv each_end
+each:
+    push.v self.id
+    call.i show_debug_message 1
+    popz.v
+each_end:
+    popenv each
+    push.v 100002.n
+    call.i show_debug_message 1
+    popz.v
+    exit.i
+)";
+    game.roomCreation = "room_create";
+    game.scripts = {"scr_twice"};
+    DataFile::ObjectSpec object;
+    object.name = "obj_pair";
+    game.objects = {object};
+    game.instances = {{0, 0, 0, 100001}, {0, 0, 0, 100002}};
+    const auto run = Play(m_folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    EXPECT_EQ(run.Printed(), "10\n100001\n100002\nstored\n") << run.log;
+}
+
+TEST(BytecodeLayout, Version14WriterRefusesWhatTheOlderNumberingLacks)
+{
+    for (const char* code : {"push.l.v local.a\n ret.v", "push.i.e 1\n popz.i\n exit.i",
+                             "push.d 1\n push.d 2\n set.d.d js_lt\n popz.b\n exit.i"}) {
+        DataFile::Assembler assembler;
+        ASSERT_TRUE(assembler.Assemble(std::string(".code t\n ") + code)) << assembler.Error();
+        DataFile::Writer writer;
+        std::string refusal;
+        EXPECT_FALSE(assembler.WriteVersion14Chunks(writer, &refusal)) << code;
+        EXPECT_NE(refusal.find("has no form in the version 14 layout"), std::string::npos) << refusal;
+    }
+}
+
 } // namespace

@@ -422,6 +422,17 @@ TEST_F(DataFileTest, OldOpcodesAreRemapped)
     EXPECT_EQ(DataFile_LoadU32(code + 4), 0x01000000u);
     EXPECT_EQ(DataFile_LoadU32(code + 8), 0x01000000u);
     EXPECT_EQ(DataFile_LoadU32(code + 12), 0x05000000u);
+
+    // A store names its value's type beside the first: its operand (here a
+    // reference to an instance id, bit 30 set) is still stepped over.
+    uint8_t store[12];
+    DataFile_StoreU32(store, 0x41550000u);
+    DataFile_StoreU32(store + 4, 0xE0000001u);
+    DataFile_StoreU32(store + 8, 0x1D000000u);
+    Code_RemapOldOpcodes(store, sizeof store);
+    EXPECT_EQ(DataFile_LoadU32(store), 0x45550000u);
+    EXPECT_EQ(DataFile_LoadU32(store + 4), 0xE0000001u);
+    EXPECT_EQ(DataFile_LoadU32(store + 8), 0x1C000000u);
 }
 
 TEST_F(DataFileTest, TexturePageEntriesOutOfRangeAreLeftAlone)

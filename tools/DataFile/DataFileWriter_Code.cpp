@@ -1,6 +1,7 @@
 #include "DataFile/DataFileWriter_Code.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -14,6 +15,7 @@ constexpr uint32_t kOperandBit = 0x40000000u;
 constexpr uint32_t kRefNoIndex = 1u << 31;
 constexpr uint32_t kRefIsId = 1u << 30;
 constexpr uint32_t kRefInWord = 1u << 29;
+constexpr uint32_t kRefClearFlag = 1u << 28;
 constexpr int32_t kSlotBase = 100000;
 
 struct Opcode {
@@ -54,6 +56,50 @@ const std::map<std::string, int>& Comparisons()
         {"js_le", 9},  {"js_ge", 10}, {"in", 11}, {"js_eq", 12}, {"js_ne", 13}, {"js_seq", 14}, {"js_sne", 15},
     };
     return kKinds;
+}
+
+// Bytes of an instruction: the word, and the operand its first type sizes
+// when bit 30 is set.
+size_t InstructionLength(uint32_t word)
+{
+    static const uint8_t kOperandBytes[16] = {8, 4, 4, 8, 4, 4, 4, 4};
+    return 4 + ((word & kOperandBit) ? kOperandBytes[(word >> 16) & 0xF] : 0);
+}
+
+// The word in the numbering of version 14 and below: handlers 5-20 were
+// 1-16, the six comparisons had an opcode each (17-22), 22-29 were 23-30 and
+// the discard shared 31 with the break. The fast pushes (1-4) and the object
+// runtime's comparisons have no older form.
+bool OldWord(uint32_t word, uint32_t& old)
+{
+    const uint32_t top = word >> 24, handler = top & 0x1F, flags = top & 0xE0;
+    uint32_t low;
+    if (handler == 0) {
+        low = 0;
+    } else if (handler >= 5 && handler <= 20) {
+        low = handler - 4;
+    } else if (handler == 21) {
+        const uint32_t kind = (word >> 8) & 0xF;
+        if (kind < 1 || kind > 6) return false;
+        low = 16 + kind;
+        word &= 0xFFFF00FFu; // the comparison's kind is in its opcode
+    } else if (handler >= 22 && handler <= 29) {
+        low = handler + 1;
+    } else if (handler >= 30) {
+        low = 31;
+    } else {
+        return false;
+    }
+    old = (word & 0x00FFFFFFu) | (flags | low) << 24;
+    return true;
+}
+
+std::string OldLayoutRefusal(const std::string& entry, size_t at, uint32_t word)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "the instruction 0x%08x at offset %zu of %s has no form in the version 14 layout",
+                  word, at, entry.c_str());
+    return text;
 }
 
 bool ParseInteger(const std::string& text, int64_t& value)
@@ -361,80 +407,125 @@ const std::vector<uint8_t>& Assembler::Bytecode(const std::string& name) const
 
 void Assembler::WriteChunks(Writer& writer) const
 {
-    // Layout of the code chunk: count, entry offsets, 20-byte entries, then
-    // each entry's bytecode.
-    const size_t count = m_entries.size();
-    std::vector<size_t> entryAt(count);
-    size_t position = 4 + 4 * count + 20 * count;
-    for (size_t i = 0; i < count; ++i) {
-        entryAt[i] = position;
-        position += m_entries[i].code.size();
+    WriteLayout(writer, true, m_entries);
+}
+
+bool Assembler::WriteVersion14Chunks(Writer& writer, std::string* error) const
+{
+    // The same code in the older numbering: the runner maps it back at load.
+    std::vector<Entry> entries = m_entries;
+    for (Entry& entry : entries) {
+        for (size_t at = 0; at < entry.code.size();) {
+            const uint32_t word = GetU32(entry.code, at);
+            uint32_t old = 0;
+            if (!OldWord(word, old)) {
+                if (error != nullptr) *error = OldLayoutRefusal(entry.name, at, word);
+                return false;
+            }
+            PutU32(entry.code, at, old);
+            at += InstructionLength(word);
+        }
     }
-    std::vector<uint8_t> code;
-    for (const Entry& entry : m_entries) code.insert(code.end(), entry.code.begin(), entry.code.end());
-    const size_t codeAt = 4 + 24 * count;
+    for (const auto& [key, variable] : m_variables) {
+        for (const Reference& r : variable.references) {
+            if (GetU32(m_entries[r.entry].code, r.position + 4) & kRefClearFlag) {
+                if (error != nullptr) *error = "the version 14 layout keeps no clear-flag bit on " + key.name;
+                return false;
+            }
+        }
+    }
+    WriteLayout(writer, false, entries);
+    return true;
+}
+
+void Assembler::WriteLayout(Writer& writer, bool current, const std::vector<Entry>& entries) const
+{
+    // Layout of the code chunk: count, entry offsets, the entries (20 bytes,
+    // or in the older layout 8 bytes followed by their own bytecode), then
+    // (current layout) each entry's bytecode.
+    const size_t count = entries.size();
+    const size_t headerSize = current ? 20 : 8;
+    std::vector<size_t> entryAt(count);
+    size_t position = 4 + 4 * count + (current ? headerSize * count : 0);
+    for (size_t i = 0; i < count; ++i) {
+        entryAt[i] = position + (current ? 0 : headerSize);
+        position = entryAt[i] + entries[i].code.size();
+    }
     auto chunkPosition = [&](const Reference& r) { return entryAt[r.entry] + r.position; };
+    std::vector<uint8_t> code(position); // the chunk's bytes at their chunk positions (headers left 0)
+    for (size_t i = 0; i < count; ++i) std::copy(entries[i].code.begin(), entries[i].code.end(), code.begin() + static_cast<ptrdiff_t>(entryAt[i]));
 
     // Reference chains: each operand word holds the distance to the next
-    // reference (in its low 28 bits for variables, whole for functions).
+    // reference (in its low 28 bits for variables, 29 in the older layout;
+    // whole for functions).
     std::set<size_t> labelled;
     auto chain = [&](const std::vector<Reference>& refs, uint32_t keep) {
         for (size_t i = 0; i < refs.size(); ++i) {
             const size_t here = chunkPosition(refs[i]);
             const uint32_t distance = i + 1 < refs.size() ? static_cast<uint32_t>(chunkPosition(refs[i + 1]) - here) : 0;
-            const size_t operand = here - codeAt + 4;
-            PutU32(code, operand, (GetU32(code, operand) & keep) | (distance & ~keep));
+            PutU32(code, here + 4, (GetU32(code, here + 4) & keep) | (distance & ~keep));
         }
         labelled.insert(chunkPosition(refs.front()));
     };
-    for (const auto& [key, variable] : m_variables) chain(variable.references, 0xF0000000u);
+    for (const auto& [key, variable] : m_variables) chain(variable.references, current ? 0xF0000000u : 0xE0000000u);
     for (const auto& [name, refs] : m_functions) chain(refs, 0);
+
+    // String constants name their text's index in the string chunk.
+    std::map<size_t, std::string> strings;
+    for (size_t i = 0; i < count; ++i)
+        for (const auto& [at, text] : entries[i].strings) strings[entryAt[i] + at] = text;
+    // The bytecode from `from` to `to`, with a label at each chain's first reference.
+    auto bytecode = [&](ChunkBuilder& c, size_t from, size_t to) {
+        for (size_t at = from; at < to;) {
+            if (labelled.count(at)) c.Label("\x03ref" + std::to_string(at));
+            if (auto s = strings.find(at); s != strings.end()) {
+                c.StringIndex(s->second);
+                at += 4;
+                continue;
+            }
+            c.U8(code[at]);
+            ++at;
+        }
+    };
 
     ChunkBuilder& c = writer.Chunk("CODE");
     c.U32(static_cast<uint32_t>(count));
     std::vector<size_t> slots;
     for (size_t i = 0; i < count; ++i) slots.push_back(c.LocalSlot());
     for (size_t i = 0; i < count; ++i) {
-        const Entry& entry = m_entries[i];
+        const Entry& entry = entries[i];
         c.SetLocal(slots[i], c.Size());
         const size_t field = c.Size() + 12;
-        c.Text(entry.name).U32(static_cast<uint32_t>(entry.code.size())).U16(entry.locals).U16(entry.args);
-        c.I32(static_cast<int32_t>(entryAt[i]) - static_cast<int32_t>(field)).U32(0);
-    }
-    // The bytecode, with a label at each chain's first reference; string
-    // constants name their text's index in the string chunk.
-    std::map<size_t, std::string> strings;
-    for (size_t i = 0; i < count; ++i)
-        for (const auto& [at, text] : m_entries[i].strings) strings[entryAt[i] + at] = text;
-    for (size_t at = codeAt; at < codeAt + code.size();) {
-        if (labelled.count(at)) c.Label("\x03ref" + std::to_string(at));
-        if (auto s = strings.find(at); s != strings.end()) {
-            c.StringIndex(s->second);
-            at += 4;
-            continue;
+        c.Text(entry.name).U32(static_cast<uint32_t>(entry.code.size()));
+        if (current) {
+            c.U16(entry.locals).U16(entry.args);
+            c.I32(static_cast<int32_t>(entryAt[i]) - static_cast<int32_t>(field)).U32(0);
+        } else {
+            bytecode(c, entryAt[i], entryAt[i] + entry.code.size());
         }
-        c.U8(code[at - codeAt]);
-        ++at;
     }
+    if (current) bytecode(c, entryAt.empty() ? position : entryAt.front(), position);
 
     ChunkBuilder& v = writer.Chunk("VARI");
     auto counted = [this](int32_t kind) {
         auto found = m_kindCounts.find(kind);
         return found == m_kindCounts.end() ? 0u : static_cast<uint32_t>(found->second);
     };
-    v.U32(counted(-5)).U32(counted(-1)).U32(counted(-7));
+    if (current) v.U32(counted(-5)).U32(counted(-1)).U32(counted(-7));
     for (const auto& [key, variable] : m_variables) {
-        v.Text(key.name).I32(key.kind).I32(variable.id).U32(static_cast<uint32_t>(variable.references.size()));
+        v.Text(key.name);
+        if (current) v.I32(key.kind).I32(variable.id);
+        v.U32(static_cast<uint32_t>(variable.references.size()));
         v.LabelRef("\x03ref" + std::to_string(chunkPosition(variable.references.front())));
     }
 
     ChunkBuilder& f = writer.Chunk("FUNC");
-    f.U32(static_cast<uint32_t>(m_functions.size()));
+    if (current) f.U32(static_cast<uint32_t>(m_functions.size()));
     for (const auto& [name, refs] : m_functions) {
         f.Text(name).U32(static_cast<uint32_t>(refs.size()));
         f.LabelRef("\x03ref" + std::to_string(chunkPosition(refs.front())));
     }
-    f.U32(0); // no code-local name tables
+    if (current) f.U32(0); // no code-local name tables
 }
 
 std::vector<uint8_t> Assembler::DebugFile() const

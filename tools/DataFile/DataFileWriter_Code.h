@@ -42,6 +42,13 @@ public:
     // Appends "CODE", "VARI" and "FUNC" (the header must say bytecode
     // version 15 or above).
     void WriteChunks(Writer& writer) const;
+    // The same in the layout of bytecode version 14 and below (the header
+    // must say so): entries of name and length followed by their code in the
+    // older opcode numbering, 12-byte variable and function records, variable
+    // chains in 29 bits. False, with the reason, for code that layout cannot
+    // hold (the fast pushes push.l, push.g, push.b and push.i, the object
+    // runtime's comparisons, a reference with the clear-flag bit).
+    bool WriteVersion14Chunks(Writer& writer, std::string* error) const;
     // The debug side file (".kwdebug" beside the data file): each entry's
     // line table and, as its source, the assembled text.
     std::vector<uint8_t> DebugFile() const;
@@ -82,8 +89,7 @@ private:
     bool Instruction(std::vector<std::string> tokens, size_t lineNumber);
     bool VariableOperand(const std::string& text, uint32_t& word, uint32_t& operand, size_t at);
     bool Fail(size_t lineNumber, const std::string& what);
-    void Chain(ChunkBuilder& chunk, const std::vector<Reference>& references, uint32_t mask,
-               const std::vector<size_t>& entryAt) const;
+    void WriteLayout(Writer& writer, bool current, const std::vector<Entry>& entries) const;
 
     std::vector<Entry> m_entries;
     std::vector<std::string> m_builtins;

@@ -1,0 +1,119 @@
+// The fast loop against the handlers: every program runs as written (its
+// common runs fused into one operation each) and again with a do-nothing pair
+// between its instructions, which keeps every instruction on its own; for
+// every kind of argument both must give the same result, or the same error.
+#include "Runner/BytecodeGame.h"
+
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using BytecodeGame::InProcess;
+
+// Programs over argument0 and argument1 (push.b reads them directly).
+const char* const kPrograms[] = {
+    // argument op constant
+    "push.b.v self.argument0\n push.i.e 3\n add.i.v\n ret.v",
+    "push.b.v self.argument0\n push.d 0.5\n sub.d.v\n ret.v",
+    "push.b.v self.argument0\n push.i 4\n mul.i.v\n ret.v",
+    "push.b.v self.argument0\n push.d 4\n div.d.v\n ret.v",
+    // compare an argument with a constant and branch
+    "push.b.v self.argument0\n push.i.e 2\n set.i.v lt\n bf no\n push.i 1\n conv.i.v\n ret.v\nno:\n push.i 0\n conv.i.v\n ret.v",
+    "push.b.v self.argument0\n push.d 2\n set.d.v eq\n bt yes\n push.i 0\n conv.i.v\n ret.v\nyes:\n push.i 1\n conv.i.v\n ret.v",
+    // locals: read, op constant, stored into another local, compared
+    "push.b.v self.argument0\n pop.v.v local.a\n push.l.v local.a\n push.d 1.5\n add.d.v\n pop.v.v local.b\n push.l.v local.b\n ret.v",
+    "push.b.v self.argument0\n pop.v.v local.a\n push.v local.a\n push.i.e 1\n sub.i.v\n ret.v",
+    "push.b.v self.argument0\n pop.v.v local.a\n push.l.v local.a\n push.i 10\n set.i.v ge\n bt big\n push.i 0\n conv.i.v\n ret.v\nbig:\n push.i 1\n conv.i.v\n ret.v",
+    // a local as an index, times a constant
+    "push.b.v self.argument0\n pop.v.v local.a\n push.l.v local.a\n conv.v.i\n push.i 7\n mul.i.i\n conv.i.v\n ret.v",
+    // two values, stored into a local
+    "push.b.v self.argument0\n push.b.v self.argument1\n sub.v.v\n pop.v.v local.c\n push.l.v local.c\n ret.v",
+    "push.b.v self.argument0\n push.b.v self.argument1\n set.v.v gt\n conv.b.v\n ret.v",
+    // a global array read at an index that comes in as an argument
+    "push.d 2.5\n conv.d.v\n push.i 3\n pop.v.v global.g[]\n push.b.v self.argument0\n conv.v.i\n push.v global.g[]\n ret.v",
+    "push.b.v self.argument0\n pop.v.v global.h\n push.v global.h\n push.g.v global.h\n add.v.v\n ret.v",
+    // a value passed through a script and back
+    "push.b.v self.argument1\n push.b.v self.argument0\n call.i scr_pair 2\n ret.v",
+    // reading what was never set
+    "push.l.v local.never\n ret.v",
+    "push.v global.never\n ret.v",
+    "push.b.v self.argument1\n ret.v",
+};
+
+const char* const kArguments[] = {
+    "real 1.5", "real 2", "real 3", "real 10", "i32 5", "i64 7", "bool 1", "str ab", "undef", "array", "",
+};
+
+const char* const kScripts = R"(
+.builtin argument0 argument1
+.code scr_pair args=2
+    push.b.v self.argument0
+    push.b.v self.argument1
+    add.v.v
+    ret.v
+)";
+
+// Each instruction line of a program followed by a pair that does nothing.
+std::string Unfused(const std::string& program)
+{
+    std::string text;
+    size_t at = 0;
+    while (at < program.size()) {
+        const size_t end = program.find('\n', at);
+        const std::string line = program.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        text += line + "\n";
+        if (line.find(':') == std::string::npos && line.find("ret.") == std::string::npos) text += " push.i 0\n popz.i\n";
+        at = end == std::string::npos ? program.size() : end + 1;
+    }
+    return text;
+}
+
+// What a run gave: its result, or the error's message without the name of
+// the code entry that raised it.
+std::string Outcome(InProcess& machine, const std::string& entry, const std::vector<std::string>& arguments)
+{
+    std::vector<RValue> values;
+    for (const std::string& a : arguments)
+        if (!a.empty()) values.push_back(BytecodeGame::MakeArgument(a));
+    const int exitsBefore = InProcess::Exits();
+    RValue result = machine.Run(entry, values);
+    for (RValue& v : values) ValueFree(v);
+    std::string outcome;
+    if (InProcess::Exits() != exitsBefore) {
+        const std::string report = InProcess::LastError();
+        const size_t message = report.find("\n", report.find("####"));
+        outcome = "error: " + std::regex_replace(report.substr(message), std::regex("[tu][0-9]+"), "entry");
+    } else {
+        outcome = ValueKind(result) == VALUE_UNSET ? "none"
+                                                   : std::to_string(ValueKind(result)) + " " + InProcess::Text(result);
+    }
+    ValueFree(result);
+    return outcome;
+}
+
+TEST(BytecodeFastPaths, FusedRunsGiveWhatTheirInstructionsGiveOneByOne)
+{
+    BytecodeGame::Game game;
+    game.code = kScripts;
+    for (size_t i = 0; i < std::size(kPrograms); ++i) {
+        game.code += ".code t" + std::to_string(i) + " locals=3\n " + kPrograms[i] + "\n";
+        game.code += ".code u" + std::to_string(i) + " locals=3\n " + Unfused(kPrograms[i]) + "\n";
+    }
+    game.scripts = {"scr_pair"};
+    InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    for (size_t i = 0; i < std::size(kPrograms); ++i) {
+        for (const char* first : kArguments) {
+            for (const char* second : {"real 0.25", "str cd", ""}) {
+                const std::vector<std::string> arguments = {first, second};
+                const std::string fused = Outcome(machine, "t" + std::to_string(i), arguments);
+                const std::string alone = Outcome(machine, "u" + std::to_string(i), arguments);
+                EXPECT_EQ(fused, alone) << kPrograms[i] << "\nwith " << first << ", " << second;
+            }
+        }
+    }
+}
+
+} // namespace
