@@ -139,6 +139,13 @@ bool Runner_CheckBytecode()
     limits.builtinVariableCount = BuiltinVariable_Count();
     limits.stringCount = Code_StringCount();
     limits.slotCount = std::max(g_DataTables.globalVariableCount, g_DataTables.instanceVariableCount);
+    // Older files carry no counts: their variables are the names their
+    // variable chunk added to the one table of names.
+    if (g_GameHeader.bytecodeVersion < 15) {
+        int32_t named = 0;
+        while (Variable_DynamicNameOf(VARIABLE_ID_SLOT_BASE + named) != nullptr) ++named;
+        limits.slotCount = std::max(limits.slotCount, named);
+    }
     limits.localsCount = VM_LocalsCount();
     limits.scriptObjects = g_ScriptObjectsOn;
     for (int32_t i = 0; i < Code_EntryCount(); ++i) {
