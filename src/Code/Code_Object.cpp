@@ -4,6 +4,7 @@
 #include "Code/Code_SlotMap.h"
 #include "Code/Code_Variable.h"
 #include "Code/Code_VariableList.h"
+#include "Code/VM_Exec.h"
 #include "Option/Option_Header.h"
 #include "Platform/MemoryManager.h"
 
@@ -12,7 +13,6 @@
 #include <cstring>
 
 KWObjectBase* g_globalObject = nullptr;
-int32_t g_globalObjectGeneration = 0;
 int32_t g_collectionNumber = 0;
 ScriptObjectRegistry g_scriptObjectRegistry;
 
@@ -342,13 +342,13 @@ void GlobalObject_Make(int32_t globals, int32_t instances)
     // Slots live in the sparse map, so a variable id past the counts still
     // finds a slot rather than reading past an array.
     g_globalObject = KWObjectBase_Alloc(std::max(globals, instances), VALUE_UNSET, false);
-    ++g_globalObjectGeneration;
+    ++g_vm.globalsGeneration;
 }
 
 void GlobalObject_Free()
 {
     KWObjectBase_Free(g_globalObject);
     g_globalObject = nullptr;
-    ++g_globalObjectGeneration;
+    ++g_vm.globalsGeneration;
     KWObjectBase_PurgeFreeList();
 }

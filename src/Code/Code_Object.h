@@ -78,9 +78,6 @@ private:
 
 // The holder of the game's global variables (and the head of the scope chain).
 extern KWObjectBase* g_globalObject;
-// Raised whenever the global object is made or freed: a sparse slot's cell
-// keeps its place for the object's life, so callers may keep it that long.
-extern int32_t g_globalObjectGeneration;
 // Number of the collector pass in progress; Mark stamps objects with it.
 extern int32_t g_collectionNumber;
 

@@ -43,11 +43,11 @@ inline RValue* GlobalCell(VMInstruction* in)
     KWObjectBase* global = g_globalObject;
     if (global == nullptr || global->m_properties != nullptr) return nullptr;
     if (global->m_slots != nullptr) return in->slot < global->m_slotCount ? global->m_slots + in->slot : nullptr;
-    if (in->constant.pointer != nullptr && in->target == g_globalObjectGeneration)
+    if (in->constant.pointer != nullptr && in->target == g_vm.globalsGeneration)
         return static_cast<RValue*>(const_cast<void*>(in->constant.pointer));
     RValue* cell = global->GetSlot(in->slot);
     in->constant.pointer = cell;
-    in->target = g_globalObjectGeneration;
+    in->target = g_vm.globalsGeneration;
     return cell;
 }
 

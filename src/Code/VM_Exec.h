@@ -131,6 +131,9 @@ struct VMRegisters {
     // Raised whenever the script table changes: calls cache the code unit
     // of their script with the generation they found it in.
     int32_t scriptGeneration = 0;
+    // Raised whenever the global object is made or freed: a sparse slot's
+    // cell keeps its place for the object's life, so instructions keep it.
+    int32_t globalsGeneration = 0;
 };
 extern VMRegisters g_vm;
 
