@@ -1,11 +1,13 @@
-// The bounding box of an instance from its mask sprite, and the point,
-// rectangle, ellipse, line and instance tests built on it: the box decides
-// first, then the sprite's pixel mask when a precise test is asked for and
-// the sprite is precise.
+// The bounding box of an instance from its mask sprite (or its skeleton's
+// posed bounds), and the point, rectangle, ellipse, line and instance tests
+// built on it: the box decides first, then the sprite's pixel mask (or the
+// skeleton's bounding polygons) when a precise test is asked for and the
+// sprite is precise.
 #include "Run/Run_Collision.h"
 
 #include "Run/Run_Dispatch.h"
 #include "Run/Run_Instance.h"
+#include "Skeleton/Skeleton_Animation.h"
 #include "Sprite/Sprite_Main.h"
 
 #include <algorithm>
@@ -82,6 +84,58 @@ SpriteRect RoundedRectangle(float x1, float y1, float x2, float y2)
                       Round(std::max(y1, y2))};
 }
 
+SkeletonAnimation* SkeletonOf(CInstance* i)
+{
+    return static_cast<SkeletonAnimation*>(i->GetSkeleton());
+}
+
+SkeletonAnimation::Placement PlacementOf(const CInstance* i)
+{
+    return {Frame(i), i->x, i->y, i->image_xscale, i->image_yscale, i->image_angle};
+}
+
+// An instance with a skeleton takes the box of its posed bounds (when it has
+// bounding polygons), which counts as precise.
+void TakeSkeletonBox(CInstance* i)
+{
+    SkeletonAnimation* skeleton = SkeletonOf(i);
+    int32_t box[4];
+    if (skeleton == nullptr || !skeleton->GetBoundingBox(box, PlacementOf(i))) return;
+    const RTreeRect old = Collision_Key(i);
+    i->bbox_left = box[0];
+    i->bbox_top = box[1];
+    i->bbox_right = box[2];
+    i->bbox_bottom = box[3];
+    i->m_bboxDirty = 0;
+    i->precise = 1;
+    Collision_UpdateInstance(i, old);
+}
+
+// The box of every test: the skeleton's, else the sprite's when it is out of date.
+void RefreshForTest(CInstance* i)
+{
+    TakeSkeletonBox(i);
+    Collision_RefreshBox(i);
+}
+
+// The instance test when `a` has a skeleton: its bounding polygons against
+// the other's skeleton or the other's sprite frame.
+bool SkeletonCollision(CInstance* a, SkeletonAnimation& skeleton, CInstance* b, bool precise)
+{
+    RefreshForTest(a);
+    RefreshForTest(b);
+    if (!(b->bbox_left <= a->bbox_right && a->bbox_left <= b->bbox_right && b->bbox_top <= a->bbox_bottom &&
+          a->bbox_top <= b->bbox_bottom))
+        return false;
+    CSprite* sa = MaskSprite(a);
+    CSprite* sb = MaskSprite(b);
+    if (!HasFrames(sb)) return false;
+    if (!precise || ((sa == nullptr || !sa->m_precise) && !sb->m_precise)) return true;
+    if (SkeletonAnimation* other = SkeletonOf(b)) return skeleton.CollisionSkeleton(PlacementOf(a), *other, PlacementOf(b));
+    const int32_t box[4] = {b->bbox_left, b->bbox_top, b->bbox_right, b->bbox_bottom};
+    return skeleton.CollisionSprite(PlacementOf(a), *sb, PlacementOf(b), box);
+}
+
 } // namespace
 
 void Compute_BoundingBox(CInstance* i, bool updateIndex)
@@ -132,31 +186,34 @@ void Collision_RefreshBox(CInstance* instance)
 
 bool CInstance::CollisionPoint(float px, float py, bool preciseTest)
 {
-    Collision_RefreshBox(this);
+    RefreshForTest(this);
     if (px >= float(bbox_right) + 1 || px < float(bbox_left) || py >= float(bbox_bottom) + 1 || py < float(bbox_top) ||
         m_markedForDeletion)
         return false;
     CSprite* sprite = MaskSprite(this);
     if (!HasFrames(sprite)) return false;
     if (!preciseTest || !sprite->m_precise) return true;
+    if (SkeletonAnimation* skeleton = SkeletonOf(this)) return skeleton->CollisionPoint(PlacementOf(this), px, py);
     return sprite->PointCollision(Frame(this), BoxOf(this), Round(x), Round(y), image_xscale, image_yscale,
                                   image_angle, Round(px), Round(py));
 }
 
 bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool preciseTest)
 {
-    Collision_RefreshBox(this);
+    RefreshForTest(this);
     if (OutsideRectangle(this, x1, y1, x2, y2)) return false;
     if (!preciseTest || precise != 1) return true;
     CSprite* sprite = MaskSprite(this);
     if (!HasFrames(sprite)) return false;
+    if (SkeletonAnimation* skeleton = SkeletonOf(this))
+        return skeleton->CollisionRectangle(PlacementOf(this), x1, y1, x2, y2);
     return sprite->RectangleCollision(Frame(this), BoxOf(this), Round(x), Round(y), image_xscale, image_yscale,
                                       image_angle, RoundedRectangle(x1, y1, x2, y2));
 }
 
 bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool preciseTest)
 {
-    Collision_RefreshBox(this);
+    RefreshForTest(this);
     if (OutsideRectangle(this, x1, y1, x2, y2)) return false;
     if (Round(x1) == Round(x2) || Round(y1) == Round(y2)) return CollisionRectangle(x1, y1, x2, y2, preciseTest);
     const SpriteRect e = RoundedRectangle(x1, y1, x2, y2);
@@ -174,13 +231,15 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
     if (!preciseTest || !precise) return true;
     CSprite* sprite = MaskSprite(this);
     if (!HasFrames(sprite)) return false;
+    if (SkeletonAnimation* skeleton = SkeletonOf(this))
+        return skeleton->CollisionEllipse(PlacementOf(this), float(e.left), float(e.top), float(e.right), float(e.bottom));
     return sprite->EllipseCollision(Frame(this), BoxOf(this), Round(x), Round(y), image_xscale, image_yscale,
                                     image_angle, e);
 }
 
 bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preciseTest)
 {
-    Collision_RefreshBox(this);
+    RefreshForTest(this);
     if (OutsideRectangle(this, x1, y1, x2, y2)) return false;
     if (x1 > x2) {
         std::swap(x1, x2);
@@ -199,6 +258,7 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
     if (!preciseTest || !precise) return true;
     CSprite* sprite = MaskSprite(this);
     if (!HasFrames(sprite)) return false;
+    if (SkeletonAnimation* skeleton = SkeletonOf(this)) return skeleton->CollisionLine(PlacementOf(this), x1, ya, x2, yb);
     return sprite->LineCollision(Frame(this), BoxOf(this), Round(x), Round(y), image_xscale, image_yscale,
                                  image_angle, Round(x1), Round(ya), Round(x2), Round(yb));
 }
@@ -207,6 +267,8 @@ bool Collision_Instance(CInstance* a, CInstance* b, bool precise)
 {
     ProfilePhase profile("Collision_Instance");
     if (a == b || a->m_markedForDeletion || b->m_markedForDeletion) return false;
+    if (SkeletonAnimation* skeleton = SkeletonOf(a)) return SkeletonCollision(a, *skeleton, b, precise);
+    if (SkeletonAnimation* skeleton = SkeletonOf(b)) return SkeletonCollision(b, *skeleton, a, precise);
     Collision_RefreshBox(a);
     Collision_RefreshBox(b);
     if (!(b->bbox_left <= a->bbox_right && a->bbox_left <= b->bbox_right && b->bbox_top <= a->bbox_bottom &&

@@ -13,6 +13,7 @@
 
 class CDS_Map;
 class CInstance;
+class CSprite;
 
 class SkeletonAnimation {
 public:
@@ -53,6 +54,24 @@ public:
     // sprite has no texture-page frames.
     bool CreateAttachment(const char* name, int32_t sprite, int32_t frame, float x, float y, float xscale,
                           float yscale, float rotation);
+
+    // Where and how a collision test poses the skeleton first.
+    struct Placement {
+        int32_t frame;
+        float x, y, xscale, yscale, angle; // angle in degrees
+    };
+    // {left, top, right, bottom} of the posed bounds; false without bounds.
+    bool GetBoundingBox(int32_t box[4], const Placement& at);
+    bool CollisionPoint(const Placement& at, float px, float py);
+    bool CollisionLine(const Placement& at, float x1, float y1, float x2, float y2);
+    bool CollisionRectangle(const Placement& at, float x1, float y1, float x2, float y2);
+    bool CollisionEllipse(const Placement& at, float x1, float y1, float x2, float y2);
+    // An edge of the other's bounding polygons crosses one of these.
+    bool CollisionSkeleton(const Placement& at, SkeletonAnimation& other, const Placement& otherAt);
+    // A whole pixel of the overlap of the bounds' box and `box` lies inside a
+    // bounding polygon and inside the other sprite's frame placed at
+    // (x, y) (and in its collision mask when the sprite is precise).
+    bool CollisionSprite(const Placement& at, const CSprite& sprite, const Placement& spriteAt, const int32_t box[4]);
 
     const Skeleton& GetSkeleton() const { return m_skeleton; }
     Skeleton& GetSkeleton() { return m_skeleton; }

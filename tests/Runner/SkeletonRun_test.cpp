@@ -3,7 +3,8 @@
 // object drawn with the rig calls every skeleton built-in from its create
 // event and prints what they answer; draw_self runs its animation-update
 // event; the room's creation code, whose self has no skeleton, gets the
-// defaults.
+// defaults, and finds the instance by the box of its rig's bounding polygon
+// (16 pixels round its root) where the sprite's own box would not.
 #include "Runner/BytecodeGame.h"
 #include "Skeleton/SkeletonFixture.h"
 
@@ -56,6 +57,7 @@ Game RigGame()
     rig.skeletonPage = SkeletonRig::PagePng();
     rig.skeletonPageWidth = 64;
     rig.skeletonPageHeight = 32;
+    rig.precise = true;
     DataFile::SpriteSpec patch;
     patch.name = "spr_patch";
     patch.frames = {0};
@@ -137,7 +139,9 @@ TEST(SkeletonRun, SkeletonBuiltinsAnswerInAGameRunByTheRunner)
                 ".code room_create\n" +
                 Print("skeleton_animation_get", {}) +
                 Print("skeleton_animation_set", {"lift"}) +
-                Print("skeleton_bone_data_get", {"arm", 0}) + " exit.i\n";
+                Print("skeleton_bone_data_get", {"arm", 0}) +
+                Print("collision_point", {313, 240, 1, 1, 0}) +
+                Print("collision_point", {330, 240, 1, 1, 0}) + " exit.i\n";
     const auto run = BytecodeGame::Play(folder, game);
     EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
     // Lines in call order, "update" where draw_self poses the instance's rig.
@@ -146,7 +150,7 @@ TEST(SkeletonRun, SkeletonBuiltinsAnswerInAGameRunByTheRunner)
                            "1\n50\nroot\n0\n0\n1\n1\n1\n30\n"
                            "update\n-1\n-1\n-1\n-1\n"
                            "-1\nlift\n-1\n5\n-1\n9\n(none)\n-1\n-1\n"
-                           "\n0\n-1\n";
+                           "\n0\n-1\n100001\n-4\n";
     EXPECT_EQ(WithoutErrorReports(run.Printed()), std::string(expected)) << run.log;
     const std::string all = run.output + run.log + run.err;
     for (const char* message : {"WARNING: Could not find animation \"fly\"",
