@@ -84,6 +84,12 @@ SpriteRect RoundedRectangle(float x1, float y1, float x2, float y2)
                       Round(std::max(y1, y2))};
 }
 
+bool BoxesMeet(const CInstance* a, const CInstance* b)
+{
+    return b->bbox_left <= a->bbox_right && a->bbox_left <= b->bbox_right && b->bbox_top <= a->bbox_bottom &&
+           a->bbox_top <= b->bbox_bottom;
+}
+
 SkeletonAnimation* SkeletonOf(CInstance* i)
 {
     return static_cast<SkeletonAnimation*>(i->GetSkeleton());
@@ -124,9 +130,7 @@ bool SkeletonCollision(CInstance* a, SkeletonAnimation& skeleton, CInstance* b, 
 {
     RefreshForTest(a);
     RefreshForTest(b);
-    if (!(b->bbox_left <= a->bbox_right && a->bbox_left <= b->bbox_right && b->bbox_top <= a->bbox_bottom &&
-          a->bbox_top <= b->bbox_bottom))
-        return false;
+    if (!BoxesMeet(a, b)) return false;
     CSprite* sa = MaskSprite(a);
     CSprite* sb = MaskSprite(b);
     if (!HasFrames(sb)) return false;
@@ -271,9 +275,7 @@ bool Collision_Instance(CInstance* a, CInstance* b, bool precise)
     if (SkeletonAnimation* skeleton = SkeletonOf(b)) return SkeletonCollision(b, *skeleton, a, precise);
     Collision_RefreshBox(a);
     Collision_RefreshBox(b);
-    if (!(b->bbox_left <= a->bbox_right && a->bbox_left <= b->bbox_right && b->bbox_top <= a->bbox_bottom &&
-          a->bbox_top <= b->bbox_bottom))
-        return false;
+    if (!BoxesMeet(a, b)) return false;
     CSprite* sa = MaskSprite(a);
     CSprite* sb = MaskSprite(b);
     if (!HasFrames(sa) || !HasFrames(sb)) return false;
