@@ -1,6 +1,7 @@
 // Loading skeleton sprites: the file pair and its announcements, damaged
 // texts refused with the reader's reason, the data file's scrambled record,
 // and sprite_add of a ".json" file.
+#include "Graphics_API/Graphics_Batch.h"
 #include "Runner/Runner_State.h"
 #include "Skeleton/SkeletonFixture.h"
 #include "Sprite/SpriteFixture.h"
@@ -140,6 +141,23 @@ TEST_F(SkeletonLoad, DamagedOrMissingTextsAreRefusedWithTheirReason)
     SkeletonResource rig;
     EXPECT_FALSE(rig.LoadFromPath(empty.File("rig.json").c_str()));
     EXPECT_EQ(captured.console.text, "Error: cannot read " + empty.File("rig.atlas") + "\n");
+}
+
+TEST_F(SkeletonLoad, AnUndecodablePageLeavesThePageWithoutATexture)
+{
+    Folder folder;
+    folder.WriteRig();
+    folder.Write("rig.png", "not an image");
+    CapturedRunnerConsole captured;
+    SkeletonResource rig;
+    ASSERT_TRUE(rig.LoadFromFiles("rig", folder.File("")));
+    EXPECT_EQ(rig.Assets()->atlas.pages[0].textureSlot, -1);
+    // Drawn, it leaves the batch as it was.
+    SkeletonAnimation posed(rig.Assets());
+    posed.Pose(0, 10, 10, 1, 1, 0, nullptr);
+    const int32_t before = Batch_OpenVertexCount();
+    SkeletonResource::DrawSkeleton(posed, 0xFFFFFF, 1);
+    EXPECT_EQ(Batch_OpenVertexCount(), before);
 }
 
 TEST_F(SkeletonLoad, TheDataFileRecordHoldsScrambledTextsAndThePageImage)
