@@ -89,3 +89,36 @@ TEST_F(SkeletonDraw, PosesSkinsTintAndBoundsAreDrawnWhereTheBonesPutThem)
     DataFile::WriteBytes(std::string(dir ? dir : "/tmp") + "/skeleton_poses.png",
                          DataFile::EncodePNG(picture.data(), 520, 260));
 }
+
+// The rig with two meshes on the green region: a square standing on the arm
+// (plain vertices on the arm) and a square left of the body whose corners
+// are weighted to the root.
+TEST_F(SkeletonDraw, MeshesPlainAndWeightedAreDrawnAsTheirTriangles)
+{
+    std::string json = SkeletonRig::kJson;
+    const auto replace = [&json](const std::string& from, const std::string& to) {
+        const size_t at = json.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        json.replace(at, from.size(), to);
+    };
+    replace("{ \"name\": \"hat\", \"bone\": \"arm\" }",
+            "{ \"name\": \"hat\", \"bone\": \"arm\", \"attachment\": \"patch\" },"
+            " { \"name\": \"tail\", \"bone\": \"root\", \"attachment\": \"tail\" }");
+    replace("\"hitbox\": { \"box\"",
+            "\"hat\": { \"patch\": { \"type\": \"mesh\", \"path\": \"arm\", \"uvs\": [ 0, 0, 1, 0, 1, 1, 0, 1 ],"
+            " \"triangles\": [ 0, 1, 2, 2, 3, 0 ], \"vertices\": [ 0, 40, 20, 40, 20, 20, 0, 20 ] } },"
+            " \"tail\": { \"tail\": { \"type\": \"mesh\", \"path\": \"arm\", \"uvs\": [ 0, 0, 1, 0, 1, 1, 0, 1 ],"
+            " \"triangles\": [ 0, 1, 2, 2, 3, 0 ], \"vertices\": [ 1, 0, -40, 10, 1, 1, 0, -24, 10, 1,"
+            " 1, 0, -24, -10, 1, 1, 0, -40, -10, 1 ] } },"
+            " \"hitbox\": { \"box\"");
+    SkeletonRig::Folder folder;
+    folder.WriteRig(json);
+    SkeletonResource rig;
+    ASSERT_TRUE(rig.LoadFromFiles("rig", folder.File("")));
+    rig.Draw("swing", nullptr, 0, 100, 100, 1, 1, 0, 0xFFFFFF, 1, nullptr);
+    GraphicsFlush();
+    EXPECT_EQ(Pixel(160, 70), kGreen) << "the plain square above the arm's joint";
+    EXPECT_EQ(Pixel(160, 90), kBlack) << "between the square and the bar";
+    EXPECT_EQ(Pixel(68, 100), kGreen) << "the weighted square left of the body";
+    EXPECT_EQ(Pixel(80, 100), kBlack) << "between it and the body";
+}
