@@ -518,6 +518,7 @@ void FileFunctions_Register()
     FileSystem_RegisterBuiltins();
     Ini_RegisterBuiltins();
     DataFiles_RegisterBuiltins();
+    Http_RegisterBuiltins();
 }
 
 void Files_Shutdown()

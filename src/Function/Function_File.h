@@ -16,5 +16,6 @@ void Files_Shutdown();
 void FileSystem_RegisterBuiltins();
 void Ini_RegisterBuiltins();
 void DataFiles_RegisterBuiltins();
+void Http_RegisterBuiltins();
 // The open INI file is written back when modified and released.
 void Ini_Shutdown();

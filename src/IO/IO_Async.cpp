@@ -125,6 +125,11 @@ HTTP_REQ_CONTEXT* AsyncRequests_Find(int32_t id)
     return nullptr;
 }
 
+HTTP_REQ_CONTEXT* AsyncRequests_Head()
+{
+    return s_head;
+}
+
 int32_t AsyncRequests_NextId()
 {
     return s_requestCounter;

@@ -59,6 +59,8 @@ HTTP_REQ_CONTEXT* AsyncResult_QueueWithBuffer(int32_t map, int32_t buffer, int32
 
 // The pending record with that id, or null.
 HTTP_REQ_CONTEXT* AsyncRequests_Find(int32_t id);
+// The first record of the list (the newest of those put at the head), or null.
+HTTP_REQ_CONTEXT* AsyncRequests_Head();
 // The value the next record's id takes.
 int32_t AsyncRequests_NextId();
 // The map index published as async_load (-1 outside an asynchronous event).

@@ -7,6 +7,7 @@
 #include "IO/IO_Async.h"
 #include "IO/IO_GameInput.h"
 #include "IO/IO_Gamepad.h"
+#include "IO/IO_Http.h"
 #include "IO/IO_Keyboard.h"
 #include "IO/IO_Mouse.h"
 #include "IO/IO_Record.h"
@@ -200,5 +201,6 @@ void IO_Init()
 void IO_Shutdown()
 {
     Input_End();
+    Http_Shutdown();
     AsyncRequests_Clear();
 }

@@ -61,6 +61,11 @@ struct RunnerOptions {
 
     // "options.ini".
     bool createTexturesOnDemand = false;
+    // Web requests: the longest time a request may go without progress
+    // (section "Windows", key "HttpTimeout", in milliseconds) and the largest
+    // response body accepted ("HttpMaxResponseSize", in bytes).
+    int32_t httpTimeoutMs = 30000;
+    int64_t httpMaxResponseBytes = int64_t(256) << 20;
     bool orientLandscape = true, orientLandscapeFlipped = true;
     bool orientPortrait = true, orientPortraitFlipped = true;
 

@@ -3,6 +3,7 @@
 #include "Graphics/Graphics_Camera.h"
 #include "IAP/IAP_Entry.h"
 #include "IO/IO_Async.h"
+#include "IO/IO_Http.h"
 #include "Option/Option_Header.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Dispatch.h"
@@ -128,6 +129,7 @@ void Async_Process()
     IAP_ProcessEvents();
     PlatformServices_ProcessNotifications();
     ScriptCallbacks_Process();
+    Http_ReapThreads();
     AsyncRequests_Process(Async_DispatchOther);
 }
 

@@ -172,6 +172,10 @@ void Options_ReadIni(const RunnerIni& ini)
         o.manualVsync = ini.ReadInt("Windows", "AlternateSyncMethod", 0) != 0;
     if (!o.sleepMarginGiven && ini.FindKey("Windows", "SleepMargin"))
         o.sleepMargin = std::max(0, ini.ReadInt("Windows", "SleepMargin", 10));
+    if (ini.FindKey("Windows", "HttpTimeout"))
+        o.httpTimeoutMs = std::max(1, ini.ReadInt("Windows", "HttpTimeout", o.httpTimeoutMs));
+    if (ini.FindKey("Windows", "HttpMaxResponseSize"))
+        o.httpMaxResponseBytes = std::max(0, ini.ReadInt("Windows", "HttpMaxResponseSize", 0));
 
     o.orientLandscape = ini.ReadInt("DEFAULT", "OrientLandscape", 1) != 0;
     o.orientLandscapeFlipped = ini.ReadInt("DEFAULT", "OrientLandscapeFlipped", 1) != 0;
