@@ -82,8 +82,8 @@ public:
         const int64_t needed = int64_t(r.m_received) + int64_t(size);
         if (needed > INT32_MAX) return false;
         if (needed > r.m_capacity) {
-            int64_t capacity = std::max<int64_t>(r.m_capacity, 1);
-            while (capacity < needed) capacity = capacity * 3 / 2 + 1;
+            int64_t capacity = std::max<int64_t>(r.m_capacity, 2);
+            while (capacity < needed) capacity = capacity * 3 / 2;
             Resize(static_cast<int32_t>(std::min<int64_t>(capacity, INT32_MAX)));
         }
         std::memcpy(r.m_data + r.m_received, bytes, size);

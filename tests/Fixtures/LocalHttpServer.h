@@ -59,6 +59,7 @@ public:
         if (withLength) text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
         return Send(text + "\r\n" + body);
     }
+    bool Stopping() const { return m_stopping; }
     // Waits, cut short when the server stops.
     void Sleep(int milliseconds)
     {
