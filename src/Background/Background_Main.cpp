@@ -1,10 +1,12 @@
 #include "Background/Background_Main.h"
 
 #include "Code/Code_Constant.h"
+#include "IO/IO_Http.h"
 #include "IO/IO_SaveArea.h"
 #include "Room/Room_Class.h"
 #include "Support/Support_ChunkRegistry.h"
 #include "Support/Support_DataFile.h"
+#include "Support/Support_DsPool.h"
 
 #include <cstdio>
 #include <cstring>
@@ -68,6 +70,46 @@ bool ReplaceFromFile(int32_t index, const char* name, bool transparent, bool smo
     std::string path;
     if (!InTable(index) || (path = SaveArea_FindExisting(name)).empty()) return false;
     return EnsureBackground(index)->LoadFromFile(path.c_str(), transparent, smooth, preload, keepAlpha);
+}
+
+// The user data of a background's download. Flags: 1 transparent, 2 smooth,
+// 4 preload.
+struct BackgroundDownload {
+    int32_t index;
+    uint32_t flags;
+};
+
+// Event 60: "filename", "id" (the background), "http_status" and "status", 0
+// when the image arrived and became the background's, else -1.
+int32_t Background_OnDownload(HTTP_REQ_CONTEXT* request, void* userData, int32_t* map)
+{
+    const auto* r = static_cast<const HTTP_REQ_CONTEXT_WIN32*>(request);
+    const auto* d = static_cast<const BackgroundDownload*>(userData);
+    Background* background = Background_Get(d->index);
+    const char* url = r->m_url != nullptr ? r->m_url : "";
+    bool loaded = false;
+    if (r->m_httpStatus == 200 && r->m_received > 0 && r->m_errorText.empty() && background != nullptr) {
+        const bool transparent = (d->flags & 1) != 0;
+        loaded = background->DecodeImage(url, r->m_data, uint32_t(r->m_received), transparent, (d->flags & 2) != 0,
+                                         (d->flags & 4) != 0, !transparent);
+    }
+    *map = CreateDsMap({{"filename", 0, url},
+                        {"id", double(d->index), nullptr},
+                        {"http_status", double(r->m_httpStatus), nullptr},
+                        {"status", loaded ? 0.0 : -1.0, nullptr}});
+    return 60;
+}
+
+void Background_FreeDownloadData(HTTP_REQ_CONTEXT* request)
+{
+    delete static_cast<BackgroundDownload*>(request->m_userData);
+    request->m_userData = nullptr;
+}
+
+void StartDownload(int32_t index, const char* url, bool transparent, bool smooth, bool preload)
+{
+    const uint32_t flags = uint32_t(transparent) | uint32_t(smooth) << 1 | uint32_t(preload) << 2;
+    Http_Get(url, Background_OnDownload, Background_FreeDownloadData, new BackgroundDownload{index, flags});
 }
 
 bool BackgroundSize(int32_t index, int32_t* width, int32_t* height)
@@ -165,8 +207,13 @@ void Background_AddSlot()
 
 int32_t Background_Add(const char* name, bool transparent, bool smooth, bool preload)
 {
-    // Downloads need the web requests, which this build does not have yet.
-    if (name == nullptr || File_IsWebAddress(name)) return -1;
+    if (name == nullptr) return -1;
+    if (File_IsWebAddress(name)) {
+        // An empty background until its image arrives (event 60).
+        const int32_t index = Background_AddNew();
+        StartDownload(index, name, transparent, smooth, preload);
+        return index;
+    }
     return AddFromFile(name, transparent, smooth, preload, !transparent);
 }
 
@@ -178,7 +225,12 @@ int32_t Background_AddAlpha(const char* name, bool preload)
 
 bool Background_Replace(int32_t index, const char* name, bool transparent, bool smooth, bool preload)
 {
-    if (name == nullptr || File_IsWebAddress(name)) return false;
+    if (name == nullptr || !InTable(index)) return false;
+    if (File_IsWebAddress(name)) {
+        EnsureBackground(index);
+        StartDownload(index, name, transparent, smooth, preload);
+        return false;
+    }
     return ReplaceFromFile(index, name, transparent, smooth, preload, !transparent);
 }
 

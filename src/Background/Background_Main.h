@@ -24,7 +24,9 @@ Background* Background_Get(int32_t index);
 int32_t Background_AddNew();
 void Background_AddSlot();
 // A local image file, found in the save folder or the game's folder; -1 when
-// it is in neither or cannot be decoded.
+// it is in neither or cannot be decoded. An http or https address gives a new
+// empty background at once; its image is downloaded and arrives with event
+// 60 (replacing from an address answers false for the same reason).
 int32_t Background_Add(const char* name, bool transparent, bool smooth, bool preload);
 int32_t Background_AddAlpha(const char* name, bool preload);
 bool Background_Replace(int32_t index, const char* name, bool transparent, bool smooth, bool preload);

@@ -107,6 +107,10 @@ public:
     // else it is made opaque.
     bool LoadFromFile(const char* path, int32_t frames, bool precise, bool transparent, bool smooth, bool preload,
                       int32_t xorigin, int32_t yorigin, bool keepAlpha);
+    // Image bytes that are JPEG, GIF or PNG by their first bytes (anything
+    // else is refused).
+    bool LoadFromData(const uint8_t* bytes, uint32_t size, int32_t frames, bool precise, bool transparent,
+                      bool smooth, int32_t xorigin, int32_t yorigin, bool keepAlpha);
     bool LoadFromPixels(const uint32_t* pixels, int32_t width, int32_t height, int32_t frames, bool precise,
                         bool transparent, bool smooth, int32_t xorigin, int32_t yorigin, bool keepAlpha);
     // This sprite becomes a copy of a bitmap sprite (shared data-file entries,

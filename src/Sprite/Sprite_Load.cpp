@@ -50,6 +50,16 @@ void Decode(Decoded& d, ImageKind kind, const uint8_t* bytes, uint32_t size)
     }
 }
 
+// The image one decoder gives, loaded into the sprite.
+bool LoadDecoded(CSprite& sprite, const uint8_t* bytes, uint32_t size, ImageKind kind, int32_t frames, bool precise,
+                 bool transparent, bool smooth, int32_t xorigin, int32_t yorigin, bool keepAlpha)
+{
+    Decoded image;
+    Decode(image, kind, bytes, size);
+    return image.pixels != nullptr && sprite.LoadFromPixels(image.pixels, image.width, image.height, frames, precise,
+                                                            transparent, smooth, xorigin, yorigin, keepAlpha);
+}
+
 } // namespace
 
 bool CSprite::LoadFromFile(const char* path, int32_t frames, bool precise, bool transparent, bool smooth, bool,
@@ -70,15 +80,21 @@ bool CSprite::LoadFromFile(const char* path, int32_t frames, bool precise, bool 
     const ImageKind first = KindOf(bytes, size);
     bool loaded = false;
     for (ImageKind kind : {first, ImageKind::Png}) {
-        Decoded image;
-        Decode(image, kind, bytes, size);
-        if (image.pixels != nullptr)
-            loaded = LoadFromPixels(image.pixels, image.width, image.height, frames, precise, transparent, smooth,
-                                    xorigin, yorigin, keepAlpha);
+        loaded = LoadDecoded(*this, bytes, size, kind, frames, precise, transparent, smooth, xorigin, yorigin,
+                             keepAlpha);
         if (loaded || kind == ImageKind::Png) break;
     }
     MemoryManager::Free(bytes);
     return loaded;
+}
+
+bool CSprite::LoadFromData(const uint8_t* bytes, uint32_t size, int32_t frames, bool precise, bool transparent,
+                           bool smooth, int32_t xorigin, int32_t yorigin, bool keepAlpha)
+{
+    const bool png = size >= 4 && bytes[0] == 0x89 && std::memcmp(bytes + 1, "PNG", 3) == 0;
+    const ImageKind kind = KindOf(bytes, size);
+    if (kind == ImageKind::Png && !png) return false;
+    return LoadDecoded(*this, bytes, size, kind, frames, precise, transparent, smooth, xorigin, yorigin, keepAlpha);
 }
 
 bool CSprite::LoadFromPixels(const uint32_t* pixels, int32_t width, int32_t height, int32_t frames, bool precise,

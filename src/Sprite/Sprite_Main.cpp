@@ -1,11 +1,14 @@
 #include "Sprite/Sprite_Main.h"
 
+#include "Base/Console.h"
 #include "Code/Code_Constant.h"
+#include "IO/IO_Http.h"
 #include "IO/IO_SaveArea.h"
 #include "Run/Run_Instance.h"
 #include "Sprite/Sprite_NameMap.h"
 #include "Support/Support_ChunkRegistry.h"
 #include "Support/Support_DataFile.h"
+#include "Support/Support_DsPool.h"
 #include "Variable/Variable_Services.h"
 
 #include <cstdio>
@@ -81,6 +84,50 @@ CSprite* EnsureSprite(int32_t number)
         g_sprites.names[number] = CopyText("");
     }
     return g_sprites.sprites[number];
+}
+
+// The user data of a sprite's download. Flags: 1 precise, 2 transparent,
+// 4 smooth, 8 preload.
+struct SpriteDownload {
+    int32_t number, frames, xorigin, yorigin;
+    uint32_t flags;
+};
+
+// Event 60: "filename", "id" (the sprite), "http_status" and "status", 0 when
+// the image arrived and became the sprite's frames, else -1.
+int32_t Sprite_DownloadComplete(HTTP_REQ_CONTEXT* request, void* userData, int32_t* map)
+{
+    const auto* r = static_cast<const HTTP_REQ_CONTEXT_WIN32*>(request);
+    const auto* d = static_cast<const SpriteDownload*>(userData);
+    CSprite* sprite = Sprite_ByIndex(d->number);
+    const char* url = r->m_url != nullptr ? r->m_url : "";
+    bool loaded = false;
+    if (r->m_httpStatus == 200 && r->m_received > 0 && r->m_errorText.empty() && sprite != nullptr) {
+        const bool transparent = (d->flags & 2) != 0;
+        loaded = sprite->LoadFromData(r->m_data, uint32_t(r->m_received), d->frames, (d->flags & 1) != 0, transparent,
+                                      (d->flags & 4) != 0, d->xorigin, d->yorigin, !transparent);
+        if (!loaded) g_runnerConsole->Output("Failed to decode data in Sprite_Add %s\n", url);
+    }
+    *map = CreateDsMap({{"filename", 0, url},
+                        {"id", double(d->number), nullptr},
+                        {"http_status", double(r->m_httpStatus), nullptr},
+                        {"status", loaded ? 0.0 : -1.0, nullptr}});
+    return 60;
+}
+
+void Sprite_DownloadRelease(HTTP_REQ_CONTEXT* request)
+{
+    delete static_cast<SpriteDownload*>(request->m_userData);
+    request->m_userData = nullptr;
+}
+
+void StartDownload(int32_t number, const char* url, int32_t frames, bool precise, bool transparent, bool smooth,
+                   bool preload, int32_t xorigin, int32_t yorigin)
+{
+    const uint32_t flags = uint32_t(precise) | uint32_t(transparent) << 1 | uint32_t(smooth) << 2 |
+                           uint32_t(preload) << 3;
+    Http_Get(url, Sprite_DownloadComplete, Sprite_DownloadRelease,
+             new SpriteDownload{number, frames, xorigin, yorigin, flags});
 }
 
 // Services of instances and built-in variables.
@@ -161,8 +208,12 @@ int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool transpar
                    int32_t xorigin, int32_t yorigin)
 {
     if (name == nullptr) return -1;
-    // Downloads need the web requests, which this build does not have yet.
-    if (File_IsWebAddress(name)) return -1;
+    if (File_IsWebAddress(name)) {
+        // The sprite stays without frames until its image arrives (event 60).
+        const int32_t number = AppendSlot();
+        StartDownload(number, name, frames, precise, transparent, smooth, preload, xorigin, yorigin);
+        return number;
+    }
     std::string path;
     if ((path = SaveArea_FindExisting(name)).empty()) return -1;
     const int32_t number = AppendSlot();
@@ -178,7 +229,13 @@ int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool transpar
 bool Sprite_Replace(int32_t number, const char* name, int32_t frames, bool precise, bool transparent, bool smooth,
                     bool preload, int32_t xorigin, int32_t yorigin)
 {
-    if (number < 0 || number >= Sprite_Count() || name == nullptr || File_IsWebAddress(name)) return false;
+    if (number < 0 || number >= Sprite_Count() || name == nullptr) return false;
+    if (File_IsWebAddress(name)) {
+        EnsureSprite(number);
+        Bind(number);
+        StartDownload(number, name, frames, precise, transparent, smooth, preload, xorigin, yorigin);
+        return false;
+    }
     std::string path;
     if ((path = SaveArea_FindExisting(name)).empty()) return false;
     const bool loaded =

@@ -18,7 +18,10 @@ int32_t Sprite_Find(const char* name);
 // does not fit.
 bool Sprite_LoadChunk(uint8_t* payload, uint32_t length, uint8_t* block);
 
-// Run-time sprites. Flags: precise, transparent, smooth, preload.
+// Run-time sprites. Flags: precise, transparent, smooth, preload. An http or
+// https name gives a new sprite without frames at once; its image is
+// downloaded and arrives with event 60 (replacing from an address answers
+// false for the same reason).
 int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool transparent, bool smooth, bool preload,
                    int32_t xorigin, int32_t yorigin);
 bool Sprite_Replace(int32_t number, const char* name, int32_t frames, bool precise, bool transparent, bool smooth,
