@@ -208,6 +208,8 @@ const WiringEntry kWiring[] = {
     {"the buffer built-ins", [] { int id = -1; return Builtin_Find("buffer_copy_from_vertex_buffer", &id) && id >= 0; }, nullptr},
     // The file group's built-ins, the last of them registered.
     {"the file built-ins", [] { int id = -1; return Builtin_Find("load_csv", &id) && id >= 0; }, nullptr},
+    // The web-request built-ins, registered after the file group's.
+    {"the web-request built-ins", [] { int id = -1; return Builtin_Find("http_request", &id) && id >= 0; }, nullptr},
     // The "Interaction.." group of built-ins (the high scores' start-up and
     // shutdown are checked by HighScoreRun).
     {"the interaction built-ins", [] { int id = -1; return Builtin_Find("keyboard_check_pressed", &id); }, nullptr},
