@@ -6,7 +6,6 @@
 #include "Room/Room_Class.h"
 #include "Support/Support_ChunkRegistry.h"
 #include "Support/Support_DataFile.h"
-#include "Support/Support_DsPool.h"
 
 #include <cstdio>
 #include <cstring>
@@ -79,24 +78,19 @@ struct BackgroundDownload {
     uint32_t flags;
 };
 
-// Event 60: "filename", "id" (the background), "http_status" and "status", 0
-// when the image arrived and became the background's, else -1.
+// Event 60, with the background's image decoded when it came.
 int32_t Background_OnDownload(HTTP_REQ_CONTEXT* request, void* userData, int32_t* map)
 {
     const auto* r = static_cast<const HTTP_REQ_CONTEXT_WIN32*>(request);
     const auto* d = static_cast<const BackgroundDownload*>(userData);
     Background* background = Background_Get(d->index);
-    const char* url = r->m_url != nullptr ? r->m_url : "";
     bool loaded = false;
-    if (r->m_httpStatus == 200 && r->m_received > 0 && r->m_errorText.empty() && background != nullptr) {
+    if (Http_BroughtBody(r) && background != nullptr) {
         const bool transparent = (d->flags & 1) != 0;
-        loaded = background->DecodeImage(url, r->m_data, uint32_t(r->m_received), transparent, (d->flags & 2) != 0,
-                                         (d->flags & 4) != 0, !transparent);
+        loaded = background->DecodeImage(r->m_url, r->m_data, uint32_t(r->m_received), transparent,
+                                         (d->flags & 2) != 0, (d->flags & 4) != 0, !transparent);
     }
-    *map = CreateDsMap({{"filename", 0, url},
-                        {"id", double(d->index), nullptr},
-                        {"http_status", double(r->m_httpStatus), nullptr},
-                        {"status", loaded ? 0.0 : -1.0, nullptr}});
+    *map = Http_ImageEventMap(r, d->index, loaded);
     return 60;
 }
 

@@ -300,3 +300,16 @@ void Http_Shutdown()
     table.count = 0;
     table.cancel.store(false);
 }
+
+bool Http_BroughtBody(const HTTP_REQ_CONTEXT_WIN32* request)
+{
+    return request->m_httpStatus == 200 && request->m_received > 0 && request->m_errorText.empty();
+}
+
+int32_t Http_ImageEventMap(const HTTP_REQ_CONTEXT_WIN32* request, int32_t resource, bool loaded)
+{
+    return CreateDsMap({{"filename", 0, request->m_url != nullptr ? request->m_url : ""},
+                        {"id", double(resource), nullptr},
+                        {"http_status", double(request->m_httpStatus), nullptr},
+                        {"status", loaded ? 0.0 : -1.0, nullptr}});
+}

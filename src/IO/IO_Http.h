@@ -89,3 +89,10 @@ bool Http_StartWaiting();
 int32_t Http_RunningCount();
 // End of a run: every running request is cancelled and its thread joined.
 void Http_Shutdown();
+
+// For the image downloads of sprites and backgrounds: whether the request
+// ended with a whole 200 answer that brought bytes, and the map of their
+// event 60 ("filename", "id" the resource, "http_status", "status" 0 when the
+// image was loaded, else -1).
+bool Http_BroughtBody(const HTTP_REQ_CONTEXT_WIN32* request);
+int32_t Http_ImageEventMap(const HTTP_REQ_CONTEXT_WIN32* request, int32_t resource, bool loaded);

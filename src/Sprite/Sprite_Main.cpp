@@ -8,7 +8,6 @@
 #include "Sprite/Sprite_NameMap.h"
 #include "Support/Support_ChunkRegistry.h"
 #include "Support/Support_DataFile.h"
-#include "Support/Support_DsPool.h"
 #include "Variable/Variable_Services.h"
 
 #include <cstdio>
@@ -93,25 +92,20 @@ struct SpriteDownload {
     uint32_t flags;
 };
 
-// Event 60: "filename", "id" (the sprite), "http_status" and "status", 0 when
-// the image arrived and became the sprite's frames, else -1.
+// Event 60, with the frames made from the image when it came.
 int32_t Sprite_DownloadComplete(HTTP_REQ_CONTEXT* request, void* userData, int32_t* map)
 {
     const auto* r = static_cast<const HTTP_REQ_CONTEXT_WIN32*>(request);
     const auto* d = static_cast<const SpriteDownload*>(userData);
     CSprite* sprite = Sprite_ByIndex(d->number);
-    const char* url = r->m_url != nullptr ? r->m_url : "";
     bool loaded = false;
-    if (r->m_httpStatus == 200 && r->m_received > 0 && r->m_errorText.empty() && sprite != nullptr) {
+    if (Http_BroughtBody(r) && sprite != nullptr) {
         const bool transparent = (d->flags & 2) != 0;
         loaded = sprite->LoadFromData(r->m_data, uint32_t(r->m_received), d->frames, (d->flags & 1) != 0, transparent,
                                       (d->flags & 4) != 0, d->xorigin, d->yorigin, !transparent);
-        if (!loaded) g_runnerConsole->Output("Failed to decode data in Sprite_Add %s\n", url);
+        if (!loaded) g_runnerConsole->Output("Failed to decode data in Sprite_Add %s\n", r->m_url);
     }
-    *map = CreateDsMap({{"filename", 0, url},
-                        {"id", double(d->number), nullptr},
-                        {"http_status", double(r->m_httpStatus), nullptr},
-                        {"status", loaded ? 0.0 : -1.0, nullptr}});
+    *map = Http_ImageEventMap(r, d->number, loaded);
     return 60;
 }
 
