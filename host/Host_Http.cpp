@@ -19,7 +19,7 @@ constexpr size_t MAX_HEADER_BYTES = 1 << 20;
 // Body bytes handed over at a time.
 constexpr long CHUNK_BYTES = 32768;
 constexpr long MAX_REDIRECTS = 10;
-constexpr int POLL_MS = 20;
+constexpr int POLL_MS = 10;
 
 bool HasHeader(const std::vector<std::string>& lines, const char* name)
 {

@@ -25,6 +25,8 @@ struct HttpThreadTable {
     HttpThreadSlot slots[HTTP_MAX_THREADS];
     int32_t count = 0;
     std::atomic<bool> cancel{false};
+    // A process that ends without the run's shutdown still stops its threads.
+    ~HttpThreadTable() { Http_Shutdown(); }
 };
 HttpThreadTable g_httpThreads;
 

@@ -174,8 +174,8 @@ TEST_F(BackgroundTest, FilesLoadOrFail)
     EXPECT_NE(out.find("Failed to decode background data in " + File("notes.txt") + "\n"), std::string::npos) << out;
     EXPECT_EQ(Background_Count(), 1);
     EXPECT_EQ(Background_Add("missing.png", false, false, true), -1);
+    // A web prefix in capitals is a local name.
     EXPECT_EQ(Background_Add("HTTP://example.com/pic.png", false, false, true), -1);
-    EXPECT_EQ(Background_Add("https://example.com/pic.png", false, false, true), -1);
 
     const int32_t added = Background_Add("pic.png", false, false, true);
     ASSERT_EQ(added, 1);

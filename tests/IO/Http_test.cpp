@@ -5,6 +5,7 @@
 #include "Fixtures/AsyncEvents.h"
 #include "Fixtures/LocalHttpServer.h"
 #include "IO/IO_Http.h"
+#include "IO/SelfSignedTlsServer.h"
 #include "Option/Option_RunnerOptions.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,18 @@ TEST_F(Http, TheEndOfARunCancelsRunningRequests)
     EXPECT_EQ(Http_RunningCount(), 0);
     AsyncRequests_Clear();
     EXPECT_TRUE(s_finished.empty());
+}
+
+TEST_F(Http, AServerWhoseCertificateIsNotTrustedIsRefused)
+{
+    SelfSignedTlsServer server;
+    Http_Get(server.Url("/").c_str(), Capture, nullptr, nullptr);
+    ASSERT_TRUE(PumpFinished(1));
+    EXPECT_EQ(s_finished[0].httpStatus, 0);
+    EXPECT_EQ(s_finished[0].received, 0);
+    EXPECT_NE(s_finished[0].error.find("certificate"), std::string::npos) << s_finished[0].error;
+    EXPECT_EQ(server.Connections(), 1);
+    EXPECT_EQ(server.Handshakes(), 0);
 }
 
 TEST_F(Http, AVerbThatIsNotATokenFailsTheRequest)

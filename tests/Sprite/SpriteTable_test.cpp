@@ -90,7 +90,7 @@ TEST_F(SpriteTableTest, FailedAdditionsGiveTheirSlotBack)
         bool transparent;
     };
     for (Case c : {Case{"missing.png", false}, Case{"notes.png", false}, Case{"notes.png", true},
-                   Case{"https://example.com/a.png", false}, Case{"../strip.png", false}, Case{nullptr, false}}) {
+                   Case{"HTTPS://example.com/a.png", false}, Case{"../strip.png", false}, Case{nullptr, false}}) {
         EXPECT_EQ(Sprite_Add(c.name, 1, false, c.transparent, false, true, 0, 0), -1) << (c.name ? c.name : "null");
         EXPECT_EQ(Sprite_Count(), 2);
         EXPECT_EQ(Sprite_Find("__newsprite2"), -1);
