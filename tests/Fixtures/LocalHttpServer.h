@@ -22,6 +22,30 @@
 #include <utility>
 #include <vector>
 
+// A socket listening on 127.0.0.1 at a free port (written to `port`).
+inline int ListenOnLoopback(int* port)
+{
+    const int listening = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int yes = 1;
+    setsockopt(listening, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listening, 256);
+    socklen_t length = sizeof address;
+    getsockname(listening, reinterpret_cast<sockaddr*>(&address), &length);
+    *port = ntohs(address.sin_port);
+    return listening;
+}
+
+// The next connection, or -1 when none came within 10 ms.
+inline int AcceptWithin10Ms(int listening)
+{
+    pollfd p{listening, POLLIN, 0};
+    return ::poll(&p, 1, 10) > 0 ? ::accept(listening, nullptr, nullptr) : -1;
+}
+
 struct SeenRequest {
     std::string method, path, body;
     std::vector<std::pair<std::string, std::string>> headers;
@@ -79,18 +103,7 @@ public:
 
     explicit LocalHttpServer(Handler handler) : m_handler(std::move(handler))
     {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int yes = 1;
-        setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
-        ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(m_listen, 256);
-        socklen_t length = sizeof address;
-        getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_listen = ListenOnLoopback(&m_port);
         m_acceptor = std::thread([this] { AcceptLoop(); });
     }
     ~LocalHttpServer()
@@ -122,9 +135,7 @@ private:
     void AcceptLoop()
     {
         while (!m_stopping) {
-            pollfd p{m_listen, POLLIN, 0};
-            if (::poll(&p, 1, 10) <= 0) continue;
-            const int socket = ::accept(m_listen, nullptr, nullptr);
+            const int socket = AcceptWithin10Ms(m_listen);
             if (socket < 0) continue;
             std::lock_guard<std::mutex> lock(m_mutex);
             m_connections.emplace_back([this, socket] { Serve(socket); });

@@ -4,9 +4,9 @@
 // and counts the handshakes that completed.
 #pragma once
 
-#include <arpa/inet.h>
+#include "Fixtures/LocalHttpServer.h"
+
 #include <atomic>
-#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -37,15 +37,7 @@ public:
         SSL_CTX_use_certificate(m_context, m_certificate);
         SSL_CTX_use_PrivateKey(m_context, m_key);
 
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(m_listen, 8);
-        socklen_t length = sizeof address;
-        getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_listen = ListenOnLoopback(&m_port);
         m_thread = std::thread([this] { Serve(); });
     }
     ~SelfSignedTlsServer()
@@ -68,9 +60,7 @@ private:
     void Serve()
     {
         while (!m_stopping) {
-            pollfd p{m_listen, POLLIN, 0};
-            if (::poll(&p, 1, 10) <= 0) continue;
-            const int socket = ::accept(m_listen, nullptr, nullptr);
+            const int socket = AcceptWithin10Ms(m_listen);
             if (socket < 0) continue;
             ++m_connections;
             const timeval wait{2, 0};
