@@ -75,6 +75,10 @@ protected:
         Builtin_FreeAll();
         InitInteractionFunctions();
         g_windowState.caption = "Deep Drill Squad";
+        // A run made by an earlier test in this program may have left these
+        // off; the dialogs are shown only with both on.
+        g_headless = false;
+        g_error.dialogEnabled = true;
         s_events.clear();
     }
     void TearDown() override
