@@ -180,6 +180,51 @@ void VM::PopTrace(VMState* state)
     state->trace.Pop();
 }
 
+void VM::WriteTraceEntries(VMState* state)
+{
+    const int32_t written = state->trace.Depth();
+    if (written == 0) return; // the run has not begun
+    VMTraceFrame* below = &state->trace.At(written - 1);
+    for (int32_t depth = written; depth <= state->callDepth; ++depth) {
+        VMTraceFrame& entry = state->trace.Push();
+        entry.previous = below;
+        entry.line = -1;
+        below = &entry;
+    }
+    // From the innermost call outwards: each depth's code, and where it
+    // stands (the running instruction, or the call it waits on); the last
+    // entry written before gets its call's position too.
+    const uint8_t* frame = state->framePointer;
+    const CCode* code = state->code;
+    int32_t position = state->currentInstruction;
+    for (int32_t depth = state->callDepth;; --depth) {
+        VMTraceFrame& entry = state->trace.At(depth);
+        entry.position = position;
+        if (depth < written) break;
+        entry.code = code;
+        entry.name = code->m_name != nullptr ? code->m_name : "";
+        code = FRAME_GET(frame, callerCode);
+        const VMBuffer* buffer = code->m_bytecode;
+        position = buffer->decoded[buffer->offsetMap[FRAME_GET(frame, returnPc) / 4] - 1].at;
+        frame = state->StackEnd() - FRAME_GET(frame, callerFramePosition);
+    }
+    // The new entries lie directly above the run's older ones, beneath
+    // anything pushed on the chain since.
+    VMTraceFrame* older = &state->trace.At(written - 1);
+    StackTraceFrame* link = TraceHead();
+    if (link == older) {
+        TraceHead() = below;
+        return;
+    }
+    while (link != nullptr && link->previous != older) link = link->previous;
+    if (link != nullptr) link->previous = below;
+}
+
+void VM::CompleteTraces()
+{
+    for (VMState* state = g_vm.current; state != nullptr; state = state->outer) CompleteTrace(state);
+}
+
 // The running unit's tables and bytes.
 void VM::EnterCode(VMState* state, const CCode* code)
 {
@@ -248,16 +293,16 @@ namespace {
     FRAME_PUT(top, callerLocalsSupplied, state->localsSupplied);
     FRAME_PUT(top, callerLocalsToMake, state->localsToMake);
 
-    if (VMTraceFrame* innermost = state->trace.Innermost()) innermost->position = state->currentInstruction;
     VM::EnterCode(state, script);
     state->pc = script->m_startOffset;
     state->framePointer = top;
     state->cursor = state->offsetMap[state->pc / 4];
     g_argumentBase = reinterpret_cast<RValue*>(const_cast<uint8_t*>(argumentsAt));
     g_argumentCount = argumentCount;
-    VM::EnterLocals(state, locals, std::max(g_vm.localsCount, script->m_localsCount));
+    // The frame is complete before the locals may allocate (the allocation
+    // log reads the trace).
     ++state->callDepth;
-    VM::PushTrace(state, script, state->pc);
+    VM::EnterLocals(state, locals, std::max(g_vm.localsCount, script->m_localsCount));
     return top;
 }
 
@@ -268,7 +313,7 @@ namespace {
     uint8_t* past = state->framePointer + sizeof(CallFrame);
     const auto* callerCode = FRAME_GET(frame, callerCode);
     if (callerCode == nullptr) return past;
-    VM::PopTrace(state);
+    if (state->trace.Depth() > state->callDepth + 1) VM::PopTrace(state); // its entry was written
     VM::ReleaseLocals(state);
     state->self = FRAME_GET(frame, callerSelf);
     state->other = FRAME_GET(frame, callerOther);

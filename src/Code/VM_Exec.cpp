@@ -118,6 +118,7 @@ bool VM_InterpreterPosition(InterpreterPosition* out)
 {
     VMState* current = g_vm.current;
     if (current == nullptr || current->code == nullptr) return false;
+    VM::CompleteTraces();
     for (VMState* state = current; state != nullptr; state = state->outer) {
         if (VMTraceFrame* innermost = state->trace.Innermost()) innermost->position = state->currentInstruction;
         for (int32_t i = 0; i < state->trace.Depth(); ++i) {

@@ -174,6 +174,18 @@ void Stop(VMState* state);
 void EnterCode(VMState* state, const CCode* code);
 void PushTrace(VMState* state, const CCode* code, int32_t position);
 void PopTrace(VMState* state);
+// A script call pushes no trace entry: the entries of the calls made since
+// the trace was last completed are written from their frames on the machine
+// stack when the trace is read (an error report, the allocation log). They
+// go directly above the run's older entries, beneath whatever was linked on
+// since (a built-in's entry, a nested run's).
+void WriteTraceEntries(VMState* state);
+inline void CompleteTrace(VMState* state)
+{
+    if (state->trace.Depth() <= state->callDepth) WriteTraceEntries(state);
+}
+// Every running state's trace, innermost run first.
+void CompleteTraces();
 void EnterLocals(VMState* state, KWObjectBase* supplied, int32_t count);
 void ReleaseLocals(VMState* state);
 void Init();
