@@ -27,23 +27,6 @@ uint8_t* AlignedStart(uint8_t* block, int32_t alignment)
     return block + ((start + static_cast<uintptr_t>(alignment) - 1) / alignment * alignment - start);
 }
 
-void ConvertDatum(int32_t type, const uint8_t* bytes, RValue* result)
-{
-    switch (type) {
-    case BUFFER_U8: ValueSetReal(*result, bytes[0]); break;
-    case BUFFER_S8: ValueSetReal(*result, static_cast<int8_t>(bytes[0])); break;
-    case BUFFER_U16: { uint16_t v; std::memcpy(&v, bytes, 2); ValueSetReal(*result, v); break; }
-    case BUFFER_S16: { int16_t v; std::memcpy(&v, bytes, 2); ValueSetReal(*result, v); break; }
-    case BUFFER_U32: { uint32_t v; std::memcpy(&v, bytes, 4); ValueSetReal(*result, v); break; }
-    case BUFFER_S32: { int32_t v; std::memcpy(&v, bytes, 4); ValueSetReal(*result, v); break; }
-    case BUFFER_F32: { float v; std::memcpy(&v, bytes, 4); ValueSetReal(*result, v); break; }
-    case BUFFER_F64: { double v; std::memcpy(&v, bytes, 8); ValueSetReal(*result, v); break; }
-    case BUFFER_BOOL: ValueSetReal(*result, bytes[0]); break;
-    case BUFFER_U64: { int64_t v; std::memcpy(&v, bytes, 8); ValueSetInt64(*result, v); break; }
-    default: break;
-    }
-}
-
 // The bytes of a number datum, built from the value as the argument getters
 // convert it. Returns the width, 0 for an unsupported type.
 int32_t BuildNumber(int32_t type, RValue* value, uint8_t out[8])
@@ -111,17 +94,6 @@ bool Buffer_MakeDatum(int32_t type, RValue* value, BufferDatum* datum)
     return datum->width > 0;
 }
 
-int32_t Buffer_SizeOfType(int32_t type)
-{
-    switch (type) {
-    case BUFFER_U8: case BUFFER_S8: case BUFFER_BOOL: return 1;
-    case BUFFER_U16: case BUFFER_S16: case BUFFER_F16: return 2;
-    case BUFFER_U32: case BUFFER_S32: case BUFFER_F32: return 4;
-    case BUFFER_F64: case BUFFER_U64: return 8;
-    default: return 0;
-    }
-}
-
 IBuffer::IBuffer(int32_t size, int32_t kind, int32_t alignment)
     : m_pBlock(nullptr), m_BlockSize(0), m_pData(nullptr), m_Size(std::clamp(size, 0, BUFFER_MAX_SIZE)),
       m_Alignment(RoundAlignment(alignment)), m_Kind(kind), m_Position(0), m_UsedSize(m_Size), m_WrapPhase(0),
@@ -174,11 +146,6 @@ void IBuffer::AdvanceWrapped(int32_t count)
         m_Position = 0;
         m_WrapPhase = (m_WrapPhase + m_Size) % m_Alignment;
     }
-}
-
-void IBuffer::UpdateUsedSize(int64_t end)
-{
-    m_UsedSize = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(m_UsedSize, end), m_Size));
 }
 
 int32_t IBuffer::Write(int32_t type, RValue* value)
@@ -254,7 +221,7 @@ int32_t IBuffer::Read(int32_t type, RValue* result)
         std::memcpy(datum, m_pData + m_Position, static_cast<size_t>(width));
         m_Position += width;
     }
-    ConvertDatum(type, datum, result);
+    Buffer_ConvertDatum(type, datum, result);
     return BUFFER_OK;
 }
 
@@ -311,7 +278,7 @@ void IBuffer::Peek(int32_t offset, int32_t type, RValue* result)
         if (offset > m_Size - width) return;
         std::memcpy(datum, m_pData + offset, static_cast<size_t>(width));
     }
-    ConvertDatum(type, datum, result);
+    Buffer_ConvertDatum(type, datum, result);
 }
 
 void IBuffer::Poke(int32_t offset, int32_t type, RValue* value)

@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 enum : int32_t {
     BUFFER_FIXED = 0,
@@ -47,7 +48,43 @@ enum : int32_t {
 constexpr int32_t BUFFER_MAX_SIZE = INT32_MAX - 1024;
 
 // Width of a datum of the type; 0 for strings, texts and unknown types.
-int32_t Buffer_SizeOfType(int32_t type);
+inline int32_t Buffer_SizeOfType(int32_t type)
+{
+    switch (type) {
+    case BUFFER_U8: case BUFFER_S8: case BUFFER_BOOL: return 1;
+    case BUFFER_U16: case BUFFER_S16: case BUFFER_F16: return 2;
+    case BUFFER_U32: case BUFFER_S32: case BUFFER_F32: return 4;
+    case BUFFER_F64: case BUFFER_U64: return 8;
+    default: return 0;
+    }
+}
+
+template <class T>
+T Buffer_LoadDatum(const uint8_t* bytes)
+{
+    T value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+// The value of a number datum's bytes: a real, an int64 for type 12; the
+// result is left alone for type 7 and non-number types.
+inline void Buffer_ConvertDatum(int32_t type, const uint8_t* bytes, RValue* result)
+{
+    switch (type) {
+    case BUFFER_U8:
+    case BUFFER_BOOL: ValueSetReal(*result, bytes[0]); break;
+    case BUFFER_S8: ValueSetReal(*result, static_cast<int8_t>(bytes[0])); break;
+    case BUFFER_U16: ValueSetReal(*result, Buffer_LoadDatum<uint16_t>(bytes)); break;
+    case BUFFER_S16: ValueSetReal(*result, Buffer_LoadDatum<int16_t>(bytes)); break;
+    case BUFFER_U32: ValueSetReal(*result, Buffer_LoadDatum<uint32_t>(bytes)); break;
+    case BUFFER_S32: ValueSetReal(*result, Buffer_LoadDatum<int32_t>(bytes)); break;
+    case BUFFER_F32: ValueSetReal(*result, Buffer_LoadDatum<float>(bytes)); break;
+    case BUFFER_F64: ValueSetReal(*result, Buffer_LoadDatum<double>(bytes)); break;
+    case BUFFER_U64: ValueSetInt64(*result, Buffer_LoadDatum<int64_t>(bytes)); break;
+    default: break;
+    }
+}
 
 // The base of the buffer classes; its own operations are those of the
 // standard kinds (fixed, grow, wrap, vbuffer). As a serial stream it carries
@@ -103,6 +140,13 @@ public:
     // Packed rows from the offset into the surface.
     virtual void SetSurface(int32_t surface, int32_t offset, int32_t rowGap);
 
+    // The common typed accesses of the built-ins, inline: a number type at
+    // the aligned position, wholly inside a fixed, grow or vbuffer buffer,
+    // written from a real. Each gives exactly what Write and Read give, and
+    // false (with nothing changed) leaves every other case to them.
+    bool TryWriteNumber(int32_t type, const RValue& value);
+    bool TryReadNumber(int32_t type, RValue& result);
+
     // Raw bytes at the position, without alignment; the count moved.
     int32_t WriteBytes(const void* bytes, int32_t count, int32_t itemSize);
     int32_t ReadBytes(void* destination, int32_t count, int32_t itemSize);
@@ -118,7 +162,12 @@ public:
     int64_t UnreadBytes() const override { return static_cast<int64_t>(m_UsedSize) - m_Position; }
     int32_t ReadOffset() const override { return m_Position; }
     int32_t GetUsedSize() const { return m_UsedSize; }
-    void UpdateUsedSize(int64_t end);
+    // The used size extended to `end`, and kept within the buffer.
+    void UpdateUsedSize(int64_t end)
+    {
+        const int64_t used = end > m_UsedSize ? end : m_UsedSize;
+        m_UsedSize = static_cast<int32_t>(used < m_Size ? used : m_Size);
+    }
 
     uint8_t* m_pBlock;
     int32_t m_BlockSize;
@@ -134,11 +183,77 @@ public:
     uint8_t m_OwnsBlock;
 
 private:
+    // The aligned position for a `width`-byte datum when the datum fits
+    // there in a buffer that neither wraps nor is a fast one.
+    bool PlainDatumAt(int32_t width, int64_t& position) const;
     void AlignPosition();
     void AdvanceWrapped(int32_t count);
     // Raw bytes between the outside block and a wrap buffer from its position.
     void TransferWrapped(uint8_t* outside, int32_t count, bool intoBuffer);
 };
+
+inline bool IBuffer::PlainDatumAt(int32_t width, int64_t& position) const
+{
+    if (m_Kind == BUFFER_WRAP || m_Kind == BUFFER_FAST) return false;
+    const int64_t stream = static_cast<int64_t>(m_Position) + m_WrapPhase;
+    if (stream < 0) return false;
+    // Alignments are powers of two.
+    const int64_t mask = m_Alignment - 1;
+    position = ((stream + mask) & ~mask) - m_WrapPhase;
+    return position + width <= m_Size;
+}
+
+inline bool IBuffer::TryReadNumber(int32_t type, RValue& result)
+{
+    const int32_t width = Buffer_SizeOfType(type);
+    int64_t at;
+    if (width == 0 || type == BUFFER_F16 || !PlainDatumAt(width, at)) return false;
+    Buffer_ConvertDatum(type, m_pData + at, &result);
+    m_Position = static_cast<int32_t>(at + width);
+    return true;
+}
+
+inline bool IBuffer::TryWriteNumber(int32_t type, const RValue& value)
+{
+    if (ValueKind(value) != VALUE_REAL) return false;
+    const int32_t width = Buffer_SizeOfType(type);
+    int64_t at;
+    if (width == 0 || !PlainDatumAt(width, at)) return false;
+    uint8_t* bytes = m_pData + at;
+    const double d = value.val;
+    // Only reals that the argument getters turn into a number by plain
+    // truncation (or rounding to single precision) are taken here.
+    switch (type) {
+    case BUFFER_U8:
+    case BUFFER_S8:
+    case BUFFER_U16:
+    case BUFFER_S16:
+    case BUFFER_S32: {
+        if (!(d > -2147483649.0 && d < 2147483648.0)) return false;
+        const int32_t n = static_cast<int32_t>(d);
+        std::memcpy(bytes, &n, static_cast<size_t>(width)); // the low bytes, little-endian
+        break;
+    }
+    case BUFFER_U32: {
+        if (!(d > -2147483649.0 && d < 4294967296.0)) return false;
+        const uint32_t n = static_cast<uint32_t>(static_cast<int64_t>(d));
+        std::memcpy(bytes, &n, 4);
+        break;
+    }
+    case BUFFER_F32: {
+        if (!(d >= -1.7976931348623157e308 && d <= 1.7976931348623157e308)) return false;
+        const float f = static_cast<float>(d);
+        std::memcpy(bytes, &f, 4);
+        break;
+    }
+    case BUFFER_F64: std::memcpy(bytes, &d, 8); break;
+    case BUFFER_BOOL: bytes[0] = d > 0.5 ? 1 : 0; break;
+    default: return false;
+    }
+    m_Position = static_cast<int32_t>(at + width);
+    UpdateUsedSize(m_Position);
+    return true;
+}
 
 // Kinds 0, 1, 2 and 4.
 class Buffer_Standard : public IBuffer {

@@ -3,17 +3,11 @@
 #include "Base/Error.h"
 #include "Buffer/Buffer_Class.h"
 
-#include <memory>
-#include <vector>
+BufferTable g_bufferTable;
 
 namespace {
 
 constexpr size_t kFirstCapacity = 32;
-
-struct BufferTable {
-    std::vector<std::unique_ptr<IBuffer>> entries;
-};
-BufferTable g_bufferTable;
 
 size_t FreeIndex()
 {
@@ -53,12 +47,6 @@ int32_t Buffer_Add(IBuffer* buffer)
     const size_t index = FreeIndex();
     g_bufferTable.entries[index].reset(buffer);
     return int32_t(index);
-}
-
-IBuffer* Buffer_ByIndex(int32_t index)
-{
-    const auto& entries = g_bufferTable.entries;
-    return index >= 0 && size_t(index) < entries.size() ? entries[size_t(index)].get() : nullptr;
 }
 
 void Buffer_Delete(int32_t index)

@@ -6,8 +6,15 @@
 #include "Code/RValue.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class IBuffer;
+
+struct BufferTable {
+    std::vector<std::unique_ptr<IBuffer>> entries;
+};
+extern BufferTable g_bufferTable;
 
 // A new buffer of `size` bytes (kind 3 a fast buffer, kinds 0, 1, 2 and 4
 // standard ones); its index. Any other kind raises the fatal unknown-kind
@@ -18,8 +25,13 @@ int32_t Buffer_Create(int32_t size, int32_t kind, int32_t alignment);
 int32_t Buffer_CreateFromData(uint8_t* bytes, int32_t size, bool owns);
 // Puts a buffer made elsewhere (a load, a decode) at the lowest free index.
 int32_t Buffer_Add(IBuffer* buffer);
-// The buffer at an index, or null (outside the table or a free entry).
-IBuffer* Buffer_ByIndex(int32_t index);
+// The buffer at an index, or null (outside the table or a free entry);
+// inline, as every buffer built-in starts with it.
+inline IBuffer* Buffer_ByIndex(int32_t index)
+{
+    const auto& entries = g_bufferTable.entries;
+    return static_cast<uint32_t>(index) < entries.size() ? entries[static_cast<size_t>(index)].get() : nullptr;
+}
 // Destroys the buffer at a valid index and frees the index; the in-use count
 // is not looked at.
 void Buffer_Delete(int32_t index);

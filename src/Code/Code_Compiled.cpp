@@ -3,6 +3,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Variable.h"
+#include "Code/VM_Stack.h"
 
 #include <vector>
 
@@ -61,17 +62,38 @@ void LinkRecord_Free()
     g_linkRecord = nullptr;
 }
 
+namespace {
+
+// Arguments are copied as two 8-byte halves: compiled code has mostly just
+// stored one half of each (a real's number).
+inline void CopyArgument(RValue& to, const RValue* from)
+{
+    to = VMSlot::Get<RValue>(reinterpret_cast<const uint8_t*>(from));
+}
+
+// Calls with more arguments than fit on the stack copy them to the heap.
+[[gnu::noinline]] void CallWithHeapArguments(CInstance* self, CInstance* other, RValue* result, int argc, int index,
+                                             RValue** args)
+{
+    std::vector<RValue> copied(static_cast<size_t>(argc));
+    for (int i = 0; i < argc; ++i) CopyArgument(copied[static_cast<size_t>(i)], args[i]);
+    ValueFree(*result);
+    Builtin_Call(index, *result, self, other, argc, copied.data());
+}
+
+} // namespace
+
+// The arguments are copied before the result is released: compiled code may
+// pass its result slot as an argument too.
 RValue* CallBuiltin(CInstance* self, CInstance* other, RValue* result, int argc, int index, RValue** args)
 {
-    RValue onStack[CALL_STACK_ARGS];
-    std::vector<RValue> onHeap;
-    RValue* copied = onStack;
     if (argc > CALL_STACK_ARGS) {
-        onHeap.resize(static_cast<size_t>(argc));
-        copied = onHeap.data();
+        CallWithHeapArguments(self, other, result, argc, index, args);
+        return result;
     }
+    RValue copied[CALL_STACK_ARGS];
     if (argc < 0) argc = 0;
-    for (int i = 0; i < argc; ++i) copied[i] = *args[i];
+    for (int i = 0; i < argc; ++i) CopyArgument(copied[i], args[i]);
     ValueFree(*result);
     Builtin_Call(index, *result, self, other, argc, copied);
     return result;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 const BuiltinRoutine* g_currentBuiltin = nullptr;
+BuiltinTable g_builtinTable;
 BuiltinNameResolver g_builtinFindScript = nullptr;
 BuiltinNameResolver g_builtinFindExtension = nullptr;
 bool g_compiledMode = true;
@@ -20,9 +21,6 @@ namespace {
 const char* const kFunctionSource = "Files/Code/Code_Function";
 constexpr int kTableGrowth = 500;
 
-BuiltinRoutine* s_table = nullptr;
-int s_count = 0;
-int s_capacity = 0;
 
 const char* CurrentName() { return g_currentBuiltin ? g_currentBuiltin->name : "(null)"; }
 
@@ -67,26 +65,27 @@ int Builtin_Register(const char* name, TRoutine routine, int argCount, bool flag
                                 BUILTIN_NAME_SIZE - 1, name);
         return -1;
     }
-    if (s_count == s_capacity) {
-        s_capacity += kTableGrowth;
-        MemoryManager::ResizeVar(s_table, sizeof(BuiltinRoutine) * static_cast<size_t>(s_capacity), kFunctionSource,
-                                 __LINE__);
+    BuiltinTable& table = g_builtinTable;
+    if (table.count == table.capacity) {
+        table.capacity += kTableGrowth;
+        MemoryManager::ResizeVar(table.entries, sizeof(BuiltinRoutine) * static_cast<size_t>(table.capacity),
+                                 kFunctionSource, __LINE__);
     }
-    BuiltinRoutine& record = s_table[s_count];
+    BuiltinRoutine& record = table.entries[table.count];
     std::memcpy(record.name, name, length + 1);
     record.routine = routine;
     record.argCount = argCount;
     record.flag = flag ? 1 : 0;
     record.reserved = -1;
-    return ++s_count;
+    return ++g_builtinTable.count;
 }
 
 void Builtin_Replace(const char* name, TRoutine routine)
 {
     if (name == nullptr) return;
-    for (int i = 0; i < s_count; ++i) {
-        if (std::strcmp(s_table[i].name, name) == 0) {
-            s_table[i].routine = routine;
+    for (int i = 0; i < g_builtinTable.count; ++i) {
+        if (std::strcmp(g_builtinTable.entries[i].name, name) == 0) {
+            g_builtinTable.entries[i].routine = routine;
             return;
         }
     }
@@ -110,8 +109,8 @@ bool Builtin_Find(const char* name, int* id)
         *id = ROUTINE_ID_SCRIPT_EXECUTE;
         return true;
     }
-    for (int i = 0; i < s_count; ++i) {
-        if (std::strcmp(s_table[i].name, name) == 0) {
+    for (int i = 0; i < g_builtinTable.count; ++i) {
+        if (std::strcmp(g_builtinTable.entries[i].name, name) == 0) {
             *id = i;
             return true;
         }
@@ -121,8 +120,8 @@ bool Builtin_Find(const char* name, int* id)
 
 bool Builtin_GetInfo(int id, const char** name, TRoutine* routine, int* argCount, bool* flag)
 {
-    if (id < 0 || id >= s_count) return false;
-    const BuiltinRoutine& record = s_table[id];
+    if (id < 0 || id >= g_builtinTable.count) return false;
+    const BuiltinRoutine& record = g_builtinTable.entries[id];
     if (name) *name = record.name;
     if (routine) *routine = record.routine;
     if (argCount) *argCount = record.argCount;
@@ -130,27 +129,12 @@ bool Builtin_GetInfo(int id, const char** name, TRoutine* routine, int* argCount
     return true;
 }
 
-int Builtin_Count() { return s_count; }
+int Builtin_Count() { return g_builtinTable.count; }
 
 void Builtin_FreeAll()
 {
-    MemoryManager::Free(s_table);
-    s_table = nullptr;
-    s_count = 0;
-    s_capacity = 0;
-}
-
-bool Builtin_Call(int id, RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
-{
-    if (id < 0 || id >= s_count) return false;
-    ValueFree(result);
-    const BuiltinRoutine* saved = g_currentBuiltin;
-    g_currentBuiltin = &s_table[id];
-    // The table may grow during the call; take the routine first.
-    const TRoutine routine = s_table[id].routine;
-    if (routine) routine(result, self, other, argc, args);
-    g_currentBuiltin = saved;
-    return true;
+    MemoryManager::Free(g_builtinTable.entries);
+    g_builtinTable = BuiltinTable{};
 }
 
 double GetArgReal(RValue* args, int i)

@@ -57,13 +57,34 @@ bool Builtin_GetInfo(int id, const char** name, TRoutine* routine, int* argCount
 int Builtin_Count();
 void Builtin_FreeAll();
 
-// Calls built-in `id` with the result set undefined first and the routine
-// marked current for error texts; false for an id outside the table.
-bool Builtin_Call(int id, RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-
 // The routine being called (set around every call by the call bridge); its
 // name goes into argument error texts, "(null)" outside any call.
 extern const BuiltinRoutine* g_currentBuiltin;
+
+// The registered routines, in id order.
+struct BuiltinTable {
+    BuiltinRoutine* entries = nullptr;
+    int count = 0;
+    int capacity = 0;
+};
+extern BuiltinTable g_builtinTable;
+
+// Calls built-in `id` with the result set undefined first and the routine
+// marked current for error texts; false for an id outside the table. Inline,
+// as compiled code and the interpreter call built-ins all the time.
+inline bool Builtin_Call(int id, RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    if (static_cast<unsigned>(id) >= static_cast<unsigned>(g_builtinTable.count)) return false;
+    ValueFree(result);
+    const BuiltinRoutine* saved = g_currentBuiltin;
+    const BuiltinRoutine* record = &g_builtinTable.entries[id];
+    g_currentBuiltin = record;
+    // The table may grow during the call; take the routine first.
+    const TRoutine routine = record->routine;
+    if (routine) routine(result, self, other, argc, args);
+    g_currentBuiltin = saved;
+    return true;
+}
 
 // Name resolvers of the script table and the extension table; they return the
 // index of the script or extension function of that name, or -1.

@@ -19,10 +19,19 @@ namespace {
 
 constexpr const char* ILLEGAL_INDEX = "Illegal Buffer Index";
 
+// Argument i as a 32-bit integer; a real holding one (an index, a type) is
+// truncated here, the same as the getter does, without calling it.
+inline int32_t IntArg(RValue* args, int i)
+{
+    const RValue& v = args[i];
+    if (ValueKind(v) == VALUE_REAL && v.val > -2147483649.0 && v.val < 2147483648.0) return static_cast<int32_t>(v.val);
+    return GetArgInt32(args, i);
+}
+
 // The buffer named by argument i; a bad index is reported with the message.
 IBuffer* BufferArg(RValue* args, int i, const char* message = ILLEGAL_INDEX)
 {
-    IBuffer* buffer = Buffer_ByIndex(GetArgInt32(args, i));
+    IBuffer* buffer = Buffer_ByIndex(IntArg(args, i));
     if (buffer == nullptr) Error_ReportRuntime(message, false);
     return buffer;
 }
@@ -49,16 +58,19 @@ BUFFER_ROUTINE(buffer_delete)
 
 BUFFER_ROUTINE(buffer_write)
 {
-    ValueSetReal(result, -1.0);
-    if (IBuffer* buffer = BufferArg(args, 0)) ResultReal(result, buffer->Write(GetArgInt32(args, 1), &args[2]));
+    IBuffer* buffer = BufferArg(args, 0);
+    if (buffer == nullptr) return ValueSetReal(result, -1.0);
+    const int32_t type = IntArg(args, 1);
+    ResultReal(result, buffer->TryWriteNumber(type, args[2]) ? BUFFER_OK : buffer->Write(type, &args[2]));
 }
 
 BUFFER_ROUTINE(buffer_read)
 {
-    ValueSetReal(result, 0.0);
     IBuffer* buffer = BufferArg(args, 0);
-    if (buffer == nullptr) return;
-    if (buffer->Read(GetArgInt32(args, 1), &result) == BUFFER_OK) return;
+    if (buffer == nullptr) return ValueSetReal(result, 0.0);
+    const int32_t type = IntArg(args, 1);
+    if (buffer->TryReadNumber(type, result)) return;
+    if (buffer->Read(type, &result) == BUFFER_OK) return;
     if (result.kind == VALUE_REAL && result.val == -3.0)
         Error_ReportRuntime("Attempting to read from outside the buffer, returning 0", false);
     ValueSetReal(result, 0.0);
