@@ -33,7 +33,7 @@ void CDS_Stack::Assign(const CDS_Stack* source)
     m_count = source->m_count;
 }
 
-char* CDS_Stack::WriteText() const { return DsText_WriteSequence(DS_TEXT_STACK, m_block, m_count); }
+char* CDS_Stack::WriteText() const { return DsText_WriteSequence(DS_TEXT_STACK, m_block.slots, m_count); }
 
 bool CDS_Stack::ReadText(const char* text, bool legacy)
 {

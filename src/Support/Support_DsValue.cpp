@@ -302,12 +302,12 @@ bool DsText_ReadValues(MemoryStream& stream, DsEncoding encoding, int32_t count,
     return true;
 }
 
-char* DsText_WriteSequence(int32_t identifier, const DsSlotBlock& block, int32_t count)
+char* DsText_WriteSequence(int32_t identifier, const RValue* slots, int32_t count)
 {
     MemoryStream stream;
     DsText_Begin(stream, identifier);
     stream.WriteInt32(count);
-    for (int32_t i = 0; i < count; ++i) WriteValue(stream, block[i]);
+    for (int32_t i = 0; i < count; ++i) WriteValue(stream, slots[i]);
     return DsText_End(stream);
 }
 

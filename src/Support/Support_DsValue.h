@@ -116,7 +116,7 @@ bool DsText_ReadValues(MemoryStream& stream, DsEncoding encoding, int32_t count,
 
 // The text of a sequence structure: the identifier, the count, then the first
 // `count` slots.
-char* DsText_WriteSequence(int32_t identifier, const DsSlotBlock& block, int32_t count);
+char* DsText_WriteSequence(int32_t identifier, const RValue* slots, int32_t count);
 // Reads such a text into a new block of `*count` slots; false (nothing
 // allocated) when the identifier is not the kind's or the text is damaged.
 bool DsText_ReadSequence(const char* text, int32_t identifier, bool legacy, RValue** slots, int32_t* count);
