@@ -13,6 +13,7 @@ struct GamepadHost {
     bool started = false;
     SDL_GameController* controllers[HOST_CONTROLLER_SLOTS] = {};
     std::map<int32_t, SDL_Joystick*> joysticks;
+    uint64_t lastScan = 0; // SDL ticks of the pump's last device update
 };
 GamepadHost g_padHost;
 
@@ -66,6 +67,8 @@ bool Host_GamepadsStart()
         return true;
     // Pads answer whether or not the window has the focus.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    // SDL's event pump would update the devices at every call; ours does it.
+    SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
     g_padHost.started = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     return g_padHost.started;
 }
@@ -89,6 +92,17 @@ void Host_GamepadsStop()
     g_padHost.joysticks.clear();
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     g_padHost.started = false;
+}
+
+void Host_GamepadsPump()
+{
+    if (!g_padHost.started)
+        return;
+    const uint64_t now = SDL_GetTicks64();
+    if (SDL_NumJoysticks() == 0 && now - g_padHost.lastScan < HOST_HOTPLUG_SCAN_MS)
+        return;
+    g_padHost.lastScan = now;
+    SDL_JoystickUpdate();
 }
 
 void Host_ControllersRefresh()

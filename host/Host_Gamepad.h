@@ -27,6 +27,12 @@ bool Host_GamepadsStart();
 bool Host_GamepadsStarted();
 // Closes every opened device and stops the support.
 void Host_GamepadsStop();
+// Brings the devices up to date for the message pump, which then delivers
+// their arrivals and departures: every time while any device is attached,
+// otherwise (only a new device could change anything, and looking for one
+// asks the system's device monitor) at most every HOST_HOTPLUG_SCAN_MS.
+constexpr uint64_t HOST_HOTPLUG_SCAN_MS = 250;
+void Host_GamepadsPump();
 
 // Kinds of controller, as SDL reports the device.
 enum class HostControllerKind { Other, Gamepad, Wheel, ArcadeStick, FlightStick, DancePad, Guitar, DrumKit };

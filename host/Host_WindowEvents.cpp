@@ -1,5 +1,6 @@
 // SDL events turned into window messages, the message pump and the default
 // handling of messages.
+#include "Host_Gamepad.h"
 #include "Host_VirtualKeys.h"
 #include "Host_WindowInternal.h"
 
@@ -273,6 +274,7 @@ bool Host_PumpMessages()
     g_quitReceived = false;
     DispatchPosted();
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        Host_GamepadsPump();
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             HostWindow_TranslateEvent(event);
