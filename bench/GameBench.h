@@ -4,13 +4,19 @@
 // resident memory.
 #pragma once
 
+#include "DataFile/DataFileWriter.h"
+#include "DataFile/DataFileWriter_Textures.h"
 #include "Game_Code.h"
 #include "Game_LinkRecord.h"
 #include "Game_Routines.h"
+#include "Graphics_API/Graphics_Readback.h"
+#include "Platform/MemoryManager.h"
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <initializer_list>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -91,6 +97,19 @@ inline long ResidentBytes()
         std::fclose(statm);
     }
     return resident * sysconf(_SC_PAGESIZE);
+}
+
+// Saves the 640 × 480 picture drawn so far on the current target (the
+// application surface during the draw event) beside the benchmark program,
+// for people to look at and to compare runs.
+inline void SavePicture(const std::string& name)
+{
+    int32_t width = 640, height = 480;
+    uint32_t* pixels = Graphics_ReadTargetPixels(640, 480, 0, 0, &width, &height);
+    if (pixels == nullptr) return;
+    const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    DataFile::WriteBytes((folder / name).string(), DataFile::EncodePNG(pixels, width, height));
+    MemoryManager::Free(pixels);
 }
 
 } // namespace GameBench

@@ -4,6 +4,9 @@
 // display) and the present. The ship rests in a pocket 3000 pixels down
 // while the clock only moves when a frame waits, so no frame sleeps.
 //
+// The world is the same on every run; the picture of a step before the
+// measured ones is saved as "playfield_deep.png" beside the program.
+//
 // Reports play-field steps per second over the measured frames (after the
 // dive and a settling run; real time is 60 steps a second), and the time
 // obj_main's step and draw events take per step (the draw event's time holds
@@ -11,6 +14,8 @@
 // is the runner's phases, the rest of the rendering and the present).
 //
 // Run with SDL_VIDEODRIVER=offscreen and ALSOFT_DRIVERS=null.
+#include "Base/Random.h"
+#include "Code/Code_Function.h"
 #include "Function/Function_Data_Structures.h"
 #include "GameBench.h"
 #include "Game_Code.h"
@@ -30,6 +35,8 @@ using namespace GameBench;
 
 constexpr int32_t OBJ_MAIN_CREATE = 13, OBJ_MAIN_STEP = 26, OBJ_MAIN_DRAW = 29;
 constexpr int SETTLE_STEPS = 30;
+// The step whose picture is saved, before the measured steps begin.
+constexpr int PICTURE_STEP = 20;
 int g_measuredSteps = 1000;
 
 struct Run {
@@ -39,6 +46,21 @@ struct Run {
 } g_run;
 
 EventRoutine g_step, g_draw;
+
+// The same shaft on every run: randomize seeds the generator with a fixed
+// number, so that runs and their pictures can be compared.
+constexpr int32_t WORLD_SEED = 7;
+BUILTIN_ROUTINE(PinnedRandomize)
+{
+    Random_Seed(WORLD_SEED);
+    ValueMakeReal(result, WORLD_SEED);
+}
+
+void CreateInAPinnedWorld(CInstance* self, CInstance* other)
+{
+    Builtin_Replace("randomize", PinnedRandomize);
+    CreateOverTheMiddle(self, other);
+}
 
 bool Measuring() { return g_run.step > SETTLE_STEPS && g_run.step <= SETTLE_STEPS + g_measuredSteps; }
 
@@ -67,6 +89,7 @@ void Step(CInstance* self, CInstance* other)
 void Draw(CInstance* self, CInstance* other)
 {
     Timed(g_draw, self, other, Measuring(), g_run.inDraw);
+    if (g_run.step == PICTURE_STEP) SavePicture("playfield_deep.png");
 }
 
 void BM_PlayFieldDeepInTheShaft(benchmark::State& state)
@@ -75,7 +98,7 @@ void BM_PlayFieldDeepInTheShaft(benchmark::State& state)
     for (auto _ : state) {
         g_run = {};
         Timing_SetClockSource(GameBench::Now, GameBench::Sleep);
-        GameBench::g_standIns = {{OBJ_MAIN_CREATE, CreateOverTheMiddle, &GameBench::g_gameCreate},
+        GameBench::g_standIns = {{OBJ_MAIN_CREATE, CreateInAPinnedWorld, &GameBench::g_gameCreate},
                                  {OBJ_MAIN_STEP, Step, &g_step},
                                  {OBJ_MAIN_DRAW, Draw, &g_draw}};
         {
