@@ -45,6 +45,24 @@ void EmitWholeEntry(const TexturePageEntry* e, const TextureSlot* page, const fl
     TexturePageEntry_EmitQuad(page->texture, corners, uv[0], uv[1], uv[2], uv[3], colours);
 }
 
+// The steps of a tiling that meet the view along one axis: tile k covers
+// [origin + k × step, origin + k × step + size), and tiles from `first` up
+// to `end` overlap [low, high). The grid starts before the view, so only a
+// few tiles at either end are walked past.
+struct TileRange {
+    int64_t first, end;
+};
+
+TileRange TilesMeeting(float origin, float step, float size, int64_t count, float low, float high)
+{
+    TileRange range{0, count};
+    while (range.first < range.end && origin + float(range.first) * step + size <= low)
+        ++range.first;
+    while (range.end > range.first && origin + float(range.end - 1) * step >= high)
+        --range.end;
+    return range;
+}
+
 // A zero target size is drawn as 1 (and kept in the entry).
 void FixTargetSize(TexturePageEntry* e)
 {
@@ -274,18 +292,26 @@ bool TexturePageEntry_DrawTiled(TexturePageEntry* e, float xOrigin, float yOrigi
     const float width = e->targetWidth * xScale, height = e->targetHeight * yScale;
     const float originX = x + e->targetX * xScale, originY = y + e->targetY * yScale;
     const float z = g_transformState.depth;
+    // Only the tiles that meet the view are drawn; each keeps the place its
+    // step number gives it in the whole tiling.
+    const TileRange across = TilesMeeting(originX, stepX, width, columns, float(view.left), float(view.right));
+    const TileRange down = TilesMeeting(originY, stepY, height, rows, float(view.top), float(view.bottom));
+    const int64_t shownColumns = across.end - across.first;
+    const int64_t total = shownColumns * (down.end - down.first);
+    if (total == 0)
+        return true;
     // Reservations of at most 65536 vertices: whole rows where a row fits,
     // else pieces of a row.
     constexpr int64_t kTilesPerReservation = Batch_MaxVertices / 4;
-    const int64_t total = columns * rows;
-    const int64_t chunk = columns <= kTilesPerReservation ? (kTilesPerReservation / columns) * columns
-                                                          : kTilesPerReservation;
+    const int64_t chunk = shownColumns <= kTilesPerReservation ? (kTilesPerReservation / shownColumns) * shownColumns
+                                                               : kTilesPerReservation;
     for (int64_t first = 0; first < total; first += chunk) {
         const int64_t count = std::min(chunk, total - first);
         auto* v = Batch_ReserveQuadVertices<VertexPosColourUV>(page->texture, int32_t(count));
         // Triangles bottom-left, top-left, top-right and top-right, bottom-right, bottom-left.
         for (int64_t t = first; t < first + count; ++t, v += 4) {
-            const float left = originX + float(t % columns) * stepX, top = originY + float(t / columns) * stepY;
+            const int64_t column = across.first + t % shownColumns, row = down.first + t / shownColumns;
+            const float left = originX + float(column) * stepX, top = originY + float(row) * stepY;
             const float right = left + width, bottom = top + height;
             Quad_Vertex(v[0], left, bottom, z, bottomLeft, uv[0], uv[3]);
             Quad_Vertex(v[1], left, top, z, topLeft, uv[0], uv[1]);

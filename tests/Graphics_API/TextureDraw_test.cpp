@@ -193,15 +193,18 @@ TEST_F(TextureDrawTest, TiledEntriesCoverTheViewAndSplitLargeTilings)
     EXPECT_EQ(pixels[size_t(1) * 32 + 1], Texel(0, 0));
     EXPECT_EQ(pixels[size_t(1) * 32 + 5], kBlack);
     // Both directions: every 4 × 4 cell of the view starts with the 2 × 2 image.
+    // The grid runs from -3 to 33 each way; the tiles at -3 and 33 lie outside
+    // the 32 × 32 view and are left out: 8 × 8 tiles.
     Device_Clear(kBlack, 1.0f, 0, 1);
     EXPECT_TRUE(TexturePageEntry_DrawTiled(&entry, 0, 0, 1, 1, 1, 1, true, true, 0xFFFFFF, 1.0f));
+    EXPECT_EQ(Batch_OpenVertexCount(), 8 * 8 * 4);
     pixels = TargetPixels();
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) {
             const int cx = (x + 3) % 4, cy = (y + 3) % 4;
             ASSERT_EQ(pixels[size_t(y) * 32 + x], cx < 2 && cy < 2 ? Texel(cx, cy) : kBlack) << x << "," << y;
         }
-    // 1-pixel steps over a view of 600 × 600 need 602 × 602 tiles, far more than one
+    // 1-pixel steps over a view of 600 × 600 need 600 × 600 tiles, far more than one
     // reservation of 65,536 vertices holds: they are reserved in pieces of whole rows.
     Batch_TakeDrawCallCount();
     Graphics_SetViewArea(0.0f, 0.0f, 600.0f, 600.0f, 0.0f);
