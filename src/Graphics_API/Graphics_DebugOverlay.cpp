@@ -82,15 +82,14 @@ const uint8_t* Glyph(unsigned char c)
     return &g_builtInFontGlyphs[(c - BUILTIN_FONT_FIRST) * 4];
 }
 
+// One quad of a quad reservation: top-left, top-right, bottom-right, bottom-left.
 void WriteQuad(VertexPosColourUV* v, float x0, float y0, float x1, float y1, float z, uint32_t argb, float u0,
                float v0, float u1, float v1)
 {
     v[0] = {x0, y0, z, argb, u0, v0};
     v[1] = {x1, y0, z, argb, u1, v0};
     v[2] = {x1, y1, z, argb, u1, v1};
-    v[3] = {x1, y1, z, argb, u1, v1};
-    v[4] = {x0, y1, z, argb, u0, v1};
-    v[5] = {x0, y0, z, argb, u0, v0};
+    v[3] = {x0, y1, z, argb, u0, v1};
 }
 
 void DrawTimingBars()
@@ -98,12 +97,12 @@ void DrawTimingBars()
     const TimingState& t = g_timing;
     if (t.count <= 0) return;
     const float width = ScreenWidth();
-    auto* v = Batch_ReserveVertices<VertexPosColourUV>(PRIM_TRIANGLELIST, nullptr, 6 * t.count);
+    auto* v = Batch_ReserveQuadVertices<VertexPosColourUV>(nullptr, t.count);
     for (int32_t i = 0; i < t.count; ++i) {
         const TimingMarkerEntry& m = t.markers[i];
         const float x0 = float(m.start - t.frameStart) / t.barScale * width;
         const float x1 = float(m.end - t.frameStart) / t.barScale * width;
-        WriteQuad(v + 6 * i, x0, kBarTop, x1, kBarBottom, kBarDepth, VertexColour(m.colour), 0, 0, 0, 0);
+        WriteQuad(v + 4 * i, x0, kBarTop, x1, kBarBottom, kBarDepth, VertexColour(m.colour), 0, 0, 0, 0);
     }
 }
 
@@ -219,7 +218,7 @@ float DebugOverlay_DrawText(float x, float y, float xScale, float yScale, uint32
     const uint32_t argb = VertexColour(colour);
     // Without the font image (no built-in images) the text only advances.
     auto* v = g_overlay.font != nullptr
-                  ? Batch_ReserveVertices<VertexPosColourUV>(PRIM_TRIANGLELIST, g_overlay.font, 6 * length)
+                  ? Batch_ReserveQuadVertices<VertexPosColourUV>(g_overlay.font, length)
                   : nullptr;
     int32_t written = 0;
     for (int32_t i = 0; i < length; ++i) {
@@ -232,13 +231,13 @@ float DebugOverlay_DrawText(float x, float y, float xScale, float yScale, uint32
         if (g == nullptr) continue;
         const float advance = float(g[2]) * xScale;
         if (c != ' ' && v != nullptr) {
-            WriteQuad(v + 6 * written++, penX, penY, penX + advance, penY + float(g[3]) * yScale, kTextDepth, argb,
+            WriteQuad(v + 4 * written++, penX, penY, penX + advance, penY + float(g[3]) * yScale, kTextDepth, argb,
                       float(g[0]) / BUILTIN_FONT_IMAGE_WIDTH, float(g[1]) / BUILTIN_FONT_IMAGE_HEIGHT,
                       float(g[0] + g[2]) / BUILTIN_FONT_IMAGE_WIDTH, float(g[1] + g[3]) / BUILTIN_FONT_IMAGE_HEIGHT);
         }
         penX += advance;
     }
-    if (v != nullptr && written < length) Batch_Unreserve(6 * (length - written));
+    if (v != nullptr && written < length) Batch_Unreserve(4 * (length - written));
     return penX - startX;
 }
 

@@ -53,6 +53,13 @@ uint32_t VertexColour(const SkeletonColour& slot, const SkeletonColour& skeleton
            channel(slot.g * skeleton.g * g) << 8 | channel(slot.b * skeleton.b * b);
 }
 
+// The attachment's vertex `index`: its position and texture coordinates.
+VertexPosColourUV AttachmentVertex(const float* positions, const float* uvs, size_t index, float z, uint32_t colour)
+{
+    const size_t k = index * 2;
+    return VertexPosColourUV{positions[k], positions[k + 1], z, colour, uvs[k], uvs[k + 1]};
+}
+
 // Triangles of one attachment: positions and texture coordinates by index.
 void WriteTriangles(TextureObject* texture, const float* positions, const float* uvs, const uint16_t* indices,
                     size_t count, uint32_t colour)
@@ -62,11 +69,20 @@ void WriteTriangles(TextureObject* texture, const float* positions, const float*
     for (size_t first = 0; first < count; first += kPiece) {
         const size_t n = std::min(kPiece, count - first);
         VertexPosColourUV* v = Batch_ReserveVertices<VertexPosColourUV>(PRIM_TRIANGLELIST, texture, int32_t(n));
-        for (size_t i = 0; i < n; ++i) {
-            const size_t k = size_t(indices[first + i]) * 2;
-            v[i] = VertexPosColourUV{positions[k], positions[k + 1], z, colour, uvs[k], uvs[k + 1]};
-        }
+        for (size_t i = 0; i < n; ++i)
+            v[i] = AttachmentVertex(positions, uvs, indices[first + i], z, colour);
     }
+}
+
+// A region attachment as one quad: its corners 1 (upper left), 2 (upper
+// right), 3 (bottom right) and 0 (bottom left).
+void WriteRegion(TextureObject* texture, const float* positions, const float* uvs, uint32_t colour)
+{
+    static constexpr uint16_t kCorners[4] = {1, 2, 3, 0};
+    const float z = g_transformState.depth;
+    VertexPosColourUV* v = Batch_ReserveQuadVertices<VertexPosColourUV>(texture, 1);
+    for (size_t i = 0; i < 4; ++i)
+        v[i] = AttachmentVertex(positions, uvs, kCorners[i], z, colour);
 }
 
 } // namespace
@@ -263,7 +279,6 @@ void SkeletonResource::DrawSprite(int32_t frame, float x, float y, float xscale,
 
 void SkeletonResource::DrawSkeleton(const SkeletonAnimation& animation, uint32_t colour, float alpha)
 {
-    static constexpr uint16_t kQuad[6] = {1, 2, 3, 3, 0, 1}; // upper-left, upper-right, bottom-right; bottom-right, bottom-left, upper-left
     const Skeleton& skeleton = animation.GetSkeleton();
     std::vector<float> world;
     for (const SkeletonSlot& slot : skeleton.slots) {
@@ -274,7 +289,7 @@ void SkeletonResource::DrawSkeleton(const SkeletonAnimation& animation, uint32_t
         const uint32_t vertexColour = VertexColour(slot.colour, skeleton.colour, colour, alpha);
         skeleton.WorldVertices(slot, *a, world);
         if (a->kind == AttachmentKind::Region)
-            WriteTriangles(page->texture, world.data(), a->uvs.data(), kQuad, 6, vertexColour);
+            WriteRegion(page->texture, world.data(), a->uvs.data(), vertexColour);
         else
             WriteTriangles(page->texture, world.data(), a->meshUvs.data(), a->triangles.data(), a->triangles.size(),
                            vertexColour);

@@ -210,18 +210,17 @@ int32_t EmitPart(const MeshPart& part, const VectorMatrix& full, float fringe, b
         for (size_t e = 0; e + 1 < edges.size(); e += 2) {
             const uint16_t i = edges[e], j = edges[e + 1];
             if (i >= vertexCount || j >= vertexCount) continue;
-            Vertex* out = static_cast<Vertex*>(Batch_Reserve(PRIM_TRIANGLELIST, texture, format, 6));
+            // The edge's quad: the triangles (outer i, i, j) and (j, outer j, outer i).
+            Vertex* out = static_cast<Vertex*>(Batch_ReserveQuads(texture, format, 1));
             float xi, yi, xj, yj, oxi, oyi, oxj, oyj, sxi, syi, sxj, syj;
             point(i, &xi, &yi);
             point(j, &xj, &yj);
             outer(i, &oxi, &oyi, &sxi, &syi);
             outer(j, &oxj, &oyj, &sxj, &syj);
-            SetVertex(out[0], xi, yi, part.inner, part, vs[2 * i], vs[2 * i + 1]);
-            SetVertex(out[1], xj, yj, part.inner, part, vs[2 * j], vs[2 * j + 1]);
-            SetVertex(out[2], oxi, oyi, part.outer, part, sxi, syi);
-            SetVertex(out[3], oxi, oyi, part.outer, part, sxi, syi);
-            SetVertex(out[4], xj, yj, part.inner, part, vs[2 * j], vs[2 * j + 1]);
-            SetVertex(out[5], oxj, oyj, part.outer, part, sxj, syj);
+            SetVertex(out[0], oxi, oyi, part.outer, part, sxi, syi);
+            SetVertex(out[1], xi, yi, part.inner, part, vs[2 * i], vs[2 * i + 1]);
+            SetVertex(out[2], xj, yj, part.inner, part, vs[2 * j], vs[2 * j + 1]);
+            SetVertex(out[3], oxj, oyj, part.outer, part, sxj, syj);
             triangles += 2;
         }
     }

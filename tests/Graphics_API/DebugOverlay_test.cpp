@@ -241,9 +241,9 @@ TEST_F(OverlayPictureTest, TextAdvancesByGlyphsAndTabs)
     DebugOverlay_BeginState();
     const int32_t widthOfB = DebugOverlay_TextWidth("b", 1);
     EXPECT_FLOAT_EQ(DebugOverlay_DrawText(0, 0, 1, 1, 0xFFFFFFFF, "a\tb", 3), float(64 + widthOfB));
-    ASSERT_EQ(Batch_OpenVertexCount(), 12) << "the tab's vertices are given back";
+    ASSERT_EQ(Batch_OpenVertexCount(), 8) << "two quads of 4 vertices: the tab's are given back";
     const auto* v = static_cast<const VertexPosColourUV*>(Batch_OpenVertexData());
-    EXPECT_FLOAT_EQ(v[6].x, 64.0f) << "b starts at the next multiple of 64";
+    EXPECT_FLOAT_EQ(v[4].x, 64.0f) << "b starts at the next multiple of 64";
     EXPECT_FLOAT_EQ(v[0].z, 0.7f);
     EXPECT_EQ(v[0].colour, 0xFFFFFFFFu);
     // Spaces only advance; the count limit cuts the text.

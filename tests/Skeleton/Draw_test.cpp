@@ -2,6 +2,7 @@
 // the blue skin, a tint, and the bounds of draw_skeleton_collision. The
 // picture is saved as skeleton_poses.png in the build folder.
 #include "DataFile/DataFileWriter.h"
+#include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_Primitives.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/GraphicsTestWindow.h"
@@ -121,4 +122,14 @@ TEST_F(SkeletonDraw, MeshesPlainAndWeightedAreDrawnAsTheirTriangles)
     EXPECT_EQ(Pixel(160, 90), kBlack) << "between the square and the bar";
     EXPECT_EQ(Pixel(68, 100), kGreen) << "the weighted square left of the body";
     EXPECT_EQ(Pixel(80, 100), kBlack) << "between it and the body";
+}
+
+// The rig's two regions (body and bar, on one page) go to the batch as two
+// quads of 4 vertices, one triangle-list batch.
+TEST_F(SkeletonDraw, RegionsAreQuadsOfFourVertices)
+{
+    GraphicsFlush();
+    m_rig.Draw("swing", nullptr, 0, 60, 80, 1, 1, 0, 0xFFFFFF, 1, nullptr);
+    EXPECT_EQ(Batch_OpenKind(), PRIM_TRIANGLELIST);
+    EXPECT_EQ(Batch_OpenVertexCount(), 8);
 }
