@@ -140,7 +140,8 @@ struct ListItems {
     double Real(double index) const
     {
         RValue* item = list != nullptr ? list->GetItem(static_cast<int32_t>(index)) : nullptr;
-        return item != nullptr ? ValueToReal(*item) : 0;
+        if (item == nullptr) return 0;
+        return ValueKind(*item) == VALUE_REAL ? item->val : ValueToReal(*item);
     }
     void Set(double index, double value) const;
 };

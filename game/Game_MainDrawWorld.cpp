@@ -8,6 +8,9 @@
 #include "Game_MainStep.h"
 #include "Graphics_API/Graphics_Primitives.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace Game {
 
 namespace {
@@ -32,11 +35,12 @@ double CellSprite(double type)
     return index >= 1 && index <= 5 ? SPRITES[index] : -1;
 }
 
-// real() of a grid cell.
+// real() of a grid cell; a real cell is its own answer without the call.
 double RealOfCell(CInstance* self, CInstance* other, int32_t gridSlot, double column, double row)
 {
     RValue& cell = *DsGrid_Get(ValueToInt32(Self(self, gridSlot)), static_cast<int32_t>(column),
                                 static_cast<int32_t>(row));
+    if (ValueKind(cell) == VALUE_REAL) return cell.val;
     Temp value;
     return ValueToReal(Call(self, other, value, fn::real, cell));
 }
@@ -49,9 +53,13 @@ void DrawTerrain(CInstance* self, CInstance* other, double rows, double colour, 
     const double yv = BuiltinReal(self, var::view_yview, 0);
     Temp width;
     Call(self, other, width, fn::ds_grid_width, Self(self, slot::type_grid));
+    // Rows above the band are passed over and those below it end the column:
+    // the loop starts a row short of the band and stops past it.
+    const double firstRow = std::max(0.0, std::floor((yv - BAND_ABOVE) / CELL) - 1);
     for (double c = 0; Less(c, width.Real()); c += 1) {
-        for (double r = 0; Less(r, rows); r += 1) {
-            if (!Greater(CELL * r, yv - BAND_ABOVE) || !Less(CELL * r, yv + BAND_BELOW)) continue;
+        for (double r = firstRow; Less(r, rows); r += 1) {
+            if (!Less(CELL * r, yv + BAND_BELOW)) break;
+            if (!Greater(CELL * r, yv - BAND_ABOVE)) continue;
             const double type = RealOfCell(self, other, slot::type_grid, c, r);
             if (!Greater(type, 0)) continue;
             const double sprite = CellSprite(type);
