@@ -1,6 +1,10 @@
 // ds_map set + get and ds_list add + get of a million entries, beside
 // std::unordered_map and std::vector doing the same work in the same run.
-// Each structure is filled and then read back once per iteration.
+// Each structure is filled and then read back once per iteration. Then the
+// deletions of a particle system's lists (8,000 items): the oldest trimmed
+// after every append, and a pass that deletes the items that died along the
+// list; beside a std::vector of 16-byte items erasing the same ones, which
+// moves every later item at each deletion.
 #include "Function/Function_Data_Structures.h"
 
 #include <benchmark/benchmark.h>
@@ -174,6 +178,71 @@ void BM_StdVector16_AddGet(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kEntries);
 }
 BENCHMARK(BM_StdVector16_AddGet)->Unit(benchmark::kMillisecond);
+
+constexpr int kParticles = 8000;
+
+// Every append followed by a deletion of the oldest item, as a particle limit trims.
+template <class Append, class DeleteFirst>
+void TrimOldest(benchmark::State& state, Append append, DeleteFirst deleteFirst)
+{
+    for (auto _ : state)
+        for (int i = 0; i < kParticles; ++i) {
+            append(i);
+            deleteFirst();
+        }
+    state.SetItemsProcessed(state.iterations() * kParticles);
+}
+
+// One pass deleting every 16th item along the list (the dead particles),
+// then the list filled up again at its end.
+template <class Size, class Delete, class Append>
+void SweepDead(benchmark::State& state, Size size, Delete erase, Append append)
+{
+    for (auto _ : state) {
+        int dead = 0;
+        for (int j = 0; j < size(); ++j)
+            if ((j + dead) % 16 == 0) {
+                erase(j--);
+                ++dead;
+            }
+        for (int i = 0; i < dead; ++i) append(i);
+    }
+    state.SetItemsProcessed(state.iterations() * kParticles);
+}
+
+void BM_DsList_TrimOldest(benchmark::State& state)
+{
+    CDS_List list;
+    const std::vector<RValue>& source = ListSource();
+    for (int i = 0; i < kParticles; ++i) list.Add(source[size_t(i)]);
+    TrimOldest(state, [&](int i) { list.Add(source[size_t(i)]); }, [&] { list.Delete(0); });
+}
+BENCHMARK(BM_DsList_TrimOldest)->Unit(benchmark::kMicrosecond);
+
+void BM_StdVector16_TrimOldest(benchmark::State& state)
+{
+    std::vector<Wide> list(kParticles);
+    TrimOldest(state, [&](int i) { list.push_back(Wide {double(i), 0, 0}); }, [&] { list.erase(list.begin()); });
+}
+BENCHMARK(BM_StdVector16_TrimOldest)->Unit(benchmark::kMicrosecond);
+
+void BM_DsList_SweepDead(benchmark::State& state)
+{
+    CDS_List list;
+    const std::vector<RValue>& source = ListSource();
+    for (int i = 0; i < kParticles; ++i) list.Add(source[size_t(i)]);
+    SweepDead(state, [&] { return list.Size(); }, [&](int j) { list.Delete(j); },
+              [&](int i) { list.Add(source[size_t(i)]); });
+}
+BENCHMARK(BM_DsList_SweepDead)->Unit(benchmark::kMicrosecond);
+
+void BM_StdVector16_SweepDead(benchmark::State& state)
+{
+    std::vector<Wide> list(kParticles);
+    SweepDead(state, [&] { return int(list.size()); }, [&](int j) { list.erase(list.begin() + j); },
+              [&](int i) { list.push_back(Wide {double(i), 0, 0}); });
+}
+BENCHMARK(BM_StdVector16_SweepDead)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
