@@ -1,6 +1,7 @@
 #include "Host_Http.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <cctype>
 #include <chrono>
@@ -9,8 +10,68 @@
 #include <cstring>
 #include <mutex>
 #include <strings.h>
+#include <type_traits>
 
 namespace {
+
+// libcurl is opened on the first web request, not at program start: it and
+// the TLS, directory and name libraries it needs take longer to load than
+// the rest of the program's libraries together, and most runs never ask.
+struct CurlLibrary {
+    CURLcode (*global_init)(long);
+    CURL* (*easy_init)();
+    CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
+    void (*easy_cleanup)(CURL*);
+    const char* (*easy_strerror)(CURLcode);
+    CURLM* (*multi_init)();
+    CURLMcode (*multi_add_handle)(CURLM*, CURL*);
+    CURLMcode (*multi_remove_handle)(CURLM*, CURL*);
+    CURLMcode (*multi_perform)(CURLM*, int*);
+    CURLMcode (*multi_poll)(CURLM*, curl_waitfd*, unsigned int, int, int*);
+    CURLMsg* (*multi_info_read)(CURLM*, int*);
+    CURLMcode (*multi_cleanup)(CURLM*);
+    CURLU* (*url)();
+    CURLUcode (*url_set)(CURLU*, CURLUPart, const char*, unsigned int);
+    CURLUcode (*url_get)(const CURLU*, CURLUPart, char**, unsigned int);
+    void (*url_cleanup)(CURLU*);
+    void (*free)(void*);
+    curl_slist* (*slist_append)(curl_slist*, const char*);
+    void (*slist_free_all)(curl_slist*);
+};
+CurlLibrary curl;
+
+// Fills the table from the shared library; false when it or a function is missing.
+bool LoadCurl()
+{
+    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return false;
+    bool complete = true;
+    auto bind = [library, &complete](auto& function, const char* name) {
+        void* symbol = dlsym(library, name);
+        complete = complete && symbol != nullptr;
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(symbol);
+    };
+    bind(curl.global_init, "curl_global_init");
+    bind(curl.easy_init, "curl_easy_init");
+    bind(curl.easy_setopt, "curl_easy_setopt");
+    bind(curl.easy_cleanup, "curl_easy_cleanup");
+    bind(curl.easy_strerror, "curl_easy_strerror");
+    bind(curl.multi_init, "curl_multi_init");
+    bind(curl.multi_add_handle, "curl_multi_add_handle");
+    bind(curl.multi_remove_handle, "curl_multi_remove_handle");
+    bind(curl.multi_perform, "curl_multi_perform");
+    bind(curl.multi_poll, "curl_multi_poll");
+    bind(curl.multi_info_read, "curl_multi_info_read");
+    bind(curl.multi_cleanup, "curl_multi_cleanup");
+    bind(curl.url, "curl_url");
+    bind(curl.url_set, "curl_url_set");
+    bind(curl.url_get, "curl_url_get");
+    bind(curl.url_cleanup, "curl_url_cleanup");
+    bind(curl.free, "curl_free");
+    bind(curl.slist_append, "curl_slist_append");
+    bind(curl.slist_free_all, "curl_slist_free_all");
+    return complete;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -115,17 +176,17 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t upload
 }
 
 struct CurlHandles {
-    CURL* easy = curl_easy_init();
-    CURLM* multi = curl_multi_init();
-    CURLU* url = curl_url();
+    CURL* easy = curl.easy_init();
+    CURLM* multi = curl.multi_init();
+    CURLU* url = curl.url();
     curl_slist* headers = nullptr;
     ~CurlHandles()
     {
-        if (multi != nullptr && easy != nullptr) curl_multi_remove_handle(multi, easy);
-        if (easy != nullptr) curl_easy_cleanup(easy);
-        if (multi != nullptr) curl_multi_cleanup(multi);
-        curl_url_cleanup(url);
-        curl_slist_free_all(headers);
+        if (multi != nullptr && easy != nullptr) curl.multi_remove_handle(multi, easy);
+        if (easy != nullptr) curl.easy_cleanup(easy);
+        if (multi != nullptr) curl.multi_cleanup(multi);
+        curl.url_cleanup(url);
+        curl.slist_free_all(headers);
     }
 };
 
@@ -138,37 +199,37 @@ std::string Failure(const char* step, const std::string& why)
 // http and https are accepted.
 std::string PrepareUrl(CURLU* url, const std::string& text)
 {
-    if (curl_url_set(url, CURLUPART_URL, text.c_str(), 0) != CURLUE_OK)
+    if (curl.url_set(url, CURLUPART_URL, text.c_str(), 0) != CURLUE_OK)
         return Failure("InternetCanonicalizeUrl", "the address is not valid");
     char* scheme = nullptr;
     char* port = nullptr;
-    curl_url_get(url, CURLUPART_SCHEME, &scheme, 0);
-    curl_url_get(url, CURLUPART_PORT, &port, 0);
+    curl.url_get(url, CURLUPART_SCHEME, &scheme, 0);
+    curl.url_get(url, CURLUPART_PORT, &port, 0);
     std::string error;
     if (scheme == nullptr || (std::strcmp(scheme, "http") != 0 && std::strcmp(scheme, "https") != 0))
         error = Failure("InternetCanonicalizeUrl", "only http and https addresses are fetched");
     else if (std::strcmp(scheme, "http") == 0 && port != nullptr && std::strcmp(port, "443") == 0)
-        curl_url_set(url, CURLUPART_SCHEME, "https", 0);
-    curl_free(scheme);
-    curl_free(port);
+        curl.url_set(url, CURLUPART_SCHEME, "https", 0);
+    curl.free(scheme);
+    curl.free(port);
     return error;
 }
 
 void SetVerb(CURL* easy, const HostHttpExchange& e)
 {
     if (e.bodyLength > 0) {
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, e.body);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(e.bodyLength));
-        if (e.verb != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, e.verb.c_str());
+        curl.easy_setopt(easy, CURLOPT_POSTFIELDS, e.body);
+        curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(e.bodyLength));
+        if (e.verb != "POST") curl.easy_setopt(easy, CURLOPT_CUSTOMREQUEST, e.verb.c_str());
     } else if (e.verb == "GET") {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl.easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     } else if (e.verb == "HEAD") {
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        curl.easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else if (e.verb == "POST") {
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+        curl.easy_setopt(easy, CURLOPT_POSTFIELDS, "");
+        curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
     } else {
-        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, e.verb.c_str());
+        curl.easy_setopt(easy, CURLOPT_CUSTOMREQUEST, e.verb.c_str());
     }
 }
 
@@ -199,7 +260,7 @@ bool Host_HttpOpen()
 {
     static std::once_flag once;
     static bool opened = false;
-    std::call_once(once, [] { opened = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    std::call_once(once, [] { opened = LoadCurl() && curl.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
     return opened;
 }
 
@@ -215,34 +276,34 @@ std::string Host_HttpPerform(const HostHttpExchange& exchange, HostHttpReceiver&
     Transfer t(exchange, receiver);
     char detail[CURL_ERROR_SIZE] = "";
     CURL* easy = h.easy;
-    curl_easy_setopt(easy, CURLOPT_CURLU, h.url);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, HOST_HTTP_AGENT);
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, CHUNK_BYTES);
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(exchange.maxResponseBytes));
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(exchange.timeoutMs));
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, detail);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeaderLine);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBodyBytes);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+    curl.easy_setopt(easy, CURLOPT_CURLU, h.url);
+    curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl.easy_setopt(easy, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
+    curl.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(easy, CURLOPT_USERAGENT, HOST_HTTP_AGENT);
+    curl.easy_setopt(easy, CURLOPT_BUFFERSIZE, CHUNK_BYTES);
+    curl.easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(exchange.maxResponseBytes));
+    curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(exchange.timeoutMs));
+    curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, detail);
+    curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeaderLine);
+    curl.easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+    curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBodyBytes);
+    curl.easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    curl.easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl.easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl.easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
     SetVerb(easy, exchange);
     // The body's length is the one sent; an interim "100 Continue" is not awaited.
     for (const std::string& line : exchange.headers)
-        if (!HasHeader({line}, "Content-Length")) h.headers = curl_slist_append(h.headers, line.c_str());
-    if (!HasHeader(exchange.headers, "Expect")) h.headers = curl_slist_append(h.headers, "Expect:");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, h.headers);
+        if (!HasHeader({line}, "Content-Length")) h.headers = curl.slist_append(h.headers, line.c_str());
+    if (!HasHeader(exchange.headers, "Expect")) h.headers = curl.slist_append(h.headers, "Expect:");
+    curl.easy_setopt(easy, CURLOPT_HTTPHEADER, h.headers);
 
-    curl_multi_add_handle(h.multi, easy);
+    curl.multi_add_handle(h.multi, easy);
     const auto timeout = std::chrono::milliseconds(exchange.timeoutMs);
     // Ends the exchange: the response whose headers are complete is reported
     // even when its body failed.
@@ -252,22 +313,22 @@ std::string Host_HttpPerform(const HostHttpExchange& exchange, HostHttpReceiver&
     };
     for (;;) {
         int running = 0;
-        curl_multi_perform(h.multi, &running);
+        curl.multi_perform(h.multi, &running);
         if (running == 0) break;
         const char* step = t.headersComplete ? "InternetReadFile" : "HttpSendRequest";
         if (exchange.cancel != nullptr && exchange.cancel->load(std::memory_order_relaxed))
             return end(step, "the request was cancelled");
         if (Clock::now() - t.lastActivity > timeout)
             return end(step, "no answer for " + std::to_string(exchange.timeoutMs) + " ms");
-        curl_multi_poll(h.multi, nullptr, 0, POLL_MS, nullptr);
+        curl.multi_poll(h.multi, nullptr, 0, POLL_MS, nullptr);
     }
     int queued = 0;
-    const CURLMsg* message = curl_multi_info_read(h.multi, &queued);
+    const CURLMsg* message = curl.multi_info_read(h.multi, &queued);
     const CURLcode code = message != nullptr ? message->data.result : CURLE_FAILED_INIT;
     if (code == CURLE_OK) return end(nullptr, "");
     if (code == CURLE_FILESIZE_EXCEEDED)
         return end("InternetReadFile",
                    "the response is larger than " + std::to_string(exchange.maxResponseBytes) + " bytes");
-    const std::string why = !t.refusal.empty() ? t.refusal : (detail[0] != '\0' ? detail : curl_easy_strerror(code));
+    const std::string why = !t.refusal.empty() ? t.refusal : (detail[0] != '\0' ? detail : curl.easy_strerror(code));
     return end(StepOf(code, t.headersComplete), why);
 }
