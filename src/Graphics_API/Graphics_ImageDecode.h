@@ -19,6 +19,8 @@ void Png_Release();
 // A fresh decode into a new array that the caller frees (MemoryManager::Free);
 // the held image is not touched.
 uint32_t* Png_DecodeToArray(const uint8_t* bytes, uint32_t count, int32_t* width, int32_t* height);
+// Png_DecodeToArray that prints nothing, for decoding on other threads.
+uint32_t* Png_DecodeQuietly(const uint8_t* bytes, uint32_t count, int32_t* width, int32_t* height);
 // Reads only the header; false (and -1, -1) when it cannot.
 bool Png_GetSize(const uint8_t* bytes, uint32_t count, int32_t* width, int32_t* height);
 // Result from the memory manager; the caller frees it (MemoryManager::Free).

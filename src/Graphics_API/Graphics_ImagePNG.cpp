@@ -44,12 +44,13 @@ void ReportError(png_structp png, png_const_charp)
 
 // Reads the header (and with pixels set, the whole image) of a PNG in memory.
 // Returns the pixels (memory manager) when asked, null on failure or when
-// only the size was wanted.
-bool ReadPNG(const uint8_t* bytes, uint32_t count, int32_t* width, int32_t* height, uint32_t** pixels)
+// only the size was wanted. Failures go to the runner console when `report`.
+bool ReadPNG(const uint8_t* bytes, uint32_t count, int32_t* width, int32_t* height, uint32_t** pixels,
+             bool report = true)
 {
     *width = *height = -1;
     if (!bytes || count < 8 || png_sig_cmp(bytes, 0, 8) != 0) {
-        g_runnerConsole->Output("Not a PNG\n");
+        if (report) g_runnerConsole->Output("Not a PNG\n");
         return false;
     }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, ReportError, IgnoreWarning);
@@ -63,7 +64,7 @@ bool ReadPNG(const uint8_t* bytes, uint32_t count, int32_t* width, int32_t* heig
     uint32_t* volatile result = nullptr;
     png_bytep* volatile rows = nullptr;
     if (setjmp(png_jmpbuf(png))) {
-        g_runnerConsole->Output("ReadPNG :: a PNG error occured\n");
+        if (report) g_runnerConsole->Output("ReadPNG :: a PNG error occured\n");
         MemoryManager::Free(result);
         MemoryManager::Free(rows);
         png_destroy_read_struct(&png, &info, nullptr);
@@ -147,6 +148,12 @@ uint32_t* Png_DecodeToArray(const uint8_t* bytes, uint32_t count, int32_t* width
 {
     uint32_t* pixels = nullptr;
     return ReadPNG(bytes, count, width, height, &pixels) ? pixels : nullptr;
+}
+
+uint32_t* Png_DecodeQuietly(const uint8_t* bytes, uint32_t count, int32_t* width, int32_t* height)
+{
+    uint32_t* pixels = nullptr;
+    return ReadPNG(bytes, count, width, height, &pixels, false) ? pixels : nullptr;
 }
 
 bool Png_GetSize(const uint8_t* bytes, uint32_t count, int32_t* width, int32_t* height)

@@ -4,6 +4,7 @@
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_ImageDecode.h"
+#include "Graphics_API/Graphics_ImagePrefetch.h"
 #include "Graphics_API/Graphics_RenderTarget.h"
 #include "Platform/MemoryManager.h"
 
@@ -317,7 +318,9 @@ TextureObject* Texture_CreateFromMemory(const uint8_t* bytes, uint32_t count, Im
         return object;
     }
     int32_t width = -1, height = -1;
-    uint32_t* pixels = Image_Decode(bytes, count, &width, &height);
+    uint32_t* pixels = ImagePrefetch_Take(bytes, count, &width, &height);
+    if (!pixels)
+        pixels = Image_Decode(bytes, count, &width, &height);
     if (!pixels)
         return nullptr;
     *info = ImageInfo{width, height, 32, 1, code, 0, IsPng(bytes, count) ? 3 : 0};

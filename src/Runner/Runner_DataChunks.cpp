@@ -74,6 +74,8 @@ bool Data_PreScan(uint8_t* data, uint32_t size)
         } else if (IsTag(chunk, "STRG")) {
             g_runnerConsole->Output("ID_STRG\n");
             return PreScanStrings(chunk);
+        } else if (IsTag(chunk, "TXTR")) {
+            Textures_DecodeAhead(chunk.payload, chunk.length);
         } else if (IsTag(chunk, "VARI")) {
             g_runnerConsole->Output("VARI_Load()\n");
             Variables_LoadChunk(chunk.payload, chunk.length, g_DataFile.base);

@@ -21,6 +21,9 @@ void DataFile_RegisterOwnReaders();
 bool Code_LoadChunk(uint8_t* payload, uint32_t length, uint8_t* block);
 bool Variables_LoadChunk(uint8_t* payload, uint32_t length, uint8_t* block);
 bool Functions_LoadChunk(uint8_t* payload, uint32_t length, uint8_t* block);
+// Starts decoding the chunk's texture images on worker threads (none in
+// on-demand mode); Textures_LoadChunk takes them.
+void Textures_DecodeAhead(const uint8_t* payload, uint32_t length);
 bool Textures_LoadChunk(uint8_t* payload, uint32_t length, uint8_t* block);
 bool LanguageTableLoad(uint8_t* payload, uint32_t length, uint8_t* block);
 

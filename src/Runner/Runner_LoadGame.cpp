@@ -5,6 +5,7 @@
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Message.h"
+#include "Graphics_API/Graphics_ImagePrefetch.h"
 #include "Host_Dialogs.h"
 #include "Host_Folders.h"
 #include "IO/IO_VirtualButtons.h"
@@ -238,6 +239,7 @@ void DebugInfo_Load(uint8_t* data, uint32_t size)
 void Game_UnloadData()
 {
     // Nothing may keep pointing into the released block.
+    ImagePrefetch_Finish();
     g_GameHeader.payload = nullptr;
     g_GameHeader.fileName = nullptr;
     g_DataTables = DataFileTables{};

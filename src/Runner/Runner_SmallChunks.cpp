@@ -1,6 +1,7 @@
 // The small chunks read by the data-file module itself: texture pages and
 // textures, the language table, and the registration of this module's readers.
 #include "Base/Console.h"
+#include "Graphics_API/Graphics_ImagePrefetch.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Runner/Runner_DataChunks.h"
 #include "Runner/Runner_Header.h"
@@ -45,8 +46,29 @@ bool OlderHeaderReader(uint8_t* payload, uint32_t length, uint8_t* block)
 
 } // namespace
 
+void Textures_DecodeAhead(const uint8_t* payload, uint32_t length)
+{
+    if (g_RunnerOptions.createTexturesOnDemand || length < 4) return;
+    const uint32_t count = DataFile_LoadU32(payload);
+    if (count > (length - 4) / 4) return;
+    std::vector<EncodedImage> images;
+    for (uint32_t i = 0; i < count; ++i) {
+        // Entries the loader will refuse are left to it.
+        const uint32_t entry = DataFile_LoadU32(payload + 4 + 4 * i);
+        if (!DataFile_InRange(entry, 8)) continue;
+        const uint32_t image = DataFile_LoadU32(g_DataFile.base + entry + 4);
+        if (!DataFile_InRange(image, 1)) continue;
+        images.push_back({g_DataFile.base + image, std::min<uint32_t>(length, g_DataFile.size - image)});
+    }
+    ImagePrefetch_Start(images);
+}
+
 bool Textures_LoadChunk(uint8_t* payload, uint32_t length, uint8_t*)
 {
+    // Images decoded ahead and not taken here are not wanted any more.
+    struct FinishPrefetch {
+        ~FinishPrefetch() { ImagePrefetch_Finish(); }
+    } finish;
     uint32_t count;
     if (!DataFile_OffsetList(payload, length, count, "texture")) return false;
     std::vector<int32_t>& slots = g_DataTables.textureSlots;

@@ -62,6 +62,7 @@
 #include "Runner/Runner_State.h"
 #include "Script/Script_Main.h"
 #include "Sound/Audio_Sound.h"
+#include "Sound/Sound_Hardware.h"
 #include "Sound/Sound_Main.h"
 #include "Sprite/Sprite_Main.h"
 #include "Support/Support_ChunkRegistry.h"
@@ -207,6 +208,8 @@ void Runner_Startup()
     Thread_MarkMainThread();
     InstallRunnerHooks();
     RunnerLoadGame();
+    // The sound device opens while the window and graphics device are made.
+    SoundHardware::BeginOpen();
     // Both the command line and "options.ini" are read now; a negative
     // margin would make the sleep overshoot the wait.
     Timing_SetSleepMargin(std::max(0, g_RunnerOptions.sleepMargin));

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <vector>
 
 namespace {
@@ -26,6 +27,8 @@ struct HardwareState {
 };
 HardwareState s_hw;
 std::vector<SoundSlot> s_slots;
+// The device being opened on a thread of its own (SoundHardware::BeginOpen).
+std::future<void> s_opening;
 
 constexpr size_t kMusicNameLength = 255;
 
@@ -65,18 +68,38 @@ HardwareSound::~HardwareSound()
     if (buffer != 0) alDeleteBuffers(1, &buffer);
 }
 
+void SoundHardware::BeginOpen()
+{
+    if (Off() || s_hw.initialised || s_opening.valid()) return;
+    s_opening = std::async(std::launch::async, [] { alutInit(nullptr, nullptr); });
+}
+
+// True when BeginOpen's device is open now (its thread has ended).
+static bool FinishOpening()
+{
+    if (!s_opening.valid()) return false;
+    s_opening.get();
+    return true;
+}
+
 void SoundHardware::Init()
 {
-    if (Off()) return;
+    const bool opened = FinishOpening();
+    if (Off()) {
+        if (opened) alutExit();
+        return;
+    }
     // OpenAL Soft needs no process-wide set-up of its own before the first device.
     s_hw.initialised = true;
     s_hw.musicName.clear();
-    alutInit(nullptr, nullptr);
+    if (!opened) alutInit(nullptr, nullptr);
     CheckErrors();
 }
 
 void SoundHardware::Quit()
 {
+    // A device opened ahead for a run that ended before its sounds were prepared.
+    if (FinishOpening() && !s_hw.initialised) alutExit();
     if (!s_hw.initialised) return;
     Audio_Shutdown();
     s_slots.clear();

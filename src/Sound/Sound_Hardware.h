@@ -25,6 +25,10 @@ struct SoundSlot {
 };
 
 namespace SoundHardware {
+// Starts opening the device on a thread of its own, so that it opens while
+// the window and graphics device are made; Init waits for it (and opens the
+// device itself when this was not called).
+void BeginOpen();
 void Init();
 void Quit();
 bool Initialised();

@@ -43,6 +43,22 @@ double Level(const WaveFile::Samples& w, double from, double to)
     return last > first ? std::sqrt(sum / double(2 * (last - first))) : 0;
 }
 
+// The first sample heard (above 1 %), or the end when none was.
+size_t Onset(const WaveFile::Samples& w)
+{
+    size_t onset = 0;
+    while (onset < w.left.size() && std::fabs(w.left[onset]) < 0.01f) ++onset;
+    return onset;
+}
+
+// Seconds the wave file holds after its first sound (0 before there is one).
+double SecondsHeard(const std::string& wave)
+{
+    WaveFile::Samples w;
+    if (!WaveFile::Read(wave, w) || w.rate <= 0) return 0;
+    return double(w.left.size() - Onset(w)) / w.rate;
+}
+
 TEST(TitleSound, TheRealProgramIsHeard)
 {
     namespace fs = std::filesystem;
@@ -53,7 +69,8 @@ TEST(TitleSound, TheRealProgramIsHeard)
                                              "sample-type = int16\n[wave]\nfile = "
                                           << wave << "\n";
     // The game has no end of its own: it is stopped once 2.2 s were written
-    // (the device opens shortly before the first frame), or after 20 s.
+    // after the first sound (the device opens while the window is made, a
+    // while before the first frame), or after 20 s.
     const std::string program = fs::absolute(GameRun::BuildFolder()).string() + "/deep-drill-squad";
     const std::string command = "cd '" + folder.string() + "' && ALSOFT_CONF=alsoft.conf ALSOFT_DRIVERS=wave "
                                 "SDL_VIDEODRIVER=offscreen exec '" + program + "' > /dev/null 2>&1";
@@ -63,12 +80,7 @@ TEST(TitleSound, TheRealProgramIsHeard)
         execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    constexpr uintmax_t kEnough = 22 * 44100 * 4 / 10;
-    for (int wait = 0; wait < 400; ++wait) {
-        std::error_code ignored;
-        if (fs::file_size(wave, ignored) > kEnough && !ignored) break;
-        usleep(50000);
-    }
+    for (int wait = 0; wait < 400 && SecondsHeard(wave) < 2.2; ++wait) usleep(50000);
     kill(pid, SIGINT);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -78,8 +90,7 @@ TEST(TitleSound, TheRealProgramIsHeard)
     fs::remove_all(folder);
 
     // The first sound heard, then the next two seconds of it.
-    size_t onset = 0;
-    while (onset < w.left.size() && std::fabs(w.left[onset]) < 0.01f) ++onset;
+    const size_t onset = Onset(w);
     const double start = double(onset) / w.rate;
     ASSERT_GT(double(w.left.size()) / w.rate, start + 1.5) << "too little was heard";
     float peak = 0;
