@@ -154,7 +154,7 @@ TEST_F(SoundBuiltins, PlayStopPauseAndQueryThroughTheirNames)
 {
     EXPECT_EQ(Number("audio_system"), 1);
     const double first = Number("audio_play_sound", {1, 5, 0});
-    EXPECT_EQ(first, AUDIO_INSTANCE_BASE + 1);
+    EXPECT_GT(first, AUDIO_INSTANCE_BASE) << "instance numbers count on from the sounds earlier tests played";
     EXPECT_EQ(Number("audio_is_playing", {first}), 1);
     EXPECT_EQ(Number("audio_is_playing", {1}), 1);
     EXPECT_EQ(Number("audio_exists", {first}), 1);

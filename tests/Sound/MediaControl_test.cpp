@@ -105,8 +105,11 @@ TEST_F(MediaControl, MusicPlaysUnderNumberedAliasesAndStops)
 {
     std::filesystem::copy_file(m_mp3, Beside("theme.mp3"));
     StartConsoleLog();
+    // A file that failed to open earlier in this program leaves its alias
+    // number in use, so the first play counts on from it.
+    const int before = MP3_AliasNumber();
     MP3_Play("theme.mp3", true); // in the game's folder
-    EXPECT_EQ(MP3_AliasNumber(), 1);
+    EXPECT_EQ(MP3_AliasNumber(), before + 1);
     EXPECT_TRUE(MP3_IsPlaying());
     MP3_SetVolume(0.5f);
     MP3_Stop();
