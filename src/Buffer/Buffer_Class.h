@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 enum : int32_t {
     BUFFER_FIXED = 0,
@@ -67,23 +68,44 @@ T Buffer_LoadDatum(const uint8_t* bytes)
     return value;
 }
 
-// The value of a number datum's bytes: a real, an int64 for type 12; the
-// result is left alone for type 7 and non-number types.
-inline void Buffer_ConvertDatum(int32_t type, const uint8_t* bytes, RValue* result)
+// Calls `use` with a zero of the C type that stores a number datum of the
+// type (uint8_t for bytes and bools, int64_t for type 12); false, without
+// calling it, for type 7 and the types that are not numbers.
+template <class Use>
+bool Buffer_WithNumberType(int32_t type, Use&& use)
 {
     switch (type) {
     case BUFFER_U8:
-    case BUFFER_BOOL: ValueSetReal(*result, bytes[0]); break;
-    case BUFFER_S8: ValueSetReal(*result, static_cast<int8_t>(bytes[0])); break;
-    case BUFFER_U16: ValueSetReal(*result, Buffer_LoadDatum<uint16_t>(bytes)); break;
-    case BUFFER_S16: ValueSetReal(*result, Buffer_LoadDatum<int16_t>(bytes)); break;
-    case BUFFER_U32: ValueSetReal(*result, Buffer_LoadDatum<uint32_t>(bytes)); break;
-    case BUFFER_S32: ValueSetReal(*result, Buffer_LoadDatum<int32_t>(bytes)); break;
-    case BUFFER_F32: ValueSetReal(*result, Buffer_LoadDatum<float>(bytes)); break;
-    case BUFFER_F64: ValueSetReal(*result, Buffer_LoadDatum<double>(bytes)); break;
-    case BUFFER_U64: ValueSetInt64(*result, Buffer_LoadDatum<int64_t>(bytes)); break;
-    default: break;
+    case BUFFER_BOOL: use(uint8_t{}); return true;
+    case BUFFER_S8: use(int8_t{}); return true;
+    case BUFFER_U16: use(uint16_t{}); return true;
+    case BUFFER_S16: use(int16_t{}); return true;
+    case BUFFER_U32: use(uint32_t{}); return true;
+    case BUFFER_S32: use(int32_t{}); return true;
+    case BUFFER_F32: use(float{}); return true;
+    case BUFFER_F64: use(double{}); return true;
+    case BUFFER_U64: use(int64_t{}); return true;
+    default: return false;
     }
+}
+
+// The value of a datum of type T: an int64 for 64-bit integers, else a real.
+template <class T>
+void Buffer_SetDatumValue(RValue& result, T datum)
+{
+    if constexpr (std::is_same_v<T, int64_t>)
+        ValueSetInt64(result, datum);
+    else
+        ValueSetReal(result, static_cast<double>(datum));
+}
+
+// The value of a number datum's bytes; the result is left alone for type 7
+// and non-number types.
+inline void Buffer_ConvertDatum(int32_t type, const uint8_t* bytes, RValue* result)
+{
+    Buffer_WithNumberType(type, [&](auto zero) {
+        Buffer_SetDatumValue(*result, Buffer_LoadDatum<decltype(zero)>(bytes));
+    });
 }
 
 // The base of the buffer classes; its own operations are those of the
@@ -205,12 +227,16 @@ inline bool IBuffer::PlainDatumAt(int32_t width, int64_t& position) const
 
 inline bool IBuffer::TryReadNumber(int32_t type, RValue& result)
 {
-    const int32_t width = Buffer_SizeOfType(type);
-    int64_t at;
-    if (width == 0 || type == BUFFER_F16 || !PlainDatumAt(width, at)) return false;
-    Buffer_ConvertDatum(type, m_pData + at, &result);
-    m_Position = static_cast<int32_t>(at + width);
-    return true;
+    bool done = false;
+    Buffer_WithNumberType(type, [&](auto zero) {
+        using T = decltype(zero);
+        int64_t at;
+        if (!PlainDatumAt(sizeof(T), at)) return;
+        Buffer_SetDatumValue(result, Buffer_LoadDatum<T>(m_pData + at));
+        m_Position = static_cast<int32_t>(at + static_cast<int64_t>(sizeof(T)));
+        done = true;
+    });
+    return done;
 }
 
 inline bool IBuffer::TryWriteNumber(int32_t type, const RValue& value)
