@@ -17,7 +17,7 @@ if [ ! -x "$BUILD_DIR/bench/Buffer_bench" ]; then
 fi
 
 engine_run() {
-  "$BUILD_DIR/bench/Buffer_bench" --benchmark_format=json 2>/dev/null |
+  "$BUILD_DIR/bench/Buffer_bench" --benchmark_filter=BM_BufferWriteReadMixed --benchmark_format=json 2>/dev/null |
     awk -F'[":, ]+' '/"write_ns_per_value"/ { print "write", $3 } /"read_ns_per_value"/ { print "read", $3 }'
 }
 lua_run() { lua5.4 bench/lua/buffer_pack.lua; }

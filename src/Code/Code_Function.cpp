@@ -118,17 +118,6 @@ bool Builtin_Find(const char* name, int* id)
     return false;
 }
 
-bool Builtin_GetInfo(int id, const char** name, TRoutine* routine, int* argCount, bool* flag)
-{
-    if (id < 0 || id >= g_builtinTable.count) return false;
-    const BuiltinRoutine& record = g_builtinTable.entries[id];
-    if (name) *name = record.name;
-    if (routine) *routine = record.routine;
-    if (argCount) *argCount = record.argCount;
-    if (flag) *flag = record.flag != 0;
-    return true;
-}
-
 int Builtin_Count() { return g_builtinTable.count; }
 
 void Builtin_FreeAll()

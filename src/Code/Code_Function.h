@@ -52,8 +52,6 @@ void Builtin_Replace(const char* name, TRoutine routine);
 // Scripts first, then extension functions, "script_execute" when interpreted,
 // then built-ins. id is -1 when not found.
 bool Builtin_Find(const char* name, int* id);
-// False (outputs untouched) for an id outside the table; null outputs are skipped.
-bool Builtin_GetInfo(int id, const char** name, TRoutine* routine, int* argCount, bool* flag);
 int Builtin_Count();
 void Builtin_FreeAll();
 
@@ -68,6 +66,19 @@ struct BuiltinTable {
     int capacity = 0;
 };
 extern BuiltinTable g_builtinTable;
+
+// False (outputs untouched) for an id outside the table; null outputs are
+// skipped. Inline, as the interpreter names every built-in it calls.
+inline bool Builtin_GetInfo(int id, const char** name, TRoutine* routine, int* argCount, bool* flag)
+{
+    if (static_cast<unsigned>(id) >= static_cast<unsigned>(g_builtinTable.count)) return false;
+    const BuiltinRoutine& record = g_builtinTable.entries[id];
+    if (name) *name = record.name;
+    if (routine) *routine = record.routine;
+    if (argCount) *argCount = record.argCount;
+    if (flag) *flag = record.flag != 0;
+    return true;
+}
 
 // Calls built-in `id` with the result set undefined first and the routine
 // marked current for error texts; false for an id outside the table. Inline,
