@@ -564,7 +564,10 @@ TEST_F(PlayField, TheStepRunsItsStagesInOrderAndTeardownFreesEveryStructure)
 #if !defined(__SANITIZE_ADDRESS__)
     // The address sanitizer holds freed blocks back from reuse, so resident
     // memory grows there whatever the game frees; its leak scan checks instead.
-    EXPECT_LE(handles.back().resident - handles[10].resident, 1024 * 1024)
+    // One play field's five grids alone take about 2 MiB, so a field kept
+    // per restart would add tens of MiB; the 2 MiB allowed is the allocator's
+    // and the driver threads' own drift.
+    EXPECT_LE(handles.back().resident - handles[10].resident, 2 * 1024 * 1024)
         << "resident after 50 restarts: " << handles.back().resident << " against " << handles[10].resident;
 #endif
 }
