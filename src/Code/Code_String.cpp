@@ -3,6 +3,8 @@
 
 #include "Base/Error.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -30,7 +32,8 @@ char* StringDuplicate(const char* text)
 
 StringRecord* StringRecordFromText(const char* text)
 {
-    return new StringRecord{StringDuplicate(text), 1, TextLength(text)};
+    const int32_t length = TextLength(text);
+    return new StringRecord{StringDuplicate(text), 1, length, length + 1};
 }
 
 StringRecord* StringRecordAlloc(int32_t length)
@@ -38,10 +41,30 @@ StringRecord* StringRecordAlloc(int32_t length)
     if (length < 0) length = 0;
     char* text = static_cast<char*>(ValueAlloc(static_cast<size_t>(length) + 1, __LINE__));
     text[0] = '\0';
-    return new StringRecord{text, 1, length};
+    return new StringRecord{text, 1, length, length + 1};
 }
 
-StringRecord* StringRecordTake(char* text) { return new StringRecord{text, 1, TextLength(text)}; }
+StringRecord* StringRecordTake(char* text)
+{
+    const int32_t length = TextLength(text);
+    return new StringRecord{text, 1, length, length + 1};
+}
+
+bool StringRecordAppend(StringRecord* record, const char* text, int32_t length)
+{
+    const int32_t had = record->text != nullptr ? record->length : 0;
+    const int64_t needed = int64_t{had} + length + 1;
+    if (needed > INT32_MAX) return false;
+    if (record->text == nullptr || needed > record->capacity) {
+        const int64_t grown = std::min<int64_t>(INT32_MAX, std::max<int64_t>(needed, int64_t{record->capacity} * 2));
+        record->text = static_cast<char*>(ValueRealloc(record->text, static_cast<size_t>(grown), __LINE__));
+        record->capacity = static_cast<int32_t>(grown);
+    }
+    if (length > 0) std::memcpy(record->text + had, text, static_cast<size_t>(length));
+    record->length = had + length;
+    record->text[record->length] = '\0';
+    return true;
+}
 
 void StringRecordDrop(StringRecord* record)
 {

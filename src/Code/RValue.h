@@ -73,6 +73,7 @@ struct StringRecord {
     char* text;
     int32_t refCount;
     int32_t length;
+    int32_t capacity; // bytes of the text's block (at least length + 1 while there is text)
 };
 
 struct ArrayRow {
@@ -261,6 +262,10 @@ StringRecord* StringRecordAlloc(int32_t length);
 // A new record (count 1) that takes over a memory-manager text (may be null).
 StringRecord* StringRecordTake(char* text);
 void StringRecordDrop(StringRecord* record);
+// Appends `length` bytes to a record that no one else holds, growing its
+// block geometrically; false (the record unchanged) when the result would
+// be too long.
+bool StringRecordAppend(StringRecord* record, const char* text, int32_t length);
 StringRecord* StringRecordRelease(StringRecord* record);
 void StringRecordDelete(StringRecord* record);
 char* StringConcat(const char* a, const char* b);

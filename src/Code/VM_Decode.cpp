@@ -249,6 +249,14 @@ void Fuse(VMInstruction* all, int32_t count)
             in.count = 2;
             continue;
         }
+        const bool stringAdded = VM_HandlerOf(in.word) == VM_OP_ADD && VM_Variant(in.word) == 0 &&
+                                 VM_FirstType(in.word) == VM_STRING && VM_SecondType(in.word) == VM_VARIABLE;
+        if (stringAdded && next(1) != nullptr && next(1)->op == FAST_POP_LOCAL) {
+            in.op = FAST_APPEND_STORE;
+            in.target = next(1)->slot;
+            in.count = 2;
+            continue;
+        }
         if (in.op == FAST_REAL_BINARY && next(1) != nullptr && next(1)->op == FAST_POP_LOCAL) {
             in.op = FAST_REAL_BINARY_STORE;
             in.target = next(1)->slot;

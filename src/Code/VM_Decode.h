@@ -44,6 +44,7 @@ enum VMFastOp : uint8_t {
     FAST_PUSH_TWO,               // two pushes of locals or arguments
     FAST_REAL_BINARY_RETURN,     // two reals op, returned
     FAST_ARGUMENT_RETURN,        // an argument returned
+    FAST_APPEND_STORE,           // a value plus a string, stored into a local (appended in place when it may)
     FAST_OP_COUNT
 };
 

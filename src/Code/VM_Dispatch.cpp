@@ -145,6 +145,39 @@ inline const CCode* ScriptOf(VMInstruction* in)
     return code;
 }
 
+// `local = local + text` where the local's string has no holder but the
+// local and the copy of it on the stack: the text goes onto the end of the
+// local's record (grown geometrically) instead of into a new record. The
+// record on the stack is the left operand of an add whose right one (on top)
+// is a string slot or a value; false, with nothing changed, in any other case.
+inline bool AppendInPlace(VMState* state, const VMInstruction& in, uint8_t*& top)
+{
+    const int rightType = VM_FirstType(in.word);
+    if (rightType != VM_STRING && rightType != VM_VARIABLE) return false;
+    const int rightSize = VM_SlotSize(rightType);
+    const auto left = Get<RValue>(top + rightSize);
+    if (ValueKind(left) != VALUE_STRING || left.pString == nullptr || left.pString->refCount != 2) return false;
+    RValue* stored = LocalCell(state, in.target);
+    if (stored == nullptr || ValueKind(*stored) != VALUE_STRING || stored->pString != left.pString) return false;
+    RValue right;
+    const StringRecord* text = nullptr;
+    if (rightType == VM_STRING) {
+        text = VM_StringPeek(Get<uint32_t>(top));
+    } else {
+        right = Get<RValue>(top);
+        if (ValueKind(right) != VALUE_STRING) return false;
+        text = right.pString;
+    }
+    const int32_t length = text != nullptr && text->text != nullptr ? text->length : 0;
+    if (!StringRecordAppend(left.pString, length > 0 ? text->text : nullptr, length)) return false;
+    if (rightType == VM_STRING) StringRecordRelease(VM_StringTake(Get<uint32_t>(top)));
+    else ValueRelease(right);
+    --left.pString->refCount; // the stack's copy is gone
+    *stored = VM_StringValue(left.pString);
+    top += rightSize + 16;
+    return true;
+}
+
 } // namespace
 
 namespace {
@@ -358,7 +391,7 @@ void ExecFast(VMState* state, RValue* result)
         &&op_branch_true,      &&op_branch_false, &&op_call_script,   &&op_call_builtin,
         &&op_ret_value,        &&op_source_const_binary, &&op_source_const_branch, &&op_local_const_store,
         &&op_real_binary_store, &&op_local_int,   &&op_int_const_binary, &&op_push_two,
-        &&op_real_binary_return, &&op_argument_return,
+        &&op_real_binary_return, &&op_argument_return, &&op_append_store,
     };
 
     uint8_t* top = state->framePointer;
@@ -604,12 +637,18 @@ op_real_binary_store: {
     RValue* stored = LocalCell(state, ip->target);
     double x, y;
     if (stored == nullptr || !Movable(stored->kind) || !VM_ReadRealFast(rightType, top, y) ||
-        !VM_ReadRealFast(leftType, top + rightSize, x))
+        !VM_ReadRealFast(leftType, top + rightSize, x)) {
+        if (ip->kind == FAST_ADD && leftType == VM_VARIABLE && AppendInPlace(state, *ip, top)) NEXT(2);
         PLAIN();
+    }
     top += rightSize + VM_SlotSize(leftType);
     StoreReal(*stored, Apply(ip->kind, x, y));
     NEXT(2);
 }
+
+op_append_store:
+    if (!AppendInPlace(state, *ip, top)) PLAIN();
+    NEXT(2);
 
 op_local_int: {
     const RValue* cell = LocalCell(state, ip->slot);

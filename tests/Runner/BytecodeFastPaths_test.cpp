@@ -36,6 +36,19 @@ const char* const kPrograms[] = {
     "push.b.v self.argument0\n pop.v.v global.h\n push.v global.h\n push.g.v global.h\n add.v.v\n ret.v",
     // a value passed through a script and back
     "push.b.v self.argument1\n push.b.v self.argument0\n call.i scr_pair 2\n ret.v",
+    // a string appended to a local that alone holds it (in place), as a value and as text
+    "push.s \"x\"\n conv.s.v\n pop.v.v local.a\n push.i 0\n conv.i.v\n pop.v.v local.c\nagain:\n"
+    " push.l.v local.a\n push.b.v self.argument0\n add.v.v\n pop.v.v local.a\n"
+    " push.l.v local.a\n push.b.v self.argument1\n conv.v.s\n add.s.v\n pop.v.v local.a\n"
+    " push.l.v local.c\n push.i.e 1\n add.i.v\n pop.v.v local.c\n push.l.v local.c\n push.i 20\n set.i.v lt\n bt again\n"
+    " push.l.v local.a\n ret.v",
+    // ... but not to one whose string has a second holder, nor stored into another local
+    "push.s \"x\"\n conv.s.v\n pop.v.v local.a\n push.l.v local.a\n pop.v.v local.b\n"
+    " push.l.v local.a\n push.b.v self.argument0\n add.v.v\n pop.v.v local.a\n"
+    " push.l.v local.b\n push.l.v local.a\n add.v.v\n ret.v",
+    "push.s \"x\"\n conv.s.v\n pop.v.v local.a\n push.s \"y\"\n conv.s.v\n pop.v.v local.b\n"
+    " push.l.v local.a\n push.b.v self.argument0\n conv.v.s\n add.s.v\n"
+    " pop.v.v local.b\n push.l.v local.a\n push.l.v local.b\n add.v.v\n ret.v",
     // reading what was never set
     "push.l.v local.never\n ret.v",
     "push.v global.never\n ret.v",
