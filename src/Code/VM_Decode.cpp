@@ -7,6 +7,7 @@
 #include "Code/Code_Variable.h"
 #include "Code/VM_Buffer.h"
 #include "Code/VM_Handlers.h"
+#include "Code/VM_Operand.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstdio>
@@ -199,6 +200,19 @@ int BinaryAgainst(const VMInstruction& in, int right)
     return BinaryOperator(VM_HandlerOf(in.word));
 }
 
+// The index of a two-part array access from locals at `i`: push the row,
+// as int32, times an int32 constant, push the column, as int32, added.
+bool IsTwoPartIndex(const VMInstruction* all, int32_t i, int32_t count)
+{
+    if (i + 7 > count) return false;
+    double value = 0;
+    int type = 0;
+    return all[i].op == FAST_PUSH_LOCAL && all[i + 1].op == FAST_CONV_REAL_INT && all[i + 2].op == FAST_PUSH4 &&
+           ConstantOf(all[i + 2], value, type) && type == VM_INT32 && all[i + 3].op == FAST_INT_BINARY &&
+           all[i + 3].kind == FAST_MUL && all[i + 4].op == FAST_PUSH_LOCAL && all[i + 5].op == FAST_CONV_REAL_INT &&
+           all[i + 6].op == FAST_INT_BINARY && all[i + 6].kind == FAST_ADD;
+}
+
 void Fuse(VMInstruction* all, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i) {
@@ -214,7 +228,9 @@ void Fuse(VMInstruction* all, int32_t count)
                 VM_FirstType(third->word) == type && VM_SecondType(third->word) == VM_VARIABLE && fourth != nullptr &&
                 (fourth->op == FAST_BRANCH_TRUE || fourth->op == FAST_BRANCH_FALSE)) {
                 in.op = FAST_SOURCE_CONST_BRANCH;
-                in.kind = static_cast<uint8_t>(third->kind | (fourth->op == FAST_BRANCH_TRUE ? FAST_BRANCH_IF_TRUE : 0));
+                in.kind = 0;
+                for (int sign = -1; sign <= 1; ++sign)
+                    if (VM_ComparesTrue(third->kind, sign) == (fourth->op == FAST_BRANCH_TRUE)) in.kind |= 1 << (sign + 1);
                 in.target = fourth->target;
                 in.constant.real = value;
                 in.count = 4;
@@ -236,6 +252,13 @@ void Fuse(VMInstruction* all, int32_t count)
                 in.count = 3;
                 continue;
             }
+        }
+        if (IsTwoPartIndex(all, i, count)) {
+            in.op = FAST_LOCAL_INDEX2;
+            in.target = all[i + 4].slot;
+            in.constant.bits = all[i + 2].constant.bits;
+            in.count = 7;
+            continue;
         }
         if (local && next(1) != nullptr && next(1)->op == FAST_CONV_REAL_INT) {
             in.op = FAST_LOCAL_INT;
@@ -271,7 +294,8 @@ void Fuse(VMInstruction* all, int32_t count)
             in.op = FAST_ARGUMENT_RETURN;
             in.count = 2;
         } else if ((local || in.op == FAST_PUSH_ARGUMENT) && next(1) != nullptr &&
-                   (next(1)->op == FAST_PUSH_LOCAL || next(1)->op == FAST_PUSH_ARGUMENT)) {
+                   (next(1)->op == FAST_PUSH_LOCAL || next(1)->op == FAST_PUSH_ARGUMENT) &&
+                   !IsTwoPartIndex(all, i + 1, count)) {
             in.op = FAST_PUSH_TWO;
             in.count = 2;
         }

@@ -45,13 +45,15 @@ enum VMFastOp : uint8_t {
     FAST_REAL_BINARY_RETURN,     // two reals op, returned
     FAST_ARGUMENT_RETURN,        // an argument returned
     FAST_APPEND_STORE,           // a value plus a string, stored into a local (appended in place when it may)
+    FAST_LOCAL_INDEX2,           // two locals holding reals as a two-part array index: row * constant + column
     FAST_OP_COUNT
 };
 
 // Operators of the binary operations (`kind`).
 enum : uint8_t { FAST_ADD, FAST_SUB, FAST_MUL, FAST_DIV };
-// Fused comparisons: the comparison kind (1-6) and the branch's sense.
-constexpr uint8_t FAST_BRANCH_IF_TRUE = 0x10;
+// Fused compare-and-branch: bit (sign + 1) is set when the branch is taken
+// for a difference of that sign (-1, 0, 1 within the math epsilon).
+inline bool VM_BranchTaken(uint8_t takenMask, int sign) { return (takenMask >> (sign + 1)) & 1; }
 
 struct VMInstruction {
     uint8_t op;     // VMFastOp

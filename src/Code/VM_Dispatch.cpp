@@ -326,10 +326,10 @@ namespace {
     FRAME_PUT(top, callerLocalsSupplied, state->localsSupplied);
     FRAME_PUT(top, callerLocalsToMake, state->localsToMake);
 
-    VM::EnterCode(state, script);
+    if (script != state->code) VM::EnterCode(state, script); // a recursive call keeps its tables
     state->pc = script->m_startOffset;
     state->framePointer = top;
-    state->cursor = state->offsetMap[state->pc / 4];
+    state->cursor = state->offsetMap[static_cast<uint32_t>(state->pc) / 4];
     g_argumentBase = reinterpret_cast<RValue*>(const_cast<uint8_t*>(argumentsAt));
     g_argumentCount = argumentCount;
     // The frame is complete before the locals may allocate (the allocation
@@ -351,12 +351,12 @@ namespace {
     state->self = FRAME_GET(frame, callerSelf);
     state->other = FRAME_GET(frame, callerOther);
     state->pc = FRAME_GET(frame, returnPc);
-    VM::EnterCode(state, callerCode);
+    if (callerCode != state->code) VM::EnterCode(state, callerCode);
     state->framePointer = state->StackEnd() - FRAME_GET(frame, callerFramePosition);
     state->locals = FRAME_GET(frame, callerLocals);
     state->localsSupplied = FRAME_GET(frame, callerLocalsSupplied);
     state->localsToMake = FRAME_GET(frame, callerLocalsToMake);
-    state->cursor = state->offsetMap[state->pc / 4];
+    state->cursor = state->offsetMap[static_cast<uint32_t>(state->pc) / 4];
     // The arguments' slots are given up with the frame: only what they hold is released.
     for (int32_t i = 0; i < g_argumentCount; ++i) {
         if (ValueNeedsRelease(Get<uint32_t>(past + 16 * i + 12))) VMSlot::FreeValueAt(past + 16 * i);
@@ -391,7 +391,7 @@ void ExecFast(VMState* state, RValue* result)
         &&op_branch_true,      &&op_branch_false, &&op_call_script,   &&op_call_builtin,
         &&op_ret_value,        &&op_source_const_binary, &&op_source_const_branch, &&op_local_const_store,
         &&op_real_binary_store, &&op_local_int,   &&op_int_const_binary, &&op_push_two,
-        &&op_real_binary_return, &&op_argument_return, &&op_append_store,
+        &&op_real_binary_return, &&op_argument_return, &&op_append_store, &&op_local_index2,
     };
 
     uint8_t* top = state->framePointer;
@@ -433,7 +433,7 @@ grow:
 op_handler: {
     const auto index = static_cast<int32_t>(ip - base);
     state->currentInstruction = ip->at;
-    state->pc = ip->at + static_cast<int32_t>(VM_InstructionLength(ip->word));
+    state->pc = ip[1].at; // records run one per instruction
     state->cursor = index + 1;
     top = state->handlers[index](ip->word, top, state->bytes + ip->at + 4, state);
     RESUME();
@@ -585,14 +585,14 @@ op_call_script: {
     const CCode* code = ScriptOf(ip);
     if (code == nullptr || code->m_bytecode == nullptr || g_vm.trace) goto op_handler;
     state->currentInstruction = ip->at;
-    state->pc = ip->at + static_cast<int32_t>(VM_InstructionLength(ip->word));
+    state->pc = ip[1].at;
     top = PushScriptFrame(code, static_cast<int32_t>(ip->word & 0xFFFF), top, state, nullptr);
     RESUME();
 }
 
 op_call_builtin:
     state->currentInstruction = ip->at;
-    state->pc = ip->at + static_cast<int32_t>(VM_InstructionLength(ip->word));
+    state->pc = ip[1].at;
     state->cursor = static_cast<int32_t>(ip - base) + 1;
     top = VM_CallBuiltin(ip->slot, static_cast<int32_t>(ip->word & 0xFFFF), top, state);
     RESUME();
@@ -616,9 +616,9 @@ op_source_const_binary: {
 op_source_const_branch: {
     const RValue* source = Source(state, *ip);
     if (source == nullptr || !IsReal(*source)) PLAIN();
-    const bool holds = VM_ComparesTrue(ip->kind & 0xF, VM_EpsilonSign(source->val - ip->constant.real));
+    const bool taken = VM_BranchTaken(ip->kind, VM_EpsilonSign(source->val - ip->constant.real));
     VM_CountBranch();
-    if (holds == ((ip->kind & FAST_BRANCH_IF_TRUE) != 0)) ip = base + ip->target;
+    if (taken) ip = base + ip->target;
     else ip += 4;
     DISPATCH();
 }
@@ -656,6 +656,16 @@ op_local_int: {
     top -= 4;
     Put(top, RealToInt32(cell->val));
     NEXT(2);
+}
+
+op_local_index2: {
+    const RValue* row = LocalCell(state, ip->slot);
+    const RValue* column = LocalCell(state, ip->target);
+    if (row == nullptr || column == nullptr || !IsReal(*row) || !IsReal(*column)) PLAIN();
+    const int32_t rowStart = ApplyInt(FAST_MUL, RealToInt32(row->val), static_cast<int32_t>(ip->constant.bits));
+    top -= 4;
+    Put(top, ApplyInt(FAST_ADD, rowStart, RealToInt32(column->val)));
+    NEXT(7);
 }
 
 op_int_const_binary:

@@ -28,6 +28,14 @@ const char* const kPrograms[] = {
     "push.b.v self.argument0\n pop.v.v local.a\n push.l.v local.a\n push.i 10\n set.i.v ge\n bt big\n push.i 0\n conv.i.v\n ret.v\nbig:\n push.i 1\n conv.i.v\n ret.v",
     // a local as an index, times a constant
     "push.b.v self.argument0\n pop.v.v local.a\n push.l.v local.a\n conv.v.i\n push.i 7\n mul.i.i\n conv.i.v\n ret.v",
+    // two locals as a two-part array index (row * 32000 + column), after another push
+    "push.b.v self.argument0\n pop.v.v local.a\n push.b.v self.argument1\n pop.v.v local.b\n push.i 1\n conv.i.v\n"
+    " push.l.v local.b\n push.l.v local.a\n conv.v.i\n push.i 32000\n mul.i.i\n push.l.v local.b\n conv.v.i\n add.i.i\n"
+    " conv.i.v\n add.v.v\n add.v.v\n ret.v",
+    // the other comparison kinds, branching on either sense
+    "push.b.v self.argument0\n push.i.e 3\n set.i.v le\n bt yes\n push.i 0\n conv.i.v\n ret.v\nyes:\n push.i 1\n conv.i.v\n ret.v",
+    "push.b.v self.argument0\n push.d 2\n set.d.v ne\n bf same\n push.i 0\n conv.i.v\n ret.v\nsame:\n push.i 1\n conv.i.v\n ret.v",
+    "push.b.v self.argument0\n push.i.e 2\n set.i.v gt\n bt more\n push.i 0\n conv.i.v\n ret.v\nmore:\n push.i 1\n conv.i.v\n ret.v",
     // two values, stored into a local
     "push.b.v self.argument0\n push.b.v self.argument1\n sub.v.v\n pop.v.v local.c\n push.l.v local.c\n ret.v",
     "push.b.v self.argument0\n push.b.v self.argument1\n set.v.v gt\n conv.b.v\n ret.v",
