@@ -33,20 +33,6 @@ int32_t PieceLimit(int32_t kind)
     return kind >= PRIM_POINTLIST && kind <= PRIM_TRIANGLEFAN ? DRAW3D_PIECE_VERTICES : 0;
 }
 
-// Primitives a vertex count makes; 0 for unknown kinds.
-int32_t PrimitiveCount(int32_t kind, int32_t vertices)
-{
-    switch (kind) {
-    case PRIM_POINTLIST: return vertices;
-    case PRIM_LINELIST: return vertices / 2;
-    case PRIM_LINESTRIP: return vertices - 1;
-    case PRIM_TRIANGLELIST: return vertices / 3;
-    case PRIM_TRIANGLESTRIP:
-    case PRIM_TRIANGLEFAN: return vertices - 2;
-    default: return 0;
-    }
-}
-
 uint32_t DrawColour()
 {
     return g_drawState.colour & ~1u;

@@ -12,6 +12,19 @@
 #include <cstring>
 #include <vector>
 
+int32_t PrimitiveCount(int32_t kind, int32_t vertices)
+{
+    switch (kind) {
+    case PRIM_POINTLIST: return vertices;
+    case PRIM_LINELIST: return vertices / 2;
+    case PRIM_LINESTRIP: return vertices - 1;
+    case PRIM_TRIANGLELIST: return vertices / 3;
+    case PRIM_TRIANGLESTRIP:
+    case PRIM_TRIANGLEFAN: return vertices - 2;
+    default: return 0;
+    }
+}
+
 namespace {
 
 constexpr int64_t kInitialCapacity = 294912;
@@ -173,18 +186,6 @@ void* Scratch(int64_t bytes)
     return g_scratch.data();
 }
 
-int32_t PrimitiveCount(int32_t kind, int32_t count)
-{
-    switch (kind) {
-    case PRIM_LINELIST: return count / 2;
-    case PRIM_LINESTRIP: return count - 1;
-    case PRIM_TRIANGLELIST: return count / 3;
-    case PRIM_TRIANGLESTRIP:
-    case PRIM_TRIANGLEFAN: return count - 2;
-    default: return count;
-    }
-}
-
 uint32_t DeviceKind(int32_t kind)
 {
     return kind >= PRIM_POINTLIST && kind <= PRIM_TRIANGLEFAN ? uint32_t(kind) : uint32_t(PRIM_POINTLIST);
@@ -200,7 +201,7 @@ struct BatchSource {
 
 void DrawPlain(const BatchSource& source, int32_t kind, int32_t first, int32_t count)
 {
-    const int32_t primitives = PrimitiveCount(kind, count);
+    const int32_t primitives = PrimitiveCount(DeviceKind(kind), count);
     if (primitives <= 0)
         return;
     if (source.memory)
@@ -236,7 +237,7 @@ void Batch_Draw(int32_t kind, int32_t count, uint32_t format)
 {
     BatchState& b = g_batch;
     HostDevice* device = g_deviceState.device;
-    if (PrimitiveCount(kind, count) <= 0 || !device)
+    if (PrimitiveCount(DeviceKind(kind), count) <= 0 || !device)
         return;
     const uint32_t size = SizeOf(format);
     if (size == 0)
@@ -714,7 +715,7 @@ void VertexBufferNode_Draw(int32_t kind, int32_t count, TextureObject* texture, 
         return;
     GraphicsFlush();
     TextureStage_Bind(TextureStage_BaseStage(), texture);
-    int32_t primitives = PrimitiveCount(kind, count);
+    int32_t primitives = PrimitiveCount(DeviceKind(kind), count);
     if (primitives <= 0)
         return;
     node->Unlock();

@@ -24,6 +24,9 @@ enum : int32_t {
     PRIM_TRIANGLEFAN = 6,
 };
 
+// Primitives a vertex count makes as `kind`; 0 for unknown kinds.
+int32_t PrimitiveCount(int32_t kind, int32_t vertices);
+
 // The three fixed vertex layouts, named by their size. Any other format value
 // is a vertex-format id (bit 24 set).
 enum : uint32_t {

@@ -21,20 +21,6 @@ struct UserPrimitive {
 };
 UserPrimitive g_primitive;
 
-// Primitives a vertex count makes, as the batch draws them; 0 for unknown kinds.
-int32_t PrimitiveCount(int32_t kind, int32_t vertices)
-{
-    switch (kind) {
-    case PRIM_POINTLIST: return vertices;
-    case PRIM_LINELIST: return vertices / 2;
-    case PRIM_LINESTRIP: return vertices - 1;
-    case PRIM_TRIANGLELIST: return vertices / 3;
-    case PRIM_TRIANGLESTRIP:
-    case PRIM_TRIANGLEFAN: return vertices - 2;
-    default: return 0;
-    }
-}
-
 void Append(float x, float y, float u, float v, uint32_t argb)
 {
     UserPrimitive& p = g_primitive;
