@@ -70,9 +70,10 @@ T Buffer_LoadDatum(const uint8_t* bytes)
 
 // Calls `use` with a zero of the C type that stores a number datum of the
 // type (uint8_t for bytes and bools, int64_t for type 12); false, without
-// calling it, for type 7 and the types that are not numbers.
+// calling it, for type 7 and the types that are not numbers. Always inlined,
+// so the inline read path is one switch in its caller.
 template <class Use>
-bool Buffer_WithNumberType(int32_t type, Use&& use)
+[[gnu::always_inline]] inline bool Buffer_WithNumberType(int32_t type, Use&& use)
 {
     switch (type) {
     case BUFFER_U8:
@@ -228,7 +229,7 @@ inline bool IBuffer::PlainDatumAt(int32_t width, int64_t& position) const
 inline bool IBuffer::TryReadNumber(int32_t type, RValue& result)
 {
     bool done = false;
-    Buffer_WithNumberType(type, [&](auto zero) {
+    Buffer_WithNumberType(type, [&](auto zero) [[gnu::always_inline]] {
         using T = decltype(zero);
         int64_t at;
         if (!PlainDatumAt(sizeof(T), at)) return;

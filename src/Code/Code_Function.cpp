@@ -77,7 +77,13 @@ int Builtin_Register(const char* name, TRoutine routine, int argCount, bool flag
     record.argCount = argCount;
     record.flag = flag ? 1 : 0;
     record.reserved = -1;
+    record.direct = nullptr;
     return ++g_builtinTable.count;
+}
+
+void Builtin_SetDirect(int id, TDirectRoutine direct)
+{
+    if (static_cast<unsigned>(id) < static_cast<unsigned>(g_builtinTable.count)) g_builtinTable.entries[id].direct = direct;
 }
 
 void Builtin_Replace(const char* name, TRoutine routine)
@@ -86,6 +92,7 @@ void Builtin_Replace(const char* name, TRoutine routine)
     for (int i = 0; i < g_builtinTable.count; ++i) {
         if (std::strcmp(g_builtinTable.entries[i].name, name) == 0) {
             g_builtinTable.entries[i].routine = routine;
+            g_builtinTable.entries[i].direct = nullptr;
             return;
         }
     }

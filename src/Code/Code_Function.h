@@ -17,6 +17,13 @@ using TRoutine = void (*)(RValue& result, CInstance* self, CInstance* other, int
     void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, \
               [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
 
+// A built-in's direct entry for compiled code: it handles the common case
+// with the arguments read in place through the caller's pointers, reading
+// them all before it writes the result, and reports nothing: it returns
+// false, having changed nothing, to leave every other case (and every error
+// report) to the routine.
+using TDirectRoutine = bool (*)(RValue& result, int argc, RValue** args);
+
 constexpr int BUILTIN_NAME_SIZE = 64; // 63 characters and the terminator
 
 struct BuiltinRoutine {
@@ -25,6 +32,7 @@ struct BuiltinRoutine {
     int32_t argCount; // -1: any count
     uint8_t flag;     // stored for the registering module, not interpreted here
     int32_t reserved; // always -1
+    TDirectRoutine direct; // null for most built-ins
 };
 
 // Routine id ranges.
@@ -41,13 +49,20 @@ struct BuiltinTableEntry {
     TRoutine routine;
     int argCount;
     bool flag;
+    TDirectRoutine direct = nullptr;
 };
+// Gives the record of id a direct entry (ids outside the table are ignored).
+void Builtin_SetDirect(int id, TDirectRoutine direct);
 template <size_t N>
 void Builtin_RegisterTable(const BuiltinTableEntry (&table)[N])
 {
-    for (const BuiltinTableEntry& entry : table) Builtin_Register(entry.name, entry.routine, entry.argCount, entry.flag);
+    for (const BuiltinTableEntry& entry : table) {
+        const int count = Builtin_Register(entry.name, entry.routine, entry.argCount, entry.flag);
+        if (entry.direct != nullptr) Builtin_SetDirect(count - 1, entry.direct);
+    }
 }
-// The first record of exactly that name gets the new routine.
+// The first record of exactly that name gets the new routine (and loses its
+// direct entry, which would pass the new routine by).
 void Builtin_Replace(const char* name, TRoutine routine);
 // Scripts first, then extension functions, "script_execute" when interpreted,
 // then built-ins. id is -1 when not found.

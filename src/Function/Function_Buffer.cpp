@@ -19,13 +19,20 @@ namespace {
 
 constexpr const char* ILLEGAL_INDEX = "Illegal Buffer Index";
 
-// Argument i as a 32-bit integer; a real holding one (an index, a type) is
-// truncated here, the same as the getter does, without calling it.
+// A real that the getter would truncate to a 32-bit integer (an index, a
+// type), truncated here without calling it; false for anything else.
+inline bool TruncatedReal(const RValue& v, int32_t& n)
+{
+    if (ValueKind(v) != VALUE_REAL || !(v.val > -2147483649.0 && v.val < 2147483648.0)) return false;
+    n = static_cast<int32_t>(v.val);
+    return true;
+}
+
+// Argument i as a 32-bit integer.
 inline int32_t IntArg(RValue* args, int i)
 {
-    const RValue& v = args[i];
-    if (ValueKind(v) == VALUE_REAL && v.val > -2147483649.0 && v.val < 2147483648.0) return static_cast<int32_t>(v.val);
-    return GetArgInt32(args, i);
+    int32_t n;
+    return TruncatedReal(args[i], n) ? n : GetArgInt32(args, i);
 }
 
 // The buffer named by argument i; a bad index is reported with the message.
@@ -74,6 +81,35 @@ BUFFER_ROUTINE(buffer_read)
     if (result.kind == VALUE_REAL && result.val == -3.0)
         Error_ReportRuntime("Attempting to read from outside the buffer, returning 0", false);
     ValueSetReal(result, 0.0);
+}
+
+// The direct entries of compiled code's buffer_write and buffer_read: the
+// buffer and the type given as reals, a number written from a real or read
+// by the inline path, into a result that holds nothing to release (so they
+// call nothing); they leave every other case to the routines above.
+IBuffer* DirectBufferAndType(const RValue& result, int argc, RValue** args, int reads, int32_t& type)
+{
+    int32_t index;
+    if (argc < reads || ValueNeedsRelease(result.kind) || !TruncatedReal(*args[0], index) ||
+        !TruncatedReal(*args[1], type))
+        return nullptr;
+    return Buffer_ByIndex(index);
+}
+
+bool buffer_write_direct(RValue& result, int argc, RValue** args)
+{
+    int32_t type;
+    IBuffer* buffer = DirectBufferAndType(result, argc, args, 3, type);
+    if (buffer == nullptr || !buffer->TryWriteNumber(type, *args[2])) return false;
+    ValueMakeReal(result, BUFFER_OK);
+    return true;
+}
+
+bool buffer_read_direct(RValue& result, int argc, RValue** args)
+{
+    int32_t type;
+    IBuffer* buffer = DirectBufferAndType(result, argc, args, 2, type);
+    return buffer != nullptr && buffer->TryReadNumber(type, result);
 }
 
 BUFFER_ROUTINE(buffer_poke)
@@ -340,8 +376,8 @@ constexpr TRoutine Checked = Builtin_ReadsAtLeast<routine, reads>;
 const BuiltinTableEntry kBufferBuiltins[] = {
     {"buffer_create", Checked<buffer_create, 3>, 3, true},
     {"buffer_delete", Checked<buffer_delete, 1>, 1, true},
-    {"buffer_write", Checked<buffer_write, 3>, 3, true},
-    {"buffer_read", Checked<buffer_read, 2>, 2, true},
+    {"buffer_write", Checked<buffer_write, 3>, 3, true, buffer_write_direct},
+    {"buffer_read", Checked<buffer_read, 2>, 2, true, buffer_read_direct},
     {"buffer_poke", Checked<buffer_poke, 4>, 4, true},
     {"buffer_peek", Checked<buffer_peek, 3>, 3, true},
     {"buffer_seek", Checked<buffer_seek, 3>, 3, true},

@@ -1,5 +1,6 @@
 #include "ValueTest.h"
 
+#include "Code/Code_Compiled.h"
 #include "Code/Code_Function.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,57 @@ TEST_F(BuiltinTable, NamesThatDoNotFitTheRecordAreRefused)
     EXPECT_FALSE(Builtin_Find("", &id));
     EXPECT_EQ(id, -1);
     EXPECT_FALSE(Builtin_Find(nullptr, &id));
+}
+
+// A routine and its direct entry that answer apart, so a test sees which one
+// took the call: the direct entry takes one real into a result holding
+// nothing to release, the routine everything.
+void DoubledPlusThousand(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    ValueMakeReal(result, GetArgReal(args, 0) * 2 + 1000);
+}
+bool DoubledDirect(RValue& result, int argc, RValue** args)
+{
+    if (argc != 1 || ValueKind(*args[0]) != VALUE_REAL || ValueNeedsRelease(result.kind)) return false;
+    ValueMakeReal(result, args[0]->val * 2);
+    return true;
+}
+
+TEST_F(BuiltinTable, CompiledCallsTryTheDirectEntryFirst)
+{
+    const BuiltinTableEntry table[] = {{"plain", DoubledPlusThousand, 1, false},
+                                       {"doubled", DoubledPlusThousand, 1, false, DoubledDirect}};
+    Builtin_RegisterTable(table);
+    EXPECT_EQ(g_builtinTable.entries[0].direct, nullptr);
+    EXPECT_EQ(g_builtinTable.entries[1].direct, DoubledDirect);
+
+    struct Case {
+        const char* what;
+        int id;
+        Value argument;
+        Value previous;
+        double expected;
+    };
+    Case cases[] = {
+        {"taken by the direct entry", 1, Real(3), Real(0), 6},
+        {"a string argument declined", 1, Str("3"), Real(0), 1006},
+        {"a result holding a string declined", 1, Real(3), Str("old"), 1006},
+        {"no direct entry", 0, Real(3), Real(0), 1006},
+    };
+    for (Case& c : cases) {
+        RValue* args[] = {&c.argument.v};
+        CallBuiltin(nullptr, nullptr, &c.previous.v, 1, c.id, args);
+        EXPECT_EQ(c.previous->val, c.expected) << c.what;
+    }
+    // The interpreter's bridge calls the routine.
+    Value argument = Real(3), result;
+    Builtin_Call(1, result, nullptr, nullptr, 1, &argument.v);
+    EXPECT_EQ(result->val, 1006);
+    // A replaced routine is not passed by.
+    Builtin_Replace("doubled", ReadInt);
+    RValue* args[] = {&argument.v};
+    CallBuiltin(nullptr, nullptr, &result.v, 1, 1, args);
+    EXPECT_EQ(result->val, 3);
 }
 
 TEST_F(BuiltinTable, ScriptsThenExtensionsShadowBuiltins)

@@ -4,6 +4,7 @@
 #include "Buffer/Buffer_Async.h"
 #include "Buffer/Buffer_Class.h"
 #include "Buffer/Buffer_Manager.h"
+#include "Code/Code_Compiled.h"
 #include "Code/Code_Function.h"
 #include "Function/Function_Buffer.h"
 #include "Function/Function_Data_Structures.h"
@@ -237,6 +238,109 @@ TEST_F(BufferBuiltins, SecureMapsRoundTripThroughFilesAndBuffers)
     Value again = Call("ds_map_find_value", {fromBuffer, "name"});
     EXPECT_EQ(TextOf(again.v), "ann");
     EXPECT_EQ(Number("ds_map_secure_load_buffer", {9}), -1);
+    EXPECT_EQ(output.Take(), "");
+}
+
+
+// What a call of buffer_write or buffer_read leaves, as text: the answer, the
+// buffer's bytes, position and used size, and the reports.
+std::string Outcome(const RValue& answer, CaptureConsole& output)
+{
+    std::string text = "answer kind " + std::to_string(ValueKind(answer)) + " ";
+    if (ValueKind(answer) == VALUE_STRING) text += ValueStringText(answer);
+    else if (ValueKind(answer) == VALUE_INT64) text += std::to_string(answer.v64);
+    else text += std::to_string(answer.val);
+    if (const IBuffer* b = Buffer_ByIndex(0)) {
+        text += " bytes";
+        for (int32_t i = 0; i < b->m_Size; ++i) text += " " + std::to_string(b->m_pData[i]);
+        text += " position " + std::to_string(b->m_Position) + " used " + std::to_string(b->GetUsedSize());
+    }
+    return text + " reported: " + output.Take();
+}
+
+// Compiled code's calls (which the two built-ins' direct entries take where
+// they can) leave what the routines leave when the interpreter calls them.
+TEST_F(BufferBuiltins, CompiledCallsOfWriteAndReadMatchTheRoutines)
+{
+    struct Case {
+        const char* routine;
+        std::vector<Arg> args;
+        int32_t start; // position before the call
+    };
+    Arg asInt32 = 0;
+    ValueMakeInt32(asInt32.v, 0);
+    const Case cases[] = {
+        {"buffer_write", {0, BUFFER_U8, 300.7}, 0},
+        {"buffer_write", {0, BUFFER_S32, -5}, 1},
+        {"buffer_write", {0, BUFFER_F64, 2.5}, 0},
+        {"buffer_write", {0, BUFFER_F64, 2.5}, 4}, // no room
+        {"buffer_write", {0, BUFFER_U16, "12"}, 0},
+        {"buffer_write", {0, BUFFER_STRING, "hi"}, 0},
+        {"buffer_write", {asInt32, BUFFER_U8, 7}, 0},
+        {"buffer_write", {0, 1.9, 7}, 0},
+        {"buffer_write", {9, BUFFER_U8, 7}, 0},
+        {"buffer_write", {0, BUFFER_U8}, 0},
+        {"buffer_read", {0, BUFFER_U8}, 3},
+        {"buffer_read", {0, BUFFER_S16}, 3},
+        {"buffer_read", {0, BUFFER_F32}, 0},
+        {"buffer_read", {0, BUFFER_U64}, 0},
+        {"buffer_read", {0, BUFFER_F16}, 0},
+        {"buffer_read", {0, BUFFER_STRING}, 0},
+        {"buffer_read", {0, BUFFER_F64}, 4}, // past the end
+        {"buffer_read", {asInt32, BUFFER_U8}, 0},
+        {"buffer_read", {-1, BUFFER_U8}, 0},
+        {"buffer_read", {0}, 0},
+    };
+    for (const Case& c : cases) {
+        std::string outcomes[2];
+        for (int compiled = 0; compiled < 2; ++compiled) {
+            ASSERT_EQ(Buffer_Create(8, BUFFER_FIXED, 2), 0);
+            IBuffer* b = Buffer_ByIndex(0);
+            for (int32_t i = 0; i < 8; ++i) b->m_pData[i] = uint8_t(0x41 + i * 37);
+            b->m_pData[5] = 0;
+            b->Seek(0, c.start);
+            int id = -1;
+            ASSERT_TRUE(Builtin_Find(c.routine, &id));
+            std::vector<Arg> args = c.args;
+            Value answer;
+            if (compiled) {
+                std::vector<RValue*> pointers;
+                for (Arg& a : args) pointers.push_back(&a.v);
+                CallBuiltin(nullptr, nullptr, &answer.v, int(args.size()), id, pointers.data());
+            } else {
+                std::vector<RValue> copied;
+                for (Arg& a : args) copied.push_back(a.v);
+                Builtin_Call(id, answer.v, nullptr, nullptr, int(copied.size()), copied.data());
+            }
+            outcomes[compiled] = Outcome(answer.v, output);
+            Buffer_Delete(0);
+        }
+        EXPECT_EQ(outcomes[1], outcomes[0]) << c.routine << " with " << c.args.size() << " arguments from "
+                                            << c.start;
+    }
+}
+
+// Compiled code may pass its result slot as an argument, or a result that
+// still holds a string.
+TEST_F(BufferBuiltins, CompiledCallsReadTheirArgumentsBeforeTheResultIsWritten)
+{
+    ASSERT_EQ(Buffer_Create(8, BUFFER_FIXED, 1), 0);
+    Buffer_ByIndex(0)->m_pData[0] = 42;
+    int read = -1, write = -1;
+    ASSERT_TRUE(Builtin_Find("buffer_read", &read));
+    ASSERT_TRUE(Builtin_Find("buffer_write", &write));
+    Arg slot = 0, type = BUFFER_U8;
+    RValue* args[] = {&slot.v, &type.v};
+    CallBuiltin(nullptr, nullptr, &slot.v, 2, read, args);
+    EXPECT_EQ(slot.v.val, 42);
+
+    Arg index = 0, value = 7;
+    Value held = Str("held");
+    ValueCopy(value.v, held.v);
+    RValue* writeArgs[] = {&index.v, &type.v, &value.v};
+    CallBuiltin(nullptr, nullptr, &value.v, 3, write, writeArgs); // a string written, then released
+    EXPECT_EQ(ValueKind(value.v), VALUE_REAL);
+    EXPECT_EQ(held->pString->refCount, 1);
     EXPECT_EQ(output.Take(), "");
 }
 

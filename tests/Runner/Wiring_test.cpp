@@ -206,6 +206,12 @@ const WiringEntry kWiring[] = {
     {"the 3-D built-ins", [] { int id = -1; return Builtin_Find("d3d_model_floor", &id) && Builtin_Find("frustum_test_sphere", &id); }, nullptr},
     // The buffer group's built-ins, the last of them registered.
     {"the buffer built-ins", [] { int id = -1; return Builtin_Find("buffer_copy_from_vertex_buffer", &id) && id >= 0; }, nullptr},
+    // The direct entries through which compiled code writes and reads numbers.
+    {"the buffer write and read direct entries", [] {
+        int write = -1, read = -1;
+        return Builtin_Find("buffer_write", &write) && Builtin_Find("buffer_read", &read) &&
+               g_builtinTable.entries[write].direct != nullptr && g_builtinTable.entries[read].direct != nullptr;
+    }, nullptr},
     // The file group's built-ins, the last of them registered.
     {"the file built-ins", [] { int id = -1; return Builtin_Find("load_csv", &id) && id >= 0; }, nullptr},
     // The web-request built-ins, registered after the file group's.
