@@ -2,8 +2,10 @@
 // times world, view and projection, per-vertex lighting by up to eight lights,
 // the vertex colour combined with stage 0's texture (modulate or select), flat
 // or smooth shading, the alpha test and fog. Each combination of these is its
-// own small program, compiled the first time it is needed.
+// own small program, made the first time it is needed (loaded from the
+// program cache when an earlier run linked it).
 #include "Host_DeviceInternal.h"
+#include "Host_ProgramCache.h"
 
 #include <cmath>
 #include <cstring>
@@ -139,7 +141,35 @@ void main()
 // texture, alpha-test, fog, lighting and flat-shading bits.
 constexpr uint32_t kKeyTexture = 9, kKeyAlphaTest = 18, kKeyFog = 36, kKeyLighting = 72, kKeyFlat = 144;
 constexpr uint32_t kVariantCount = 288;
+// Textured, stage 0 modulating colour and alpha: what 2-D drawing uses.
+constexpr uint32_t kKeyTexturedModulate = kKeyTexture + 2 + 3 * 2;
 static_assert(kVariantCount <= HOST_PROGRAM_VARIANTS);
+
+// A program linked from two stage sources; 0 when either stage does not
+// compile or they do not link.
+GLuint CompileAndLink(const std::string& vertexSource, const std::string& fragmentSource)
+{
+    GLuint vertex = HostGL_CompileShader(GL_VERTEX_SHADER, vertexSource);
+    GLuint fragment = HostGL_CompileShader(GL_FRAGMENT_SHADER, fragmentSource);
+    if (!vertex || !fragment) {
+        glDeleteShader(vertex);
+        glDeleteShader(fragment);
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
 
 bool BuildProgram(uint32_t key, HostProgram* out)
 {
@@ -156,26 +186,15 @@ bool BuildProgram(uint32_t key, HostProgram* out)
     if (key % kKeyFlat >= kKeyLighting)
         defines += "#define LIGHTING 1\n";
     defines += key >= kKeyFlat ? "#define COLOUR_QUALIFIER flat\n" : "#define COLOUR_QUALIFIER\n";
-    GLuint vertex = HostGL_CompileShader(GL_VERTEX_SHADER, defines + kVertexShader);
     const bool alphaTest = key % kKeyFog >= kKeyAlphaTest;
-    GLuint fragment =
-        HostGL_CompileShader(GL_FRAGMENT_SHADER, defines + (alphaTest ? kHostAlphaTestGlsl : "") + kFragmentShader);
-    if (!vertex || !fragment) {
-        glDeleteShader(vertex);
-        glDeleteShader(fragment);
-        return false;
-    }
-    GLuint program = glCreateProgram();
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    glLinkProgram(program);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        glDeleteProgram(program);
-        return false;
+    const std::string vertexSource = defines + kVertexShader;
+    const std::string fragmentSource = defines + (alphaTest ? kHostAlphaTestGlsl : "") + kFragmentShader;
+    GLuint program = HostProgramCache_Load(vertexSource, fragmentSource);
+    if (!program) {
+        program = CompileAndLink(vertexSource, fragmentSource);
+        if (!program)
+            return false;
+        HostProgramCache_Store(vertexSource, fragmentSource, program);
     }
     out->program = program;
     out->worldViewProjection = glGetUniformLocation(program, "uWorldViewProjection");
@@ -585,8 +604,10 @@ GLuint HostGL_CompileShader(GLenum kind, const std::string& source)
 
 bool HostDraw_Create(HostDrawResources* draw)
 {
-    // The plain program is made now so that a device without working shaders fails at creation.
-    if (!BuildProgram(0, &draw->programs[0]))
+    HostProgramCache_Open();
+    // The 2-D drawing program is made now, so that a device without working
+    // shaders fails at creation and the first frame finds it ready.
+    if (!BuildProgram(kKeyTexturedModulate, &draw->programs[kKeyTexturedModulate]))
         return false;
     glGenVertexArrays(1, &draw->vertexArray);
     glGenBuffers(1, &draw->vertexBuffer);

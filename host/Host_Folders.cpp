@@ -175,6 +175,14 @@ std::string Host_SaveBaseFolder(bool roaming)
     return WithSlash(home) + (roaming ? ".config/" : ".local/share/");
 }
 
+std::string Host_CacheBaseFolder()
+{
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg != nullptr && xdg[0] == '/') return WithSlash(xdg);
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : WithSlash(home) + ".cache/";
+}
+
 std::string Host_SafeComponent(const std::string& name)
 {
     std::string safe;

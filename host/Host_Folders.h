@@ -35,6 +35,9 @@ bool Host_WriteFileAtomic(const std::string& path, const void* data, size_t size
 // ($XDG_DATA_HOME, else ~/.local/share), or with `roaming` the XDG config
 // folder ($XDG_CONFIG_HOME, else ~/.config). "" when neither can be found.
 std::string Host_SaveBaseFolder(bool roaming);
+// The per-user base folder for caches, ending in '/': $XDG_CACHE_HOME, else
+// ~/.cache. "" when neither can be found.
+std::string Host_CacheBaseFolder();
 // Reduces a name to one safe path component: separators, control characters
 // and ':' become '_', "." and ".." become "_", and at most 255 bytes are kept.
 std::string Host_SafeComponent(const std::string& name);
