@@ -81,29 +81,20 @@ inline void CopyArgument(RValue& to, const RValue* from)
     Builtin_Call(index, *result, self, other, argc, copied.data());
 }
 
+} // namespace
+
 // The arguments are copied before the result is released: compiled code may
 // pass its result slot as an argument too.
-[[gnu::noinline]] void CallWithCopiedArguments(CInstance* self, CInstance* other, RValue* result, int argc, int index,
-                                               RValue** args)
+RValue* CallBuiltin_Routine(CInstance* self, CInstance* other, RValue* result, int argc, int index, RValue** args)
 {
-    if (argc > CALL_STACK_ARGS) return CallWithHeapArguments(self, other, result, argc, index, args);
+    if (argc > CALL_STACK_ARGS) {
+        CallWithHeapArguments(self, other, result, argc, index, args);
+        return result;
+    }
     RValue copied[CALL_STACK_ARGS];
     if (argc < 0) argc = 0;
     for (int i = 0; i < argc; ++i) CopyArgument(copied[i], args[i]);
     ValueFree(*result);
     Builtin_Call(index, *result, self, other, argc, copied);
-}
-
-} // namespace
-
-// A built-in's direct entry is tried first; the copying call (with its
-// argument-count check and error texts) takes whatever it leaves.
-RValue* CallBuiltin(CInstance* self, CInstance* other, RValue* result, int argc, int index, RValue** args)
-{
-    if (static_cast<unsigned>(index) < static_cast<unsigned>(g_builtinTable.count)) {
-        const TDirectRoutine direct = g_builtinTable.entries[index].direct;
-        if (direct != nullptr && direct(*result, argc, args)) return result;
-    }
-    CallWithCopiedArguments(self, other, result, argc, index, args);
     return result;
 }

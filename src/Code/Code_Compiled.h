@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Base/Error_Context.h"
+#include "Code/Code_Function.h"
 #include "Code/RValue.h"
 
 #include <cstddef>
@@ -63,10 +64,22 @@ const RoutineEntry* LinkRecord_Routine(int32_t codeIndex);
 // Drops the record (data unload).
 void LinkRecord_Free();
 
-// Calls built-in `index` for compiled code: the arguments are copied, the
-// result released and set undefined before the call. An index outside the
-// table calls nothing (the result stays undefined).
-RValue* CallBuiltin(CInstance* self, CInstance* other, RValue* result, int argc, int index, RValue** args);
+// Calls the routine of built-in `index` for compiled code: the arguments are
+// copied, the result released and set undefined before the call. An index
+// outside the table calls nothing (the result stays undefined).
+RValue* CallBuiltin_Routine(CInstance* self, CInstance* other, RValue* result, int argc, int index, RValue** args);
+
+// Calls built-in `index` for compiled code: its direct entry first, when it
+// has one, and the routine for whatever that leaves. Inline, so a declined
+// direct entry costs the caller no saved registers.
+inline RValue* CallBuiltin(CInstance* self, CInstance* other, RValue* result, int argc, int index, RValue** args)
+{
+    if (static_cast<unsigned>(index) < static_cast<unsigned>(g_builtinTable.count)) {
+        const TDirectRoutine direct = g_builtinTable.entries[index].direct;
+        if (direct != nullptr && direct(*result, argc, args)) return result;
+    }
+    return CallBuiltin_Routine(self, other, result, argc, index, args);
+}
 
 // A routine's stack-trace frame for native code: linked on construction,
 // unlinked on every way out.
