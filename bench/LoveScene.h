@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <time.h>
 #include <vector>
 
 namespace LoveScene {
@@ -74,6 +75,15 @@ inline std::string LoadAverage()
         std::fclose(file);
     }
     return line;
+}
+
+// CPU time the calling thread has used, in seconds: the side-by-side runs
+// print the main thread's share of a frame beside the frame rate.
+inline double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 } // namespace LoveScene

@@ -1,8 +1,10 @@
 // Sprite quads: 10,000 rotated, alpha-blended 32 × 32 sprites a frame at
 // 640 × 480 for 200 frames, drawn through the texture-page entry path that
 // draw_sprite_ext takes, each frame cleared, drawn and presented on the
-// offscreen device. Prints the frame rate; bench/compare_love.sh runs the same
-// scene in LOVE (bench/love/main.lua) and prints both.
+// offscreen device. Prints the frame rate and the main thread's CPU time per
+// frame (the driver's vertex processing and binning run there); the
+// rasterizer's threads use the rest. bench/compare_love.sh runs the same scene
+// in LOVE (bench/love/main.lua) and prints both.
 //
 // Options: --frames N, --sprites N, --method N (the vertex-buffer method plus
 // one: 1 one buffer, 2 a pool, 3 memory); anything else is ignored.
@@ -58,6 +60,7 @@ int main(int argc, char** argv)
     Start_Frame();
     End_Frame(true);
     const int64_t start = Timing_Microseconds();
+    const double mainStart = LoveScene::ThreadCpuSeconds();
     for (int frame = 0; frame < frames; ++frame) {
         Start_Frame();
         Device_Clear(0x302010, 1.0f, 0, 1);
@@ -71,8 +74,9 @@ int main(int argc, char** argv)
     HostDevice* device = g_deviceState.device;
     device->ReadSurfacePixels(device->GetBackBuffer(), 0, 0, 1, 1, &pixel);
     const double seconds = double(Timing_Microseconds() - start) / 1e6;
-    std::printf("loomwright: %d frames of %d sprites in %.3f s, %.1f fps\n", frames, sprites, seconds,
-                double(frames) / seconds);
+    const double mainMs = (LoveScene::ThreadCpuSeconds() - mainStart) * 1e3 / frames;
+    std::printf("loomwright: %d frames of %d sprites in %.3f s, main thread %.2f ms/frame, %.1f fps\n", frames,
+                sprites, seconds, mainMs, double(frames) / seconds);
     Graphics_Shutdown();
     Window_Destroy();
     return 0;

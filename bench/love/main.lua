@@ -3,10 +3,23 @@
 -- (200) frames back to back (no sleep between them), positions and angles
 -- from the same generator. The first frame is drawn outside the timing, as in
 -- the engine's run, and the clock stops once the last frame has been read
--- back from the GPU. Prints the frame rate and quits.
+-- back from the GPU. Prints the frame rate with the main thread's CPU time per
+-- frame and quits.
 local FRAMES = tonumber(os.getenv("SPRITE_FRAMES") or "200")
 local SPRITES = tonumber(os.getenv("SPRITE_COUNT") or "10000")
 local SIDE = 32
+
+-- The main thread's CPU time in seconds (printed per frame beside the frame rate).
+local ffi = require("ffi")
+ffi.cdef[[
+typedef struct { long tv_sec; long tv_nsec; } lw_timespec;
+int clock_gettime(int clock, lw_timespec* now);
+]]
+local function threadCpuSeconds()
+    local now = ffi.new("lw_timespec")
+    ffi.C.clock_gettime(3, now) -- CLOCK_THREAD_CPUTIME_ID
+    return tonumber(now.tv_sec) + tonumber(now.tv_nsec) / 1e9
+end
 
 -- The same 32-bit linear congruential generator.
 local state = 12345
@@ -54,6 +67,7 @@ function love.run()
     -- One frame outside the timing: the window's first showing and the program's first use.
     drawFrame(image, sprites, 0)
     local start = love.timer.getTime()
+    local mainStart = threadCpuSeconds()
     for frame = 0, FRAMES - 1 do
         love.event.pump()
         drawFrame(image, sprites, frame)
@@ -65,8 +79,9 @@ function love.run()
     love.graphics.setCanvas()
     canvas:newImageData()
     local seconds = love.timer.getTime() - start
-    io.write(string.format("love: %d frames of %d sprites in %.3f s, %.1f fps\n", FRAMES, SPRITES, seconds,
-        FRAMES / seconds))
+    local mainMs = (threadCpuSeconds() - mainStart) * 1000 / FRAMES
+    io.write(string.format("love: %d frames of %d sprites in %.3f s, main thread %.2f ms/frame, %.1f fps\n", FRAMES,
+        SPRITES, seconds, mainMs, FRAMES / seconds))
     io.flush()
     return function() return 0 end
 end
