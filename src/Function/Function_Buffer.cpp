@@ -9,6 +9,7 @@
 #include "Graphics_API/Graphics_VertexBuffer_Entry.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -19,11 +20,11 @@ namespace {
 
 constexpr const char* ILLEGAL_INDEX = "Illegal Buffer Index";
 
-// A real that the getter would truncate to a 32-bit integer (an index, a
-// type), truncated here without calling it; false for anything else.
+// A real of magnitude below 2^31 (an index, a type), truncated here as the
+// getter truncates it; false for anything else, which the getter takes.
 inline bool TruncatedReal(const RValue& v, int32_t& n)
 {
-    if (ValueKind(v) != VALUE_REAL || !(v.val > -2147483649.0 && v.val < 2147483648.0)) return false;
+    if (ValueKind(v) != VALUE_REAL || !(std::fabs(v.val) < 2147483648.0)) return false;
     n = static_cast<int32_t>(v.val);
     return true;
 }

@@ -289,6 +289,8 @@ TEST_F(BufferBuiltins, CompiledCallsOfWriteAndReadMatchTheRoutines)
         {"buffer_read", {0, BUFFER_F64}, 4}, // past the end
         {"buffer_read", {asInt32, BUFFER_U8}, 0},
         {"buffer_read", {-1, BUFFER_U8}, 0},
+        {"buffer_read", {-0.5, BUFFER_U8}, 0},
+        {"buffer_read", {-2147483648.5, BUFFER_U8}, 0},
         {"buffer_read", {0}, 0},
     };
     for (const Case& c : cases) {
