@@ -4,6 +4,8 @@
 // resident memory.
 #pragma once
 
+#include "Base/Random.h"
+#include "Code/Code_Function.h"
 #include "DataFile/DataFileWriter.h"
 #include "DataFile/DataFileWriter_Textures.h"
 #include "Game_Code.h"
@@ -60,6 +62,15 @@ inline void Timed(EventRoutine routine, CInstance* self, CInstance* other, bool 
 
 inline double SlotOf(CInstance* self, int32_t s) { return ValueToReal(*self->SlotAt(s)); }
 
+// The same world on every run: randomize seeds the generator with a fixed
+// number, so that runs and their pictures can be compared.
+constexpr int32_t WORLD_SEED = 7;
+inline BUILTIN_ROUTINE(PinnedRandomize)
+{
+    Random_Seed(WORLD_SEED);
+    ValueMakeReal(result, WORLD_SEED);
+}
+
 // obj_main's create, with the helicopter of a play field starting over the
 // middle: the ship is let go at once.
 inline EventRoutine g_gameCreate;
@@ -68,6 +79,13 @@ inline void CreateOverTheMiddle(CInstance* self, CInstance* other)
     g_gameCreate(self, other);
     if (SlotOf(self, Game::slot::intro) == 0)
         Game::SetSelf(self, Game::slot::intro_x, Game::BuiltinReal(self, Game::var::room_width) / 2);
+}
+
+// The same, in a world pinned by PinnedRandomize.
+inline void CreateInAPinnedWorld(CInstance* self, CInstance* other)
+{
+    Builtin_Replace("randomize", PinnedRandomize);
+    CreateOverTheMiddle(self, other);
 }
 
 // One step of a field on its way into play: a title field restarts the room

@@ -5,14 +5,21 @@
 // particles (debris, smoke, grains) stay in the thousands. The clock moves
 // only when a frame waits, so no frame sleeps.
 //
+// The world is pinned, so every run plays the same blasts; the pictures of
+// two steps before the measured ones are saved beside the program as
+// "blast_chain_250.png" and "blast_chain_399.png", to compare runs.
+//
 // BM_BlastChain reports steps per second (step plus draw plus present; real
 // time is 60), the time of obj_main's step event and of its draw event per
-// step, and the live particles at the end. BM_BlastChainResidentMemory plays
-// 100,000 steps with drawing off and reports the resident memory after the
-// first 10,000 steps and at the end, and the most in between.
+// step, the device's draw calls and texture changes per step, and the live
+// particles at the end. BM_BlastChainResidentMemory plays 100,000 steps with
+// drawing off and reports the resident memory after the first 10,000 steps
+// and at the end, and the most in between.
 //
 // Run with SDL_VIDEODRIVER=offscreen and ALSOFT_DRIVERS=null.
 #include "Function/Function_Data_Structures.h"
+#include "Graphics_API/Graphics_Batch.h"
+#include "Graphics_API/Graphics_RenderTarget.h"
 #include "GameBench.h"
 #include "Game_Code.h"
 #include "Option/Option_RunnerState.h"
@@ -27,6 +34,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 
 namespace {
 
@@ -36,6 +44,8 @@ using namespace GameBench;
 constexpr int32_t OBJ_CONSTANT_CREATE = 4, OBJ_MAIN_CREATE = 13, OBJ_MAIN_STEP = 26, OBJ_MAIN_DRAW = 29;
 constexpr int SETTLE_STEPS = 400; // the chain is under way and the particles are many
 constexpr int BLAST_EVERY = 10, REFILL_EVERY = 400;
+// Steps whose pictures are saved, before the measured ones.
+constexpr int PICTURE_STEPS[] = {250, 399};
 // The ship rests in a pocket at (120, 3000); the dirt block lies to its right.
 constexpr double SHIP_X = 120, SHIP_Y = 3000;
 constexpr int BLOCK_LEFT = 16, BLOCK_RIGHT = 40, BLOCK_TOP = 176, BLOCK_BOTTOM = 200;
@@ -47,6 +57,11 @@ struct Run {
     Clock::time_point start, end;
     Clock::duration inStep{}, inDraw{};
     int particles = 0;
+    // Over the measured steps: the device's draw calls from the start of each
+    // frame to the end of obj_main's draw event (the room's backgrounds and
+    // the batches the event closed), and the texture changes, which break
+    // batches.
+    int64_t drawCalls = 0, textureChanges = 0, textureChangesAtStart = 0;
     long residentAfterWarmUp = 0, residentAtEnd = 0, residentMost = 0;
 } g_run;
 
@@ -106,6 +121,7 @@ void Step(CInstance* self, CInstance* other)
     }
     if (g_run.step == SETTLE_STEPS) {
         g_run.start = Clock::now();
+        g_run.textureChangesAtStart = TextureStage_ChangeCount();
         g_run.residentAfterWarmUp = ResidentBytes();
     }
     if (!g_run.draw && g_run.step % 10000 == 0) {
@@ -115,13 +131,21 @@ void Step(CInstance* self, CInstance* other)
     }
     if (g_run.step == SETTLE_STEPS + g_run.measured) {
         g_run.end = Clock::now();
+        g_run.textureChanges = TextureStage_ChangeCount() - g_run.textureChangesAtStart;
         g_run.particles = g_DsListPool.Get(int32_t(SlotOf(self, slot::part_x)))->Size();
         g_run.residentAtEnd = ResidentBytes();
         RoomRequestCode = ROOM_REQUEST_END_GAME;
     }
 }
 
-void Draw(CInstance* self, CInstance* other) { Timed(g_draw, self, other, Measuring(), g_run.inDraw); }
+void Draw(CInstance* self, CInstance* other)
+{
+    Timed(g_draw, self, other, Measuring(), g_run.inDraw);
+    const int32_t frameDraws = Batch_TakeDrawCallCount();
+    if (Measuring()) g_run.drawCalls += frameDraws;
+    for (int at : PICTURE_STEPS)
+        if (g_run.step == at) SavePicture("blast_chain_" + std::to_string(at) + ".png");
+}
 
 // Plays the scene; false when the game ended before the measured steps.
 bool Play(int measured, bool draw)
@@ -131,7 +155,7 @@ bool Play(int measured, bool draw)
     g_run.draw = draw;
     Timing_SetClockSource(GameBench::Now, GameBench::Sleep);
     GameBench::g_standIns = {{OBJ_CONSTANT_CREATE, ConstantCreate, &g_constantCreate},
-                             {OBJ_MAIN_CREATE, CreateOverTheMiddle, &GameBench::g_gameCreate},
+                             {OBJ_MAIN_CREATE, CreateInAPinnedWorld, &GameBench::g_gameCreate},
                              {OBJ_MAIN_STEP, Step, &g_step},
                              {OBJ_MAIN_DRAW, Draw, &g_draw}};
     {
@@ -161,6 +185,8 @@ void BM_BlastChain(benchmark::State& state)
         state.counters["x_real_time"] = g_run.measured / seconds / 60;
         state.counters["step_event_us"] = PerStepMicroseconds(g_run.inStep);
         state.counters["draw_event_us"] = PerStepMicroseconds(g_run.inDraw);
+        state.counters["draw_calls"] = double(g_run.drawCalls) / g_run.measured;
+        state.counters["texture_changes"] = double(g_run.textureChanges) / g_run.measured;
         state.counters["particles"] = g_run.particles;
     }
 }

@@ -14,8 +14,6 @@
 // is the runner's phases, the rest of the rendering and the present).
 //
 // Run with SDL_VIDEODRIVER=offscreen and ALSOFT_DRIVERS=null.
-#include "Base/Random.h"
-#include "Code/Code_Function.h"
 #include "Function/Function_Data_Structures.h"
 #include "GameBench.h"
 #include "Game_Code.h"
@@ -46,21 +44,6 @@ struct Run {
 } g_run;
 
 EventRoutine g_step, g_draw;
-
-// The same shaft on every run: randomize seeds the generator with a fixed
-// number, so that runs and their pictures can be compared.
-constexpr int32_t WORLD_SEED = 7;
-BUILTIN_ROUTINE(PinnedRandomize)
-{
-    Random_Seed(WORLD_SEED);
-    ValueMakeReal(result, WORLD_SEED);
-}
-
-void CreateInAPinnedWorld(CInstance* self, CInstance* other)
-{
-    Builtin_Replace("randomize", PinnedRandomize);
-    CreateOverTheMiddle(self, other);
-}
 
 bool Measuring() { return g_run.step > SETTLE_STEPS && g_run.step <= SETTLE_STEPS + g_measuredSteps; }
 
