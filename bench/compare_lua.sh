@@ -5,7 +5,9 @@
 # recursive fib(30), a nested loop summing a 1000 x 1000 array of reals, a text
 # built from 100,000 pieces, 1,000,000 calls of a two-argument script. Both
 # sides run each program once untimed, then time it for at least half a second
-# (mean per run). The sides alternate for PAIRS pairs; each pair gives the
+# (mean per run). Both sides count processor time (Lua's os.clock, the
+# benchmark's cpu_time), so time lost to other programs on a busy machine
+# counts on neither side. The sides alternate for PAIRS pairs; each pair gives the
 # ratio of times (engine / Lua, below 1 is faster than Lua), reported as
 # min / median / max per program.
 set -euo pipefail
@@ -19,13 +21,13 @@ if [ ! -x "$BUILD_DIR/bench/Interpreter_bench" ]; then
   BUILD_DIR="$BUILD_DIR" BUILD_TYPE=Release BUILD_TARGET=Interpreter_bench scripts/build >/dev/null
 fi
 
-# "<program> <mean ns per run>" from the benchmark's JSON (times in ms).
+# "<program> <mean processor ns per run>" from the benchmark's JSON (times in ms).
 engine_run() {
   "$BUILD_DIR/bench/Interpreter_bench" --benchmark_filter='BM_(Fib30|ArraySum|StringBuild|ScriptCalls)$' \
       --benchmark_format=json 2>/dev/null |
     awk -F'[":, ]+' '
       /"name": "BM_/ { name = $3 }
-      /"real_time"/ { printf "%s %.0f\n", name, $3 * 1e6 }' |
+      /"cpu_time"/ { printf "%s %.0f\n", name, $3 * 1e6 }' |
     sed -e 's/^BM_Fib30 /fib30 /' -e 's/^BM_ArraySum /array_sum /' \
         -e 's/^BM_StringBuild /string_build /' -e 's/^BM_ScriptCalls /script_calls /'
 }

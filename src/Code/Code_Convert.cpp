@@ -90,18 +90,6 @@ void AppendArray(ValueTextBuffer& text, ArrayRecord* record)
 
 } // namespace
 
-int32_t RealToInt32(double d)
-{
-    if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
-    return static_cast<int32_t>(d);
-}
-
-int64_t RealToInt64(double d)
-{
-    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return INT64_MIN;
-    return static_cast<int64_t>(d);
-}
-
 double ValueToReal(RValue& v)
 {
     switch (ValueKind(v)) {

@@ -228,8 +228,16 @@ int32_t FilePosToInt(int64_t pos);
 
 // Real-to-integer rules shared with the getters: truncation toward zero, NaN
 // and out-of-range values give the smallest integer.
-int32_t RealToInt32(double d);
-int64_t RealToInt64(double d);
+inline int32_t RealToInt32(double d)
+{
+    if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
+    return static_cast<int32_t>(d);
+}
+inline int64_t RealToInt64(double d)
+{
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return INT64_MIN;
+    return static_cast<int64_t>(d);
+}
 
 // Growing text for value-to-text: memory-manager block, always terminated.
 struct ValueTextBuffer {

@@ -302,6 +302,38 @@ void Fuse(VMInstruction* all, int32_t count)
     }
 }
 
+// A second pass over the fused records: a push or an operation that feeds a
+// script call, the read-operate-store of an array element summed into a local,
+// a loop's step and test. The new operation keeps its first record's fields
+// and reads the rest from the records it covers.
+void FuseAgain(VMInstruction* all, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        VMInstruction& in = all[i];
+        auto opAt = [&](int32_t k) { return i + k < count ? all[i + k].op : static_cast<uint8_t>(FAST_END); };
+        const bool pushesOne = in.op == FAST_PUSH_LOCAL || in.op == FAST_PUSH_ARGUMENT;
+        if (in.op == FAST_PUSH_TWO && opAt(2) == FAST_CALL_SCRIPT) {
+            in.op = FAST_PUSH_TWO_CALL;
+            in.count = 3;
+        } else if (pushesOne && opAt(1) == FAST_CALL_SCRIPT) {
+            in.op = FAST_PUSH_CALL;
+            in.count = 2;
+        } else if (in.op == FAST_SOURCE_CONST_BINARY && opAt(3) == FAST_CALL_SCRIPT) {
+            in.op = FAST_SOURCE_CONST_BINARY_CALL;
+            in.count = 4;
+        } else if (in.op == FAST_PUSH_LOCAL && opAt(1) == FAST_LOCAL_INDEX2 && opAt(8) == FAST_PUSH_GLOBAL_AT &&
+                   opAt(9) == FAST_REAL_BINARY_STORE && VM_FirstType(all[i + 9].word) == VM_VARIABLE &&
+                   VM_SecondType(all[i + 9].word) == VM_VARIABLE) {
+            in.op = FAST_LOCAL_ELEMENT_STORE;
+            in.count = 11;
+        } else if (in.op == FAST_LOCAL_CONST_STORE && opAt(4) == FAST_SOURCE_CONST_BRANCH &&
+                   all[i + 4].plain == FAST_PUSH_LOCAL) {
+            in.op = FAST_LOCAL_STEP_BRANCH;
+            in.count = 8;
+        }
+    }
+}
+
 } // namespace
 
 VMInstruction* VM_Decode(const VMBuffer& buffer, int32_t count)
@@ -318,5 +350,6 @@ VMInstruction* VM_Decode(const VMBuffer& buffer, int32_t count)
     all[count].count = 1;
     all[count].at = buffer.size;
     Fuse(all, count);
+    FuseAgain(all, count);
     return all;
 }

@@ -46,6 +46,13 @@ enum VMFastOp : uint8_t {
     FAST_ARGUMENT_RETURN,        // an argument returned
     FAST_APPEND_STORE,           // a value plus a string, stored into a local (appended in place when it may)
     FAST_LOCAL_INDEX2,           // two locals holding reals as a two-part array index: row * constant + column
+    // Fused runs of fused records; they read what follows their first
+    // operation from the records they cover.
+    FAST_PUSH_CALL,                // a push of a local or an argument, then a script call
+    FAST_PUSH_TWO_CALL,            // two pushes of locals or arguments, then a script call
+    FAST_SOURCE_CONST_BINARY_CALL, // a local or an argument op constant, then a script call
+    FAST_LOCAL_ELEMENT_STORE,      // local op global[two-part index from locals], stored into a local
+    FAST_LOCAL_STEP_BRANCH,        // local op constant stored, then a local compared with a constant and a branch
     FAST_OP_COUNT
 };
 

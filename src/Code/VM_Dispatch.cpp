@@ -26,13 +26,39 @@ namespace {
 #define VM_LIKELY(x) __builtin_expect(!!(x), 1)
 #define VM_UNLIKELY(x) __builtin_expect(!!(x), 0)
 
+// The running routine's dense local slots as the loop keeps them in
+// registers: read again whenever the routine or its locals object may have
+// changed (a call, a return, a handler). No slots until the object is made.
+struct LocalSlots {
+    RValue* slots = nullptr;
+    uint32_t count = 0;
+};
+
+inline LocalSlots ReadLocals(const VMState* state)
+{
+    const KWObjectBase* locals = state->locals;
+    if (locals == nullptr || locals->m_slots == nullptr) return {};
+    return {locals->m_slots, static_cast<uint32_t>(locals->m_slotCount)};
+}
+
+// Makes the locals object on first use; its slots.
+[[gnu::noinline]] LocalSlots MakeLocals(VMState* state)
+{
+    VM_Locals(state);
+    return ReadLocals(state);
+}
+
 // Local slot `slot` of the running routine (made on first use); null when
 // the locals object lacks it or keeps no dense slots.
-inline RValue* LocalCell(VMState* state, int32_t slot)
+inline RValue* LocalCell(VMState* state, LocalSlots& locals, int32_t slot)
 {
-    KWObjectBase* locals = state->locals != nullptr ? state->locals : VM_Locals(state);
-    if (locals == nullptr || locals->m_slots == nullptr || slot >= locals->m_slotCount) return nullptr;
-    return locals->m_slots + slot;
+    if (VM_LIKELY(static_cast<uint32_t>(slot) < locals.count)) {
+        RValue* cell = locals.slots + slot;
+        if (cell == nullptr) __builtin_unreachable(); // a counted slot exists
+        return cell;
+    }
+    locals = MakeLocals(state);
+    return static_cast<uint32_t>(slot) < locals.count ? locals.slots + slot : nullptr;
 }
 
 // The global slot a record names (a sparse slot is made when missing, as
@@ -59,10 +85,12 @@ inline bool Movable(uint32_t kindWord)
     return !ValueNeedsRelease(kindWord) || (kindWord & VALUE_KIND_MASK) == VALUE_STRING;
 }
 
-// A variable the fast paths may copy: set and movable.
+// A variable the fast paths may copy: set and movable (a real, mostly).
 inline bool Copyable(const RValue& v)
 {
-    return ValueKind(v) != VALUE_UNSET && Movable(v.kind);
+    const uint32_t kind = ValueKind(v);
+    if (VM_LIKELY(kind == VALUE_REAL)) return true;
+    return kind != VALUE_UNSET && Movable(v.kind);
 }
 
 inline uint8_t* PushCopy(uint8_t* top, const RValue& v)
@@ -86,8 +114,8 @@ inline bool IsReal(const RValue& v) { return (v.kind & VALUE_KIND_MASK) == VALUE
 
 inline double Apply(uint8_t op, double x, double y)
 {
+    if (VM_LIKELY(op == FAST_ADD)) return x + y;
     switch (op) {
-    case FAST_ADD: return x + y;
     case FAST_SUB: return x - y;
     case FAST_MUL: return x * y;
     default: return x / y;
@@ -111,26 +139,88 @@ inline void StoreReal(RValue& cell, double d)
     ValueMakeReal(cell, d);
 }
 
+// The element of the global array a record names at `index`, when the fast
+// paths may copy it (the array then has the global as its owner, as every
+// read of it gives it); null otherwise.
+inline const RValue* GlobalElement(VMInstruction* in, int32_t index)
+{
+    RValue* cell = GlobalCell(in);
+    if (cell == nullptr || ValueKind(*cell) != VALUE_ARRAY || cell->pArray == nullptr) return nullptr;
+    ArrayRecord* array = cell->pArray;
+    const int32_t row = ArrayIndexRow(index), column = ArrayIndexColumn(index);
+    if (row < 0 || row >= array->rowCount || column < 0 || column >= array->rows[row].length) return nullptr;
+    const RValue& element = array->rows[row].elements[column];
+    if (!Copyable(element)) return nullptr;
+    if (array->owner == nullptr) array->owner = cell;
+    return &element;
+}
+
+// The operands of a binary instruction as reals: `y` from the slot on top,
+// `x` from the one beneath; `bytes` is what both take. Two values (the common
+// case) are read without looking up their slot types. False when either is
+// not a real.
+inline bool ReadRealPair(uint32_t word, const uint8_t* top, double& x, double& y, int& bytes)
+{
+    constexpr uint32_t kTwoValues = (uint32_t{VM_VARIABLE} << 16) | (uint32_t{VM_VARIABLE} << 20);
+    if (VM_LIKELY((word & 0x00FF0000u) == kTwoValues)) {
+        if (((Get<uint32_t>(top + 12) | Get<uint32_t>(top + 28)) & VALUE_KIND_MASK) != VALUE_REAL) return false;
+        y = Get<double>(top);
+        x = Get<double>(top + 16);
+        bytes = 32;
+        return true;
+    }
+    const int rightType = VM_FirstType(word), leftType = VM_SecondType(word);
+    const int rightSize = VM_SlotSize(rightType);
+    if (!VM_ReadRealFast(rightType, top, y) || !VM_ReadRealFast(leftType, top + rightSize, x)) return false;
+    bytes = rightSize + VM_SlotSize(leftType);
+    return true;
+}
+
 // The argument's value when the running call has it, else undefined.
 inline const RValue* Argument(int32_t n)
 {
     return n < g_argumentCount ? g_argumentBase + n : nullptr;
 }
 
+// What an argument the running call lacks reads as.
+const RValue kUndefined = [] {
+    RValue v;
+    ValueMakeUndefined(v);
+    return v;
+}();
+
 // What a record whose first instruction pushes a local or an argument reads:
 // the cell, or null when the local lacks one or the call the argument.
-inline const RValue* Source(VMState* state, const VMInstruction& in)
+inline const RValue* Source(VMState* state, LocalSlots& locals, const VMInstruction& in)
 {
-    return in.plain == FAST_PUSH_LOCAL ? LocalCell(state, in.slot) : Argument(in.slot);
+    return in.plain == FAST_PUSH_LOCAL ? LocalCell(state, locals, in.slot) : Argument(in.slot);
 }
 
-// The value such a push copies when the fast path may copy it (`undefined`
-// stands for an argument the call lacks).
-inline const RValue* PushedValue(VMState* state, const VMInstruction& in, const RValue& undefined)
+// The value such a push copies when the fast path may copy it.
+inline const RValue* PushedValue(VMState* state, LocalSlots& locals, const VMInstruction& in)
 {
-    const RValue* value = Source(state, in);
-    if (value == nullptr && in.plain == FAST_PUSH_ARGUMENT) return &undefined;
-    return value != nullptr && Copyable(*value) ? value : nullptr;
+    const RValue* value;
+    if (in.plain == FAST_PUSH_LOCAL) {
+        value = LocalCell(state, locals, in.slot);
+        if (value == nullptr) return nullptr;
+    } else {
+        if (in.slot >= g_argumentCount) return &kUndefined;
+        value = g_argumentBase + in.slot;
+    }
+    return Copyable(*value) ? value : nullptr;
+}
+
+// The index a two-part index record computes from its two locals holding
+// reals (row * constant + column, as int32 arithmetic); false when either
+// local lacks a real.
+inline bool TwoPartIndex(VMState* state, LocalSlots& locals, const VMInstruction& in, int32_t& index)
+{
+    const RValue* row = LocalCell(state, locals, in.slot);
+    const RValue* column = LocalCell(state, locals, in.target);
+    if (row == nullptr || column == nullptr || !IsReal(*row) || !IsReal(*column)) return false;
+    const int32_t rowStart = ApplyInt(FAST_MUL, RealToInt32(row->val), static_cast<int32_t>(in.constant.bits));
+    index = ApplyInt(FAST_ADD, rowStart, RealToInt32(column->val));
+    return true;
 }
 
 // The code unit of a script call, cached in the record for the script
@@ -150,14 +240,14 @@ inline const CCode* ScriptOf(VMInstruction* in)
 // local's record (grown geometrically) instead of into a new record. The
 // record on the stack is the left operand of an add whose right one (on top)
 // is a string slot or a value; false, with nothing changed, in any other case.
-inline bool AppendInPlace(VMState* state, const VMInstruction& in, uint8_t*& top)
+inline bool AppendInPlace(VMState* state, LocalSlots& locals, const VMInstruction& in, uint8_t*& top)
 {
     const int rightType = VM_FirstType(in.word);
     if (rightType != VM_STRING && rightType != VM_VARIABLE) return false;
     const int rightSize = VM_SlotSize(rightType);
     const auto left = Get<RValue>(top + rightSize);
     if (ValueKind(left) != VALUE_STRING || left.pString == nullptr || left.pString->refCount != 2) return false;
-    RValue* stored = LocalCell(state, in.target);
+    RValue* stored = LocalCell(state, locals, in.target);
     if (stored == nullptr || ValueKind(*stored) != VALUE_STRING || stored->pString != left.pString) return false;
     RValue right;
     const StringRecord* text = nullptr;
@@ -237,8 +327,7 @@ void VM::WriteTraceEntries(VMState* state)
         entry.code = code;
         entry.name = code->m_name != nullptr ? code->m_name : "";
         code = FRAME_GET(frame, callerCode);
-        const VMBuffer* buffer = code->m_bytecode;
-        position = buffer->decoded[buffer->offsetMap[FRAME_GET(frame, returnPc) / 4] - 1].at;
+        position = code->m_bytecode->decoded[FRAME_GET(frame, returnCursor) - 1].at;
         frame = state->StackEnd() - FRAME_GET(frame, callerFramePosition);
     }
     // The new entries lie directly above the run's older ones, beneath
@@ -265,11 +354,6 @@ void VM::EnterCode(VMState* state, const CCode* code)
     VMBuffer* buffer = const_cast<VMBuffer*>(code->m_bytecode);
     if (buffer->decoded == nullptr) buffer->Prepare();
     state->buffer = buffer;
-    state->bytes = buffer->code;
-    state->size = buffer->size;
-    state->handlers = buffer->handlers;
-    state->offsetMap = buffer->offsetMap;
-    state->decoded = buffer->decoded;
 }
 
 void VM::ReleaseLocals(VMState* state)
@@ -292,30 +376,23 @@ void VM::EnterLocals(VMState* state, KWObjectBase* supplied, int32_t count)
 
 namespace {
 
-[[gnu::always_inline]] inline uint8_t* PushScriptFrame(const CCode* script, int32_t argumentCount, uint8_t* top, VMState* state,
-                                                   KWObjectBase* locals)
+[[gnu::noinline]] void ReleaseArguments(uint8_t* first, int32_t count)
 {
-    if (script == nullptr) {
-        VMError(state, "call to non-existent script\n");
-        return top;
-    }
-    if (script->m_bytecode == nullptr) {
-        RValue zero;
-        ValueMakeReal(zero, 0.0);
-        return VMSlot::Push(top, zero);
-    }
-    if (g_vm.trace) g_runnerConsole->Output("script call = %s\n", script->m_name ? script->m_name : "");
-    // The arguments lie on top, the first one at the top itself.
-    if (top - state->stack < VM_STACK_LOW_WATER) {
-        top = VM::Enlarge(top, state);
-        if (state->stopped) return top;
-    }
-    const uint8_t* argumentsAt = top;
+    for (int32_t i = 0; i < count; ++i) VMSlot::FreeValueAt(first + 16 * i);
+}
 
+// Pushes the frame of a call to a script with bytecode whose `argumentCount`
+// arguments lie on top (the first at the top itself) and enters the script;
+// the caller resumes at record `returnCursor`. The new top; the script's
+// first record is for the caller to find.
+[[gnu::always_inline]] inline uint8_t* EnterFrame(const CCode* script, int32_t argumentCount, uint8_t* top,
+                                              VMState* state, KWObjectBase* locals, int32_t returnCursor)
+{
+    const uint8_t* argumentsAt = top;
     // The frame is written field by field where it lies: building it aside
     // and copying it whole stalls on the partly written copy.
     top -= sizeof(CallFrame);
-    FRAME_PUT(top, returnPc, state->pc);
+    FRAME_PUT(top, returnCursor, returnCursor);
     FRAME_PUT(top, callerArgumentCount, g_argumentCount);
     FRAME_PUT(top, callerFramePosition, int64_t(state->StackEnd() - state->framePointer));
     FRAME_PUT(top, callerArgumentPosition, int64_t(state->StackEnd() - reinterpret_cast<uint8_t*>(g_argumentBase)));
@@ -327,9 +404,7 @@ namespace {
     FRAME_PUT(top, callerLocalsToMake, state->localsToMake);
 
     if (script != state->code) VM::EnterCode(state, script); // a recursive call keeps its tables
-    state->pc = script->m_startOffset;
     state->framePointer = top;
-    state->cursor = state->offsetMap[static_cast<uint32_t>(state->pc) / 4];
     g_argumentBase = reinterpret_cast<RValue*>(const_cast<uint8_t*>(argumentsAt));
     g_argumentCount = argumentCount;
     // The frame is complete before the locals may allocate (the allocation
@@ -339,29 +414,39 @@ namespace {
     return top;
 }
 
-[[gnu::always_inline]] inline uint8_t* PopScriptFrame(VMState* state)
+// The record a script's code starts at.
+inline int32_t StartCursor(const CCode* script)
+{
+    return script->m_bytecode->offsetMap[static_cast<uint32_t>(script->m_startOffset) / 4];
+}
+
+// Pops the frame of the running script call (not the bottom one) and gives
+// the caller back its code, locals, arguments and instances; returns the
+// stack top past the frame and the call's arguments, and the caller's record
+// to resume at in `returnCursor`.
+[[gnu::always_inline]] inline uint8_t* LeaveFrame(VMState* state, int32_t& returnCursor)
 {
     --state->callDepth;
     const uint8_t* frame = state->framePointer;
     uint8_t* past = state->framePointer + sizeof(CallFrame);
-    const auto* callerCode = FRAME_GET(frame, callerCode);
-    if (callerCode == nullptr) return past;
     if (state->trace.Depth() > state->callDepth + 1) VM::PopTrace(state); // its entry was written
     VM::ReleaseLocals(state);
     state->self = FRAME_GET(frame, callerSelf);
     state->other = FRAME_GET(frame, callerOther);
-    state->pc = FRAME_GET(frame, returnPc);
+    const auto* callerCode = FRAME_GET(frame, callerCode);
     if (callerCode != state->code) VM::EnterCode(state, callerCode);
     state->framePointer = state->StackEnd() - FRAME_GET(frame, callerFramePosition);
     state->locals = FRAME_GET(frame, callerLocals);
     state->localsSupplied = FRAME_GET(frame, callerLocalsSupplied);
     state->localsToMake = FRAME_GET(frame, callerLocalsToMake);
-    state->cursor = state->offsetMap[static_cast<uint32_t>(state->pc) / 4];
-    // The arguments' slots are given up with the frame: only what they hold is released.
-    for (int32_t i = 0; i < g_argumentCount; ++i) {
-        if (ValueNeedsRelease(Get<uint32_t>(past + 16 * i + 12))) VMSlot::FreeValueAt(past + 16 * i);
-    }
-    past += 16 * static_cast<ptrdiff_t>(g_argumentCount);
+    returnCursor = FRAME_GET(frame, returnCursor);
+    // The arguments' slots are given up with the frame: only what they hold
+    // is released (numbers, mostly, hold nothing).
+    const int32_t argumentCount = g_argumentCount;
+    bool held = false;
+    for (int32_t i = 0; i < argumentCount; ++i) held |= ValueNeedsRelease(Get<uint32_t>(past + 16 * i + 12));
+    if (VM_UNLIKELY(held)) ReleaseArguments(past, argumentCount);
+    past += 16 * static_cast<ptrdiff_t>(argumentCount);
     g_argumentBase = reinterpret_cast<RValue*>(state->StackEnd() - FRAME_GET(frame, callerArgumentPosition));
     g_argumentCount = FRAME_GET(frame, callerArgumentCount);
     return past;
@@ -373,12 +458,37 @@ namespace VM {
 
 uint8_t* CallScript(const CCode* script, int32_t argumentCount, uint8_t* top, VMState* state, KWObjectBase* locals)
 {
-    return PushScriptFrame(script, argumentCount, top, state, locals);
+    if (script == nullptr) {
+        VMError(state, "call to non-existent script\n");
+        return top;
+    }
+    if (script->m_bytecode == nullptr) {
+        RValue zero;
+        ValueMakeReal(zero, 0.0);
+        return VMSlot::Push(top, zero);
+    }
+    if (g_vm.trace) g_runnerConsole->Output("script call = %s\n", script->m_name ? script->m_name : "");
+    if (top - state->stack < VM_STACK_LOW_WATER) {
+        top = VM::Enlarge(top, state);
+        if (state->stopped) return top;
+    }
+    top = EnterFrame(script, argumentCount, top, state, locals, state->cursor);
+    state->pc = script->m_startOffset;
+    state->cursor = StartCursor(script);
+    return top;
 }
 
 uint8_t* PopFrame(VMState* state)
 {
-    return PopScriptFrame(state);
+    if (FRAME_GET(state->framePointer, callerCode) == nullptr) {
+        --state->callDepth;
+        return state->framePointer + sizeof(CallFrame);
+    }
+    int32_t returnCursor = 0;
+    uint8_t* past = LeaveFrame(state, returnCursor);
+    state->cursor = returnCursor;
+    state->pc = state->buffer->decoded[returnCursor].at;
+    return past;
 }
 
 void ExecFast(VMState* state, RValue* result)
@@ -392,12 +502,16 @@ void ExecFast(VMState* state, RValue* result)
         &&op_ret_value,        &&op_source_const_binary, &&op_source_const_branch, &&op_local_const_store,
         &&op_real_binary_store, &&op_local_int,   &&op_int_const_binary, &&op_push_two,
         &&op_real_binary_return, &&op_argument_return, &&op_append_store, &&op_local_index2,
+        &&op_push_call,        &&op_push_two_call, &&op_source_const_binary_call, &&op_local_element_store,
+        &&op_local_step_branch,
     };
 
     uint8_t* top = state->framePointer;
-    VMInstruction* base = state->decoded;
-    VMInstruction* ip = base + state->offsetMap[state->pc / 4];
+    VMInstruction* base = state->buffer->decoded;
+    VMInstruction* ip = base + state->buffer->offsetMap[state->pc / 4];
     uint8_t* low = state->stack + VM_STACK_LOW_WATER;
+    LocalSlots locals = ReadLocals(state);
+    RValue returned; // the value a fast return hands to its caller
 
 // Next record; the stack grows first when it runs low.
 #define DISPATCH()                                    \
@@ -411,16 +525,23 @@ void ExecFast(VMState* state, RValue* result)
         DISPATCH();   \
     } while (0)
 // After a routine that may have changed the running code or stopped the run.
-#define RESUME()                                                          \
-    do {                                                                  \
-        if (state->stopped || state->pc >= state->size) goto end_of_code; \
-        base = state->decoded;                                            \
-        ip = base + state->cursor;                                        \
-        low = state->stack + VM_STACK_LOW_WATER;                          \
-        DISPATCH();                                                       \
+#define RESUME()                                                                \
+    do {                                                                        \
+        if (state->stopped || state->pc >= state->CodeSize()) goto end_of_code; \
+        base = state->buffer->decoded;                                          \
+        ip = base + state->cursor;                                              \
+        low = state->stack + VM_STACK_LOW_WATER;                                \
+        locals = ReadLocals(state);                                             \
+        DISPATCH();                                                             \
     } while (0)
 // A fused record that cannot run its case runs its first instruction alone.
 #define PLAIN() goto* kOps[ip->plain]
+// The script call `n` records on, after the pushes of its arguments.
+#define NEXT_CALL(n) \
+    do {             \
+        ip += (n);   \
+        goto op_call_script; \
+    } while (0)
 
     DISPATCH();
 
@@ -435,12 +556,12 @@ op_handler: {
     state->currentInstruction = ip->at;
     state->pc = ip[1].at; // records run one per instruction
     state->cursor = index + 1;
-    top = state->handlers[index](ip->word, top, state->bytes + ip->at + 4, state);
+    top = state->buffer->handlers[index](ip->word, top, state->buffer->code + ip->at + 4, state);
     RESUME();
 }
 
 op_end:
-    state->pc = state->size;
+    state->pc = state->CodeSize();
 end_of_code:
     if (state->stopped || state->callDepth == 0) goto finish;
     // A script ran off its end: its call gives a real 0.
@@ -459,7 +580,7 @@ op_push4:
     NEXT(1);
 
 op_push_local: {
-    const RValue* cell = LocalCell(state, ip->slot);
+    const RValue* cell = LocalCell(state, locals, ip->slot);
     if (cell == nullptr || !Copyable(*cell)) goto op_handler;
     top = PushCopy(top, *cell);
     NEXT(1);
@@ -473,26 +594,17 @@ op_push_global: {
 }
 
 op_push_global_at: {
-    RValue* cell = GlobalCell(ip);
-    if (cell == nullptr || ValueKind(*cell) != VALUE_ARRAY || cell->pArray == nullptr) goto op_handler;
-    ArrayRecord* array = cell->pArray;
-    const int32_t index = Get<int32_t>(top);
-    const int32_t row = ArrayIndexRow(index), column = ArrayIndexColumn(index);
-    if (row < 0 || row >= array->rowCount || column < 0 || column >= array->rows[row].length) goto op_handler;
-    const RValue& element = array->rows[row].elements[column];
-    if (!Copyable(element)) goto op_handler;
-    if (array->owner == nullptr) array->owner = cell; // as every read of the array does
-    top = PushCopy(top + 4, element);
+    const RValue* element = GlobalElement(ip, Get<int32_t>(top));
+    if (element == nullptr) goto op_handler;
+    top = PushCopy(top + 4, *element);
     NEXT(1);
 }
 
 op_push_argument: {
     const RValue* argument = Argument(ip->slot);
     if (argument == nullptr) {
-        RValue undefined;
-        ValueMakeUndefined(undefined);
         top -= 16;
-        Put(top, undefined);
+        Put(top, kUndefined);
         NEXT(1);
     }
     if (!Movable(argument->kind)) goto op_handler;
@@ -501,12 +613,16 @@ op_push_argument: {
 }
 
 op_pop_local: {
-    RValue* cell = LocalCell(state, ip->slot);
+    RValue* cell = LocalCell(state, locals, ip->slot);
     const auto value = Get<RValue>(top);
     if (cell == nullptr || !Movable(value.kind) || !Movable(cell->kind)) goto op_handler;
-    RValue old = *cell;
-    *cell = value;
-    ValueRelease(old);
+    if (VM_UNLIKELY(ValueNeedsRelease(cell->kind))) {
+        RValue old = *cell;
+        *cell = value;
+        ValueRelease(old);
+    } else {
+        *cell = value;
+    }
     top += 16;
     NEXT(1);
 }
@@ -540,20 +656,18 @@ op_int_binary: {
 }
 
 op_real_binary: {
-    const int rightType = VM_FirstType(ip->word), leftType = VM_SecondType(ip->word);
-    const int rightSize = VM_SlotSize(rightType);
     double x, y;
-    if (!VM_ReadRealFast(rightType, top, y) || !VM_ReadRealFast(leftType, top + rightSize, x)) goto op_handler;
-    top = PushReal(top + rightSize + VM_SlotSize(leftType), Apply(ip->kind, x, y));
+    int bytes;
+    if (!ReadRealPair(ip->word, top, x, y, bytes)) goto op_handler;
+    top = PushReal(top + bytes, Apply(ip->kind, x, y));
     NEXT(1);
 }
 
 op_real_set: {
-    const int rightType = VM_FirstType(ip->word), leftType = VM_SecondType(ip->word);
-    const int rightSize = VM_SlotSize(rightType);
     double x, y;
-    if (!VM_ReadRealFast(rightType, top, y) || !VM_ReadRealFast(leftType, top + rightSize, x)) goto op_handler;
-    top += rightSize + VM_SlotSize(leftType) - 4;
+    int bytes;
+    if (!ReadRealPair(ip->word, top, x, y, bytes)) goto op_handler;
+    top += bytes - 4;
     Put(top, static_cast<int32_t>(VM_ComparesTrue(ip->kind, VM_EpsilonSign(x - y))));
     NEXT(1);
 }
@@ -582,12 +696,18 @@ op_branch_false: {
 }
 
 op_call_script: {
+    // A call to a script with bytecode enters it here and goes on in its
+    // code; the handler takes tracing runs, missing scripts and a stack that
+    // must grow first.
     const CCode* code = ScriptOf(ip);
-    if (code == nullptr || code->m_bytecode == nullptr || g_vm.trace) goto op_handler;
+    if (code == nullptr || code->m_bytecode == nullptr || g_vm.trace || top < low) goto op_handler;
     state->currentInstruction = ip->at;
-    state->pc = ip[1].at;
-    top = PushScriptFrame(code, static_cast<int32_t>(ip->word & 0xFFFF), top, state, nullptr);
-    RESUME();
+    top = EnterFrame(code, static_cast<int32_t>(ip->word & 0xFFFF), top, state, nullptr,
+                     static_cast<int32_t>(ip - base) + 1);
+    base = state->buffer->decoded;
+    ip = base + StartCursor(code);
+    locals = ReadLocals(state);
+    DISPATCH();
 }
 
 op_call_builtin:
@@ -597,24 +717,33 @@ op_call_builtin:
     top = VM_CallBuiltin(ip->slot, static_cast<int32_t>(ip->word & 0xFFFF), top, state);
     RESUME();
 
-op_ret_value: {
+op_ret_value:
     if (state->callDepth == 0) goto op_handler;
-    const auto value = Get<RValue>(top);
-    top = PopScriptFrame(state);
-    top -= 16;
-    Put(top, value);
-    RESUME();
+    returned = Get<RValue>(top);
+    goto return_value;
+
+// The running call ends with `returned` (its arguments and locals are
+// released) and the caller goes on at the record after its call.
+return_value: {
+    int32_t returnCursor = 0;
+    top = LeaveFrame(state, returnCursor) - 16;
+    Put(top, returned);
+    if (VM_UNLIKELY(state->stopped)) goto end_of_code; // a released value's end stopped the run
+    base = state->buffer->decoded;
+    ip = base + returnCursor;
+    locals = ReadLocals(state);
+    DISPATCH();
 }
 
 op_source_const_binary: {
-    const RValue* source = Source(state, *ip);
+    const RValue* source = Source(state, locals, *ip);
     if (source == nullptr || !IsReal(*source)) PLAIN();
     top = PushReal(top, Apply(ip->kind, source->val, ip->constant.real));
     NEXT(3);
 }
 
 op_source_const_branch: {
-    const RValue* source = Source(state, *ip);
+    const RValue* source = Source(state, locals, *ip);
     if (source == nullptr || !IsReal(*source)) PLAIN();
     const bool taken = VM_BranchTaken(ip->kind, VM_EpsilonSign(source->val - ip->constant.real));
     VM_CountBranch();
@@ -624,34 +753,33 @@ op_source_const_branch: {
 }
 
 op_local_const_store: {
-    const RValue* cell = LocalCell(state, ip->slot);
-    RValue* stored = LocalCell(state, ip->target);
+    const RValue* cell = LocalCell(state, locals, ip->slot);
+    RValue* stored = LocalCell(state, locals, ip->target);
     if (cell == nullptr || !IsReal(*cell) || stored == nullptr || !Movable(stored->kind)) PLAIN();
     StoreReal(*stored, Apply(ip->kind, cell->val, ip->constant.real));
     NEXT(4);
 }
 
 op_real_binary_store: {
-    const int rightType = VM_FirstType(ip->word), leftType = VM_SecondType(ip->word);
-    const int rightSize = VM_SlotSize(rightType);
-    RValue* stored = LocalCell(state, ip->target);
+    RValue* stored = LocalCell(state, locals, ip->target);
     double x, y;
-    if (stored == nullptr || !Movable(stored->kind) || !VM_ReadRealFast(rightType, top, y) ||
-        !VM_ReadRealFast(leftType, top + rightSize, x)) {
-        if (ip->kind == FAST_ADD && leftType == VM_VARIABLE && AppendInPlace(state, *ip, top)) NEXT(2);
+    int bytes;
+    if (stored == nullptr || !Movable(stored->kind) || !ReadRealPair(ip->word, top, x, y, bytes)) {
+        if (ip->kind == FAST_ADD && VM_SecondType(ip->word) == VM_VARIABLE && AppendInPlace(state, locals, *ip, top))
+            NEXT(2);
         PLAIN();
     }
-    top += rightSize + VM_SlotSize(leftType);
+    top += bytes;
     StoreReal(*stored, Apply(ip->kind, x, y));
     NEXT(2);
 }
 
 op_append_store:
-    if (!AppendInPlace(state, *ip, top)) PLAIN();
+    if (!AppendInPlace(state, locals, *ip, top)) PLAIN();
     NEXT(2);
 
 op_local_int: {
-    const RValue* cell = LocalCell(state, ip->slot);
+    const RValue* cell = LocalCell(state, locals, ip->slot);
     if (cell == nullptr || !IsReal(*cell)) PLAIN();
     top -= 4;
     Put(top, RealToInt32(cell->val));
@@ -659,12 +787,10 @@ op_local_int: {
 }
 
 op_local_index2: {
-    const RValue* row = LocalCell(state, ip->slot);
-    const RValue* column = LocalCell(state, ip->target);
-    if (row == nullptr || column == nullptr || !IsReal(*row) || !IsReal(*column)) PLAIN();
-    const int32_t rowStart = ApplyInt(FAST_MUL, RealToInt32(row->val), static_cast<int32_t>(ip->constant.bits));
+    int32_t index;
+    if (!TwoPartIndex(state, locals, *ip, index)) PLAIN();
     top -= 4;
-    Put(top, ApplyInt(FAST_ADD, rowStart, RealToInt32(column->val)));
+    Put(top, index);
     NEXT(7);
 }
 
@@ -673,10 +799,8 @@ op_int_const_binary:
     NEXT(2);
 
 op_push_two: {
-    RValue undefined;
-    ValueMakeUndefined(undefined);
-    const RValue* first = PushedValue(state, ip[0], undefined);
-    const RValue* second = PushedValue(state, ip[1], undefined);
+    const RValue* first = PushedValue(state, locals, ip[0]);
+    const RValue* second = PushedValue(state, locals, ip[1]);
     if (first == nullptr || second == nullptr) PLAIN();
     top = PushCopy(top, *first);
     top = PushCopy(top, *second);
@@ -684,32 +808,73 @@ op_push_two: {
 }
 
 op_real_binary_return: {
-    if (state->callDepth == 0) PLAIN();
-    const int rightType = VM_FirstType(ip->word), leftType = VM_SecondType(ip->word);
-    const int rightSize = VM_SlotSize(rightType);
     double x, y;
-    if (!VM_ReadRealFast(rightType, top, y) || !VM_ReadRealFast(leftType, top + rightSize, x)) PLAIN();
-    const double value = Apply(ip->kind, x, y);
-    top = PushReal(PopScriptFrame(state), value);
-    RESUME();
+    int bytes;
+    if (state->callDepth == 0 || !ReadRealPair(ip->word, top, x, y, bytes)) PLAIN();
+    ValueMakeReal(returned, Apply(ip->kind, x, y));
+    goto return_value;
 }
 
 op_argument_return: {
     if (state->callDepth == 0) PLAIN();
-    RValue undefined;
-    ValueMakeUndefined(undefined);
-    const RValue* argument = PushedValue(state, *ip, undefined);
+    const RValue* argument = PushedValue(state, locals, *ip);
     if (argument == nullptr) PLAIN();
     // The copy is taken before the frame's arguments are released.
-    RValue value = *argument;
-    if (ValueKind(value) == VALUE_STRING && value.pString != nullptr) ++value.pString->refCount;
-    top = PopScriptFrame(state) - 16;
-    Put(top, value);
-    RESUME();
+    returned = *argument;
+    if (ValueKind(returned) == VALUE_STRING && returned.pString != nullptr) ++returned.pString->refCount;
+    goto return_value;
+}
+
+op_push_call: {
+    const RValue* value = PushedValue(state, locals, *ip);
+    if (value == nullptr) PLAIN();
+    top = PushCopy(top, *value);
+    NEXT_CALL(1);
+}
+
+op_push_two_call: {
+    const RValue* first = PushedValue(state, locals, ip[0]);
+    const RValue* second = PushedValue(state, locals, ip[1]);
+    if (first == nullptr || second == nullptr) PLAIN();
+    top = PushCopy(top, *first);
+    top = PushCopy(top, *second);
+    NEXT_CALL(2);
+}
+
+op_source_const_binary_call: {
+    const RValue* source = Source(state, locals, *ip);
+    if (source == nullptr || !IsReal(*source)) PLAIN();
+    top = PushReal(top, Apply(ip->kind, source->val, ip->constant.real));
+    NEXT_CALL(3);
+}
+
+op_local_element_store: {
+    // local op global[row * constant + column] stored into a local: the
+    // push of the first local, the index (ip[1]), the element read (ip[8]),
+    // the operation and store (ip[9]).
+    const RValue* left = LocalCell(state, locals, ip->slot);
+    int32_t index;
+    if (left == nullptr || !IsReal(*left) || !TwoPartIndex(state, locals, ip[1], index)) PLAIN();
+    const RValue* element = GlobalElement(ip + 8, index);
+    RValue* stored = LocalCell(state, locals, ip[9].target);
+    if (element == nullptr || !IsReal(*element) || stored == nullptr || !Movable(stored->kind)) PLAIN();
+    StoreReal(*stored, Apply(ip[9].kind, left->val, element->val));
+    NEXT(11);
+}
+
+op_local_step_branch: {
+    // A local op constant stored, then the compare-and-branch of ip[4].
+    const RValue* cell = LocalCell(state, locals, ip->slot);
+    RValue* stored = LocalCell(state, locals, ip->target);
+    if (cell == nullptr || !IsReal(*cell) || stored == nullptr || !Movable(stored->kind)) PLAIN();
+    StoreReal(*stored, Apply(ip->kind, cell->val, ip->constant.real));
+    ip += 4;
+    goto op_source_const_branch;
 }
 
 #undef DISPATCH
 #undef NEXT
+#undef NEXT_CALL
 #undef RESUME
 #undef PLAIN
 

@@ -150,7 +150,7 @@ void Shutdown()
 void Stop(VMState* state)
 {
     state->stopped = true;
-    state->pc = state->size;
+    state->pc = state->CodeSize();
 }
 
 uint8_t* GrowStack(uint8_t* top, VMState* state)

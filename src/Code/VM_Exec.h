@@ -52,9 +52,10 @@ private:
     int32_t m_depth = 0;
 };
 
-// The frame a script call pushes on the machine stack (copied in and out).
+// The frame a script call pushes on the machine stack (written and read
+// field by field where it lies).
 struct CallFrame {
-    int32_t returnPc;
+    int32_t returnCursor; // the caller's record (instruction index) after the call
     int32_t callerArgumentCount;
     int64_t callerFramePosition; // distance from the block's top end; -1 for none
     int64_t callerArgumentPosition;
@@ -97,17 +98,12 @@ struct VMState {
     KWObjectBase* self = nullptr;
     KWObjectBase* other = nullptr;
     const CCode* code = nullptr; // the running unit (name, text, line table)
-    const VMBuffer* buffer = nullptr;
-    const uint8_t* bytes = nullptr;
-    int32_t size = 0;
+    const VMBuffer* buffer = nullptr; // its bytecode, handler array, offset map and records
     uint8_t* framePointer = nullptr;
     int32_t pc = 0;
     int32_t currentInstruction = 0;
     int32_t cursor = 0;
     int32_t callDepth = 0;
-    VMHandlerRoutine* handlers = nullptr;
-    const int32_t* offsetMap = nullptr;
-    VMInstruction* decoded = nullptr; // the running buffer's fast records
     // The run stops after a fatal error or a stack overflow: its frames are
     // popped and it delivers no result.
     bool stopped = false;
@@ -117,6 +113,7 @@ struct VMState {
     std::deque<VMWithList> withLists;
 
     uint8_t* StackEnd() const { return stack + stackSize; }
+    int32_t CodeSize() const { return buffer != nullptr ? buffer->size : 0; }
 };
 
 // Interpreter registers.

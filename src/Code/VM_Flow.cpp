@@ -23,7 +23,7 @@ constexpr uint32_t kObjectTargetBit = 1u << 23;
 void JumpTo(VMState* state, int32_t target)
 {
     state->pc = target;
-    state->cursor = state->offsetMap[target / 4];
+    state->cursor = state->buffer->offsetMap[target / 4];
 }
 
 void Branch(uint32_t word, VMState* state)
@@ -178,7 +178,7 @@ VM_HANDLER(DoRet)
     const bool delivers = type == VM_IMMEDIATE || VM_SlotSize(type) > 0;
     if (state->callDepth == 0) {
         // The run ends; its loop hands the value on top to the caller.
-        state->pc = state->size;
+        state->pc = state->CodeSize();
         state->returnedValue = delivers;
         return delivers ? Push(top + VM_SlotSize(type), value) : top;
     }
@@ -191,7 +191,7 @@ VM_HANDLER(DoExit)
     (void)word;
     (void)operand;
     if (state->callDepth == 0) {
-        state->pc = state->size;
+        state->pc = state->CodeSize();
         return top;
     }
     top = VM::PopFrame(state);

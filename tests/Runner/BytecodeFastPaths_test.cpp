@@ -1,7 +1,8 @@
 // The fast loop against the handlers: every program runs as written (its
 // common runs fused into one operation each) and again with a do-nothing pair
-// between its instructions, which keeps every instruction on its own; for
-// every kind of argument both must give the same result, or the same error.
+// between its instructions, which keeps every instruction on its own (the
+// scripts it calls come in both forms too); for every kind of argument both
+// must give the same result, or the same error.
 #include "Runner/BytecodeGame.h"
 
 #include <regex>
@@ -11,6 +12,12 @@
 namespace {
 
 using BytecodeGame::InProcess;
+
+// The end of the programs that sum an array element into a local:
+// a = a + e[b * 32000 + c], returned.
+#define SUM_ELEMENT                                                                                                    \
+    " push.l.v local.a\n push.l.v local.b\n conv.v.i\n push.i 32000\n mul.i.i\n push.l.v local.c\n conv.v.i\n"     \
+    " add.i.i\n push.v global.e[]\n add.v.v\n pop.v.v local.a\n push.l.v local.a\n ret.v"
 
 // Programs over argument0 and argument1 (push.b reads them directly).
 const char* const kPrograms[] = {
@@ -44,6 +51,31 @@ const char* const kPrograms[] = {
     "push.b.v self.argument0\n pop.v.v global.h\n push.v global.h\n push.g.v global.h\n add.v.v\n ret.v",
     // a value passed through a script and back
     "push.b.v self.argument1\n push.b.v self.argument0\n call.i scr_pair 2\n ret.v",
+    // calls whose arguments come from one push, from an operation, from two
+    // pushes: into a script that fails for some arguments, one that exits,
+    // one that recurses
+    "push.b.v self.argument0\n call.i scr_fail 1\n ret.v",
+    "push.b.v self.argument0\n pop.v.v local.a\n push.l.v local.a\n call.i scr_fail 1\n ret.v",
+    "push.b.v self.argument0\n push.i.e 1\n add.i.v\n call.i scr_fail 1\n ret.v",
+    "push.b.v self.argument0\n push.b.v self.argument1\n call.i scr_exit 2\n ret.v",
+    "push.b.v self.argument0\n call.i scr_fib 1\n ret.v",
+    // a value read back after a call, from a local of the caller
+    "push.b.v self.argument1\n pop.v.v local.a\n push.b.v self.argument0\n push.b.v self.argument0\n"
+    " call.i scr_pair 2\n popz.v\n push.l.v local.a\n ret.v",
+    // a local plus an element of a global array at a two-part index from
+    // locals, stored: the element, then the local, then the index from an argument
+    "push.b.v self.argument0\n push.i 32001\n pop.v.v global.e[]\n push.b.v self.argument1\n pop.v.v local.a\n"
+    " push.i 1\n conv.i.v\n pop.v.v local.b\n push.i 1\n conv.i.v\n pop.v.v local.c\n" SUM_ELEMENT,
+    "push.d 0.5\n conv.d.v\n push.i 32001\n pop.v.v global.e[]\n push.b.v self.argument0\n pop.v.v local.a\n"
+    " push.i 1\n conv.i.v\n pop.v.v local.b\n push.i 1\n conv.i.v\n pop.v.v local.c\n" SUM_ELEMENT,
+    "push.d 0.5\n conv.d.v\n push.i 2\n pop.v.v global.e[]\n push.i 0\n conv.i.v\n pop.v.v local.a\n"
+    " push.i 0\n conv.i.v\n pop.v.v local.b\n push.b.v self.argument0\n pop.v.v local.c\n" SUM_ELEMENT,
+    // a loop's step of a local and its test, of the same local and of another
+    "push.b.v self.argument0\n pop.v.v local.c\nagain:\n push.l.v local.c\n push.i.e 1\n add.i.v\n pop.v.v local.c\n"
+    " push.l.v local.c\n push.i 4\n set.i.v lt\n bt again\n push.l.v local.c\n ret.v",
+    "push.b.v self.argument1\n pop.v.v local.d\n push.b.v self.argument0\n pop.v.v local.c\n"
+    " push.l.v local.c\n push.d 0.5\n sub.d.v\n pop.v.v local.c\n push.l.v local.d\n push.i 4\n set.i.v lt\n"
+    " bt yes\n push.l.v local.c\n ret.v\nyes:\n push.i 7\n conv.i.v\n ret.v",
     // a string appended to a local that alone holds it (in place), as a value and as text
     "push.s \"x\"\n conv.s.v\n pop.v.v local.a\n push.i 0\n conv.i.v\n pop.v.v local.c\nagain:\n"
     " push.l.v local.a\n push.b.v self.argument0\n add.v.v\n pop.v.v local.a\n"
@@ -67,23 +99,35 @@ const char* const kArguments[] = {
     "real 1.5", "real 2", "real 3", "real 10", "i32 5", "i64 7", "bool 1", "str ab", "undef", "array", "",
 };
 
-const char* const kScripts = R"(
-.builtin argument0 argument1
-.code scr_pair args=2
-    push.b.v self.argument0
-    push.b.v self.argument1
-    add.v.v
-    ret.v
-)";
+// The scripts the programs call: name, argument count, code.
+struct Script {
+    const char* name;
+    int arguments;
+    const char* code;
+};
+const Script kScripts[] = {
+    {"scr_pair", 2, "push.b.v self.argument0\n push.b.v self.argument1\n add.v.v\n ret.v"},
+    // fails (a division by zero) for arguments above 2
+    {"scr_fail", 1,
+     "push.b.v self.argument0\n push.i.e 2\n set.i.v gt\n bf fine\n push.i 1\n push.i 0\n div.i.i\n conv.i.v\n"
+     " ret.v\nfine:\n push.b.v self.argument0\n ret.v"},
+    {"scr_exit", 2, "push.b.v self.argument0\n popz.v\n exit.i"},
+    {"scr_fib", 1,
+     "push.b.v self.argument0\n push.i.e 2\n set.i.v lt\n bf recurse\n push.b.v self.argument0\n ret.v\n"
+     "recurse:\n push.b.v self.argument0\n push.i.e 1\n sub.i.v\n call.i scr_fib 1\n"
+     " push.b.v self.argument0\n push.i.e 2\n sub.i.v\n call.i scr_fib 1\n add.v.v\n ret.v"},
+};
 
-// Each instruction line of a program followed by a pair that does nothing.
+// Each instruction line of a program followed by a pair that does nothing,
+// and its script calls made to the scripts' unfused forms ("<name>_u").
 std::string Unfused(const std::string& program)
 {
     std::string text;
     size_t at = 0;
     while (at < program.size()) {
         const size_t end = program.find('\n', at);
-        const std::string line = program.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        std::string line = program.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        line = std::regex_replace(line, std::regex("call\\.i (scr_[a-z]+)"), "call.i $1_u");
         text += line + "\n";
         if (line.find(':') == std::string::npos && line.find("ret.") == std::string::npos) text += " push.i 0\n popz.i\n";
         at = end == std::string::npos ? program.size() : end + 1;
@@ -117,12 +161,18 @@ std::string Outcome(InProcess& machine, const std::string& entry, const std::vec
 TEST(BytecodeFastPaths, FusedRunsGiveWhatTheirInstructionsGiveOneByOne)
 {
     BytecodeGame::Game game;
-    game.code = kScripts;
+    game.code = ".builtin argument0 argument1\n";
+    for (const Script& script : kScripts) {
+        const std::string arguments = " args=" + std::to_string(script.arguments) + "\n ";
+        game.code += std::string(".code ") + script.name + arguments + script.code + "\n";
+        game.code += std::string(".code ") + script.name + "_u" + arguments + Unfused(script.code) + "\n";
+        game.scripts.push_back(script.name);
+        game.scripts.push_back(script.name + std::string("_u"));
+    }
     for (size_t i = 0; i < std::size(kPrograms); ++i) {
         game.code += ".code t" + std::to_string(i) + " locals=3\n " + kPrograms[i] + "\n";
         game.code += ".code u" + std::to_string(i) + " locals=3\n " + Unfused(kPrograms[i]) + "\n";
     }
-    game.scripts = {"scr_pair"};
     InProcess machine(game);
     ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
     for (size_t i = 0; i < std::size(kPrograms); ++i) {
