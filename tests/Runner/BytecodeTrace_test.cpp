@@ -35,6 +35,13 @@ const Case kCases[] = {
             ".code scr_outer\n call.i scr_ok 0\n popz.v\n call.i scr_divide 0\n ret.v\n"
             ".code entry\n call.i scr_outer 0\n ret.v\n",
      "called from - scr_divide (line 5)\ncalled from - scr_outer (line 16)\ncalled from - entry (line 19)\n"},
+    {"calls that take their arguments from one push, two pushes or an operation stand at the call's line",
+     DIVIDE ".builtin argument0\n"
+            ".code scr_outer args=2\n push.b.v self.argument0\n push.i.e 1\n add.i.v\n call.i scr_divide 1\n ret.v\n"
+            ".code scr_ok args=1\n push.b.v self.argument0\n push.b.v self.argument0\n call.i scr_outer 2\n ret.v\n"
+            ".code entry locals=1\n push.i 2\n conv.i.v\n pop.v.v local.a\n push.l.v local.a\n call.i scr_ok 1\n ret.v\n",
+     "called from - scr_divide (line 5)\ncalled from - scr_outer (line 13)\ncalled from - scr_ok (line 18)\n"
+     "called from - entry (line 25)\n"},
     {"an error inside a built-in lists the built-in above its callers",
      "\n.code scr_divide\n exit.i\n"
      ".code scr_outer\n push.i 1\n conv.i.v\n push.s \"stop\"\n conv.s.v\n call.i show_error 2\n ret.v\n"
