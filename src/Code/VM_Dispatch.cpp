@@ -210,6 +210,17 @@ inline const RValue* PushedValue(VMState* state, LocalSlots& locals, const VMIns
     return Copyable(*value) ? value : nullptr;
 }
 
+// The pushes of the record at `in` and the next one, when both may run here.
+inline bool PushTwo(VMState* state, LocalSlots& locals, const VMInstruction* in, uint8_t*& top)
+{
+    const RValue* first = PushedValue(state, locals, in[0]);
+    const RValue* second = PushedValue(state, locals, in[1]);
+    if (first == nullptr || second == nullptr) return false;
+    top = PushCopy(top, *first);
+    top = PushCopy(top, *second);
+    return true;
+}
+
 // The index a two-part index record computes from its two locals holding
 // reals (row * constant + column, as int32 arithmetic); false when either
 // local lacks a real.
@@ -798,14 +809,9 @@ op_int_const_binary:
     Put(top, ApplyInt(ip->kind, Get<int32_t>(top), static_cast<int32_t>(ip->constant.bits)));
     NEXT(2);
 
-op_push_two: {
-    const RValue* first = PushedValue(state, locals, ip[0]);
-    const RValue* second = PushedValue(state, locals, ip[1]);
-    if (first == nullptr || second == nullptr) PLAIN();
-    top = PushCopy(top, *first);
-    top = PushCopy(top, *second);
+op_push_two:
+    if (!PushTwo(state, locals, ip, top)) PLAIN();
     NEXT(2);
-}
 
 op_real_binary_return: {
     double x, y;
@@ -832,14 +838,9 @@ op_push_call: {
     NEXT_CALL(1);
 }
 
-op_push_two_call: {
-    const RValue* first = PushedValue(state, locals, ip[0]);
-    const RValue* second = PushedValue(state, locals, ip[1]);
-    if (first == nullptr || second == nullptr) PLAIN();
-    top = PushCopy(top, *first);
-    top = PushCopy(top, *second);
+op_push_two_call:
+    if (!PushTwo(state, locals, ip, top)) PLAIN();
     NEXT_CALL(2);
-}
 
 op_source_const_binary_call: {
     const RValue* source = Source(state, locals, *ip);
