@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 
 HostDeviceFaults g_hostDeviceFaults{};
 
@@ -32,6 +33,19 @@ HostDisplayMode ModeOf(const SDL_DisplayMode& mode)
                            static_cast<uint32_t>(std::max(0, mode.refresh_rate)), FormatOf(mode.format)};
 }
 
+// Freed memory at the top of the heap that the allocator keeps for reuse.
+constexpr int kHeapKeptForReuse = 128 << 20;
+
+// The software rasterizer bins each scene's triangles into heap blocks and
+// frees them once the scene is drawn. At the allocator's default trim
+// threshold that freed top of the heap goes back to the system after nearly
+// every scene and returns as fresh pages, faulted in and zeroed, for the
+// next one; keeping it makes the binning reuse warm memory.
+void KeepFreedHeapForReuse()
+{
+    mallopt(M_TRIM_THRESHOLD, kHeapKeptForReuse);
+}
+
 } // namespace
 
 HostDirect3D* HostDirect3D::Create(HostWindow* window, bool extended)
@@ -41,6 +55,7 @@ HostDirect3D* HostDirect3D::Create(HostWindow* window, bool extended)
     SDL_GLContext context = SDL_GL_CreateContext(Host_SDLWindow(window));
     if (!context)
         return nullptr;
+    KeepFreedHeapForReuse();
     if (epoxy_gl_version() < 33) {
         SDL_GL_DeleteContext(context);
         return nullptr;

@@ -4,7 +4,10 @@
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_GPUState.h"
 
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -50,6 +53,22 @@ TEST_F(DeviceTest, ClearsTheFrameToAColourAndPresentsIt)
     EXPECT_TRUE(End_Frame(true));
     EXPECT_TRUE(Host_IsWindowVisible(g_windowState.handle)); // shown by the first present
     EXPECT_EQ(Pixel(319, 199), 0x802040FFu);
+}
+
+TEST_F(DeviceTest, FreedHeapIsKeptForTheRasterizersNextScene)
+{
+    ASSERT_TRUE(Open(64, 64));
+    // 96 MiB of small blocks from the heap's top, more than the allocator's
+    // own threshold ever keeps, are freed; the heap keeps its size.
+    const char* before = static_cast<const char*>(sbrk(0));
+    std::vector<void*> blocks;
+    for (int i = 0; i < 96 * 16; ++i)
+        blocks.push_back(std::malloc(64 * 1024));
+    const char* grown = static_cast<const char*>(sbrk(0));
+    ASSERT_GT(grown, before);
+    for (void* block : blocks)
+        std::free(block);
+    EXPECT_EQ(static_cast<const char*>(sbrk(0)), grown);
 }
 
 TEST_F(DeviceTest, ClearsHappenOnlyInsideAFrameWithFlags)
