@@ -441,7 +441,8 @@ inline int32_t StartCursor(const CCode* script)
     const uint8_t* frame = state->framePointer;
     uint8_t* past = state->framePointer + sizeof(CallFrame);
     if (state->trace.Depth() > state->callDepth + 1) VM::PopTrace(state); // its entry was written
-    VM::ReleaseLocals(state);
+    // The call's own locals go; the caller's take their place below.
+    if (!state->localsSupplied && state->locals != nullptr) KWObjectBase_Free(state->locals);
     state->self = FRAME_GET(frame, callerSelf);
     state->other = FRAME_GET(frame, callerOther);
     const auto* callerCode = FRAME_GET(frame, callerCode);
