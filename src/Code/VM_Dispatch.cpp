@@ -400,13 +400,14 @@ namespace {
                                               VMState* state, KWObjectBase* locals, int32_t returnCursor)
 {
     const uint8_t* argumentsAt = top;
+    const uint8_t* stackEnd = state->StackEnd(); // read once: the frame's writes might alias it
     // The frame is written field by field where it lies: building it aside
     // and copying it whole stalls on the partly written copy.
     top -= sizeof(CallFrame);
     FRAME_PUT(top, returnCursor, returnCursor);
     FRAME_PUT(top, callerArgumentCount, g_argumentCount);
-    FRAME_PUT(top, callerFramePosition, int64_t(state->StackEnd() - state->framePointer));
-    FRAME_PUT(top, callerArgumentPosition, int64_t(state->StackEnd() - reinterpret_cast<uint8_t*>(g_argumentBase)));
+    FRAME_PUT(top, callerFramePosition, int64_t(stackEnd - state->framePointer));
+    FRAME_PUT(top, callerArgumentPosition, int64_t(stackEnd - reinterpret_cast<uint8_t*>(g_argumentBase)));
     FRAME_PUT(top, callerSelf, state->self);
     FRAME_PUT(top, callerOther, state->other);
     FRAME_PUT(top, callerCode, state->code);
@@ -440,6 +441,7 @@ inline int32_t StartCursor(const CCode* script)
     --state->callDepth;
     const uint8_t* frame = state->framePointer;
     uint8_t* past = state->framePointer + sizeof(CallFrame);
+    uint8_t* stackEnd = state->StackEnd();
     if (state->trace.Depth() > state->callDepth + 1) VM::PopTrace(state); // its entry was written
     // The call's own locals go; the caller's take their place below.
     if (!state->localsSupplied && state->locals != nullptr) KWObjectBase_Free(state->locals);
@@ -447,7 +449,7 @@ inline int32_t StartCursor(const CCode* script)
     state->other = FRAME_GET(frame, callerOther);
     const auto* callerCode = FRAME_GET(frame, callerCode);
     if (callerCode != state->code) VM::EnterCode(state, callerCode);
-    state->framePointer = state->StackEnd() - FRAME_GET(frame, callerFramePosition);
+    state->framePointer = stackEnd - FRAME_GET(frame, callerFramePosition);
     state->locals = FRAME_GET(frame, callerLocals);
     state->localsSupplied = FRAME_GET(frame, callerLocalsSupplied);
     state->localsToMake = FRAME_GET(frame, callerLocalsToMake);
@@ -459,7 +461,7 @@ inline int32_t StartCursor(const CCode* script)
     for (int32_t i = 0; i < argumentCount; ++i) held |= ValueNeedsRelease(Get<uint32_t>(past + 16 * i + 12));
     if (VM_UNLIKELY(held)) ReleaseArguments(past, argumentCount);
     past += 16 * static_cast<ptrdiff_t>(argumentCount);
-    g_argumentBase = reinterpret_cast<RValue*>(state->StackEnd() - FRAME_GET(frame, callerArgumentPosition));
+    g_argumentBase = reinterpret_cast<RValue*>(stackEnd - FRAME_GET(frame, callerArgumentPosition));
     g_argumentCount = FRAME_GET(frame, callerArgumentCount);
     return past;
 }
