@@ -7,13 +7,12 @@
 // reported as before.
 #pragma once
 
+#include "Platform/Platform_DecodeAhead.h"
+
 #include <cstdint>
 #include <vector>
 
-struct EncodedImage {
-    const uint8_t* bytes;
-    uint32_t count;
-};
+using EncodedImage = EncodedBytes;
 
 // Starts decoding the images (after finishing any earlier set); the bytes
 // must stay until they are taken or ImagePrefetch_Finish.

@@ -10,6 +10,7 @@
 #include "Runner/Runner_Header.h"
 #include "Runner/Runner_Options.h"
 #include "Runner/Runner_Startup.h"
+#include "Sound/Audio_Sound.h"
 #include "Support/Support_ChunkRegistry.h"
 #include "Support/Support_DataFile.h"
 
@@ -61,7 +62,8 @@ bool Data_PreScan(uint8_t* data, uint32_t size)
     g_compiledMode = true;
     Code_FreeEntries();
     if (!DataFile_CheckContainer(data, size)) return false;
-    DataFile_ForEachChunk(data, size, [](const DataChunk& chunk) {
+    DataChunk sounds{}, audio{};
+    DataFile_ForEachChunk(data, size, [&sounds, &audio](const DataChunk& chunk) {
         if (chunk.length == 0) return true;
         if (IsTag(chunk, "GEN7") || IsTag(chunk, "GEN8") || IsTag(chunk, "GENL")) {
             g_runnerConsole->Output("Get Header Information\n");
@@ -76,12 +78,18 @@ bool Data_PreScan(uint8_t* data, uint32_t size)
             return PreScanStrings(chunk);
         } else if (IsTag(chunk, "TXTR")) {
             Textures_DecodeAhead(chunk.payload, chunk.length);
+        } else if (IsTag(chunk, "SOND")) {
+            sounds = chunk;
+        } else if (IsTag(chunk, "AUDO")) {
+            audio = chunk;
         } else if (IsTag(chunk, "VARI")) {
             g_runnerConsole->Output("VARI_Load()\n");
             Variables_LoadChunk(chunk.payload, chunk.length, g_DataFile.base);
         }
         return !DataFile_IsDamaged();
     });
+    if (!DataFile_IsDamaged() && sounds.payload != nullptr && audio.payload != nullptr)
+        Audio_DecodeAheadAtLoad(sounds.payload, sounds.length, audio.payload, audio.length);
     return !DataFile_IsDamaged();
 }
 

@@ -15,6 +15,7 @@
 #include "Runner/Runner_Header.h"
 #include "Runner/Runner_Options.h"
 #include "Runner/Runner_State.h"
+#include "Sound/Audio_Ogg.h"
 #include "Support/Support_DataFile.h"
 #include "Support/Support_Ini.h"
 
@@ -240,6 +241,7 @@ void Game_UnloadData()
 {
     // Nothing may keep pointing into the released block.
     ImagePrefetch_Finish();
+    Audio_FinishDecodeAhead();
     g_GameHeader.payload = nullptr;
     g_GameHeader.fileName = nullptr;
     g_DataTables = DataFileTables{};

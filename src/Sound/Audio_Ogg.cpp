@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 COggAudio g_OggAudio;
 
@@ -585,53 +586,108 @@ void COggAudio::Shutdown()
 
 // ---- Whole decoding ----
 
-uint32_t DecompressOgg(AudioSound* sound)
+namespace {
+
+// A whole Ogg image decoded to 16-bit PCM, apart from OpenAL and the console:
+// what the decode has to say is kept in `messages`, in order. No PCM
+// (`usable` false) when the image cannot be opened or claims no sane size.
+struct DecodedOgg {
+    std::vector<uint8_t> pcm;
+    int32_t channels = 1, rate = 0;
+    bool usable = false;
+    std::vector<std::string> messages;
+};
+
+void Note(DecodedOgg& decoded, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Note(DecodedOgg& decoded, const char* format, ...)
 {
-    g_runnerConsole->Output("Decoding ogg %s ...\n", sound->fileName.c_str());
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    decoded.messages.emplace_back(text);
+}
+
+DecodedOgg DecodeOggImage(const uint8_t* image, int32_t size, const std::string& fileName)
+{
+    DecodedOgg decoded;
+    AudioSound source; // only the image, for the memory callbacks
+    source.oggImage = image;
+    source.oggImageSize = size;
     SOggChannel decoder;
     decoder.pcm.reset();
-    decoder.sound = sound;
+    decoder.sound = &source;
     decoder.readPosition = 0;
     const ov_callbacks callbacks{OggMemory_Read, OggMemory_Seek, OggMemory_Close, OggMemory_Tell};
-    if (sound->oggImage == nullptr) return 0;
     const int result = ov_open_callbacks(&decoder, &decoder.file, nullptr, 0, callbacks);
     if (result < 0) {
-        g_runnerConsole->Output("Error %d opening ogg stream for %s\n", result, sound->fileName.c_str());
-        return 0;
+        Note(decoded, "Error %d opening ogg stream for %s\n", result, fileName.c_str());
+        return decoded;
     }
     decoder.open = true;
     const vorbis_info* info = ov_info(&decoder.file, -1);
-    const int32_t channels = info != nullptr ? info->channels : 1;
-    const int32_t rate = info != nullptr ? int32_t(info->rate) : 0;
-    const int64_t frameBytes = channels == 1 ? 2 : 4;
+    decoded.channels = info != nullptr ? info->channels : 1;
+    decoded.rate = info != nullptr ? int32_t(info->rate) : 0;
+    const int64_t frameBytes = decoded.channels == 1 ? 2 : 4;
     const ogg_int64_t total = ov_pcm_total(&decoder.file, -1);
     // A damaged header can claim any length; refuse sizes no sound has.
     const int64_t expected = total > 0 ? total * frameBytes : 0;
-    std::vector<uint8_t> pcm;
-    if (expected <= 0 || expected > INT32_MAX || rate <= 0) {
-        g_runnerConsole->Output("ERROR: failed to allocate buffer of %d bytes for sound %s\n",
-                                int32_t(std::clamp<int64_t>(expected, INT32_MIN, INT32_MAX)), sound->fileName.c_str());
-        return 0;
+    if (expected <= 0 || expected > INT32_MAX || decoded.rate <= 0) {
+        Note(decoded, "ERROR: failed to allocate buffer of %d bytes for sound %s\n",
+             int32_t(std::clamp<int64_t>(expected, INT32_MIN, INT32_MAX)), fileName.c_str());
+        return decoded;
     }
-    pcm.resize(size_t(expected));
-    int64_t decoded = 0;
-    while (decoded < expected) {
+    decoded.pcm.resize(size_t(expected));
+    int64_t done = 0;
+    while (done < expected) {
         int bitstream = 0;
-        const long got = ov_read(&decoder.file, reinterpret_cast<char*>(pcm.data() + decoded),
-                                 int(std::min<int64_t>(expected - decoded, 65536)), &bitstream);
+        const long got = ov_read(&decoder.file, reinterpret_cast<char*>(decoded.pcm.data() + done),
+                                 int(std::min<int64_t>(expected - done, 65536)), &bitstream);
         if (got == 0) break;
         if (got < 0) {
-            g_runnerConsole->Output("ov_read error: %ld\n", got);
+            Note(decoded, "ov_read error: %ld\n", got);
             break;
         }
-        decoded += got;
+        done += got;
     }
-    if (decoded != expected)
-        g_runnerConsole->Output("Ogg unexpected decompressed size: %d (expected: %d)\n", int32_t(decoded),
-                                int32_t(expected));
+    if (done != expected)
+        Note(decoded, "Ogg unexpected decompressed size: %d (expected: %d)\n", int32_t(done), int32_t(expected));
+    decoded.pcm.resize(size_t(done));
+    decoded.usable = true;
+    return decoded;
+}
+
+DecodeAhead<DecodedOgg> s_decodeAhead;
+
+} // namespace
+
+void Audio_DecodeAhead(const std::vector<EncodedBytes>& images)
+{
+    s_decodeAhead.Start(images, [](const EncodedBytes& image) {
+        return DecodeOggImage(image.bytes, int32_t(image.count), {});
+    });
+}
+
+void Audio_FinishDecodeAhead()
+{
+    s_decodeAhead.Finish();
+}
+
+uint32_t DecompressOgg(AudioSound* sound)
+{
+    g_runnerConsole->Output("Decoding ogg %s ...\n", sound->fileName.c_str());
+    if (sound->oggImage == nullptr) return 0;
+    std::optional<DecodedOgg> ahead = s_decodeAhead.Take(sound->oggImage, uint32_t(sound->oggImageSize));
+    // Messages name the sound, which the early decode did not know: a
+    // failed one is decoded again here.
+    if (ahead && !ahead->messages.empty()) ahead.reset();
+    const DecodedOgg decoded = ahead ? std::move(*ahead) : DecodeOggImage(sound->oggImage, sound->oggImageSize, sound->fileName);
+    for (const std::string& message : decoded.messages) g_runnerConsole->Output("%s", message.c_str());
+    if (!decoded.usable) return 0;
     ALuint buffer = 0;
     alGenBuffers(1, &buffer);
-    alBufferData(buffer, FormatOf(channels), pcm.data(), ALsizei(decoded), rate);
+    alBufferData(buffer, FormatOf(decoded.channels), decoded.pcm.data(), ALsizei(decoded.pcm.size()), decoded.rate);
     Audio_CheckALError("DecompressOgg: alBufferData");
     return buffer;
 }

@@ -5,6 +5,7 @@
 // worker's mutex and collects results once a frame (COggAudio::Update).
 #pragma once
 
+#include "Platform/Platform_DecodeAhead.h"
 #include "Platform/Platform_Mutex.h"
 #include "Platform/Platform_Thread.h"
 
@@ -161,8 +162,14 @@ private:
 };
 extern COggAudio g_OggAudio;
 
-// Decodes an in-memory Ogg image whole into a new OpenAL buffer; 0 on failure.
+// Decodes an in-memory Ogg image whole into a new OpenAL buffer; 0 on
+// failure. It takes the PCM decoded ahead for the image when there is some.
 uint32_t DecompressOgg(AudioSound* sound);
+// Starts decoding whole Ogg images on worker threads, for DecompressOgg to
+// take; the images must stay until they are taken or the decode ahead is
+// finished, which drops what was not taken.
+void Audio_DecodeAhead(const std::vector<EncodedBytes>& images);
+void Audio_FinishDecodeAhead();
 
 // Mixes `bytes` of 16-bit samples into `mix`, the gain ramping from `from` to
 // `to` across them; clamped to ±32767.

@@ -195,10 +195,37 @@ void Audio_PrepareSound(AudioSound* sound, int32_t groupId)
 
 void Audio_PrepareSounds()
 {
-    if (!Audio_SoundOn() || !Audio_EngineInUse()) return;
-    AudioGroup_SetUpMembers();
-    for (auto& s : g_AudioAssets)
-        if (s) Audio_PrepareSound(s.get(), 0);
+    if (Audio_SoundOn() && Audio_EngineInUse()) {
+        AudioGroup_SetUpMembers();
+        for (auto& s : g_AudioAssets)
+            if (s) Audio_PrepareSound(s.get(), 0);
+    }
+    // Sounds decoded ahead and not taken are not wanted any more.
+    Audio_FinishDecodeAhead();
+}
+
+void Audio_DecodeAheadAtLoad(const uint8_t* sounds, uint32_t soundsLength, const uint8_t* audio, uint32_t audioLength)
+{
+    constexpr uint32_t kEntryBytes = 36, kKindField = 4, kGroupField = 28, kAudioIndexField = 32;
+    if (!Audio_SoundOn() || soundsLength < 4 || audioLength < 4) return;
+    const uint32_t count = DataFile_LoadU32(sounds), entries = DataFile_LoadU32(audio);
+    if (count > (soundsLength - 4) / 4 || entries > (audioLength - 4) / 4) return;
+    std::vector<EncodedBytes> images;
+    for (uint32_t i = 0; i < count; ++i) {
+        // Only what the loader will take without complaint: the rest is left to it.
+        const uint32_t at = DataFile_LoadU32(sounds + 4 + 4 * i);
+        if (at == 0 || !DataFile_InRange(at, kEntryBytes)) continue;
+        const uint8_t* entry = g_DataFile.base + at;
+        const uint32_t index = DataFile_LoadU32(entry + kAudioIndexField);
+        if (int32_t(DataFile_LoadU32(entry + kKindField)) != AUDIO_KIND_DECODE_AT_LOAD ||
+            DataFile_LoadU32(entry + kGroupField) != 0 || index >= entries)
+            continue;
+        const uint32_t image = DataFile_LoadU32(audio + 4 + 4 * size_t(index));
+        if (image == 0 || !DataFile_InRange(image, 4)) continue;
+        const uint32_t bytes = DataFile_LoadU32(g_DataFile.base + image);
+        if (DataFile_InRange(uint64_t(image) + 4, bytes)) images.push_back({g_DataFile.base + image + 4, bytes});
+    }
+    Audio_DecodeAhead(images);
 }
 
 void Audio_PrepareGroupSounds(int32_t groupId)

@@ -92,7 +92,13 @@ bool Audio_Load(uint8_t* payload, uint32_t length, uint8_t* block);
 bool Audio_WAVs(const uint8_t* payload, uint32_t length, const uint8_t* block, uint64_t blockSize, int32_t groupId);
 bool AudioGroup_Load(uint8_t* payload, uint32_t length, uint8_t* block);
 
-// Preparation: every group-0 asset at the prepare step; one sound; one group.
+// Starts decoding, on worker threads, the group-0 sounds that are decoded
+// at load, from the sounds chunk's and the audio chunk's payloads; their
+// preparation then takes the PCM. Only entries the loader would accept
+// silently are started.
+void Audio_DecodeAheadAtLoad(const uint8_t* sounds, uint32_t soundsLength, const uint8_t* audio, uint32_t audioLength);
+// Preparation: every group-0 asset at the prepare step (which then drops
+// sounds decoded ahead and not taken); one sound; one group.
 void Audio_PrepareSounds();
 void Audio_PrepareSound(AudioSound* sound, int32_t groupId);
 void Audio_PrepareGroupSounds(int32_t groupId);

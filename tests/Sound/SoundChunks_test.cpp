@@ -1,10 +1,13 @@
 // The sounds, audio and audio-group chunks: what the writer packs comes back
 // through the readers; damaged lists and entries are refused or left silent.
 #include "Code/Code_Function.h"
+#include "Runner/Runner_DataChunks.h"
 #include "Sound/Audio_Group.h"
 #include "Sound/SoundTestSupport.h"
 
 #include "Graphics_API/ConsoleLog.h"
+
+#include <AL/al.h>
 
 using DataFile::AudioEntrySpec;
 using DataFile::SoundSpec;
@@ -203,4 +206,45 @@ TEST_F(SoundChunks, TheProgramsModulesRegisterTheSoundReadersAndBuiltins)
         EXPECT_TRUE(Builtin_Find(name, &id)) << name;
     }
     Builtin_FreeAll();
+}
+
+// Sounds decoded at load are decoded on worker threads from the pre-scan on;
+// preparing them then gives the buffers and the messages decoding gives.
+TEST_F(SoundChunks, SoundsDecodedAheadComeOutAsDecodingAtPreparationGivesThem)
+{
+    const std::vector<uint8_t> tone = SoundTest::ToneOgg(m_folder.string(), 0.3);
+    const std::string garbage = "not an Ogg image at all";
+    DataFile::Writer w = DataFile::SmallGame();
+    DataFile::Sond(w, {Sound("voice", 103, 0), Sound("broken", 103, 1), Sound("later", 103, 0, 1.0f, 1)});
+    DataFile::Audo(w, {AudioEntrySpec{tone}, AudioEntrySpec{std::vector<uint8_t>(garbage.begin(), garbage.end())}});
+    struct Outcome {
+        std::string console;
+        ALint bytes = 0, frequency = 0;
+    };
+    auto prepare = [&](bool ahead) {
+        Outcome outcome;
+        EXPECT_TRUE(Load(w));
+        // The start-up's pre-scan starts the decoding.
+        if (ahead) EXPECT_TRUE(Data_PreScan(g_DataFile.base, g_DataFile.size));
+        StartConsoleLog();
+        Sound_Prepare();
+        Audio_PrepareSounds();
+        StopConsoleLog();
+        outcome.console = g_consoleLog;
+        const ALuint buffer = ALuint(Audio_GetSound(0)->alBuffer);
+        alGetBufferi(buffer, AL_SIZE, &outcome.bytes);
+        alGetBufferi(buffer, AL_FREQUENCY, &outcome.frequency);
+        EXPECT_EQ(Audio_GetSound(1)->alBuffer, 0);
+        Sound_Quit();
+        Audio_FreeSounds();
+        return outcome;
+    };
+    const Outcome decoded = prepare(false), ahead = prepare(true);
+    EXPECT_EQ(decoded.frequency, SoundTest::kRate);
+    EXPECT_NEAR(decoded.bytes, 0.3 * SoundTest::kRate * 2, 64);
+    EXPECT_EQ(ahead.bytes, decoded.bytes);
+    EXPECT_EQ(ahead.frequency, decoded.frequency);
+    EXPECT_EQ(ahead.console, decoded.console);
+    EXPECT_NE(decoded.console.find("Decoding ogg broken.ogg ...\nError -132 opening ogg stream for broken.ogg\n"),
+              std::string::npos);
 }
