@@ -40,6 +40,17 @@ Packing Pack(const std::vector<const Image*>& images, int32_t pageSize)
         at.x += image.Width() + GAP;
         at.shelfHeight = std::max(at.shelfHeight, image.Height());
     }
+    // The last page keeps only the power-of-two height its shelves reach, so
+    // that its texture holds no rows nothing uses.
+    if (!packing.pages.empty()) {
+        int32_t height = 1;
+        while (height < at.y + at.shelfHeight) height *= 2;
+        Image& last = packing.pages.back();
+        Image cut(pageSize, height);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < pageSize; ++x) cut.Set(x, y, last.At(x, y));
+        last = std::move(cut);
+    }
     return packing;
 }
 

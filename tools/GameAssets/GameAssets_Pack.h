@@ -1,5 +1,6 @@
 // Packs images onto square texture pages, shelf by shelf, tallest first,
-// with a transparent gap between neighbours.
+// with a transparent gap between neighbours; the last page is only as tall
+// (a power of two) as its shelves need.
 #pragma once
 
 #include "GameAssets/GameAssets_Image.h"
