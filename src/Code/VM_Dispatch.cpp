@@ -234,6 +234,15 @@ inline bool TwoPartIndex(VMState* state, LocalSlots& locals, const VMInstruction
     return true;
 }
 
+// A fused compare-and-branch record at `in` with the local's real `value`:
+// the record to go on at (the branch counts).
+inline VMInstruction* CompareAndBranch(VMInstruction* base, VMInstruction* in, double value)
+{
+    const bool taken = VM_BranchTaken(in->kind, VM_EpsilonSign(value - in->constant.real));
+    VM_CountBranch();
+    return taken ? base + in->target : in + 4;
+}
+
 // The code unit of a script call, cached in the record for the script
 // table's generation.
 inline const CCode* ScriptOf(VMInstruction* in)
@@ -746,6 +755,7 @@ return_value: {
     base = state->buffer->decoded;
     ip = base + returnCursor;
     locals = ReadLocals(state);
+    if (ip->op == FAST_POP_LOCAL) goto op_pop_local; // the result stored at once, mostly
     DISPATCH();
 }
 
@@ -759,10 +769,7 @@ op_source_const_binary: {
 op_source_const_branch: {
     const RValue* source = Source(state, locals, *ip);
     if (source == nullptr || !IsReal(*source)) PLAIN();
-    const bool taken = VM_BranchTaken(ip->kind, VM_EpsilonSign(source->val - ip->constant.real));
-    VM_CountBranch();
-    if (taken) ip = base + ip->target;
-    else ip += 4;
+    ip = CompareAndBranch(base, ip, source->val);
     DISPATCH();
 }
 
@@ -871,9 +878,12 @@ op_local_step_branch: {
     const RValue* cell = LocalCell(state, locals, ip->slot);
     RValue* stored = LocalCell(state, locals, ip->target);
     if (cell == nullptr || !IsReal(*cell) || stored == nullptr || !Movable(stored->kind)) PLAIN();
-    StoreReal(*stored, Apply(ip->kind, cell->val, ip->constant.real));
+    const double value = Apply(ip->kind, cell->val, ip->constant.real);
+    StoreReal(*stored, value);
     ip += 4;
-    goto op_source_const_branch;
+    if (ip->slot != ip[-4].target) goto op_source_const_branch;
+    ip = CompareAndBranch(base, ip, value); // the local just stored
+    DISPATCH();
 }
 
 #undef DISPATCH
