@@ -206,7 +206,7 @@ void Audio_PrepareSounds()
 
 void Audio_DecodeAheadAtLoad(const uint8_t* sounds, uint32_t soundsLength, const uint8_t* audio, uint32_t audioLength)
 {
-    constexpr uint32_t kEntryBytes = 36, kKindField = 4, kGroupField = 28, kAudioIndexField = 32;
+    using namespace SoundEntryField;
     if (!Audio_SoundOn() || soundsLength < 4 || audioLength < 4) return;
     const uint32_t count = DataFile_LoadU32(sounds), entries = DataFile_LoadU32(audio);
     if (count > (soundsLength - 4) / 4 || entries > (audioLength - 4) / 4) return;
@@ -216,9 +216,9 @@ void Audio_DecodeAheadAtLoad(const uint8_t* sounds, uint32_t soundsLength, const
         const uint32_t at = DataFile_LoadU32(sounds + 4 + 4 * i);
         if (at == 0 || !DataFile_InRange(at, kEntryBytes)) continue;
         const uint8_t* entry = g_DataFile.base + at;
-        const uint32_t index = DataFile_LoadU32(entry + kAudioIndexField);
-        if (int32_t(DataFile_LoadU32(entry + kKindField)) != AUDIO_KIND_DECODE_AT_LOAD ||
-            DataFile_LoadU32(entry + kGroupField) != 0 || index >= entries)
+        const uint32_t index = DataFile_LoadU32(entry + kAudioIndex);
+        if (int32_t(DataFile_LoadU32(entry + kKind)) != AUDIO_KIND_DECODE_AT_LOAD ||
+            DataFile_LoadU32(entry + kWord7) != 0 || index >= entries)
             continue;
         const uint32_t image = DataFile_LoadU32(audio + 4 + 4 * size_t(index));
         if (image == 0 || !DataFile_InRange(image, 4)) continue;

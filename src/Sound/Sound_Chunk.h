@@ -7,6 +7,13 @@
 #include <optional>
 #include <vector>
 
+// Byte offsets of an entry's words, for readers that look at single fields.
+namespace SoundEntryField {
+constexpr uint32_t kName = 0, kKind = 4, kExtension = 8, kFileName = 12, kEffects = 16, kVolume = 20, kWord6 = 24,
+                   kWord7 = 28, kAudioIndex = 32;
+constexpr uint32_t kEntryBytes = 36; // nine words
+} // namespace SoundEntryField
+
 struct SoundChunkEntry {
     const char* name = nullptr;      // texts point into the data file; null for none
     int32_t kind = 0;
