@@ -1,7 +1,8 @@
 #include "Host_Http.h"
 
+#include "Host_SharedLibrary.h"
+
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <cctype>
 #include <chrono>
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <mutex>
 #include <strings.h>
-#include <type_traits>
 
 namespace {
 
@@ -40,37 +40,31 @@ struct CurlLibrary {
 };
 CurlLibrary curl;
 
-// Fills the table from the shared library; false when it or a function is missing.
+// Binds the table from the shared library; false when it or a function is missing.
 bool LoadCurl()
 {
-    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return false;
-    bool complete = true;
-    auto bind = [library, &complete](auto& function, const char* name) {
-        void* symbol = dlsym(library, name);
-        complete = complete && symbol != nullptr;
-        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(symbol);
-    };
-    bind(curl.global_init, "curl_global_init");
-    bind(curl.easy_init, "curl_easy_init");
-    bind(curl.easy_setopt, "curl_easy_setopt");
-    bind(curl.easy_cleanup, "curl_easy_cleanup");
-    bind(curl.easy_strerror, "curl_easy_strerror");
-    bind(curl.multi_init, "curl_multi_init");
-    bind(curl.multi_add_handle, "curl_multi_add_handle");
-    bind(curl.multi_remove_handle, "curl_multi_remove_handle");
-    bind(curl.multi_perform, "curl_multi_perform");
-    bind(curl.multi_poll, "curl_multi_poll");
-    bind(curl.multi_info_read, "curl_multi_info_read");
-    bind(curl.multi_cleanup, "curl_multi_cleanup");
-    bind(curl.url, "curl_url");
-    bind(curl.url_set, "curl_url_set");
-    bind(curl.url_get, "curl_url_get");
-    bind(curl.url_cleanup, "curl_url_cleanup");
-    bind(curl.free, "curl_free");
-    bind(curl.slist_append, "curl_slist_append");
-    bind(curl.slist_free_all, "curl_slist_free_all");
-    return complete;
+    static HostSharedLibrary library("libcurl.so.4");
+    return library.Open([](HostSymbolBinder& bind) {
+        bind(curl.global_init, "curl_global_init");
+        bind(curl.easy_init, "curl_easy_init");
+        bind(curl.easy_setopt, "curl_easy_setopt");
+        bind(curl.easy_cleanup, "curl_easy_cleanup");
+        bind(curl.easy_strerror, "curl_easy_strerror");
+        bind(curl.multi_init, "curl_multi_init");
+        bind(curl.multi_add_handle, "curl_multi_add_handle");
+        bind(curl.multi_remove_handle, "curl_multi_remove_handle");
+        bind(curl.multi_perform, "curl_multi_perform");
+        bind(curl.multi_poll, "curl_multi_poll");
+        bind(curl.multi_info_read, "curl_multi_info_read");
+        bind(curl.multi_cleanup, "curl_multi_cleanup");
+        bind(curl.url, "curl_url");
+        bind(curl.url_set, "curl_url_set");
+        bind(curl.url_get, "curl_url_get");
+        bind(curl.url_cleanup, "curl_url_cleanup");
+        bind(curl.free, "curl_free");
+        bind(curl.slist_append, "curl_slist_append");
+        bind(curl.slist_free_all, "curl_slist_free_all");
+    });
 }
 
 using Clock = std::chrono::steady_clock;

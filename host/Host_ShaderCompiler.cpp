@@ -1,5 +1,7 @@
 #include "Host_ShaderCompiler.h"
 
+#include "Host_SharedLibrary.h"
+
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
@@ -11,6 +13,77 @@
 #include <mutex>
 
 namespace {
+
+constexpr char kSpirvCrossLibrary[] = "libspirv-cross-c-shared.so.0";
+
+// SPIRV-Cross is opened on the first shader translated rather than at
+// program start (a game without shaders never needs it).
+struct SpirvCrossLibrary {
+    decltype(&spvc_compiler_compile) compiler_compile;
+    decltype(&spvc_compiler_create_compiler_options) compiler_create_compiler_options;
+    decltype(&spvc_compiler_create_shader_resources) compiler_create_shader_resources;
+    decltype(&spvc_compiler_get_declared_struct_member_size) compiler_get_declared_struct_member_size;
+    decltype(&spvc_compiler_get_decoration) compiler_get_decoration;
+    decltype(&spvc_compiler_get_decoration_string) compiler_get_decoration_string;
+    decltype(&spvc_compiler_get_member_name) compiler_get_member_name;
+    decltype(&spvc_compiler_get_type_handle) compiler_get_type_handle;
+    decltype(&spvc_compiler_install_compiler_options) compiler_install_compiler_options;
+    decltype(&spvc_compiler_options_set_bool) compiler_options_set_bool;
+    decltype(&spvc_compiler_options_set_uint) compiler_options_set_uint;
+    decltype(&spvc_compiler_set_name) compiler_set_name;
+    decltype(&spvc_compiler_type_struct_member_offset) compiler_type_struct_member_offset;
+    decltype(&spvc_context_create) context_create;
+    decltype(&spvc_context_create_compiler) context_create_compiler;
+    decltype(&spvc_context_destroy) context_destroy;
+    decltype(&spvc_context_get_last_error_string) context_get_last_error_string;
+    decltype(&spvc_context_parse_spirv) context_parse_spirv;
+    decltype(&spvc_resources_get_resource_list_for_type) resources_get_resource_list_for_type;
+    decltype(&spvc_type_get_array_dimension) type_get_array_dimension;
+    decltype(&spvc_type_get_base_type_id) type_get_base_type_id;
+    decltype(&spvc_type_get_basetype) type_get_basetype;
+    decltype(&spvc_type_get_columns) type_get_columns;
+    decltype(&spvc_type_get_member_type) type_get_member_type;
+    decltype(&spvc_type_get_num_array_dimensions) type_get_num_array_dimensions;
+    decltype(&spvc_type_get_num_member_types) type_get_num_member_types;
+    decltype(&spvc_type_get_vector_size) type_get_vector_size;
+};
+SpirvCrossLibrary spvc;
+
+// Binds the table; false when the library or a function is missing.
+bool LoadSpirvCross()
+{
+    static HostSharedLibrary library(kSpirvCrossLibrary);
+    return library.Open([](HostSymbolBinder& bind) {
+        bind(spvc.compiler_compile, "spvc_compiler_compile");
+        bind(spvc.compiler_create_compiler_options, "spvc_compiler_create_compiler_options");
+        bind(spvc.compiler_create_shader_resources, "spvc_compiler_create_shader_resources");
+        bind(spvc.compiler_get_declared_struct_member_size, "spvc_compiler_get_declared_struct_member_size");
+        bind(spvc.compiler_get_decoration, "spvc_compiler_get_decoration");
+        bind(spvc.compiler_get_decoration_string, "spvc_compiler_get_decoration_string");
+        bind(spvc.compiler_get_member_name, "spvc_compiler_get_member_name");
+        bind(spvc.compiler_get_type_handle, "spvc_compiler_get_type_handle");
+        bind(spvc.compiler_install_compiler_options, "spvc_compiler_install_compiler_options");
+        bind(spvc.compiler_options_set_bool, "spvc_compiler_options_set_bool");
+        bind(spvc.compiler_options_set_uint, "spvc_compiler_options_set_uint");
+        bind(spvc.compiler_set_name, "spvc_compiler_set_name");
+        bind(spvc.compiler_type_struct_member_offset, "spvc_compiler_type_struct_member_offset");
+        bind(spvc.context_create, "spvc_context_create");
+        bind(spvc.context_create_compiler, "spvc_context_create_compiler");
+        bind(spvc.context_destroy, "spvc_context_destroy");
+        bind(spvc.context_get_last_error_string, "spvc_context_get_last_error_string");
+        bind(spvc.context_parse_spirv, "spvc_context_parse_spirv");
+        bind(spvc.resources_get_resource_list_for_type, "spvc_resources_get_resource_list_for_type");
+        bind(spvc.type_get_array_dimension, "spvc_type_get_array_dimension");
+        bind(spvc.type_get_base_type_id, "spvc_type_get_base_type_id");
+        bind(spvc.type_get_basetype, "spvc_type_get_basetype");
+        bind(spvc.type_get_columns, "spvc_type_get_columns");
+        bind(spvc.type_get_member_type, "spvc_type_get_member_type");
+        bind(spvc.type_get_num_array_dimensions, "spvc_type_get_num_array_dimensions");
+        bind(spvc.type_get_num_member_types, "spvc_type_get_num_member_types");
+        bind(spvc.type_get_vector_size, "spvc_type_get_vector_size");
+    });
+}
+
 
 void StartCompiler()
 {
@@ -107,12 +180,12 @@ std::string VaryingName(uint32_t usage, uint32_t index)
 
 void DescribeMember(spvc_compiler compiler, spvc_type block, unsigned member, HostShaderConstant* out)
 {
-    spvc_type type = spvc_compiler_get_type_handle(compiler, spvc_type_get_member_type(block, member));
+    spvc_type type = spvc.compiler_get_type_handle(compiler, spvc.type_get_member_type(block, member));
     unsigned offset = 0;
     size_t size = 0;
-    spvc_compiler_type_struct_member_offset(compiler, block, member, &offset);
-    spvc_compiler_get_declared_struct_member_size(compiler, block, member, &size);
-    const char* name = spvc_compiler_get_member_name(compiler, spvc_type_get_base_type_id(block), member);
+    spvc.compiler_type_struct_member_offset(compiler, block, member, &offset);
+    spvc.compiler_get_declared_struct_member_size(compiler, block, member, &size);
+    const char* name = spvc.compiler_get_member_name(compiler, spvc.type_get_base_type_id(block), member);
     out->name = name ? name : "";
     out->registerSet = D3DXRS_FLOAT4;
     out->byteOffset = offset;
@@ -120,10 +193,10 @@ void DescribeMember(spvc_compiler compiler, spvc_type block, unsigned member, Ho
     out->bytes = uint32_t(size);
     out->registerCount = uint32_t((size + 15) / 16);
     out->elements = 1;
-    for (unsigned d = 0; d < spvc_type_get_num_array_dimensions(type); ++d)
-        out->elements *= std::max(1u, unsigned(spvc_type_get_array_dimension(type, d)));
-    const unsigned vector = spvc_type_get_vector_size(type), columns = spvc_type_get_columns(type);
-    switch (spvc_type_get_basetype(type)) {
+    for (unsigned d = 0; d < spvc.type_get_num_array_dimensions(type); ++d)
+        out->elements *= std::max(1u, unsigned(spvc.type_get_array_dimension(type, d)));
+    const unsigned vector = spvc.type_get_vector_size(type), columns = spvc.type_get_columns(type);
+    switch (spvc.type_get_basetype(type)) {
     case SPVC_BASETYPE_BOOLEAN: out->type = D3DXPT_BOOL; break;
     case SPVC_BASETYPE_INT32:
     case SPVC_BASETYPE_UINT32: out->type = D3DXPT_INT; break;
@@ -144,29 +217,33 @@ void DescribeMember(spvc_compiler compiler, spvc_type block, unsigned member, Ho
 // pass between the stages by semantic, and writes GLSL 3.30.
 bool ToGlsl(HostShaderStage stage, const std::vector<uint32_t>& spirv, HostShaderCode* code, std::string* messages)
 {
+    if (!LoadSpirvCross()) {
+        *messages = std::string("the shader translator (") + kSpirvCrossLibrary + ") could not be loaded";
+        return false;
+    }
     spvc_context context = nullptr;
-    if (spvc_context_create(&context) != SPVC_SUCCESS)
+    if (spvc.context_create(&context) != SPVC_SUCCESS)
         return false;
     bool ok = false;
     spvc_parsed_ir ir = nullptr;
     spvc_compiler compiler = nullptr;
     spvc_resources resources = nullptr;
     spvc_compiler_options options = nullptr;
-    if (spvc_context_parse_spirv(context, spirv.data(), spirv.size(), &ir) == SPVC_SUCCESS &&
-        spvc_context_create_compiler(context, SPVC_BACKEND_GLSL, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP, &compiler) ==
+    if (spvc.context_parse_spirv(context, spirv.data(), spirv.size(), &ir) == SPVC_SUCCESS &&
+        spvc.context_create_compiler(context, SPVC_BACKEND_GLSL, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP, &compiler) ==
             SPVC_SUCCESS &&
-        spvc_compiler_create_shader_resources(compiler, &resources) == SPVC_SUCCESS &&
-        spvc_compiler_create_compiler_options(compiler, &options) == SPVC_SUCCESS) {
-        spvc_compiler_options_set_uint(options, SPVC_COMPILER_OPTION_GLSL_VERSION, 330);
-        spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ES, SPVC_FALSE);
-        spvc_compiler_install_compiler_options(compiler, options);
+        spvc.compiler_create_shader_resources(compiler, &resources) == SPVC_SUCCESS &&
+        spvc.compiler_create_compiler_options(compiler, &options) == SPVC_SUCCESS) {
+        spvc.compiler_options_set_uint(options, SPVC_COMPILER_OPTION_GLSL_VERSION, 330);
+        spvc.compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ES, SPVC_FALSE);
+        spvc.compiler_install_compiler_options(compiler, options);
 
         const spvc_reflected_resource* list = nullptr;
         size_t count = 0;
-        spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_UNIFORM_BUFFER, &list, &count);
+        spvc.resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_UNIFORM_BUFFER, &list, &count);
         if (count > 0) {
-            spvc_type block = spvc_compiler_get_type_handle(compiler, list[0].base_type_id);
-            for (unsigned m = 0; m < spvc_type_get_num_member_types(block); ++m) {
+            spvc_type block = spvc.compiler_get_type_handle(compiler, list[0].base_type_id);
+            for (unsigned m = 0; m < spvc.type_get_num_member_types(block); ++m) {
                 HostShaderConstant constant;
                 DescribeMember(compiler, block, m, &constant);
                 code->constantBytes = std::max(code->constantBytes, constant.byteOffset + constant.bytes);
@@ -174,14 +251,14 @@ bool ToGlsl(HostShaderStage stage, const std::vector<uint32_t>& spirv, HostShade
             }
             // The two stages' blocks differ, so they must not share a name.
             code->blockName = stage == HostShaderStage::Vertex ? "lw_VertexConstants" : "lw_PixelConstants";
-            spvc_compiler_set_name(compiler, list[0].base_type_id, code->blockName.c_str());
+            spvc.compiler_set_name(compiler, list[0].base_type_id, code->blockName.c_str());
         }
-        spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_SAMPLED_IMAGE, &list, &count);
+        spvc.resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_SAMPLED_IMAGE, &list, &count);
         for (size_t i = 0; i < count; ++i) {
             HostShaderConstant sampler;
             sampler.name = list[i].name;
             sampler.registerSet = D3DXRS_SAMPLER;
-            sampler.registerIndex = spvc_compiler_get_decoration(compiler, list[i].id, SpvDecorationBinding);
+            sampler.registerIndex = spvc.compiler_get_decoration(compiler, list[i].id, SpvDecorationBinding);
             sampler.registerCount = 1;
             sampler.parameterClass = D3DXPC_OBJECT;
             sampler.type = D3DXPT_SAMPLER2D;
@@ -189,42 +266,42 @@ bool ToGlsl(HostShaderStage stage, const std::vector<uint32_t>& spirv, HostShade
             code->constants.push_back(sampler);
         }
         auto semanticOf = [&](SpvId id, uint32_t* usage, uint32_t* index) {
-            const char* semantic = spvc_compiler_get_decoration_string(compiler, id, SpvDecorationUserSemantic);
+            const char* semantic = spvc.compiler_get_decoration_string(compiler, id, SpvDecorationUserSemantic);
             return semantic && ParseSemantic(semantic, usage, index);
         };
         uint32_t usage = 0, index = 0;
         if (stage == HostShaderStage::Vertex) {
-            spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_STAGE_INPUT, &list, &count);
+            spvc.resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_STAGE_INPUT, &list, &count);
             for (size_t i = 0; i < count; ++i)
                 if (semanticOf(list[i].id, &usage, &index))
                     code->inputs.push_back(
-                        {usage, index, int32_t(spvc_compiler_get_decoration(compiler, list[i].id, SpvDecorationLocation))});
-            spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, &list, &count);
+                        {usage, index, int32_t(spvc.compiler_get_decoration(compiler, list[i].id, SpvDecorationLocation))});
+            spvc.resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, &list, &count);
             for (size_t i = 0; i < count; ++i)
                 if (semanticOf(list[i].id, &usage, &index))
-                    spvc_compiler_set_name(compiler, list[i].id,
+                    spvc.compiler_set_name(compiler, list[i].id,
                                            usage == D3DDECLUSAGE_POSITION ? "lw_Position"
                                                                           : VaryingName(usage, index).c_str());
         } else {
-            spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_STAGE_INPUT, &list, &count);
+            spvc.resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_STAGE_INPUT, &list, &count);
             for (size_t i = 0; i < count; ++i)
                 if (semanticOf(list[i].id, &usage, &index) && usage != D3DDECLUSAGE_POSITION)
-                    spvc_compiler_set_name(compiler, list[i].id, VaryingName(usage, index).c_str());
+                    spvc.compiler_set_name(compiler, list[i].id, VaryingName(usage, index).c_str());
             // The colour of render target 0 is what the alpha test reads.
-            spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, &list, &count);
+            spvc.resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, &list, &count);
             for (size_t i = 0; i < count; ++i)
-                if (spvc_compiler_get_decoration(compiler, list[i].id, SpvDecorationLocation) == 0)
-                    spvc_compiler_set_name(compiler, list[i].id, kTargetColour);
+                if (spvc.compiler_get_decoration(compiler, list[i].id, SpvDecorationLocation) == 0)
+                    spvc.compiler_set_name(compiler, list[i].id, kTargetColour);
         }
         const char* glsl = nullptr;
-        if (spvc_compiler_compile(compiler, &glsl) == SPVC_SUCCESS && glsl) {
+        if (spvc.compiler_compile(compiler, &glsl) == SPVC_SUCCESS && glsl) {
             code->glsl = glsl;
             ok = true;
         } else {
-            *messages = spvc_context_get_last_error_string(context);
+            *messages = spvc.context_get_last_error_string(context);
         }
     }
-    spvc_context_destroy(context);
+    spvc.context_destroy(context);
     return ok;
 }
 
