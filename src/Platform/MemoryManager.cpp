@@ -144,10 +144,9 @@ bool LogAllocation(void* block, size_t size, bool clear)
     void* block;
     {
         MemoryLocked lock;
-        block = MemoryLarge_Alloc(size);
-        if (block != nullptr && LogAllocation(block, size, clear)) return block;
+        block = MemoryLarge_Alloc(size, clear);
+        if (block != nullptr) LogAllocation(block, size, false);
     }
-    if (block != nullptr && clear) std::memset(block, 0, size);
     return block;
 }
 
@@ -353,9 +352,9 @@ Mutex& MemoryManager_Mutex()
     return *s_mutex;
 }
 
-void* MemoryHeap_Alloc(size_t size)
+void* MemoryHeap_Alloc(size_t size, bool zeroed)
 {
-    void* block = std::malloc(size);
+    void* block = zeroed ? std::calloc(1, size) : std::malloc(size);
     if (block == nullptr) MemoryManager_OutOfMemory(size);
     return block;
 }

@@ -92,8 +92,9 @@ void MemoryPool_PutChain(int pool, void* first, void* last, uint32_t count);
 // caches), cells on it, and pages.
 void MemoryPool_Counts(int pool, int64_t* taken, int64_t* onList, int64_t* pages);
 
-// Guarded large blocks. Alloc gives null when size + 16 overflows 32 bits.
-void* MemoryLarge_Alloc(size_t size);
+// Guarded large blocks. Alloc gives null when size + 16 overflows 32 bits;
+// a zeroed block reads as zeros without being written (see MemoryHeap_Alloc).
+void* MemoryLarge_Alloc(size_t size, bool zeroed);
 // False when block is not a guarded block of ours.
 bool MemoryLarge_Free(void* block);
 // The recorded size of one of our guarded blocks, reporting damaged guard
@@ -103,7 +104,10 @@ bool MemoryLarge_Owns(const void* block);
 int64_t MemoryLarge_Total();
 
 // A C-heap block; a failure goes to the out-of-memory handler. Needs no lock.
-void* MemoryHeap_Alloc(size_t size);
+// A zeroed block comes from calloc, which hands a block mapped fresh from the
+// system over as it is (its pages read as zeros and are only made resident
+// when written) instead of writing every byte.
+void* MemoryHeap_Alloc(size_t size, bool zeroed = false);
 
 Mutex& MemoryManager_Mutex();
 

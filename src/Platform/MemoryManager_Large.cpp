@@ -101,10 +101,10 @@ void CheckGuards(const void* block)
 
 } // namespace
 
-void* MemoryLarge_Alloc(size_t size)
+void* MemoryLarge_Alloc(size_t size, bool zeroed)
 {
     if (size > 0xFFFFFFFFu - kHeaderSize) return nullptr;
-    auto* header = static_cast<LargeHeader*>(MemoryHeap_Alloc(size + kHeaderSize));
+    auto* header = static_cast<LargeHeader*>(MemoryHeap_Alloc(size + kHeaderSize, zeroed));
     *header = {static_cast<uint32_t>(size), kGuardFirst, kGuardSecond, 0};
     s_totalLarge += static_cast<int64_t>(size);
     void* block = reinterpret_cast<unsigned char*>(header) + kHeaderSize;

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -80,6 +82,28 @@ TEST(MemoryManager, ClearZeroFillsAndFreshCellsHoldTheFillByte)
     for (int i = 0; i < 1000; ++i) ASSERT_EQ(large[i], 0) << i;
     MemoryManager::Free(cleared);
     MemoryManager::Free(large);
+}
+
+// Resident memory of the process in bytes.
+int64_t ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    int64_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+TEST(MemoryManager, ALargeClearedBlockBecomesResidentOnlyWhereWritten)
+{
+    constexpr size_t kSize = 64u << 20;
+    const int64_t before = ResidentBytes();
+    auto* block = static_cast<unsigned char*>(MM_ALLOC(kSize, true));
+    ASSERT_NE(block, nullptr);
+    EXPECT_LT(ResidentBytes() - before, int64_t(8u << 20));
+    for (size_t at = 0; at < kSize; at += 4096) ASSERT_EQ(block[at], 0) << at;
+    std::memset(block, 0x5A, kSize);
+    EXPECT_GT(ResidentBytes() - before, int64_t(kSize / 2));
+    MemoryManager::Free(block);
 }
 
 TEST(MemoryManager, FreedCellIsTheNextHandedOut)
