@@ -304,7 +304,7 @@ void Fuse(VMInstruction* all, int32_t count)
 
 // A second pass over the fused records: a push or an operation that feeds a
 // script call, the read-operate-store of an array element summed into a local,
-// a loop's step and test. The new operation keeps its first record's fields
+// a loop's step and test, two pushes whose operation is returned. The new operation keeps its first record's fields
 // and reads the rest from the records it covers.
 void FuseAgain(VMInstruction* all, int32_t count)
 {
@@ -312,7 +312,11 @@ void FuseAgain(VMInstruction* all, int32_t count)
         VMInstruction& in = all[i];
         auto opAt = [&](int32_t k) { return i + k < count ? all[i + k].op : static_cast<uint8_t>(FAST_END); };
         const bool pushesOne = in.op == FAST_PUSH_LOCAL || in.op == FAST_PUSH_ARGUMENT;
-        if (in.op == FAST_PUSH_TWO && opAt(2) == FAST_CALL_SCRIPT) {
+        if (in.op == FAST_PUSH_TWO && opAt(2) == FAST_REAL_BINARY_RETURN &&
+            VM_FirstType(all[i + 2].word) == VM_VARIABLE && VM_SecondType(all[i + 2].word) == VM_VARIABLE) {
+            in.op = FAST_TWO_BINARY_RETURN;
+            in.count = 4;
+        } else if (in.op == FAST_PUSH_TWO && opAt(2) == FAST_CALL_SCRIPT) {
             in.op = FAST_PUSH_TWO_CALL;
             in.count = 3;
         } else if (pushesOne && opAt(1) == FAST_CALL_SCRIPT) {

@@ -53,6 +53,7 @@ enum VMFastOp : uint8_t {
     FAST_SOURCE_CONST_BINARY_CALL, // a local or an argument op constant, then a script call
     FAST_LOCAL_ELEMENT_STORE,      // local op global[two-part index from locals], stored into a local
     FAST_LOCAL_STEP_BRANCH,        // local op constant stored, then a local compared with a constant and a branch
+    FAST_TWO_BINARY_RETURN,        // two pushes of locals or arguments, their operation as reals returned
     FAST_OP_COUNT
 };
 

@@ -526,7 +526,7 @@ void ExecFast(VMState* state, RValue* result)
         &&op_real_binary_store, &&op_local_int,   &&op_int_const_binary, &&op_push_two,
         &&op_real_binary_return, &&op_argument_return, &&op_append_store, &&op_local_index2,
         &&op_push_call,        &&op_push_two_call, &&op_source_const_binary_call, &&op_local_element_store,
-        &&op_local_step_branch,
+        &&op_local_step_branch, &&op_two_binary_return,
     };
 
     uint8_t* top = state->framePointer;
@@ -884,6 +884,15 @@ op_local_step_branch: {
     if (ip->slot != ip[-4].target) goto op_source_const_branch;
     ip = CompareAndBranch(base, ip, value); // the local just stored
     DISPATCH();
+}
+
+op_two_binary_return: {
+    // The pushes of ip[0] and ip[1], the operation of ip[2], returned.
+    const RValue* x = Source(state, locals, ip[0]);
+    const RValue* y = Source(state, locals, ip[1]);
+    if (state->callDepth == 0 || x == nullptr || y == nullptr || !IsReal(*x) || !IsReal(*y)) PLAIN();
+    ValueMakeReal(returned, Apply(ip[2].kind, x->val, y->val));
+    goto return_value;
 }
 
 #undef DISPATCH

@@ -51,6 +51,9 @@ const char* const kPrograms[] = {
     "push.b.v self.argument0\n pop.v.v global.h\n push.v global.h\n push.g.v global.h\n add.v.v\n ret.v",
     // a value passed through a script and back
     "push.b.v self.argument1\n push.b.v self.argument0\n call.i scr_pair 2\n ret.v",
+    // a local and an argument: their difference returned by the entry itself, their product by a script
+    "push.b.v self.argument0\n pop.v.v local.a\n push.l.v local.a\n push.b.v self.argument1\n sub.v.v\n ret.v",
+    "push.b.v self.argument1\n push.b.v self.argument0\n call.i scr_product 2\n ret.v",
     // calls whose arguments come from one push, from an operation, from two
     // pushes: into a script that fails for some arguments, one that exits,
     // one that recurses
@@ -107,6 +110,8 @@ struct Script {
 };
 const Script kScripts[] = {
     {"scr_pair", 2, "push.b.v self.argument0\n push.b.v self.argument1\n add.v.v\n ret.v"},
+    {"scr_product", 2,
+     "push.b.v self.argument0\n pop.v.v local.a\n push.l.v local.a\n push.b.v self.argument1\n mul.v.v\n ret.v"},
     // fails (a division by zero) for arguments above 2
     {"scr_fail", 1,
      "push.b.v self.argument0\n push.i.e 2\n set.i.v gt\n bf fine\n push.i 1\n push.i 0\n div.i.i\n conv.i.v\n"
