@@ -36,7 +36,7 @@ struct LocalSlots {
 
 inline LocalSlots ReadLocals(const VMState* state)
 {
-    const KWObjectBase* locals = state->locals;
+    const KWObjectBase* locals = VM_FRAME_GET(state->framePointer, locals);
     if (locals == nullptr || locals->m_slots == nullptr) return {};
     return {locals->m_slots, static_cast<uint32_t>(locals->m_slotCount)};
 }
@@ -292,11 +292,6 @@ inline bool AppendInPlace(VMState* state, LocalSlots& locals, const VMInstructio
 
 namespace {
 
-// One field of a call frame on the machine stack.
-#define FRAME_PUT(frame, field, value) \
-    VMSlot::Put<decltype(CallFrame::field)>((frame) + offsetof(CallFrame, field), (value))
-#define FRAME_GET(frame, field) VMSlot::Get<decltype(CallFrame::field)>((frame) + offsetof(CallFrame, field))
-
 StackTraceFrame*& TraceHead()
 {
     if (g_traceHeadAddress == nullptr) g_traceHeadAddress = &g_traceHead;
@@ -346,9 +341,9 @@ void VM::WriteTraceEntries(VMState* state)
         if (depth < written) break;
         entry.code = code;
         entry.name = code->m_name != nullptr ? code->m_name : "";
-        code = FRAME_GET(frame, callerCode);
-        position = code->m_bytecode->decoded[FRAME_GET(frame, returnCursor) - 1].at;
-        frame = state->StackEnd() - FRAME_GET(frame, callerFramePosition);
+        code = VM_FRAME_GET(frame, callerCode);
+        position = code->m_bytecode->decoded[VM_FRAME_GET(frame, returnCursor) - 1].at;
+        frame += VM_FRAME_GET(frame, callerFrameOffset);
     }
     // The new entries lie directly above the run's older ones, beneath
     // anything pushed on the chain since.
@@ -376,21 +371,33 @@ void VM::EnterCode(VMState* state, const CCode* code)
     state->buffer = buffer;
 }
 
-void VM::ReleaseLocals(VMState* state)
+namespace {
+
+// Frees the running routine's locals object unless its caller supplied it.
+inline void FreeOwnLocals(const uint8_t* frame)
 {
-    if (!state->localsSupplied && state->locals != nullptr) KWObjectBase_Free(state->locals);
-    state->locals = nullptr;
-    state->localsToMake = 0;
+    KWObjectBase* locals = VM_FRAME_GET(frame, locals);
+    if (locals != nullptr && !VM_FRAME_GET(frame, localsSupplied)) KWObjectBase_Free(locals);
 }
 
-// A routine's own locals: the supplied object, or one of `count` slots made
-// on first use (at once while the object runtime is on, whose closures and
-// arguments object live in it).
+} // namespace
+
+void VM::ReleaseLocals(VMState* state)
+{
+    FreeOwnLocals(state->framePointer);
+    VM_FRAME_PUT(state->framePointer, locals, nullptr);
+    VM_FRAME_PUT(state->framePointer, localsToMake, 0);
+}
+
+// The running routine's own locals: the supplied object, or one of `count`
+// slots made on first use (at once while the object runtime is on, whose
+// closures and arguments object live in it).
 void VM::EnterLocals(VMState* state, KWObjectBase* supplied, int32_t count)
 {
-    state->localsSupplied = supplied != nullptr;
-    state->locals = supplied;
-    state->localsToMake = supplied != nullptr ? 0 : count;
+    uint8_t* frame = state->framePointer;
+    VM_FRAME_PUT(frame, locals, supplied);
+    VM_FRAME_PUT(frame, localsSupplied, supplied != nullptr);
+    VM_FRAME_PUT(frame, localsToMake, supplied != nullptr ? 0 : count);
     if (supplied == nullptr && g_ScriptObjectsOn) VM_Locals(state);
 }
 
@@ -408,25 +415,20 @@ namespace {
 [[gnu::always_inline]] inline uint8_t* EnterFrame(const CCode* script, int32_t argumentCount, uint8_t* top,
                                               VMState* state, KWObjectBase* locals, int32_t returnCursor)
 {
-    const uint8_t* argumentsAt = top;
-    const uint8_t* stackEnd = state->StackEnd(); // read once: the frame's writes might alias it
+    uint8_t* argumentsAt = top;
     // The frame is written field by field where it lies: building it aside
     // and copying it whole stalls on the partly written copy.
     top -= sizeof(CallFrame);
-    FRAME_PUT(top, returnCursor, returnCursor);
-    FRAME_PUT(top, callerArgumentCount, g_argumentCount);
-    FRAME_PUT(top, callerFramePosition, int64_t(stackEnd - state->framePointer));
-    FRAME_PUT(top, callerArgumentPosition, int64_t(stackEnd - reinterpret_cast<uint8_t*>(g_argumentBase)));
-    FRAME_PUT(top, callerSelf, state->self);
-    FRAME_PUT(top, callerOther, state->other);
-    FRAME_PUT(top, callerCode, state->code);
-    FRAME_PUT(top, callerLocals, state->locals);
-    FRAME_PUT(top, callerLocalsSupplied, state->localsSupplied);
-    FRAME_PUT(top, callerLocalsToMake, state->localsToMake);
+    VM_FRAME_PUT(top, returnCursor, returnCursor);
+    VM_FRAME_PUT(top, callerArgumentCount, g_argumentCount);
+    VM_FRAME_PUT(top, callerFrameOffset, state->framePointer - top);
+    VM_FRAME_PUT(top, callerSelf, state->self);
+    VM_FRAME_PUT(top, callerOther, state->other);
+    VM_FRAME_PUT(top, callerCode, state->code);
 
     if (script != state->code) VM::EnterCode(state, script); // a recursive call keeps its tables
     state->framePointer = top;
-    g_argumentBase = reinterpret_cast<RValue*>(const_cast<uint8_t*>(argumentsAt));
+    g_argumentBase = reinterpret_cast<RValue*>(argumentsAt);
     g_argumentCount = argumentCount;
     // The frame is complete before the locals may allocate (the allocation
     // log reads the trace).
@@ -448,21 +450,17 @@ inline int32_t StartCursor(const CCode* script)
 [[gnu::always_inline]] inline uint8_t* LeaveFrame(VMState* state, int32_t& returnCursor)
 {
     --state->callDepth;
-    const uint8_t* frame = state->framePointer;
-    uint8_t* past = state->framePointer + sizeof(CallFrame);
-    uint8_t* stackEnd = state->StackEnd();
+    uint8_t* frame = state->framePointer;
+    uint8_t* past = frame + sizeof(CallFrame);
     if (state->trace.Depth() > state->callDepth + 1) VM::PopTrace(state); // its entry was written
-    // The call's own locals go; the caller's take their place below.
-    if (!state->localsSupplied && state->locals != nullptr) KWObjectBase_Free(state->locals);
-    state->self = FRAME_GET(frame, callerSelf);
-    state->other = FRAME_GET(frame, callerOther);
-    const auto* callerCode = FRAME_GET(frame, callerCode);
+    FreeOwnLocals(frame); // the caller's stay in its own frame
+    state->self = VM_FRAME_GET(frame, callerSelf);
+    state->other = VM_FRAME_GET(frame, callerOther);
+    const auto* callerCode = VM_FRAME_GET(frame, callerCode);
     if (callerCode != state->code) VM::EnterCode(state, callerCode);
-    state->framePointer = stackEnd - FRAME_GET(frame, callerFramePosition);
-    state->locals = FRAME_GET(frame, callerLocals);
-    state->localsSupplied = FRAME_GET(frame, callerLocalsSupplied);
-    state->localsToMake = FRAME_GET(frame, callerLocalsToMake);
-    returnCursor = FRAME_GET(frame, returnCursor);
+    uint8_t* callerFrame = frame + VM_FRAME_GET(frame, callerFrameOffset);
+    state->framePointer = callerFrame;
+    returnCursor = VM_FRAME_GET(frame, returnCursor);
     // The arguments' slots are given up with the frame: only what they hold
     // is released (numbers, mostly, hold nothing).
     const int32_t argumentCount = g_argumentCount;
@@ -470,8 +468,8 @@ inline int32_t StartCursor(const CCode* script)
     for (int32_t i = 0; i < argumentCount; ++i) held |= ValueNeedsRelease(Get<uint32_t>(past + 16 * i + 12));
     if (VM_UNLIKELY(held)) ReleaseArguments(past, argumentCount);
     past += 16 * static_cast<ptrdiff_t>(argumentCount);
-    g_argumentBase = reinterpret_cast<RValue*>(stackEnd - FRAME_GET(frame, callerArgumentPosition));
-    g_argumentCount = FRAME_GET(frame, callerArgumentCount);
+    g_argumentBase = reinterpret_cast<RValue*>(callerFrame + sizeof(CallFrame));
+    g_argumentCount = VM_FRAME_GET(frame, callerArgumentCount);
     return past;
 }
 
@@ -503,7 +501,7 @@ uint8_t* CallScript(const CCode* script, int32_t argumentCount, uint8_t* top, VM
 
 uint8_t* PopFrame(VMState* state)
 {
-    if (FRAME_GET(state->framePointer, callerCode) == nullptr) {
+    if (VM_FRAME_GET(state->framePointer, callerCode) == nullptr) {
         --state->callDepth;
         return state->framePointer + sizeof(CallFrame);
     }

@@ -214,7 +214,6 @@ void Exec(const CCode* code, KWObjectBase* self, KWObjectBase* other, RValue* re
     g_argumentCount = argumentCount;
 
     CallFrame bottom{};
-    bottom.callerFramePosition = -1;
     state.framePointer = VMSlot::Push(argumentsAt, bottom);
     state.self = self;
     state.other = other;

@@ -7,7 +7,9 @@
 #include "Base/Error_Context.h"
 #include "Code/RValue.h"
 #include "Code/VM_Buffer.h"
+#include "Code/VM_Stack.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -53,18 +55,22 @@ private:
 };
 
 // The frame a script call pushes on the machine stack (written and read
-// field by field where it lies).
+// field by field where it lies, so it moves with the stack): what the caller
+// gets back at the return, and the running routine's own locals. The
+// routine's arguments lie directly above its frame.
 struct CallFrame {
     int32_t returnCursor; // the caller's record (instruction index) after the call
     int32_t callerArgumentCount;
-    int64_t callerFramePosition; // distance from the block's top end; -1 for none
-    int64_t callerArgumentPosition;
+    int64_t callerFrameOffset; // the caller's frame lies this many bytes above
     KWObjectBase* callerSelf;
     KWObjectBase* callerOther;
     const CCode* callerCode; // null in the bottom frame, which marks it
-    KWObjectBase* callerLocals;
-    int32_t callerLocalsSupplied;
-    int32_t callerLocalsToMake;
+    // The routine's locals object (null until made), whether it came from
+    // the routine's caller, and the slots of the one to make on first use:
+    // a routine that never touches a local makes none.
+    KWObjectBase* locals;
+    int32_t localsSupplied;
+    int32_t localsToMake;
 };
 
 // The record a with-block keeps on the machine stack (copied in and out).
@@ -90,16 +96,11 @@ struct VMState {
     VMState* outer = nullptr;
     uint8_t* stack = nullptr; // block start
     int32_t stackSize = 0;
-    int32_t localsSupplied = 0;
-    KWObjectBase* locals = nullptr;
-    // Slots of the locals object still to be made: a routine that never
-    // touches a local makes none (VM_Locals makes it on first use).
-    int32_t localsToMake = 0;
     KWObjectBase* self = nullptr;
     KWObjectBase* other = nullptr;
     const CCode* code = nullptr; // the running unit (name, text, line table)
     const VMBuffer* buffer = nullptr; // its bytecode, handler array, offset map and records
-    uint8_t* framePointer = nullptr;
+    uint8_t* framePointer = nullptr; // the running routine's frame
     int32_t pc = 0;
     int32_t currentInstruction = 0;
     int32_t cursor = 0;
@@ -196,14 +197,25 @@ void VM_ShowStackOverflow(const VMState* state);
 // A new locals object of n unset slots.
 KWObjectBase* LocalsCreate(int32_t count);
 
+// One field of the call frame at `frame`.
+#define VM_FRAME_GET(frame, field) VMSlot::Get<decltype(CallFrame::field)>((frame) + offsetof(CallFrame, field))
+#define VM_FRAME_PUT(frame, field, value) \
+    VMSlot::Put<decltype(CallFrame::field)>((frame) + offsetof(CallFrame, field), (value))
+
 // The running routine's locals object, made when first asked for.
 inline KWObjectBase* VM_Locals(VMState* state)
 {
-    if (state->locals == nullptr && state->localsToMake > 0) {
-        state->locals = LocalsCreate(state->localsToMake);
-        state->localsToMake = 0;
+    uint8_t* frame = state->framePointer;
+    KWObjectBase* locals = VM_FRAME_GET(frame, locals);
+    if (locals == nullptr) {
+        const int32_t count = VM_FRAME_GET(frame, localsToMake);
+        if (count > 0) {
+            locals = LocalsCreate(count);
+            VM_FRAME_PUT(frame, locals, locals);
+            VM_FRAME_PUT(frame, localsToMake, 0);
+        }
     }
-    return state->locals;
+    return locals;
 }
 
 // Raises an execution error: a fatal report, then the end of the process
