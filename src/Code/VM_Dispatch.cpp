@@ -93,6 +93,22 @@ inline bool Copyable(const RValue& v)
     return kind != VALUE_UNSET && Movable(v.kind);
 }
 
+// Moves a value into a local's cell, releasing what the cell held; false,
+// with nothing changed, when the cell is missing or either value is one the
+// fast paths do not move.
+inline bool MoveInto(RValue* cell, const RValue& value)
+{
+    if (cell == nullptr || !Movable(value.kind) || !Movable(cell->kind)) return false;
+    if (VM_UNLIKELY(ValueNeedsRelease(cell->kind))) {
+        RValue old = *cell;
+        *cell = value;
+        ValueRelease(old);
+    } else {
+        *cell = value;
+    }
+    return true;
+}
+
 inline uint8_t* PushCopy(uint8_t* top, const RValue& v)
 {
     if (ValueKind(v) == VALUE_STRING && v.pString != nullptr) ++v.pString->refCount;
@@ -403,6 +419,17 @@ void VM::EnterLocals(VMState* state, KWObjectBase* supplied, int32_t count)
 
 namespace {
 
+// The kind words of `count` arguments or'ed together: reals (kind 0) alone
+// give a real. The first and the last are read at once, which covers the
+// common one or two arguments without a loop.
+inline uint32_t ArgumentKinds(const uint8_t* first, int32_t count)
+{
+    if (count <= 0) return VALUE_REAL;
+    uint32_t kinds = Get<uint32_t>(first + 12) | Get<uint32_t>(first + 16 * (count - 1) + 12);
+    for (int32_t i = 1; i < count - 1; ++i) kinds |= Get<uint32_t>(first + 16 * i + 12);
+    return kinds;
+}
+
 [[gnu::noinline]] void ReleaseArguments(uint8_t* first, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i) VMSlot::FreeValueAt(first + 16 * i);
@@ -462,11 +489,10 @@ inline int32_t StartCursor(const CCode* script)
     state->framePointer = callerFrame;
     returnCursor = VM_FRAME_GET(frame, returnCursor);
     // The arguments' slots are given up with the frame: only what they hold
-    // is released (numbers, mostly, hold nothing).
+    // is released (reals, mostly, hold nothing: one test for all of them).
     const int32_t argumentCount = g_argumentCount;
-    bool held = false;
-    for (int32_t i = 0; i < argumentCount; ++i) held |= ValueNeedsRelease(Get<uint32_t>(past + 16 * i + 12));
-    if (VM_UNLIKELY(held)) ReleaseArguments(past, argumentCount);
+    if (VM_UNLIKELY((ArgumentKinds(past, argumentCount) & VALUE_KIND_MASK) != VALUE_REAL))
+        ReleaseArguments(past, argumentCount);
     past += 16 * static_cast<ptrdiff_t>(argumentCount);
     g_argumentBase = reinterpret_cast<RValue*>(callerFrame + sizeof(CallFrame));
     g_argumentCount = VM_FRAME_GET(frame, callerArgumentCount);
@@ -633,20 +659,10 @@ op_push_argument: {
     NEXT(1);
 }
 
-op_pop_local: {
-    RValue* cell = LocalCell(state, locals, ip->slot);
-    const auto value = Get<RValue>(top);
-    if (cell == nullptr || !Movable(value.kind) || !Movable(cell->kind)) goto op_handler;
-    if (VM_UNLIKELY(ValueNeedsRelease(cell->kind))) {
-        RValue old = *cell;
-        *cell = value;
-        ValueRelease(old);
-    } else {
-        *cell = value;
-    }
+op_pop_local:
+    if (!MoveInto(LocalCell(state, locals, ip->slot), Get<RValue>(top))) goto op_handler;
     top += 16;
     NEXT(1);
-}
 
 op_popz_value: {
     auto value = Get<RValue>(top);
@@ -727,7 +743,7 @@ op_call_script: {
                      static_cast<int32_t>(ip - base) + 1);
     base = state->buffer->decoded;
     ip = base + StartCursor(code);
-    locals = ReadLocals(state);
+    locals = g_ScriptObjectsOn ? ReadLocals(state) : LocalSlots{}; // none made yet
     DISPATCH();
 }
 
@@ -747,13 +763,17 @@ op_ret_value:
 // released) and the caller goes on at the record after its call.
 return_value: {
     int32_t returnCursor = 0;
-    top = LeaveFrame(state, returnCursor) - 16;
-    Put(top, returned);
-    if (VM_UNLIKELY(state->stopped)) goto end_of_code; // a released value's end stopped the run
+    top = LeaveFrame(state, returnCursor);
+    if (VM_UNLIKELY(state->stopped)) { // a released value's end stopped the run
+        top = VMSlot::Push(top, returned);
+        goto end_of_code;
+    }
     base = state->buffer->decoded;
     ip = base + returnCursor;
     locals = ReadLocals(state);
-    if (ip->op == FAST_POP_LOCAL) goto op_pop_local; // the result stored at once, mostly
+    // The result is mostly stored at once: it goes straight into the local.
+    if (ip->op == FAST_POP_LOCAL && MoveInto(LocalCell(state, locals, ip->slot), returned)) NEXT(1);
+    top = VMSlot::Push(top, returned);
     DISPATCH();
 }
 

@@ -103,6 +103,42 @@ deeper:
     push.v self.argument0
     add.v.v
     ret.v
+.code scr_three args=3
+    push.i 0
+    conv.i.v
+    ret.v
+.code scr_one args=1
+    push.i 0
+    conv.i.v
+    ret.v
+.code text_last
+    push.v self.argument0
+    push.d 1
+    conv.d.v
+    push.d 2
+    conv.d.v
+    call.i scr_three 3
+    ret.v
+.code text_middle
+    push.d 1
+    conv.d.v
+    push.v self.argument0
+    push.d 2
+    conv.d.v
+    call.i scr_three 3
+    ret.v
+.code text_first
+    push.d 1
+    conv.d.v
+    push.d 2
+    conv.d.v
+    push.v self.argument0
+    call.i scr_three 3
+    ret.v
+.code text_alone
+    push.v self.argument0
+    call.i scr_one 1
+    ret.v
 )";
 
 class BytecodeMachine : public ::testing::Test {
@@ -113,7 +149,7 @@ protected:
         for (size_t i = 0; i < std::size(kCases); ++i) text += ".code t" + std::to_string(i) + "\n " + kCases[i].code + "\n";
         BytecodeGame::Game game;
         game.code = text;
-        game.scripts = {"scr_sub", "scr_nothing", "scr_fact", "scr_depth"};
+        game.scripts = {"scr_sub", "scr_nothing", "scr_fact", "scr_depth", "scr_three", "scr_one"};
         return game;
     }
     void SetUp() override { ASSERT_TRUE(m_game.Loaded()) << DataFile_DamageReason(); }
@@ -151,6 +187,20 @@ TEST_F(BytecodeMachine, DeepScriptCallsGrowTheStackAndUnwindToTheCaller)
     ValueMakeReal(argument, 3000);
     const RValue result = m_game.Run("scr_depth", {argument});
     EXPECT_EQ(result.val, 3000.0 * 3001 / 2);
+}
+
+TEST_F(BytecodeMachine, ScriptCallsReleaseTheStringsTheirArgumentsHold)
+{
+    // The string goes in as each of a script's arguments among reals, or alone;
+    // once the run is over only the test's own reference is left.
+    for (const char* entry : {"text_first", "text_middle", "text_last", "text_alone"}) {
+        RValue text = BytecodeGame::MakeArgument("str ab");
+        RValue result = m_game.Run(entry, {text});
+        EXPECT_EQ(result.val, 0.0) << entry;
+        EXPECT_EQ(text.pString->refCount, 1) << entry;
+        ValueFree(result);
+        ValueFree(text);
+    }
 }
 
 } // namespace
