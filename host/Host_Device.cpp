@@ -106,6 +106,28 @@ void SetSwapInterval(const HostPresentParameters& parameters)
     SDL_GL_SetSwapInterval(parameters.presentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
 }
 
+// Waits for the frame presented HOST_FRAME_LATENCY presents ago, then marks
+// the end of the frame just presented.
+void BoundFrameLatency(HostDevice::Impl* device)
+{
+    GLsync& oldest = device->frameFences[device->nextFrameFence];
+    if (oldest) {
+        glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+        glDeleteSync(oldest);
+    }
+    oldest = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    device->nextFrameFence = (device->nextFrameFence + 1) % HOST_FRAME_LATENCY;
+}
+
+void ForgetFrameFences(HostDevice::Impl* device)
+{
+    for (GLsync& fence : device->frameFences) {
+        if (fence)
+            glDeleteSync(fence);
+        fence = nullptr;
+    }
+}
+
 // The viewport on the bound target; the window's rows run upwards, so its
 // rectangle is turned over.
 void ApplyViewport(const HostDevice::Impl* device)
@@ -349,6 +371,7 @@ uint32_t HostDevice::Release()
     if (--impl->references > 0)
         return impl->references;
     MakeCurrent(impl);
+    ForgetFrameFences(impl);
     HostDevice_ReleaseResources(impl);
     HostShaders_ReleaseAll(impl);
     HostDraw_Destroy(&impl->draw);
@@ -489,6 +512,7 @@ int32_t HostDevice::Present()
                           sameSize ? GL_NEAREST : GL_LINEAR);
     }
     SDL_GL_SwapWindow(Host_SDLWindow(impl->window));
+    BoundFrameLatency(impl);
     HostDevice_BindTargets(impl);
     HostDevice_ApplyRenderState(impl, D3DRS_COLORWRITEENABLE);
     return D3D_OK;

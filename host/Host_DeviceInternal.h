@@ -127,6 +127,13 @@ struct HostTexture::Impl {
     bool surfaceMade = false;
 };
 
+// Frames the CPU may queue ahead of the rasterizer: a present waits until the
+// frame presented this many presents before has been drawn, as Direct3D
+// drivers bound their render-ahead. Without the bound the software rasterizer
+// starts a new scene (and new binning memory) for every frame queued, and the
+// drawing thread fills cold memory instead of reusing warm scenes.
+constexpr uint32_t HOST_FRAME_LATENCY = 2;
+
 struct HostDevice::Impl {
     HostDirect3D* direct3d = nullptr;
     HostWindow* window = nullptr;
@@ -159,6 +166,9 @@ struct HostDevice::Impl {
     uint32_t streamStride = 0;
     HostDrawResources draw;
     bool upperLeftClip = false; // clip control flips y for the window's framebuffer
+    // Fences of the frames presented last, in a ring; a null slot is free.
+    GLsync frameFences[HOST_FRAME_LATENCY] = {};
+    uint32_t nextFrameFence = 0;
     // Resources still alive, released with the device (their handles then
     // only free their own memory).
     std::unordered_set<HostTexture*> liveTextures;

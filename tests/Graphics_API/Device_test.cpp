@@ -4,6 +4,8 @@
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_GPUState.h"
 
+#include <epoxy/gl.h>
+
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -69,6 +71,26 @@ TEST_F(DeviceTest, FreedHeapIsKeptForTheRasterizersNextScene)
     for (void* block : blocks)
         std::free(block);
     EXPECT_EQ(static_cast<const char*>(sbrk(0)), grown);
+}
+
+TEST_F(DeviceTest, PresentWaitsUntilTheFrameBeforeLastIsDrawn)
+{
+    ASSERT_TRUE(Open(320, 200));
+    // A slow frame (hundreds of blended full-screen quads), then two quick
+    // ones: once the third is presented, the first must have been drawn.
+    Start_Frame();
+    g_deviceState.device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    for (int i = 0; i < 400; ++i)
+        DrawQuad(0, 0, 320, 200, 0x10FFFFFFu);
+    GLsync slowFrame = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    ASSERT_TRUE(End_Frame(true));
+    for (int frame = 0; frame < 2; ++frame) {
+        Start_Frame();
+        Device_Clear(0xFF000000u, 1.0f, 0, 1);
+        ASSERT_TRUE(End_Frame(true));
+    }
+    EXPECT_EQ(glClientWaitSync(slowFrame, 0, 0), GLenum(GL_ALREADY_SIGNALED));
+    glDeleteSync(slowFrame);
 }
 
 TEST_F(DeviceTest, ClearsHappenOnlyInsideAFrameWithFlags)
