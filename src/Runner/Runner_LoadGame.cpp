@@ -8,6 +8,7 @@
 #include "Graphics_API/Graphics_ImagePrefetch.h"
 #include "Host_Dialogs.h"
 #include "Host_Folders.h"
+#include "Host_ProgramBytes.h"
 #include "IO/IO_VirtualButtons.h"
 #include "Platform/Platform_Environment.h"
 #include "Run/Run_RoomRequest.h"
@@ -28,6 +29,7 @@ DebugInfo g_DebugInfo;
 namespace {
 
 std::vector<uint8_t> s_fileData;  // the data block when read from a file
+HostProgramBytes s_programBytes;  // the embedded block, viewed from the program's file
 std::vector<uint8_t> s_debugData; // the debug side file
 RunnerIni s_optionsIni;
 
@@ -170,10 +172,16 @@ void RunnerLoadGame()
     uint8_t* data = nullptr;
     uint32_t size = 0;
     if (hasEmbedded) {
-        // The readers fix references up in place: they work on a copy, since
-        // the program's own block is read-only.
-        s_fileData.assign(embedded, embedded + embeddedSize);
-        data = s_fileData.data();
+        // The readers fix references up in place, and the program's own
+        // block is read-only: they work on a private view of it mapped from
+        // the program's file (only the pages they write are copied, and each
+        // pass starts from the file's bytes again), or on a copy.
+        if (s_programBytes.Open(embedded, embeddedSize)) {
+            data = s_programBytes.Bytes();
+        } else {
+            s_fileData.assign(embedded, embedded + embeddedSize);
+            data = s_fileData.data();
+        }
         size = embeddedSize;
     } else {
         ActivityTrace_Push("WAD file");
@@ -248,6 +256,7 @@ void Game_UnloadData()
     DataFile_SetBlock(nullptr, 0);
     s_fileData.clear();
     s_fileData.shrink_to_fit();
+    s_programBytes.Close();
     s_debugData.clear();
     g_DebugInfo = DebugInfo{};
     Code_FreeEntries();

@@ -4,6 +4,9 @@
 #include "Game_Data.h"
 #include "Game_Names.h"
 #include "Run/Run_RoomRequest.h"
+#include "Runner/Runner_LoadGame.h"
+#include "Runner/Runner_State.h"
+#include "Support/Support_DataFile.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +154,30 @@ TEST(GameProgram, NeverOpensADataFileEvenWithOneBesideIt)
     EXPECT_NE(output.find("Reading File " + (folder / "deep-drill-squad").string()), std::string::npos) << output;
     EXPECT_EQ(output.find("Loaded File"), std::string::npos) << output;
     EXPECT_NE(output.find("IFF wad found"), std::string::npos) << output;
+}
+
+// The block is read through a private view mapped from the program's own
+// file (not a copy): the mapping that holds it names this program.
+TEST(GameProgram, ReadsItsBlockThroughAViewOfTheProgramsFile)
+{
+    g_headless = true;
+    g_Runner.gameLink = GameRun::Fill;
+    RunnerLoadGame();
+    const uint8_t* block = g_DataFile.base;
+    ASSERT_NE(block, nullptr);
+    EXPECT_NE(block, LinkRecord_Get()->gameData);
+    EXPECT_EQ(std::memcmp(block, LinkRecord_Get()->gameData, 64), 0);
+    std::string holder;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        unsigned long start = 0, end = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx", &start, &end) == 2 && uintptr_t(block) >= start && uintptr_t(block) < end)
+            holder = line;
+    }
+    EXPECT_NE(holder.find(" rw-p "), std::string::npos) << holder;
+    EXPECT_NE(holder.find(std::filesystem::read_symlink("/proc/self/exe").string()), std::string::npos) << holder;
+    Game_UnloadData();
+    g_Runner.gameLink = nullptr;
 }
 
 // Its help says that the game is built in, not that it looks for data.win.

@@ -8,6 +8,8 @@
 #include "Run/Run_RoomRequest.h"
 #include "Runner/Runner_DataChunks.h"
 #include "Runner/Runner_Header.h"
+#include "Runner/Runner_LoadGame.h"
+#include "Runner/Runner_State.h"
 #include "RunnerTestSupport.h"
 #include "Support/Support_ChunkRegistry.h"
 
@@ -15,6 +17,7 @@
 
 #include <cstring>
 #include <functional>
+#include <sys/mman.h>
 
 namespace {
 
@@ -241,6 +244,49 @@ TEST_F(DataFileTest, VariableChainsAreRewrittenWithTheirId)
         EXPECT_EQ(Word(block, first + 8 * i + 4), 0xC00186A3u) << i;
     }
     EXPECT_STREQ(Variable_InstanceNameOf(100003), "score");
+}
+
+// A data block the link record hands over in read-only memory that is not
+// part of the program's file, where any write by a reader would fault.
+struct ReadOnlyBlock {
+    explicit ReadOnlyBlock(const std::vector<uint8_t>& bytes) : size(bytes.size())
+    {
+        void* at = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        std::memcpy(at, bytes.data(), size);
+        mprotect(at, size, PROT_READ);
+        data = static_cast<const uint8_t*>(at);
+    }
+    ~ReadOnlyBlock() { munmap(const_cast<uint8_t*>(data), size); }
+    const uint8_t* data;
+    size_t size;
+};
+const ReadOnlyBlock* s_embeddedBlock = nullptr;
+
+CompiledCodeLinkRecord* FillEmbeddedBlock(CompiledCodeLinkRecord* record)
+{
+    record->gameData = s_embeddedBlock->data;
+    record->gameDataLength = s_embeddedBlock->size;
+    return record;
+}
+
+// An embedded block that cannot be viewed from the program's file is read
+// from a copy: the readers' fix-ups land there and the block stays as it was.
+TEST_F(DataFileTest, AnEmbeddedBlockOutsideTheProgramsFileIsReadFromACopy)
+{
+    const std::vector<uint8_t> bytes = VariableFile({8, 8, 0x7FFFFFF}, 3, 3);
+    const ReadOnlyBlock block(bytes);
+    s_embeddedBlock = &block;
+    g_Runner.gameLink = FillEmbeddedBlock;
+    RunnerLoadGame();
+    ASSERT_EQ(g_DataFile.size, block.size);
+    EXPECT_NE(g_DataFile.base, block.data);
+    ASSERT_TRUE(Data_PreScan(g_DataFile.base, g_DataFile.size)) << DataFile_DamageReason();
+    ASSERT_TRUE(GameDataChunks(g_DataFile.base, g_DataFile.size)) << DataFile_DamageReason();
+    const size_t first = ChunkAt(bytes, "CODE") + 8 + 4 + 4;
+    EXPECT_EQ(DataFile_LoadU32(g_DataFile.base + first), 0xC00186A3u);
+    EXPECT_EQ(std::memcmp(block.data, bytes.data(), block.size), 0);
+    Game_UnloadData();
+    g_Runner.gameLink = nullptr;
 }
 
 TEST_F(DataFileTest, VariableChainsThatLoopOrLeaveTheCodeAreRefused)
