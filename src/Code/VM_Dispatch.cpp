@@ -484,7 +484,10 @@ inline int32_t StartCursor(const CCode* script)
     state->self = VM_FRAME_GET(frame, callerSelf);
     state->other = VM_FRAME_GET(frame, callerOther);
     const auto* callerCode = VM_FRAME_GET(frame, callerCode);
-    if (callerCode != state->code) VM::EnterCode(state, callerCode);
+    if (callerCode != state->code) { // the caller's tables were made when it began
+        state->code = callerCode;
+        state->buffer = callerCode->m_bytecode;
+    }
     uint8_t* callerFrame = frame + VM_FRAME_GET(frame, callerFrameOffset);
     state->framePointer = callerFrame;
     returnCursor = VM_FRAME_GET(frame, returnCursor);
@@ -908,7 +911,8 @@ op_two_binary_return: {
     // The pushes of ip[0] and ip[1], the operation of ip[2], returned.
     const RValue* x = Source(state, locals, ip[0]);
     const RValue* y = Source(state, locals, ip[1]);
-    if (state->callDepth == 0 || x == nullptr || y == nullptr || !IsReal(*x) || !IsReal(*y)) PLAIN();
+    if (state->callDepth == 0 || x == nullptr || y == nullptr || ((x->kind | y->kind) & VALUE_KIND_MASK) != VALUE_REAL)
+        PLAIN();
     ValueMakeReal(returned, Apply(ip[2].kind, x->val, y->val));
     goto return_value;
 }

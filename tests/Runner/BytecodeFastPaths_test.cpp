@@ -62,6 +62,12 @@ const char* const kPrograms[] = {
     "push.b.v self.argument0\n push.i.e 1\n add.i.v\n call.i scr_fail 1\n ret.v",
     "push.b.v self.argument0\n push.b.v self.argument1\n call.i scr_exit 2\n ret.v",
     "push.b.v self.argument0\n call.i scr_fib 1\n ret.v",
+    // a call's result stored straight into a local that held a string, and one
+    // that held whatever the argument was
+    "push.s \"x\"\n conv.s.v\n pop.v.v local.a\n push.b.v self.argument0\n call.i scr_first 1\n pop.v.v local.a\n"
+    " push.l.v local.a\n ret.v",
+    "push.b.v self.argument0\n pop.v.v local.a\n push.b.v self.argument1\n push.b.v self.argument0\n"
+    " call.i scr_pair 2\n pop.v.v local.a\n push.l.v local.a\n ret.v",
     // a value read back after a call, from a local of the caller
     "push.b.v self.argument1\n pop.v.v local.a\n push.b.v self.argument0\n push.b.v self.argument0\n"
     " call.i scr_pair 2\n popz.v\n push.l.v local.a\n ret.v",
@@ -110,6 +116,7 @@ struct Script {
 };
 const Script kScripts[] = {
     {"scr_pair", 2, "push.b.v self.argument0\n push.b.v self.argument1\n add.v.v\n ret.v"},
+    {"scr_first", 1, "push.b.v self.argument0\n ret.v"},
     {"scr_product", 2,
      "push.b.v self.argument0\n pop.v.v local.a\n push.l.v local.a\n push.b.v self.argument1\n mul.v.v\n ret.v"},
     // fails (a division by zero) for arguments above 2
