@@ -119,7 +119,8 @@ TEST_F(FileSystem, ProgramsGetTheirArgumentsAsAVector)
 
     // The shell is used when asked for by name; the script's text is its command.
     EXPECT_EQ(Number("execute_shell", {"echo", "shell > \"shell out.txt\""}), 0);
-    for (int i = 0; i < 100 && !std::filesystem::exists(Game("shell out.txt")); ++i)
+    // The shell runs on its own: the file may exist before its line is in it.
+    for (int i = 0; i < 100 && ReadFile(Game("shell out.txt")) != "shell\n"; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(ReadFile(Game("shell out.txt")), "shell\n");
 }
