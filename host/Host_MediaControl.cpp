@@ -1,4 +1,5 @@
 #include "Host_MediaControl.h"
+#include "Host_SharedLibrary.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -13,6 +14,39 @@
 #include <vector>
 
 namespace {
+
+constexpr char kMpg123Library[] = "libmpg123.so.0";
+
+// libmpg123 is opened on the first MP3 file played rather than at program start.
+struct Mpg123Library {
+    decltype(&mpg123_close) close;
+    decltype(&mpg123_delete) delete_handle;
+    decltype(&mpg123_format) format;
+    decltype(&mpg123_format_none) format_none;
+    decltype(&mpg123_getformat) getformat;
+    decltype(&mpg123_new) new_handle;
+    decltype(&mpg123_open) open;
+    decltype(&mpg123_param) param;
+    decltype(&mpg123_read) read;
+};
+Mpg123Library libmpg123;
+
+// Binds the table; false when the library or a function is missing.
+bool LoadMpg123()
+{
+    static HostSharedLibrary library(kMpg123Library);
+    return library.Open([](HostSymbolBinder& bind) {
+        bind(libmpg123.close, "mpg123_close");
+        bind(libmpg123.delete_handle, "mpg123_delete");
+        bind(libmpg123.format, "mpg123_format");
+        bind(libmpg123.format_none, "mpg123_format_none");
+        bind(libmpg123.getformat, "mpg123_getformat");
+        bind(libmpg123.new_handle, "mpg123_new");
+        bind(libmpg123.open, "mpg123_open");
+        bind(libmpg123.param, "mpg123_param");
+        bind(libmpg123.read, "mpg123_read");
+    });
+}
 
 // One open music file: its whole decoded sound in one buffer, on one source.
 struct OpenFile {
@@ -54,28 +88,29 @@ bool Split(const char* command, std::vector<std::string>& words)
 // The whole file as 16-bit samples; false when libmpg123 cannot read it.
 bool Decode(const std::string& path, std::vector<int16_t>& samples, long& rate, int& channels)
 {
+    if (!LoadMpg123()) return false;
     int error = MPG123_OK;
-    mpg123_handle* handle = mpg123_new(nullptr, &error);
+    mpg123_handle* handle = libmpg123.new_handle(nullptr, &error);
     if (handle == nullptr) return false;
-    mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    libmpg123.param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
     bool ok = false;
     int encoding = 0;
-    if (mpg123_open(handle, path.c_str()) == MPG123_OK && mpg123_getformat(handle, &rate, &channels, &encoding) == MPG123_OK) {
-        mpg123_format_none(handle);
-        mpg123_format(handle, rate, channels, MPG123_ENC_SIGNED_16);
+    if (libmpg123.open(handle, path.c_str()) == MPG123_OK && libmpg123.getformat(handle, &rate, &channels, &encoding) == MPG123_OK) {
+        libmpg123.format_none(handle);
+        libmpg123.format(handle, rate, channels, MPG123_ENC_SIGNED_16);
         unsigned char chunk[16384];
         size_t done = 0;
         int result = MPG123_OK;
-        while ((result = mpg123_read(handle, chunk, sizeof chunk, &done)) == MPG123_OK || result == MPG123_NEW_FORMAT ||
+        while ((result = libmpg123.read(handle, chunk, sizeof chunk, &done)) == MPG123_OK || result == MPG123_NEW_FORMAT ||
                (result == MPG123_DONE && done > 0)) {
             const auto* first = reinterpret_cast<const int16_t*>(chunk);
             samples.insert(samples.end(), first, first + done / 2);
             if (result == MPG123_DONE) break;
         }
         ok = (result == MPG123_DONE || result == MPG123_OK) && !samples.empty() && (channels == 1 || channels == 2);
-        mpg123_close(handle);
+        libmpg123.close(handle);
     }
-    mpg123_delete(handle);
+    libmpg123.delete_handle(handle);
     return ok;
 }
 

@@ -3,6 +3,7 @@
 #include "Graphics_API/Graphics_ImageDecode.h"
 
 #include "Platform/MemoryManager.h"
+#include "Host_SharedLibrary.h"
 
 #include <gif_lib.h>
 
@@ -10,6 +11,27 @@
 #include <cstring>
 
 namespace {
+
+constexpr char kGifLibrary[] = "libgif.so.7";
+
+// giflib is opened on the first GIF image rather than at program start.
+struct GifLibrary {
+    decltype(&DGifCloseFile) CloseFile;
+    decltype(&DGifOpen) Open;
+    decltype(&DGifSlurp) Slurp;
+};
+GifLibrary libgif;
+
+// Binds the table; false when the library or a function is missing.
+bool LoadGif()
+{
+    static HostSharedLibrary library(kGifLibrary);
+    return library.Open([](HostSymbolBinder& bind) {
+        bind(libgif.CloseFile, "DGifCloseFile");
+        bind(libgif.Open, "DGifOpen");
+        bind(libgif.Slurp, "DGifSlurp");
+    });
+}
 
 struct GifInput {
     const uint8_t* bytes;
@@ -45,15 +67,15 @@ int TransparentIndex(const SavedImage& image)
 uint32_t* GifDecode(const uint8_t* bytes, uint32_t count, int32_t* width, int32_t* height)
 {
     *width = *height = -1;
-    if (!bytes || count == 0)
+    if (!bytes || count == 0 || !LoadGif())
         return nullptr;
     GifInput input{bytes, count, 0};
     int error = 0;
-    GifFileType* file = DGifOpen(&input, Gif_ReadCallback, &error);
+    GifFileType* file = libgif.Open(&input, Gif_ReadCallback, &error);
     if (!file)
         return nullptr;
     uint32_t* result = nullptr;
-    if (DGifSlurp(file) == GIF_OK && file->ImageCount > 0 && Image_SizeIsValid(file->SWidth, file->SHeight)) {
+    if (libgif.Slurp(file) == GIF_OK && file->ImageCount > 0 && Image_SizeIsValid(file->SWidth, file->SHeight)) {
         const SavedImage& image = file->SavedImages[0];
         const GifImageDesc& d = image.ImageDesc;
         // The frame's own colour map, else the file's.
@@ -75,6 +97,6 @@ uint32_t* GifDecode(const uint8_t* bytes, uint32_t count, int32_t* width, int32_
         *width = w;
         *height = h;
     }
-    DGifCloseFile(file, &error);
+    libgif.CloseFile(file, &error);
     return result;
 }

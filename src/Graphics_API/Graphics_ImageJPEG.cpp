@@ -4,6 +4,7 @@
 #include "Graphics_API/Graphics_ImageDecode.h"
 
 #include "Base/Console.h"
+#include "Host_SharedLibrary.h"
 #include "Platform/MemoryManager.h"
 
 #include <csetjmp>
@@ -13,6 +14,37 @@
 #include <jpeglib.h>
 
 namespace {
+
+constexpr char kJpegLibrary[] = "libjpeg.so.62";
+
+// libjpeg is opened on the first JPEG image rather than at program start.
+struct JpegLibrary {
+    decltype(&jpeg_CreateDecompress) CreateDecompress;
+    decltype(&jpeg_destroy_decompress) destroy_decompress;
+    decltype(&jpeg_finish_decompress) finish_decompress;
+    decltype(&jpeg_mem_src) mem_src;
+    decltype(&jpeg_read_header) read_header;
+    decltype(&jpeg_read_scanlines) read_scanlines;
+    decltype(&jpeg_start_decompress) start_decompress;
+    decltype(&jpeg_std_error) std_error;
+};
+JpegLibrary libjpeg;
+
+// Binds the table; false when the library or a function is missing.
+bool LoadJpeg()
+{
+    static HostSharedLibrary library(kJpegLibrary);
+    return library.Open([](HostSymbolBinder& bind) {
+        bind(libjpeg.CreateDecompress, "jpeg_CreateDecompress");
+        bind(libjpeg.destroy_decompress, "jpeg_destroy_decompress");
+        bind(libjpeg.finish_decompress, "jpeg_finish_decompress");
+        bind(libjpeg.mem_src, "jpeg_mem_src");
+        bind(libjpeg.read_header, "jpeg_read_header");
+        bind(libjpeg.read_scanlines, "jpeg_read_scanlines");
+        bind(libjpeg.start_decompress, "jpeg_start_decompress");
+        bind(libjpeg.std_error, "jpeg_std_error");
+    });
+}
 
 struct JpegError {
     jpeg_error_mgr manager;
@@ -36,38 +68,38 @@ void OutputMessage(j_common_ptr info)
 uint32_t* JpegDecode(const uint8_t* bytes, uint32_t count, int32_t* width, int32_t* height)
 {
     *width = *height = -1;
-    if (!bytes || count == 0)
+    if (!bytes || count == 0 || !LoadJpeg())
         return nullptr;
     jpeg_decompress_struct info{};
     JpegError error{};
-    info.err = jpeg_std_error(&error.manager);
+    info.err = libjpeg.std_error(&error.manager);
     error.manager.error_exit = ErrorExit;
     error.manager.output_message = OutputMessage;
     // Volatile: written after setjmp and read after a longjmp back here.
     uint32_t* volatile result = nullptr;
     uint8_t* volatile row = nullptr;
     if (setjmp(error.back)) {
-        jpeg_destroy_decompress(&info);
+        libjpeg.destroy_decompress(&info);
         MemoryManager::Free(result);
         MemoryManager::Free(row);
         return nullptr;
     }
-    jpeg_create_decompress(&info);
+    libjpeg.CreateDecompress(&info, JPEG_LIB_VERSION, sizeof info);
     // The library's memory source ends the stream (and stops skips) at the end of the data.
-    jpeg_mem_src(&info, bytes, count);
+    libjpeg.mem_src(&info, bytes, count);
     int header;
     do {
-        header = jpeg_read_header(&info, TRUE);
+        header = libjpeg.read_header(&info, TRUE);
     } while (header == JPEG_HEADER_TABLES_ONLY);
     if (header != JPEG_HEADER_OK || !Image_SizeIsValid(info.image_width, info.image_height)) {
-        jpeg_destroy_decompress(&info);
+        libjpeg.destroy_decompress(&info);
         return nullptr;
     }
-    jpeg_start_decompress(&info);
+    libjpeg.start_decompress(&info);
     const uint32_t w = info.output_width, h = info.output_height;
     const int components = info.output_components;
     if (!Image_SizeIsValid(w, h) || (components != 1 && components != 3 && components != 4)) {
-        jpeg_destroy_decompress(&info);
+        libjpeg.destroy_decompress(&info);
         return nullptr;
     }
     result = static_cast<uint32_t*>(MemoryManager::Alloc(size_t(w) * h * 4, __FILE__, __LINE__, true));
@@ -75,7 +107,7 @@ uint32_t* JpegDecode(const uint8_t* bytes, uint32_t count, int32_t* width, int32
     while (info.output_scanline < h) {
         uint32_t y = info.output_scanline;
         JSAMPROW rows[1] = {row};
-        if (jpeg_read_scanlines(&info, rows, 1) != 1)
+        if (libjpeg.read_scanlines(&info, rows, 1) != 1)
             break;
         uint32_t* out = result + size_t(y) * w;
         for (uint32_t x = 0; x < w; ++x) {
@@ -85,8 +117,8 @@ uint32_t* JpegDecode(const uint8_t* bytes, uint32_t count, int32_t* width, int32
             out[x] = (a << 24) | (r << 16) | (g << 8) | b;
         }
     }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
+    libjpeg.finish_decompress(&info);
+    libjpeg.destroy_decompress(&info);
     MemoryManager::Free(row);
     *width = int32_t(w);
     *height = int32_t(h);

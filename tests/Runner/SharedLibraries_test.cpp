@@ -90,7 +90,8 @@ TEST(SharedLibrary, TheRunnerLoadsTheLibrariesOfRareFeaturesOnlyOnFirstUse)
     const std::vector<std::string> needed = NeededLibraries(RunnerProgramPath());
     ASSERT_FALSE(needed.empty()) << RunnerProgramPath();
     EXPECT_NE(std::find(needed.begin(), needed.end(), "libSDL2-2.0.so.0"), needed.end());
-    for (const char* rare : {"libzip.so.4", "libspirv-cross-c-shared.so.0", "libcurl.so.4", "libcrypto.so.3"})
+    for (const char* rare : {"libzip.so.4", "libspirv-cross-c-shared.so.0", "libcurl.so.4", "libcrypto.so.3", "libjpeg.so.62",
+                             "libgif.so.7", "libmpg123.so.0"})
         EXPECT_EQ(std::find(needed.begin(), needed.end(), rare), needed.end()) << rare;
 }
 
