@@ -3,7 +3,10 @@
 // the vertex colour combined with stage 0's texture (modulate or select), flat
 // or smooth shading, the alpha test and fog. Each combination of these is its
 // own small program, made the first time it is needed (loaded from the
-// program cache when an earlier run linked it).
+// program cache when an earlier run linked it). Where the transforms give
+// every vertex the same w (any 2-D view), the varyings are interpolated
+// without perspective correction: the same values, with no division by w per
+// pixel.
 #include "Host_DeviceInternal.h"
 #include "Host_ProgramCache.h"
 
@@ -27,7 +30,7 @@ layout(location = 3) in vec2 aTexCoord;
 uniform mat4 uWorldViewProjection;
 uniform vec2 uPixelOffset;
 COLOUR_QUALIFIER out vec4 vColour;
-out vec2 vTexCoord;
+VARYING_QUALIFIER out vec2 vTexCoord;
 #ifdef LIGHTING
 // Lighting in world space. The vertex colour stands for the material's
 // ambient and diffuse colours (as with colour-vertex material sources); a
@@ -62,7 +65,7 @@ vec3 LightAt(vec3 position, vec3 normal)
 #ifdef FOG
 uniform mat4 uWorldView;
 uniform int uFogSource;
-out float vEyeFog;
+VARYING_QUALIFIER out float vEyeFog;
 #endif
 void main()
 {
@@ -90,7 +93,7 @@ void main()
 // first.
 const char* kFragmentShader = R"(
 COLOUR_QUALIFIER in vec4 vColour;
-in vec2 vTexCoord;
+VARYING_QUALIFIER in vec2 vTexCoord;
 out vec4 fragColour;
 #ifdef TEXTURE
 uniform sampler2D uTexture;
@@ -99,7 +102,7 @@ uniform sampler2D uTexture;
 uniform vec4 uFogColour;
 uniform vec4 uFogParameters; // start, end, density, mode
 uniform int uFogSource;
-in float vEyeFog;
+VARYING_QUALIFIER in float vEyeFog;
 #endif
 void main()
 {
@@ -138,11 +141,12 @@ void main()
 )";
 
 // Variant key: colour op (0..2) + 3 × alpha op (0..2) when textured, and the
-// texture, alpha-test, fog, lighting and flat-shading bits.
-constexpr uint32_t kKeyTexture = 9, kKeyAlphaTest = 18, kKeyFog = 36, kKeyLighting = 72, kKeyFlat = 144;
-constexpr uint32_t kVariantCount = 288;
-// Textured, stage 0 modulating colour and alpha: what 2-D drawing uses.
-constexpr uint32_t kKeyTexturedModulate = kKeyTexture + 2 + 3 * 2;
+// texture, alpha-test, fog, lighting, flat-shading and constant-w bits.
+constexpr uint32_t kKeyTexture = 9, kKeyAlphaTest = 18, kKeyFog = 36, kKeyLighting = 72, kKeyFlat = 144,
+                   kKeyConstantW = 288;
+constexpr uint32_t kVariantCount = 576;
+// Textured, stage 0 modulating colour and alpha, one w: what 2-D drawing uses.
+constexpr uint32_t kKeyTexturedModulate = kKeyTexture + 2 + 3 * 2 + kKeyConstantW;
 static_assert(kVariantCount <= HOST_PROGRAM_VARIANTS);
 
 // A program linked from two stage sources; 0 when either stage does not
@@ -185,7 +189,9 @@ bool BuildProgram(uint32_t key, HostProgram* out)
         defines += "#define FOG 1\n";
     if (key % kKeyFlat >= kKeyLighting)
         defines += "#define LIGHTING 1\n";
-    defines += key >= kKeyFlat ? "#define COLOUR_QUALIFIER flat\n" : "#define COLOUR_QUALIFIER\n";
+    const char* varying = key >= kKeyConstantW ? "noperspective" : "";
+    defines += std::string("#define VARYING_QUALIFIER ") + varying + "\n";
+    defines += std::string("#define COLOUR_QUALIFIER ") + (key % kKeyConstantW >= kKeyFlat ? "flat" : varying) + "\n";
     const bool alphaTest = key % kKeyFog >= kKeyAlphaTest;
     const std::string vertexSource = defines + kVertexShader;
     const std::string fragmentSource = defines + (alphaTest ? kHostAlphaTestGlsl : "") + kFragmentShader;
@@ -484,6 +490,12 @@ bool PrepareFixedDraw(HostDevice::Impl* device)
         key += kKeyLighting;
     if (rs[D3DRS_SHADEMODE] == 1)
         key += kKeyFlat;
+    float worldView[16], worldViewProjection[16];
+    Multiply(worldView, device->transforms[2], device->transforms[0]);
+    Multiply(worldViewProjection, worldView, device->transforms[1]);
+    // w = x m[3] + y m[7] + z m[11] + m[15] (row vectors).
+    if (worldViewProjection[3] == 0.0f && worldViewProjection[7] == 0.0f && worldViewProjection[11] == 0.0f)
+        key += kKeyConstantW;
 
     HostProgram& program = draw.programs[key];
     if (!program.program && !BuildProgram(key, &program))
@@ -492,9 +504,6 @@ bool PrepareFixedDraw(HostDevice::Impl* device)
         glUseProgram(program.program);
         draw.current = program.program;
     }
-    float worldView[16], worldViewProjection[16];
-    Multiply(worldView, device->transforms[2], device->transforms[0]);
-    Multiply(worldViewProjection, worldView, device->transforms[1]);
     // Row-major with row vectors is column-major with column vectors: no transpose.
     glUniformMatrix4fv(program.worldViewProjection, 1, GL_FALSE, worldViewProjection);
     glUniform2f(program.pixelOffset, 1.0f / float(device->viewport.width), -1.0f / float(device->viewport.height));

@@ -62,8 +62,8 @@ struct HostProgram {
 };
 
 // Program variants: stage 0's colour and alpha sources, alpha test, fog,
-// lighting, flat shading.
-constexpr uint32_t HOST_PROGRAM_VARIANTS = 288;
+// lighting, flat shading, one w for every vertex.
+constexpr uint32_t HOST_PROGRAM_VARIANTS = 576;
 
 struct HostDrawResources {
     HostProgram programs[HOST_PROGRAM_VARIANTS];

@@ -184,4 +184,21 @@ TEST_F(Scene3DTest, FlatShadingTakesEachTrianglesFirstVertex)
     Graphics_SetShading(true);
 }
 
+TEST_F(Scene3DTest, ColoursFollowThePerspectiveAlongARecedingFloor)
+{
+    LookAtScene();
+    Graphics_SetCulling(false);
+    // Black at the near edge, white at the far one: halfway along the floor in
+    // the world is half grey; interpolated along the screen it would be far
+    // lighter, the far half being squeezed into fewer rows.
+    const float nearY = -100, farY = 1000;
+    Draw3D_PrimitiveBegin(PRIM_TRIANGLELIST, -1);
+    for (const auto& [x, y] : {std::pair{-100.0f, nearY}, {100.0f, nearY}, {100.0f, farY}, {100.0f, farY},
+                               {-100.0f, farY}, {-100.0f, nearY}})
+        Draw3D_VertexColour(x, y, 0, y == nearY ? 0x000000 : 0xFFFFFF, 1);
+    Draw3D_PrimitiveEnd();
+    const uint32_t halfway = AtWorld(0, (nearY + farY) / 2, 0);
+    EXPECT_NEAR(int(Red(halfway)), 128, 12) << std::hex << halfway;
+}
+
 } // namespace
