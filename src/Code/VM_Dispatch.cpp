@@ -574,6 +574,14 @@ void ExecFast(VMState* state, RValue* result)
         ip += (n);    \
         DISPATCH();   \
     } while (0)
+// The same after a record that left the stack no lower than it found it:
+// the check made before that record still holds.
+#define DISPATCH_UNGROWN() goto* kOps[ip->op]
+#define NEXT_UNGROWN(n)       \
+    do {                      \
+        ip += (n);            \
+        DISPATCH_UNGROWN();   \
+    } while (0)
 // After a routine that may have changed the running code or stopped the run.
 #define RESUME()                                                                \
     do {                                                                        \
@@ -665,7 +673,7 @@ op_push_argument: {
 op_pop_local:
     if (!MoveInto(LocalCell(state, locals, ip->slot), Get<RValue>(top))) goto op_handler;
     top += 16;
-    NEXT(1);
+    NEXT_UNGROWN(1);
 
 op_popz_value: {
     auto value = Get<RValue>(top);
@@ -723,7 +731,7 @@ op_branch_true: {
     top += 4;
     if (condition != 0) ip = base + ip->target;
     else ++ip;
-    DISPATCH();
+    DISPATCH_UNGROWN();
 }
 
 op_branch_false: {
@@ -732,7 +740,7 @@ op_branch_false: {
     top += 4;
     if (condition == 0) ip = base + ip->target;
     else ++ip;
-    DISPATCH();
+    DISPATCH_UNGROWN();
 }
 
 op_call_script: {
@@ -775,7 +783,7 @@ return_value: {
     ip = base + returnCursor;
     locals = ReadLocals(state);
     // The result is mostly stored at once: it goes straight into the local.
-    if (ip->op == FAST_POP_LOCAL && MoveInto(LocalCell(state, locals, ip->slot), returned)) NEXT(1);
+    if (ip->op == FAST_POP_LOCAL && MoveInto(LocalCell(state, locals, ip->slot), returned)) NEXT_UNGROWN(1);
     top = VMSlot::Push(top, returned);
     DISPATCH();
 }
@@ -791,7 +799,7 @@ op_source_const_branch: {
     const RValue* source = Source(state, locals, *ip);
     if (source == nullptr || !IsReal(*source)) PLAIN();
     ip = CompareAndBranch(base, ip, source->val);
-    DISPATCH();
+    DISPATCH_UNGROWN();
 }
 
 op_local_const_store: {
@@ -799,7 +807,7 @@ op_local_const_store: {
     RValue* stored = LocalCell(state, locals, ip->target);
     if (cell == nullptr || !IsReal(*cell) || stored == nullptr || !Movable(stored->kind)) PLAIN();
     StoreReal(*stored, Apply(ip->kind, cell->val, ip->constant.real));
-    NEXT(4);
+    NEXT_UNGROWN(4);
 }
 
 op_real_binary_store: {
@@ -808,17 +816,17 @@ op_real_binary_store: {
     int bytes;
     if (stored == nullptr || !Movable(stored->kind) || !ReadRealPair(ip->word, top, x, y, bytes)) {
         if (ip->kind == FAST_ADD && VM_SecondType(ip->word) == VM_VARIABLE && AppendInPlace(state, locals, *ip, top))
-            NEXT(2);
+            NEXT_UNGROWN(2);
         PLAIN();
     }
     top += bytes;
     StoreReal(*stored, Apply(ip->kind, x, y));
-    NEXT(2);
+    NEXT_UNGROWN(2);
 }
 
 op_append_store:
     if (!AppendInPlace(state, locals, *ip, top)) PLAIN();
-    NEXT(2);
+    NEXT_UNGROWN(2);
 
 op_local_int: {
     const RValue* cell = LocalCell(state, locals, ip->slot);
@@ -891,7 +899,7 @@ op_local_element_store: {
     RValue* stored = LocalCell(state, locals, ip[9].target);
     if (element == nullptr || !IsReal(*element) || stored == nullptr || !Movable(stored->kind)) PLAIN();
     StoreReal(*stored, Apply(ip[9].kind, left->val, element->val));
-    NEXT(11);
+    NEXT_UNGROWN(11);
 }
 
 op_local_step_branch: {
@@ -904,7 +912,7 @@ op_local_step_branch: {
     ip += 4;
     if (ip->slot != ip[-4].target) goto op_source_const_branch;
     ip = CompareAndBranch(base, ip, value); // the local just stored
-    DISPATCH();
+    DISPATCH_UNGROWN();
 }
 
 op_two_binary_return: {
@@ -918,7 +926,9 @@ op_two_binary_return: {
 }
 
 #undef DISPATCH
+#undef DISPATCH_UNGROWN
 #undef NEXT
+#undef NEXT_UNGROWN
 #undef NEXT_CALL
 #undef RESUME
 #undef PLAIN
