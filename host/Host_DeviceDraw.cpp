@@ -542,8 +542,10 @@ bool PrepareDraw(HostDevice::Impl* device, bool* shaderPair)
 
 // Submits count vertices of the bound layout. They go as indexed primitives
 // over an identity index list, which the software rasterizer processes much
-// faster than plain arrays, and a large draw is flushed at once so that its
-// rasterization overlaps the drawing that follows.
+// faster than plain arrays. Draws are not flushed one by one: the frame goes
+// to the rasterizer as one scene at the present, which overlaps the next
+// frame's drawing, where a scene per large draw would make the rasterizer's
+// threads meet and wait at the end of each.
 void Submit(HostDrawResources& draw, GLenum mode, uint32_t count)
 {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, draw.identityIndices);
@@ -555,8 +557,6 @@ void Submit(HostDrawResources& draw, GLenum mode, uint32_t count)
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(draw.identityCount) * 4, list.data(), GL_STATIC_DRAW);
     }
     glDrawElements(mode, GLsizei(count), GL_UNSIGNED_INT, nullptr);
-    if (count >= 4096)
-        glFlush();
 }
 
 // Submits count indices of `type` from the buffer object `indices`, from the
@@ -565,8 +565,6 @@ void SubmitIndexed(GLenum mode, uint32_t count, GLuint indices, GLenum type, uin
 {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
     glDrawElementsBaseVertex(mode, GLsizei(count), type, reinterpret_cast<const void*>(first), baseVertex);
-    if (count >= 4096)
-        glFlush();
 }
 
 // Prepares a draw of count vertices of the current layout from user memory,
