@@ -212,26 +212,35 @@ inline const RValue* Source(VMState* state, LocalSlots& locals, const VMInstruct
     return in.plain == FAST_PUSH_LOCAL ? LocalCell(state, locals, in.slot) : Argument(in.slot);
 }
 
+// The value such a push reads: the local's cell (null when the local lacks
+// one), the argument, or undefined for an argument the call lacks.
+inline const RValue* PushSource(VMState* state, LocalSlots& locals, const VMInstruction& in)
+{
+    if (in.plain == FAST_PUSH_LOCAL) return LocalCell(state, locals, in.slot);
+    return in.slot < g_argumentCount ? g_argumentBase + in.slot : &kUndefined;
+}
+
 // The value such a push copies when the fast path may copy it.
 inline const RValue* PushedValue(VMState* state, LocalSlots& locals, const VMInstruction& in)
 {
-    const RValue* value;
-    if (in.plain == FAST_PUSH_LOCAL) {
-        value = LocalCell(state, locals, in.slot);
-        if (value == nullptr) return nullptr;
-    } else {
-        if (in.slot >= g_argumentCount) return &kUndefined;
-        value = g_argumentBase + in.slot;
-    }
-    return Copyable(*value) ? value : nullptr;
+    const RValue* value = PushSource(state, locals, in);
+    return value != nullptr && Copyable(*value) ? value : nullptr;
 }
 
 // The pushes of the record at `in` and the next one, when both may run here.
+// Two reals, the common case, are copied with one test of their kinds.
 inline bool PushTwo(VMState* state, LocalSlots& locals, const VMInstruction* in, uint8_t*& top)
 {
-    const RValue* first = PushedValue(state, locals, in[0]);
-    const RValue* second = PushedValue(state, locals, in[1]);
+    const RValue* first = PushSource(state, locals, in[0]);
+    const RValue* second = PushSource(state, locals, in[1]);
     if (first == nullptr || second == nullptr) return false;
+    if (VM_LIKELY(((first->kind | second->kind) & VALUE_KIND_MASK) == VALUE_REAL)) {
+        top -= 32;
+        Put(top + 16, *first);
+        Put(top, *second);
+        return true;
+    }
+    if (!Copyable(*first) || !Copyable(*second)) return false;
     top = PushCopy(top, *first);
     top = PushCopy(top, *second);
     return true;
