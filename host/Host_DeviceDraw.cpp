@@ -540,14 +540,25 @@ bool PrepareDraw(HostDevice::Impl* device, bool* shaderPair)
     return *shaderPair ? PrepareShaderDraw(device) : PrepareFixedDraw(device);
 }
 
+// A large draw into a texture target is flushed at once, so that its
+// rasterization overlaps the drawing that follows: the texture is read later
+// in the frame (the application surface's copy), and the read waits for every
+// draw not yet rasterized. Draws into the window's framebuffer are not flushed
+// one by one: the frame goes to the rasterizer as one scene at the present,
+// which overlaps the next frame's drawing, where a scene per large draw would
+// make the rasterizer's threads meet and wait at the end of each.
+void FlushLargeTextureDraw(const HostDevice::Impl* device, uint32_t count)
+{
+    if (count >= 4096 && !device->upperLeftClip)
+        glFlush();
+}
+
 // Submits count vertices of the bound layout. They go as indexed primitives
 // over an identity index list, which the software rasterizer processes much
-// faster than plain arrays. Draws are not flushed one by one: the frame goes
-// to the rasterizer as one scene at the present, which overlaps the next
-// frame's drawing, where a scene per large draw would make the rasterizer's
-// threads meet and wait at the end of each.
-void Submit(HostDrawResources& draw, GLenum mode, uint32_t count)
+// faster than plain arrays.
+void Submit(HostDevice::Impl* device, GLenum mode, uint32_t count)
 {
+    HostDrawResources& draw = device->draw;
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, draw.identityIndices);
     if (count > draw.identityCount) {
         draw.identityCount = std::max(count, 65536u);
@@ -557,14 +568,17 @@ void Submit(HostDrawResources& draw, GLenum mode, uint32_t count)
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(draw.identityCount) * 4, list.data(), GL_STATIC_DRAW);
     }
     glDrawElements(mode, GLsizei(count), GL_UNSIGNED_INT, nullptr);
+    FlushLargeTextureDraw(device, count);
 }
 
 // Submits count indices of `type` from the buffer object `indices`, from the
 // byte offset `first` on, each plus baseVertex.
-void SubmitIndexed(GLenum mode, uint32_t count, GLuint indices, GLenum type, uintptr_t first, GLint baseVertex)
+void SubmitIndexed(const HostDevice::Impl* device, GLenum mode, uint32_t count, GLuint indices, GLenum type,
+                   uintptr_t first, GLint baseVertex)
 {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
     glDrawElementsBaseVertex(mode, GLsizei(count), type, reinterpret_cast<const void*>(first), baseVertex);
+    FlushLargeTextureDraw(device, count);
 }
 
 // Prepares a draw of count vertices of the current layout from user memory,
@@ -662,7 +676,7 @@ int32_t HostDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, cons
         return D3DERR_INVALIDCALL;
     if (!PrepareUserMemoryDraw(impl, vertices, count, stride))
         return D3DERR_INVALIDCALL;
-    Submit(impl->draw, PrimitiveMode(type), count);
+    Submit(impl, PrimitiveMode(type), count);
     return D3D_OK;
 }
 
@@ -682,7 +696,7 @@ int32_t HostDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t 
     glBindBuffer(GL_ARRAY_BUFFER, stream->impl->buffer);
     if (!SetLayout(impl, shaderPair, stride, impl->streamOffset + uintptr_t(startVertex) * stride))
         return D3DERR_INVALIDCALL;
-    Submit(impl->draw, PrimitiveMode(type), count);
+    Submit(impl, PrimitiveMode(type), count);
     return D3D_OK;
 }
 
@@ -708,7 +722,7 @@ int32_t HostDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVertexIndex,
     glBindBuffer(GL_ARRAY_BUFFER, stream->impl->buffer);
     if (!SetLayout(impl, shaderPair, stride, impl->streamOffset))
         return D3DERR_INVALIDCALL;
-    SubmitIndexed(PrimitiveMode(type), count, indices->impl->buffer, IndexType(indices->impl->format),
+    SubmitIndexed(impl, PrimitiveMode(type), count, indices->impl->buffer, IndexType(indices->impl->format),
                   uintptr_t(startIndex) * indexSize, baseVertexIndex);
     return D3D_OK;
 }
@@ -726,6 +740,6 @@ int32_t HostDevice::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minVertexInde
     HostDrawResources& draw = impl->draw;
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, draw.indexStream);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(count) * IndexSize(indexFormat), indices, GL_STREAM_DRAW);
-    SubmitIndexed(PrimitiveMode(type), count, draw.indexStream, IndexType(indexFormat), 0, 0);
+    SubmitIndexed(impl, PrimitiveMode(type), count, draw.indexStream, IndexType(indexFormat), 0, 0);
     return D3D_OK;
 }
