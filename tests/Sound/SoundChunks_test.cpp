@@ -225,7 +225,9 @@ TEST_F(SoundChunks, SoundsDecodedAheadComeOutAsDecodingAtPreparationGivesThem)
         Outcome outcome;
         EXPECT_TRUE(Load(w));
         // The start-up's pre-scan starts the decoding.
-        if (ahead) EXPECT_TRUE(Data_PreScan(g_DataFile.base, g_DataFile.size));
+        if (ahead) {
+            EXPECT_TRUE(Data_PreScan(g_DataFile.base, g_DataFile.size));
+        }
         StartConsoleLog();
         Sound_Prepare();
         Audio_PrepareSounds();
