@@ -59,6 +59,9 @@ TEST_F(DeviceTest, ClearsTheFrameToAColourAndPresentsIt)
 
 TEST_F(DeviceTest, FreedHeapIsKeptForTheRasterizersNextScene)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator keeps its own heap";
+#endif
     ASSERT_TRUE(Open(64, 64));
     // 96 MiB of small blocks from the heap's top, more than the allocator's
     // own threshold ever keeps, are freed; the heap keeps its size.
