@@ -304,8 +304,9 @@ void Fuse(VMInstruction* all, int32_t count)
 
 // A second pass over the fused records: a push or an operation that feeds a
 // script call, the read-operate-store of an array element summed into a local,
-// a loop's step and test, two pushes whose operation is returned. The new operation keeps its first record's fields
-// and reads the rest from the records it covers.
+// a loop's step and test, two pushes whose operation is returned. The new
+// operation keeps its first record's fields and reads the rest from the
+// records it covers.
 void FuseAgain(VMInstruction* all, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i) {
