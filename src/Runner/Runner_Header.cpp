@@ -1,5 +1,6 @@
 #include "Runner/Runner_Header.h"
 
+#include "Graphics_API/Graphics_ImageDecode.h"
 #include "Runner/Runner_Options.h"
 #include "Runner/Runner_State.h"
 #include "Support/Support_DataFile.h"
@@ -52,12 +53,19 @@ uint32_t RoomOrderOffset(uint8_t version)
     }
 }
 
-void ReadWindow(const uint8_t* p, GameHeader& h)
+// The window's size and flags. The size becomes the window and the
+// application surface, so it must be one a texture can have.
+bool ReadWindow(const uint8_t* p, GameHeader& h)
 {
     h.windowWidth = I32(p, 60);
     h.windowHeight = I32(p, 64);
     h.infoFlags = DataFile_LoadU32(p + 68);
     if (g_RunnerOptions.inAWindow) h.infoFlags &= ~HEADER_INFO_FULLSCREEN;
+    const auto fits = [](int32_t side) { return side > 0 && side <= IMAGE_MAX_SIDE; };
+    if (fits(h.windowWidth) && fits(h.windowHeight)) return true;
+    DataFile_Damaged("the header's window size %dx%d is outside 1x1 to %dx%d", h.windowWidth, h.windowHeight,
+                     IMAGE_MAX_SIDE, IMAGE_MAX_SIDE);
+    return false;
 }
 
 } // namespace
@@ -90,7 +98,7 @@ bool Header_PreScan(uint8_t* p, uint32_t length)
     if (v > 12) h.steamAppId = I32(p, 120);
     if (v > 13) h.debuggerPort = I32(p, 124);
     if (v > 7) {
-        ReadWindow(p, h);
+        if (!ReadWindow(p, h)) return false;
         if (h.infoFlags & HEADER_INFO_STEAM) g_SteamOn = true;
         g_ScriptObjectsOn = (h.infoFlags & HEADER_INFO_SCRIPT_OBJECTS) != 0;
     }
@@ -113,7 +121,7 @@ bool Header_Load(uint8_t* p, uint32_t length, uint8_t*)
     std::memcpy(h.guid, p + 24, sizeof h.guid);
     h.lastInstanceId = I32(p, 12);
     h.lastTileId = I32(p, 16);
-    if (h.bytecodeVersion > 7) ReadWindow(p, h);
+    if (h.bytecodeVersion > 7 && !ReadWindow(p, h)) return false;
     const uint32_t rooms = DataFile_LoadU32(p + orderAt);
     const uint64_t afterCount = uint64_t(orderAt) + 4;
     if (uint64_t(rooms) * 4 > length - afterCount) {

@@ -58,6 +58,14 @@ std::vector<uint8_t> SmallGameWithRoomCount(uint32_t rooms)
     return bytes;
 }
 
+// The small game with its header's window height replaced.
+std::vector<uint8_t> SmallGameWithWindowHeight(uint32_t height)
+{
+    std::vector<uint8_t> bytes = DataFile::SmallGame().Build();
+    DataFile_StoreU32(bytes.data() + 16 + 64, height);
+    return bytes;
+}
+
 // The small game followed by a chunk whose tag is not text and whose length
 // runs past the end.
 std::vector<uint8_t> SmallGameWithBinaryTag()
@@ -89,6 +97,7 @@ TEST_F(FirstRunTest, CommandLinesAndFilesGiveTheirConsoleLineAndExitCode)
     ASSERT_TRUE(DataFile::WriteBytes(F + "empty.win", {}));
     ASSERT_TRUE(DataFile::WriteBytes(F + "rooms.win", SmallGameWithRoomCount(0xFFFFFFFFu)));
     ASSERT_TRUE(DataFile::WriteBytes(F + "tag.win", SmallGameWithBinaryTag()));
+    ASSERT_TRUE(DataFile::WriteBytes(F + "window.win", SmallGameWithWindowHeight(0xBA0001E0u)));
     ASSERT_TRUE(DataFile::WriteBytes(F + "nocode.win", GameWithCodeButNoRoutines()));
     fs::create_directory(F + "folder.win");
     fs::create_symlink(F + "loop.win", F + "loop.win"); // unreadable even for root
@@ -126,6 +135,8 @@ TEST_F(FirstRunTest, CommandLinesAndFilesGiveTheirConsoleLineAndExitCode)
          "The game data file is damaged: the header's room count 4294967295 (records of 4 bytes) does not fit the ",
          1},
         {"binary tag", {"-game", "$F/tag.win"}, "damaged: chunk 0x0102FE41 at offset ", 1},
+        {"window size", {"-game", "$F/window.win"},
+         "The game data file is damaged: the header's window size 640x-1174404640 is outside 1x1 to 16384x16384\n", 1},
         // A headless run ends after the room's creation code; its log goes to standard output here.
         {"object without routines", {"-headless", "-debugoutput", "/dev/stdout", "-game", "$F/nocode.win"},
          "Object obj_ship: an event names code 3, which has no routine; such events do nothing\n", 0},
