@@ -1,6 +1,7 @@
 // SDL events turned into window messages, the message pump and the default
 // handling of messages.
 #include "Host_Gamepad.h"
+#include "Host_QuitSignals.h"
 #include "Host_VirtualKeys.h"
 #include "Host_WindowInternal.h"
 
@@ -272,6 +273,9 @@ bool Host_PumpMessages()
 {
     bool quitBefore = g_quitReceived;
     g_quitReceived = false;
+    // SIGTERM or SIGINT closes the main window, as the session's close does.
+    if (HostWindow* window = HostWindow_Main(); window != nullptr && Host_TakeQuitSignal())
+        Host_SendMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     DispatchPosted();
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
         Host_GamepadsPump();

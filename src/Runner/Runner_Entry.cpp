@@ -5,6 +5,7 @@
 #include "Graphics/Graphics_Window.h"
 #include "Host_Crash.h"
 #include "Host_Folders.h"
+#include "Host_QuitSignals.h"
 #include "IO/IO_Main.h"
 #include "Run/Run_Frame.h"
 #include "Run/Run_Room.h"
@@ -94,6 +95,7 @@ int Runner_Main(const std::vector<std::string>& arguments, LinkRecordFill game)
     r.gameLink = game;
     r.arguments = arguments;
     r.argumentsCopy = arguments;
+    Host_InstallQuitSignals();
     bool unpacked = false;
     do {
         r.restart = false;
@@ -120,6 +122,7 @@ int Runner_Main(const std::vector<std::string>& arguments, LinkRecordFill game)
             Run_Frame();
             Runner_PumpMessages();
         }
+        Host_QuitSignalsShutdownBegins();
         Game_End();
         Runner_EndRun();
         Runner_Shutdown();

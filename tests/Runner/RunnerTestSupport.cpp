@@ -69,17 +69,13 @@ std::string ReadAll(const std::string& path)
 
 } // namespace
 
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& folder, int seconds)
+pid_t StartProgram(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder,
+                   const std::string& outPath, const std::string& errPath)
 {
-    ScratchFolder capture;
-    const std::string outPath = capture.File("out"), errPath = capture.File("err");
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-
-    ProgramResult result;
     const pid_t child = fork();
     if (child == 0) {
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -92,6 +88,16 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+    return child;
+}
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& folder, int seconds)
+{
+    ScratchFolder capture;
+    const std::string outPath = capture.File("out"), errPath = capture.File("err");
+    ProgramResult result;
+    const pid_t child = StartProgram(program, arguments, folder, outPath, errPath);
     if (child < 0) return result;
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);

@@ -44,6 +44,10 @@ struct ProgramResult {
     int exitCode = -1;
     std::string out, err;
 };
+// Starts a program with arguments (no shell), with `folder` as working folder
+// when not empty, its input empty and its output and errors in the files.
+pid_t StartProgram(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder,
+                   const std::string& outPath, const std::string& errPath);
 // Runs a program with arguments (no shell), with `folder` as working folder
 // when not empty, and collects its output. Gives up after `seconds`.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
