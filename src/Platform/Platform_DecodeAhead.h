@@ -68,7 +68,7 @@ private:
 
     struct Job {
         EncodedBytes input;
-        std::optional<Result> result;
+        std::optional<Result> result{};
         bool taken = false;
     };
 

@@ -82,17 +82,26 @@ void CDS_List::MakeRoom(int64_t count)
     }
     const int64_t needed = End() + count;
     const int64_t grown = std::min<int64_t>(std::max(needed, m_allocated + m_allocated / 2), INT32_MAX);
-    const uint64_t bytes = static_cast<uint64_t>(std::max(needed, grown)) * sizeof(RValue);
-    const auto was = reinterpret_cast<uintptr_t>(m_slots);
-    auto* slots = static_cast<RValue*>(std::realloc(m_slots, bytes));
-    if (slots == nullptr) MemoryManager_OutOfMemory(bytes);
-    m_slots = slots;
-    m_allocated = std::max(needed, grown);
-    if (!m_holdsReferences || reinterpret_cast<uintptr_t>(slots) == was) return;
-    for (int32_t i = 0; i < m_length; ++i) {
-        const int64_t at = Physical(i);
-        KeepOwner(m_slots[at], was + static_cast<uintptr_t>(at) * sizeof(RValue));
+    const int64_t capacity = std::max(needed, grown);
+    const uint64_t bytes = static_cast<uint64_t>(capacity) * sizeof(RValue);
+    if (!m_holdsReferences) {
+        auto* slots = static_cast<RValue*>(std::realloc(m_slots, bytes));
+        if (slots == nullptr) MemoryManager_OutOfMemory(bytes);
+        m_slots = slots;
+    } else {
+        // Arrays know the slot that owns them: the old block stays until
+        // every owner has been moved to the new one.
+        auto* slots = static_cast<RValue*>(std::malloc(bytes));
+        if (slots == nullptr) MemoryManager_OutOfMemory(bytes);
+        if (m_allocated > 0) std::memcpy(static_cast<void*>(slots), m_slots, size_t(m_allocated) * sizeof(RValue));
+        for (int32_t i = 0; i < m_length; ++i) {
+            const int64_t at = Physical(i);
+            KeepOwner(slots[at], reinterpret_cast<uintptr_t>(m_slots + at));
+        }
+        std::free(m_slots);
+        m_slots = slots;
     }
+    m_allocated = capacity;
 }
 
 void CDS_List::TakePastEnd(RValue& to)

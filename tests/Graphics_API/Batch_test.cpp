@@ -158,8 +158,9 @@ TEST_F(BatchTest, BatchesOfMoreQuadsThanOneIndexedDrawTakesAreDrawnWhole)
         WriteQuad(more, 4, 0, 8, 4, 0xFFFF0000u);
         WriteQuad(more + 4, 8, 0, 12, 4, 0xFF0000FFu);
         WriteQuad(more + 8, 12, 0, 16, 4, 0xFFFFFFFFu);
-        if (method != VB_METHOD_POOL) // a pool node holds just the first reservation
+        if (method != VB_METHOD_POOL) { // a pool node holds just the first reservation
             EXPECT_EQ(Batch_OpenVertexCount(), 4 * (Batch_QuadsPerDraw + 3)) << "method " << method;
+        }
         std::vector<uint32_t> pixels = TargetPixels();
         EXPECT_EQ(pixels[size_t(1) * 32 + 1], 0xFF00FF00u) << "method " << method;
         EXPECT_EQ(pixels[size_t(1) * 32 + 5], 0xFFFF0000u) << "method " << method;

@@ -505,7 +505,9 @@ TEST_F(GameSaves, TheSavedBytesFollowTheFormat)
                 r.Skip(60 * 4);
                 EXPECT_EQ(r.S32(), 2) << "instance " << id << " slot count";
                 const std::string first = r.Value(), second = r.Value();
-                if (id == SHIP) EXPECT_EQ(first + second, "7.5\"drill\"");
+                if (id == SHIP) {
+                    EXPECT_EQ(first + second, "7.5\"drill\"");
+                }
             }
         }
     }

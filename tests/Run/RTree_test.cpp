@@ -28,7 +28,9 @@ std::set<CInstance*> Found(const RTree& tree, const RTreeRect& rect)
 // Every node but the root holds at least the minimum; levels fall by one a step.
 void ExpectWellFormed(const RTree::Node* node, bool root)
 {
-    if (!root) EXPECT_GE(node->count, RTree::MIN_BRANCHES);
+    if (!root) {
+        EXPECT_GE(node->count, RTree::MIN_BRANCHES);
+    }
     EXPECT_LE(node->count, RTree::MAX_BRANCHES);
     if (node->IsLeaf()) return;
     for (int32_t i = 0; i < node->count; ++i) {
