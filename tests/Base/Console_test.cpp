@@ -77,6 +77,7 @@ TEST_F(ConsoleFiles, HeadlessRunsPrintNothingButStillCopy)
 TEST(Console, TheDebuggerCollectsEveryLine)
 {
     static std::string collected;
+    collected.clear();
     g_consoleCollectHook = [](const char* text) { collected += text; };
     g_headless = true;
     g_runnerConsole->Output("a%d", 1);
