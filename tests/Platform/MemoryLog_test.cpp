@@ -1,3 +1,4 @@
+#include "Platform/MemoryLogFile.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Platform_Thread.h"
 
@@ -5,109 +6,49 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-struct Record {
-    std::string tag;
-    std::vector<unsigned char> body;
-    uint32_t U32(size_t at) const
-    {
-        uint32_t v;
-        std::memcpy(&v, body.data() + at, 4);
-        return v;
-    }
-    uint64_t U64(size_t at) const
-    {
-        uint64_t v;
-        std::memcpy(&v, body.data() + at, 8);
-        return v;
-    }
-};
+using MemoryLogFile::Record;
 
-// The log is process-wide and cannot be stopped, so every test shares one
-// file and reads only what was appended since it started.
+// Each test reads the records written since it started.
 class MemoryLogTest : public testing::Test {
 protected:
-    static std::string& FileName()
-    {
-        static std::string name = [] {
-            char pattern[] = "/tmp/lw_memlogXXXXXX";
-            int fd = mkstemp(pattern);
-            close(fd);
-            EXPECT_TRUE(MemoryManager::StartLog(pattern));
-            return std::string(pattern);
-        }();
-        static bool cleanup = std::atexit([] {
-            MemoryManager::FlushLog();
-            unlink(FileName().c_str());
-        }) == 0;
-        (void)cleanup;
-        return name;
-    }
+    void SetUp() override { m_from = MemoryLogFile::End(); }
 
-    void SetUp() override
-    {
-        MemoryManager::FlushLog();
-        m_from = FileSize();
-    }
-
-    long FileSize()
-    {
-        std::FILE* f = std::fopen(FileName().c_str(), "rb");
-        if (f == nullptr) return 0;
-        std::fseek(f, 0, SEEK_END);
-        long size = std::ftell(f);
-        std::fclose(f);
-        return size;
-    }
-
-    std::vector<Record> NewRecords()
-    {
-        MemoryManager::FlushLog();
-        std::vector<Record> records;
-        std::FILE* f = std::fopen(FileName().c_str(), "rb");
-        if (f == nullptr) return records;
-        std::fseek(f, m_from, SEEK_SET);
-        char head[8];
-        while (std::fread(head, 1, 8, f) == 8) {
-            Record r;
-            r.tag.assign(head, 4);
-            uint32_t n;
-            std::memcpy(&n, head + 4, 4);
-            r.body.resize(n);
-            if (n > 0 && std::fread(r.body.data(), 1, n, f) != n) break;
-            records.push_back(std::move(r));
-        }
-        std::fclose(f);
-        return records;
-    }
+    std::vector<Record> NewRecords() const { return MemoryLogFile::ReadFrom(m_from); }
 
     long m_from = 0;
 };
 
+// A script stack of two frames under a routine. A name's record is written
+// once per process, so each context's names carry a number of their own.
 class FakeContext : public MemoryLogContext {
 public:
-    const char* CurrentRoutine() override { return "show_debug_message"; }
+    FakeContext()
+    {
+        static int made = 0;
+        const std::string suffix = "_" + std::to_string(++made);
+        routine = "show_debug_message" + suffix;
+        drill = "scr_drill" + suffix;
+        dig = "scr_dig" + suffix;
+    }
+    const char* CurrentRoutine() override { return routine.c_str(); }
     int FrameCount() override { return 2; }
     void Frame(int index, const char** script, int* line) override
     {
-        static const char* names[] = {"scr_drill", "scr_dig", "scr_drill"};
-        *script = names[index];
+        const std::string* names[] = {&drill, &dig, &drill};
+        *script = names[index]->c_str();
         *line = 10 * (index + 1);
     }
+    std::string routine, drill, dig;
 };
 
 TEST_F(MemoryLogTest, AllocationsAndReleasesAreRecorded)
 {
-    FileName();
     Thread_MarkMainThread();
     void* small = MemoryManager::Alloc(24, "t", 1, false);
     void* large = MemoryManager::Alloc(5000, "t", 2, true);
@@ -143,11 +84,11 @@ TEST_F(MemoryLogTest, NamesAreWrittenOnceBeforeTheirFirstUse)
     ASSERT_GE(records.size(), 5u);
     // Three distinct names, then the first record using them.
     EXPECT_EQ(records[0].tag, "NAME");
-    EXPECT_EQ(std::string(records[0].body.begin(), records[0].body.end()), "show_debug_message");
+    EXPECT_EQ(std::string(records[0].body.begin(), records[0].body.end()), context.routine);
     EXPECT_EQ(records[1].tag, "NAME");
-    EXPECT_EQ(std::string(records[1].body.begin(), records[1].body.end()), "scr_drill");
+    EXPECT_EQ(std::string(records[1].body.begin(), records[1].body.end()), context.drill);
     EXPECT_EQ(records[2].tag, "NAME");
-    EXPECT_EQ(std::string(records[2].body.begin(), records[2].body.end()), "scr_dig");
+    EXPECT_EQ(std::string(records[2].body.begin(), records[2].body.end()), context.dig);
     const Record& first = records[3];
     ASSERT_EQ(first.tag, "ALLC");
     uint32_t routine = first.U32(16);

@@ -1,19 +1,16 @@
 // The memory manager across threads: per-thread caches of pool cells, cells
 // released on another thread than the one that made them, thread exit, and
 // the pool counts.
+#include "Platform/MemoryLogFile.h"
 #include "Platform/MemoryManager.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <random>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -279,45 +276,13 @@ TEST(MemoryManagerThreads, ForeignBlocksNearPoolPagesStayForeign)
     for (void* cell : cells) MemoryManager::Free(cell);
 }
 
-// The log's records: tag and, for those that have one, address.
-std::vector<std::pair<std::string, uint64_t>> LogRecords(const std::string& fileName)
-{
-    MemoryManager::FlushLog();
-    std::vector<std::pair<std::string, uint64_t>> records;
-    std::FILE* file = std::fopen(fileName.c_str(), "rb");
-    if (file == nullptr) return records;
-    unsigned char head[8];
-    while (std::fread(head, 1, 8, file) == 8) {
-        uint32_t length;
-        std::memcpy(&length, head + 4, 4);
-        std::vector<unsigned char> body(length);
-        if (length > 0 && std::fread(body.data(), 1, length, file) != length) break;
-        uint64_t address = 0;
-        if (length >= 8) std::memcpy(&address, body.data(), 8);
-        records.emplace_back(std::string(reinterpret_cast<char*>(head), 4), address);
-    }
-    std::fclose(file);
-    return records;
-}
-
 TEST(MemoryManagerThreads, WithTheLogOnEveryOperationIsRecordedDespiteFullCaches)
 {
-    // Fill this thread's caches before the log starts.
+    // Fill this thread's caches (the log may or may not be on yet).
     std::vector<void*> blocks;
     for (int i = 0; i < 50; ++i) blocks.push_back(MM_ALLOC(30, false));
     for (void* block : blocks) MemoryManager::Free(block);
-
-    static char fileName[] = "/tmp/lw_mmthreadsXXXXXX";
-    close(mkstemp(fileName));
-    if (!MemoryManager::StartLog(fileName)) {
-        unlink(fileName);
-        GTEST_SKIP() << "a log is already running in this process";
-    }
-    // Runs before the log's own flush at exit, which then finds nothing to write.
-    std::atexit([] {
-        MemoryManager::FlushLog();
-        unlink(fileName);
-    });
+    const long from = MemoryLogFile::End();
 
     void* a = MM_ALLOC(30, false);
     MemoryManager::Free(a);
@@ -334,7 +299,10 @@ TEST(MemoryManagerThreads, WithTheLogOnEveryOperationIsRecordedDespiteFullCaches
         {"ALLC", uintptr_t(a)}, {"FREE", uintptr_t(a)},          {"ALLC", uintptr_t(b)},
         {"ALLC", uintptr_t(fromWorker)}, {"FREE", uintptr_t(b)}, {"FREE", uintptr_t(fromWorker)},
     };
-    EXPECT_EQ(LogRecords(fileName), expected);
+    std::vector<std::pair<std::string, uint64_t>> written;
+    for (const MemoryLogFile::Record& r : MemoryLogFile::ReadFrom(from))
+        written.emplace_back(r.tag, r.body.size() >= 8 ? r.U64(0) : 0);
+    EXPECT_EQ(written, expected);
     ExpectCountsAddUp();
 }
 
