@@ -9,6 +9,7 @@
 #include "Graphics_API/Graphics_Frame.h"
 #include "Graphics_API/Graphics_Transform.h"
 #include "Host_Window.h"
+#include "Host_WindowInternal.h"
 #include "IO/IO_WindowInput.h"
 #include "Runner/Runner_Header.h"
 
@@ -19,12 +20,16 @@
 #include <vector>
 
 // Shuts the device down and destroys the window, putting the window, device
-// and transform state back as they were at start.
+// and transform state back as they were at start: the quit that the closed
+// window posted is taken, and keys that a test left held are let go, so that
+// the next test's main loop runs and its first press is a press.
 inline void CloseGraphicsWindow()
 {
     Graphics_Shutdown();
     Window_Destroy();
     Host_PumpMessages();
+    Host_ClearQuit();
+    for (int vk = 0; vk < 256; ++vk) HostKeys_Set(vk, false);
     Window_ResetState();
     g_deviceState = DeviceState{};
     Transform_Init();

@@ -27,6 +27,9 @@ protected:
     void TearDown() override
     {
         Input_End();
+        // The game side as at program start: a test may have written any
+        // device's state (a record played back, a frame decoded).
+        g_gameInput = GameInputState{};
         GraphicsTest::TearDown();
     }
 
