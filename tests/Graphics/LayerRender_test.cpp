@@ -17,8 +17,6 @@
 #include "Room/Room_Main.h"
 #include "Run/Run_Instance.h"
 #include "Run/Run_RoomRequest.h"
-#include "Runner/Runner_Entry.h"
-#include "Runner/Runner_ProgramTables.h"
 
 #include <gtest/gtest.h>
 
@@ -230,13 +228,8 @@ TEST(LayerRender, LayersDrawInDepthOrderAndFollowChangesAtRunTime)
     const std::string game = folder + "/layer_render.win";
     ASSERT_TRUE(LayeredGame().WriteFile(game));
     std::string log;
-    {
-        ProgramTablesScope tables;
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(Runner_Main({"-game", game}, FillLayeredGame), 0);
-        log = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
-    }
+    EXPECT_EQ(RunLinked(game, FillLayeredGame, log), 0);
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
     std::remove(game.c_str());
     ASSERT_EQ(s_seen.frames.size(), size_t(kFrames)) << log;
     EXPECT_EQ(s_seen.actorLayer, 13) << "the actor starts on the layer that lists it";

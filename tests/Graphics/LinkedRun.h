@@ -6,6 +6,11 @@
 #include "Code/Code_Compiled.h"
 #include "DataFile/DataFileWriter.h"
 #include "DataFile/DataFileWriter_Textures.h"
+#include "Fixtures/GameSettingsScope.h"
+#include "Runner/Runner_Entry.h"
+#include "Runner/Runner_ProgramTables.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +28,19 @@ CompiledCodeLinkRecord* LinkRoutines(CompiledCodeLinkRecord* record, const Routi
     record->routines = routines;
     record->traceHead = &g_traceHead;
     return record;
+}
+
+// Plays the game file as the runner does, in this process, with the routines
+// the link record is filled with; the exit code, and what the run printed in
+// `log`. The game's settings are put back afterwards.
+inline int RunLinked(const std::string& game, LinkRecordFill fill, std::string& log)
+{
+    GameSettingsScope settings;
+    ProgramTablesScope tables;
+    testing::internal::CaptureStdout();
+    const int code = Runner_Main({"-game", game}, fill);
+    log = testing::internal::GetCapturedStdout();
+    return code;
 }
 
 inline std::string BuildFolder()

@@ -11,8 +11,6 @@
 #include "Platform/MemoryManager.h"
 #include "Run/Run_Instance.h"
 #include "Run/Run_RoomRequest.h"
-#include "Runner/Runner_Entry.h"
-#include "Runner/Runner_ProgramTables.h"
 #include "Sprite/Sprite_Main.h"
 
 #include <gtest/gtest.h>
@@ -171,14 +169,10 @@ TEST(RoomRender, SpritesBackgroundAndViewReachTheBackBuffer)
     const std::string folder = BuildFolder();
     const std::string game = folder + "/room_render.win";
     ASSERT_TRUE(RoomGame().WriteFile(game));
-    {
-        ProgramTablesScope tables;
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(Runner_Main({"-game", game}, FillRoomGame), 0);
-        const std::string log = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
-        EXPECT_EQ(log.find("Error attempting"), std::string::npos) << log;
-    }
+    std::string log;
+    EXPECT_EQ(RunLinked(game, FillRoomGame, log), 0);
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Error attempting"), std::string::npos) << log;
     std::remove(game.c_str());
     EXPECT_EQ(s_seen.steps, kFrames + 1);
     EXPECT_EQ(s_seen.draws, kInstances * kFrames);
