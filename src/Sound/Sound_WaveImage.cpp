@@ -42,7 +42,10 @@ bool AuFits(const uint8_t* image, uint32_t size)
     if (size < kHeader) return false;
     const uint32_t offset = BigEndian32(image + 4), length = BigEndian32(image + 8);
     if (offset < kHeader || offset > size) return false;
-    return length == 0xFFFFFFFFu || length <= size - offset;
+    // The loader takes an unknown length as the bytes after the header less
+    // the offset; below zero it would ask for a block of almost 2^64 bytes.
+    if (length == 0xFFFFFFFFu) return size - kHeader >= offset;
+    return length <= size - offset;
 }
 
 } // namespace

@@ -19,10 +19,10 @@ void PutBig32(std::vector<uint8_t>& image, size_t at, uint32_t value)
     for (int i = 0; i < 4; ++i) image[at + size_t(i)] = uint8_t(value >> (8 * (3 - i)));
 }
 
-// A 24-byte AU header with its data offset and length, then 8 bytes of data.
-std::vector<uint8_t> Au(uint32_t offset, uint32_t length)
+// A 24-byte AU header with its data offset and length, then data up to `size` bytes.
+std::vector<uint8_t> Au(uint32_t offset, uint32_t length, size_t size = 32)
 {
-    std::vector<uint8_t> image(32, 0);
+    std::vector<uint8_t> image(size, 0);
     std::memcpy(image.data(), ".snd", 4);
     PutBig32(image, 4, offset);
     PutBig32(image, 8, length);
@@ -53,7 +53,13 @@ TEST(SoundImage, HeadersThatClaimMoreThanTheImageAreRefused)
         {"sample data longer than the image", longData, false},
         {"a WAV of its header only", std::vector<uint8_t>(wave.begin(), wave.begin() + 12), false},
         {"an intact AU", Au(24, 8), true},
-        {"an AU of unknown length", Au(24, 0xFFFFFFFFu), true},
+        {"an AU of unknown length", Au(24, 0xFFFFFFFFu, 48), true},
+        {"an AU of unknown length with data past an offset", Au(32, 0xFFFFFFFFu, 56), true},
+        // The loader works an unknown length out as the bytes after the header
+        // less the offset: below zero, it asks for an impossible block (found
+        // by the Wav fuzz target).
+        {"an AU of unknown length shorter than its offset", Au(24, 0xFFFFFFFFu, 47), false},
+        {"an AU of unknown length shorter than a data offset", Au(32, 0xFFFFFFFFu, 55), false},
         {"an AU whose data starts past its end", Au(40, 0), false},
         {"an AU whose data runs past its end", Au(24, 9), false},
         {"an AU cut inside its header", auCut, false},
