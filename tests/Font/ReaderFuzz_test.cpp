@@ -45,8 +45,9 @@ Bytes Glyph(const std::vector<int32_t>& points)
 }
 
 // A face of three glyphs (none, a triangle for 'A', a square for 'B') with
-// a Unicode character map; `kerning` adds a kerning pair A-B.
-Bytes TinyFace(bool kerning)
+// a Unicode character map; `kerning` adds a kerning pair A-B, `huge` gives
+// it the largest ascender, descender, line gap and advance the header holds.
+Bytes TinyFace(bool kerning, bool huge = false)
 {
     std::map<std::string, Bytes> tables;
     const Bytes triangle = Glyph({0, 0, 250, 700, 500, 0}), square = Glyph({0, 0, 0, 500, 500, 500, 500, 0});
@@ -65,7 +66,9 @@ Bytes TinyFace(bool kerning)
     for (int32_t v : {0, 0, 500, 700, 0, 8, 2, 0, 0}) Put16(head, v);
     Bytes& hhea = tables["hhea"];
     Put32(hhea, 0x00010000);
-    for (int32_t v : {800, -200, 0, 600, 0, 0, 500, 1, 0, 0, 0, 0, 0, 0, 0, 3}) Put16(hhea, v);
+    for (int32_t v : {huge ? 32767 : 800, huge ? -32768 : -200, huge ? 32767 : 0, huge ? 65535 : 600, 0, 0, 500, 1, 0,
+                      0, 0, 0, 0, 0, 0, 3})
+        Put16(hhea, v);
     Bytes& maxp = tables["maxp"];
     Put32(maxp, 0x00010000);
     for (int32_t v : {3, 4, 1, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0}) Put16(maxp, v);
@@ -123,6 +126,27 @@ TEST(FontReaderFuzz, TheTinyFacesAreFonts)
         EXPECT_GE(a->shift, 7) << "600 units at 12 pixels to the em of 1000";
         Font_Reset();
     }
+}
+
+// A face whose line height and widest advance are dozens of ems (the
+// TrueType fuzz target made one, whose cache texture grew to 8192 x 8192
+// until the process ran out of memory) gets cells of a few ems, as many as
+// a sound face gets.
+TEST(FontReaderFuzz, AFaceOfHugeMetricsGetsTheCacheOfASoundOne)
+{
+    ASSERT_TRUE(FuzzSupport::OpenGraphics());
+    Font_Reset();
+    const Bytes face = TinyFace(false, true);
+    FuzzSupport::WriteFile("huge.ttf", face.data(), face.size());
+    const int32_t font = Font_AddTrueType("huge.ttf", 12, false, false, 32, 127);
+    ASSERT_GE(font, 0);
+    const GlyphCache* cache = Font_Get(font)->GetGlyphCache();
+    ASSERT_NE(cache, nullptr);
+    EXPECT_LE(cache->CellWidth(), 4 * 12 + 8);
+    EXPECT_LE(cache->CellHeight(), 4 * 12 + 8);
+    EXPECT_GE(cache->CellCount(), 20);
+    EXPECT_GT(Font_Get(font)->GetLineHeight(), 4 * 12 + 8) << "the face's own line height is kept for layout";
+    Font_Reset();
 }
 
 TEST(FontReaderFuzz, TrueTypeSurvivesItsCorpusAndMutations)
