@@ -73,6 +73,33 @@ std::vector<Bytes> VectorSpriteSeeds()
     return {VectorStream(plain), VectorStream(old), VectorStream(rich)};
 }
 
+// Bounds far past the 32-bit range, gradient stops far outside 0 to 255 and
+// a colour multiplier at the 32-bit limit (the VectorSprite fuzz target
+// found the conversions and products of these overflowing): the sizes are
+// held at the ends of the range and every frame draws.
+TEST(SpriteReaderFuzz, OutOfRangeBoundsStopsAndColoursAreHeld)
+{
+    VectorFillSpec gradient;
+    gradient.type = 2;
+    gradient.stops = {{INT32_MIN, 0xFFFF0000u}, {67108865, 0xFF0000FFu}};
+    VectorFillSpec solid;
+    VectorStreamSpec s;
+    s.items = {Square(gradient), Square(solid)};
+    s.frames.resize(1);
+    s.frames[0].objects = {Placed(0, 1, 0), Placed(1, 2, 10)};
+    for (int32_t& m : s.frames[0].objects[1].multiply) m = INT32_MAX;
+    s.bounds[0] = s.bounds[2] = -1e30f;
+    s.bounds[1] = s.bounds[3] = 1e30f;
+    const Bytes stream = VectorStream(s);
+    ASSERT_TRUE(FuzzSupport::OpenGraphics());
+    CSprite sprite;
+    ASSERT_TRUE(sprite.LoadVector(stream.data(), uint32_t(stream.size()), 0, 0));
+    EXPECT_EQ(sprite.m_width, 2147483520);
+    EXPECT_EQ(sprite.m_bbox.left, INT32_MIN);
+    EXPECT_EQ(sprite.m_radius, 2147483520);
+    FuzzGraphics::VectorSprite(stream.data(), stream.size());
+}
+
 TEST(SpriteReaderFuzz, VectorSpriteSurvivesItsCorpusAndMutations)
 {
     ReaderFuzz::Run("VectorSprite", FuzzGraphics::VectorSprite, VectorSpriteSeeds, 3000);
