@@ -15,7 +15,8 @@ uint32_t BigEndian32(const uint8_t* p)
 }
 
 // The chunks after "RIFF", its length and "WAVE", walked as the loader walks
-// them (no padding byte after an odd length), up to the sample data.
+// them (a padding byte after an odd length, where the image goes on), up to
+// the sample data.
 bool WaveFits(const uint8_t* image, uint32_t size)
 {
     if (size < 12) return false;
@@ -31,6 +32,7 @@ bool WaveFits(const uint8_t* image, uint32_t size)
         }
         if (std::memcmp(id, "data", 4) == 0) return format;
         at = body + length;
+        if (length % 2 != 0 && at < size) ++at;
     }
     return false;
 }
