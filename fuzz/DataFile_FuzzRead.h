@@ -5,7 +5,7 @@
 // target and the test that runs the same reading over mutated seeds.
 #pragma once
 
-#include "Base/Console.h"
+#include "FuzzSupport.h"
 #include "Option/Option_Header.h"
 #include "Option/Option_RunnerState.h"
 #include "Runner/Runner_DataChunks.h"
@@ -19,19 +19,10 @@
 
 namespace FuzzRead {
 
-class SilentConsole final : public tagIConsole {
-public:
-    bool Ready() override { return true; }
-    void Output(const char*, ...) override {}
-};
-
 inline void ReadOne(const uint8_t* data, size_t size)
 {
-    static SilentConsole silent;
     if (size > 1 << 24) return;
-    tagIConsole* const runner = g_runnerConsole;
-    tagIConsole* const script = g_scriptConsole;
-    g_runnerConsole = g_scriptConsole = &silent;
+    FuzzSupport::Quiet quiet;
     ProgramTablesScope tables;
     g_headless = true;
     g_Runner.launchReturn = true; // an unresolved name ends the game, not the process
@@ -44,8 +35,6 @@ inline void ReadOne(const uint8_t* data, size_t size)
     Runner_Shutdown();
     Run_FreeGlobals();
     DataFile_ClearDamage();
-    g_runnerConsole = runner;
-    g_scriptConsole = script;
 }
 
 } // namespace FuzzRead

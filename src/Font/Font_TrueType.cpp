@@ -176,12 +176,17 @@ void CFontLW::LoadTrueType(const char* fileName)
     }
 
     m_lineHeight = Ceil26(metrics.height);
-    const int32_t maxAdvance = Ceil26(metrics.max_advance);
-    const int64_t cellArea = int64_t(m_lineHeight + 4) * (maxAdvance + 4);
+    // A damaged face can claim any line height and advance: the cells stay
+    // within a few ems, so that its cache texture is no larger than a sound
+    // face's (a wider glyph is cut to its cell, as it always was).
+    const int32_t cellLimit = 4 * std::max(m_size, 1) + 8;
+    const int32_t cellWidth = std::clamp(Ceil26(metrics.max_advance), 1, cellLimit);
+    const int32_t cellHeight = std::clamp(m_lineHeight, 1, cellLimit);
+    const int64_t cellArea = int64_t(cellHeight + 4) * (cellWidth + 4);
     int32_t side = 512;
     while (side < TEXTURE_MAX_SIDE && int64_t(side) * side / cellArea < 20) side *= 2;
     m_cache = std::make_unique<GlyphCache>();
-    if (!m_cache->Init(side, maxAdvance, m_lineHeight, face, int32_t(ascender26))) {
+    if (!m_cache->Init(side, cellWidth, cellHeight, face, int32_t(ascender26))) {
         m_cache.reset();
         return;
     }

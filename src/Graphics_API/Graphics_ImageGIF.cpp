@@ -62,12 +62,45 @@ int TransparentIndex(const SavedImage& image)
     return -1;
 }
 
+// Walks the file's blocks up to its end or trailer: false when an image
+// descriptor claims a frame outside the size rule. giflib allocates each
+// frame's raster from its descriptor before reading a pixel, so a file of a
+// few bytes could otherwise make it ask for gigabytes.
+bool FramesFit(const uint8_t* bytes, uint32_t count)
+{
+    const auto u16 = [bytes](uint32_t at) { return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8; };
+    const auto tableBytes = [](uint8_t packed) { return (packed & 0x80) ? 3u << ((packed & 7) + 1) : 0u; };
+    constexpr uint32_t kScreenEnd = 13;
+    if (count < kScreenEnd) return true;
+    uint64_t at = kScreenEnd + tableBytes(bytes[10]);
+    // Sub-blocks: a length byte and that many bytes, ended by length 0.
+    const auto skipSubBlocks = [&] {
+        while (at < count && bytes[at] != 0) at += 1 + uint64_t(bytes[at]);
+        ++at;
+    };
+    while (at < count) {
+        const uint8_t kind = bytes[at++];
+        if (kind == 0x21) {
+            ++at;
+            skipSubBlocks();
+        } else if (kind == 0x2C) {
+            if (at + 9 > count) return true;
+            if (!Image_SizeIsValid(u16(uint32_t(at) + 4), u16(uint32_t(at) + 6))) return false;
+            at += 9 + tableBytes(bytes[at + 8]) + 1;
+            skipSubBlocks();
+        } else {
+            return true;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 uint32_t* GifDecode(const uint8_t* bytes, uint32_t count, int32_t* width, int32_t* height)
 {
     *width = *height = -1;
-    if (!bytes || count == 0 || !LoadGif())
+    if (!bytes || count == 0 || !FramesFit(bytes, count) || !LoadGif())
         return nullptr;
     GifInput input{bytes, count, 0};
     int error = 0;

@@ -211,11 +211,13 @@ bool TBitmap::ReadBMP(MemoryStream* stream)
     const uint32_t bits = Load32(file + 24) >> 16;
     const uint32_t compression = Load32(file + kCompression);
     const bool topDown = rawHeight < 0;
-    const int32_t height = topDown ? -rawHeight : rawHeight;
+    // Widened: the lowest 32-bit height has no 32-bit negation (the size check refuses it).
+    const int64_t storedHeight = topDown ? -int64_t(rawHeight) : rawHeight;
     if (infoSize < 40 || uint64_t(infoSize) + 12 > size || offset < infoSize + 14 || offset - 2 > size ||
-        !Image_SizeIsValid(width, height) || (bits != 8 && bits != 24 && bits != 32) ||
+        !Image_SizeIsValid(width, storedHeight) || (bits != 8 && bits != 24 && bits != 32) ||
         !(compression == 0 || (compression == 3 && bits == 32)))
         return false;
+    const int32_t height = int32_t(storedHeight);
     const int32_t format = FormatOfBitCount(bits);
     const int64_t pitch = PitchOf(format, width);
     const int64_t stride = ((int64_t(width) * bits + 31) / 32) * 4;

@@ -15,7 +15,8 @@ uint32_t BigEndian32(const uint8_t* p)
 }
 
 // The chunks after "RIFF", its length and "WAVE", walked as the loader walks
-// them (no padding byte after an odd length), up to the sample data.
+// them (a padding byte after an odd length, where the image goes on), up to
+// the sample data.
 bool WaveFits(const uint8_t* image, uint32_t size)
 {
     if (size < 12) return false;
@@ -31,6 +32,7 @@ bool WaveFits(const uint8_t* image, uint32_t size)
         }
         if (std::memcmp(id, "data", 4) == 0) return format;
         at = body + length;
+        if (length % 2 != 0 && at < size) ++at;
     }
     return false;
 }
@@ -42,7 +44,10 @@ bool AuFits(const uint8_t* image, uint32_t size)
     if (size < kHeader) return false;
     const uint32_t offset = BigEndian32(image + 4), length = BigEndian32(image + 8);
     if (offset < kHeader || offset > size) return false;
-    return length == 0xFFFFFFFFu || length <= size - offset;
+    // The loader takes an unknown length as the bytes after the header less
+    // the offset; below zero it would ask for a block of almost 2^64 bytes.
+    if (length == 0xFFFFFFFFu) return size - kHeader >= offset;
+    return length <= size - offset;
 }
 
 } // namespace

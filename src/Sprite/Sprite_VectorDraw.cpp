@@ -104,8 +104,9 @@ uint32_t VectorFill_ColourAt(const VectorFillStyle& gradient, int32_t position)
     while (i < stops.size() && stops[i].position < p) ++i;
     if (i >= stops.size()) return stops.back().colour;
     const VectorGradientStop &from = stops[i - 1], &to = stops[i];
-    const int32_t span = to.position - from.position;
-    const uint32_t t = span != 0 ? uint32_t((p - from.position) * 256 / span) : 0;
+    // Widened: a damaged stream's stop positions may lie anywhere in 32 bits.
+    const int64_t span = int64_t(to.position) - from.position;
+    const uint32_t t = span != 0 ? uint32_t((int64_t(p) - from.position) * 256 / span) : 0;
     uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
         const uint32_t a = (from.colour >> shift) & 0xFF, b = (to.colour >> shift) & 0xFF;
@@ -151,7 +152,8 @@ uint32_t SolidColour(uint32_t fill, uint32_t draw, const float* multiply, const 
     uint32_t out = 0;
     for (int c = 0; c < 4; ++c) {
         const int32_t channel = int32_t((((fill >> (8 * c)) & 0xFF) * ((draw >> (8 * c)) & 0xFF)) >> 8);
-        out |= uint32_t(Clamp(float((channel * int32_t(multiply[c])) >> 8) + add[c])) << (8 * c);
+        const int64_t scaled = (int64_t(channel) * int64_t(multiply[c])) >> 8;
+        out |= uint32_t(Clamp(float(scaled) + add[c])) << (8 * c);
     }
     return out;
 }

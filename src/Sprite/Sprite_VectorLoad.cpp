@@ -421,6 +421,18 @@ bool VectorFill_DecodeBitmap(VectorItem& item, int32_t format, int32_t width, in
 // ---------------------------------------------------------------------------
 // The sprite's side.
 
+namespace {
+
+// A bound in pixels as a whole number: the stream's floats may lie outside
+// the 32-bit range (held at its ends) or be no number at all (0).
+int32_t WholePixels(float pixels)
+{
+    if (std::isnan(pixels)) return 0;
+    return static_cast<int32_t>(std::clamp(pixels, -2147483648.0f, 2147483520.0f));
+}
+
+} // namespace
+
 bool CSprite::LoadVector(const uint8_t* stream, uint32_t size, int32_t xorigin, int32_t yorigin)
 {
     if (stream == nullptr) return false;
@@ -445,8 +457,8 @@ bool CSprite::LoadVector(const uint8_t* stream, uint32_t size, int32_t xorigin, 
         if (m_width > 0 && m_height > 0 && int64_t(m_width) * m_height <= 0x4000000)
             UnpackVectorMasks(runs.data(), counts.data(), int32_t(runs.size()));
     } else {
-        m_width = static_cast<int32_t>(data->maxX);
-        m_height = static_cast<int32_t>(data->maxY);
+        m_width = WholePixels(data->maxX);
+        m_height = WholePixels(data->maxY);
         if (!m_vectorFlag) m_precise = false;
     }
     if (!m_vectorFlag) {
@@ -454,7 +466,8 @@ bool CSprite::LoadVector(const uint8_t* stream, uint32_t size, int32_t xorigin, 
         m_preload = true;
     }
     if (!m_vectorFlag || m_precise) {
-        m_bbox = SpriteRect{int32_t(data->minX), int32_t(data->minY), int32_t(data->maxX), int32_t(data->maxY)};
+        m_bbox = SpriteRect{WholePixels(data->minX), WholePixels(data->minY), WholePixels(data->maxX),
+                            WholePixels(data->maxY)};
         m_xOrigin = xorigin;
         m_yOrigin = yorigin;
     }
@@ -465,7 +478,7 @@ bool CSprite::LoadVector(const uint8_t* stream, uint32_t size, int32_t xorigin, 
                                  {data->minX, data->minY}};
     for (const auto& c : corners)
         radius = std::max(radius, std::hypot(c[0] - float(m_xOrigin), c[1] - float(m_yOrigin)));
-    m_radius = static_cast<int32_t>(radius);
+    m_radius = WholePixels(radius);
     return true;
 }
 

@@ -192,6 +192,20 @@ TEST_F(ImageDecodeTest, GifFramesTakeTheirTransparencyOnlyFromAGraphicControlBlo
     EXPECT_EQ(keyed.At(0, 0), 0xFFFF0000u);
 }
 
+// A 38-byte file whose frame descriptor claims 65282 x 65535 pixels (found
+// by the Gif fuzz target, where giflib spent seconds on the raster it
+// allocated) is refused before giflib reads it.
+TEST_F(ImageDecodeTest, AGifFrameBeyondTheSizeRuleIsRefusedBeforeItIsRead)
+{
+    const std::vector<uint8_t> file = {0x47, 0x49, 0x46, 0x31, 0x37, 0x21, 0xF9, 0x04, 0x01, 0x00, 0x00, 0x02, 0x00,
+                                       0x2C, 0x01, 0x00, 0xFF, 0xFF, 0x02, 0xFF, 0xFF, 0x5F, 0x60, 0x00, 0x00, 0x0F,
+                                       0x4B, 0x00, 0x02, 0x00, 0x00, 0x02, 0x03, 0x84, 0x04, 0x05, 0x00, 0x3B};
+    Pixels p;
+    p.data = GifDecode(file.data(), uint32_t(file.size()), &p.width, &p.height);
+    EXPECT_EQ(p.data, nullptr);
+    EXPECT_EQ(p.width, -1);
+}
+
 TEST_F(ImageDecodeTest, AGifFrameSmallerThanTheScreenLeavesTheRestTransparent)
 {
     TestImages::GifFrame frame{1, 1, 2, 1, {1, 1}};
@@ -239,8 +253,11 @@ TEST_F(ImageDecodeTest, DamagedOrUnknownImagesDecodeToNothing)
     std::vector<uint8_t> shortBmp(bmp.begin(), bmp.end() - 4);
     std::vector<uint8_t> hugeBmp = bmp;
     TestImages::Put32(hugeBmp, 18, 0x7FFFFFFF);
+    // A top-down height whose 32-bit negation overflows (found by the Bmp fuzz target).
+    std::vector<uint8_t> lowestHeightBmp = bmp;
+    TestImages::Put32(lowestHeightBmp, 22, 0x80000000u);
     std::vector<uint8_t> unknown = {1, 2, 3, 4, 5, 6, 7, 8};
-    for (const auto* bytes : {&shortBmp, &hugeBmp, &unknown}) {
+    for (const auto* bytes : {&shortBmp, &hugeBmp, &lowestHeightBmp, &unknown}) {
         Pixels p;
         Decode(*bytes, &p);
         EXPECT_EQ(p.data, nullptr);

@@ -1,6 +1,9 @@
-// The INI, JSON and CSV readers over mutated seeds, in every suite run (and
-// under the sanitizer build): bytes replaced, inserted and removed, the text
-// cut short, structure characters spliced in. None may crash or hang.
+// The INI, JSON and CSV readers over their seed corpora (fuzz/corpus/Ini,
+// Json, Csv, written from the seeds here with LW_WRITE_FUZZ_CORPUS set) and
+// mutations of them, in every suite run (and under the sanitizer build):
+// bytes replaced, inserted and removed, the text cut short, structure
+// characters spliced in. None may crash or hang.
+#include "Fixtures/ReaderFuzz.h"
 #include "Support/DsTestSupport.h"
 #include "TextReaders_FuzzRead.h"
 
@@ -14,8 +17,18 @@ namespace {
 
 using Reader = void (*)(const uint8_t*, size_t);
 
-void Mutate(const std::vector<std::string>& seeds, Reader read, int rounds)
+void Mutate(const char* name, const std::vector<std::string>& texts, Reader read, int rounds)
 {
+    std::vector<std::string> seeds;
+    for (const ReaderFuzz::Bytes& file : ReaderFuzz::Corpus(name, [&texts] {
+             std::vector<ReaderFuzz::Bytes> files;
+             for (const std::string& text : texts) files.push_back(ReaderFuzz::BytesOf(text));
+             return files;
+         })) {
+        seeds.emplace_back(file.begin(), file.end());
+        read(file.data(), file.size());
+    }
+    ASSERT_FALSE(seeds.empty()) << "no seeds in " << ReaderFuzz::CorpusFolder(name);
     std::mt19937 random(7);
     const char specials[] = "[]{}\"'=;#,\r\n\\:u0 \t\xEF\xBB\xBF\xFF";
     for (int n = 0; n < rounds; ++n) {
@@ -38,20 +51,20 @@ class TextFuzz : public DsTest {};
 
 TEST_F(TextFuzz, IniReaderSurvivesMutatedTexts)
 {
-    Mutate({"[a]\nx = 1\n[b]\ny='two' ; c\n", "; head\n[s]\r\nk=\"v\"\r\n#x\r\n[t]\nz=\n", "[u]k=v[w]"},
+    Mutate("Ini", {"[a]\nx = 1\n[b]\ny='two' ; c\n", "; head\n[s]\r\nk=\"v\"\r\n#x\r\n[t]\nz=\n", "[u]k=v[w]"},
            FuzzText::Ini, 400000);
 }
 
 TEST_F(TextFuzz, JsonDecoderSurvivesMutatedTexts)
 {
-    Mutate({"{ \"a\": 1, \"b\": [1, 2.5, null, true, {\"c\": \"d\\u00e9\"}] }", "{\"x\":{\"y\":{\"z\":[[],{}]}}}",
+    Mutate("Json", {"{ \"a\": 1, \"b\": [1, 2.5, null, true, {\"c\": \"d\\u00e9\"}] }", "{\"x\":{\"y\":{\"z\":[[],{}]}}}",
             "{ \"s\": \"\\\"\\\\\\n\" }"},
            FuzzText::Json, 400000);
 }
 
 TEST_F(TextFuzz, CsvReaderSurvivesMutatedTexts)
 {
-    Mutate({"name,age\r\n\"Smith, J\",42\r\n\"a\"\"b\",x\n", "a,b,c\n1,2\n,,,\n\"open", "\"\",\"\"\"\r\r\n"},
+    Mutate("Csv", {"name,age\r\n\"Smith, J\",42\r\n\"a\"\"b\",x\n", "a,b,c\n1,2\n,,,\n\"open", "\"\",\"\"\"\r\r\n"},
            FuzzText::Csv, 400000);
 }
 
