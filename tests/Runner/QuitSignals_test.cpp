@@ -9,6 +9,7 @@
 #include <csignal>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 
 namespace {
 
@@ -17,9 +18,10 @@ struct Ended {
     double seconds = 0; // from the signal to the end
 };
 
-// Starts the game, waits until its scripts have printed `ready`, sends
-// `signal` and waits (at most 10 s) for the runner to end.
-Ended SignalWhenReady(const BytecodeGame::Game& game, int signal, const std::string& ready)
+// Starts the game, waits until its scripts have printed `ready` and then
+// `settle` more, sends `signal` and waits (at most 10 s) for the runner to end.
+Ended SignalWhenReady(const BytecodeGame::Game& game, int signal, const std::string& ready,
+                      std::chrono::milliseconds settle = {})
 {
     ScratchFolder folder;
     DataFile::Assembler assembler;
@@ -31,6 +33,7 @@ Ended SignalWhenReady(const BytecodeGame::Game& game, int signal, const std::str
     EXPECT_GT(runner, 0);
     EXPECT_TRUE(WaitUntil([&] { return BytecodeGame::ReadText(output).find(ready) != std::string::npos; }, 20000))
         << BytecodeGame::ReadText(folder.File("out"));
+    std::this_thread::sleep_for(settle);
     const auto sent = std::chrono::steady_clock::now();
     kill(runner, signal);
     Ended ended;
@@ -64,7 +67,8 @@ TEST(QuitSignals, BetweenFramesTheGameEndsThroughItsNormalShutdown)
     BytecodeGame::SetRoomCreation(game, {BytecodeGame::Printed(" push.s \"started\"\n conv.s.v\n")});
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
-        const Ended ended = SignalWhenReady(game, signal, "started");
+        // The room has started and its first, slower frames are behind it.
+        const Ended ended = SignalWhenReady(game, signal, "started", std::chrono::seconds(1));
         ASSERT_TRUE(WIFEXITED(ended.status)) << "killed by signal " << WTERMSIG(ended.status);
         EXPECT_EQ(WEXITSTATUS(ended.status), 0);
     }
