@@ -38,6 +38,9 @@ protected:
     void SetUp() override
     {
         GraphicsTest::SetUp();
+        // The drawing errors are read from the console's standard output,
+        // which a headless run (left by an earlier test) keeps silent.
+        g_headless = false;
         ASSERT_TRUE(Open(640, 480));
         Draw_InitState();
         Runner_ClearRegistries();
