@@ -1,6 +1,12 @@
 // What comes out of the speakers: each scene plays in a child run whose
 // OpenAL device is the wave-file writer, and the written wave is measured.
 // The waves are kept in the build folder as capture_<scene>.wav.
+//
+// A scene keeps the device's time, the seconds of sound mixed so far, which
+// are the seconds written to the wave: it waits for the device to have mixed
+// up to a time, and marks each action with the device's time at it, so the
+// wave is measured where the action is heard however late a busy machine
+// runs the mixer or the scene.
 #include "Sound/Audio_Control.h"
 #include "Sound/Audio_Ogg.h"
 #include "Sound/SoundTestSupport.h"
@@ -13,10 +19,16 @@
 #include "Sound/Audio_Buffer.h"
 #include "Sound/Sound_MP3.h"
 
+#include <AL/alc.h>
+#include <AL/alext.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <thread>
 
 using WaveCapture::Level;
 using WaveCapture::Recording;
@@ -45,65 +57,182 @@ protected:
                            {SoundTest::ToneWave(2.0)}});
         ASSERT_TRUE(Load(w));
         Sound_Prepare(); // opens the device: the wave starts here
-        m_start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(OpenDeviceClock()) << "the device cannot tell its time";
         Audio_PrepareSounds();
         RunScene(scene);
     }
 
-    double Now() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count(); }
+    bool OpenDeviceClock()
+    {
+        m_device = alcGetContextsDevice(alcGetCurrentContext());
+        if (m_device == nullptr || !alcIsExtensionPresent(m_device, "ALC_SOFT_device_clock")) return false;
+        m_clock = reinterpret_cast<LPALCGETINTEGER64VSOFT>(alcGetProcAddress(m_device, "alcGetInteger64vSOFT"));
+        return m_clock != nullptr;
+    }
 
-    // Frames at 30 a second (the fade rate without a room) until `seconds`.
+    // The nanoseconds of sound the device has mixed (a block being mixed
+    // counts once it is done).
+    int64_t Mixed() const
+    {
+        ALCint64SOFT nanoseconds = 0;
+        m_clock(m_device, ALC_DEVICE_CLOCK_SOFT, 1, &nanoseconds);
+        return nanoseconds;
+    }
+    double Now() const { return double(Mixed()) * 1e-9; }
+
+    // Ends the scene as failed when the device has mixed nothing for 20 s.
+    class StallGuard {
+    public:
+        explicit StallGuard(const WaveScene& scene) : m_scene(scene), m_mixed(scene.Mixed()) {}
+        void Check()
+        {
+            const int64_t mixed = m_scene.Mixed();
+            if (mixed != m_mixed) {
+                m_mixed = mixed;
+                m_since = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - m_since > std::chrono::seconds(20)) {
+                ADD_FAILURE() << "the device mixed nothing for 20 s at " << double(mixed) * 1e-9 << " s";
+                std::exit(1);
+            }
+        }
+
+    private:
+        const WaveScene& m_scene;
+        int64_t m_mixed;
+        std::chrono::steady_clock::time_point m_since = std::chrono::steady_clock::now();
+    };
+
+    static void Nap() { std::this_thread::sleep_for(std::chrono::microseconds(500)); }
+
+    // Waits until the device has mixed `seconds`.
+    void WaitFor(double seconds)
+    {
+        StallGuard guard(*this);
+        while (Now() < seconds) {
+            Nap();
+            guard.Check();
+        }
+    }
+
+    // Frames at 30 a second of the device's time (the fade rate without a
+    // room) until it has mixed `seconds`.
     void Until(double seconds)
     {
-        while (Now() < seconds) Ticks(1, 33);
+        for (double frame = Now(); frame < seconds; frame += 1.0 / 30) {
+            WaitFor(frame);
+            SoundTick();
+        }
+        WaitFor(seconds);
     }
 
-    int32_t PlayMarked(const char* mark, int32_t sound, int32_t loop = 0)
+    // Waits until the mixer has just mixed a block and rests: the wave writer
+    // mixes a block (about 23 ms) whenever a block's time has passed, then
+    // sleeps for half a block at least, unless it is catching up.
+    void WaitForTheMixerToRest()
     {
-        WaveCapture::Mark(mark, Now());
-        return Audio_PlaySound(sound, 5, loop);
+        StallGuard guard(*this);
+        for (;;) {
+            for (const int64_t mixed = Mixed(); Mixed() == mixed; Nap()) guard.Check();
+            const int64_t mixed = Mixed();
+            Nap();
+            if (Mixed() == mixed) return;
+        }
     }
 
+    // Runs the action, and the sound tick that hands it to the device, while
+    // the mixer rests, and answers the marked time: the next block the mixer
+    // mixes, from that time on, has the action. When it mixed meanwhile (this
+    // thread was held up), the mark would be unsure: the scene ends, to be run
+    // again.
+    double At(const char* mark, const std::function<void()>& action)
+    {
+        WaitForTheMixerToRest();
+        const int64_t before = Mixed();
+        action();
+        SoundTick();
+        if (Mixed() != before) {
+            std::fprintf(stderr, "The device mixed while \"%s\" was done: the scene is run again\n", mark);
+            std::exit(WaveCapture::kRunAgain);
+        }
+        WaveCapture::Mark(mark, double(before) * 1e-9);
+        return double(before) * 1e-9;
+    }
+
+    // Frames go on until `done` holds, for what a worker thread does (a
+    // stream, the music, a sync group) however late it runs; 20 s of the
+    // device's time at most.
+    void UntilDone(const std::function<bool()>& done, const char* what)
+    {
+        const double end = Now() + 20;
+        while (!done() && Now() < end) Until(Now() + 1.0 / 30);
+        if (!done()) {
+            ADD_FAILURE() << what << " after 20 s";
+            std::exit(1);
+        }
+    }
+    void WhilePlaying(const std::function<bool()>& playing)
+    {
+        UntilDone([&] { return !playing(); }, "still playing");
+    }
+
+    // The sound's instance; the marked time in `at`.
+    int32_t PlayMarked(const char* mark, int32_t sound, int32_t loop = 0, double* at = nullptr)
+    {
+        int32_t instance = -1;
+        const double marked = At(mark, [&] { instance = Audio_PlaySound(sound, 5, loop); });
+        if (at != nullptr) *at = marked;
+        return instance;
+    }
+
+    // Each step waits for the device's time from the step before it, so a
+    // late step never shortens the next.
     void RunScene(const std::string& scene)
     {
         Until(0.2);
+        double play = 0;
         if (scene == "wav" || scene == "ogg") {
-            PlayMarked("play", scene == "wav" ? 0 : 1);
-            Until(1.0);
+            const int32_t instance = PlayMarked("play", scene == "wav" ? 0 : 1);
+            WhilePlaying([&] { return Audio_IsPlaying(instance); });
+            Until(Now() + 0.3);
         } else if (scene == "gain") {
-            const int32_t instance = PlayMarked("play", 3, 1);
-            Until(0.6);
-            WaveCapture::Mark("quiet", Now());
-            Audio_SetSoundGain(instance, 0.25f, 0);
-            Until(1.0);
+            const int32_t instance = PlayMarked("play", 3, 1, &play);
+            Until(play + 0.4);
+            const double quiet = At("quiet", [&] { Audio_SetSoundGain(instance, 0.25f, 0); });
+            Until(quiet + 0.4);
         } else if (scene == "pitch") {
             Audio_SetSoundPitch(3, 2.0f);
-            PlayMarked("play", 3);
-            Until(0.7);
+            PlayMarked("play", 3, 0, &play);
+            Until(play + 0.5);
         } else if (scene == "loop") {
-            const int32_t instance = PlayMarked("play", 2, 1);
-            Until(0.8);
-            WaveCapture::Mark("stop", Now());
-            Audio_StopSound(instance);
-            Until(1.0);
+            const int32_t instance = PlayMarked("play", 2, 1, &play);
+            Until(play + 0.6);
+            const double stop = At("stop", [&] { Audio_StopSound(instance); });
+            Until(stop + 0.2);
         } else if (scene == "fade") {
-            const int32_t instance = PlayMarked("play", 3, 1);
-            Until(0.4);
-            WaveCapture::Mark("fade", Now());
-            Audio_SetSoundGain(instance, 0.0f, 500);
-            Ticks(15, 33); // 500 ms at 30 frames a second
-            Ticks(3, 33);
+            const int32_t instance = PlayMarked("play", 3, 1, &play);
+            Until(play + 0.25);
+            // 500 ms at 30 frames a second, and three frames more; every third
+            // frame is marked, and heard three steps quieter than the one before.
+            const double fade = At("fade", [&] { Audio_SetSoundGain(instance, 0.0f, 500); });
+            for (int frame = 1; frame <= 18; ++frame) {
+                WaitFor(fade + frame / 30.0);
+                if (frame % 3 == 0)
+                    At(("frame" + std::to_string(frame)).c_str(), [] {});
+                else
+                    SoundTick();
+            }
             WaveCapture::Mark("faded", Now());
             Until(Now() + 0.3);
         } else if (scene == "position") {
             // Near (at the reference distance) on one side, then four times as far on the other.
-            WaveCapture::Mark("play", Now());
-            int32_t instance = Audio_PlaySoundAt(3, -100, 0, 0, 100, 100000, 1, 1, 5);
-            Until(0.6);
-            Audio_StopAll(true);
-            WaveCapture::Mark("far", Now());
-            instance = Audio_PlaySoundAt(3, 400, 0, 0, 100, 100000, 1, 1, 5);
-            Until(1.0);
+            int32_t instance = -1;
+            play = At("play", [&] { instance = Audio_PlaySoundAt(3, -100, 0, 0, 100, 100000, 1, 1, 5); });
+            Until(play + 0.4);
+            const double far = At("far", [&] {
+                Audio_StopAll(true);
+                instance = Audio_PlaySoundAt(3, 400, 0, 0, 100, 100000, 1, 1, 5);
+            });
+            Until(far + 0.4);
             Audio_StopSound(instance);
         } else if (scene == "builtins") {
             ScriptedScene();
@@ -117,28 +246,27 @@ protected:
                 std::memcpy(Buffer_ByIndex(buffer)->m_pData, tone.data() + i * piece, size_t(piece) * 2);
                 Audio_QueueSound(queue, buffer, 0, 0);
             }
-            const double played = Now();
-            PlayMarked("play", queue);
-            Until(played + 1.2);
+            PlayMarked("play", queue, 0, &play);
+            Until(play + 1.2);
         } else if (scene == "mp3") {
             const std::string wav = m_folder.string() + "/tone.wav", mp3 = m_folder.string() + "/tone.mp3";
             DataFile::WriteBytes(wav, AudioFiles::WaveImage(AudioFiles::Tone(440, 1.0, 44100, 1, 0.5), 1, 44100));
             std::system(("lame --quiet '" + wav + "' '" + mp3 + "'").c_str());
-            // Encoding takes its time on a busy machine: the scene runs on from the play.
-            const double played = Now();
-            WaveCapture::Mark("play", played);
-            MP3_Play(mp3.c_str(), false);
-            Until(played + 1.4);
+            At("play", [&] { MP3_Play(mp3.c_str(), false); });
+            WhilePlaying(MP3_IsPlaying);
+            Until(Now() + 0.3);
         } else if (scene == "sync") {
             // One stream alone, then two copies of it in a sync group.
-            PlayMarked("play", 1);
-            Until(1.2);
+            const int32_t alone = PlayMarked("play", 1);
+            WhilePlaying([&] { return Audio_IsPlaying(alone); });
+            Until(Now() + 0.3);
             const int32_t group = g_OggAudio.CreateSyncGroup(false);
             g_OggAudio.PlaySound(-1, Audio_GetSound(1), false, 0, group);
             g_OggAudio.PlaySound(-1, Audio_GetSound(1), false, 0, group);
-            WaveCapture::Mark("group", Now());
-            g_OggAudio.StartSyncGroup(group);
-            Until(1.6);
+            At("group", [&] { g_OggAudio.StartSyncGroup(group); });
+            // The group's thread has begun playing once it has mixed ahead.
+            UntilDone([&] { return g_OggAudio.SyncGroupPosition(group) > 0; }, "the group has not begun");
+            Until(Now() + 0.7);
         }
         Sound_Quit(); // closes the device and finishes the wave
     }
@@ -166,9 +294,8 @@ protected:
     {
         Builtin_FreeAll();
         Sound_RegisterBuiltins();
-        Until(0.2);
-        WaveCapture::Mark("play", Now());
-        const double id = Script("audio_play_sound", {3, 5, 1});
+        double id = -1;
+        double at = At("play", [&] { id = Script("audio_play_sound", {3, 5, 1}); });
         const std::pair<const char*, std::function<void()>> steps[] = {
             {"pause", [&] { Script("audio_pause_sound", {id}); }},
             {"resume", [&] { Script("audio_resume_sound", {id}); }},
@@ -183,17 +310,16 @@ protected:
              }},
             {"listener", [&] { Script("audio_listener_position", {-200, 0, 0}); }},
         };
-        double at = 0.2;
         for (const auto& [mark, action] : steps) {
-            // The silence after the stop lasts longer, for a busy machine's late mixing.
-            Until(at += std::strcmp(mark, "emitter") == 0 ? 0.5 : 0.3);
-            WaveCapture::Mark(mark, Now());
-            action();
+            // The silence after the stop lasts longer.
+            Until(at + (std::strcmp(mark, "emitter") == 0 ? 0.5 : 0.3));
+            at = At(mark, action);
         }
         Until(at + 0.3);
     }
 
-    std::chrono::steady_clock::time_point m_start;
+    ALCdevice* m_device = nullptr;
+    LPALCGETINTEGER64VSOFT m_clock = nullptr;
 };
 
 Recording Heard(const std::string& scene)
@@ -223,8 +349,7 @@ TEST(Heard, AWavToneAtItsTimeLengthPitchAndLevel)
     const Recording r = Heard("wav");
     ASSERT_FALSE(r.left.empty());
     const double onset = r.At("play");
-    EXPECT_GE(r.latency, 0.0);
-    EXPECT_LT(r.latency, 1.5); // the device's mixing ahead; its thread runs late on a busy machine
+    EXPECT_NEAR(r.latency, 0.0, 0.015); // heard from the mark on, to the 10 ms windows of the onset search
     EXPECT_NEAR(WaveCapture::End(r, 0.02) - onset, 0.5, 0.03);
     EXPECT_NEAR(WaveCapture::Frequency(r, onset + 0.05, onset + 0.45), 440.0, 4.0);
     EXPECT_NEAR(Level(r, onset + 0.05, onset + 0.45) / kToneLevel, 1.0, 0.05);
@@ -236,9 +361,8 @@ TEST(Heard, AnOggStreamAtItsTimeLengthPitchAndLevel)
     const Recording r = Heard("ogg");
     ASSERT_FALSE(r.left.empty());
     const double onset = r.At("play");
-    EXPECT_GE(r.latency, 0.0);
-    // The device mixes ahead, and the play is posted to a worker thread; both
-    // run late on a busy machine.
+    EXPECT_GE(r.latency, -0.015);
+    // The play is posted to a worker thread, which runs late on a busy machine.
     EXPECT_LT(r.latency, 1.5);
     EXPECT_NEAR(WaveCapture::End(r, 0.02) - onset, 0.5, 0.04);
     EXPECT_NEAR(WaveCapture::Frequency(r, onset + 0.05, onset + 0.45), 440.0, 4.0);
@@ -266,8 +390,7 @@ TEST(Heard, ALoopPlaysOnUntilStopped)
     const Recording r = Heard("loop");
     const double onset = r.At("play"), stop = r.At("stop");
     for (double t = onset + 0.02; t < stop - 0.05; t += 0.05) EXPECT_GT(Level(r, t, t + 0.03), 0.1) << t;
-    // The stop takes effect at the next tick, which a busy machine may delay.
-    EXPECT_NEAR(WaveCapture::End(r, 0.02), stop, 0.2);
+    EXPECT_NEAR(WaveCapture::End(r, 0.02), stop, 0.03);
 }
 
 TEST(Heard, AFadeLowersTheLevelStepByStepToSilence)
@@ -276,9 +399,10 @@ TEST(Heard, AFadeLowersTheLevelStepByStepToSilence)
     const double fade = r.At("fade");
     const double before = Level(r, fade - 0.2, fade - 0.02);
     double previous = before;
-    for (double t = fade + 0.05; t < fade + 0.45; t += 0.1) {
-        const double level = Level(r, t, t + 0.05);
-        EXPECT_LT(level, previous) << t;
+    for (int frame = 3; frame <= 12; frame += 3) {
+        const double marked = r.marks.at("frame" + std::to_string(frame));
+        const double level = Level(r, marked + 0.01, marked + 0.03);
+        EXPECT_LT(level, previous) << "frame " << frame;
         previous = level;
     }
     // 500 ms at 30 frames a second: 15 steps, silent after them.

@@ -61,14 +61,19 @@ bool Record(const std::string& name, Recording& out, std::string& error)
     std::string program = fs::read_symlink("/proc/self/exe").string();
     std::string filter = "--gtest_filter=WaveScene.DISABLED_Play", disabled = "--gtest_also_run_disabled_tests";
     char* argv[] = {program.data(), filter.data(), disabled.data(), nullptr};
-    pid_t pid = 0;
     int status = -1;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0 || waitpid(pid, &status, 0) != pid) {
-        error = "the scene could not be run";
-        return false;
+    for (int run = 0; run < 5 && (run == 0 || (WIFEXITED(status) && WEXITSTATUS(status) == kRunAgain)); ++run) {
+        fs::remove(marks);
+        pid_t pid = 0;
+        if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0 ||
+            waitpid(pid, &status, 0) != pid) {
+            error = "the scene could not be run";
+            return false;
+        }
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        error = "the scene failed";
+        error = WIFEXITED(status) && WEXITSTATUS(status) == kRunAgain ? "the scene's marks were unsure in 5 runs"
+                                                                       : "the scene failed";
         return false;
     }
     std::ifstream in(marks);

@@ -25,6 +25,10 @@ struct Recording {
     double At(const std::string& mark) const { return marks.at(mark) + latency; }
 };
 
+// The child's exit code when a mark could not be pinned to the device's
+// time: the scene is run again (a few times at most).
+constexpr int kRunAgain = 3;
+
 // Runs scene `name` in a child process and reads what it wrote; false with
 // a reason in `error` when the child or the file failed. Every scene marks
 // "play" when it starts its first sound.
