@@ -16,9 +16,21 @@ bool CurrentRoom(ViewMapRoom* out)
     return g_hasRoom;
 }
 
+// The window, device and view state of each test from their start values,
+// and back to them afterwards.
 class ViewMouseMapTest : public ::testing::Test {
 protected:
     void SetUp() override
+    {
+        Clear();
+        g_viewMapHooks = ViewMapHooks{CurrentRoom, nullptr};
+    }
+    void TearDown() override
+    {
+        Clear();
+        g_viewMapHooks = ViewMapHooks{};
+    }
+    static void Clear()
     {
         g_deviceState = DeviceState{};
         g_transformState.version2 = false;
@@ -27,9 +39,7 @@ protected:
         ViewMouseMap_Reset();
         g_room = ViewMapRoom{};
         g_hasRoom = false;
-        g_viewMapHooks = ViewMapHooks{CurrentRoom, nullptr};
     }
-    void TearDown() override { g_viewMapHooks = ViewMapHooks{}; }
 
     // A window whose drawn area is the whole client area.
     void Screen(int32_t width, int32_t height, int32_t surfaceWidth, int32_t surfaceHeight)

@@ -7,6 +7,7 @@
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_Display.h"
 #include "Graphics_API/Graphics_Frame.h"
+#include "Graphics_API/Graphics_Surface.h"
 #include "Graphics_API/Graphics_Transform.h"
 #include "Host_Window.h"
 #include "Host_WindowInternal.h"
@@ -19,10 +20,11 @@
 #include <string>
 #include <vector>
 
-// Shuts the device down and destroys the window, putting the window, device
-// and transform state back as they were at start: the quit that the closed
-// window posted is taken, and keys that a test left held are let go, so that
-// the next test's main loop runs and its first press is a press.
+// Shuts the device down and destroys the window, putting the window, device,
+// surface and transform state back as they were at start: the quit that the
+// closed window posted is taken, keys that a test left held are let go, and
+// surface targets a test left set are forgotten, so that the next test's main
+// loop runs, its first press is a press and it draws to the back buffer.
 inline void CloseGraphicsWindow()
 {
     Graphics_Shutdown();
@@ -32,6 +34,7 @@ inline void CloseGraphicsWindow()
     for (int vk = 0; vk < 256; ++vk) HostKeys_Set(vk, false);
     Window_ResetState();
     g_deviceState = DeviceState{};
+    Surface_Init();
     Transform_Init();
 }
 

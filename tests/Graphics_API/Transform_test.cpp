@@ -4,6 +4,19 @@
 
 namespace {
 
+// The transform state at its start values afterwards (3-D mode also set the
+// device's depth test).
+class TransformTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        Graphics_Set3DMode(false);
+        Transform_Init();
+    }
+};
+using WorldStack = TransformTest;
+using Depth = TransformTest;
+
 TEST(ViewBounds, CasesOfTheViewArea)
 {
     struct Case {
@@ -27,7 +40,7 @@ TEST(ViewBounds, CasesOfTheViewArea)
     }
 }
 
-TEST(WorldStack, HoldsFiftyOneMatricesAndRefusesUnderflow)
+TEST_F(WorldStack, HoldsFiftyOneMatricesAndRefusesUnderflow)
 {
     Transform_Init();
     EXPECT_TRUE(Transform_StackIsEmpty());
@@ -44,7 +57,7 @@ TEST(WorldStack, HoldsFiftyOneMatricesAndRefusesUnderflow)
     EXPECT_EQ(std::memcmp(&before, &g_transformState.matrices[MATRIX_WORLD], sizeof before), 0);
 }
 
-TEST(Depth, LimitedIn3DModeAndWithVersion2DataOnly)
+TEST_F(Depth, LimitedIn3DModeAndWithVersion2DataOnly)
 {
     Transform_Init();
     Graphics_SetDepth(20000.0f);
