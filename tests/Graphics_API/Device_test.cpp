@@ -63,14 +63,15 @@ TEST_F(DeviceTest, FreedHeapIsKeptForTheRasterizersNextScene)
     GTEST_SKIP() << "the address sanitizer's allocator keeps its own heap";
 #endif
     ASSERT_TRUE(Open(64, 64));
-    // 96 MiB of small blocks from the heap's top, more than the allocator's
-    // own threshold ever keeps, are freed; the heap keeps its size.
+    // Small blocks until the heap's top has grown by 96 MiB, more than the
+    // allocator's own threshold ever keeps (the heap may start with room that
+    // earlier tests freed), are freed; the heap keeps its size.
     const char* before = static_cast<const char*>(sbrk(0));
     std::vector<void*> blocks;
-    for (int i = 0; i < 96 * 16; ++i)
+    while (static_cast<const char*>(sbrk(0)) - before < (96 << 20) && blocks.size() < 16384)
         blocks.push_back(std::malloc(64 * 1024));
     const char* grown = static_cast<const char*>(sbrk(0));
-    ASSERT_GT(grown, before);
+    ASSERT_GE(grown - before, 96 << 20);
     for (void* block : blocks)
         std::free(block);
     EXPECT_EQ(static_cast<const char*>(sbrk(0)), grown);
