@@ -12,6 +12,7 @@
 #include "Code/Code_Variable.h"
 #include "Object/Object_Lists.h"
 #include "Object/Object_Main.h"
+#include "Path/Path_Main.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_InstanceMap.h"
 #include "Run/Run_Module.h"
@@ -59,9 +60,10 @@ inline void Init()
     Instances_InstallLookups();
 }
 
-// Frees the rooms, instances, objects, timelines, step queues and code, ends
-// error reporting, and puts the data file, the header and the options back as
-// at start. The live rooms the test made are its own to delete first.
+// Frees the rooms, instances, objects, timelines, paths, step queues and code, ends
+// error reporting, and puts the data file, the header, the options and what
+// StartHeadless switched back as at start. The live rooms the test made are
+// its own to delete first.
 inline void Free()
 {
     g_currentRoom.room = nullptr;
@@ -71,6 +73,7 @@ inline void Free()
     ObjectLists_Free();
     Object_FreeAll();
     TimeLine_FreeAll();
+    Path_FreeAll();
     StepQueues_Free();
     FreeCode();
     Error_Shutdown();
@@ -78,6 +81,8 @@ inline void Free()
     DataFile_ClearDamage();
     g_GameHeader = GameHeader{};
     g_RunnerOptions = RunnerOptions{};
+    g_headless = false;
+    g_error.dialogEnabled = true;
 }
 
 // Makes the block the data file and hands its header, object, room and
