@@ -2,18 +2,21 @@
 // file of its seed corpus in fuzz/corpus/<Name>, then over mutations of them
 // made by a seeded mutator (bytes replaced, flipped, inserted and removed,
 // 32-bit words set to edge values, runs copied over other places, the file
-// cut short), a bounded number of rounds. A reader that crashes, hangs or
-// leaks fails the test program (the leaks under the sanitizer build).
+// cut short), a bounded number of rounds, in a run of the test program of
+// its own. A reader that crashes, hangs or leaks fails the test program (the
+// leaks under the sanitizer build).
 //
 // With LW_WRITE_FUZZ_CORPUS set, the seeds a test makes with the project's
 // own code replace the files of its corpus folder first (after a change to
 // a format or to the seeds).
 #pragma once
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -111,17 +114,55 @@ inline Bytes Mutated(const Bytes& seed, std::mt19937& random)
     return bytes;
 }
 
-// The reader over the corpus, then `rounds` mutations of its files in turn.
+// In the child run: `body`, then the end of the process, with 0 when no
+// check in it failed; the failures go to standard error, which the parent
+// shows.
+[[noreturn]] inline void RunAndExit(const std::function<void()>& body)
+{
+    ::testing::TestPartResultArray results;
+    {
+        ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
+        body();
+    }
+    bool failed = false;
+    for (int i = 0; i < results.size(); ++i) {
+        const ::testing::TestPartResult& result = results.GetTestPartResult(i);
+        if (!result.failed()) continue;
+        failed = true;
+        std::fprintf(stderr, "%s\n", ::testing::PrintToString(result).c_str());
+    }
+    std::exit(failed ? 1 : 0);
+}
+
+// Runs `body` in a run of this test program of its own, started afresh: the
+// readers' entries make engine state once per process and keep it (the
+// graphics and sound devices, a headless run that catches its errors), which
+// must reach neither the tests that follow nor a second run of the test. The
+// test fails when that run ends otherwise than with 0: a crash, a check that
+// failed in `body`, a leak found at exit under the sanitizer.
+inline void InOwnProcess(const std::function<void()>& body)
+{
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunAndExit(body), ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
+// The reader over the corpus, then `rounds` mutations of its files in turn,
+// in a process of its own.
 inline void Run(const std::string& name, Reader read, const std::function<std::vector<Bytes>()>& make, int rounds)
 {
-    const std::vector<Bytes> corpus = Corpus(name, make);
-    ASSERT_FALSE(corpus.empty()) << "no seeds in " << CorpusFolder(name) << ": run with LW_WRITE_FUZZ_CORPUS=1";
-    for (const Bytes& seed : corpus) read(seed.data(), seed.size());
-    std::mt19937 random(20261215);
-    for (int n = 0; n < rounds; ++n) {
-        const Bytes input = Mutated(corpus[size_t(n) % corpus.size()], random);
-        read(input.data(), input.size());
-    }
+    InOwnProcess([&] {
+        const std::vector<Bytes> corpus = Corpus(name, make);
+        ASSERT_FALSE(corpus.empty()) << "no seeds in " << CorpusFolder(name) << ": run with LW_WRITE_FUZZ_CORPUS=1";
+        for (const Bytes& seed : corpus) read(seed.data(), seed.size());
+        std::mt19937 random(20261215);
+        for (int n = 0; n < rounds; ++n) {
+            const Bytes input = Mutated(corpus[size_t(n) % corpus.size()], random);
+            read(input.data(), input.size());
+        }
+    });
 }
 
 // One reader's row of a test table.

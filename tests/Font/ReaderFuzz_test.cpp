@@ -114,18 +114,20 @@ std::vector<Bytes> TrueTypeSeeds()
 // The seeds are faces FreeType opens, with a glyph for 'A'.
 TEST(FontReaderFuzz, TheTinyFacesAreFonts)
 {
-    for (bool kerning : {false, true}) {
-        const Bytes face = TinyFace(kerning);
-        ASSERT_TRUE(FuzzSupport::OpenGraphics());
-        Font_Reset();
-        FuzzSupport::WriteFile("tiny.ttf", face.data(), face.size());
-        const int32_t font = Font_AddTrueType("tiny.ttf", 12, false, false, 32, 127);
-        ASSERT_GE(font, 0) << "kerning " << kerning;
-        const FontGlyph* a = Font_Get(font)->FindGlyph('A');
-        ASSERT_NE(a, nullptr);
-        EXPECT_GE(a->shift, 7) << "600 units at 12 pixels to the em of 1000";
-        Font_Reset();
-    }
+    ReaderFuzz::InOwnProcess([] {
+        for (bool kerning : {false, true}) {
+            const Bytes face = TinyFace(kerning);
+            ASSERT_TRUE(FuzzSupport::OpenGraphics());
+            Font_Reset();
+            FuzzSupport::WriteFile("tiny.ttf", face.data(), face.size());
+            const int32_t font = Font_AddTrueType("tiny.ttf", 12, false, false, 32, 127);
+            ASSERT_GE(font, 0) << "kerning " << kerning;
+            const FontGlyph* a = Font_Get(font)->FindGlyph('A');
+            ASSERT_NE(a, nullptr);
+            EXPECT_GE(a->shift, 7) << "600 units at 12 pixels to the em of 1000";
+            Font_Reset();
+        }
+    });
 }
 
 // A face whose line height and widest advance are dozens of ems (the
@@ -134,19 +136,21 @@ TEST(FontReaderFuzz, TheTinyFacesAreFonts)
 // a sound face gets.
 TEST(FontReaderFuzz, AFaceOfHugeMetricsGetsTheCacheOfASoundOne)
 {
-    ASSERT_TRUE(FuzzSupport::OpenGraphics());
-    Font_Reset();
-    const Bytes face = TinyFace(false, true);
-    FuzzSupport::WriteFile("huge.ttf", face.data(), face.size());
-    const int32_t font = Font_AddTrueType("huge.ttf", 12, false, false, 32, 127);
-    ASSERT_GE(font, 0);
-    const GlyphCache* cache = Font_Get(font)->GetGlyphCache();
-    ASSERT_NE(cache, nullptr);
-    EXPECT_LE(cache->CellWidth(), 4 * 12 + 8);
-    EXPECT_LE(cache->CellHeight(), 4 * 12 + 8);
-    EXPECT_GE(cache->CellCount(), 20);
-    EXPECT_GT(Font_Get(font)->GetLineHeight(), 4 * 12 + 8) << "the face's own line height is kept for layout";
-    Font_Reset();
+    ReaderFuzz::InOwnProcess([] {
+        ASSERT_TRUE(FuzzSupport::OpenGraphics());
+        Font_Reset();
+        const Bytes face = TinyFace(false, true);
+        FuzzSupport::WriteFile("huge.ttf", face.data(), face.size());
+        const int32_t font = Font_AddTrueType("huge.ttf", 12, false, false, 32, 127);
+        ASSERT_GE(font, 0);
+        const GlyphCache* cache = Font_Get(font)->GetGlyphCache();
+        ASSERT_NE(cache, nullptr);
+        EXPECT_LE(cache->CellWidth(), 4 * 12 + 8);
+        EXPECT_LE(cache->CellHeight(), 4 * 12 + 8);
+        EXPECT_GE(cache->CellCount(), 20);
+        EXPECT_GT(Font_Get(font)->GetLineHeight(), 4 * 12 + 8) << "the face's own line height is kept for layout";
+        Font_Reset();
+    });
 }
 
 TEST(FontReaderFuzz, TrueTypeSurvivesItsCorpusAndMutations)

@@ -59,12 +59,14 @@ std::vector<Bytes> HighScoreSeeds()
 // unchanged.
 TEST(FuzzGame, RunsAndLoadsItsOwnSave)
 {
-    FuzzSave::Started();
-    ASSERT_NE(g_currentRoom.room, nullptr);
-    EXPECT_EQ(g_currentRoom.index, 1);
-    const Bytes own = SaveNow();
-    FuzzSave::Load(own.data(), own.size());
-    EXPECT_EQ(SaveNow(), own);
+    ReaderFuzz::InOwnProcess([] {
+        FuzzSave::Started();
+        ASSERT_NE(g_currentRoom.room, nullptr);
+        EXPECT_EQ(g_currentRoom.index, 1);
+        const Bytes own = SaveNow();
+        FuzzSave::Load(own.data(), own.size());
+        EXPECT_EQ(SaveNow(), own);
+    });
 }
 
 class RunReaderFuzz : public testing::TestWithParam<ReaderFuzz::Case> {};

@@ -1,8 +1,8 @@
 // The data-file reader with every chunk reader the runner registers, over
-// mutated files: in process (here, and under the sanitizer build), and through
-// the libFuzzer target for a bounded number of inputs (needs clang; skipped
-// without it). Both start from the seed corpus in fuzz/corpus/DataFile, which
-// is the writer's output below.
+// mutated files: in a run of this test program of its own (here, and under
+// the sanitizer build), and through the libFuzzer target for a bounded number
+// of inputs (needs clang; skipped without it). Both start from the seed
+// corpus in fuzz/corpus/DataFile, which is the writer's output below.
 #include "RunnerTestSupport.h"
 
 #include "DataFile/DataFileWriter.h"
@@ -10,6 +10,7 @@
 #include "DataFile/DataFileWriter_Rooms.h"
 #include "DataFile/DataFileWriter_Sprites.h"
 #include "DataFile_FuzzRead.h"
+#include "Fixtures/ReaderFuzz.h"
 
 #include <gtest/gtest.h>
 
@@ -221,26 +222,28 @@ TEST(DataFileFuzz, TheSeedCorpusIsTheWritersOutput)
 // the file cut short.
 TEST(DataFileFuzz, EveryReaderSurvivesMutatedSeeds)
 {
-    std::mt19937 random(1);
-    const uint32_t edges[] = {0, 1, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 0x10000u};
-    for (const std::vector<uint8_t>& seed : Seeds()) {
-        FuzzRead::ReadOne(seed.data(), seed.size());
-        for (int n = 0; n < 200; ++n) {
-            std::vector<uint8_t> file = seed;
-            const size_t at = random() % file.size();
-            switch (n % 3) {
-            case 0: file[at] = static_cast<uint8_t>(random()); break;
-            case 1:
-                if (at + 4 <= file.size()) {
-                    const uint32_t v = edges[random() % std::size(edges)];
-                    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    ReaderFuzz::InOwnProcess([] {
+        std::mt19937 random(1);
+        const uint32_t edges[] = {0, 1, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 0x10000u};
+        for (const std::vector<uint8_t>& seed : Seeds()) {
+            FuzzRead::ReadOne(seed.data(), seed.size());
+            for (int n = 0; n < 200; ++n) {
+                std::vector<uint8_t> file = seed;
+                const size_t at = random() % file.size();
+                switch (n % 3) {
+                case 0: file[at] = static_cast<uint8_t>(random()); break;
+                case 1:
+                    if (at + 4 <= file.size()) {
+                        const uint32_t v = edges[random() % std::size(edges)];
+                        for (int i = 0; i < 4; ++i) file[at + i] = static_cast<uint8_t>(v >> (8 * i));
+                    }
+                    break;
+                default: file.resize(at); break;
                 }
-                break;
-            default: file.resize(at); break;
+                FuzzRead::ReadOne(file.data(), file.size());
             }
-            FuzzRead::ReadOne(file.data(), file.size());
         }
-    }
+    });
 }
 
 // Builds the whole engine instrumented with clang, which takes minutes, so it

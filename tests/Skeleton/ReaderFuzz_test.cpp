@@ -43,15 +43,17 @@ std::vector<Bytes> SkeletonSeeds()
 // Both seeds load, so that mutations start from skeletons that pose.
 TEST(SkeletonReaderFuzz, TheSeedsAreSkeletons)
 {
-    ASSERT_TRUE(FuzzSupport::OpenGraphics());
-    for (const Bytes& seed : SkeletonSeeds()) {
-        const auto [atlas, json] = FuzzGraphics::SplitAtZero(seed.data(), seed.size());
-        FuzzSupport::WriteFile("seed.atlas", reinterpret_cast<const uint8_t*>(atlas.data()), atlas.size());
-        FuzzSupport::WriteFile("seed.json", reinterpret_cast<const uint8_t*>(json.data()), json.size());
-        SkeletonResource resource;
-        ASSERT_TRUE(resource.LoadFromFiles("seed", FuzzSupport::Folder()));
-        EXPECT_FALSE(resource.Data()->animations.empty());
-    }
+    ReaderFuzz::InOwnProcess([] {
+        ASSERT_TRUE(FuzzSupport::OpenGraphics());
+        for (const Bytes& seed : SkeletonSeeds()) {
+            const auto [atlas, json] = FuzzGraphics::SplitAtZero(seed.data(), seed.size());
+            FuzzSupport::WriteFile("seed.atlas", reinterpret_cast<const uint8_t*>(atlas.data()), atlas.size());
+            FuzzSupport::WriteFile("seed.json", reinterpret_cast<const uint8_t*>(json.data()), json.size());
+            SkeletonResource resource;
+            ASSERT_TRUE(resource.LoadFromFiles("seed", FuzzSupport::Folder()));
+            EXPECT_FALSE(resource.Data()->animations.empty());
+        }
+    });
 }
 
 TEST(SkeletonReaderFuzz, SurvivesItsCorpusAndMutations)

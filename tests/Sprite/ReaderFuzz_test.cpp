@@ -91,13 +91,15 @@ TEST(SpriteReaderFuzz, OutOfRangeBoundsStopsAndColoursAreHeld)
     s.bounds[0] = s.bounds[2] = -1e30f;
     s.bounds[1] = s.bounds[3] = 1e30f;
     const Bytes stream = VectorStream(s);
-    ASSERT_TRUE(FuzzSupport::OpenGraphics());
-    CSprite sprite;
-    ASSERT_TRUE(sprite.LoadVector(stream.data(), uint32_t(stream.size()), 0, 0));
-    EXPECT_EQ(sprite.m_width, 2147483520);
-    EXPECT_EQ(sprite.m_bbox.left, INT32_MIN);
-    EXPECT_EQ(sprite.m_radius, 2147483520);
-    FuzzGraphics::VectorSprite(stream.data(), stream.size());
+    ReaderFuzz::InOwnProcess([&] {
+        ASSERT_TRUE(FuzzSupport::OpenGraphics());
+        CSprite sprite;
+        ASSERT_TRUE(sprite.LoadVector(stream.data(), uint32_t(stream.size()), 0, 0));
+        EXPECT_EQ(sprite.m_width, 2147483520);
+        EXPECT_EQ(sprite.m_bbox.left, INT32_MIN);
+        EXPECT_EQ(sprite.m_radius, 2147483520);
+        FuzzGraphics::VectorSprite(stream.data(), stream.size());
+    });
 }
 
 TEST(SpriteReaderFuzz, VectorSpriteSurvivesItsCorpusAndMutations)
