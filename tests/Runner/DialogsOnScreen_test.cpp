@@ -113,10 +113,10 @@ protected:
         arguments.insert(arguments.begin(), "DISPLAY=" + m_display);
         return RunProgram("/usr/bin/env", arguments);
     }
-    // The id of the window with this title on the screen, or "".
+    // The id of the window with this title shown on the screen, or "".
     std::string Window(const std::string& title)
     {
-        std::string id = X({"xdotool", "search", "--name", "^" + title + "$"}).out;
+        std::string id = X({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}).out;
         return id.substr(0, id.find('\n'));
     }
     pid_t m_xvfb = -1;
@@ -194,6 +194,10 @@ TEST_F(DialogsOnScreenTest, ScriptDialogsAnswerTheKeysTyped)
     const char* savedDisplay = std::getenv("DISPLAY");
     const std::string display = savedDisplay != nullptr ? savedDisplay : "";
     setenv("DISPLAY", m_display.c_str(), 1);
+    // Dialogs are shown only by a run with a window and error dialogs on.
+    const bool headless = g_headless, dialogEnabled = g_error.dialogEnabled;
+    g_headless = false;
+    g_error.dialogEnabled = true;
     Builtin_FreeAll();
     InitInteractionFunctions();
     g_windowState.caption = "Deep Drill Squad";
@@ -208,11 +212,22 @@ TEST_F(DialogsOnScreenTest, ScriptDialogsAnswerTheKeysTyped)
         for (RValue& a : args) ValueFree(a);
         return result;
     };
-    // Waits for the dialog, types into it, saves the screen and presses Enter.
+    // Waits for the dialog to be shown and to have the keyboard, types into
+    // it, saves the screen and presses Enter.
     const auto answer = [this](const std::string& typed, const std::string& picture) {
         std::string window;
-        if (!WaitUntil([&] { return !(window = Window("Deep Drill Squad")).empty(); }, 20000)) return;
-        X({"xdotool", "windowfocus", "--sync", window, "key", "ctrl+a", "type", "--delay", "20", typed});
+        if (!WaitUntil([&] { return !(window = Window("Deep Drill Squad")).empty(); }, 20000)) {
+            ADD_FAILURE() << "no dialog was shown for \"" << typed << "\"";
+            return;
+        }
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                X({"xdotool", "windowfocus", "--sync", window});
+                return X({"xdotool", "getwindowfocus"}).out == window + "\n";
+            },
+            20000))
+            << "the dialog did not get the keyboard";
+        X({"xdotool", "key", "ctrl+a", "type", "--delay", "20", typed});
         X({"import", "-window", "root", TestBinaryFolder() + "/" + picture});
         X({"xdotool", "key", "Return"});
     };
@@ -236,6 +251,8 @@ TEST_F(DialogsOnScreenTest, ScriptDialogsAnswerTheKeysTyped)
 
     AsyncRequests_Clear();
     Builtin_FreeAll();
+    g_headless = headless;
+    g_error.dialogEnabled = dialogEnabled;
     if (savedDisplay != nullptr)
         setenv("DISPLAY", display.c_str(), 1);
     else

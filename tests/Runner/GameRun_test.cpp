@@ -165,6 +165,7 @@ TEST(GameRun, LinkedGameSeesEveryTableAndThePassReleasesThemAll)
     ASSERT_TRUE(ProbeGame().WriteFile(game));
     {
         ProgramTablesScope tables;
+        ResetRunnerState(); // as in a new process: the save folder is found and reported
         testing::internal::CaptureStdout();
         EXPECT_EQ(Runner_Main({"-game", game, "-sleepmargin", "-5"}, FillProbe), 0);
         const std::string log = testing::internal::GetCapturedStdout();
