@@ -267,6 +267,10 @@ void Object_LinkParents()
 bool Object_Prepare()
 {
     g_runnerConsole->Output("Preparing %d objects:\n", g_objectCount);
+    // Each event is compiled in its own place as the error context, which is
+    // put back afterwards: code run later outside any event (global code, a
+    // later game's) is not reported as the last event prepared.
+    const CurrentEvent outside = g_currentEvent;
     bool prepared = true;
     Object_ForEach([&prepared](ObjectRecord* o) {
         if (!prepared) return;
@@ -285,6 +289,7 @@ bool Object_Prepare()
             }
         }
     });
+    g_currentEvent = outside;
     if (!prepared) return false;
     Object_LinkParents();
     return true;

@@ -81,18 +81,23 @@ bool TimeLine_Load(uint8_t* payload, uint32_t length, uint8_t*)
 
 bool TimeLine_Prepare()
 {
-    for (size_t i = 0; i < g_timelines.size(); ++i) {
+    // Each moment is compiled in its own place as the error context, which is
+    // put back afterwards.
+    const CurrentEvent outside = g_currentEvent;
+    bool prepared = true;
+    for (size_t i = 0; i < g_timelines.size() && prepared; ++i) {
         const CTimeLine* t = g_timelines[i];
         if (t == nullptr) continue;
         g_currentEvent.object = static_cast<int32_t>(i);
         g_currentEvent.type = EVENT_TYPE_TIMELINE;
-        for (int32_t m = 0; m < t->GetMomentCount(); ++m) {
+        for (int32_t m = 0; m < t->GetMomentCount() && prepared; ++m) {
             g_currentEvent.number = t->GetMomentTime(m);
             CEvent* event = t->GetMomentEventUnit(m);
-            if (event != nullptr && !event->Prepare()) return false;
+            prepared = event == nullptr || event->Prepare();
         }
     }
-    return true;
+    g_currentEvent = outside;
+    return prepared;
 }
 
 int32_t TimeLine_Count()

@@ -1,3 +1,4 @@
+#include "Base/Error_Context.h"
 #include "Fixtures/GameDataFixture.h"
 
 #include "Runner/Runner_Startup.h"
@@ -319,8 +320,14 @@ TEST_F(Rooms, TheChunkDispatcherReadsObjectsRoomsAndTimelines)
     EXPECT_EQ(Room_First(), 0);
     EXPECT_STREQ(TimeLine_GetName(0), "tl_only");
     EXPECT_EQ(Room_NextInstanceId(), 100001) << "the header's last instance id seeds the counter";
+    // Each event and moment is compiled in its place; the error context is
+    // the one from before afterwards.
+    g_currentEvent = {0, 0, -1, 0};
     EXPECT_TRUE(Object_Prepare());
     EXPECT_TRUE(TimeLine_Prepare());
+    EXPECT_EQ(g_currentEvent.type, 0);
+    EXPECT_EQ(g_currentEvent.number, 0);
+    EXPECT_EQ(g_currentEvent.object, -1);
 }
 
 } // namespace

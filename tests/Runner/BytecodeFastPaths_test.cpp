@@ -148,7 +148,9 @@ std::string Unfused(const std::string& program)
 }
 
 // What a run gave: its result, or the error's message without the name of
-// the code entry that raised it.
+// the code entry that raised it, and with the unfused scripts under the names
+// of their fused forms (the report names the running script when the
+// interpreter's position is known to it).
 std::string Outcome(InProcess& machine, const std::string& entry, const std::vector<std::string>& arguments)
 {
     std::vector<RValue> values;
@@ -161,7 +163,8 @@ std::string Outcome(InProcess& machine, const std::string& entry, const std::vec
     if (InProcess::Exits() != exitsBefore) {
         const std::string report = InProcess::LastError();
         const size_t message = report.find("\n", report.find("####"));
-        outcome = "error: " + std::regex_replace(report.substr(message), std::regex("[tu][0-9]+"), "entry");
+        outcome = "error: " + std::regex_replace(std::regex_replace(report.substr(message), std::regex("[tu][0-9]+"), "entry"),
+                                                 std::regex("(scr_[a-z]+)_u\\b"), "$1");
     } else {
         outcome = ValueKind(result) == VALUE_UNSET ? "none"
                                                    : std::to_string(ValueKind(result)) + " " + InProcess::Text(result);

@@ -11,6 +11,7 @@
 #include "Code/Code_Variable.h"
 #include "DataFile/DataFileWriter.h"
 #include "DataFile/DataFileWriter_Rooms.h"
+#include "Fixtures/GameSettingsScope.h"
 #include "Object/Object_Main.h"
 #include "Platform/Platform_Timing.h"
 #include "Room/Room_Main.h"
@@ -163,7 +164,9 @@ TEST(GameRun, LinkedGameSeesEveryTableAndThePassReleasesThemAll)
     ScratchFolder folder;
     const std::string game = folder.File("probe.win");
     ASSERT_TRUE(ProbeGame().WriteFile(game));
+    s_seen = Seen{};
     {
+        GameSettingsScope settings;
         ProgramTablesScope tables;
         ResetRunnerState(); // as in a new process: the save folder is found and reported
         testing::internal::CaptureStdout();

@@ -4,6 +4,7 @@
 // the shutdown writes the table that the next pass reads back.
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Function.h"
+#include "Fixtures/GameSettingsScope.h"
 #include "Run/Run_RoomRequest.h"
 #include "Runner/Runner_Entry.h"
 #include "Runner/Runner_ProgramTables.h"
@@ -88,6 +89,7 @@ TEST(HighScoreRun, StartUpReadsTheFileAndShutdownWritesIt)
 
     std::string logs[2], places[2];
     for (int pass = 0; pass < 2; ++pass) {
+        GameSettingsScope settings;
         ProgramTablesScope tables;
         ResetRunnerState(); // as in a new process: the save folder is found again
         testing::internal::CaptureStdout();

@@ -13,6 +13,7 @@
 #include "Code/Code_Variable.h"
 #include "Code/VM_Exec.h"
 #include "Code/VM_ObjectOperators.h"
+#include "Fixtures/GameSettingsScope.h"
 #include "Font/Font_Main.h"
 #include "Graphics/Graphics_ViewMouseMap.h"
 #include "Graphics/Graphics_Window.h"
@@ -257,6 +258,7 @@ TEST(Wiring, TheStartUpInstallsEveryServiceOfTheBuiltModules)
     const std::string game = folder.File("wiring.win");
     ASSERT_TRUE(OneRoomLinkedGame().WriteFile(game));
     {
+        GameSettingsScope settings;
         ProgramTablesScope tables;
         testing::internal::CaptureStdout();
         EXPECT_EQ(Runner_Main({"-game", game}, FillGame), 0);
