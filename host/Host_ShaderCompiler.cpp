@@ -9,8 +9,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -144,6 +150,85 @@ bool ToSpirv(HostShaderStage stage, const std::string& source, const char* entry
     options.disableOptimizer = false;
     glslang::GlslangToSpv(*program.getIntermediate(language), *spirv, &options);
     return !spirv->empty();
+}
+
+bool WriteAll(int fd, const void* data, size_t size)
+{
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = write(fd, bytes, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+std::string ReadToEnd(int fd)
+{
+    std::string bytes;
+    char block[65536];
+    for (;;) {
+        const ssize_t got = read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return bytes;
+        bytes.append(block, static_cast<size_t>(got));
+    }
+}
+
+// glslang's HLSL front end stops the whole process on some damaged texts (a
+// failed internal check, a bad read). The text is therefore compiled in a
+// child process that sends back the result, the messages and the SPIR-V: a
+// text that stops the compiler is an error of that shader, not the end of
+// the game.
+bool ToSpirvApart(HostShaderStage stage, const std::string& source, const char* entryPoint,
+                  std::vector<uint32_t>* spirv, std::string* messages)
+{
+    StartCompiler();
+    int channel[2];
+    if (pipe2(channel, O_CLOEXEC) != 0) {
+        *messages = std::string("the shader compiler could not be started: ") + std::strerror(errno);
+        return false;
+    }
+    const pid_t child = fork();
+    if (child < 0) {
+        *messages = std::string("the shader compiler could not be started: ") + std::strerror(errno);
+        close(channel[0]);
+        close(channel[1]);
+        return false;
+    }
+    if (child == 0) {
+        close(channel[0]);
+        std::vector<uint32_t> words;
+        std::string text;
+        const uint32_t made = ToSpirv(stage, source, entryPoint, &words, &text) ? 1 : 0;
+        const uint32_t head[3] = {made, static_cast<uint32_t>(text.size()), static_cast<uint32_t>(words.size())};
+        const bool sent = WriteAll(channel[1], head, sizeof head) && WriteAll(channel[1], text.data(), text.size()) &&
+                          WriteAll(channel[1], words.data(), words.size() * sizeof(uint32_t));
+        _exit(sent ? 0 : 1);
+    }
+    close(channel[1]);
+    const std::string reply = ReadToEnd(channel[0]);
+    close(channel[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    uint32_t head[3] = {};
+    if (reply.size() >= sizeof head)
+        std::memcpy(head, reply.data(), sizeof head);
+    const size_t expected = sizeof head + head[1] + size_t{head[2]} * sizeof(uint32_t);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || reply.size() < sizeof head || reply.size() != expected) {
+        *messages = WIFSIGNALED(status)
+                        ? "the shader compiler stopped on this text (signal " + std::to_string(WTERMSIG(status)) + ")"
+                        : std::string("the shader compiler stopped on this text");
+        return false;
+    }
+    *messages = reply.substr(sizeof head, head[1]);
+    spirv->resize(head[2]);
+    if (!spirv->empty())
+        std::memcpy(spirv->data(), reply.data() + sizeof head + head[1], spirv->size() * sizeof(uint32_t));
+    return head[0] != 0;
 }
 
 // "TEXCOORD1" -> (TEXCOORD, 1); false for semantics that are no declaration usage.
@@ -368,7 +453,7 @@ bool Host_CompileShader(HostShaderStage stage, const std::string& source, const 
     code->stage = stage;
     messages->clear();
     std::vector<uint32_t> spirv;
-    if (!ToSpirv(stage, source, entryPoint, &spirv, messages))
+    if (!ToSpirvApart(stage, source, entryPoint, &spirv, messages))
         return false;
     std::string conversion;
     if (!ToGlsl(stage, spirv, code, &conversion)) {

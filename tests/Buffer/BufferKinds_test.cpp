@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-namespace {
+namespace BufferKindsTests {
 
 struct Value {
     RValue v;
@@ -238,4 +238,4 @@ TEST(BufferKinds, OffsetsAndSizesNearTheLimitDoNothing)
     EXPECT_EQ(grow->m_Size, 16);
 }
 
-} // namespace
+} // namespace BufferKindsTests

@@ -11,7 +11,7 @@
 
 #include <iterator>
 
-namespace {
+namespace ActionsTests {
 
 struct Registration {
     const char* name;
@@ -307,4 +307,4 @@ TEST_F(Actions, WebpageOpensOnlyWebAddressesThroughAnArgumentVector)
     Host_SetBrowserLauncher(nullptr);
 }
 
-} // namespace
+} // namespace ActionsTests

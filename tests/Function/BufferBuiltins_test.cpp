@@ -24,7 +24,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace BufferBuiltinsTests {
 
 namespace fs = std::filesystem;
 
@@ -346,4 +346,4 @@ TEST_F(BufferBuiltins, CompiledCallsReadTheirArgumentsBeforeTheResultIsWritten)
     EXPECT_EQ(output.Take(), "");
 }
 
-} // namespace
+} // namespace BufferBuiltinsTests

@@ -28,7 +28,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace DialogsTests {
 
 // One event 63 as the instances saw it: its map's entries as text.
 using EventMap = std::map<std::string, std::string>;
@@ -299,4 +299,4 @@ TEST_F(DialogsTest, WithoutADisplayEveryDialogTakesItsDefault)
     EXPECT_EQ(Shown(), 0);
 }
 
-} // namespace
+} // namespace DialogsTests

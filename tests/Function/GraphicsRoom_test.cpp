@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace GraphicsRoomTests {
 
 class RoomBuiltinsTest : public ::testing::Test, protected FollowedRoom {
 protected:
@@ -52,7 +52,6 @@ protected:
     int32_t m_background = -1;
 };
 
-} // namespace
 
 TEST_F(RoomBuiltinsTest, TilesAddedMovedAndRemoved)
 {
@@ -172,3 +171,5 @@ TEST_F(RoomBuiltinsTest, ViewsOfTheCurrentRoom)
     CallNamed("view_set_camera", {Real(2), Real(7)});
     EXPECT_EQ(Number(CallNamed("view_get_camera", {Real(2)})), 7);
 }
+
+} // namespace GraphicsRoomTests

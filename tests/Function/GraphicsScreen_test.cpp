@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-namespace {
+namespace GraphicsScreenTests {
 
 namespace fs = std::filesystem;
 
@@ -59,7 +59,6 @@ protected:
     fs::path m_folder;
 };
 
-} // namespace
 
 TEST_F(ScreenBuiltinsTest, ScreenSaveWritesTheBackBuffer)
 {
@@ -153,3 +152,5 @@ TEST_F(ScreenBuiltinsTest, DisplaySwitches)
     EXPECT_EQ(Number(CallNamed("display_get_orientation", {})), 0);
     EXPECT_GT(Number(CallNamed("display_get_width", {})), 0);
 }
+
+} // namespace GraphicsScreenTests

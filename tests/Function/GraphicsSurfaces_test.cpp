@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-namespace {
+namespace GraphicsSurfacesTests {
 
 namespace fs = std::filesystem;
 
@@ -40,7 +40,6 @@ protected:
     }
 };
 
-} // namespace
 
 TEST_F(SurfaceBuiltinsTest, DrawnIntoDrawnAndReadBack)
 {
@@ -158,3 +157,5 @@ TEST_F(SurfaceBuiltinsTest, TexturesAndTheirCoordinates)
     EXPECT_TRUE(Reported("texture global scale needs to be a positive power of 2 integer"));
     g_textureSettings.globalScale = 1;
 }
+
+} // namespace GraphicsSurfacesTests

@@ -2,7 +2,7 @@
 
 #include "Function/Function_Instance.h"
 
-namespace {
+namespace InstanceCommandsTests {
 
 constexpr int32_t FIRST_ID = 100001;
 enum Code : int32_t { CREATE_A = 0, DESTROY_A = 1, CREATE_C = 2, DESTROY_C = 3 };
@@ -165,4 +165,4 @@ TEST(CommandErrorWithNumber, BuildsTheMessageInOneBuffer)
     EXPECT_EQ(a, b);
 }
 
-} // namespace
+} // namespace InstanceCommandsTests

@@ -3,7 +3,7 @@
 #include "Function/ScriptLibraryFixture.h"
 #include "Graphics_API/Graphics_DebugOverlay.h"
 
-namespace {
+namespace MiscTests {
 
 constexpr int32_t FIRST_ID = 100001;
 enum Object : int32_t { OBJ_PARENT = 0, OBJ_CHILD = 1, OBJ_PLAIN = 2 };
@@ -239,4 +239,4 @@ TEST_F(MiscBuiltins, GroupRegistersItsNamesInOrder)
     EXPECT_EQ(g_builtinServices.currentDate, Date_CurrentTime);
 }
 
-} // namespace
+} // namespace MiscTests

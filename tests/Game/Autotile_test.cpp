@@ -16,7 +16,7 @@
 #include <utility>
 #include <string>
 
-namespace {
+namespace AutotileTests {
 
 using namespace Game;
 
@@ -225,4 +225,4 @@ TEST_F(Autotile, TheWholeGridPassReadsOutsideRowsAsEmptyAndQuietly)
     EXPECT_EQ(Cell(slot::rot_grid, 1, 0), 90);
 }
 
-} // namespace
+} // namespace AutotileTests

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace CodePanelTests {
 
 using namespace Game;
 using namespace LiveField;
@@ -242,4 +242,4 @@ TEST(Banners, CountdownEndBannerAndTutorialBannerTexts)
     }, &log)) << log;
 }
 
-} // namespace
+} // namespace CodePanelTests

@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-namespace {
+namespace HazardsTests {
 
 using namespace Game;
 using namespace LiveField;
@@ -406,4 +406,4 @@ TEST(FallingRocks, ExplosiveRocksFallAndBlowUpOnLandingOrNearTheShip)
     }, &log)) << log;
 }
 
-} // namespace
+} // namespace HazardsTests

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace ParticlesTests {
 
 using namespace Game;
 using namespace LiveField;
@@ -173,4 +173,4 @@ TEST(EndOfStep, LavaLayersFollowTheSettingAndTheHelicopterLeavesTheWinScene)
     }, &log)) << log;
 }
 
-} // namespace
+} // namespace ParticlesTests

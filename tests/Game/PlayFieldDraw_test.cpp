@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace PlayFieldDrawTests {
 
 using namespace Game;
 using PlayFieldRun::DiveAfterRelease;
@@ -281,4 +281,4 @@ TEST(PlayFieldPictures, TheHeadsUpDisplayDeepInTheShaft)
     EXPECT_GT(hullText, 20) << "HULL INTEGRITY: text";
 }
 
-} // namespace
+} // namespace PlayFieldDrawTests

@@ -20,7 +20,7 @@
 #include <map>
 #include <vector>
 
-namespace {
+namespace PlayFieldStepTests {
 
 using namespace Game;
 using PlayFieldRun::DiveAfterRelease;
@@ -798,4 +798,4 @@ TEST(PlayFieldTitle, TheCameraScrollsAndAlarm0TurnsItBack)
     for (const Seen& s : seen) EXPECT_EQ(s.chaY, -9999);
 }
 
-} // namespace
+} // namespace PlayFieldStepTests

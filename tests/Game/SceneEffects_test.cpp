@@ -10,7 +10,7 @@
 
 #include <vector>
 
-namespace {
+namespace SceneEffectsTests {
 
 using namespace Game;
 using namespace LiveField;
@@ -170,4 +170,4 @@ TEST(SceneEffects, FadesSwaySplashSurfaceBubblesAndThePanel)
     }, &log)) << log;
 }
 
-} // namespace
+} // namespace SceneEffectsTests

@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace {
+namespace ScriptsTests {
 
 using namespace Game;
 
@@ -126,4 +126,4 @@ TEST(GameScriptsInARun, OfbTellsPointsInsideTheViewFromPointsOutside)
         EXPECT_EQ(seen[i], cases[i].expected) << cases[i].dx << ", " << cases[i].dy;
 }
 
-} // namespace
+} // namespace ScriptsTests

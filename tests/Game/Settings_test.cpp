@@ -9,7 +9,7 @@
 
 #include <vector>
 
-namespace {
+namespace SettingsTests {
 
 using namespace Game;
 
@@ -103,4 +103,4 @@ TEST(GameSettings, SurviveARoomRestartAndReturnToTheirDefaultsOnAGameRestart)
     ExpectDefaults(again);
 }
 
-} // namespace
+} // namespace SettingsTests

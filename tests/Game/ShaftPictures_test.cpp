@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace ShaftPicturesTests {
 
 using namespace Game;
 
@@ -72,4 +72,4 @@ TEST(ShaftPictures, AFreshShaftAtThreeDepths)
     EXPECT_EQ(saved, 3) << log;
 }
 
-} // namespace
+} // namespace ShaftPicturesTests

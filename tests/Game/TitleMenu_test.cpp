@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace TitleMenuTests {
 
 using namespace Game;
 using GameRun::InputStep;
@@ -357,4 +357,4 @@ TEST_F(TitleMenu, TheKeysMoveTheHighlightAndWrapAround)
     EXPECT_EQ(After(mouse).highlight, 1) << "the item under the mouse";
 }
 
-} // namespace
+} // namespace TitleMenuTests

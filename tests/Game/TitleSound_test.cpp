@@ -15,7 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
+namespace TitleSoundTests {
 
 using namespace Game;
 
@@ -101,4 +101,4 @@ TEST(TitleSound, TheRealProgramIsHeard)
     EXPECT_GT(Level(w, start + 1.0, start + 1.5), 0.02) << "the music goes on";
 }
 
-} // namespace
+} // namespace TitleSoundTests

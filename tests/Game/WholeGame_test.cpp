@@ -17,7 +17,7 @@
 #include <cstring>
 #include <map>
 
-namespace {
+namespace WholeGameTests {
 
 using namespace Game;
 using namespace WholeGame;
@@ -258,4 +258,4 @@ TEST(WholeGame, TheSameRecordingPlayedTwiceGivesTheSameStateAndFrames)
     EXPECT_NE(frames[0][8], frames[0][9]) << "the frames show the game moving";
 }
 
-} // namespace
+} // namespace WholeGameTests

@@ -18,7 +18,7 @@
 #include <map>
 #include <string>
 
-namespace {
+namespace WorldGenerationTests {
 
 using namespace Game;
 
@@ -163,4 +163,4 @@ TEST(WorldGeneration, EveryWorldKeepsItsPromisesAndASeedGivesOneWorld)
     EXPECT_EQ(log.find("out of bounds"), std::string::npos) << log;
 }
 
-} // namespace
+} // namespace WorldGenerationTests

@@ -6,7 +6,7 @@
 #include "Graphics/Graphics_Views.h"
 #include "Run/LoopFixture.h"
 
-namespace {
+namespace DrawPassesTests {
 
 using DataFile::EventSpec;
 using DataFile::RoomInstanceSpec;
@@ -158,4 +158,4 @@ TEST_F(DrawPasses, LayerRuntimeDrawsViewsThroughTheirCameras)
     CameraManager::FreeAll();
 }
 
-} // namespace
+} // namespace DrawPassesTests

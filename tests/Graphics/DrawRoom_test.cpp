@@ -26,7 +26,7 @@
 #include "Sprite/Sprite_NameMap.h"
 #include "Support/Support_ChunkRegistry.h"
 
-namespace {
+namespace DrawRoomTests {
 
 using DataFile::RoomInstanceSpec;
 
@@ -342,4 +342,4 @@ TEST_F(DrawRoomTest, CursorSpriteFollowsTheWindowMouse)
     g_RunGlobals.cursorSprite = -1;
 }
 
-} // namespace
+} // namespace DrawRoomTests

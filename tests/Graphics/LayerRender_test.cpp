@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace LayerRenderTests {
 
 constexpr uint32_t kSkyDark = 0xFF102050, kSkyLight = 0xFF183070, kRed = 0xFFE03030, kWhite = 0xFFFFFFFF,
                    kGreen = 0xFF30A040, kBrown = 0xFF806040, kYellow = 0xFFF0D020, kMagenta = 0xFFD040C0,
@@ -218,7 +218,6 @@ int WhiteQuadrant(const std::vector<uint32_t>& f, int x, int y)
     return -1;
 }
 
-} // namespace
 
 TEST(LayerRender, LayersDrawInDepthOrderAndFollowChangesAtRunTime)
 {
@@ -264,3 +263,5 @@ TEST(LayerRender, LayersDrawInDepthOrderAndFollowChangesAtRunTime)
     EXPECT_EQ(at(last, 308, 204), kYellow) << "the new layer's flag";
     EXPECT_EQ(at(last, 124, 124), kYellow);
 }
+
+} // namespace LayerRenderTests

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace RoomRenderTests {
 
 constexpr int kFrames = 5;
 constexpr int kInstances = 200;
@@ -160,7 +160,6 @@ CompiledCodeLinkRecord* FillRoomGame(CompiledCodeLinkRecord* record)
     return LinkRoutines(record, s_routines);
 }
 
-} // namespace
 
 TEST(RoomRender, SpritesBackgroundAndViewReachTheBackBuffer)
 {
@@ -194,3 +193,5 @@ TEST(RoomRender, SpritesBackgroundAndViewReachTheBackBuffer)
     for (int sx : {0, 31, 32, 63, 95, 639})
         EXPECT_EQ(at(sx, 0), tileAt(sx + kViewX)) << "background at " << sx;
 }
+
+} // namespace RoomRenderTests

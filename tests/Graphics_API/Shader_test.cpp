@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace {
+namespace ShaderTests {
 
 using DataFile::HlslShader;
 using namespace ShaderTexts;
@@ -345,4 +345,17 @@ TEST(ShaderCompiler, AWarningOrErrorComesBackAsMessages)
     EXPECT_EQ(code.inputs[2].usage, uint32_t(D3DDECLUSAGE_TEXCOORD));
 }
 
-} // namespace
+// A damaged text that stops glslang itself is an error of that shader; the
+// game goes on and the next shader compiles.
+TEST(ShaderCompiler, ATextThatStopsTheCompilerIsAnErrorOfThatShader)
+{
+    HostShaderCode code;
+    std::string messages;
+    EXPECT_FALSE(Host_CompileShader(HostShaderStage::Vertex, "struct V{ } lw_Matrices[5 lw_Matrices[4", "main", &code,
+                                    &messages));
+    EXPECT_NE(messages.find("the shader compiler stopped on this text"), std::string::npos) << messages;
+    EXPECT_TRUE(Host_CompileShader(HostShaderStage::Pixel, ShaderTexts::kPassThrough, "main", &code, &messages))
+        << messages;
+}
+
+} // namespace ShaderTests

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace AsyncRequestsTests {
 
 struct Seen {
     int32_t event;
@@ -50,7 +50,6 @@ protected:
     }
 };
 
-} // namespace
 
 TEST_F(AsyncRequests, QueuedResultsRaiseTheirEventsInOrderAndAreReleased)
 {
@@ -109,3 +108,5 @@ TEST_F(AsyncRequests, ACompletionBelowSixtyRaisesNothing)
     AsyncRequests_Process(Raise);
     EXPECT_TRUE(s_seen.empty());
 }
+
+} // namespace AsyncRequestsTests

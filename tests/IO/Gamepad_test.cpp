@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace GamepadTests {
 
 struct PadEvent {
     int32_t event;
@@ -418,4 +418,4 @@ TEST_F(GamepadOptionsTest, GamesWithoutPadFunctionsDoNotReadControllers)
     EXPECT_EQ(Call("gamepad_is_connected", {0}), 0);
 }
 
-} // namespace
+} // namespace GamepadTests

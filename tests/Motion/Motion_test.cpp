@@ -12,7 +12,7 @@
 
 #include <array>
 
-namespace {
+namespace MotionTests {
 
 constexpr int32_t FIRST_ID = 100001;
 enum Obj : int32_t { OBJ_MOVER = 0, OBJ_WALL = 1 };
@@ -272,4 +272,4 @@ TEST_F(GridPath, InstancesForbidTheCellsTheyCover)
     g_DsGridPool.Free();
 }
 
-} // namespace
+} // namespace MotionTests

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace {
+namespace ActivationTests {
 
 constexpr int32_t FIRST_ID = 100001;
 enum Object : int32_t { OBJ_A = 0, OBJ_B = 1, OBJ_C = 2 };
@@ -149,4 +149,4 @@ TEST_F(Activation, CollectionsSkipInstancesMarkedForDeletion)
     EXPECT_EQ(ids(Activation_CollectInactive()), Ids({2}));
 }
 
-} // namespace
+} // namespace ActivationTests

@@ -8,7 +8,7 @@
 #include <map>
 #include <set>
 
-namespace {
+namespace CollisionPassTests {
 
 constexpr int32_t FIRST_ID = 100001;
 enum Obj : int32_t { OBJ_A = 0, OBJ_B = 1 };
@@ -149,4 +149,4 @@ TEST_P(CollisionPass, SameObjectPairsFireBothWays)
 INSTANTIATE_TEST_SUITE_P(Routes, CollisionPass, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Index" : "Pairs"; });
 
-} // namespace
+} // namespace CollisionPassTests

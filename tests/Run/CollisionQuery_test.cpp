@@ -9,7 +9,7 @@
 #include <functional>
 #include <set>
 
-namespace {
+namespace CollisionQueryTests {
 
 constexpr int32_t FIRST_ID = 100001;
 enum Obj : int32_t { OBJ_BOX = 0, OBJ_DISC = 1, OBJ_BAR = 2, OBJ_CHILD = 3, OBJ_NONE = 4 };
@@ -300,4 +300,4 @@ TEST_F(Queries, DistancesAndSnapsMeasureAsTheBoxesSay)
     EXPECT_EQ(CallReal("place_snapped", {Num(16), Num(0)}, self), 0.0);
 }
 
-} // namespace
+} // namespace CollisionQueryTests

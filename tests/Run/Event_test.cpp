@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace {
+namespace EventTests {
 
 using DataFile::EventSpec;
 using LoopGame::Call;
@@ -127,4 +127,4 @@ TEST_F(Events, MissingObjectsAndEventsRunNothing)
     EXPECT_FALSE(g_error.fatalOccurred);
 }
 
-} // namespace
+} // namespace EventTests

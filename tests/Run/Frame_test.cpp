@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace {
+namespace FrameTests {
 
 constexpr int32_t FIRST_ID = 100001;
 constexpr int32_t STEP = 0;
@@ -129,4 +129,4 @@ TEST_F(Frame, ClockGoingBackIsTakenAsNoTimeUsed)
     EXPECT_NEAR(static_cast<double>(g_FrameTimers.lastWait), 33333, 5);
 }
 
-} // namespace
+} // namespace FrameTests

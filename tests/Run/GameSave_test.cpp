@@ -20,7 +20,7 @@
 #include <iomanip>
 #include <sstream>
 
-namespace {
+namespace GameSaveTests {
 
 using DataFile::EventSpec;
 
@@ -633,4 +633,4 @@ TEST_F(GameSaves, ASaveAtABufferPositionLoadsFromThatPosition)
     EXPECT_EQ(DescribeGame(), atSave);
 }
 
-} // namespace
+} // namespace GameSaveTests

@@ -1,7 +1,7 @@
 #include "Base/CRand.h"
 #include "Run/LoopFixture.h"
 
-namespace {
+namespace RoomChangeTests {
 
 using DataFile::EventSpec;
 using LoopGame::Call;
@@ -163,4 +163,4 @@ TEST_F(RoomChange, GameWithoutRoomsEndsAfterTheFirstFrame)
     EXPECT_EQ(RunState, 0);
 }
 
-} // namespace
+} // namespace RoomChangeTests

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace {
+namespace StepTests {
 
 using DataFile::EventSpec;
 using DataFile::RoomInstanceSpec;
@@ -233,4 +233,4 @@ TEST_F(Step, DepthChangesAreAppliedAfterThePhase)
     EXPECT_EQ(g_DepthChangeQueue.count, 0);
 }
 
-} // namespace
+} // namespace StepTests

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace ActionsRunTests {
 
 using BytecodeGame::Arg;
 using BytecodeGame::CallWith;
@@ -112,4 +112,4 @@ TEST(ActionsRun, ActionBlocksInObjectEventsPlayAGameThatEndsItself)
     EXPECT_TRUE(BytecodeGame::KeepSavedPicture(folder, "actions_run.png"));
 }
 
-} // namespace
+} // namespace ActionsRunTests

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace BytecodeFastPathsTests {
 
 using BytecodeGame::InProcess;
 
@@ -202,4 +202,4 @@ TEST(BytecodeFastPaths, FusedRunsGiveWhatTheirInstructionsGiveOneByOne)
     }
 }
 
-} // namespace
+} // namespace BytecodeFastPathsTests

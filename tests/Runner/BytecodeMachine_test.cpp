@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace {
+namespace BytecodeMachineTests {
 
 struct Case {
     const char* name;
@@ -203,4 +203,4 @@ TEST_F(BytecodeMachine, ScriptCallsReleaseTheStringsTheirArgumentsHold)
     }
 }
 
-} // namespace
+} // namespace BytecodeMachineTests

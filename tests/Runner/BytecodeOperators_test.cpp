@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace BytecodeOperatorsTests {
 
 using BytecodeGame::InProcess;
 
@@ -427,4 +427,4 @@ TEST_F(BytecodeOperators, ObjectRuntimeFormsWithoutTheObjectRuntimeAreExecutionE
     }, true);
 }
 
-} // namespace
+} // namespace BytecodeOperatorsTests

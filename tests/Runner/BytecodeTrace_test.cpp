@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-namespace {
+namespace BytecodeTraceTests {
 
 struct Case {
     const char* name;
@@ -80,4 +80,4 @@ TEST(BytecodeTrace, ErrorReportsNameEveryRunningRoutineAtItsLine)
     }
 }
 
-} // namespace
+} // namespace BytecodeTraceTests

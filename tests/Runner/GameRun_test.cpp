@@ -29,7 +29,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace {
+namespace GameRunTests {
 
 // Each expected text must follow the previous one in the log.
 void ExpectInOrder(const std::string& log, const std::vector<std::string>& lines)
@@ -271,4 +271,4 @@ TEST_F(GameRunProgram, ReturnToTheLaunchingGameRunsASecondPassInTheSameProcess)
     EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
 }
 
-} // namespace
+} // namespace GameRunTests

@@ -14,7 +14,7 @@
 
 #include <cmath>
 
-namespace {
+namespace BufferSoundsTests {
 
 struct Playback {
     double queue, buffer, shutdown;
@@ -69,7 +69,6 @@ protected:
     }
 };
 
-} // namespace
 
 TEST_F(BufferSounds, LengthsFollowFormatChannelsAndRate)
 {
@@ -226,3 +225,5 @@ TEST_F(BufferSounds, TheDebugOverlayHasOneRowPerPlayingSource)
     EXPECT_LE(rows[1].played, 1.0f);
     AudioDebugOverlay_Draw(); // through the overlay's drawing entries
 }
+
+} // namespace BufferSoundsTests

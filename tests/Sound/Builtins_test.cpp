@@ -14,7 +14,7 @@
 #include <initializer_list>
 #include <iterator>
 
-namespace {
+namespace BuiltinsTests {
 
 struct Registration {
     const char* name;
@@ -134,7 +134,6 @@ protected:
     static bool Undefined(const RValue& r) { return (r.kind & VALUE_KIND_MASK) == VALUE_UNDEFINED; }
 };
 
-} // namespace
 
 TEST_F(SoundBuiltins, AreRegisteredInTheirOrderWithCountsAndFlags)
 {
@@ -307,7 +306,6 @@ protected:
     }
 };
 
-} // namespace
 
 TEST_F(LegacyBuiltins, SoundRoutinesPlayTheLegacySoundsAndNameAMissingOne)
 {
@@ -328,3 +326,7 @@ TEST_F(LegacyBuiltins, SoundRoutinesPlayTheLegacySoundsAndNameAMissingOne)
     EXPECT_EQ(Number("audio_play_sound", {0, 5, 0}), -1) << "the audio engine is not in use";
     EXPECT_EQ(Number("audio_system"), 0);
 }
+
+} // namespace
+
+} // namespace BuiltinsTests

@@ -7,7 +7,7 @@
 
 #include <AL/al.h>
 
-namespace {
+namespace ControlsTests {
 
 class Controls : public SoundFixture {
 protected:
@@ -38,7 +38,6 @@ protected:
     }
 };
 
-} // namespace
 
 TEST_F(Controls, FadesRunOverFramesOfTheRoomSpeed)
 {
@@ -198,3 +197,5 @@ TEST_F(Controls, TheListenerAndTheDistanceModel)
     EXPECT_EQ(g_consoleLog, "Attempting to set audio falloff to unknown model\n");
     EXPECT_EQ(alGetInteger(AL_DISTANCE_MODEL), AL_LINEAR_DISTANCE_CLAMPED);
 }
+
+} // namespace ControlsTests

@@ -9,7 +9,7 @@
 #include "IO/IO_Async.h"
 #include "Support/Support_DsPool.h"
 
-namespace {
+namespace GroupsTests {
 
 // What the events of one pump carried.
 struct Raised {
@@ -70,7 +70,6 @@ protected:
     }
 };
 
-} // namespace
 
 TEST_F(Groups, GroupZeroIsTheGameDataAndAlwaysLoaded)
 {
@@ -177,3 +176,5 @@ TEST_F(Groups, AnUnloadWaitsForTheGroupsVoicesAndAGroupLoadsAgain)
     EXPECT_EQ(s_raised.size(), 2u);
     EXPECT_GT(Audio_PlaySound(1, 5, 0), AUDIO_INSTANCE_BASE);
 }
+
+} // namespace GroupsTests

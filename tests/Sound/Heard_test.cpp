@@ -33,7 +33,7 @@
 using WaveCapture::Level;
 using WaveCapture::Recording;
 
-namespace {
+namespace HeardTests {
 
 // The sounds every scene has: 0 a 0.5 s WAV tone, 1 the same tone as an Ogg
 // stream from memory, 2 a 0.1 s WAV tone, 3 a 2 s WAV tone; all 440 Hz at
@@ -335,7 +335,6 @@ Recording Heard(const std::string& scene)
 // OpenAL's panning of a centred source on two speakers (0.6 each).
 constexpr double kToneLevel = 0.6 * 0.5 / 1.41421356;
 
-} // namespace
 
 // The child's side: runs the scene named in the environment.
 TEST_F(WaveScene, DISABLED_Play)
@@ -477,3 +476,5 @@ TEST(Heard, MusicFromAnMp3File)
     EXPECT_NEAR(WaveCapture::Frequency(r, onset + 0.1, onset + 0.9), 440.0, 4.0);
     EXPECT_NEAR(Level(r, onset + 0.1, onset + 0.9) / kToneLevel, 1.0, 0.1);
 }
+
+} // namespace HeardTests

@@ -6,7 +6,7 @@
 
 #include <AL/al.h>
 
-namespace {
+namespace LegacySoundTests {
 
 class LegacySound : public SoundFixture {
 protected:
@@ -40,7 +40,6 @@ protected:
     }
 };
 
-} // namespace
 
 TEST_F(LegacySound, TheChunksFillTheTableAndPreloadedSamplesGetASlot)
 {
@@ -117,3 +116,5 @@ TEST_F(LegacySound, SoundsAddedFromFilesAndDiscarded)
     EXPECT_FALSE(Sound_IsValid(index));
     EXPECT_FALSE(Sound_Delete(index));
 }
+
+} // namespace LegacySoundTests

@@ -26,7 +26,7 @@ inline std::string ToneMp3(const std::string& folder, double seconds)
 
 } // namespace SoundTest
 
-namespace {
+namespace MediaControlTests {
 
 class MediaControl : public SoundFixture {
 protected:
@@ -40,7 +40,6 @@ protected:
     std::string m_mp3;
 };
 
-} // namespace
 
 TEST_F(MediaControl, CdAudioAnswersAsAMissingDrive)
 {
@@ -142,3 +141,5 @@ TEST_F(MediaControl, AMissingMusicFileIsLoggedAtEveryCommand)
                   "error setting mp3 volume to 1(1000) - No file is open under that name.\n");
     EXPECT_FALSE(MP3_IsPlaying());
 }
+
+} // namespace MediaControlTests

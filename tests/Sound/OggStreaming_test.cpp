@@ -14,7 +14,7 @@
 using DataFile::AudioEntrySpec;
 using DataFile::SoundSpec;
 
-namespace {
+namespace OggStreamingTests {
 
 SoundSpec Ogg(const char* name, int32_t kind, int32_t audioIndex)
 {
@@ -65,7 +65,6 @@ protected:
     }
 };
 
-} // namespace
 
 TEST_F(OggStreaming, DecodedAtLoadIntoOneBuffer)
 {
@@ -295,3 +294,5 @@ TEST(OggSyncMix, SumsAreClampedAndGainsRamp)
     EXPECT_NEAR(mix[500], 5000, 20);
     EXPECT_NEAR(mix[999], 9990, 20);
 }
+
+} // namespace OggStreamingTests

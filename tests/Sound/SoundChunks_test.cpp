@@ -12,7 +12,7 @@
 using DataFile::AudioEntrySpec;
 using DataFile::SoundSpec;
 
-namespace {
+namespace SoundChunksTests {
 
 SoundSpec Sound(const char* name, int32_t kind, int32_t audioIndex, float volume = 1.0f, int32_t group = 0)
 {
@@ -28,7 +28,6 @@ SoundSpec Sound(const char* name, int32_t kind, int32_t audioIndex, float volume
 
 class SoundChunks : public SoundFixture {};
 
-} // namespace
 
 TEST_F(SoundChunks, RecordsComeBackWithTheirNamesGainsAndStorage)
 {
@@ -250,3 +249,5 @@ TEST_F(SoundChunks, SoundsDecodedAheadComeOutAsDecodingAtPreparationGivesThem)
     EXPECT_NE(decoded.console.find("Decoding ogg broken.ogg ...\nError -132 opening ogg stream for broken.ogg\n"),
               std::string::npos);
 }
+
+} // namespace SoundChunksTests

@@ -7,7 +7,7 @@
 
 #include <AL/al.h>
 
-namespace {
+namespace VoicesTests {
 
 class Voices : public SoundFixture {
 protected:
@@ -47,7 +47,6 @@ protected:
     }
 };
 
-} // namespace
 
 TEST_F(Voices, StartUpMakes128SourcesAndEveryPlayTakesTheNextInstanceId)
 {
@@ -171,3 +170,5 @@ TEST_F(Voices, NoAudioSwitchesTheEngineOff)
     EXPECT_FALSE(AudioSoundExists(0));
     Ticks(2);
 }
+
+} // namespace VoicesTests

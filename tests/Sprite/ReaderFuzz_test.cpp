@@ -6,7 +6,7 @@
 #include "Fixtures/ReaderFuzz.h"
 #include "Graphics_FuzzRead.h"
 
-namespace {
+namespace ReaderFuzzTests {
 
 using namespace DataFile;
 using ReaderFuzz::Bytes;
@@ -107,4 +107,4 @@ TEST(SpriteReaderFuzz, VectorSpriteSurvivesItsCorpusAndMutations)
     ReaderFuzz::Run("VectorSprite", FuzzGraphics::VectorSprite, VectorSpriteSeeds, 3000);
 }
 
-} // namespace
+} // namespace ReaderFuzzTests

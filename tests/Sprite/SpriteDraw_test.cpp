@@ -17,7 +17,7 @@
 
 #include <cstring>
 
-namespace {
+namespace SpriteDrawTests {
 
 // Opaque ARGB colours of the four frames of the test page, as they read back.
 constexpr uint32_t kFrameColours[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
@@ -31,7 +31,6 @@ DataFile::TexturePageSpec Page()
     return DataFile::TexturePageSpec{0, DataFile::EncodePNG(argb.data(), 64, 16)};
 }
 
-} // namespace
 
 class SpriteDrawTest : public GraphicsTest {
 protected:
@@ -244,3 +243,5 @@ TEST_F(SpriteDrawTest, OwnTexturesWrapNegativeFrames)
     EXPECT_EQ(At(40, 10), kFrameColours[0]);
     std::swap(entries, sprite->m_entries);
 }
+
+} // namespace SpriteDrawTests

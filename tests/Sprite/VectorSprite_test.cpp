@@ -22,7 +22,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-namespace {
+namespace VectorSpriteTests {
 
 using namespace DataFile;
 
@@ -163,7 +163,6 @@ protected:
     tagIConsole* m_saved = nullptr;
 };
 
-} // namespace
 
 // Each fill kind and the clip, drawn at (100, 100): the frame's pixels as
 // expected, and a picture of both frames for people.
@@ -277,3 +276,5 @@ TEST_F(VectorSpriteTest, DamagedStreamsAreRefused)
     EXPECT_FALSE(LoadRecord(cut));
     EXPECT_NE(m_log.Take().find("does not fit the stream"), std::string::npos);
 }
+
+} // namespace VectorSpriteTests

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+namespace GlobalVariablesTests {
 
 constexpr int32_t FIRST_ID = 100001;
 enum Code : int32_t { NO_LIVES = 0, NO_HEALTH = 1 };
@@ -341,7 +341,6 @@ TEST_F(GlobalVariables, RoomVariablesFailWithoutARoom)
     g_currentRoom.room = room;
 }
 
-} // namespace
 
 namespace {
 
@@ -361,3 +360,5 @@ TEST(BuiltinRegistration, StartUpRegistersVariablesAndTheGameGroup)
 }
 
 } // namespace
+
+} // namespace GlobalVariablesTests

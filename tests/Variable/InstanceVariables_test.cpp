@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-namespace {
+namespace InstanceVariablesTests {
 
 constexpr int32_t FIRST_ID = 100001;
 
@@ -221,4 +221,4 @@ TEST(PhysicsVariableRead, ConvertsWorldUnitsAndRadians)
     EXPECT_EQ(PhysicsVariable_Read(W::Sleeping, b, 1.0f, 30.0), 1.0);
 }
 
-} // namespace
+} // namespace InstanceVariablesTests
