@@ -11,9 +11,12 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 namespace {
 
@@ -21,6 +24,42 @@ namespace {
 int32_t Ceil26(FT_Pos v)
 {
     return int32_t((v + 63) >> 6);
+}
+
+// The glyph indices that stand first (`left`) and second (`right`) in a pair
+// of the face's kerning table: every pair of format 0 subtables, the only
+// ones FreeType takes kerning from. False when the face has no kerning table
+// to read (then any two glyphs may be a pair).
+bool KernedGlyphs(FT_Face face, std::unordered_set<FT_UInt>& left, std::unordered_set<FT_UInt>& right)
+{
+    FT_ULong length = 0;
+    if (!FT_IS_SFNT(face) || FT_Load_Sfnt_Table(face, TTAG_kern, 0, nullptr, &length) != 0) return false;
+    std::vector<uint8_t> table(length);
+    if (FT_Load_Sfnt_Table(face, TTAG_kern, 0, table.data(), &length) != 0) return false;
+    auto u16 = [&table](uint64_t at) { return at + 2 <= table.size() ? uint32_t(table[at] << 8 | table[at + 1]) : 0u; };
+    auto u32 = [&u16](uint64_t at) { return u16(at) << 16 | u16(at + 2); };
+    // Version 0 has 16-bit counts and lengths; version 1 (0x00010000) 32-bit ones.
+    const bool wide = u16(0) == 1;
+    const uint32_t subtables = wide ? u32(4) : u16(2);
+    uint64_t at = wide ? 8 : 4;
+    for (uint32_t t = 0; t < subtables && at < table.size(); ++t) {
+        const uint64_t subtableLength = wide ? u32(at) : u16(at + 2);
+        const uint32_t format = wide ? u16(at + 4) & 0xFF : u16(at + 4) >> 8;
+        const uint64_t pairsAt = at + (wide ? 8 : 6) + 8;
+        uint64_t next = at + subtableLength;
+        if (format == 0) {
+            // A long subtable's 16-bit length wraps: its pair count rules.
+            const uint64_t pairs = std::min<uint64_t>(u16(pairsAt - 8), (table.size() - std::min<uint64_t>(pairsAt, table.size())) / 6);
+            for (uint64_t p = 0; p < pairs; ++p) {
+                left.insert(u16(pairsAt + 6 * p));
+                right.insert(u16(pairsAt + 6 * p + 2));
+            }
+            next = std::max(next, pairsAt + 6 * pairs);
+        }
+        if (next <= at) break;
+        at = next;
+    }
+    return true;
 }
 
 constexpr int32_t kCellGap = 2;
@@ -166,7 +205,9 @@ void CFontLW::LoadTrueType(const char* fileName)
     indices.push_back(FT_Get_Char_Index(face, ' '));
     FT_UInt index = 0;
     for (FT_ULong c = FT_Get_First_Char(face, &index); index != 0; c = FT_Get_Next_Char(face, c, &index)) {
-        if (c == ' ' || c < FT_ULong(m_first) || c > FT_ULong(m_last)) continue;
+        // Every character of the map up to U+FFFF gets a glyph, whatever first
+        // and last say; glyphs and texts hold 16-bit characters.
+        if (c == ' ' || c > 0xFFFF) continue;
         if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) continue;
         const FT_Glyph_Metrics& m = face->glyph->metrics;
         glyphs.push_back(FontGlyph{uint16_t(c), -1, -1, int16_t(Ceil26(m.width)),
@@ -194,16 +235,23 @@ void CFontLW::LoadTrueType(const char* fileName)
     m_border = 0.0f;
 
     // Each glyph keeps its kerning after the glyphs before it in map order,
-    // and is cut to the cache's cell.
+    // and is cut to the cache's cell. Only glyphs the kerning table pairs are
+    // asked about, so a face of thousands of characters is read in moments.
+    const bool kerns = FT_HAS_KERNING(face);
+    std::unordered_set<FT_UInt> kernedLeft, kernedRight;
+    const bool pairsKnown = kerns && KernedGlyphs(face, kernedLeft, kernedRight);
+    std::vector<size_t> lefts; // the glyphs so far that may stand first in a pair
     for (size_t i = 0; i < glyphs.size(); ++i) {
         std::vector<int16_t> kerning;
-        for (size_t j = 0; FT_HAS_KERNING(face) && j < i; ++j) {
-            FT_Vector amount{};
-            if (FT_Get_Kerning(face, indices[j], indices[i], FT_KERNING_DEFAULT, &amount) == 0 && amount.x != 0) {
-                kerning.push_back(int16_t(glyphs[j].character));
-                kerning.push_back(int16_t(Ceil26(amount.x)));
+        if (kerns && (!pairsKnown || kernedRight.contains(indices[i])))
+            for (size_t j : lefts) {
+                FT_Vector amount{};
+                if (FT_Get_Kerning(face, indices[j], indices[i], FT_KERNING_DEFAULT, &amount) == 0 && amount.x != 0) {
+                    kerning.push_back(int16_t(glyphs[j].character));
+                    kerning.push_back(int16_t(Ceil26(amount.x)));
+                }
             }
-        }
+        if (kerns && (!pairsKnown || kernedLeft.contains(indices[i]))) lefts.push_back(i);
         FontGlyph glyph = glyphs[i];
         glyph.width = int16_t(std::min<int32_t>(glyph.width, m_cache->CellWidth()));
         glyph.height = int16_t(std::clamp<int32_t>(glyph.height, 0, m_cache->CellHeight()));

@@ -6,7 +6,7 @@
 #include "Buffer/Buffer_Manager.h"
 #include "Function/Function_Arguments.h"
 #include "Graphics_API/Graphics_Surface.h"
-#include "Graphics_API/Graphics_VertexBuffer_Entry.h"
+#include "Graphics_API/Graphics_VertexBuffer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -305,40 +305,67 @@ BUFFER_ROUTINE(buffer_set_surface)
         buffer->SetSurface(GetArgInt32(args, 1), GetArgInt32(args, 3), GetArgInt32(args, 4));
 }
 
-// The vertex buffer of the vertex routines is usable (reported with the
-// routine's prefix when not): it exists, is not frozen and has vertices.
-bool UsableVertexBuffer(int32_t vertexBuffer, const std::string& prefix, const char* missing, bool creating)
+// The written vertices a vertex routine copies: their bytes, whole vertices
+// (never more than the bytes hold) and the size of one.
+struct VertexSource {
+    const uint8_t* bytes = nullptr;
+    int32_t vertices = 0;
+    int32_t vertexSize = 0;
+};
+
+// The vertices of the vertex buffer named by argument 0 when it is usable:
+// it exists, is not frozen and has a format and vertices. Otherwise false,
+// reported with the routine's prefix.
+bool UsableVertexBuffer(RValue* args, const std::string& prefix, const char* missing, bool creating, VertexSource& source)
 {
+    const VertexBuffer* vertexBuffer = VertexBuffer_Get(GetArgInt32(args, 0));
     const char* problem = nullptr;
-    if (!VertexBuffer_Exists(vertexBuffer))
+    if (vertexBuffer == nullptr)
         problem = missing;
-    else if (VertexBuffer_IsFrozen(vertexBuffer))
+    else if (vertexBuffer->frozen)
         problem = creating ? "Can't create buffer from frozen vertex buffer." : "Can't copy from frozen vertex buffer.";
-    else if (VertexBuffer_VertexCount(vertexBuffer) <= 0 || VertexBuffer_VertexSize(vertexBuffer) <= 0)
+    else if (vertexBuffer->DrawableVertices() == 0)
         problem = creating ? "Can't create buffer from empty vertex buffer." : "Can't copy from empty vertex buffer.";
-    if (problem != nullptr) Error_ReportRuntime((prefix + problem).c_str(), false);
-    return problem == nullptr;
+    if (problem != nullptr) {
+        Error_ReportRuntime((prefix + problem).c_str(), false);
+        return false;
+    }
+    source = {vertexBuffer->data, int32_t(vertexBuffer->DrawableVertices()), int32_t(vertexBuffer->format->stride)};
+    return true;
+}
+
+// The byte count of `count` vertices from `first` (cut at the last vertex),
+// or -1 after reporting a bad count or start.
+int64_t VertexBytes(const VertexSource& source, int32_t first, int32_t count, const std::string& prefix)
+{
+    if (count <= 0) {
+        Error_ReportRuntime((prefix + "Specified number of verts invalid.").c_str(), false);
+        return -1;
+    }
+    if (first < 0 || first >= source.vertices) {
+        Error_ReportRuntime((prefix + "Specified start vertex out of range.").c_str(), false);
+        return -1;
+    }
+    return int64_t(std::min(count, source.vertices - first)) * source.vertexSize;
 }
 
 // The vertices [first, first + count) of the vertex buffer in a new buffer.
 void CreateFromVertices(RValue& result, RValue* args, const std::string& prefix, int32_t first, int32_t count)
 {
     ValueSetReal(result, -1.0);
-    const int32_t vertexBuffer = GetArgInt32(args, 0), alignment = GetArgInt32(args, 2);
-    if (!UsableVertexBuffer(vertexBuffer, prefix, "Specified vertex buffer doesn't exist.", true)) return;
+    const int32_t alignment = GetArgInt32(args, 2);
+    VertexSource source;
+    if (!UsableVertexBuffer(args, prefix, "Specified vertex buffer doesn't exist.", true, source)) return;
     if (alignment < 1 || alignment > 1024) return Error_ReportRuntime((prefix + "Illegal alignment size").c_str(), false);
-    const int32_t vertices = VertexBuffer_VertexCount(vertexBuffer), vertexSize = VertexBuffer_VertexSize(vertexBuffer);
-    if (count <= 0) return Error_ReportRuntime((prefix + "Specified number of verts invalid.").c_str(), false);
-    if (first < 0 || first >= vertices)
-        return Error_ReportRuntime((prefix + "Specified start vertex out of range.").c_str(), false);
-    const int64_t bytes = int64_t(std::min(count, vertices - first)) * vertexSize;
+    const int64_t bytes = VertexBytes(source, first, count, prefix);
+    if (bytes < 0) return;
     if (bytes > BUFFER_MAX_SIZE) return Error_ReportRuntime((prefix + "Specified number of verts invalid.").c_str(), false);
     const int32_t index = Buffer_Create(int32_t(bytes), GetArgInt32(args, 1), alignment);
     IBuffer* buffer = Buffer_ByIndex(index);
     if (buffer == nullptr)
         return Error_ReportRuntime("buffer_create_from_vertex_buffer: Error occurred created buffer", false);
-    Buffer_CopyFromMemory(buffer, VertexBuffer_Bytes(vertexBuffer) + int64_t(first) * vertexSize, int32_t(bytes), 0,
-                          int32_t(bytes), 0, false, false, false);
+    Buffer_CopyFromMemory(buffer, source.bytes + int64_t(first) * source.vertexSize, int32_t(bytes), 0, int32_t(bytes),
+                          0, false, false, false);
     ResultReal(result, index);
 }
 
@@ -355,18 +382,15 @@ BUFFER_ROUTINE(buffer_create_from_vertex_buffer_ext)
 BUFFER_ROUTINE(buffer_copy_from_vertex_buffer)
 {
     const std::string prefix = "buffer_copy_from_vertex_buffer: ";
-    const int32_t vertexBuffer = GetArgInt32(args, 0), first = GetArgInt32(args, 1), count = GetArgInt32(args, 2);
-    if (!UsableVertexBuffer(vertexBuffer, prefix, "Illegal Vertex Buffer Index", false)) return;
-    const int32_t vertices = VertexBuffer_VertexCount(vertexBuffer), vertexSize = VertexBuffer_VertexSize(vertexBuffer);
-    if (count <= 0) return Error_ReportRuntime((prefix + "Specified number of verts invalid.").c_str(), false);
-    if (first < 0 || first >= vertices)
-        return Error_ReportRuntime((prefix + "Specified start vertex out of range.").c_str(), false);
+    const int32_t first = GetArgInt32(args, 1);
+    VertexSource source;
+    if (!UsableVertexBuffer(args, prefix, "Illegal Vertex Buffer Index", false, source)) return;
+    const int64_t bytes = VertexBytes(source, first, GetArgInt32(args, 2), prefix);
+    if (bytes < 0) return;
     IBuffer* destination = BufferArg(args, 3, "buffer_copy_from_vertex_buffer: Illegal Destination Buffer Index");
-    if (destination == nullptr) return;
-    const int64_t bytes = int64_t(std::min(count, vertices - first)) * vertexSize;
-    if (bytes > BUFFER_MAX_SIZE) return;
-    Buffer_CopyFromMemory(destination, VertexBuffer_Bytes(vertexBuffer) + int64_t(first) * vertexSize, int32_t(bytes),
-                          0, int32_t(bytes), GetArgInt32(args, 4),
+    if (destination == nullptr || bytes > BUFFER_MAX_SIZE) return;
+    Buffer_CopyFromMemory(destination, source.bytes + int64_t(first) * source.vertexSize, int32_t(bytes), 0,
+                          int32_t(bytes), GetArgInt32(args, 4),
                           destination->m_Kind == BUFFER_GROW || destination->m_Size == 0,
                           destination->m_Kind == BUFFER_WRAP, false);
 }

@@ -40,10 +40,38 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
 
 bool Shell_Execute(const char* file, const char* parameters, const char* folder)
 {
-    if (file == nullptr) return false;
-    std::string command = file;
-    if (parameters != nullptr && parameters[0] != '\0') command += std::string(" ") + parameters;
-    return Host_StartProgram({"/bin/sh", "-c", command}, TextOr(folder), false, nullptr);
+    if (file == nullptr || file[0] == '\0') return false;
+    const std::string target = file, where = TextOr(folder);
+    if (Shell_IsProgram(target, where)) {
+        std::vector<std::string> argv = Program_SplitArguments(parameters);
+        argv.insert(argv.begin(), target);
+        return Host_StartProgram(argv, where, false, nullptr);
+    }
+    // A document or an address goes to the desktop's opener as one argument;
+    // a leading '-' would be read as one of its options.
+    return Host_StartProgram({"xdg-open", target[0] == '-' ? "./" + target : target}, where, false, nullptr);
+}
+
+bool Shell_IsProgram(const std::string& file, const std::string& folder)
+{
+    auto executable = [](const std::filesystem::path& path) {
+        struct stat info;
+        return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+    };
+    if (file.find('/') != std::string::npos) {
+        const std::filesystem::path path(file);
+        return executable(path.is_absolute() || folder.empty() ? path : std::filesystem::path(folder) / path);
+    }
+    const char* searchPath = Host_GetEnvironment("PATH");
+    std::string directories = searchPath != nullptr ? searchPath : "";
+    for (size_t start = 0; start <= directories.size();) {
+        size_t end = directories.find(':', start);
+        if (end == std::string::npos) end = directories.size();
+        const std::string directory = directories.substr(start, end - start);
+        if (!directory.empty() && executable(std::filesystem::path(directory) / file)) return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 bool Program_Execute(const char* program, const char* arguments, const char* folder, bool wait)

@@ -1,6 +1,6 @@
 // Files, folders and programs under the file built-ins: starting programs
-// (always with an argument vector, never through a shell unless one is asked
-// for by name), existence tests, splitting paths, creating folder chains and
+// and opening documents (always with an argument vector, never through a
+// shell), existence tests, splitting paths, creating folder chains and
 // deleting folder trees.
 #pragma once
 
@@ -8,9 +8,15 @@
 #include <string>
 #include <vector>
 
-// Runs "<file> <parameters>" as the one command argument of /bin/sh -c in
-// the folder, without waiting; false when the shell could not be started.
+// Opens a file the way the desktop does, in the folder and without waiting:
+// a program (Shell_IsProgram) is started with the parameters split into its
+// arguments (Program_SplitArguments); anything else (a document, a folder,
+// an address) is handed to xdg-open as its one argument and the parameters
+// are not used. No shell is involved. False when nothing could be started.
 bool Shell_Execute(const char* file, const char* parameters, const char* folder);
+// True when the file names an executable plain file: a path holding '/'
+// (taken from the folder when relative), or a bare name found on PATH.
+bool Shell_IsProgram(const std::string& file, const std::string& folder);
 // Starts the program (its path taken whole, spaces included) with the
 // arguments split as a command line is (Program_SplitArguments), in the
 // folder; with `wait` it returns once the program has ended, the window

@@ -122,12 +122,15 @@ bool Runner_PreScanCode(const uint8_t* payload, uint32_t length)
     return readable;
 }
 
-void Runner_PreScanStrings(uint32_t count, uint32_t list)
+bool Runner_PreScanStrings(uint32_t count, uint32_t list)
 {
     std::vector<const char*> strings(count);
-    for (uint32_t i = 0; i < count; ++i)
-        strings[i] = DataFile_Text(DataFile_LoadU32(g_DataFile.base + list + 4 * i), "string table");
+    for (uint32_t i = 0; i < count; ++i) {
+        strings[i] = DataFile_StringEntry(DataFile_LoadU32(g_DataFile.base + list + 4 * i), "string table");
+        if (DataFile_IsDamaged()) return false;
+    }
     Code_SetStrings(std::move(strings));
+    return true;
 }
 
 bool Runner_CheckBytecode()

@@ -8,8 +8,9 @@
 // (a program without compiled routines), reads every entry with its line
 // table and source text from the debug side file. False when damaged.
 bool Runner_PreScanCode(const uint8_t* payload, uint32_t length);
-// The string table for string constants in bytecode.
-void Runner_PreScanStrings(uint32_t count, uint32_t list);
+// The string table for string constants in bytecode, from the list of
+// `count` entry offsets at file offset `list`; false when an entry is damaged.
+bool Runner_PreScanStrings(uint32_t count, uint32_t list);
 // After every chunk is read (names resolved, scripts known): checks every
 // code entry; false (file marked damaged, with the reason) when one is damaged.
 bool Runner_CheckBytecode();

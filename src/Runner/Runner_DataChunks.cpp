@@ -43,14 +43,9 @@ bool PreScanStrings(const DataChunk& chunk)
 {
     uint32_t count;
     if (!CountedList(chunk, count, "string")) return false;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t offset = DataFile_LoadU32(chunk.payload + 4 + 4 * i);
-        if (offset != 0 && DataFile_Text(offset, "string table") == nullptr) return false;
-    }
     g_DataTables.stringCount = count;
     g_DataTables.stringList = DataFile_OffsetOf(chunk.payload + 4);
-    Runner_PreScanStrings(count, g_DataTables.stringList);
-    return true;
+    return Runner_PreScanStrings(count, g_DataTables.stringList);
 }
 
 } // namespace

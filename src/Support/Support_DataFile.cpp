@@ -68,6 +68,20 @@ const char* DataFile_Text(uint32_t offset, const char* what)
     return reinterpret_cast<const char*>(g_DataFile.base + offset);
 }
 
+const char* DataFile_StringEntry(uint32_t offset, const char* what)
+{
+    if (offset == 0) return nullptr;
+    uint32_t length;
+    if (!DataFile_U32(offset, length, what)) return nullptr;
+    const uint64_t text = uint64_t(offset) + 4;
+    if (!DataFile_InRange(text, uint64_t(length) + 1) || g_DataFile.base[text + length] != 0) {
+        DataFile_Damaged("%s: the entry at offset %u (a text of %u bytes) does not fit the file or lacks its terminator",
+                         what, offset, length);
+        return nullptr;
+    }
+    return length == 0 ? nullptr : reinterpret_cast<const char*>(g_DataFile.base + text);
+}
+
 bool DataFile_CheckArray(uint64_t offset, uint64_t count, uint64_t recordSize, const char* what)
 {
     // count and recordSize come from 32-bit fields, so the product fits.

@@ -27,6 +27,11 @@ bool DataFile_I32(uint64_t offset, int32_t& value, const char* what);
 // The zero-terminated text at a file offset: null for offset 0; null and the
 // file marked damaged when the offset or the text's end lies outside the block.
 const char* DataFile_Text(uint32_t offset, const char* what);
+// The text of a string-table entry: the entry is the text's 32-bit byte
+// length at `offset` with the zero-terminated text right after it. Null for
+// offset 0 and for an empty entry; null and the file marked damaged when the
+// entry lies outside the block or its text does not end at its length.
+const char* DataFile_StringEntry(uint32_t offset, const char* what);
 // Checks that `count` records of `recordSize` bytes fit from `offset` on.
 bool DataFile_CheckArray(uint64_t offset, uint64_t count, uint64_t recordSize, const char* what);
 // A chunk's leading count and that many 32-bit offsets: false (file marked

@@ -1,6 +1,6 @@
 // The file-system built-ins: names split as text, searches, copies and
-// deletions through the save area, and programs started with an argument
-// vector.
+// deletions through the save area, and programs and documents started with
+// an argument vector.
 #include "Function/FileBuiltinsFixture.h"
 #include "Function/Function_File.h"
 #include "IO/IO_FileSystem.h"
@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -116,13 +118,92 @@ TEST_F(FileSystem, ProgramsGetTheirArgumentsAsAVector)
               (std::vector<std::string>{"a", "b c", "say \"hi\"", "''"}));
     EXPECT_EQ(Number("execute_program", {"/no/such/program", "", 1}), -1);
     EXPECT_NE(log.Take().find("Cannot execute /no/such/program"), std::string::npos);
+}
 
-    // The shell is used when asked for by name; the script's text is its command.
-    EXPECT_EQ(Number("execute_shell", {"echo", "shell > \"shell out.txt\""}), 0);
-    // The shell runs on its own: the file may exist before its line is in it.
-    for (int i = 0; i < 100 && ReadFile(Game("shell out.txt")) != "shell\n"; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(ReadFile(Game("shell out.txt")), "shell\n");
+// execute_shell with a fake desktop opener and a fake program first on PATH:
+// each writes its name and then its arguments, one a line, to the file that
+// LW_SHELL_RECORD names when it starts.
+class ShellExecute : public FileSystem {
+protected:
+    void SetUp() override
+    {
+        FileSystem::SetUp();
+        const std::filesystem::path bin = m_root / "bin";
+        std::filesystem::create_directories(bin);
+        for (const char* name : {"xdg-open", "lw-fake-tool"})
+            Executable(bin / name, std::string("#!/bin/sh\n{ echo ") + name +
+                                       "; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$LW_SHELL_RECORD.part\"\n"
+                                       "mv \"$LW_SHELL_RECORD.part\" \"$LW_SHELL_RECORD\"\n");
+        m_path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+        setenv("PATH", (bin.string() + ":" + m_path).c_str(), 1);
+    }
+    void TearDown() override
+    {
+        setenv("PATH", m_path.c_str(), 1);
+        unsetenv("LW_SHELL_RECORD");
+        FileSystem::TearDown();
+    }
+
+    static void Executable(const std::filesystem::path& path, const std::string& text)
+    {
+        WriteFile(path, text);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    }
+
+    // The lines recorded by what execute_shell started ("" when nothing
+    // recorded within ten seconds).
+    std::vector<std::string> Started(const std::string& file, const std::string& parameters)
+    {
+        const std::filesystem::path record = m_root / ("record" + std::to_string(m_runs++));
+        setenv("LW_SHELL_RECORD", record.c_str(), 1);
+        EXPECT_EQ(Number("execute_shell", {file.c_str(), parameters.c_str()}), 0) << file;
+        for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::vector<std::string> lines;
+        std::istringstream text(ReadFile(record));
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+        return lines;
+    }
+
+    std::string m_path;
+    int m_runs = 0;
+};
+
+TEST_F(ShellExecute, ProgramsGetArgumentVectorsAndEverythingElseGoesToTheOpener)
+{
+    Executable(Game("tool.sh"), "#!/bin/sh\nexec lw-fake-tool from-folder \"$@\"\n");
+    WriteFile(Game("notes.txt"), "not a program");
+    struct Case {
+        std::string file, parameters;
+        std::vector<std::string> started;
+    };
+    const Case cases[] = {
+        // Documents, folders and addresses: the opener gets the text whole.
+        {"notes.txt", "", {"xdg-open", "notes.txt"}},
+        {"./notes.txt", "--extra", {"xdg-open", "./notes.txt"}},
+        {"https://example.com/a b?q=1;x", "", {"xdg-open", "https://example.com/a b?q=1;x"}},
+        {"report; touch pwned.txt", "&& touch pwned.txt", {"xdg-open", "report; touch pwned.txt"}},
+        {"$(touch pwned.txt)", "", {"xdg-open", "$(touch pwned.txt)"}},
+        // A leading '-' is not taken for one of the opener's options.
+        {"--help", "", {"xdg-open", "./--help"}},
+        // Programs on PATH or by path: the parameters become their arguments.
+        {"lw-fake-tool", "a \"b c\" ; $(touch pwned.txt) `id`",
+         {"lw-fake-tool", "a", "b c", ";", "$(touch", "pwned.txt)", "`id`"}},
+        {"./tool.sh", "x > y.txt", {"lw-fake-tool", "from-folder", "x", ">", "y.txt"}},
+        {Game("tool.sh").string(), "", {"lw-fake-tool", "from-folder"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Started(c.file, c.parameters), c.started) << c.file;
+    for (const char* made : {"pwned.txt", "y.txt"}) EXPECT_FALSE(std::filesystem::exists(Game(made))) << made;
+    // A text that is not a string starts nothing.
+    EXPECT_EQ(Number("execute_shell", {1, ""}), 0);
+}
+
+TEST_F(ShellExecute, WithoutAnOpenerTheCallFailsWithItsMessage)
+{
+    setenv("PATH", (m_root / "nowhere").c_str(), 1);
+    EXPECT_EQ(Number("execute_shell", {"notes.txt", ""}), -1);
+    EXPECT_NE(log.Take().find("Cannot execute notes.txt"), std::string::npos);
+    EXPECT_EQ(Number("execute_shell", {"", ""}), -1);
 }
 
 TEST_F(FileSystem, TheCommandLineAndTheEnvironment)

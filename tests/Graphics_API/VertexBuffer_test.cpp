@@ -2,6 +2,7 @@
 
 #include "Buffer/Buffer_Class.h"
 #include "Buffer/Buffer_Manager.h"
+#include "Function/Function_Buffer.h"
 #include "Function/Function_Graphics.h"
 
 #include <array>
@@ -417,6 +418,107 @@ TEST_F(VertexFromBinaryTest, TheUsedBytesBecomeVerticesAndTheRegionIsChecked)
         EXPECT_EQ(Call(c.routine, args), -1) << c.error;
         EXPECT_NE(TakeError().find(c.error), std::string::npos) << c.error;
     }
+}
+
+// Binary buffers made from and filled with the vertices of vertex buffers.
+class BufferFromVerticesTest : public VertexFromBinaryTest {
+protected:
+    void SetUp() override
+    {
+        VertexFromBinaryTest::SetUp();
+        Buffer_RegisterBuiltins();
+    }
+
+    // The bytes of a binary buffer from an offset on.
+    static std::vector<uint8_t> Bytes(int32_t buffer, int32_t offset = 0)
+    {
+        const IBuffer* b = Buffer_ByIndex(buffer);
+        return {b->m_pData + offset, b->m_pData + b->m_Size};
+    }
+    // The bytes of vertices [first, first + count) of a vertex buffer.
+    static std::vector<uint8_t> Vertices(int32_t vertexBuffer, uint32_t first, uint32_t count)
+    {
+        const VertexBuffer* v = VertexBuffer_Get(vertexBuffer);
+        const uint32_t stride = v->format->stride;
+        return {v->data + first * stride, v->data + (first + count) * stride};
+    }
+};
+
+TEST_F(BufferFromVerticesTest, TheWrittenVerticesAreCopiedAndDrawAgain)
+{
+    const int32_t format = PositionColourUV(); // 20 bytes a vertex
+    const int32_t triangle = Buffer(format, {{20, 20, 0, 0}, {120, 20, 0, 0}, {20, 120, 0, 0}}, 0xFF30A0F0u);
+
+    const int32_t whole = int32_t(Call("buffer_create_from_vertex_buffer", {Real(triangle), Real(BUFFER_FIXED), Real(4)}));
+    ASSERT_GE(whole, 0);
+    EXPECT_EQ(Buffer_ByIndex(whole)->m_Size, 60);
+    EXPECT_EQ(Buffer_ByIndex(whole)->m_Alignment, 4);
+    EXPECT_EQ(Bytes(whole), Vertices(triangle, 0, 3));
+    // From vertex 1, asking for more than there are: the count is cut at the end.
+    const int32_t tail = int32_t(Call("buffer_create_from_vertex_buffer_ext",
+                                      {Real(triangle), Real(BUFFER_GROW), Real(1), Real(1), Real(9)}));
+    ASSERT_GE(tail, 0);
+    EXPECT_EQ(Bytes(tail), Vertices(triangle, 1, 2));
+    // Into an existing buffer at an offset; a grow buffer grows to take them.
+    const int32_t target = Buffer_Create(8, BUFFER_GROW, 1);
+    Call("buffer_copy_from_vertex_buffer", {Real(triangle), Real(1), Real(2), Real(target), Real(4)});
+    EXPECT_EQ(Buffer_ByIndex(target)->m_Size, 44);
+    EXPECT_EQ(Bytes(target, 4), Vertices(triangle, 1, 2));
+    EXPECT_EQ(TakeError(), "");
+
+    // The copied bytes make a vertex buffer that draws the same triangle.
+    const int32_t again = int32_t(Call("vertex_create_buffer_from_buffer", {Real(whole), Real(format)}));
+    StartClearedFrame();
+    Call("vertex_submit", {Real(again), Real(4), Real(-1)});
+    EXPECT_EQ(At(40, 40), 0xFF30A0F0u);
+}
+
+TEST_F(BufferFromVerticesTest, UnusableVertexBuffersAndRangesAreRefused)
+{
+    const int32_t format = PositionColourUV();
+    const int32_t live = Buffer(format, {{0, 0, 0, 0}, {1, 1, 0, 0}});
+    const int32_t frozen = Buffer(format, {{0, 0, 0, 0}, {1, 1, 0, 0}, {2, 2, 0, 0}});
+    Call("vertex_freeze", {Real(frozen)});
+    const int32_t empty = int32_t(Call("vertex_create_buffer"));
+    const int32_t target = Buffer_Create(8, BUFFER_FIXED, 1);
+    TakeError();
+    struct Case {
+        const char* routine;
+        std::vector<double> args;
+        std::string error;
+    };
+    const std::string create = "buffer_create_from_vertex_buffer: ", ext = "buffer_create_from_vertex_buffer_ext: ",
+                      copy = "buffer_copy_from_vertex_buffer: ";
+    const double v = live, f = frozen, e = empty, t = target, fixed = BUFFER_FIXED;
+    const Case cases[] = {
+        {"buffer_create_from_vertex_buffer", {99, fixed, 1}, create + "Specified vertex buffer doesn't exist."},
+        {"buffer_create_from_vertex_buffer", {f, fixed, 1}, create + "Can't create buffer from frozen vertex buffer."},
+        {"buffer_create_from_vertex_buffer", {e, fixed, 1}, create + "Can't create buffer from empty vertex buffer."},
+        {"buffer_create_from_vertex_buffer", {v, fixed, 0}, create + "Illegal alignment size"},
+        {"buffer_create_from_vertex_buffer", {v, fixed, 1025}, create + "Illegal alignment size"},
+        {"buffer_create_from_vertex_buffer_ext", {v, fixed, 1, 0, 0}, ext + "Specified number of verts invalid."},
+        {"buffer_create_from_vertex_buffer_ext", {v, fixed, 1, 2, 1}, ext + "Specified start vertex out of range."},
+        {"buffer_create_from_vertex_buffer_ext", {v, fixed, 1, -1, 1}, ext + "Specified start vertex out of range."},
+        {"buffer_create_from_vertex_buffer_ext", {f, fixed, 1, 0, 1}, ext + "Can't create buffer from frozen vertex buffer."},
+        {"buffer_copy_from_vertex_buffer", {99, 0, 1, t, 0}, copy + "Illegal Vertex Buffer Index"},
+        {"buffer_copy_from_vertex_buffer", {f, 0, 1, t, 0}, copy + "Can't copy from frozen vertex buffer."},
+        {"buffer_copy_from_vertex_buffer", {e, 0, 1, t, 0}, copy + "Can't copy from empty vertex buffer."},
+        {"buffer_copy_from_vertex_buffer", {v, 0, -3, t, 0}, copy + "Specified number of verts invalid."},
+        {"buffer_copy_from_vertex_buffer", {v, 5, 1, t, 0}, copy + "Specified start vertex out of range."},
+        {"buffer_copy_from_vertex_buffer", {v, 0, 1, 99, 0}, copy + "Illegal Destination Buffer Index"},
+    };
+    for (const Case& c : cases) {
+        std::vector<RValue> args;
+        for (double n : c.args) args.push_back(Real(n));
+        const double answer = Call(c.routine, args);
+        if (c.error.starts_with("buffer_create")) {
+            EXPECT_EQ(answer, -1) << c.error;
+        }
+        EXPECT_NE(TakeError().find(c.error), std::string::npos) << c.error;
+    }
+    // No buffer was made and the target kept its bytes.
+    EXPECT_EQ(Buffer_ByIndex(1), nullptr);
+    EXPECT_EQ(Bytes(target), std::vector<uint8_t>(8, 0));
 }
 
 } // namespace

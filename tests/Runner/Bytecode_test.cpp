@@ -3,7 +3,9 @@
 // deep recursion, and damaged code refused before it runs.
 #include "Runner/BytecodeGame.h"
 
+#include <cstring>
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -94,6 +96,60 @@ TEST_F(BytecodeRun, OperatorsAndConversionsPrintTheirResults)
     const auto run = Play(m_folder, game);
     EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
     EXPECT_EQ(run.Printed(), "deep drill\n-2147483648\nababab\n-1.5\ntrue\n2147483644\n") << run.log;
+}
+
+// The little-endian word at a byte position of a data file.
+uint32_t WordAt(const std::vector<uint8_t>& file, size_t at)
+{
+    return uint32_t(file[at]) | uint32_t(file[at + 1]) << 8 | uint32_t(file[at + 2]) << 16 | uint32_t(file[at + 3]) << 24;
+}
+
+// The payload position of a chunk of a data file (0 when it has none).
+size_t PayloadOf(const std::vector<uint8_t>& file, const char* tag)
+{
+    for (size_t at = 8; at + 8 <= file.size(); at += 8 + WordAt(file, at + 4))
+        if (std::memcmp(file.data() + at, tag, 4) == 0) return at + 8;
+    return 0;
+}
+
+TEST_F(BytecodeRun, StringConstantsAreTheTextsAfterTheirLengthsInTheStringTable)
+{
+    Game game;
+    game.code = R"(
+.code room_create
+    push.s "drill bit"
+    conv.s.v
+    call.i show_debug_message 1
+    popz.v
+    push.s ""
+    conv.s.v
+    call.i string_length 1
+    call.i show_debug_message 1
+    popz.v
+    exit.i
+)";
+    game.roomCreation = "room_create";
+
+    // The string chunk's offsets name each entry's length word, with the text
+    // after it; the header's game name points at the first character of the
+    // same pooled text.
+    DataFile::Assembler assembler;
+    const std::vector<uint8_t> file = BytecodeGame::Build(game, assembler).Build();
+    const size_t strings = PayloadOf(file, "STRG"), header = PayloadOf(file, "GEN8");
+    ASSERT_NE(strings, 0u);
+    std::map<std::string, uint32_t> entries;
+    for (uint32_t i = 0; i < WordAt(file, strings); ++i) {
+        const uint32_t entry = WordAt(file, strings + 4 + 4 * i), length = WordAt(file, entry);
+        ASSERT_LT(entry + 4 + length, file.size());
+        EXPECT_EQ(file[entry + 4 + length], 0) << i;
+        entries[std::string(reinterpret_cast<const char*>(file.data()) + entry + 4, length)] = entry;
+    }
+    ASSERT_TRUE(entries.count("drill bit") && entries.count("bytecode") && entries.count(""));
+    EXPECT_EQ(WordAt(file, header + 40), entries["bytecode"] + 4);
+
+    const auto run = Play(m_folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    EXPECT_EQ(run.Printed(), "drill bit\n0\n") << run.log;
 }
 
 // Objects 0 (five instances) and 1 (two instances) whose create events keep

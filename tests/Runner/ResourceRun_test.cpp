@@ -4,6 +4,9 @@
 // a sprite that is missing is answered with the neutral values.
 #include "Runner/BytecodeGame.h"
 
+#include <filesystem>
+#include <sstream>
+
 namespace {
 
 using BytecodeGame::Game;
@@ -60,6 +63,35 @@ TEST(ResourceRun, ResourceBuiltinsAnswerInAGameRunByTheRunner)
     EXPECT_EQ(printed.substr(0, expected.size()), expected) << printed;
     // The missing path's report does not end the game.
     EXPECT_NE(printed.find("Trying to delete non-existing path."), std::string::npos) << printed;
+}
+
+// A TrueType face beside the game, added at run time for the range 32 to
+// 127: accented Latin-1 and Latin Extended-A letters measure as their base
+// letters do in this face, and a character it lacks as U+25AF.
+TEST(ResourceRun, AFontAddedAtRunTimeMeasuresEveryCharacterOfItsFace)
+{
+    ScratchFolder folder;
+    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", folder.File("DejaVuSans.ttf"));
+    Game game;
+    game.code = ".code room_create\n" +
+                Printed(Call("font_add", {"\"DejaVuSans.ttf\"", "12", "0", "0", "32", "127"})) +
+                Dropped(Call("draw_set_font", {"0"}));
+    // e and é, C and Č, A and Ā; then U+4E00, which the face lacks, and U+25AF.
+    for (const char* text : {"e", "\xC3\xA9", "C", "\xC4\x8C", "A", "\xC4\x80", "\xE4\xB8\x80", "\xE2\x96\xAF"})
+        game.code += Printed(Call("string_width", {std::string("\"") + text + "\""}));
+    game.code += " exit.i\n";
+    game.roomCreation = "room_create";
+    const auto run = BytecodeGame::Play(folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    std::vector<std::string> lines;
+    std::istringstream printed(run.Printed());
+    for (std::string line; std::getline(printed, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 9u) << run.Printed() << run.log;
+    EXPECT_EQ(lines[0], "0");
+    for (size_t pair = 1; pair < 9; pair += 2) {
+        EXPECT_NE(lines[pair], "0") << pair;
+        EXPECT_EQ(lines[pair], lines[pair + 1]) << pair;
+    }
 }
 
 } // namespace

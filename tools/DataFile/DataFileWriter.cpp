@@ -256,7 +256,9 @@ std::vector<uint8_t> Writer::Build() const
     std::deque<ChunkBuilder> chunks = m_chunks;
     if (!m_hasStrg && !pool.empty()) chunks.emplace_back("STRG");
 
-    // The string chunk: count, offsets, then each text with its length before it.
+    // The string chunk: count, the entries' offsets, then the entries, each
+    // a text's length with the text after it. Other chunks' text offsets
+    // point at the text itself.
     std::vector<size_t> textAt(pool.size());
     for (auto& chunk : chunks) {
         if (chunk.m_tag != "STRG" || !chunk.m_bytes.empty()) continue;
@@ -264,9 +266,9 @@ std::vector<uint8_t> Writer::Build() const
         std::vector<size_t> slots;
         for (size_t i = 0; i < pool.size(); ++i) slots.push_back(chunk.LocalSlot());
         for (size_t i = 0; i < pool.size(); ++i) {
+            chunk.SetLocal(slots[i], chunk.Size());
             chunk.U32(static_cast<uint32_t>(pool[i].size()));
             textAt[i] = chunk.Size();
-            chunk.SetLocal(slots[i], chunk.Size());
             chunk.Bytes(pool[i].data(), pool[i].size()).U8(0);
         }
         // Texts resolve into the first string chunk.

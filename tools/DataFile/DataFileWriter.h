@@ -4,7 +4,9 @@
 // Every chunk kind has its own writer method; a writer fills a ChunkBuilder,
 // which knows how to leave holes for offsets that are only known once the
 // whole file is laid out:
-//   - Text(s)        the offset of a pooled, length-prefixed text (in "STRG");
+//   - Text(s)        the offset of the first character of a pooled,
+//                    length-prefixed text (in "STRG", whose own offset list
+//                    points at each entry's length word);
 //   - Label/LabelRef a named position anywhere in the file, referred to from
 //                    anywhere (records that point into other chunks);
 //   - Local          a position inside the same chunk, as a file offset.
