@@ -3,6 +3,7 @@
 #include "Code/RValue.h"
 
 #include "Base/Error.h"
+#include "Platform/MemoryManager.h"
 
 #include <algorithm>
 #include <climits>
@@ -47,6 +48,14 @@ int32_t GrownCapacity(int32_t capacity, int32_t needed, int32_t limit)
     return std::max<int32_t>(needed, static_cast<int32_t>(std::min<int64_t>(doubled, limit)));
 }
 
+// The block grown to `capacity` items; the items past the used ones are
+// not cleared: callers clear what they add.
+template <class T>
+T* Grown(T* block, int32_t capacity)
+{
+    return static_cast<T*>(MemoryManager::Grow(block, sizeof(T) * static_cast<size_t>(capacity), __FILE__, __LINE__));
+}
+
 // The most rows an element index reaches.
 constexpr int32_t kRowLimit = INT32_MAX / ARRAY_ROW_STRIDE + 1;
 
@@ -57,8 +66,7 @@ RValue* GrowTo(ArrayRecord* record, int32_t row, int32_t column)
     if (row >= record->rowCount) {
         if (row >= record->rowCapacity) {
             record->rowCapacity = GrownCapacity(record->rowCapacity, row + 1, kRowLimit);
-            record->rows = static_cast<ArrayRow*>(
-                ValueRealloc(record->rows, sizeof(ArrayRow) * static_cast<size_t>(record->rowCapacity), __LINE__));
+            record->rows = Grown(record->rows, record->rowCapacity);
         }
         // New rows are empty whatever the allocator handed back.
         std::memset(record->rows + record->rowCount, 0, sizeof(ArrayRow) * static_cast<size_t>(row + 1 - record->rowCount));
@@ -69,8 +77,7 @@ RValue* GrowTo(ArrayRecord* record, int32_t row, int32_t column)
     if (column >= r.length) {
         if (column >= r.capacity) {
             r.capacity = GrownCapacity(r.capacity, column + 1, ARRAY_ROW_STRIDE);
-            r.elements = static_cast<RValue*>(
-                ValueRealloc(r.elements, sizeof(RValue) * static_cast<size_t>(r.capacity), __LINE__));
+            r.elements = Grown(r.elements, r.capacity);
         }
         // New elements are real 0.
         std::memset(r.elements + r.length, 0, sizeof(RValue) * static_cast<size_t>(column + 1 - r.length));
