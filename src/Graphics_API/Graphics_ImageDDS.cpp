@@ -1,9 +1,12 @@
 // DDS images: the first surface of DXT1, DXT3 and DXT5 block-compressed
-// images and of uncompressed 24- and 32-bit images with channel masks.
+// images and of uncompressed 24- and 32-bit images with channel masks; and
+// pixels made into what a DXT5 texture of them shows.
 #include "Graphics_API/Graphics_ImageDecode.h"
 
 #include "Platform/MemoryManager.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -67,21 +70,28 @@ void ExplicitAlpha(const uint8_t* block, uint8_t* alpha)
     }
 }
 
+// The eight alpha levels of a DXT5 block's two end points.
+void AlphaLevels(uint32_t a0, uint32_t a1, uint32_t* levels)
+{
+    levels[0] = a0;
+    levels[1] = a1;
+    if (a0 > a1) {
+        for (uint32_t i = 1; i < 7; ++i) levels[i + 1] = ((7 - i) * a0 + i * a1) / 7;
+    } else {
+        for (uint32_t i = 1; i < 5; ++i) levels[i + 1] = ((5 - i) * a0 + i * a1) / 5;
+        levels[6] = 0;
+        levels[7] = 255;
+    }
+}
+
 // DXT5: two end points and 3 bits of index a pixel.
 void InterpolatedAlpha(const uint8_t* block, uint8_t* alpha)
 {
-    const uint32_t a0 = block[0], a1 = block[1];
-    uint32_t table[8] = {a0, a1};
-    if (a0 > a1) {
-        for (uint32_t i = 1; i < 7; ++i) table[i + 1] = ((7 - i) * a0 + i * a1) / 7;
-    } else {
-        for (uint32_t i = 1; i < 5; ++i) table[i + 1] = ((5 - i) * a0 + i * a1) / 5;
-        table[6] = 0;
-        table[7] = 255;
-    }
+    uint32_t levels[8];
+    AlphaLevels(block[0], block[1], levels);
     uint64_t bits = 0;
     for (int i = 0; i < 6; ++i) bits |= uint64_t(block[2 + i]) << (8 * i);
-    for (int i = 0; i < 16; ++i) alpha[i] = uint8_t(table[(bits >> (3 * i)) & 7]);
+    for (int i = 0; i < 16; ++i) alpha[i] = uint8_t(levels[(bits >> (3 * i)) & 7]);
 }
 
 // The channel a mask selects, scaled to 8 bits; `fallback` without a mask.
@@ -152,4 +162,81 @@ uint32_t* DdsDecode(const uint8_t* bytes, uint32_t count, int32_t* width, int32_
     *width = int32_t(w);
     *height = int32_t(h);
     return pixels;
+}
+
+namespace {
+
+uint32_t To565(uint32_t r, uint32_t g, uint32_t b)
+{
+    return (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3);
+}
+
+uint32_t Distance(Rgb x, uint32_t pixel)
+{
+    const int dr = int(x.r) - int((pixel >> 16) & 255), dg = int(x.g) - int((pixel >> 8) & 255);
+    const int db = int(x.b) - int(pixel & 255);
+    return uint32_t(dr * dr + dg * dg + db * db);
+}
+
+// One 4 × 4 block of ARGB words as a DXT5 block: alpha in the eight levels
+// between the block's extremes, colour in the four between the corners of
+// its bounding box, each pixel on the nearest.
+void EncodeDxt5Block(const uint32_t* in, uint8_t* block)
+{
+    uint32_t aMin = 255, aMax = 0, lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
+    for (int i = 0; i < 16; ++i) {
+        aMin = std::min(aMin, in[i] >> 24);
+        aMax = std::max(aMax, in[i] >> 24);
+        for (int c = 0; c < 3; ++c) {
+            const uint32_t v = (in[i] >> (16 - 8 * c)) & 255;
+            lo[c] = std::min(lo[c], v);
+            hi[c] = std::max(hi[c], v);
+        }
+    }
+    uint32_t levels[8];
+    AlphaLevels(aMax, aMin, levels);
+    uint64_t alphaBits = 0;
+    for (int i = 0; i < 16; ++i) {
+        const int a = int(in[i] >> 24);
+        uint64_t best = 0;
+        for (uint64_t k = 1; k < 8; ++k)
+            if (std::abs(int(levels[k]) - a) < std::abs(int(levels[best]) - a)) best = k;
+        alphaBits |= best << (3 * i);
+    }
+    block[0] = uint8_t(aMax);
+    block[1] = uint8_t(aMin);
+    for (int i = 0; i < 6; ++i) block[2 + i] = uint8_t(alphaBits >> (8 * i));
+
+    const uint32_t c0 = To565(hi[0], hi[1], hi[2]), c1 = To565(lo[0], lo[1], lo[2]);
+    const Rgb a = From565(c0), b = From565(c1);
+    const Rgb colours[4] = {a, b, Mix(a, b, 2, 1), Mix(a, b, 1, 2)};
+    uint32_t indices = 0;
+    for (int i = 0; i < 16; ++i) {
+        uint32_t best = 0;
+        for (uint32_t k = 1; k < 4; ++k)
+            if (Distance(colours[k], in[i]) < Distance(colours[best], in[i])) best = k;
+        indices |= best << (2 * i);
+    }
+    block[8] = uint8_t(c0), block[9] = uint8_t(c0 >> 8), block[10] = uint8_t(c1), block[11] = uint8_t(c1 >> 8);
+    for (int i = 0; i < 4; ++i) block[12 + i] = uint8_t(indices >> (8 * i));
+}
+
+} // namespace
+
+void Dxt5_Requantise(uint32_t* pixels, int32_t width, int32_t height)
+{
+    for (int32_t by = 0; by < height; by += 4) {
+        for (int32_t bx = 0; bx < width; bx += 4) {
+            // Pixels past the edge repeat the last row and column.
+            uint32_t in[16], out[16];
+            for (int i = 0; i < 16; ++i)
+                in[i] = pixels[size_t(std::min(by + i / 4, height - 1)) * size_t(width) + size_t(std::min(bx + i % 4, width - 1))];
+            uint8_t block[16], alpha[16];
+            EncodeDxt5Block(in, block);
+            InterpolatedAlpha(block, alpha);
+            ColourBlock(block + 8, false, alpha, out);
+            for (int i = 0; i < 16; ++i)
+                if (by + i / 4 < height && bx + i % 4 < width) pixels[size_t(by + i / 4) * size_t(width) + size_t(bx + i % 4)] = out[i];
+        }
+    }
 }

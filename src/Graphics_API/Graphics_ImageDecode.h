@@ -32,6 +32,9 @@ uint32_t* GifDecode(const uint8_t* bytes, uint32_t count, int32_t* width, int32_
 // DDS: the first surface of a DXT1, DXT3 or DXT5 image or of an
 // uncompressed 24- or 32-bit one; the caller frees the result.
 uint32_t* DdsDecode(const uint8_t* bytes, uint32_t count, int32_t* width, int32_t* height);
+// The pixels as a DXT5 texture of them holds them: each 4 × 4 block encoded
+// and decoded again ("-compresstextures").
+void Dxt5_Requantise(uint32_t* pixels, int32_t width, int32_t height);
 
 // Any of PNG, JPEG, GIF, BMP (24 or 32 bits, or 8 with a palette) or DDS by
 // its signature; the caller frees the result (MemoryManager::Free).
