@@ -4,7 +4,10 @@
 // calls per second); and the four programs that bench/compare_lua.sh times
 // beside the same algorithms in Lua 5.4 (bench/lua/interpreter.lua):
 // recursive fib(30), a nested loop summing a 1000 x 1000 array of reals,
-// a text built from 100,000 pieces, 1,000,000 calls of a two-argument script.
+// a text built from 100,000 pieces, 1,000,000 calls of a two-argument script;
+// and an array filled upward, one element past its end at a time, from 1,000
+// to 2,000,000 elements, which bench/compare_lua_array.sh times beside Lua
+// (bench/lua/array_grow.lua).
 #include "Base/Console.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Object.h"
@@ -221,6 +224,28 @@ call_again:
     bt call_again
     push.l.v local.s
     ret.v
+.code scr_array_grow args=1 locals=1
+    push.i.e 0
+    conv.i.v
+    pop.v.v global.grown
+    push.i.e 0
+    conv.i.v
+    pop.v.v local.i
+grow:
+    push.l.v local.i
+    push.l.v local.i
+    conv.v.i
+    pop.v.v global.grown[]
+    push.l.v local.i
+    push.i.e 1
+    add.i.v
+    pop.v.v local.i
+    push.l.v local.i
+    push.b.v self.argument0
+    set.v.v lt
+    bt grow
+    push.l.v local.i
+    ret.v
 .code call_loop locals=1
     push.i 0
     pop.v.i local.n
@@ -247,7 +272,7 @@ public:
         DataFile::HeaderSpec header;
         w.Gen8(header);
         std::vector<DataFile::ScriptSpec> scripts;
-        for (const char* name : {"scr_inc", "scr_fib", "scr_add2"})
+        for (const char* name : {"scr_inc", "scr_fib", "scr_add2", "scr_array_grow"})
             scripts.push_back({name, static_cast<uint32_t>(m_assembler.CodeIndex(name))});
         w.Scpt(scripts);
         m_assembler.WriteChunks(w);
@@ -257,13 +282,15 @@ public:
     }
     ~Loaded() { Runner_Shutdown(); }
 
-    // Runs the entry once; its result.
-    double Run(const char* name)
+    // Runs the entry once with the arguments; its result.
+    double Run(const char* name, std::vector<double> arguments = {})
     {
         CCode code(m_assembler.CodeIndex(name), false);
+        std::vector<RValue> args(arguments.size());
+        for (size_t i = 0; i < arguments.size(); ++i) ValueMakeReal(args[i], arguments[i]);
         RValue result;
         ValueMakeUndefined(result);
-        VM::Exec(&code, g_globalObject, g_globalObject, &result, nullptr, 0, nullptr);
+        VM::Exec(&code, g_globalObject, g_globalObject, &result, nullptr, static_cast<int32_t>(args.size()), args.data());
         return ValueToReal(result);
     }
     bool Ready() const { return m_ready; }
@@ -329,6 +356,21 @@ BENCHMARK(BM_StringBuild)->Unit(benchmark::kMillisecond);
 
 void BM_ScriptCalls(benchmark::State& state) { Program(state, "script_calls", 499999500000); }
 BENCHMARK(BM_ScriptCalls)->Unit(benchmark::kMillisecond);
+
+// Fills a fresh array upward to `count` elements; the previous run's array is
+// released first, inside the timed run, as Lua's collector frees its table.
+void BM_ArrayGrow(benchmark::State& state)
+{
+    ProgramTablesScope tables;
+    Loaded game;
+    const double count = static_cast<double>(state.range(0));
+    if (!game.Ready() || game.Run("scr_array_grow", {count}) != count) {
+        state.SkipWithError("the array did not grow to its length");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(game.Run("scr_array_grow", {count}));
+}
+BENCHMARK(BM_ArrayGrow)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

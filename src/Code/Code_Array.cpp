@@ -3,7 +3,10 @@
 #include "Code/RValue.h"
 
 #include "Base/Error.h"
+#include "Platform/MemoryManager.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 ArrayIndexErrorRecord ArrayIndexError = {};
@@ -36,13 +39,35 @@ void MakeWritable(RValue& w)
     if (w.pArray->owner == nullptr) w.pArray->owner = &w;
 }
 
+// The capacity after growing from `capacity` to hold `needed`: doubling
+// keeps a run of writes past the end to amortised constant time; `limit`
+// is the most the indexes can reach.
+int32_t GrownCapacity(int32_t capacity, int32_t needed, int32_t limit)
+{
+    const int64_t doubled = std::max<int64_t>(int64_t{capacity} * 2, 4);
+    return std::max<int32_t>(needed, static_cast<int32_t>(std::min<int64_t>(doubled, limit)));
+}
+
+// The block grown to `capacity` items; the items past the used ones are
+// not cleared: callers clear what they add.
+template <class T>
+T* Grown(T* block, int32_t capacity)
+{
+    return static_cast<T*>(MemoryManager::Grow(block, sizeof(T) * static_cast<size_t>(capacity), __FILE__, __LINE__));
+}
+
+// The most rows an element index reaches.
+constexpr int32_t kRowLimit = INT32_MAX / ARRAY_ROW_STRIDE + 1;
+
 // Grows the row table to hold `row` and the row to hold `column`; null for a
 // negative row or column.
 RValue* GrowTo(ArrayRecord* record, int32_t row, int32_t column)
 {
     if (row >= record->rowCount) {
-        record->rows = static_cast<ArrayRow*>(
-            ValueRealloc(record->rows, sizeof(ArrayRow) * (static_cast<size_t>(row) + 1), __LINE__));
+        if (row >= record->rowCapacity) {
+            record->rowCapacity = GrownCapacity(record->rowCapacity, row + 1, kRowLimit);
+            record->rows = Grown(record->rows, record->rowCapacity);
+        }
         // New rows are empty whatever the allocator handed back.
         std::memset(record->rows + record->rowCount, 0, sizeof(ArrayRow) * static_cast<size_t>(row + 1 - record->rowCount));
         record->rowCount = row + 1;
@@ -50,8 +75,10 @@ RValue* GrowTo(ArrayRecord* record, int32_t row, int32_t column)
     if (row < 0 || column < 0) return nullptr;
     ArrayRow& r = record->rows[row];
     if (column >= r.length) {
-        r.elements = static_cast<RValue*>(
-            ValueRealloc(r.elements, sizeof(RValue) * (static_cast<size_t>(column) + 1), __LINE__));
+        if (column >= r.capacity) {
+            r.capacity = GrownCapacity(r.capacity, column + 1, ARRAY_ROW_STRIDE);
+            r.elements = Grown(r.elements, r.capacity);
+        }
         // New elements are real 0.
         std::memset(r.elements + r.length, 0, sizeof(RValue) * static_cast<size_t>(column + 1 - r.length));
         r.length = column + 1;
@@ -85,19 +112,28 @@ ArrayRecord* ArrayCreate(RValue* owner)
     return record;
 }
 
+void ArraySetRowCount(ArrayRecord* record, int32_t rowCount)
+{
+    record->rows = static_cast<ArrayRow*>(ValueAllocCleared(sizeof(ArrayRow) * static_cast<size_t>(rowCount), __LINE__));
+    record->rowCount = record->rowCapacity = rowCount;
+}
+
+void ArrayRowAllocate(ArrayRow& row, int32_t length)
+{
+    row.elements = static_cast<RValue*>(ValueAllocCleared(sizeof(RValue) * static_cast<size_t>(length), __LINE__));
+    row.length = row.capacity = length;
+}
+
 ArrayRecord* ArrayCopy(const ArrayRecord* source, RValue* newOwner)
 {
     ArrayRecord* record = ArrayCreate(newOwner);
     if (source->rowCount <= 0) return record;
-    record->rows = static_cast<ArrayRow*>(
-        ValueAllocCleared(sizeof(ArrayRow) * static_cast<size_t>(source->rowCount), __LINE__));
-    record->rowCount = source->rowCount;
+    ArraySetRowCount(record, source->rowCount);
     for (int32_t r = 0; r < source->rowCount; ++r) {
         const ArrayRow& from = source->rows[r];
         if (from.length <= 0) continue;
         ArrayRow& to = record->rows[r];
-        to.elements = static_cast<RValue*>(ValueAlloc(sizeof(RValue) * static_cast<size_t>(from.length), __LINE__));
-        to.length = from.length;
+        ArrayRowAllocate(to, from.length);
         for (int32_t c = 0; c < from.length; ++c) ValueCopy(to.elements[c], from.elements[c]);
     }
     return record;

@@ -22,18 +22,14 @@ bool ReadArray(RValue& v, ISerialStream* stream, int depth)
     int32_t rowCount;
     // Every row holds at least its 4-byte element count.
     if (!stream->ReadInt32(&rowCount) || !SerialCountFits(stream, rowCount, 4)) return false;
-    if (rowCount > 0) {
-        record->rows = static_cast<ArrayRow*>(ValueAllocCleared(sizeof(ArrayRow) * static_cast<size_t>(rowCount), __LINE__));
-        record->rowCount = rowCount;
-    }
+    if (rowCount > 0) ArraySetRowCount(record, rowCount);
     for (int32_t r = 0; r < rowCount; ++r) {
         int32_t length;
         // Every element holds at least its 4-byte kind word.
         if (!stream->ReadInt32(&length) || !SerialCountFits(stream, length, 4)) return false;
         if (length == 0) continue;
         ArrayRow& row = record->rows[r];
-        row.elements = static_cast<RValue*>(ValueAllocCleared(sizeof(RValue) * static_cast<size_t>(length), __LINE__));
-        row.length = length;
+        ArrayRowAllocate(row, length);
         for (int32_t c = 0; c < length; ++c)
             if (!Deserialise(row.elements[c], stream, depth + 1)) return false;
     }

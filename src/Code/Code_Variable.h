@@ -123,6 +123,8 @@ bool Variable_GetFromTarget(int32_t target, int32_t slot, int32_t arrayIndex, RV
 void Variable_SetOnTarget(int32_t target, int32_t slot, int32_t arrayIndex, RValue* value);
 // The object name a target stands for in messages; "<unknown_object>" when none.
 const char* Variable_TargetObjectName(int32_t target);
+// The name of the instance's object; "<unknown_object>" for no instance.
+const char* Variable_InstanceObjectName(KWObjectBase* instance);
 
 bool Variable_GetGlobal(int32_t id, int32_t arrayIndex, RValue* out);
 // Globals in a game save: their count, each global slot, the flag table's

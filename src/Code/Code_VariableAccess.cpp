@@ -107,6 +107,12 @@ const char* ObjectName(int32_t objectIndex)
     return g_instanceWalks.objectName ? g_instanceWalks.objectName(objectIndex) : nullptr;
 }
 
+// The name of the object of an instance found by the walks; null for none.
+const char* InstanceObjectName(KWObjectBase* instance)
+{
+    return instance != nullptr && g_instanceWalks.objectIndexOf ? ObjectName(g_instanceWalks.objectIndexOf(instance)) : nullptr;
+}
+
 // A script object wrapping a built-in routine, which the object runtime calls
 // as a native function; false when the name is no built-in routine.
 bool MakeBuiltinFunction(const char* name, RValue* out)
@@ -272,18 +278,21 @@ const char* Variable_TargetObjectName(int32_t target)
     if (target == SCOPE_ALL) {
         KWObjectBase* first = nullptr;
         if (ForTarget(target, true, PendingMatch::None, false, [&](KWObjectBase* i) { first = i; })) {
-            name = ObjectName(g_instanceWalks.objectIndexOf ? g_instanceWalks.objectIndexOf(first) : -1);
+            name = InstanceObjectName(first);
         } else {
             ArrayIndexError.noInstanceFlag = 1;
         }
     } else if (target >= VARIABLE_ID_SLOT_BASE) {
-        KWObjectBase* instance = g_instanceWalks.findById ? g_instanceWalks.findById(target) : nullptr;
-        if (instance != nullptr && g_instanceWalks.objectIndexOf != nullptr) {
-            name = ObjectName(g_instanceWalks.objectIndexOf(instance));
-        }
+        name = InstanceObjectName(g_instanceWalks.findById ? g_instanceWalks.findById(target) : nullptr);
     } else if (target >= 0) {
         name = ObjectName(target);
     }
+    return name != nullptr ? name : UNKNOWN_OBJECT;
+}
+
+const char* Variable_InstanceObjectName(KWObjectBase* instance)
+{
+    const char* name = instance != nullptr && instance->m_objectKind == OBJECT_KIND_INSTANCE ? InstanceObjectName(instance) : nullptr;
     return name != nullptr ? name : UNKNOWN_OBJECT;
 }
 

@@ -78,13 +78,15 @@ struct StringRecord {
 
 struct ArrayRow {
     int32_t length;
-    RValue* elements; // null when length is 0
+    int32_t capacity; // elements the block holds; rows grow by doubling it
+    RValue* elements; // null when capacity is 0
 };
 
 // Two-dimensional value array shared by reference between values; the owner
 // value may write in place, any other holder copies before writing while shared.
 struct ArrayRecord {
     int32_t refCount;
+    int32_t rowCapacity; // rows the row table holds; it grows by doubling
     ArrayRow* rows;
     RValue* owner;
     int32_t visitStamp;
@@ -288,6 +290,10 @@ void ValueSetStringRecord(RValue& v, const StringRecord* record);
 
 ArrayRecord* ArrayCreate(RValue* owner);
 ArrayRecord* ArrayCopy(const ArrayRecord* record, RValue* newOwner);
+// Readers that know the sizes up front: an empty table of rowCount rows, and
+// a row of length elements (all bits zero: real 0) to be filled.
+void ArraySetRowCount(ArrayRecord* record, int32_t rowCount);
+void ArrayRowAllocate(ArrayRow& row, int32_t length);
 bool ArrayGetElement(RValue& target, RValue& source, int32_t index);
 void ArraySetElement(RValue& target, const RValue& source, int32_t index);
 void ArraySetValue(RValue& target, const RValue& source, int32_t index);

@@ -128,6 +128,18 @@ void ReportIndexError(VMState* state, const char* what, const Reference& ref)
             e.column, e.rowCount, e.rowLength, ref.scope, VariableName(state, ref), ref.id, ref.index);
 }
 
+// The object whose variable a read went to: the running or the other
+// instance's for the scopes that read them.
+const char* ReadObjectName(const VMState* state, int32_t scope)
+{
+    switch (scope) {
+    case SCOPE_SELF:
+    case VM_SCOPE_LOCAL_OR_SELF: return Variable_InstanceObjectName(state->self);
+    case SCOPE_OTHER: return Variable_InstanceObjectName(state->other);
+    default: return Variable_TargetObjectName(scope);
+    }
+}
+
 void ReportNoInstance(VMState* state, int32_t scope)
 {
     VMError(state, "Unable to find any instance for object index '%d' name '%s'", scope,
@@ -151,7 +163,7 @@ uint8_t* PushVariable(uint32_t word, uint8_t* top, const uint8_t* operand, VMSta
         return Push(top, value);
     }
     if (ValueKind(value) == VALUE_UNSET) {
-        VMError(state, "Variable %s.%s(%d, %d) not set before reading it.", Variable_TargetObjectName(ref.scope),
+        VMError(state, "Variable %s.%s(%d, %d) not set before reading it.", ReadObjectName(state, ref.scope),
                 VariableName(state, ref), ref.id, ref.index);
         ValueMakeUndefined(value);
     }

@@ -110,11 +110,20 @@ void DrawBackground(IntRect rect, const Layer* layer, const BackgroundElement* e
     GPUState::Push();
     GPUState::SetRenderState(GPU_RS_CULLMODE, 0);
     const uint32_t colour = Colour_ToARGB(b->blend & 0xFFFFFF, uint32_t(std::clamp(b->alpha, 0.0f, 1.0f) * 255.0f));
-    auto* v = Batch_ReserveVertices<VertexPosColour>(PRIM_TRIANGLESTRIP, nullptr, 4);
-    v[0] = {-1, -1, 1, colour};
-    v[1] = {-1, 1, 1, colour};
-    v[2] = {1, -1, 1, colour};
-    v[3] = {1, 1, 1, colour};
+    if (g_shaderState.wanted != nullptr) {
+        // A shader samples its base texture: the white texture, corner to corner.
+        auto* v = Batch_ReserveVertices<VertexPosColourUV>(PRIM_TRIANGLESTRIP, Texture_White(), 4);
+        v[0] = {-1, -1, 1, colour, 0, 1};
+        v[1] = {-1, 1, 1, colour, 0, 0};
+        v[2] = {1, -1, 1, colour, 1, 1};
+        v[3] = {1, 1, 1, colour, 1, 0};
+    } else {
+        auto* v = Batch_ReserveVertices<VertexPosColour>(PRIM_TRIANGLESTRIP, nullptr, 4);
+        v[0] = {-1, -1, 1, colour};
+        v[1] = {-1, 1, 1, colour};
+        v[2] = {1, -1, 1, colour};
+        v[3] = {1, 1, 1, colour};
+    }
     GraphicsFlush();
     for (int i = 0; i < 3; ++i) Matrix_Set(i, kept[i]);
     GPUState::Pop();

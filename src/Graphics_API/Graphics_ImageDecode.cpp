@@ -49,5 +49,7 @@ uint32_t* Image_Decode(const uint8_t* bytes, uint32_t count, int32_t* width, int
         return GifDecode(bytes, count, width, height);
     if (bytes[0] == 'B' && bytes[1] == 'M')
         return DecodeBMP(bytes, count, width, height);
+    if (std::memcmp(bytes, "DDS ", 4) == 0)
+        return DdsDecode(bytes, count, width, height);
     return nullptr;
 }

@@ -1,5 +1,6 @@
-// Image decoders over libpng, libjpeg and giflib. Each gives width × height
-// ARGB words (bytes blue, green, red, alpha), rows top first, or null on
+// Image decoders over libpng, libjpeg and giflib, and our own for BMP and
+// DDS. Each gives width × height ARGB words (bytes blue, green, red, alpha),
+// rows top first, or null on
 // failure; a damaged image is an error result, never a crash or an exit. The
 // decoders never read outside the bytes they are given.
 #pragma once
@@ -28,8 +29,15 @@ uint32_t* JpegDecode(const uint8_t* bytes, uint32_t count, int32_t* width, int32
 // The first image only; the caller frees the result (MemoryManager::Free).
 uint32_t* GifDecode(const uint8_t* bytes, uint32_t count, int32_t* width, int32_t* height);
 
-// Any of PNG, JPEG, GIF or BMP (24 or 32 bits, or 8 with a palette) by its
-// signature; the caller frees the result (MemoryManager::Free).
+// DDS: the first surface of a DXT1, DXT3 or DXT5 image or of an
+// uncompressed 24- or 32-bit one; the caller frees the result.
+uint32_t* DdsDecode(const uint8_t* bytes, uint32_t count, int32_t* width, int32_t* height);
+// The pixels as a DXT5 texture of them holds them: each 4 × 4 block encoded
+// and decoded again ("-compresstextures").
+void Dxt5_Requantise(uint32_t* pixels, int32_t width, int32_t height);
+
+// Any of PNG, JPEG, GIF, BMP (24 or 32 bits, or 8 with a palette) or DDS by
+// its signature; the caller frees the result (MemoryManager::Free).
 uint32_t* Image_Decode(const uint8_t* bytes, uint32_t count, int32_t* width, int32_t* height);
 // True when width and height are usable image sides.
 bool Image_SizeIsValid(int64_t width, int64_t height);

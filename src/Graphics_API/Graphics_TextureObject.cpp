@@ -192,6 +192,14 @@ bool IsPng(const uint8_t* bytes, uint32_t count)
     return count >= 4 && bytes[0] == 0x89 && std::memcmp(bytes + 1, "PNG", 3) == 0;
 }
 
+// "-compresstextures": encoded images load as DXT5 textures, so they show
+// what DXT5 keeps of them.
+void CompressIfAsked(uint32_t* pixels, int32_t width, int32_t height)
+{
+    if (g_textureSettings.compress)
+        Dxt5_Requantise(pixels, width, height);
+}
+
 } // namespace
 
 void TextureObject::SetSize(int32_t width, int32_t height, int32_t levels)
@@ -323,6 +331,7 @@ TextureObject* Texture_CreateFromMemory(const uint8_t* bytes, uint32_t count, Im
         pixels = Image_Decode(bytes, count, &width, &height);
     if (!pixels)
         return nullptr;
+    CompressIfAsked(pixels, width, height);
     *info = ImageInfo{width, height, 32, 1, code, 0, IsPng(bytes, count) ? 3 : 0};
     // The image keeps its own size: the reported size is the texture size.
     // Like every library-made texture it has no pixel copy.
@@ -346,9 +355,14 @@ bool SetupD3DTexture(TextureObject* object)
     if (object->encoded) {
         int32_t width = 0, height = 0;
         uint32_t kind = 0;
-        source = IsRaw(object->encoded, object->encodedSize)
-                     ? ConvertRaw(object->encoded, object->encodedSize, &width, &height, &kind)
-                     : reinterpret_cast<uint8_t*>(Image_Decode(object->encoded, object->encodedSize, &width, &height));
+        if (IsRaw(object->encoded, object->encodedSize)) {
+            source = ConvertRaw(object->encoded, object->encodedSize, &width, &height, &kind);
+        } else {
+            uint32_t* decoded = Image_Decode(object->encoded, object->encodedSize, &width, &height);
+            if (decoded)
+                CompressIfAsked(decoded, width, height);
+            source = reinterpret_cast<uint8_t*>(decoded);
+        }
         owned = true;
         if (!source || width != object->Width() || height != object->Height()) {
             MemoryManager::Free(source);

@@ -258,6 +258,15 @@ void* MemoryManager::Realloc(void* block, size_t size, const char* file, int lin
     return capacity >= size ? block : Move(block, capacity, size, file, line);
 }
 
+void* MemoryManager::Grow(void* block, size_t size, const char* file, int line)
+{
+    if (block != nullptr && size > kMemoryLargestPooled && MemoryPool_Owning(block) < 0 && !MemoryLog_IsOn()) {
+        MemoryLocked lock;
+        if (void* grown = MemoryLarge_Grow(block, size)) return grown;
+    }
+    return Realloc(block, size, file, line);
+}
+
 bool MemoryManager::IsOwnBlock(const void* block)
 {
     if (block == nullptr) return false;

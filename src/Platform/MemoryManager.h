@@ -41,6 +41,10 @@ public:
     static void Free(void* block);
     // Blocks never shrink; a grown block is a new cleared one holding the old bytes.
     static void* Realloc(void* block, size_t size, const char* file, int line);
+    // Realloc for blocks that keep growing: the added bytes are not cleared,
+    // and a large block grows through the C heap's realloc, which extends or
+    // remaps it instead of copying it into fresh pages.
+    static void* Grow(void* block, size_t size, const char* file, int line);
     template <class T>
     static void ResizeVar(T*& variable, size_t size, const char* file, int line)
     {

@@ -100,6 +100,11 @@ bool MemoryLarge_Free(void* block);
 // The recorded size of one of our guarded blocks, reporting damaged guard
 // words; false when block is not one.
 bool MemoryLarge_Capacity(const void* block, size_t* capacity);
+// The large block grown to size bytes by the C heap's realloc (in place, or
+// moved without touching pages twice), its bytes kept and the added ones not
+// cleared; the block itself when it is large enough; null for a block not
+// made here.
+void* MemoryLarge_Grow(void* block, size_t size);
 bool MemoryLarge_Owns(const void* block);
 int64_t MemoryLarge_Total();
 

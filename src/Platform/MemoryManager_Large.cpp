@@ -123,6 +123,22 @@ bool MemoryLarge_Free(void* block)
     return true;
 }
 
+void* MemoryLarge_Grow(void* block, size_t size)
+{
+    LargeEntry* entry = FindLarge(block);
+    if (entry == nullptr || size > 0xFFFFFFFFu - kHeaderSize) return nullptr;
+    CheckGuards(block);
+    if (size <= entry->size) return block;
+    s_totalLarge += static_cast<int64_t>(size - entry->size);
+    EraseLarge(entry);
+    auto* header = static_cast<LargeHeader*>(std::realloc(HeaderOf(block), size + kHeaderSize));
+    if (header == nullptr) MemoryManager_OutOfMemory(size + kHeaderSize);
+    header->size = static_cast<uint32_t>(size);
+    void* grown = reinterpret_cast<unsigned char*>(header) + kHeaderSize;
+    InsertLarge(reinterpret_cast<uintptr_t>(grown), size);
+    return grown;
+}
+
 bool MemoryLarge_Capacity(const void* block, size_t* capacity)
 {
     const LargeEntry* entry = FindLarge(block);

@@ -2,8 +2,14 @@
 
 #include "Graphics_API/Graphics_DebugOverlay.h"
 #include "Sound/Audio_Main.h"
+#include "Sound/Audio_Ogg.h"
+#include "Sound/Audio_Sound.h"
 
 #include <AL/al.h>
+
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
 
 namespace {
 
@@ -31,7 +37,85 @@ ALint BufferInt(ALuint buffer, ALenum what)
     return value;
 }
 
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...)
+{
+    char text[512];
+    va_list list;
+    va_start(list, format);
+    std::vsnprintf(text, sizeof text, format, list);
+    va_end(list);
+    return text;
+}
+
+// A channel line's colour: by the group source's state, playing in the base
+// colour, which says whether the channel's sound can be heard.
+uint32_t ChannelColour(ALint sourceState, const AudioSound* sound)
+{
+    switch (sourceState) {
+    case AL_INITIAL: return 0xFF00FFFF;
+    case AL_PAUSED: return 0xFFFF0000;
+    case AL_STOPPED: return 0xFFFF00FF;
+    default: return sound != nullptr && sound->gain > 0.01f ? 0xFF00FF00 : 0xFF0000FF;
+    }
+}
+
 } // namespace
+
+AudioSyncDebugView AudioDebugOverlay_SyncView()
+{
+    AudioSyncDebugView view;
+    const int32_t index = g_OggAudio.DebugSyncGroup();
+    if (index == -1) return view;
+    view.shown = true;
+    const int32_t used = g_OggAudio.SyncGroupsInUse();
+    OggSyncGroup* group = g_OggAudio.SyncGroup(index);
+    if (group == nullptr) {
+        view.heading = Format("Audio Sync Count %d", used);
+        return view;
+    }
+    group->mutex.Lock();
+    view.heading = Format("Audio Sync Count %d Debug %d, %d channels, %d fails", used, index, group->added, group->restarts);
+    const ALint state = group->source != 0 ? SourceInt(group->source, AL_SOURCE_STATE) : AL_INITIAL;
+    view.queued = group->source != 0 ? SourceInt(group->source, AL_BUFFERS_QUEUED) : 0;
+    const int32_t groupChannels = group->format == AL_FORMAT_STEREO16 ? 2 : 1;
+    const ALint offset = group->source != 0 ? SourceInt(group->source, AL_SAMPLE_OFFSET) : 0;
+    view.mark = kLeft + float(offset) * 200.0f * float(groupChannels) / float(OGG_BUFFER_BYTES);
+    const int64_t mixed = group->framesMixedShown.load();
+    for (int32_t i = 0; i < group->added && size_t(i) < group->channels.size(); ++i) {
+        SOggChannel& ch = *group->channels[size_t(i)];
+        const AudioSound* sound = ch.sound;
+        const long long bytes = state != AL_INITIAL && ch.open ? static_cast<long long>(ov_pcm_total(&ch.file, -1)) : 0;
+        const int64_t total = ch.totalSamples > 0 ? ch.totalSamples : 1;
+        view.channels.push_back({Format("Channel %d : %s : %lld bytes %d channels %d hz synclen %" PRId64 " (%" PRId64 ")", i,
+                                        sound != nullptr ? sound->fileName.c_str() : "NULL", bytes,
+                                        sound != nullptr ? sound->channels : 1, sound != nullptr ? sound->sampleRate : 44100,
+                                        ch.totalSamples, mixed % total),
+                                 ChannelColour(state, sound)});
+    }
+    group->mutex.Unlock();
+    return view;
+}
+
+void AudioDebugOverlay_DrawSyncGroup()
+{
+    const AudioSyncDebugView view = AudioDebugOverlay_SyncView();
+    if (!view.shown) return;
+    constexpr uint32_t kSyncOutline = 0xFF000000;
+    const float line = float(DebugOverlay_LineHeight());
+    float y = kFirstRowY;
+    DebugOverlay_DrawTextOutlined(kLeft, y, kSyncOutline, kText, "%s", view.heading.c_str());
+    if (view.queued < 0) return;
+    y += 2 * line;
+    for (int32_t i = 0; i < view.queued; ++i) DebugOverlay_FillRect(kLeft + kBarStep * float(i), y, kBarWidth, line, kBar);
+    if (view.queued > 0) DebugOverlay_FillRect(view.mark, y, 1, line, kMarker);
+    DebugOverlay_DrawTextOutlined(kLeft, y, kSyncOutline, kText, "%d buffers queued", view.queued);
+    y += 2 * line;
+    for (const AudioSyncDebugView::Line& channel : view.channels) {
+        DebugOverlay_DrawTextOutlined(kLeft, y, kSyncOutline, channel.colour, "%s", channel.text.c_str());
+        y += line;
+    }
+}
 
 std::vector<AudioDebugRow> AudioDebugOverlay_Rows()
 {

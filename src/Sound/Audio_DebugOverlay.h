@@ -6,6 +6,7 @@
 #include "Graphics_API/Graphics_DebugOverlay.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Bits of the runner's debug display word that the audio built-ins set.
@@ -27,3 +28,20 @@ struct AudioDebugRow {
 std::vector<AudioDebugRow> AudioDebugOverlay_Rows();
 // Draws the rows with the debug font from y = 100 down.
 void AudioDebugOverlay_Draw();
+
+// What the sync-group overlay shows of the group audio_sync_group_debug chose.
+struct AudioSyncDebugView {
+    bool shown = false;     // a group is chosen
+    std::string heading;    // the count line, with the group's figures when it lives
+    int32_t queued = -1;    // buffers queued on the group's source; -1 when no group lives
+    float mark = 0;         // x of the play-position mark over the first buffer's box
+    struct Line {
+        std::string text;
+        uint32_t colour;
+    };
+    std::vector<Line> channels; // one per channel added to the group
+};
+
+AudioSyncDebugView AudioDebugOverlay_SyncView();
+// Draws the view with the debug font from y = 100 down.
+void AudioDebugOverlay_DrawSyncGroup();

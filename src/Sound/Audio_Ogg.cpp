@@ -898,6 +898,11 @@ OggSyncGroup* COggAudio::SyncGroup(int32_t index)
     return index >= 0 && size_t(index) < m_syncGroups.size() ? m_syncGroups[size_t(index)].get() : nullptr;
 }
 
+int32_t COggAudio::SyncGroupsInUse() const
+{
+    return int32_t(std::count_if(m_syncGroups.begin(), m_syncGroups.end(), [](const auto& g) { return g != nullptr; }));
+}
+
 int32_t COggAudio::CreateSyncGroup(bool loop)
 {
     size_t slot = 0;

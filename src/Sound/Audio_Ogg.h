@@ -144,6 +144,9 @@ public:
     bool SyncGroupIsPlaying(int32_t index);
     double SyncGroupPosition(int32_t index);
     void SetDebugSyncGroup(int32_t index) { m_debugGroup = index; }
+    int32_t DebugSyncGroup() const { return m_debugGroup; }
+    // Slots of the sync-group table that hold a group.
+    int32_t SyncGroupsInUse() const;
 
     int32_t ThreadCount() const { return m_threadCount; }
     int32_t ChannelsPerThread() const { return m_threadCount > 0 ? m_channelTotal / m_threadCount : 0; }

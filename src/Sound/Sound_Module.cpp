@@ -45,4 +45,5 @@ void Sound_RegisterModule()
     g_assetLookups[ASSET_SOUND] = Sound_Find;
     g_assetLookups[ASSET_AUDIO] = Audio_FindSound;
     g_debugOverlayHooks.drawAudioOverlay = AudioDebugOverlay_Draw;
+    g_debugOverlayHooks.drawSyncGroupOverlay = AudioDebugOverlay_DrawSyncGroup;
 }

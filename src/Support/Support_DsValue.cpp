@@ -171,15 +171,13 @@ bool ReadArray(RValue& value, MemoryStream& stream, DsEncoding encoding, int dep
     ArrayRecord* array = ArrayCreate(&value);
     value.pArray = array;
     if (rows == 0) return true;
-    array->rows = static_cast<ArrayRow*>(ValueAllocCleared(sizeof(ArrayRow) * static_cast<size_t>(rows), __LINE__));
-    array->rowCount = rows;
+    ArraySetRowCount(array, rows);
     for (int32_t r = 0; r < rows; ++r) {
         const int32_t length = stream.ReadInt32();
         if (!DsText_Fits(stream, length, minBytes)) return false;
         ArrayRow& row = array->rows[r];
         if (length == 0) continue;
-        row.elements = static_cast<RValue*>(ValueAllocCleared(sizeof(RValue) * static_cast<size_t>(length), __LINE__));
-        row.length = length;
+        ArrayRowAllocate(row, length);
         for (int32_t i = 0; i < length; ++i) {
             ValueMakeUndefined(row.elements[i]);
             if (!ReadValueAt(row.elements[i], stream, encoding, depth + 1)) return false;

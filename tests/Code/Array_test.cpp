@@ -39,6 +39,66 @@ TEST(Array, WritingAnElementGrowsRowsAndColumnsWithRealZero)
     EXPECT_EQ(r->owner, &a.v);
 }
 
+// Filling upward, one element past the end at a time, moves a block only a
+// few times: along a row (its elements) and down the rows (the row table).
+TEST(Array, FillingUpwardMovesTheBlocksOnlyLogarithmicallyOften)
+{
+    struct Case {
+        const char* what;
+        int32_t count;
+        int32_t (*index)(int32_t i);
+        const void* (*block)(const ArrayRecord* r);
+    };
+    const Case cases[] = {
+        {"elements of a row", ARRAY_ROW_STRIDE, [](int32_t i) { return i; },
+         [](const ArrayRecord* r) -> const void* { return r->rows[0].elements; }},
+        {"the row table", 20000, [](int32_t i) { return Index(i, 0); },
+         [](const ArrayRecord* r) -> const void* { return r->rows; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Value a;
+        const void* last = nullptr;
+        int moves = 0;
+        for (int32_t i = 0; i < c.count; ++i) {
+            Set(a, c.index(i), i);
+            const void* now = c.block(a->pArray);
+            moves += now != last;
+            last = now;
+        }
+        EXPECT_LE(moves, 24);
+        EXPECT_EQ(Get(a, c.index(c.count - 1)), c.count - 1);
+        EXPECT_EQ(Get(a, c.index(c.count / 2)), c.count / 2);
+    }
+}
+
+// Room kept for growth is invisible: the length counts written elements,
+// reads past it fail, and later writes fill the gap with real 0, in a copy
+// as in the original.
+TEST(Array, RoomKeptForGrowthIsNotPartOfTheArray)
+{
+    Value a;
+    for (int32_t i = 0; i < 1000; ++i) Set(a, i, 1);
+    ASSERT_EQ(a->pArray->rows[0].length, 1000);
+    ASSERT_GE(a->pArray->rows[0].capacity, 1000);
+    Value out;
+    ArrayIndexError = {};
+    EXPECT_FALSE(ArrayGetElement(out, a, 1000));
+    EXPECT_EQ(ArrayIndexError.rowLength, 1000);
+    EXPECT_EQ(Text(Row({1, 2})), "{ { 1,2 },  }");
+
+    Value b = a;
+    Set(b, 1002, 5); // copy on write, then growth past the end
+    EXPECT_EQ(a->pArray->rows[0].length, 1000);
+    ASSERT_EQ(b->pArray->rows[0].length, 1003);
+    for (int32_t i : {1000, 1001}) {
+        EXPECT_EQ(ValueKind(b->pArray->rows[0].elements[i]), VALUE_REAL);
+        EXPECT_EQ(Get(b, i), 0.0);
+    }
+    EXPECT_EQ(Get(b, 999), 1.0);
+    EXPECT_EQ(Get(b, 1002), 5.0);
+}
+
 TEST(Array, TheOwnerWritesInPlaceAndOtherHoldersCopyFirst)
 {
     Value a;

@@ -3,9 +3,11 @@
 // and the gradients.
 #include "Function/GraphicsBuiltinsFixture.h"
 #include "Function/GraphicsCall.h"
+#include "Function/SpriteBuiltinsFixture.h"
 
 #include "Font/Font_Text.h"
 #include "Function/Function_Action.h"
+#include "Function/Function_Math.h"
 #include "Graphics_API/Graphics_BuiltInImages.h"
 #include "Graphics_API/Graphics_PNG.h"
 #include "Graphics_API/Graphics_TextureObject.h"
@@ -24,6 +26,7 @@ protected:
     {
         GraphicsBuiltinsTest::SetUp();
         Action_RegisterBuiltins();
+        InitMathFunctions(); // action_draw_variable shows its value as "string" does
         // Text in the built-in font.
         BuiltInImage_SetTable(g_builtInImages, g_builtInImagesSize);
         Text_ResetState();
@@ -128,6 +131,120 @@ TEST_F(ActionDrawing, GradientsRunAcrossOrDown)
     CallNamed("action_draw_gradient_vert", {Real(200), Real(0), Real(300), Real(100), Real(0x0000FF), Real(0xFF0000)});
     EXPECT_GT((At(250, 2) >> 16) & 0xFF, 0xE0u) << "red at the top";
     EXPECT_GT(At(250, 97) & 0xFF, 0xE0u) << "blue at the bottom";
+}
+
+// The shape actions as the built-ins they follow draw them, in the colour
+// action_color sets: each case probes one pixel inside the shape and one
+// that it leaves black.
+TEST_F(ActionDrawing, ShapesDrawInTheColourSetByTheColourAction)
+{
+    struct Case {
+        const char* action;
+        std::vector<double> args;
+        int insideX, insideY, outsideX, outsideY;
+    };
+    const Case cases[] = {
+        {"action_draw_rectangle", {10, 10, 50, 50, 0}, 30, 30, 60, 30},
+        {"action_draw_rectangle", {70, 10, 110, 50, 1}, 70, 30, 90, 30},
+        {"action_draw_ellipse", {130, 10, 190, 50, 0}, 160, 30, 131, 11},
+        {"action_draw_line", {10, 100, 100, 100}, 50, 100, 50, 110},
+        {"action_draw_arrow", {10, 150, 100, 150, 12}, 50, 150, 50, 140},
+    };
+    CallNamed("action_colour", {Real(0x00FF00)});
+    for (const Case& c : cases) {
+        std::vector<Value> args;
+        for (double a : c.args) args.push_back(Real(a));
+        CallNamedWith(c.action, args);
+        EXPECT_EQ(At(c.insideX, c.insideY) & 0xFFFFFF, 0x00FF00u) << c.action << " " << c.args.back();
+        EXPECT_EQ(At(c.outsideX, c.outsideY) & 0xFFFFFF, 0u) << c.action << " " << c.args.back();
+    }
+    // The arrow's head reaches across the line near its end.
+    EXPECT_EQ(At(90, 147) & 0xFFFFFF, 0x00FF00u);
+}
+
+TEST_F(ActionDrawing, EllipseGradientRunsFromTheCentreToTheEdge)
+{
+    CallNamed("action_draw_ellipse_gradient", {Real(100), Real(100), Real(300), Real(300), Real(0x0000FF), Real(0xFF0000)});
+    const uint32_t centre = At(200, 200), edge = At(200, 103);
+    EXPECT_GT((centre >> 16) & 0xFF, 0xE0u) << "red in the centre";
+    EXPECT_GT(edge & 0xFF, (edge >> 16) & 0xFF) << "towards blue at the edge";
+}
+
+// The text actions draw what the text drawing draws for the same text:
+// "#" breaks the line and a value is shown as the string built-in shows it.
+TEST_F(ActionDrawing, TextActionsDrawTheirValueAsText)
+{
+    Draw_SetColour(0xFFFFFF);
+    struct Case {
+        const char* action;
+        std::vector<Value> args;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"action_draw_text", {Str("Go#on"), Real(20), Real(20)}, "Go\non"},
+        {"action_draw_variable", {Real(12.5), Real(20), Real(160)}, "12.50"},
+        {"action_draw_text_transformed", {Str("Go"), Real(20), Real(260), Real(1), Real(1), Real(0)}, "Go"},
+    };
+    for (const Case& c : cases) {
+        CallNamedWith(c.action, c.args);
+        const float y = float(Number(c.args[2]));
+        std::string expected = c.expected;
+        Text_Draw(340, y, expected.data(), -1, -1);
+    }
+    for (const Case& c : cases) {
+        const int y = int(Number(c.args[2]));
+        const std::vector<bool> drawn = LitArea(20, y, 200, 100), reference = LitArea(340, y, 200, 100);
+        EXPECT_EQ(drawn, reference) << c.action;
+        EXPECT_GT(std::count(drawn.begin(), drawn.end(), true), 10) << c.action;
+    }
+    // Twice the scale covers about four times the pixels.
+    const auto lit = [&](int y) {
+        const std::vector<bool> area = LitArea(20, y, 300, 100);
+        return std::count(area.begin(), area.end(), true);
+    };
+    CallNamed("action_draw_text_transformed", {Str("Go"), Real(20), Real(370), Real(2), Real(2), Real(0)});
+    EXPECT_GT(lit(370), 3 * lit(260));
+}
+
+// Sprites spr_four (0: red, green, blue, white frames) and spr_green (1), the
+// white background bg_white (0), in a 64 × 48 room.
+class ActionSpriteDrawing : public SpriteBuiltinsTest {
+protected:
+    void SetUp() override
+    {
+        SpriteBuiltinsTest::SetUp();
+        Action_RegisterBuiltins();
+    }
+    void TearDown() override
+    {
+        g_RunGlobals = RunGlobals{};
+        SpriteBuiltinsTest::TearDown();
+    }
+};
+
+TEST_F(ActionSpriteDrawing, SpritesBackgroundsAndLivesAsImages)
+{
+    CallNamed("action_draw_sprite", {Real(0), Real(10), Real(10), Real(2)}, m_self);
+    EXPECT_EQ(At(15, 15), BLUE) << "the frame asked for";
+    m_self->image_index = 1;
+    CallNamed("action_draw_sprite", {Real(0), Real(30), Real(10), Real(-1)}, m_self);
+    EXPECT_EQ(At(35, 15), GREEN) << "the instance's frame";
+
+    CallNamed("action_draw_background", {Real(0), Real(100), Real(10), Real(0)}, m_self);
+    EXPECT_EQ(At(105, 15), WHITE);
+    EXPECT_EQ(At(120, 15), BLACK) << "drawn once";
+    CallNamed("draw_clear", {Real(0)});
+    CallNamed("action_draw_background", {Real(0), Real(0), Real(0), Real(1)}, m_self);
+    EXPECT_EQ(At(2, 2), WHITE) << "tiled over the room";
+    EXPECT_EQ(At(60, 44), WHITE);
+
+    CallNamed("draw_clear", {Real(0)});
+    g_RunGlobals.lives = 3;
+    CallNamed("action_draw_life_images", {Real(100), Real(100), Real(1)}, m_self);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(At(108 + 16 * i, 108), GREEN) << i;
+    EXPECT_EQ(At(108 + 16 * 3, 108), BLACK) << "one image a life";
+    CallNamed("action_draw_life_images", {Real(100), Real(200), Real(9)}, m_self);
+    EXPECT_EQ(At(108, 208), BLACK) << "nothing for a missing sprite";
 }
 
 } // namespace

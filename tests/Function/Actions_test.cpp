@@ -6,9 +6,12 @@
 #include "Function/Function_Action.h"
 #include "Host_Browser.h"
 #include "Motion/Motion_Instance.h"
+#include "Particle/Particle_Effect.h"
 #include "Particle/Particle_Main.h"
+#include "Run/Run_RoomRequest.h"
 #include "Run/Run_Event.h"
 
+#include <functional>
 #include <iterator>
 
 namespace ActionsTests {
@@ -290,6 +293,155 @@ TEST_F(Actions, ParticleActionsMakeTheSystemAndSlotsOnFirstUse)
     EXPECT_EQ(ParticleSystem_ParticleCount(g_actionParticles.system), 0);
     Act("action_partsyst_destroy");
     EXPECT_EQ(g_actionParticles.system, -1);
+}
+
+// Each particle action on slot 2 (or emitter slot 1) leaves the type or the
+// emitter as its arguments say; the system and the slots are made on first use.
+TEST_F(Actions, ParticleActionsSetTheirSlotsTypeAndEmitter)
+{
+    struct Case {
+        const char* action;
+        std::vector<double> args;
+        std::function<void(const ParticleType&)> check;
+    };
+    const Case cases[] = {
+        {"action_parttype_create_old", {2, PT_SHAPE_DISK, 0.5, 1.5, 0xFF, 0xFF00},
+         [](const ParticleType& t) {
+             EXPECT_EQ(t.shape, PT_SHAPE_DISK);
+             EXPECT_EQ(t.size.min, 0.5f);
+             EXPECT_EQ(t.size.max, 1.5f);
+             EXPECT_EQ(t.colourMode, PT_COLOUR_TWO);
+             EXPECT_EQ(t.colour[0], 0xFFu);
+             EXPECT_EQ(t.colour[1], 0xFF00u);
+         }},
+        {"action_parttype_create", {2, PT_SHAPE_STAR, -1, 1, 2, 0.25},
+         [](const ParticleType& t) {
+             EXPECT_EQ(t.shape, PT_SHAPE_STAR);
+             EXPECT_EQ(t.size.increment, 0.25f);
+             EXPECT_EQ(t.sprite, -1);
+         }},
+        {"action_parttype_color", {2, 0, 0xFF, 0xFF0000, 1, 0},
+         [](const ParticleType& t) {
+             EXPECT_EQ(t.colourMode, PT_COLOUR_MIX) << "kind 0 mixes";
+             EXPECT_EQ(t.alpha[0], 1.0f);
+             EXPECT_EQ(t.alpha[2], 0.0f);
+         }},
+        {"action_parttype_colour", {2, 1, 0xFF, 0xFF0000, 0.5, 0.5},
+         [](const ParticleType& t) {
+             EXPECT_EQ(t.colourMode, PT_COLOUR_TWO) << "other kinds change from one to the other";
+             EXPECT_EQ(t.colour[1], 0xFF0000u);
+         }},
+        {"action_parttype_speed", {2, 1, 3, 80, 100, 0.1},
+         [](const ParticleType& t) {
+             EXPECT_EQ(t.speed.min, 1.0f);
+             EXPECT_EQ(t.speed.max, 3.0f);
+             EXPECT_FLOAT_EQ(t.speed.increment, -0.1f) << "the friction slows";
+             EXPECT_EQ(t.direction.min, 80.0f);
+             EXPECT_EQ(t.direction.max, 100.0f);
+         }},
+        {"action_parttype_gravity", {2, 0.2, 270},
+         [](const ParticleType& t) {
+             EXPECT_FLOAT_EQ(t.gravityAmount, 0.2f);
+             EXPECT_EQ(t.gravityDirection, 270.0f);
+         }},
+        {"action_parttype_secondary", {2, 2, -3, 15, 4},
+         [](const ParticleType& t) {
+             EXPECT_EQ(t.stepNumber, -3);
+             EXPECT_EQ(t.stepType, g_actionParticles.types[2]) << "the step slot as it stands";
+             EXPECT_EQ(t.deathNumber, 4);
+             EXPECT_EQ(t.deathType, -1) << "slot 15 holds no type";
+         }},
+    };
+    for (const Case& c : cases) {
+        std::vector<RValue> args;
+        for (double a : c.args) args.push_back(Num(a));
+        Act(c.action, args);
+        ASSERT_TRUE(ParticleType_Exists(g_actionParticles.types[2])) << c.action;
+        c.check(*ParticleType_Get(g_actionParticles.types[2]));
+    }
+    EXPECT_TRUE(ParticleSystem_Exists(g_actionParticles.system));
+
+    const int32_t system = g_actionParticles.system;
+    Act("action_partemit_create", {Num(1), Num(PS_SHAPE_ELLIPSE), Num(0), Num(20), Num(0), Num(10)});
+    const int32_t emitter = g_actionParticles.emitters[1];
+    ASSERT_TRUE(ParticleEmitter_Exists(system, emitter));
+    Act("action_partemit_stream", {Num(1), Num(2), Num(4)});
+    EXPECT_EQ(ParticleSystem_Get(system)->emitters[size_t(emitter)].number, 4);
+    EXPECT_EQ(ParticleSystem_Get(system)->emitters[size_t(emitter)].shape, PS_SHAPE_ELLIPSE);
+    ParticleSystem_Update(system);
+    EXPECT_EQ(ParticleSystem_ParticleCount(system), 4) << "a stream of 4 a step";
+    Act("action_partemit_destroy", {Num(1)});
+    EXPECT_FALSE(ParticleEmitter_Exists(system, emitter));
+    EXPECT_EQ(g_actionParticles.emitters[1], emitter) << "the slot keeps its old index";
+
+    Act("action_partsyst_create", {Num(-50)});
+    EXPECT_EQ(g_actionParticles.system, system) << "the system is kept and cleared";
+    EXPECT_EQ(ParticleSystem_ParticleCount(system), 0);
+    EXPECT_EQ(g_actionParticles.types[2], -1) << "and the slots forgotten";
+    EXPECT_EQ(g_actionParticles.emitters[1], -1);
+}
+
+TEST_F(Actions, EffectsGoAboveOrBelowAtTheirOwnPlace)
+{
+    Act("action_effect", {Num(EF_EXPLOSION), Num(10), Num(20), Num(EF_SIZE_SMALL), Num(0xFF), Num(0)});
+    ASSERT_TRUE(ParticleSystem_Exists(g_effects.systemAbove));
+    const ParticleSystem* above = ParticleSystem_Get(g_effects.systemAbove);
+    ASSERT_GT(above->count, 0);
+    EXPECT_EQ(ParticleSystem_ParticleCount(g_effects.systemBelow), 0);
+    for (int i = 0; i < above->count; ++i) {
+        EXPECT_NEAR(above->particles[size_t(i)].x, 10, 1) << "not at the instance (100, 100)";
+        EXPECT_NEAR(above->particles[size_t(i)].y, 20, 1);
+    }
+    Act("action_effect", {Num(EF_RING), Num(10), Num(20), Num(EF_SIZE_SMALL), Num(0xFF), Num(1)});
+    EXPECT_GT(ParticleSystem_ParticleCount(g_effects.systemBelow), 0) << "below when asked";
+    Effect_Clear();
+}
+
+TEST_F(Actions, SleepWaitsTheMillisecondsWithoutDrawing)
+{
+    const int64_t before = LoopClock::now;
+    Act("action_sleep", {Num(12.5), Num(0)});
+    EXPECT_GE(LoopClock::now - before, 12500);
+    EXPECT_LT(LoopClock::now - before, 13000);
+}
+
+// Three rooms in order; play starts in the first.
+class ActionRooms : public BuiltinFixture {
+protected:
+    void SetUp() override
+    {
+        BuiltinFixture::SetUp();
+        Action_RegisterBuiltins();
+        StartGame({Object("obj_a", {})}, {RoomWith({{100, 100, 0, FIRST_ID}}), RoomWith({}, "room_b"), RoomWith({}, "room_c")},
+                  {0, 1, 2});
+    }
+};
+
+TEST_F(ActionRooms, RoomAndGameActionsAskForTheirRoom)
+{
+    CInstance* self = InstanceMap::Find(FIRST_ID);
+    struct Case {
+        const char* action;
+        std::vector<double> args;
+        int32_t request;
+    };
+    const Case cases[] = {
+        {"action_next_room", {}, 1},         {"action_another_room", {2}, 2},      {"action_current_room", {}, 0},
+        {"action_end_game", {}, ROOM_REQUEST_END_GAME}, {"action_restart_game", {}, ROOM_REQUEST_RESTART_GAME},
+    };
+    for (const Case& c : cases) {
+        RoomRequestCode = ROOM_REQUEST_NONE;
+        std::vector<RValue> args;
+        for (double a : c.args) args.push_back(Num(a));
+        CallReal(c.action, args, self);
+        EXPECT_EQ(RoomRequestCode, c.request) << c.action;
+    }
+    EXPECT_EQ(CallReal("action_if_previous_room", {}, self), 0.0) << "the first room";
+    EXPECT_EQ(CallReal("action_if_next_room", {}, self), 1.0);
+    RoomRequestCode = ROOM_REQUEST_NONE;
+    CallReal("action_previous_room", {}, self);
+    EXPECT_NE(LastError().find("Moving to previous room before the first room."), std::string::npos)
+        << "the room error of room_goto_previous";
 }
 
 std::vector<std::string> g_launched;

@@ -247,6 +247,73 @@ TEST_F(ImageDecodeTest, BmpRowsArePaddedBottomUpAndPalettesExpand)
     EXPECT_EQ(indexed.At(2, 0), 0xFF000000u); // index beyond the palette
 }
 
+// DDS images decode block by block: a DXT1 block of red and blue end points
+// (with the two mixes between), one in three-colour mode with transparent
+// black, a DXT5 block with interpolated alpha, and uncompressed pixels by
+// their masks; images cut short or of unknown formats give nothing.
+TEST_F(ImageDecodeTest, DdsBlocksAndMaskedPixelsBecomeArgb)
+{
+    // Red 0xF800 and blue 0x001F; indices per row: 0 1 2 3.
+    const std::vector<uint8_t> fourColours = {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0xE4, 0xE4, 0xE4};
+    Pixels dxt1;
+    Decode(TestImages::Dds(4, 4, "DXT1", fourColours), &dxt1);
+    ASSERT_NE(dxt1.data, nullptr);
+    EXPECT_EQ(dxt1.width, 4);
+    EXPECT_EQ(dxt1.At(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(dxt1.At(1, 3), 0xFF0000FFu);
+    EXPECT_EQ(dxt1.At(2, 1), 0xFFAA0055u) << "two thirds red";
+    EXPECT_EQ(dxt1.At(3, 2), 0xFF5500AAu);
+
+    // End points in the other order: three colours and transparent black.
+    const std::vector<uint8_t> threeColours = {0x1F, 0x00, 0x00, 0xF8, 0xE4, 0xE4, 0xE4, 0xE4};
+    Pixels transparent;
+    Decode(TestImages::Dds(4, 4, "DXT1", threeColours), &transparent);
+    ASSERT_NE(transparent.data, nullptr);
+    EXPECT_EQ(transparent.At(2, 0), 0xFF7F007Fu) << "the half mix";
+    EXPECT_EQ(transparent.At(3, 0), 0x00000000u);
+
+    // Alpha end points 255 and 0, every pixel on index 1 (0): transparent;
+    // the colour block is white.
+    std::vector<uint8_t> dxt5 = {255, 0, 0x49, 0x92, 0x24, 0x49, 0x92, 0x24, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+    Pixels alpha;
+    Decode(TestImages::Dds(4, 4, "DXT5", dxt5), &alpha);
+    ASSERT_NE(alpha.data, nullptr);
+    EXPECT_EQ(alpha.At(0, 0), 0x00FFFFFFu);
+    dxt5[2] = dxt5[3] = dxt5[4] = dxt5[5] = dxt5[6] = dxt5[7] = 0; // index 0: 255
+    Decode(TestImages::Dds(4, 4, "DXT5", dxt5), &alpha);
+    EXPECT_EQ(alpha.At(3, 3), 0xFFFFFFFFu);
+
+    // A 2 × 1 image in a 4 × 4 block keeps its own size.
+    Pixels small;
+    Decode(TestImages::Dds(2, 1, "DXT1", fourColours), &small);
+    ASSERT_NE(small.data, nullptr);
+    EXPECT_EQ(small.width, 2);
+    EXPECT_EQ(small.height, 1);
+    EXPECT_EQ(small.At(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(small.At(1, 0), 0xFF0000FFu);
+
+    // Bytes blue, green, red, alpha with their masks.
+    Pixels masked;
+    Decode(TestImages::Dds(2, 1, "", {0x10, 0x20, 0x30, 0x80, 1, 2, 3, 4}, 32,
+                           {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}),
+           &masked);
+    ASSERT_NE(masked.data, nullptr);
+    EXPECT_EQ(masked.At(0, 0), 0x80302010u);
+    EXPECT_EQ(masked.At(1, 0), 0x04030201u);
+
+    const auto shortDxt = TestImages::Dds(8, 8, "DXT1", fourColours); // four blocks wanted, one given
+    const auto unknown = TestImages::Dds(4, 4, "ATI2", std::vector<uint8_t>(16));
+    auto huge = TestImages::Dds(4, 4, "DXT1", fourColours);
+    TestImages::Put32(huge, 16, 0x7FFFFFFF);
+    const std::vector<uint8_t> header(huge.begin(), huge.begin() + 100);
+    for (const std::vector<uint8_t>* bytes : {&shortDxt, &unknown, &header, static_cast<const std::vector<uint8_t>*>(&huge)}) {
+        Pixels p;
+        Decode(*bytes, &p);
+        EXPECT_EQ(p.data, nullptr);
+        EXPECT_EQ(p.width, -1);
+    }
+}
+
 TEST_F(ImageDecodeTest, DamagedOrUnknownImagesDecodeToNothing)
 {
     auto bmp = TestImages::Bmp(3, 2, 24, {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 11, 12, 13, 14, 15, 16, 17, 18}});

@@ -2,10 +2,12 @@
 // byte by byte), so the decoder tests need no image files.
 #pragma once
 
+#include <array>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio> // before jpeglib.h, which uses FILE
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <gif_lib.h>
@@ -129,6 +131,29 @@ inline void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         b[at + i] = uint8_t(v >> (8 * i));
+}
+
+// A DDS file of one surface: the fourCC code ("DXT1", "DXT5") with the
+// blocks as data, or "" for uncompressed pixels of `bits` with the masks.
+inline std::vector<uint8_t> Dds(int width, int height, const char* fourCC, const std::vector<uint8_t>& data,
+                                uint32_t bits = 0, std::array<uint32_t, 4> masks = {})
+{
+    std::vector<uint8_t> b(128, 0);
+    std::memcpy(b.data(), "DDS ", 4);
+    Put32(b, 4, 124);
+    Put32(b, 12, uint32_t(height));
+    Put32(b, 16, uint32_t(width));
+    Put32(b, 76, 32);
+    if (*fourCC != '\0') {
+        Put32(b, 80, 0x4);
+        std::memcpy(b.data() + 84, fourCC, 4);
+    } else {
+        Put32(b, 80, 0x40 | (masks[3] != 0 ? 0x1 : 0));
+        Put32(b, 88, bits);
+        for (int i = 0; i < 4; ++i) Put32(b, 92 + 4 * size_t(i), masks[size_t(i)]);
+    }
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
 }
 
 // A BMP file: rows given top first as packed pixel bytes, stored bottom-up

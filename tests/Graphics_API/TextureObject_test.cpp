@@ -4,6 +4,7 @@
 #include "Graphics_API/ImageEncoders.h"
 
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace {
@@ -141,6 +142,39 @@ TEST_F(TextureObjectTest, EncodedImagesKeepTheirOwnSize)
     TextureObject_Free(object);
     const uint8_t junk[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_EQ(Texture_CreateFromMemory(junk, 8, &info, 6), nullptr);
+}
+
+// With "-compresstextures" an encoded image loads as DXT5 holds it: each 4 × 4
+// block keeps at most four colours between its extremes and eight alphas; a
+// raw block is not an encoded image and stays as it is.
+TEST_F(TextureObjectTest, CompressedTexturesShowWhatDxt5Keeps)
+{
+    ASSERT_TRUE(Open(64, 64));
+    std::vector<std::vector<uint8_t>> rows(4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const uint8_t grey = uint8_t(16 * (y * 4 + x)), alpha = uint8_t(255 - 16 * (y * 4 + x));
+            rows[size_t(y)].insert(rows[size_t(y)].end(), {grey, grey, grey, alpha});
+        }
+    TestImages::PngOptions o;
+    const auto png = TestImages::Png(4, 4, rows, o);
+    for (const bool compress : {false, true}) {
+        g_textureSettings.compress = compress;
+        ImageInfo info;
+        TextureObject* object = Texture_CreateFromMemory(png.data(), uint32_t(png.size()), &info, 6);
+        ASSERT_NE(object, nullptr);
+        const std::vector<uint32_t> pixels = TexturePixels(object);
+        std::set<uint32_t> colours, alphas;
+        for (uint32_t p : pixels) {
+            colours.insert(p & 0xFFFFFF);
+            alphas.insert(p >> 24);
+        }
+        EXPECT_EQ(colours.size(), compress ? 4u : 16u) << compress;
+        EXPECT_EQ(alphas.size(), compress ? 8u : 16u) << compress;
+        EXPECT_EQ(pixels[0] >> 24, 255u) << "the extremes are kept";
+        EXPECT_EQ(pixels[15] & 0xFF, compress ? 0xF7u : 0xF0u) << "blue in 565 precision when compressed";
+        TextureObject_Free(object);
+    }
 }
 
 TEST_F(TextureObjectTest, UploadsAndRectangleUpdatesReachTheDeviceTexture)

@@ -163,6 +163,33 @@ TEST(MemoryManager, ReallocOfLargeBlocksUsesTheRecordedSize)
     MemoryManager::Free(variable);
 }
 
+// Growing keeps the bytes, the block's record and the total; a large block
+// grows through the C heap, a pool cell moves into a new block.
+TEST(MemoryManager, GrowKeepsTheBytesAndTheRecords)
+{
+    const int64_t before = MemoryManager::GetTotal();
+    struct Case {
+        size_t from, to;
+    };
+    for (const Case c : {Case{40, 100}, Case{40, 4000}, Case{300, 300}, Case{300, 1 << 20}, Case{1 << 20, 1 << 22}}) {
+        auto* block = static_cast<unsigned char*>(MM_ALLOC(c.from, false));
+        for (size_t i = 0; i < c.from; ++i) block[i] = static_cast<unsigned char>(i * 7);
+        auto* grown = static_cast<unsigned char*>(MemoryManager::Grow(block, c.to, "t", 1));
+        ASSERT_NE(grown, nullptr);
+        for (size_t i = 0; i < c.from; ++i) ASSERT_EQ(grown[i], static_cast<unsigned char>(i * 7)) << c.from << " to " << c.to;
+        if (c.to > 128) {
+            EXPECT_TRUE(MemoryManager::IsOwnBlock(grown));
+            EXPECT_EQ(MemoryManager::GetTotal(), before + int64_t(c.to)) << c.from << " to " << c.to;
+        }
+        if (c.from == c.to) {
+            EXPECT_EQ(grown, block) << "a block large enough stays";
+        }
+        std::memset(grown, 1, c.to);
+        MemoryManager::Free(grown);
+        EXPECT_EQ(MemoryManager::GetTotal(), before);
+    }
+}
+
 TEST(MemoryManager, TotalCountsLargeBlocksOnly)
 {
     int64_t before = MemoryManager::GetTotal();

@@ -331,6 +331,49 @@ TEST_F(BytecodeRun, RuntimeErrorReportsTheCallChainWithBytecodeLines)
         EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
 }
 
+// Faulty reads and stores of variables, each in the create event of the one
+// instance of obj_actor: the run ends with the instruction's report. Names
+// of instance variables are looked up for self and instance scopes only.
+TEST_F(BytecodeRun, VariableReadsAndStoresReportTheirFaults)
+{
+    struct Case {
+        const char* name;
+        const char* code;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"a self read of a variable never set names the instance's object", "push.v self.never_set\n popz.v",
+         "Variable obj_actor.never_set("},
+        {"a read through noone", "push.v noone.x\n popz.v",
+         "Unable to find any instance for object index '-4' name '<unknown_object>'"},
+        {"a read past the end of an array",
+         "push.i 7\n push.i 0\n pop.v.i self.arr[]\n push.i 5\n push.v self.arr[]\n popz.v",
+         "Push :: Execution Error - Variable Index [0,5] out of range [1,1] - -1.arr("},
+        // This game's code carries no names of locals.
+        {"a local never set", "push.l.v local.never_set\n popz.v",
+         "local variable <unknown variable>(100000, -2147483648) not set before reading it."},
+        {"a global never set", "push.g.v global.never_set\n popz.v", "global variable never_set("},
+        {"a store through all", "push.i 1\n pop.v.i all.x",
+         "Pop :: Execution Error - Variable references invalid object (-3).<unknown variable>"},
+        {"a store through noone", "push.i 1\n pop.v.i noone.x",
+         "Pop :: Execution Error - Variable references invalid object (-4).<unknown variable>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Game game;
+        game.code = std::string(".code actor_create locals=1\n ") + c.code + "\n exit.i\n";
+        DataFile::ObjectSpec actor;
+        actor.name = "obj_actor";
+        actor.events = {{0, 0, 0}};
+        game.objects = {actor};
+        game.instances = {{0, 0, 0, 100001}};
+        ScratchFolder folder;
+        const auto run = Play(folder, game);
+        EXPECT_EQ(run.exitCode, 255) << run.err << run.log;
+        EXPECT_NE(run.output.find(c.report), std::string::npos) << run.output;
+    }
+}
+
 TEST_F(BytecodeRun, DeepRecursionStopsWithTheStackOverflowMessage)
 {
     Game game;

@@ -178,4 +178,59 @@ TEST(ShaderRun, ALayerDrawsThroughItsShaderWithTheUniformsOfItsBeginScript)
     }
 }
 
+// A background layer without a sprite fills the room with its colour, also
+// through a shader that samples its base texture: the fill then carries
+// texture coordinates on the white texture. A probe prints the pixel.
+TEST(ShaderRun, ABackgroundWithoutASpriteFillsThroughATexturedShader)
+{
+    using DataFile::RoomLayerSpec;
+    ScratchFolder folder;
+    Game game;
+    game.major = 2;
+    const char* kTexturedVertex = R"(
+struct VSIn { float4 pos : POSITION; float4 col : COLOR0; float2 uv : TEXCOORD0; };
+struct VSOut { float4 pos : POSITION; float4 col : COLOR0; float2 uv : TEXCOORD0; };
+uniform float4x4 lw_Matrices[5];
+VSOut main(VSIn i)
+{
+    VSOut o;
+    o.pos = mul(i.pos, lw_Matrices[4]);
+    o.col = i.col;
+    o.uv = i.uv;
+    return o;
+}
+)";
+    const char* kSampled = "sampler2D lw_BaseTexture : register(s0);\n"
+                           "float4 main(float4 col : COLOR0, float2 uv : TEXCOORD0) : COLOR0 { return tex2D(lw_BaseTexture, uv) * col; }";
+    game.shaders = {DataFile::HlslShader("sh_sampled", kTexturedVertex, kSampled)};
+    game.code = ".code room_create\n" +
+                Dropped(" push.i 0\n conv.i.v\n push.s \"Sky\"\n conv.s.v\n call.i layer_shader 2\n") + " exit.i\n"
+                ".code probe_gui\n" +
+                Printed(CallWithInts("draw_getpixel", {100, 100})) +
+                Dropped(" push.s \"background_shader.png\"\n conv.s.v\n call.i screen_save 1\n") +
+                Dropped(CallWithInts("game_end", {})) + " exit.i\n";
+    game.roomCreation = "room_create";
+    DataFile::ObjectSpec prober;
+    prober.name = "obj_probe";
+    prober.events = {{8, 64, 1}};
+    game.objects = {prober};
+    game.instances = {{0, 0, 0, 100001}};
+    RoomLayerSpec sky;
+    sky.name = "Sky";
+    sky.id = 1;
+    sky.depth = 100;
+    sky.colour = 0xFF40C020; // opaque, red 0x20, green 0xC0, blue 0x40
+    RoomLayerSpec probe;
+    probe.name = "Probe";
+    probe.id = 2;
+    probe.type = RoomLayerSpec::INSTANCES;
+    probe.instances = {100001};
+    game.layers = {sky, probe};
+    BytecodeGame::SaveHome home(folder.Path());
+    const auto run = BytecodeGame::PlayFrames(folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    EXPECT_TRUE(BytecodeGame::KeepSavedPicture(folder, "background_shader.png"));
+    EXPECT_EQ(run.Printed(), std::to_string(0x40C020) + "\n") << run.log;
+}
+
 } // namespace

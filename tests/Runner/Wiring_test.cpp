@@ -169,7 +169,7 @@ const WiringEntry kWiring[] = {
     BUILT(g_virtualButtonServices.drawScreenTriangles),
 
     BUILT(g_debugOverlayHooks.drawAudioOverlay),
-    WAITING(g_debugOverlayHooks.drawSyncGroupOverlay, "the audio sync-group overlay"),
+    BUILT(g_debugOverlayHooks.drawSyncGroupOverlay),
 
     BUILT(g_assetLookups[ASSET_SPRITE]),
     BUILT(g_assetLookups[ASSET_SOUND]),

@@ -2,6 +2,7 @@
 // worker threads (looping, seeking, stopping, damaged streams), bounded
 // memory for long files, sync groups, and the workers' end at shutdown.
 #include "Sound/Audio_Control.h"
+#include "Sound/Audio_DebugOverlay.h"
 #include "Sound/Audio_Ogg.h"
 #include "Sound/SoundTestSupport.h"
 
@@ -271,6 +272,42 @@ TEST_F(OggStreaming, ASyncGroupTakesAtMostOneSoundPerChannel)
     StopConsoleLog();
     EXPECT_EQ(g_consoleLog, "Too many sounds added to sync group, not adding this one.\n");
     EXPECT_EQ(g_OggAudio.SyncGroup(group)->added, 32);
+}
+
+// The sync-group overlay that audio_sync_group_debug chooses: the count of
+// groups, then the chosen group's figures, its queued buffers and a line per
+// channel coloured by the group source's state.
+TEST_F(OggStreaming, TheSyncGroupOverlayShowsTheChosenGroup)
+{
+    Prepare();
+    g_OggAudio.SetDebugSyncGroup(-1);
+    EXPECT_FALSE(AudioDebugOverlay_SyncView().shown) << "no group chosen";
+    const int32_t group = g_OggAudio.CreateSyncGroup(false);
+    g_OggAudio.CreateSyncGroup(false);
+    g_OggAudio.SetDebugSyncGroup(group + 5);
+    AudioSyncDebugView view = AudioDebugOverlay_SyncView();
+    EXPECT_TRUE(view.shown);
+    EXPECT_EQ(view.heading, "Audio Sync Count 2") << "a chosen index that names no group";
+    EXPECT_EQ(view.queued, -1);
+
+    g_OggAudio.PlaySound(-1, Audio_GetSound(0), false, 0, group);
+    g_OggAudio.SetDebugSyncGroup(group);
+    view = AudioDebugOverlay_SyncView();
+    EXPECT_EQ(view.heading, "Audio Sync Count 2 Debug " + std::to_string(group) + ", 1 channels, 0 fails");
+    ASSERT_EQ(view.channels.size(), 1u);
+    EXPECT_EQ(view.channels[0].text.rfind("Channel 0 : NULL : 0 bytes 1 channels 44100 hz ", 0), 0u)
+        << "no sound opened yet: " << view.channels[0].text;
+    EXPECT_EQ(view.channels[0].colour, 0xFF00FFFFu) << "the source has not started";
+
+    g_OggAudio.StartSyncGroup(group);
+    Ticks(10, 16);
+    view = AudioDebugOverlay_SyncView();
+    EXPECT_GT(view.queued, 0);
+    ASSERT_EQ(view.channels.size(), 1u);
+    EXPECT_EQ(view.channels[0].colour, 0xFF00FF00u) << "playing and heard";
+    EXPECT_EQ(view.channels[0].text.rfind("Channel 0 : mem.ogg : ", 0), 0u) << view.channels[0].text;
+    EXPECT_EQ(view.channels[0].text.find(" : 0 bytes"), std::string::npos) << "the stream's length once playing";
+    g_OggAudio.SetDebugSyncGroup(-1);
 }
 
 TEST(OggSyncMix, SumsAreClampedAndGainsRamp)
