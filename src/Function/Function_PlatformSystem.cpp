@@ -48,8 +48,10 @@ BUILTIN_ROUTINE(F_PlayerRun)
 {
     const char* name = TextOrEmpty(GetArgString(args, 0));
     const std::string game = PlayerGamePath(name);
-    const std::string saveFolder = SaveArea_ResolveName(TextOrEmpty(GetArgString(args, 1)));
+    std::string saveFolder = SaveArea_ResolveName(TextOrEmpty(GetArgString(args, 1)));
     if (game.empty() || g_platformServiceHooks.requestGameChange == nullptr) return;
+    if (!saveFolder.empty() && saveFolder.back() != '/') saveFolder += '/'; // folders end in '/'
+
     g_platformServiceHooks.requestGameChange(game, saveFolder);
 }
 

@@ -6,6 +6,7 @@
 #include "Graphics/Graphics_ViewMouseMap.h"
 #include "Graphics/Graphics_Views.h"
 #include "Graphics_API/GraphicsTestWindow.h"
+#include "Host_Display.h"
 #include "IO/IO_GameInput.h"
 #include "IO/IO_VirtualButtons.h"
 #include "Support/Support_DsPool.h"
@@ -142,6 +143,15 @@ TEST_F(DeviceMouse, WindowPositionsMapIntoTheGuiLayer)
     }
 }
 
+// The display's own DPI, or 96 where the display tells none.
+TEST_F(DeviceMouse, TheDisplaysDpi)
+{
+    float x = 0, y = 0;
+    const bool told = Host_GetDisplayDpi(&x, &y);
+    EXPECT_EQ(std::stod(Call("display_get_dpi_x").answer), told ? x : 96.0);
+    EXPECT_EQ(std::stod(Call("display_get_dpi_y").answer), told ? y : 96.0);
+}
+
 TEST_F(DeviceMouse, TheGuiSizeFollowsTheBackBufferUntilSet)
 {
     Screen(1024, 768);
@@ -203,6 +213,11 @@ protected:
         PlatformServicesTest::TearDown();
     }
 };
+
+TEST_F(WindowServices, WithoutAWindowNothingHasTheFocus)
+{
+    EXPECT_EQ(Call("window_has_focus").answer, "0");
+}
 
 // The window loses the focus to another program: the step after reports the
 // pause, the one after that no longer does.

@@ -1,9 +1,10 @@
 // The built-ins that take file names: the digests of files, found in the
 // save area first and never outside it and the game folder, and the player
 // launch, which takes the game folder's file first and hands the change to
-// the runner.
+// the runner; and the machine's identity kept in the user's config folder.
 #include "PlatformTestSupport.h"
 
+#include "Host_Process.h"
 #include "Option/Option_RunnerState.h"
 
 #include <filesystem>
@@ -101,11 +102,11 @@ TEST_F(PlatformFiles, APlayerRunTakesTheGameFoldersFileFirst)
         std::string change;
     };
     const Case cases[] = {
-        {"both.win", Game("both.win") + " | " + Save("second")},
-        {"saved.win", Save("saved.win") + " | " + Save("second")},
-        {"nowhere.win", Save("nowhere.win") + " | " + Save("second")},
+        {"both.win", Game("both.win") + " | " + Save("second/")},
+        {"saved.win", Save("saved.win") + " | " + Save("second/")},
+        {"nowhere.win", Save("nowhere.win") + " | " + Save("second/")},
         // A quote in a name stays in the one path it belongs to.
-        {"a\" -ext \"b.win", Save("a\" -ext \"b.win") + " | " + Save("second")},
+        {"a\" -ext \"b.win", Save("a\" -ext \"b.win") + " | " + Save("second/")},
     };
     for (const Case& c : cases) {
         s_changes.clear();
@@ -126,6 +127,30 @@ TEST_F(PlatformFiles, ThePlayerKnowsWhetherItRestartedAndHowItWasLaunched)
     EXPECT_EQ(Call("kwg_player_restarted").answer, "1");
     g_Runner.firstPass = true;
     EXPECT_EQ(Call("kwg_player_launch_args").answer, "\"\"");
+}
+
+} // namespace
+
+namespace {
+
+// Without an identity from the system, one is made once and kept: two calls
+// agree, and no two folders share the same text.
+TEST(MachineId, IsMadeAndKeptWhereTheSystemGivesNone)
+{
+    const std::string root = (fs::temp_directory_path() / ("lw-machine-" + std::to_string(getpid()))).string();
+    fs::remove_all(root);
+    fs::create_directories(root);
+    std::ofstream(root + "/system-id") << "0123456789abcdef0123456789abcdef\n";
+    EXPECT_EQ(Host_MachineIdFrom({root + "/missing", root + "/system-id"}, root + "/kept/a"),
+              "0123456789abcdef0123456789abcdef");
+    EXPECT_FALSE(fs::exists(root + "/kept/a")) << "a system identity is not copied";
+    const std::string first = Host_MachineIdFrom({root + "/missing"}, root + "/kept/a");
+    EXPECT_EQ(first.size(), 32u);
+    EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(Host_MachineIdFrom({root + "/missing"}, root + "/kept/a"), first);
+    EXPECT_NE(Host_MachineIdFrom({root + "/missing"}, root + "/kept/b"), first);
+    EXPECT_EQ(Host_MachineIdFrom({root + "/missing"}, ""), "");
+    fs::remove_all(root);
 }
 
 } // namespace

@@ -1,16 +1,19 @@
 // Base64 and the digests of texts, the user's language and region from the
-// locale variables, the system queries and the program priority.
+// locale variables, the system queries and variables, and the program
+// priority.
 #include "PlatformTestSupport.h"
 
 #include "Code/Code_Function.h"
+#include "Code/Code_Variable.h"
 #include "Function/Function_Misc.h"
+#include "Graphics_API/Graphics_Device.h"
 #include "Host_System.h"
 #include "PlatformServices/PlatformServices_System.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -133,6 +136,29 @@ TEST_F(PlatformServicesTest, SystemQueries)
     const double before = std::stod(Call("get_timer").answer);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_GE(std::stod(Call("Kiwa_GetTimer").answer) - before, 2000.0) << "microseconds";
+}
+
+// The read-only variables of the platform.
+TEST_F(PlatformServicesTest, ThePlatformVariablesAreReadOnly)
+{
+    BuiltinVariable_FreeAll();
+    PlatformServices_RegisterVariables();
+    g_deviceState.screen = {800, 450};
+    const std::pair<const char*, double> cases[] = {
+        {"os_type", 0}, {"os_device", -1}, {"os_version", OS_GetVersion()},
+        {"os_browser", -1}, {"browser_width", 800}, {"browser_height", 450},
+    };
+    for (const auto& [name, value] : cases) {
+        const BuiltinVariable* variable = BuiltinVariable_Get(BuiltinVariable_Find(name));
+        ASSERT_NE(variable, nullptr) << name;
+        EXPECT_FALSE(variable->settable) << name;
+        RValue out;
+        ValueMakeUndefined(out);
+        EXPECT_TRUE(variable->getter(nullptr, -1, &out)) << name;
+        EXPECT_EQ(out.val, value) << name;
+    }
+    g_deviceState = DeviceState{};
+    BuiltinVariable_FreeAll();
 }
 
 // The priority moves the calling thread alone (a thread of the test's own),
