@@ -2,6 +2,7 @@
 
 #include "Host_Process.h"
 
+#include <cctype>
 #include <cstring>
 #include <spawn.h>
 #include <strings.h>
@@ -63,6 +64,29 @@ BrowserOpen Host_OpenInBrowser(const char* address)
     if (!Host_IsWebAddress(address)) return BrowserOpen::Refused;
     if (!Host_HasDesktopSession()) return BrowserOpen::NoDesktop;
     return s_launcher({"xdg-open", address}) ? BrowserOpen::Started : BrowserOpen::Failed;
+}
+
+std::string Host_FileAddress(const std::string& path)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string address = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || std::strchr("-._~/", c) != nullptr) {
+            address += char(c);
+        } else {
+            address += '%';
+            address += kHex[c >> 4];
+            address += kHex[c & 0xF];
+        }
+    }
+    return address;
+}
+
+BrowserOpen Host_OpenFileInBrowser(const std::string& path)
+{
+    if (path.empty() || path[0] != '/') return BrowserOpen::Refused;
+    if (!Host_HasDesktopSession()) return BrowserOpen::NoDesktop;
+    return s_launcher({"xdg-open", Host_FileAddress(path)}) ? BrowserOpen::Started : BrowserOpen::Failed;
 }
 
 void Host_SetBrowserLauncher(BrowserLauncher launcher)

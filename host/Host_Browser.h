@@ -1,5 +1,5 @@
-// Opening a web page in the user's browser. Only http and https addresses are
-// opened, each handed to the desktop's opener (xdg-open) as one argument of
+// Opening a web page in the user's browser. Only http and https addresses,
+// and files the runner resolved itself, are opened, each handed to the desktop's opener (xdg-open) as one argument of
 // an argument vector, never through a shell; runs without a desktop session
 // (tests, CI, offscreen or dummy video) start nothing.
 #pragma once
@@ -23,6 +23,11 @@ bool Host_IsWebAddress(const char* address);
 bool Host_HasDesktopSession();
 
 BrowserOpen Host_OpenInBrowser(const char* address);
+// Opens a file the runner found itself (an absolute path) as a "file://"
+// address, every byte outside the unreserved characters and "/" escaped.
+BrowserOpen Host_OpenFileInBrowser(const std::string& path);
+// The "file://" address of an absolute path, escaped as above.
+std::string Host_FileAddress(const std::string& path);
 
 // What starts the opener: given the argument vector ({"xdg-open", address}),
 // true when the program was started. Tests put their own in; null puts the

@@ -188,6 +188,11 @@ struct HostCaps {
 struct HostAdapterIdentifier {
     char description[512];
     char deviceName[512];
+    // The driver's version: product and version in the high word, sub-version
+    // and build in the low one, 16 bits each.
+    uint32_t driverVersionHigh;
+    uint32_t driverVersionLow;
+    uint8_t deviceIdentifier[16]; // stable for one vendor and renderer
 };
 
 struct HostDisplayMode {

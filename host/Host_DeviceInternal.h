@@ -35,6 +35,7 @@ struct HostDirect3D::Impl {
     SDL_GLContext context = nullptr;
     bool extended = false;
     std::string renderer;
+    std::string vendor, version; // GL_VENDOR, GL_VERSION
     int maxSamples = 0;
     int maxTextureSize = 0;
     int maxDrawBuffers = 1;

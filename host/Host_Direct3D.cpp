@@ -4,6 +4,7 @@
 #include "Host_WindowInternal.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <malloc.h>
@@ -46,6 +47,31 @@ void KeepFreedHeapForReuse()
     mallopt(M_TRIM_THRESHOLD, kHeapKeptForReuse);
 }
 
+// The driver's version from the last "a.b.c" in the version text (Mesa and
+// the vendors' drivers put theirs there): a and b in the high word, c in the
+// low one; 0 for what is missing.
+void DriverVersion(const std::string& text, uint32_t* high, uint32_t* low)
+{
+    unsigned numbers[3] = {0, 0, 0};
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (!std::isdigit(static_cast<unsigned char>(text[at])) || (at > 0 && text[at - 1] != ' ')) continue;
+        unsigned found[3] = {0, 0, 0};
+        if (std::sscanf(text.c_str() + at, "%u.%u.%u", &found[0], &found[1], &found[2]) >= 2)
+            std::copy(std::begin(found), std::end(found), numbers);
+    }
+    *high = (numbers[0] & 0xFFFFu) << 16 | (numbers[1] & 0xFFFFu);
+    *low = (numbers[2] & 0xFFFFu) << 16;
+}
+
+// 16 bytes that name one vendor and renderer: two 64-bit FNV-1a hashes.
+void DeviceIdentifier(const std::string& text, uint8_t out[16])
+{
+    uint64_t halves[2] = {0xcbf29ce484222325ull, 0x84222325cbf29ce4ull};
+    for (uint64_t& h : halves)
+        for (unsigned char c : text) h = (h ^ c) * 0x100000001b3ull;
+    for (int i = 0; i < 16; ++i) out[i] = static_cast<uint8_t>(halves[i / 8] >> (8 * (i % 8)));
+}
+
 } // namespace
 
 HostDirect3D* HostDirect3D::Create(HostWindow* window, bool extended)
@@ -67,6 +93,10 @@ HostDirect3D* HostDirect3D::Create(HostWindow* window, bool extended)
     direct3d->impl->extended = extended;
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     direct3d->impl->renderer = renderer ? renderer : "";
+    const char* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
+    direct3d->impl->vendor = vendor ? vendor : "";
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    direct3d->impl->version = version ? version : "";
     glGetIntegerv(GL_MAX_SAMPLES, &direct3d->impl->maxSamples);
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &direct3d->impl->maxTextureSize);
     glGetIntegerv(GL_MAX_DRAW_BUFFERS, &direct3d->impl->maxDrawBuffers);
@@ -124,6 +154,8 @@ int32_t HostDirect3D::GetAdapterIdentifier(uint32_t adapter, HostAdapterIdentifi
     std::snprintf(identifier->description, sizeof identifier->description, "%s", impl->renderer.c_str());
     const char* name = SDL_GetDisplayName(static_cast<int>(adapter));
     std::snprintf(identifier->deviceName, sizeof identifier->deviceName, "%s", name ? name : "");
+    DriverVersion(impl->version, &identifier->driverVersionHigh, &identifier->driverVersionLow);
+    DeviceIdentifier(impl->vendor + "\n" + impl->renderer, identifier->deviceIdentifier);
     return D3D_OK;
 }
 

@@ -60,3 +60,10 @@ int Host_ChangeDisplaySettings(const HostDisplayRequest& request, bool testOnly)
         return DISP_CHANGE_SUCCESSFUL;
     return DISP_CHANGE_FAILED;
 }
+
+bool Host_GetDisplayDpi(float* x, float* y)
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
+    float diagonal = 0;
+    return SDL_GetDisplayDPI(0, &diagonal, x, y) == 0 && *x > 0 && *y > 0;
+}

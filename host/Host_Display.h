@@ -22,3 +22,7 @@ enum : int { DISP_CHANGE_SUCCESSFUL = 0, DISP_CHANGE_FAILED = -1, DISP_CHANGE_BA
 // changed on this system: a request for a mode the display offers passes the
 // test, and applying it succeeds only when it is the mode already in use.
 int Host_ChangeDisplaySettings(const HostDisplayRequest& request, bool testOnly);
+
+// The first display's dots per inch, horizontally and vertically; false when
+// the display does not tell them.
+bool Host_GetDisplayDpi(float* x, float* y);

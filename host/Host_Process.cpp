@@ -1,5 +1,7 @@
 #include "Host_Process.h"
 
+#include "Host_Folders.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -9,6 +11,7 @@
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/random.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,20 +36,46 @@ const char* Host_GetEnvironment(const char* name)
     return std::getenv(name);
 }
 
+namespace {
+
+// The first line of the file, or "" when it cannot be read or is empty.
+std::string FirstLine(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    char text[256];
+    const ssize_t got = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (got <= 0) return {};
+    std::string line(text, static_cast<size_t>(got));
+    line.resize(std::min(line.find_first_of("\r\n"), line.size()));
+    return line;
+}
+
+} // namespace
+
+std::string Host_MachineIdFrom(const std::vector<std::string>& systemFiles, const std::string& keptFile)
+{
+    for (const std::string& path : systemFiles)
+        if (std::string id = FirstLine(path); !id.empty()) return id;
+    if (keptFile.empty()) return {};
+    if (std::string id = FirstLine(keptFile); id.size() == 32) return id;
+    uint8_t bytes[16];
+    if (getrandom(bytes, sizeof bytes, 0) != ssize_t(sizeof bytes)) return {};
+    static const char kHex[] = "0123456789abcdef";
+    std::string id;
+    for (uint8_t b : bytes) id += {kHex[b >> 4], kHex[b & 0xF]};
+    const std::string text = id + "\n";
+    if (!Host_CreateFolders(Host_FolderOf(keptFile)) || !Host_WriteFileAtomic(keptFile, text.data(), text.size()))
+        return {};
+    return id;
+}
+
 std::string Host_MachineId()
 {
-    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
-        const int fd = open(path, O_RDONLY | O_CLOEXEC);
-        if (fd < 0) continue;
-        char text[256];
-        const ssize_t got = read(fd, text, sizeof text - 1);
-        close(fd);
-        if (got <= 0) continue;
-        std::string id(text, static_cast<size_t>(got));
-        id.resize(std::min(id.find_first_of("\r\n"), id.size()));
-        if (!id.empty()) return id;
-    }
-    return {};
+    const std::string config = Host_SaveBaseFolder(true);
+    return Host_MachineIdFrom({"/etc/machine-id", "/var/lib/dbus/machine-id"},
+                              config.empty() ? std::string() : config + "loomwright/machine-id");
 }
 
 namespace {

@@ -16,8 +16,14 @@ size_t Host_ReadCommandLine(char* out, size_t capacity);
 const char* Host_GetEnvironment(const char* name);
 
 // The machine's identity: the first line of /etc/machine-id (else of
-// /var/lib/dbus/machine-id), or "" when neither can be read.
+// /var/lib/dbus/machine-id). Where the system gives none, 32 random hex
+// digits made on the first use and kept in the user's config folder
+// ("loomwright/machine-id"), so that what is bound to the machine is not
+// bound to one text shared by every such machine; "" when that cannot be
+// kept either.
 std::string Host_MachineId();
+// The same over the given system files and kept file ("" for none).
+std::string Host_MachineIdFrom(const std::vector<std::string>& systemFiles, const std::string& keptFile);
 
 // Starts a program with an argument vector (argv[0] names the program; a
 // name without '/' is looked up on PATH), in `folder` when it is not empty.

@@ -425,6 +425,11 @@ void Host_SetFocus(HostWindow* window)
         SDL_SetWindowInputFocus(window->sdl);
 }
 
+bool Host_HasKeyboardFocus(const HostWindow* window)
+{
+    return IsLive(window) && SDL_GetKeyboardFocus() == window->sdl;
+}
+
 void Host_RefreshSizeLimits(HostWindow* window)
 {
     if (!IsLive(window))

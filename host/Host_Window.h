@@ -143,6 +143,8 @@ bool Host_IsWindowVisible(const HostWindow* window);
 void Host_BringToFront(HostWindow* window);
 void Host_SetWindowText(HostWindow* window, const char* utf8);
 void Host_SetFocus(HostWindow* window);
+// The window is the one that has the keyboard focus.
+bool Host_HasKeyboardFocus(const HostWindow* window);
 // Keeps the outer size limits that the window procedure gives on
 // WM_GETMINMAXINFO for the user's resizing.
 void Host_RefreshSizeLimits(HostWindow* window);

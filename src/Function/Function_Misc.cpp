@@ -13,6 +13,7 @@
 #include "Graphics_API/Graphics_DebugOverlay.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Host_Clipboard.h"
+#include "Host_System.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Main.h"
 #include "Option/Option_Header.h"
@@ -173,11 +174,25 @@ BUILTIN_ROUTINE(F_DebugEvent)
 
 BUILTIN_ROUTINE(F_WindowHandle) { ValueMakePointer(result, g_windowState.handle); }
 BUILTIN_ROUTINE(F_WindowDevice) { ValueMakePointer(result, g_deviceState.device); }
-// The process keeps the priority the system gave it: lowering it could not be undone.
-BUILTIN_ROUTINE(F_SetProgramPriority) { GetArgInt32(args, 0); }
+// Priorities -3 (idle) to 3 move the calling thread's niceness from where the
+// process started; 3 is held at 2, below any real-time class, and every
+// other value is the normal priority.
+BUILTIN_ROUTINE(F_SetProgramPriority)
+{
+    const int32_t priority = GetArgInt32(args, 0);
+    Host_SetThreadPriorityLevel(priority >= -3 && priority <= 3 ? priority : 0);
+}
 BUILTIN_ROUTINE(F_SetApplicationTitle) { Window_SetCaption(TextOrEmpty(GetArgString(args, 0))); }
 BUILTIN_ROUTINE(F_ClipboardHasText) { ValueMakeReal(result, Host_ClipboardHasText() ? 1.0 : 0.0); }
-BUILTIN_ROUTINE(F_ClipboardSetText) { Host_ClipboardSetText(TextOrEmpty(GetArgString(args, 0))); }
+// An argument without text answers 0 and leaves the clipboard alone.
+BUILTIN_ROUTINE(F_ClipboardSetText)
+{
+    if (argc < 1 || ValueKind(args[0]) != VALUE_STRING) {
+        ValueMakeReal(result, 0);
+        return;
+    }
+    Host_ClipboardSetText(TextOrEmpty(ValueStringText(args[0])));
+}
 BUILTIN_ROUTINE(F_ClipboardGetText) { ValueMakeString(result, Host_ClipboardGetText().c_str()); }
 
 // ---------------------------------------------------------------------------

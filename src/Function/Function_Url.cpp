@@ -3,6 +3,7 @@
 #include "Base/Console.h"
 #include "Base/Error.h"
 #include "Host_Browser.h"
+#include "IO/IO_SaveArea.h"
 
 #include <cstring>
 #include <string>
@@ -37,16 +38,10 @@ double Refuse(const char* line)
     return 1;
 }
 
-} // namespace
-
-double OpenURL(const char* url)
+// 0 when the opener was started, else 1 after the failure's report.
+double Outcome(BrowserOpen opened, const std::string& address)
 {
-    const std::string address = NormaliseSlashes(url);
-    if (g_headless) {
-        g_runnerConsole->Output("OpenURL: not opening %s in a headless run.\n", address.c_str());
-        return 1;
-    }
-    switch (Host_OpenInBrowser(address.c_str())) {
+    switch (opened) {
     case BrowserOpen::Started: return 0;
     case BrowserOpen::Refused: return Refuse("OpenURL: only http and https addresses are opened.\n");
     case BrowserOpen::NoDesktop:
@@ -55,6 +50,29 @@ double OpenURL(const char* url)
     case BrowserOpen::Failed: break;
     }
     return Refuse("OpenURL: the browser could not be started.\n");
+}
+
+bool Headless(const std::string& address)
+{
+    if (g_headless) g_runnerConsole->Output("OpenURL: not opening %s in a headless run.\n", address.c_str());
+    return g_headless;
+}
+
+// A file of the save area or the game folder, opened by its own address.
+double OpenFile(const std::string& path)
+{
+    const std::string address = Host_FileAddress(path);
+    if (Headless(address)) return 1;
+    return Outcome(Host_OpenFileInBrowser(path), address);
+}
+
+} // namespace
+
+double OpenURL(const char* url)
+{
+    const std::string address = NormaliseSlashes(url);
+    if (Headless(address)) return 1;
+    return Outcome(Host_OpenInBrowser(address.c_str()), address);
 }
 
 void F_UrlOpen(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -72,9 +90,15 @@ void F_UrlOpen(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     if (url == nullptr) url = "";
     const char* colon = std::strchr(url, ':');
     if (colon == nullptr || colon == url + 1) {
-        Error_ReportRuntime("Protocol missing from URL. Should start with http, https, mailto etc or reference a "
-                            "saved or included file.",
-                            false);
+        // A bare name: a file of the save area, else of the game folder.
+        const std::string path = SaveArea_FindExisting(url);
+        if (path.empty()) {
+            Error_ReportRuntime("Protocol missing from URL. Should start with http, https, mailto etc or reference "
+                                "a saved or included file.",
+                                false);
+            return;
+        }
+        ValueMakeReal(result, OpenFile(path));
         return;
     }
     if (strncasecmp(url, "file:/", 6) == 0) {
@@ -82,9 +106,4 @@ void F_UrlOpen(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
         return;
     }
     ValueMakeReal(result, OpenURL(url));
-}
-
-void Url_RegisterBuiltins()
-{
-    Builtin_Register("url_open", F_UrlOpen, 1, false);
 }

@@ -3,9 +3,6 @@
 
 #include "Code/Code_Function.h"
 
-// Registers url_open (one argument).
-void Url_RegisterBuiltins();
-
 // Opens a web address in the user's browser: backslashes become slashes and
 // doubled slashes collapse (the two after a scheme's colon stay), then the
 // host opens it when it is an http or https address. 0 when the browser was
@@ -15,5 +12,7 @@ void Url_RegisterBuiltins();
 double OpenURL(const char* url);
 
 // url_open (url): 0 after a started browser, 1 when it was not started, and
-// 0 for an address the routine refuses before opening (no scheme, "file:/").
+// 0 for an address the routine refuses before opening ("file:/", or a name
+// without a scheme that names no file). A bare name of a file in the save
+// area, else in the game folder, opens that file's "file://" address.
 void F_UrlOpen(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

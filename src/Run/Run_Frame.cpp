@@ -110,26 +110,6 @@ int64_t Run_FrameWait(int32_t rate, int64_t elapsed)
     return whole > 1000000 ? 1000000 : whole;
 }
 
-namespace {
-
-struct PauseEvent {
-    bool requested = false;
-    bool thisFrame = false;
-};
-PauseEvent s_pauseEvent;
-
-} // namespace
-
-void Platform_RequestPause()
-{
-    s_pauseEvent.requested = true;
-}
-
-bool Platform_PauseEventThisFrame()
-{
-    return s_pauseEvent.thisFrame;
-}
-
 void Run_Start()
 {
     if (RunState == 0) {
@@ -173,11 +153,6 @@ int32_t Run_Frame()
     const int32_t rate = Run_CurrentFrameRate();
     Runner_FrameRate = rate;
     t.currentTime = static_cast<int64_t>(std::time(nullptr));
-    s_pauseEvent.thisFrame = s_pauseEvent.requested;
-    if (s_pauseEvent.requested) {
-        s_pauseEvent.requested = false;
-        g_runnerConsole->Output("Pause event has been registered for this frame\n");
-    }
     int64_t elapsed = now - t.previousFrameEnd;
     if (Profiler_IsOn()) elapsed -= Profiler_LastOwnTime();
     int64_t wait = 0;

@@ -26,11 +26,6 @@ int32_t Run_CurrentFrameRate();
 // already used, kept within 0 .. 1,000,000.
 int64_t Run_FrameWait(int32_t rate, int64_t elapsed);
 
-// The window lost the activation to another program: the next frame logs a
-// pause event and reports it (os_is_paused) for that frame only.
-void Platform_RequestPause();
-bool Platform_PauseEventThisFrame();
-
 // Frame values.
 struct FrameTimers {
     int64_t previousFrameEnd = 0; // microseconds

@@ -115,5 +115,4 @@ void Instances_RegisterModule()
     Instances_InstallLookups();
     Collision_InstallHooks();
     g_windowHooks.refreshJoysticks = Joystick_DetectAgain;
-    g_windowHooks.requestPause = Platform_RequestPause;
 }

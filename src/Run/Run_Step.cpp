@@ -31,6 +31,7 @@
 
 #include <cmath>
 
+StepServiceHooks g_stepServiceHooks;
 int64_t g_StepDelta = 0;
 int64_t g_StepPreviousStart = 0;
 
@@ -126,7 +127,7 @@ void Run_DoStep()
     {
         TimingMarker marker(0xFF00FF00, "IO&Kiwa");
         Input_Update();
-        PlatformServices_Step();
+        if (g_stepServiceHooks.platformStep) g_stepServiceHooks.platformStep();
     }
     if (StepFrozen()) return;
     {

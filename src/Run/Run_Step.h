@@ -12,6 +12,13 @@ class CInstance;
 // One step (called by the frame).
 void Run_DoStep();
 
+// What the step asks of the platform services; each may be null.
+struct StepServiceHooks {
+    void (*platformStep)();    // once a step, with the input update
+    void (*scriptCallbacks)(); // the queued script callbacks, in the asynchronous phase
+};
+extern StepServiceHooks g_stepServiceHooks;
+
 // Applies the three queues in order: object changes, depth re-sorting, then
 // the room's activation changes; each queue ends empty.
 void UpdateActiveLists();

@@ -127,8 +127,7 @@ void HandleOther()
 void Async_Process()
 {
     IAP_ProcessEvents();
-    PlatformServices_ProcessNotifications();
-    ScriptCallbacks_Process();
+    if (g_stepServiceHooks.scriptCallbacks) g_stepServiceHooks.scriptCallbacks();
     Http_ReapThreads();
     AsyncRequests_Process(Async_DispatchOther);
 }

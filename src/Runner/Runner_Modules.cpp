@@ -11,19 +11,21 @@
 #include "Function/Function_Math.h"
 #include "Function/Function_Misc.h"
 #include "Function/Function_Particle.h"
+#include "Function/Function_PlatformServices.h"
 #include "Function/Function_Resource.h"
 #include "Function/Function_Runner.h"
 #include "Function/Function_Shader.h"
 #include "Function/Function_Sound.h"
-#include "Function/Function_Url.h"
 #include "Graphics/Graphics_Module.h"
 #include "Graphics_API/Graphics_Shader.h"
 #include "IO/IO_Main.h"
 #include "Path/Path_Main.h"
+#include "PlatformServices/PlatformServices_Main.h"
 #include "Run/Run_Module.h"
 #include "Run/Run_Score.h"
 #include "Runner/Runner_DataChunks.h"
 #include "Runner/Runner_Startup.h"
+#include "Runner/Runner_State.h"
 #include "Script/Script_Main.h"
 #include "Sound/Sound_Module.h"
 #include "Support/Support_ChunkRegistry.h"
@@ -36,6 +38,10 @@ void Runner_RegisterModules()
     Script_RegisterReaders();
     Instances_RegisterModule();
     Path_RegisterModule();
+    // Before the built-in variables, whose last ones are the platform's.
+    PlatformServices_RegisterModule();
+    g_platformServiceHooks.requestGameChange = Runner_RequestGameChange;
+    g_platformServiceHooks.setDebugChecks = Runner_SetDebugChecks;
     BuiltinVariables_Init();
     Runner_RegisterBuiltinGroup(BuiltinGroup::Game, Runner_RegisterBuiltins);
     IO_RegisterModule();
@@ -53,11 +59,15 @@ void Runner_RegisterModules()
     Runner_RegisterBuiltinGroup(BuiltinGroup::DS, DS_RegisterBuiltins);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Buffers, Buffer_RegisterBuiltins);
     Runner_RegisterBuiltinGroup(BuiltinGroup::File, FileFunctions_Register);
-    Runner_RegisterBuiltinGroup(BuiltinGroup::Kiwa, Url_RegisterBuiltins);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Sound, Sound_RegisterBuiltins);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Gamepad, Gamepad_RegisterBuiltins);
     Shader_RegisterModule();
     Runner_RegisterBuiltinGroup(BuiltinGroup::Buffers, VertexBuffer_RegisterBuiltins);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Shaders, Shader_RegisterBuiltins);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Shaders, VertexFormat_RegisterBuiltins);
+    // The local notifications come just before the platform services' group,
+    // the app-tile stubs right after the services.
+    Runner_RegisterBuiltinGroup(BuiltinGroup::Shaders, InitPushFunctions);
+    Runner_RegisterBuiltinGroup(BuiltinGroup::Kiwa, InitKiwaFunctions);
+    Runner_RegisterBuiltinGroup(BuiltinGroup::Kiwa, InitWin8Functions);
 }

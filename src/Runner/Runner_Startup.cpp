@@ -47,6 +47,7 @@
 #include "Platform/Platform_Environment.h"
 #include "Platform/Platform_Thread.h"
 #include "Platform/Platform_Timing.h"
+#include "PlatformServices/PlatformServices_Main.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Collision.h"
 #include "Run/Run_Frame.h"
@@ -303,6 +304,7 @@ void Runner_EndRun()
 void Runner_Shutdown()
 {
     HighScore_SaveIfChanged();
+    PlatformServices_Shutdown();
     Constant_FreeAll();
     Builtin_FreeAll();
     Code_Shutdown();

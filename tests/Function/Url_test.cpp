@@ -1,16 +1,21 @@
-// url_open and the host's browser opener: only http and https addresses reach
-// the opener, as one argument of {"xdg-open", address}; runs without a desktop
-// session never start it.
+// url_open and the host's browser opener: only http and https addresses, and
+// files of the save area and the game folder, reach the opener, as one
+// argument of {"xdg-open", address}; runs without a desktop session never
+// start it.
 #include "Base/Console.h"
 #include "Base/Error.h"
 #include "Function/Function_Url.h"
 #include "Graphics_API/ConsoleLog.h"
 #include "Host_Browser.h"
+#include "Option/Option_RunnerState.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -187,6 +192,33 @@ TEST_F(UrlOpen, RunsWithoutADesktopSessionStartNothing)
     EXPECT_TRUE(s_launched.empty());
     EXPECT_NE(g_consoleLog.find("OpenURL: no desktop session, not opening https://example.org\n"), std::string::npos);
     EXPECT_NE(g_consoleLog.find("OpenURL: not opening https://example.org in a headless run.\n"), std::string::npos);
+}
+
+// A bare name opens the file of that name, the save area's before the game
+// folder's, by its own escaped file address; the two longer forms open their
+// first argument alone.
+TEST_F(UrlOpen, ABareNameOpensTheFileItNames)
+{
+    const std::string root = (std::filesystem::temp_directory_path() / ("lw-url-" + std::to_string(getpid()))).string();
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root + "/save");
+    std::filesystem::create_directories(root + "/game");
+    g_Runner.savePrePend = root + "/save/";
+    g_Runner.gameFolder = root + "/game/";
+    std::ofstream(root + "/save/both.txt") << "saved";
+    std::ofstream(root + "/game/both.txt") << "shipped";
+    std::ofstream(root + "/game/read me.html") << "shipped";
+    EXPECT_EQ(Open("both.txt"), 0.0);
+    EXPECT_EQ(Open("read me.html"), 0.0);
+    EXPECT_EQ(Open("elsewhere.txt"), 0.0);
+    EXPECT_NE(error.find("Protocol missing from URL."), std::string::npos);
+    EXPECT_EQ(Open("../save/both.txt"), 0.0) << "a name leaving the folders names no file";
+    g_Runner.savePrePend.clear();
+    g_Runner.gameFolder.clear();
+    std::filesystem::remove_all(root);
+    ASSERT_EQ(s_launched.size(), 2u);
+    EXPECT_EQ(s_launched[0], (std::vector<std::string>{"xdg-open", "file://" + root + "/save/both.txt"}));
+    EXPECT_EQ(s_launched[1], (std::vector<std::string>{"xdg-open", "file://" + root + "/game/read%20me.html"}));
 }
 
 } // namespace

@@ -92,24 +92,6 @@ TEST_F(Frame, PausedFrameCountsButDoesNotStep)
     EXPECT_EQ(g_FrameTimers.framesThisSecond, counted + 1);
 }
 
-// The window's pause request is logged by the next frame and reported for
-// that frame only.
-TEST_F(Frame, PauseEventLastsOneFrame)
-{
-    StartWithSpeed(30);
-    Platform_RequestPause();
-    const bool headless = g_headless; // the runner log reaches standard output
-    g_headless = false;
-    testing::internal::CaptureStdout();
-    Run_Frame();
-    const std::string log = testing::internal::GetCapturedStdout();
-    g_headless = headless;
-    EXPECT_NE(log.find("Pause event has been registered for this frame\n"), std::string::npos) << log;
-    EXPECT_TRUE(Platform_PauseEventThisFrame());
-    Run_Frame();
-    EXPECT_FALSE(Platform_PauseEventThisFrame());
-}
-
 TEST_F(Frame, FramesPerSecondOfTheLastWholeSecond)
 {
     StartWithSpeed(30);

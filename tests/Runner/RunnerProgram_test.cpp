@@ -59,7 +59,7 @@ TEST_F(RunnerProgramTest, StartUpIsAnnouncedInOrder)
         // Reading the high scores names the save folder first.
         "HighScore..SavePrePend = ",
         "\nGame..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound..Physics.."
-        "Gamepad..Buffers..Networking..Shaders..Kiwa..Fini\n",
+        "Gamepad..Buffers..Networking..Shaders..InitPushFunctions...Kiwa..Fini\n",
         "ID_STRG\n",
         "Create Window\n",
         "Init Graphics\n",

@@ -23,9 +23,11 @@
 #include "IO/IO_Gamepad.h"
 #include "IO/IO_VirtualButtons.h"
 #include "Particle/Particle_Main.h"
+#include "PlatformServices/PlatformServices_Main.h"
 #include "Room/Room_Class.h"
 #include "Run/Run_Instance.h"
 #include "Run/Run_RoomRequest.h"
+#include "Run/Run_Step.h"
 #include "Runner/Runner_Entry.h"
 #include "Runner/Runner_ProgramTables.h"
 #include "RunnerTestSupport.h"
@@ -127,6 +129,10 @@ const WiringEntry kWiring[] = {
     BUILT(g_particleLayerHooks.removeElement),
 
     BUILT(g_windowHooks.requestPause),
+    BUILT(g_stepServiceHooks.platformStep),
+    BUILT(g_stepServiceHooks.scriptCallbacks),
+    BUILT(g_platformServiceHooks.requestGameChange),
+    BUILT(g_platformServiceHooks.setDebugChecks),
     BUILT(g_windowHooks.refreshJoysticks),
     BUILT(g_viewMapHooks.currentRoom),
     BUILT(g_viewMapHooks.camera),
@@ -160,7 +166,7 @@ const WiringEntry kWiring[] = {
     BUILT(g_builtinServices.asyncLoad),
     WAITING(g_builtinServices.iapData, "in-app purchases"),
     BUILT(g_builtinServices.currentDate),
-    WAITING(g_builtinServices.registerPlatformVariables, "platform services"),
+    BUILT(g_builtinServices.registerPlatformVariables),
     BUILT(g_builtinServices.readScreenPixels),
     BUILT(g_builtinServices.writePng),
 
@@ -182,7 +188,7 @@ const WiringEntry kWiring[] = {
     BUILT(g_assetLookups[ASSET_SCRIPT]),
     BUILT(g_assetLookups[ASSET_ROOM]),
     BUILT(g_assetLookups[ASSET_SHADER]),
-    WAITING(g_platformConstantsInit, "platform services"),
+    BUILT(g_platformConstantsInit),
     BUILT(g_builtinFindScript),
 
     READER("PATH"),
@@ -224,6 +230,12 @@ const WiringEntry kWiring[] = {
     {"the game-pad built-ins", [] { int id = -1; return Builtin_Find("gamepad_set_colour", &id); }, nullptr},
     {"the game pads' controller interface", [] { return g_gamepads.controllersLoaded; }, nullptr},
     {"the game-pad slots", [] { return Gamepad_Count() == 12; }, nullptr},
+    // The platform services: the local notifications before their group, the
+    // group itself, the app-tile stubs after it, and the constants.
+    {"the local-notification built-ins", [] { int id = -1; return Builtin_Find("push_cancel_local_notification", &id); }, nullptr},
+    {"the platform-service built-ins", [] { int id = -1; return Builtin_Find("get_timer", &id) && Builtin_Find("video_set_volume", &id); }, nullptr},
+    {"the app-tile built-ins", [] { int id = -1; return Builtin_Find("win8_livetile_notification_end", &id); }, nullptr},
+    {"the platform constants", [] { return Constant_Find("fb_login_forcing_safari") != nullptr; }, nullptr},
     // The frame's timing markers, started by the scene's begin.
     {"the frame's timing markers", [] { return g_timing.started && g_timing.count > 0; }, nullptr},
 };
@@ -240,6 +252,11 @@ void RoomCreation(CInstance*, CInstance*)
 {
     s_installed.clear();
     for (const WiringEntry& e : kWiring) s_installed.push_back(e.installed());
+    // Left queued for the shutdown to release.
+    RValue left;
+    ValueMakeString(left, "left for the shutdown");
+    ScriptCallbacks_PostValues(1, &left);
+    ValueFree(left);
     RoomRequestCode = ROOM_REQUEST_END_GAME;
 }
 
@@ -265,6 +282,7 @@ TEST(Wiring, TheStartUpInstallsEveryServiceOfTheBuiltModules)
         testing::internal::GetCapturedStdout();
     }
     ASSERT_EQ(s_installed.size(), kEntryCount) << "the room's creation code did not run";
+    EXPECT_EQ(ScriptCallbacks_Pending(), -1) << "the shutdown did not release the platform services' queue";
     std::string waiting;
     for (size_t i = 0; i < kEntryCount; ++i) {
         const WiringEntry& e = kWiring[i];
