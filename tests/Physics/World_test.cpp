@@ -191,6 +191,65 @@ TEST_F(PhysicsWorldStep, NonZeroGravityWakesEveryDynamicBodyAndZeroGravityNone)
     EXPECT_FALSE(Body(I(100002))->m_body->IsAwake()); // static bodies sleep
 }
 
+TEST_F(PhysicsWorldStep, CreatingTheWorldAgainChangesOnlyItsScaleAndSpeed)
+{
+    StartBoxOverFloor(30);
+    PhysicsWorld* world = World();
+    world->SetGravity(0, 5);
+    world->m_updateSpeed = 45;
+    EXPECT_EQ(CallReal("physics_world_create", {Num(0.05)}), 0);
+    ASSERT_EQ(World(), world);
+    EXPECT_FLOAT_EQ(world->m_scale, 0.05f);
+    EXPECT_EQ(world->m_updateSpeed, 30); // the room's speed
+    EXPECT_FLOAT_EQ(world->World()->GetGravity().y, 5);
+    EXPECT_EQ(world->World()->GetBodyCount(), 2);
+    // The bodies keep their places in metres: the instances move to the new
+    // pixel places at the next write-back.
+    Run_DoStep();
+    EXPECT_NEAR(I(100002)->y, 20.0f / 0.05f, 1e-2f);
+    CallReal("physics_world_update_speed", {Num(120)});
+    CallReal("physics_world_update_iterations", {Num(4)});
+    CallReal("physics_world_gravity", {Num(1), Num(2)});
+    CallReal("physics_pause_enable", {Num(1)});
+    EXPECT_EQ(world->m_updateSpeed, 120);
+    EXPECT_EQ(world->m_iterations, 4);
+    EXPECT_FLOAT_EQ(world->World()->GetGravity().x, 1);
+    EXPECT_TRUE(world->m_paused);
+}
+
+TEST_F(PhysicsWorldStep, WorldBuiltinsReportAMissingRoomOrWorld)
+{
+    StartWorld({Object("obj_box", {})}, {});
+    delete World();
+    g_currentRoom.room->m_physicsWorld = nullptr;
+    const char* noWorld = "The current room does not have a physics world representation";
+    for (const auto& [routine, args, report] :
+         {std::tuple{"physics_world_gravity", 2, noWorld}, std::tuple{"physics_world_update_speed", 1, noWorld},
+          std::tuple{"physics_world_update_iterations", 1, noWorld},
+          std::tuple{"physics_pause_enable", 1,
+                     "physics_pause_enable() The current room does not have a physics world representation"}}) {
+        g_error.last.clear();
+        std::vector<RValue> values;
+        for (int i = 0; i < args; ++i) values.push_back(Num(1));
+        EXPECT_EQ(CallReal(routine, values), 0) << routine;
+        EXPECT_NE(LastError().find(report), std::string::npos) << routine << ": " << LastError();
+    }
+    // Made anew for the room.
+    CallReal("physics_world_create", {Num(0.5)});
+    ASSERT_NE(World(), nullptr);
+    EXPECT_FLOAT_EQ(World()->m_scale, 0.5f);
+    EXPECT_FLOAT_EQ(World()->World()->GetGravity().y, 10);
+    // Without a room nothing is made.
+    RoomObject* room = g_currentRoom.room;
+    g_currentRoom.room = nullptr;
+    g_error.last.clear();
+    CallReal("physics_world_create", {Num(0.5)});
+    EXPECT_NE(LastError().find("No room is available to create a physics world for"), std::string::npos);
+    CallReal("physics_world_gravity", {Num(0), Num(1)});
+    EXPECT_NE(LastError().find("No room is available to create a physics world for"), std::string::npos);
+    g_currentRoom.room = room;
+}
+
 TEST_F(PhysicsWorldStep, ACopiedWorldKeepsItsSettingsButNoBodiesOrCategories)
 {
     StartBoxOverFloor();

@@ -157,6 +157,26 @@ TEST(PhysicsRun, AFallingBoxRaisesItsCollisionEventWithTheContactPoints)
     EXPECT_NEAR(std::stod(run.Printed().substr(8)), 190, 0.5) << run.Printed();
 }
 
+TEST(PhysicsRun, InDebugModeAShapeBox2DWouldRefuseIsReportedAndTheGameGoesOn)
+{
+    const std::string steps = Dropped(CallWith("physics_world_create", {0.1})) +
+                              SetGlobal("f", CallWith("physics_fixture_create", {})) +
+                              Dropped(CallOn("physics_fixture_set_box_shape", "f", {0, 0})) +
+                              Dropped(CallOn("physics_fixture_set_density", "f", {1})) +
+                              Printed(CallOn("physics_fixture_bind", "f", {100001})) + Printed(CallWith("physics_fixture_create", {}));
+    for (const bool debug : {false, true}) {
+        ScratchFolder folder;
+        const auto run = BytecodeGame::Play(folder, PhysicsGame(steps), debug ? std::vector<std::string>{"-debug"}
+                                                                             : std::vector<std::string>{});
+        EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+        const std::string printed = run.Printed();
+        // The fixture's id is handed out; no Box2D fixture is made.
+        ASSERT_GE(printed.size(), 4u);
+        EXPECT_EQ(printed.substr(printed.size() - 4), "0\n2\n") << printed;
+        EXPECT_EQ(printed.find("area > b2_epsilon") != std::string::npos, debug) << printed;
+    }
+}
+
 TEST(PhysicsRun, AnAntiClockwisePolygonStopsTheGameWithItsError)
 {
     ScratchFolder folder;
