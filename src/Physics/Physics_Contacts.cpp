@@ -34,23 +34,55 @@ int32_t PhysicsContact::PointCount() const
 PhysicsContactStack::PhysicsContactStack()
     : m_entries(std::make_unique<PhysicsContact[]>(size_t(kContactGrowth))), m_capacity(kContactGrowth)
 {
+    RebuildIndex();
+}
+
+size_t PhysicsContactStack::PairHash(const b2Fixture* a, const b2Fixture* b)
+{
+    const uint64_t low = uint64_t(reinterpret_cast<uintptr_t>(std::min(a, b)));
+    const uint64_t high = uint64_t(reinterpret_cast<uintptr_t>(std::max(a, b)));
+    return size_t((low * 0x9E3779B97F4A7C15ull) ^ (high * 0xC2B2AE3D27D4EB4Full) ^ (high >> 29));
+}
+
+int32_t* PhysicsContactStack::FindSlot(const b2Fixture* a, const b2Fixture* b)
+{
+    const size_t mask = m_index.size() - 1;
+    for (size_t i = PairHash(a, b) & mask;; i = (i + 1) & mask) {
+        int32_t& slot = m_index[i];
+        // Slots of entries already taken off the stack count as empty.
+        if (slot == 0 || slot > m_count) return &slot;
+        const PhysicsContact& entry = m_entries[size_t(slot - 1)];
+        if ((entry.fixtureA == a && entry.fixtureB == b) || (entry.fixtureA == b && entry.fixtureB == a)) return &slot;
+    }
+}
+
+void PhysicsContactStack::RebuildIndex()
+{
+    size_t size = 16;
+    while (size < size_t(m_capacity) * 2) size *= 2;
+    m_index.assign(size, 0);
+    const int32_t count = m_count;
+    for (m_count = 0; m_count < count; ++m_count) {
+        const PhysicsContact& entry = m_entries[size_t(m_count)];
+        *FindSlot(entry.fixtureA, entry.fixtureB) = m_count + 1;
+    }
 }
 
 void PhysicsContactStack::Push(b2Fixture* a, b2Fixture* b, const b2Manifold& manifold,
                                const PhysicsWorldManifold& world)
 {
-    for (int32_t i = 0; i < m_count; ++i) {
-        PhysicsContact& entry = m_entries[size_t(i)];
-        if ((entry.fixtureA == a && entry.fixtureB == b) || (entry.fixtureA == b && entry.fixtureB == a)) {
-            entry.AddManifold(manifold, world);
-            return;
-        }
+    int32_t* slot = FindSlot(a, b);
+    if (*slot != 0 && *slot <= m_count) {
+        m_entries[size_t(*slot - 1)].AddManifold(manifold, world);
+        return;
     }
     if (m_count == m_capacity) {
         auto grown = std::make_unique<PhysicsContact[]>(size_t(m_capacity + kContactGrowth));
         std::copy(m_entries.get(), m_entries.get() + m_count, grown.get());
         m_entries = std::move(grown);
         m_capacity += kContactGrowth;
+        if (size_t(m_capacity) * 2 > m_index.size()) RebuildIndex();
+        slot = FindSlot(a, b);
     }
     PhysicsContact& entry = m_entries[size_t(m_count++)];
     entry.manifoldCount = 1;
@@ -58,11 +90,15 @@ void PhysicsContactStack::Push(b2Fixture* a, b2Fixture* b, const b2Manifold& man
     entry.fixtureB = b;
     entry.manifolds[0] = manifold;
     entry.worldManifolds[0] = world;
+    *slot = m_count;
 }
 
 PhysicsContact* PhysicsContactStack::Pop()
 {
-    return m_count > 0 ? &m_entries[size_t(--m_count)] : nullptr;
+    if (m_count == 0) return nullptr;
+    PhysicsContact* top = &m_entries[size_t(--m_count)];
+    if (m_count == 0) std::fill(m_index.begin(), m_index.end(), 0);
+    return top;
 }
 
 void PhysicsContactStack::ForgetFixture(const b2Fixture* fixture)

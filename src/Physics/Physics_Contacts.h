@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class PhysicsWorld;
 
@@ -34,7 +35,9 @@ struct PhysicsContact {
 };
 
 // Entries in arrival order; the array grows by 10 and is never shrunk, so a
-// busy world reuses it every step.
+// busy world reuses it every step. A table of the entries by fixture pair
+// (open addressing, at least twice the capacity) finds a pair's entry
+// without walking them all; it is emptied with the stack.
 class PhysicsContactStack {
 public:
     PhysicsContactStack();
@@ -51,9 +54,15 @@ public:
     int32_t Capacity() const { return m_capacity; }
 
 private:
+    static size_t PairHash(const b2Fixture* a, const b2Fixture* b);
+    // The table slot of the pair's entry, or the empty slot where it goes.
+    int32_t* FindSlot(const b2Fixture* a, const b2Fixture* b);
+    void RebuildIndex();
+
     std::unique_ptr<PhysicsContact[]> m_entries;
     int32_t m_count = 0;
     int32_t m_capacity = 0;
+    std::vector<int32_t> m_index; // entry index + 1; 0 for an empty slot
 };
 
 // Hands the world's solved contacts (and beginning sensor contacts) to its

@@ -121,6 +121,28 @@ TEST_F(PhysicsContacts, EntriesAreTakenNewestFirstAndMergedByFixturePair)
     EXPECT_EQ(stack.Pop(), nullptr);
 }
 
+TEST_F(PhysicsContacts, APairWhoseFixtureWasForgottenStartsANewEntry)
+{
+    PhysicsContactStack stack;
+    b2Fixture* f = reinterpret_cast<b2Fixture*>(alignof(b2Fixture)); // only compared, never read
+    b2Manifold m{};
+    // Enough pairs to grow the array and its index several times.
+    for (int i = 0; i < 100; ++i) stack.Push(f, f + 1 + i, m, {});
+    for (int i = 0; i < 100; ++i) stack.Push(f + 1 + i, f, m, {});
+    EXPECT_EQ(stack.Count(), 100);
+    stack.ForgetFixture(f + 5);
+    stack.Push(f, f + 5, m, {});
+    EXPECT_EQ(stack.Count(), 101);
+    EXPECT_EQ(stack.Entry(4)->fixtureB, nullptr);
+    EXPECT_EQ(stack.Entry(4)->manifoldCount, 2);
+    EXPECT_EQ(stack.Entry(100)->manifoldCount, 1);
+    while (stack.Pop() != nullptr) {}
+    // Emptied, the stack starts again from the first entry.
+    stack.Push(f, f + 1, m, {});
+    EXPECT_EQ(stack.Count(), 1);
+    EXPECT_EQ(stack.Entry(0)->manifoldCount, 1);
+}
+
 TEST_F(PhysicsContacts, EventsRunForTheNewestEntryFirst)
 {
     StartBoxesOnFloor({60, 140});
