@@ -127,7 +127,7 @@ void RoomObject::Instantiate(const RoomRecordData& data)
         instance->image_alpha = float(record.colour >> 24) / 255.0f;
         instance->image_angle = record.rotation;
         g_currentEvent.object = record.objectIndex;
-        if (g_instanceHooks.createPhysicsFixture) g_instanceHooks.createPhysicsFixture(instance, this);
+        instance->CreatePhysicsFixture(this);
         instance->layer = g_roomHooks.layerFindInstanceLayer ? g_roomHooks.layerFindInstanceLayer(this, record.id) : -1;
         InstanceList_InsertByDepth(m_active, instance);
         InstanceMap::Insert(instance->id, instance);
@@ -167,7 +167,7 @@ CInstance* RoomObject::AddInstanceOnLayer(float x, float y, void* layer, int32_t
 
 void RoomObject::PlaceNewInstance(CInstance* instance)
 {
-    if (g_instanceHooks.createPhysicsFixture) g_instanceHooks.createPhysicsFixture(instance, this);
+    instance->CreatePhysicsFixture(this);
     InstanceList_InsertByDepth(m_active, instance);
     InstanceMap::Insert(instance->id, instance);
 }

@@ -101,9 +101,7 @@ void CInstance::ChangeObject(int32_t objectIndex)
     if (o == nullptr) return;
     TakeObjectProperties(this, o);
     PointerList_AddUnique(g_DepthChangeQueue, this);
-    if (m_physicsBody != nullptr && g_instanceHooks.destroyPhysicsBody) g_instanceHooks.destroyPhysicsBody(this);
-    m_physicsBody = nullptr;
-    if (o->m_usesPhysics && g_instanceHooks.createPhysicsFixture) g_instanceHooks.createPhysicsFixture(this, g_currentRoom.room);
+    RebuildPhysicsFixture(g_currentRoom.room);
     MarkChanged();
 }
 

@@ -60,6 +60,13 @@ public:
     bool CollisionEllipse(float x1, float y1, float x2, float y2, bool precise);
     bool CollisionLine(float x1, float y1, float x2, float y2, bool precise);
 
+    // A body for an instance of an object with physics settings, in the
+    // room's world: a circle or a polygon from the object's shape points,
+    // scaled by the image scale. Nothing without a sprite or a world.
+    void CreatePhysicsFixture(RoomObject* room);
+    // The body destroyed (in its own world) and made again.
+    void RebuildPhysicsFixture(RoomObject* room);
+
     int32_t GetAlarm(int32_t i) const { return i >= 0 && i < INSTANCE_ALARM_COUNT ? alarm[i] : -1; }
     void SetAlarm(int32_t i, int32_t value)
     {
@@ -131,6 +138,19 @@ inline bool Instance_IsLive(const CInstance* instance)
 // record's count; 0 without one).
 int32_t Instance_VariableCount();
 
+// The shape an instance of a physics object has bound to it: a circle whose
+// radius is the object's second shape point's x times `scale`, or a polygon
+// of the object's points times (xscale, yscale), in reverse order when
+// `reversed`; the body's origin lies `offset` pixels from the instance's.
+struct PhysicsShapeRequest {
+    enum Kind : int32_t { NONE, CIRCLE, POLYGON };
+    Kind kind = NONE;
+    float scale = 1;
+    float xscale = 1, yscale = 1;
+    bool reversed = false;
+    float offsetX = 0, offsetY = 0;
+};
+
 // What instances need of the modules around them; each is installed by its
 // owner, and a null entry does nothing (or answers neutrally).
 struct InstanceHooks {
@@ -140,10 +160,11 @@ struct InstanceHooks {
     void (*collisionRemoveInstance)(CInstance* instance);
     // Recomputes the bounding box (with the collision index update).
     void (*computeBoundingBox)(CInstance* instance);
-    // Physics: the body's destruction in the current room's world, and a
-    // fixture made for an instance of a physics object in a room.
+    // Physics: the body's destruction in the world it belongs to (the
+    // instance keeps no body), and the binding of an object's shape in a
+    // room's world.
     void (*destroyPhysicsBody)(CInstance* instance);
-    void (*createPhysicsFixture)(CInstance* instance, RoomObject* room);
+    void (*bindPhysicsShape)(CInstance* instance, void* world, const PhysicsShapeRequest& shape);
     // Sprites: the frame count of a sprite (-1 when it names none), whether it
     // is a skeleton sprite, and the skeleton instances of such sprites.
     int32_t (*spriteFrameCount)(int32_t sprite);

@@ -2,8 +2,12 @@
 // posed bounds), and the point, rectangle, ellipse, line and instance tests
 // built on it: the box decides first, then the sprite's pixel mask (or the
 // skeleton's bounding polygons) when a precise test is asked for and the
-// sprite is precise.
+// sprite is precise; and the body made for an instance of a physics object.
 #include "Run/Run_Collision.h"
+
+#include "Base/Error.h"
+#include "Object/Object_Class.h"
+#include "Room/Room_Class.h"
 
 #include "Run/Run_Dispatch.h"
 #include "Run/Run_Instance.h"
@@ -12,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -283,4 +288,48 @@ bool Collision_Instance(CInstance* a, CInstance* b, bool precise)
     return sa->PreciseCollision(Frame(a), BoxOf(a), Convert(a->x), Convert(a->y), a->image_xscale, a->image_yscale,
                                 a->image_angle, sb, Frame(b), BoxOf(b), Convert(b->x), Convert(b->y),
                                 b->image_xscale, b->image_yscale, b->image_angle);
+}
+
+void CInstance::CreatePhysicsFixture(RoomObject* room)
+{
+    const ObjectRecord* o = m_object;
+    if (o == nullptr || !o->m_usesPhysics || Sprite_ByIndex(sprite_index) == nullptr || room == nullptr ||
+        room->m_physicsWorld == nullptr || g_instanceHooks.bindPhysicsShape == nullptr)
+        return;
+    PhysicsShapeRequest shape;
+    char text[1024];
+    if (o->m_physicsShape == 0) {
+        // The circle's centre and a point on its rim.
+        if (o->m_physicsPointCount < 2) {
+            std::snprintf(text, sizeof text, "Corrupt shape data for %s\n", o->m_name != nullptr ? o->m_name : "");
+            Error_Report(text, false);
+            return;
+        }
+        float scale = image_xscale;
+        if (std::fabs(image_xscale - image_yscale) >= 0.0001f) {
+            std::snprintf(text, sizeof text,
+                          "Image scale for physics object using circle collision should not vary across axes: %s\n",
+                          o->m_name != nullptr ? o->m_name : "");
+            Error_Report(text, false);
+            scale = 1;
+        }
+        shape.kind = PhysicsShapeRequest::CIRCLE;
+        shape.scale = scale;
+        shape.offsetX = -o->m_physicsPoints[0] * scale;
+        shape.offsetY = -o->m_physicsPoints[1] * scale;
+    } else if (o->m_physicsShape == 1 || o->m_physicsShape == 2) {
+        shape.kind = PhysicsShapeRequest::POLYGON;
+        shape.xscale = image_xscale;
+        shape.yscale = image_yscale;
+        // A mirrored instance keeps the points' winding.
+        shape.reversed = image_xscale * image_yscale < 0;
+    }
+    g_instanceHooks.bindPhysicsShape(this, room->m_physicsWorld, shape);
+}
+
+void CInstance::RebuildPhysicsFixture(RoomObject* room)
+{
+    if (m_physicsBody != nullptr && g_instanceHooks.destroyPhysicsBody) g_instanceHooks.destroyPhysicsBody(this);
+    m_physicsBody = nullptr;
+    CreatePhysicsFixture(room);
 }

@@ -89,12 +89,12 @@ void PlaceCarryOver(RoomObject* room)
         CInstance* instance = FindActive(room, copy->id);
         if (instance != nullptr) {
             instance->CopyFrom(copy, true);
-            if (g_instanceHooks.createPhysicsFixture) g_instanceHooks.createPhysicsFixture(instance, room);
+            instance->RebuildPhysicsFixture(room);
         } else {
             instance = new CInstance(copy->x, copy->y, copy->id, copy->object_index, false);
             if (g_NewBehaviour) instance->layer = copy->layer;
             instance->CopyFrom(copy, true);
-            if (g_instanceHooks.createPhysicsFixture) g_instanceHooks.createPhysicsFixture(instance, room);
+            instance->CreatePhysicsFixture(room);
             InstanceList_InsertByDepth(room->m_active, instance);
             InstanceMap::Insert(instance->id, instance);
             if (g_roomHooks.layerAddInstance) g_roomHooks.layerAddInstance(room, instance);

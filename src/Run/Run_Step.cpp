@@ -17,7 +17,7 @@
 #include "Option/Option_RunnerOptions.h"
 #include "Option/Option_RunnerState.h"
 #include "Particle/Particle_Main.h"
-#include "Physics/Physics_Entry.h"
+#include "Physics/Physics_Seam.h"
 #include "Platform/Platform_Timing.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Collision.h"

@@ -11,6 +11,7 @@
 #include "Function/Function_Math.h"
 #include "Function/Function_Misc.h"
 #include "Function/Function_Particle.h"
+#include "Function/Function_Physics.h"
 #include "Function/Function_PlatformServices.h"
 #include "Function/Function_Resource.h"
 #include "Function/Function_Runner.h"
@@ -20,6 +21,7 @@
 #include "Graphics_API/Graphics_Shader.h"
 #include "IO/IO_Main.h"
 #include "Path/Path_Main.h"
+#include "Physics/Physics_Main.h"
 #include "PlatformServices/PlatformServices_Main.h"
 #include "Run/Run_Module.h"
 #include "Run/Run_Score.h"
@@ -42,6 +44,7 @@ void Runner_RegisterModules()
     PlatformServices_RegisterModule();
     g_platformServiceHooks.requestGameChange = Runner_RequestGameChange;
     g_platformServiceHooks.setDebugChecks = Runner_SetDebugChecks;
+    Physics_RegisterModule();
     BuiltinVariables_Init();
     Runner_RegisterBuiltinGroup(BuiltinGroup::Game, Runner_RegisterBuiltins);
     IO_RegisterModule();
@@ -57,6 +60,7 @@ void Runner_RegisterModules()
     Runner_RegisterBuiltinGroup(BuiltinGroup::Misc, Misc_RegisterBuiltins);
     Sound_RegisterModule();
     Runner_RegisterBuiltinGroup(BuiltinGroup::DS, DS_RegisterBuiltins);
+    Runner_RegisterBuiltinGroup(BuiltinGroup::Physics, Physics_RegisterBuiltins);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Buffers, Buffer_RegisterBuiltins);
     Runner_RegisterBuiltinGroup(BuiltinGroup::File, FileFunctions_Register);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Sound, Sound_RegisterBuiltins);

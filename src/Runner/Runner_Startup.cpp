@@ -43,6 +43,8 @@
 #include "Object/Object_Main.h"
 #include "Particle/Particle_Main.h"
 #include "Path/Path_Main.h"
+#include "Physics/Physics_Assert.h"
+#include "Physics/Physics_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Platform_Environment.h"
 #include "Platform/Platform_Thread.h"
@@ -220,6 +222,7 @@ void Runner_Startup()
         return;
     // The debug overlay's flags as the command line and "options.ini" left them.
     DebugDisplayFlags = uint32_t(g_RunnerOptions.consoleDebugBits);
+    if (g_RunnerOptions.debugMode) Physics_InstallAssertHandler();
     g_runnerConsole->Output("Create Window\n");
     Window_Create(g_GameHeader.windowWidth, g_GameHeader.windowHeight);
     g_runnerConsole->Output("Init Graphics\n");
@@ -325,6 +328,7 @@ void Runner_Shutdown()
     Text_Shutdown();
     Font_Shutdown();
     Particle_Quit();
+    Physics_Shutdown();
     TimeLine_FreeAll();
     Game_UnloadData();
     Sound_Clear();
