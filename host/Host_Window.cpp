@@ -20,7 +20,10 @@
 // unloads it with the GL library when a window is destroyed, which would
 // leave them nameless, indistinguishable from ours. In that build no library
 // is unloaded before exit, and the scan ignores allocations made inside
-// Mesa's libraries (and only those).
+// Mesa's libraries and inside libdbus (and only those). SDL opens a D-Bus
+// connection when its X11 video starts (screen saver and input method);
+// libdbus keeps its own tables until dbus_shutdown, which SDL never calls
+// since other libraries of the process may share the connection.
 extern "C" int dlclose(void*)
 {
     return 0;
@@ -33,7 +36,8 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libEGL_mesa.so\n"
            "leak:libGLX_mesa.so\n"
            "leak:libglapi.so\n"
-           "leak:libLLVM\n";
+           "leak:libLLVM\n"
+           "leak:libdbus-1.so\n";
 }
 #endif
 

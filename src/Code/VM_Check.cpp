@@ -296,7 +296,184 @@ struct Checker {
         return e;
     }
 
-    bool Run(int32_t startOffset)
+    // Removes the values that fill the top `bytes` of the stack (into
+    // `taken`, the first pushed first, when given); false when the stack holds
+    // fewer bytes or a value would be cut.
+    static bool Take(std::vector<VMStackItem>& layout, int32_t bytes, std::vector<VMStackItem>* taken = nullptr)
+    {
+        size_t first = layout.size();
+        while (bytes > 0) {
+            if (first == 0 || layout[first - 1].size > bytes) return false;
+            bytes -= layout[--first].size;
+        }
+        if (taken != nullptr) taken->assign(layout.begin() + static_cast<ptrdiff_t>(first), layout.end());
+        layout.resize(first);
+        return true;
+    }
+
+    static void Put(std::vector<VMStackItem>& layout, int type)
+    {
+        layout.push_back({type, VM_SlotSize(type)});
+    }
+
+    // What the instruction leaves on the stack in place of what it takes,
+    // along its fall-through or its branch; false when its operands cannot
+    // be told apart in the layout.
+    bool Transfer(int32_t at, uint32_t word, bool branch, std::vector<VMStackItem>& layout) const
+    {
+        if (word >= VM_BREAK_WORD) return true; // the array check only reads its index
+        const int t1 = VM_FirstType(word), t2 = VM_SecondType(word);
+        const uint32_t ref = VM_HasOperand(word) ? Operand(at) : 0;
+        const int handler = VM_HandlerOf(word);
+        const auto objectForm = [&](int type) {
+            // The object runtime's forms give a value, or an int32 truth for
+            // the logical not and the conversion to bool (variant 1).
+            if (!Take(layout, VM_SlotSize(type))) return false;
+            Put(layout, VM_Variant(word) == 1 && handler != VM_OP_NEG ? VM_INT32 : VM_VARIABLE);
+            return true;
+        };
+        switch (handler) {
+        case VM_OP_PUSH: {
+            const int pushed = t1 == VM_IMMEDIATE ? VM_INT32 : t1 == VM_DEBUG_STRING ? VM_STRING : t1;
+            if (VM_SlotSize(pushed) == 0 || (t1 == VM_VARIABLE && !Take(layout, ReferenceBytes(word, ref)))) return false;
+            Put(layout, pushed);
+            return true;
+        }
+        case VM_OP_PUSH_LOCAL:
+        case VM_OP_PUSH_GLOBAL:
+        case VM_OP_PUSH_BUILTIN: Put(layout, VM_VARIABLE); return true;
+        case VM_OP_PUSH_IMMEDIATE: Put(layout, VM_INT32); return true;
+        case VM_OP_POP: {
+            if (t1 == VM_IMMEDIATE) {
+                // The top value moves beneath the values under it, then the
+                // top bytes are dropped.
+                const int32_t moved = static_cast<int8_t>(word & 0xFF) * 4;
+                const int32_t dropped = static_cast<int8_t>((word >> 8) & 0xFF) * 4;
+                std::vector<VMStackItem> item, under;
+                if (moved < 0 || !Take(layout, VM_SlotSize(t2), &item) || !Take(layout, moved, &under)) return false;
+                layout.insert(layout.end(), item.begin(), item.end());
+                layout.insert(layout.end(), under.begin(), under.end());
+                return dropped >= 0 && Take(layout, dropped);
+            }
+            const int32_t value = t2 == VM_DELETE || t2 == VM_DECLARE ? 0 : VM_SlotSize(t2);
+            if (!Take(layout, ReferenceBytes(word, ref) + value)) return false;
+            if (t2 == VM_DELETE) Put(layout, VM_VARIABLE);
+            return true;
+        }
+        case VM_OP_DUP: {
+            if ((word & 0xFF00) != 0 && (word & 0x8000) == 0) {
+                // The top values move beneath the next ones.
+                std::vector<VMStackItem> top, next;
+                if (!Take(layout, static_cast<int32_t>((word >> 4) & 0xF) * 16, &top) ||
+                    !Take(layout, static_cast<int32_t>(word & 0xF) * 16, &next))
+                    return false;
+                layout.insert(layout.end(), top.begin(), top.end());
+                layout.insert(layout.end(), next.begin(), next.end());
+                return true;
+            }
+            if (VM_SlotSize(t1) == 0) return false;
+            const int32_t copies = (word & 0x8000) ? 1 : static_cast<int32_t>(word & 0x7FFF) + 1;
+            for (int32_t i = 0; i < copies; ++i) Put(layout, t1);
+            return true;
+        }
+        case VM_OP_CONV:
+            if (VM_Variant(word) != 0) return objectForm(t1);
+            if (!Take(layout, VM_SlotSize(t1))) return false;
+            Put(layout, t2);
+            return true;
+        case VM_OP_NEG:
+        case VM_OP_NOT:
+            if (VM_Variant(word) != 0) return objectForm(t1);
+            if (!Take(layout, VM_SlotSize(t1))) return false;
+            Put(layout, t1);
+            return true;
+        case VM_OP_SET:
+            if (!Take(layout, VM_SlotSize(t1) + VM_SlotSize(t2))) return false;
+            Put(layout, VM_INT32);
+            return true;
+        case VM_OP_BRANCH: return true;
+        case VM_OP_BRANCH_TRUE:
+        case VM_OP_BRANCH_FALSE: return Take(layout, 4);
+        case VM_OP_CALL:
+            if (!Take(layout, static_cast<int32_t>(word & 0xFFFF) * 16)) return false;
+            Put(layout, VM_VARIABLE);
+            return true;
+        case VM_OP_PUSHENV:
+            if (!Take(layout, (word & kObjectTargetBit) ? 16 : 4)) return false;
+            layout.push_back({VM_IMMEDIATE, VM_WITH_RECORD_SIZE});
+            return true;
+        case VM_OP_POPENV: return branch || Take(layout, VM_WITH_RECORD_SIZE);
+        case VM_OP_RET:
+        case VM_OP_EXIT: return false;
+        case VM_OP_POPZ:
+        case VM_OP_BREAK: return Take(layout, VM_SlotSize(t1));
+        default: {
+            // Binary operators: a value when either operand is one (or in the
+            // object runtime's forms), else a double or int64 from a wide
+            // operand, a string from strings, an int32.
+            if (!Take(layout, VM_SlotSize(t1)) || !Take(layout, VM_SlotSize(t2))) return false;
+            const bool value = t1 == VM_VARIABLE || t2 == VM_VARIABLE || (VM_Variant(word) != 0 && handler != VM_OP_REM);
+            if (value) Put(layout, VM_VARIABLE);
+            else if (t1 == VM_DOUBLE || t2 == VM_DOUBLE) Put(layout, VM_DOUBLE);
+            else if (t1 == VM_INT64 || t2 == VM_INT64) Put(layout, VM_INT64);
+            else Put(layout, t1 == VM_STRING || t2 == VM_STRING ? VM_STRING : VM_INT32);
+            return true;
+        }
+        }
+    }
+
+    static bool SameLayout(const std::vector<VMStackItem>& a, const std::vector<VMStackItem>& b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const VMStackItem& x, const VMStackItem& y) {
+            return x.type == y.type && x.size == y.size;
+        });
+    }
+
+    // The layout as the instruction at `target` begins, from `startOffset`.
+    // Paths that meet with different layouts (the checker only matches their
+    // depths), or whose values cannot be told apart, leave it unknown: false.
+    bool LayoutAt(int32_t startOffset, int32_t target, std::vector<VMStackItem>& layout)
+    {
+        if (!MarkStarts() || !IsTarget(startOffset) || !IsTarget(target) || target == buffer.size ||
+            startOffset == buffer.size)
+            return false;
+        enum : uint8_t { UNREACHED, KNOWN, UNKNOWN };
+        std::vector<std::vector<VMStackItem>> layouts(starts.size());
+        std::vector<uint8_t> state(starts.size(), UNREACHED);
+        std::vector<int32_t> work{startOffset};
+        state[static_cast<size_t>(startOffset / 4)] = KNOWN;
+        // Each instruction changes state at most twice, so the walk ends.
+        while (!work.empty()) {
+            const int32_t at = work.back();
+            work.pop_back();
+            const uint32_t word = buffer.WordAt(at);
+            const Effect e = EffectOf(at, word);
+            const auto follow = [&](int32_t to, bool branch) {
+                if (!IsTarget(to) || to == buffer.size) return;
+                const size_t from = static_cast<size_t>(at / 4), into = static_cast<size_t>(to / 4);
+                if (state[into] == UNKNOWN) return;
+                std::vector<VMStackItem> next = layouts[from];
+                const bool known = state[from] == KNOWN && Transfer(at, word, branch, next);
+                if (known && state[into] == KNOWN && SameLayout(layouts[into], next)) return;
+                if (known && state[into] == UNREACHED) {
+                    state[into] = KNOWN;
+                    layouts[into] = std::move(next);
+                } else {
+                    state[into] = UNKNOWN;
+                    layouts[into].clear();
+                }
+                work.push_back(to);
+            };
+            if (e.falls) follow(at + static_cast<int32_t>(VM_InstructionLength(word)), false);
+            if (e.branches) follow(at + VM_BranchOffset(word) * 4, true);
+        }
+        if (state[static_cast<size_t>(target / 4)] != KNOWN) return false;
+        layout = std::move(layouts[static_cast<size_t>(target / 4)]);
+        return true;
+    }
+
+    // Marks where instructions start; false when one runs past the end.
+    bool MarkStarts()
     {
         const int32_t size = buffer.size;
         if (size < 0 || size % 4 != 0) return Fail(0, "the code length %d is not a whole number of words", size);
@@ -308,6 +485,13 @@ struct Checker {
             starts[static_cast<size_t>(at / 4)] = 1;
             at += length;
         }
+        return true;
+    }
+
+    bool Run(int32_t startOffset)
+    {
+        const int32_t size = buffer.size;
+        if (!MarkStarts()) return false;
         for (int32_t at = 0; at < size;) {
             const uint32_t word = buffer.WordAt(at);
             if (!CheckInstruction(at, word)) return false;
@@ -353,4 +537,12 @@ bool VM_CheckCode(const VMBuffer& buffer, int32_t startOffset, const VMCheckLimi
 {
     Checker checker{buffer, limits, reason, {}};
     return checker.Run(startOffset);
+}
+
+bool VM_StackLayout(const VMBuffer& buffer, int32_t startOffset, int32_t at, bool after, std::vector<VMStackItem>& layout)
+{
+    const VMCheckLimits none;
+    Checker checker{buffer, none, nullptr, {}};
+    if (!checker.LayoutAt(startOffset, at, layout)) return false;
+    return !after || checker.Transfer(at, buffer.WordAt(at), false, layout);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct VMBuffer;
 
@@ -26,3 +27,18 @@ constexpr int32_t VM_CHECK_MAX_DEPTH = 1 << 18;
 // True when the buffer may run from `startOffset`; otherwise `reason` tells
 // what is wrong and where.
 bool VM_CheckCode(const VMBuffer& buffer, int32_t startOffset, const VMCheckLimits& limits, std::string* reason);
+
+// One value on a routine's machine stack: its type (VM_DOUBLE to VM_STRING,
+// or VM_IMMEDIATE for bytes that hold no value: a with-block's record) and
+// its bytes.
+struct VMStackItem {
+    int type;
+    int32_t size;
+};
+
+// The values on the machine stack of the routine that starts at
+// `startOffset`, the first pushed first, as the instruction at `at` begins
+// (`after`: as it ends and goes on to the next one). False when it is not
+// reached, when its values cannot be told apart, or when paths reach it with
+// different values. The code must have passed VM_CheckCode.
+bool VM_StackLayout(const VMBuffer& buffer, int32_t startOffset, int32_t at, bool after, std::vector<VMStackItem>& layout);

@@ -8,6 +8,7 @@
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Object.h"
+#include "Code/VM_Check.h"
 #include "Code/VM_Decode.h"
 #include "Code/VM_Exec.h"
 #include "Code/VM_Handlers.h"
@@ -17,6 +18,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 using VMSlot::Get;
 using VMSlot::Put;
@@ -451,6 +454,11 @@ inline uint32_t ArgumentKinds(const uint8_t* first, int32_t count)
 [[gnu::always_inline]] inline uint8_t* EnterFrame(const CCode* script, int32_t argumentCount, uint8_t* top,
                                               VMState* state, KWObjectBase* locals, int32_t returnCursor)
 {
+    const auto shift = static_cast<int16_t>(reinterpret_cast<uintptr_t>(top) & 7);
+    if (VM_UNLIKELY(shift != 0)) {
+        std::memmove(top - shift, top, 16 * static_cast<size_t>(argumentCount));
+        top -= shift;
+    }
     uint8_t* argumentsAt = top;
     // The frame is written field by field where it lies: building it aside
     // and copying it whole stalls on the partly written copy.
@@ -461,6 +469,7 @@ inline uint32_t ArgumentKinds(const uint8_t* first, int32_t count)
     VM_FRAME_PUT(top, callerSelf, state->self);
     VM_FRAME_PUT(top, callerOther, state->other);
     VM_FRAME_PUT(top, callerCode, state->code);
+    VM_FRAME_PUT(top, argumentShift, shift);
 
     if (script != state->code) VM::EnterCode(state, script); // a recursive call keeps its tables
     state->framePointer = top;
@@ -505,7 +514,7 @@ inline int32_t StartCursor(const CCode* script)
     const int32_t argumentCount = g_argumentCount;
     if (VM_UNLIKELY((ArgumentKinds(past, argumentCount) & VALUE_KIND_MASK) != VALUE_REAL))
         ReleaseArguments(past, argumentCount);
-    past += 16 * static_cast<ptrdiff_t>(argumentCount);
+    past += 16 * static_cast<ptrdiff_t>(argumentCount) + VM_FRAME_GET(frame, argumentShift);
     g_argumentBase = reinterpret_cast<RValue*>(callerFrame + sizeof(CallFrame));
     g_argumentCount = VM_FRAME_GET(frame, callerArgumentCount);
     return past;
@@ -535,6 +544,39 @@ uint8_t* CallScript(const CCode* script, int32_t argumentCount, uint8_t* top, VM
     state->pc = script->m_startOffset;
     state->cursor = StartCursor(script);
     return top;
+}
+
+void ReleaseStoppedValues(VMState* state, const uint8_t* top)
+{
+    const VMBuffer* buffer = state->buffer;
+    const int64_t depth = state->framePointer - top;
+    const int32_t record = state->cursor - 1;
+    if (depth <= 0 || state->code == nullptr || buffer == nullptr || buffer->decoded == nullptr || record < 0 ||
+        record >= buffer->offsetMap[buffer->size / 4])
+        return;
+    const int32_t at = buffer->decoded[record].at;
+    const int32_t start = state->code->m_startOffset;
+    std::vector<VMStackItem> layout;
+    if (!VM_StackLayout(*buffer, start, at, false, layout)) return;
+    // What the instruction took is given up by it: the values beneath stay.
+    int64_t kept = 0;
+    size_t count = 0;
+    while (count < layout.size() && kept < depth) kept += layout[count++].size;
+    if (kept == depth) {
+        layout.resize(count);
+    } else {
+        // Or it ran to its end (a call that returned) and left its result.
+        if (!VM_StackLayout(*buffer, start, at, true, layout)) return;
+        int64_t bytes = 0;
+        for (const VMStackItem& item : layout) bytes += item.size;
+        if (bytes != depth) return;
+    }
+    uint8_t* slot = state->framePointer;
+    for (const VMStackItem& item : layout) {
+        slot -= item.size;
+        if (item.type == VM_VARIABLE) VMSlot::FreeValueAt(slot);
+        else if (item.type == VM_STRING) StringRecordRelease(VM_StringTake(Get<uint32_t>(slot)));
+    }
 }
 
 uint8_t* PopFrame(VMState* state)
@@ -615,7 +657,10 @@ void ExecFast(VMState* state, RValue* result)
 grow:
     top = GrowStack(top, state);
     low = state->stack + VM_STACK_LOW_WATER;
-    if (state->stopped) goto end_of_code;
+    if (state->stopped) {
+        state->cursor = static_cast<int32_t>(ip - base) + 1; // the record that was to run
+        goto end_of_code;
+    }
     goto* kOps[ip->op];
 
 op_handler: {
@@ -786,6 +831,7 @@ return_value: {
     top = LeaveFrame(state, returnCursor);
     if (VM_UNLIKELY(state->stopped)) { // a released value's end stopped the run
         top = VMSlot::Push(top, returned);
+        state->cursor = returnCursor; // the call has returned its result
         goto end_of_code;
     }
     base = state->buffer->decoded;
@@ -943,7 +989,15 @@ op_two_binary_return: {
 #undef PLAIN
 
 finish:
-    while (state->stopped && state->callDepth > 0) PopFrame(state);
+    if (VM_UNLIKELY(state->stopped)) {
+        // Every routine of the run gives up what it holds on the stack, as
+        // its return would have.
+        for (;;) {
+            ReleaseStoppedValues(state, top);
+            if (state->callDepth == 0) break;
+            top = PopFrame(state);
+        }
+    }
     if (result != nullptr && !state->stopped && state->returnedValue) {
         ValueFree(*result);
         *result = Get<RValue>(top);

@@ -57,7 +57,9 @@ private:
 // The frame a script call pushes on the machine stack (written and read
 // field by field where it lies, so it moves with the stack): what the caller
 // gets back at the return, and the running routine's own locals. The
-// routine's arguments lie directly above its frame.
+// routine's arguments lie directly above its frame, at an 8-byte boundary:
+// values are read there in place, so arguments the caller pushed above a
+// 4-byte slot move down 4 bytes first.
 struct CallFrame {
     int32_t returnCursor; // the caller's record (instruction index) after the call
     int32_t callerArgumentCount;
@@ -69,7 +71,8 @@ struct CallFrame {
     // the routine's caller, and the slots of the one to make on first use:
     // a routine that never touches a local makes none.
     KWObjectBase* locals;
-    int32_t localsSupplied;
+    int16_t localsSupplied;
+    int16_t argumentShift; // the bytes the arguments moved down (0 or 4)
     int32_t localsToMake;
 };
 
@@ -165,6 +168,11 @@ uint8_t* Enlarge(uint8_t* top, VMState* state);
 uint8_t* CallScript(const CCode* script, int32_t argumentCount, uint8_t* top, VMState* state, KWObjectBase* locals);
 // Returns the stack top past the frame and the callee's arguments.
 uint8_t* PopFrame(VMState* state);
+// Releases the values the running routine of a stopped run holds on the
+// machine stack down to `top`: those beneath the instruction it stopped at
+// (the record before its cursor), whose own operands it gave up, or what it
+// left when it ran to its end (a call that returned before the stop).
+void ReleaseStoppedValues(VMState* state, const uint8_t* top);
 // Ends the run at once (after a fatal error or an overflow).
 void Stop(VMState* state);
 // The parts of a run's entry and end that script frames share: the running

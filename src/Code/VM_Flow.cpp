@@ -10,6 +10,8 @@
 #include "Code/VM_Stack.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <unordered_set>
 
 using VMSlot::Get;
@@ -87,6 +89,13 @@ struct WithCollector {
 
 uint8_t* VM_CallBuiltin(int32_t id, int32_t count, uint8_t* top, VMState* state)
 {
+    // The built-in reads its arguments in place: above a 4-byte slot they
+    // move down 4 bytes to an 8-byte boundary, and its result moves back.
+    const int shift = static_cast<int>(reinterpret_cast<uintptr_t>(top) & 7);
+    if (shift != 0) {
+        std::memmove(top - shift, top, 16 * static_cast<size_t>(count));
+        top -= shift;
+    }
     const char* name = "";
     Builtin_GetInfo(id, &name, nullptr, nullptr, nullptr);
     StackTraceFrame frame{g_traceHeadAddress ? *g_traceHeadAddress : nullptr, name, -1};
@@ -97,7 +106,12 @@ uint8_t* VM_CallBuiltin(int32_t id, int32_t count, uint8_t* top, VMState* state)
                  count, reinterpret_cast<RValue*>(top));
     if (g_traceHeadAddress) *g_traceHeadAddress = frame.previous;
     g_vm.current = state;
-    return ReplaceArguments(top, count, result);
+    top = ReplaceArguments(top, count, result);
+    if (shift != 0) {
+        std::memmove(top + shift, top, 16);
+        top += shift;
+    }
+    return top;
 }
 
 VM_HANDLER(DoBranch)

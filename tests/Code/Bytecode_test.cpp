@@ -247,6 +247,45 @@ TEST(BytecodeCheck, StartOffsetsMustBeInstructions)
     EXPECT_FALSE(VM_CheckCode(a.buffer, -4, {}, &reason));
 }
 
+// What a routine holds on the machine stack (released when its run stops)
+// is known where paths meet only when every path leaves the same values:
+// the check matches their depths alone, and a 4-byte integer must not be
+// released as a string handle.
+TEST(BytecodeCheck, StackLayoutIsKnownWherePathsAgree)
+{
+    struct Case {
+        const char* name;
+        const char* otherPush; // the push of the path that branches
+        int otherType;
+        bool knownAtJoin;
+    };
+    const Case cases[] = {
+        {"both paths push a string", "push.s \"b\"", VM_STRING, true},
+        {"one path pushes an int32 of the same size", "push.i 5", VM_INT32, false},
+    };
+    VMCheckLimits limits;
+    limits.stringCount = 2;
+    // 0 push.e, 4 bf, 8 push.s, 16 b, 20 the other push, 28 popz.s, 32 exit.i
+    constexpr int32_t kOtherPush = 20, kJoin = 28;
+    for (const Case& c : cases) {
+        Assembled a(std::string("push.e 1\n bf other\n push.s \"a\"\n b join\nother:\n ") + c.otherPush +
+                    "\njoin:\n popz.s\n exit.i");
+        std::string reason;
+        ASSERT_TRUE(VM_CheckCode(a.buffer, 0, limits, &reason)) << c.name << ": " << reason;
+        std::vector<VMStackItem> layout;
+        ASSERT_TRUE(VM_StackLayout(a.buffer, 0, kOtherPush, true, layout)) << c.name;
+        ASSERT_EQ(layout.size(), 1u) << c.name;
+        EXPECT_EQ(layout[0].type, c.otherType) << c.name;
+        EXPECT_EQ(layout[0].size, 4) << c.name;
+        layout.clear();
+        EXPECT_EQ(VM_StackLayout(a.buffer, 0, kJoin, false, layout), c.knownAtJoin) << c.name;
+        if (c.knownAtJoin) {
+            ASSERT_EQ(layout.size(), 1u) << c.name;
+            EXPECT_EQ(layout[0].type, VM_STRING) << c.name;
+        }
+    }
+}
+
 TEST(BytecodeCheck, VariableReferencesStayInsideTheirTables)
 {
     VMCheckLimits limits;

@@ -103,6 +103,7 @@ protected:
     void TearDown() override
     {
         g_ArgumentRelative = false;
+        Particle_ClearAll(); // the particle actions' system and types
         BuiltinFixture::TearDown();
     }
 

@@ -21,11 +21,13 @@
 #include "Runner/Runner_Entry.h"
 #include "Runner/Runner_ProgramTables.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -78,6 +80,31 @@ inline std::string BuildFolder()
 }
 
 inline void End() { RoomRequestCode = ROOM_REQUEST_END_GAME; }
+
+// Runs the shell line `command` (the real program, which has no end of its
+// own) until `ready` holds, checked every 50 ms for at most `seconds`, then
+// sends it `signal`, which ends it through its normal shutdown. Its wait
+// status: exited with 0 unless the shutdown failed or, in a sanitizer build,
+// a report was made at its exit.
+inline int RunUntilSignalled(const std::string& command, const std::function<bool()>& ready, int seconds, int signal)
+{
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    for (int wait = 0; wait < seconds * 20 && !ready(); ++wait) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return status; // ended early
+        usleep(50000);
+    }
+    kill(pid, signal);
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+inline bool ExitedCleanly(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
 // ---------------------------------------------------------------------------
 // Recorded input.

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -131,8 +132,8 @@ TEST_F(GameLoad, BuiltinNamesResolveOnceTheirModuleRegistersThem)
 
 // The real program, copied into a folder that also holds a "data.win", and
 // named a data file with -game: it plays its embedded data and reads no data
-// file. The game has no end of its own, so the run is stopped once it has
-// had time to read its data.
+// file. The game has no end of its own, so the run is stopped once its frame
+// loop has begun.
 TEST(GameProgram, NeverOpensADataFileEvenWithOneBesideIt)
 {
     namespace fs = std::filesystem;
@@ -142,18 +143,22 @@ TEST(GameProgram, NeverOpensADataFileEvenWithOneBesideIt)
                   fs::copy_options::overwrite_existing);
     std::ofstream(folder / "data.win") << "not a game";
     const std::string command = "cd '" + folder.string() +
-                                "' && SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null timeout -k 2 5 ./deep-drill-squad "
-                                "-game data.win 2>&1";
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    pclose(pipe);
+                                "' && SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null exec ./deep-drill-squad "
+                                "-game data.win > output.txt 2>&1";
+    const auto output = [&] {
+        std::stringstream text;
+        text << std::ifstream(folder / "output.txt").rdbuf();
+        return text.str();
+    };
+    const int status = GameRun::RunUntilSignalled(
+        command, [&] { return output().find("Entering main loop") != std::string::npos; }, 60, SIGTERM);
+    const std::string printed = output();
     fs::remove_all(folder);
-    EXPECT_NE(output.find("Reading File " + (folder / "deep-drill-squad").string()), std::string::npos) << output;
-    EXPECT_EQ(output.find("Loaded File"), std::string::npos) << output;
-    EXPECT_NE(output.find("IFF wad found"), std::string::npos) << output;
+    EXPECT_NE(printed.find("Reading File " + (folder / "deep-drill-squad").string()), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Loaded File"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("IFF wad found"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Entering main loop"), std::string::npos) << printed;
+    EXPECT_TRUE(GameRun::ExitedCleanly(status)) << "status " << status << "\n" << printed;
 }
 
 // The block is read through a private view mapped from the program's own

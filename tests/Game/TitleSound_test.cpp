@@ -12,7 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sys/wait.h>
+#include <sstream>
 #include <unistd.h>
 
 namespace TitleSoundTests {
@@ -73,17 +73,11 @@ TEST(TitleSound, TheRealProgramIsHeard)
     // while before the first frame), or after 20 s.
     const std::string program = fs::absolute(GameRun::BuildFolder()).string() + "/deep-drill-squad";
     const std::string command = "cd '" + folder.string() + "' && ALSOFT_CONF=alsoft.conf ALSOFT_DRIVERS=wave "
-                                "SDL_VIDEODRIVER=offscreen exec '" + program + "' > /dev/null 2>&1";
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    for (int wait = 0; wait < 400 && SecondsHeard(wave) < 2.2; ++wait) usleep(50000);
-    kill(pid, SIGINT);
-    int status = 0;
-    waitpid(pid, &status, 0);
+                                "SDL_VIDEODRIVER=offscreen exec '" + program + "' > /dev/null 2> errors.txt";
+    const int status = GameRun::RunUntilSignalled(command, [&] { return SecondsHeard(wave) >= 2.2; }, 20, SIGINT);
+    std::stringstream errors;
+    errors << std::ifstream(folder / "errors.txt").rdbuf();
+    EXPECT_TRUE(GameRun::ExitedCleanly(status)) << "status " << status << "\n" << errors.str();
     WaveFile::Samples w;
     ASSERT_TRUE(WaveFile::Read(wave, w)) << "no wave at " << wave;
     fs::copy_file(wave, GameRun::BuildFolder() + "/title_capture.wav", fs::copy_options::overwrite_existing);

@@ -4,7 +4,9 @@
 # tutorial. The helicopter brings the ship and it dives into the shaft,
 # which shows when the depth gauge of the heads-up display (yellow, on the
 # right of the view) appears. The window at that moment is saved as
-# xvfb_dive.png in the output folder.
+# xvfb_dive.png in the output folder. SIGTERM then ends the game through
+# its normal shutdown, which must end with status 0: a sanitizer build's
+# report at exit fails the test.
 #
 # Usage: dive_in_a_window.sh <deep-drill-squad> <output folder>
 set -euo pipefail
@@ -56,6 +58,15 @@ for _ in $(seq 120); do
     import -window "$window" "$out/xvfb_dive.png"
     rm -f "$out/xvfb_window.png"
     echo "The ship dived into the shaft: $out/xvfb_dive.png"
+    kill -TERM "$game"
+    status=0
+    wait "$game" || status=$?
+    game=
+    if [ "$status" -ne 0 ]; then
+      echo "the game ended with status $status"
+      cat "$out/xvfb_dive.log"
+      exit 1
+    fi
     exit 0
   fi
   sleep 0.5

@@ -53,6 +53,16 @@ const Case kCases[] = {
     {"built-in call with no arguments pushes its result", "call.i math_get_epsilon 0\n push.d 0.001\n set.d.v lt\n conv.b.v\n ret.v", "1"},
     {"built-in call pops its arguments", "push.d 2\n conv.d.v\n push.d -9\n conv.d.v\n push.d 4\n conv.d.v\n call.i max 3\n ret.v", "4"},
     {"script call with arguments", "push.d 3\n conv.d.v\n push.d 10\n conv.d.v\n call.i scr_sub 2\n ret.v", "7"},
+    // Arguments pushed above a 4-byte slot are read at an 8-byte boundary;
+    // the slot and the result lie where the caller expects them.
+    {"script call above a 4-byte slot", "push.i 100\n push.d 3\n conv.d.v\n push.d 10\n conv.d.v\n call.i scr_sub 2\n"
+     " conv.v.i\n add.i.i\n conv.i.v\n ret.v", "107"},
+    {"recursion above a 4-byte slot", "push.i 1\n push.d 5\n conv.d.v\n call.i scr_fact 1\n conv.v.i\n add.i.i\n conv.i.v\n ret.v",
+     "121"},
+    {"built-in call above a 4-byte slot", "push.i 100\n push.d 2\n conv.d.v\n push.d 4\n conv.d.v\n call.i max 2\n"
+     " conv.v.i\n add.i.i\n conv.i.v\n ret.v", "104"},
+    {"built-in call without arguments above a 4-byte slot", "push.i 100\n call.i math_get_epsilon 0\n popz.v\n conv.i.v\n ret.v",
+     "100"},
     {"script without ret gives 0", "call.i scr_nothing 0\n ret.v", "0"},
     {"script_execute", "push.d 3\n conv.d.v\n push.d 10\n conv.d.v\n push.i 0\n conv.i.v\n call.i script_execute 3\n ret.v", "7"},
     {"recursion", "push.d 10\n conv.d.v\n call.i scr_fact 1\n ret.v", "3628800"},

@@ -1,6 +1,7 @@
 // SIGTERM and SIGINT end loomwright-runner: between frames through the normal
 // shutdown (the window closes, the process exits 0), inside a script that
-// never returns within a second, killed by the signal.
+// never returns, killed by the signal when the frame loop has not ended half
+// a second later.
 #include "Runner/BytecodeGame.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ namespace {
 struct Ended {
     int status = 0;
     double seconds = 0; // from the signal to the end
+    std::string errors; // what the runner wrote to its standard error
 };
 
 // Starts the game, waits until its scripts have printed `ready` and then
@@ -44,10 +46,14 @@ Ended SignalWhenReady(const BytecodeGame::Game& game, int signal, const std::str
         waitpid(runner, &ended.status, 0);
         ADD_FAILURE() << "the runner did not end on signal " << signal;
     }
+    ended.errors = BytecodeGame::ReadText(folder.File("err"));
     return ended;
 }
 
-TEST(QuitSignals, AScriptThatNeverReturnsIsEndedByTheSignalWithinASecond)
+// The frame loop's half-second bound ends it, not the shutdown's five: the
+// runner says so, and the time allows for a loaded machine and for the
+// teardown of a sanitizer build's large mappings.
+TEST(QuitSignals, AScriptThatNeverReturnsIsEndedByTheSignalAtTheFrameLoopsBound)
 {
     BytecodeGame::Game game;
     BytecodeGame::SetRoomCreation(game, {BytecodeGame::Printed(" push.s \"looping\"\n conv.s.v\n"),
@@ -57,7 +63,8 @@ TEST(QuitSignals, AScriptThatNeverReturnsIsEndedByTheSignalWithinASecond)
         const Ended ended = SignalWhenReady(game, signal, "looping");
         ASSERT_TRUE(WIFSIGNALED(ended.status)) << ended.status;
         EXPECT_EQ(WTERMSIG(ended.status), signal);
-        EXPECT_LT(ended.seconds, 1.0);
+        EXPECT_NE(ended.errors.find("the game's frame loop has not ended"), std::string::npos) << ended.errors;
+        EXPECT_LT(ended.seconds, 3.0);
     }
 }
 
