@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-namespace {
+namespace Base64Tests {
 
 std::string Encode(const std::string& bytes)
 {
@@ -84,4 +84,4 @@ TEST(Common, NarrowCopyKeepsTheLowByteOfEachUnit)
     EXPECT_EQ(Text_NarrowCopy(nullptr), nullptr);
 }
 
-} // namespace
+} // namespace Base64Tests

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-namespace {
+namespace CRandTests {
 
 // The C runtime's sequence for seed 1, which is also its state before the
 // first seeding.
@@ -40,4 +40,4 @@ TEST(CRand, SeedRestartsTheSequence)
     EXPECT_EQ(CRand_Next(), 35);
 }
 
-} // namespace
+} // namespace CRandTests

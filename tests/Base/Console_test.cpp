@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace ConsoleTests {
 
 std::string TempPath(const char* name)
 {
@@ -110,4 +110,4 @@ TEST(ErrStreamConsole, TheTextIsEveryOutputJoinedWhateverItsLength)
     EXPECT_GT(console.Capacity(), expected.size() + 1);
 }
 
-} // namespace
+} // namespace ConsoleTests

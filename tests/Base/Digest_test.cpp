@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-namespace {
+namespace DigestTests {
 
 std::string Sha1Hex(const SHA1Context& ctx)
 {
@@ -109,4 +109,4 @@ TEST(Digest, Md5GivesTheSameDigestFedInPieces)
     EXPECT_EQ(Md5Hex(ctx), "57edf4a22be3c955ac49da2e2107b67a");
 }
 
-} // namespace
+} // namespace DigestTests

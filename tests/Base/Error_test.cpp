@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-namespace {
+namespace ErrorTests {
 
 const std::string kHashes(92, '#');
 const std::string kDashes(92, '-');
@@ -323,4 +323,4 @@ TEST(ActivityTrace, NamesAreKeptToDepth31AndOnlyOnTheMainThread)
     EXPECT_EQ(ActivityTrace_Current(), nullptr);
 }
 
-} // namespace
+} // namespace ErrorTests

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace {
+namespace HashIteratorTests {
 
 // Buckets in order, each chain from its first node; null past the last
 // bucket and for an empty table.
@@ -28,4 +28,4 @@ TEST(HashIterator, VisitsBucketsInOrderThenEnds)
     EXPECT_EQ(it.Next(), nullptr);
 }
 
-} // namespace
+} // namespace HashIteratorTests

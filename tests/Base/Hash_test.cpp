@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace {
+namespace HashTests {
 
 TEST(Hash, Crc32WithoutFinalInversion)
 {
@@ -45,4 +45,4 @@ TEST(Hash, MurmurHash3MatchesPublishedValues)
     EXPECT_EQ(MurmurHash3_String("abc"), 0xB3DD93FAu);
 }
 
-} // namespace
+} // namespace HashTests

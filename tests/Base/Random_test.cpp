@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace {
+namespace RandomTests {
 
 TEST(Random, SeedFillsTheStateWithTheCRuntimeSequence)
 {
@@ -83,4 +83,4 @@ TEST(Random, OldVersionSwitchesTheTemperingMask)
     EXPECT_EQ(g_random.temperMask, 0xDA442D24u);
 }
 
-} // namespace
+} // namespace RandomTests

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-namespace {
+namespace BufferInlinePathTests {
 
 std::unique_ptr<IBuffer> Make(int32_t kind, int32_t size, int32_t alignment)
 {
@@ -116,4 +116,4 @@ TEST(BufferInlinePath, GrowingAndWrappingAreLeftToTheGeneralPath)
     EXPECT_FALSE(fixed->TryWriteNumber(BUFFER_U8, integer));
 }
 
-} // namespace
+} // namespace BufferInlinePathTests

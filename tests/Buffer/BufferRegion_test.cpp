@@ -14,7 +14,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace BufferRegionTests {
 
 namespace fs = std::filesystem;
 
@@ -204,4 +204,4 @@ TEST_F(BufferFiles, SaveAndLoadGoThroughTheSaveArea)
     EXPECT_FALSE(fs::exists(m_root / "escape.bin"));
 }
 
-} // namespace
+} // namespace BufferRegionTests

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace {
+namespace BufferTests {
 
 struct Scratch {
     RValue v;
@@ -125,4 +125,4 @@ TEST(Buffer, Resize)
     EXPECT_EQ(b.m_pData[8], 0);
 }
 
-} // namespace
+} // namespace BufferTests

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace ArrayTests {
 
 int32_t Index(int32_t row, int32_t column) { return row * ARRAY_ROW_STRIDE + column; }
 
@@ -287,4 +287,4 @@ TEST(Array, SettingAValueIsTracedAsAnActivity)
     EXPECT_EQ(ActivityTrace_Depth(), before);
 }
 
-} // namespace
+} // namespace ArrayTests

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace BytecodeTests {
 
 // Assembles one code entry "t" and keeps its bytes in a buffer.
 struct Assembled {
@@ -313,4 +313,4 @@ TEST(BytecodeCheck, VariableReferencesStayInsideTheirTables)
     }
 }
 
-} // namespace
+} // namespace BytecodeTests

@@ -12,7 +12,7 @@
 
 #include <string>
 
-namespace {
+namespace CodeUnitTests {
 
 class CodeUnits : public ::testing::Test {
 protected:
@@ -182,4 +182,4 @@ TEST_F(CodeUnits, OperandSizes)
     EXPECT_EQ(Code_OperandSize(-1), 0);
 }
 
-} // namespace
+} // namespace CodeUnitTests

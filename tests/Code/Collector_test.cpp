@@ -3,7 +3,7 @@
 #include "Code/Code_Collector.h"
 #include "Support/Support_DsPool.h"
 
-namespace {
+namespace CollectorTests {
 
 class Collector : public GameDataFixture {
 protected:
@@ -109,4 +109,4 @@ TEST_F(Collector, EveryInstanceAndWhatItHoldsStays)
     kept.DeleteAllActive();
 }
 
-} // namespace
+} // namespace CollectorTests

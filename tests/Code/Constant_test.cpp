@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace ConstantTests {
 
 std::vector<std::string> g_shown;
 
@@ -128,4 +128,4 @@ TEST_F(Constants, AssetFindTriesResourcesFirstThenConstantsByExactName)
     EXPECT_EQ(out->val, 4.0); // sprites come before rooms and constants
 }
 
-} // namespace
+} // namespace ConstantTests

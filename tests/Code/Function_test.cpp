@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace FunctionTests {
 
 // Adds its two arguments; the result value arrives undefined.
 void AddTwo(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -298,4 +298,4 @@ TEST(ArgumentGetters, AWrongKindEndsTheProcess)
         testing::ExitedWithCode(1), "");
 }
 
-} // namespace
+} // namespace FunctionTests

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace ObjectTests {
 
 class ObjectBase : public ::testing::Test {
 protected:
@@ -230,4 +230,4 @@ TEST_F(ObjectBase, MarkingStampsOnceAndFollowsObjectValuesOfSlotsAndProperties)
     for (KWObjectBase* o : {root, bySlot, bySparse, byProperty, unreached}) KWObjectBase_Free(o);
 }
 
-} // namespace
+} // namespace ObjectTests

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace {
+namespace SerialiseTests {
 
 Value RoundTrip(RValue& v)
 {
@@ -135,4 +135,4 @@ TEST(Serialise, AnArrayHoldingItselfIsWrittenToTheDepthLimit)
     ArraySetElement(a, Real(0), 1);
 }
 
-} // namespace
+} // namespace SerialiseTests

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace {
+namespace TextNumberTests {
 
 TEST(TextNumber, ScriptNumberConversion)
 {
@@ -50,4 +50,4 @@ TEST(TextNumber, DecimalReadingStopsWhereTheNumberEnds)
     EXPECT_EQ(Text_ToReal(nullptr), 0);
 }
 
-} // namespace
+} // namespace TextNumberTests

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace UTF8Tests {
 
 std::string Encode(uint32_t c)
 {
@@ -156,4 +156,4 @@ TEST(UTF8Test, HashesBecomeLineBreaksUnlessEscaped)
     }
 }
 
-} // namespace
+} // namespace UTF8Tests

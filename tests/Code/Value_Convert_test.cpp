@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-namespace {
+namespace Value_ConvertTests {
 
 struct ConvertCase {
     const char* what;
@@ -200,4 +200,4 @@ TEST(ValueConvert, TextBuffersGrow)
     ValueTextBuffer_Free(builder);
 }
 
-} // namespace
+} // namespace Value_ConvertTests

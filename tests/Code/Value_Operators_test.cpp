@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-namespace {
+namespace Value_OperatorsTests {
 
 using BinaryFn = void (*)(RValue&, const RValue&, const RValue&);
 
@@ -251,4 +251,4 @@ TEST(ValueOperators, DivisionByZeroEndsTheProcessLikeEveryRaisedError)
         testing::ExitedWithCode(1), "");
 }
 
-} // namespace
+} // namespace Value_OperatorsTests

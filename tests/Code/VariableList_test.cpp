@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-namespace {
+namespace VariableListTests {
 
 TEST(VariableList, AMissingIdReadsZeroOrTheUnsetMarkerWithTheOption)
 {
@@ -137,4 +137,4 @@ TEST(VariableList, TheIteratorVisitsEveryNodeOnce)
     EXPECT_EQ(it.Next(), nullptr);
 }
 
-} // namespace
+} // namespace VariableListTests

@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace {
+namespace VariableSaveTests {
 
 class VariableSaves : public ::testing::Test {
 protected:
@@ -160,4 +160,4 @@ TEST_F(VariableSaves, ASaveWithAnotherNumberOfGlobalsRaisesTheFormatError)
     EXPECT_EQ(g_globalObject->GetSlot(0)->val, 1.0);
 }
 
-} // namespace
+} // namespace VariableSaveTests

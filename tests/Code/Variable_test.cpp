@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace VariableTests {
 
 // ---------------------------------------------------------------------------
 // A room of script objects standing in for instances.
@@ -522,4 +522,4 @@ TEST_F(Variables, TheScopeChainReadsWritesAndDeletesAtItsFirstHolder)
     KWObjectBase_Free(env);
 }
 
-} // namespace
+} // namespace VariableTests

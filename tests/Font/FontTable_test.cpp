@@ -4,7 +4,7 @@
 
 #include "Graphics_API/ConsoleLog.h"
 
-namespace {
+namespace FontTableTests {
 
 using FontTest::BoxGame;
 
@@ -254,4 +254,4 @@ TEST_F(SpriteFontTest, FixedWidthGlyphsAndCharactersFromTheTable)
     EXPECT_EQ(Font_Get(Font_AddSpriteExt(9, "abc", true, 0))->GlyphCount(), 0);
 }
 
-} // namespace
+} // namespace FontTableTests

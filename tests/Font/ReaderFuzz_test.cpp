@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-namespace {
+namespace ReaderFuzzTests {
 
 using ReaderFuzz::Bytes;
 
@@ -158,4 +158,4 @@ TEST(FontReaderFuzz, TrueTypeSurvivesItsCorpusAndMutations)
     ReaderFuzz::Run("TrueType", FuzzGraphics::TrueType, TrueTypeSeeds, 120);
 }
 
-} // namespace
+} // namespace ReaderFuzzTests

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-namespace {
+namespace TextCardTests {
 
 const char* const kRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
@@ -128,4 +128,4 @@ TEST_F(TextCardTest, DrawsTheCard)
     EXPECT_TRUE(FontTest::SavePicture("text_card.png", screen));
 }
 
-} // namespace
+} // namespace TextCardTests

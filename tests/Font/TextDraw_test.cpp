@@ -3,7 +3,7 @@
 // right of the pen and advancing 8) and with the built-in font.
 #include "Font/FontFixture.h"
 
-namespace {
+namespace TextDrawTests {
 
 using Box = std::vector<int>; // left, top, right, bottom (inclusive)
 
@@ -220,4 +220,4 @@ TEST_F(TextDrawTest, TheBuiltInFontDrawsWhenTheIndexNamesNoFont)
     EXPECT_GT(space[0], space[2]);
 }
 
-} // namespace
+} // namespace TextDrawTests

@@ -4,7 +4,7 @@
 
 #include "Code/Code_UTF8.h"
 
-namespace {
+namespace TextLayoutTests {
 
 class TextLayoutTest : public FontTableFixture {
 protected:
@@ -140,4 +140,4 @@ TEST_F(TextLayoutTest, WideStringLengthCountsUnits)
     EXPECT_EQ(WideString_Length(text), 3);
 }
 
-} // namespace
+} // namespace TextLayoutTests

@@ -15,7 +15,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-namespace {
+namespace TrueTypeTests {
 
 const char* const kFaces = "/usr/share/fonts/truetype/dejavu/";
 const char* const kFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -317,4 +317,4 @@ TEST_F(TrueTypeTest, ReplacingAndFreeingTexturesKeepsTheTableSound)
     EXPECT_GT(box[0], box[2]);
 }
 
-} // namespace
+} // namespace TrueTypeTests

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace ActionsDrawingTests {
 
 class ActionDrawing : public GraphicsBuiltinsTest {
 protected:
@@ -247,4 +247,4 @@ TEST_F(ActionSpriteDrawing, SpritesBackgroundsAndLivesAsImages)
     EXPECT_EQ(At(108, 208), BLACK) << "nothing for a missing sprite";
 }
 
-} // namespace
+} // namespace ActionsDrawingTests

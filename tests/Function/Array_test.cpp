@@ -1,6 +1,6 @@
 #include "Function/ScriptLibraryFixture.h"
 
-namespace {
+namespace ArrayTests {
 
 class ArrayBuiltins : public ScriptLibraryFixture {
 protected:
@@ -99,4 +99,4 @@ TEST_F(ArrayBuiltins, SettersRaiseTheirErrors)
     EXPECT_EQ(Element(0), 10);
 }
 
-} // namespace
+} // namespace ArrayTests

@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-namespace {
+namespace DataFilesTests {
 
 class DataFiles : public FileBuiltinsTest {
 protected:
@@ -171,4 +171,4 @@ TEST_F(DataFiles, ZipUnpacksNestedFoldersIntoTheSaveArea)
     EXPECT_EQ(Number("zip_unzip", {"missing.zip", "out"}), 0);
 }
 
-} // namespace
+} // namespace DataFilesTests

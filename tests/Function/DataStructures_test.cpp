@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace DataStructuresTests {
 
 class DsBuiltins : public DsTest {
 protected:
@@ -400,4 +400,4 @@ TEST_F(DsBuiltins, EngineRoutinesFillStructuresByIndex)
     EXPECT_EQ(DsQueue_Size(queue), 0);
 }
 
-} // namespace
+} // namespace DataStructuresTests

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
-namespace {
+namespace DateTests {
 
 // Every case runs with a fixed time zone: Berlin, one hour east of UTC in
 // winter and two in summer.
@@ -215,4 +215,4 @@ TEST_F(DateBuiltins, TextForms)
     EXPECT_EQ(CallText("date_datetime_string", {Num(-100)}), "invalid time");
 }
 
-} // namespace
+} // namespace DateTests

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace FileBuiltinsTests {
 
 class FileBuiltins : public FileBuiltinsTest {
 protected:
@@ -123,4 +123,4 @@ TEST_F(FileBuiltins, TheLegacyFileGoesThroughTheSaveArea)
     EXPECT_FALSE(std::filesystem::exists("/tmp/legacy-escape.txt"));
 }
 
-} // namespace
+} // namespace FileBuiltinsTests

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <thread>
 
-namespace {
+namespace FileSystemTests {
 
 class FileSystem : public FileBuiltinsTest {
 protected:
@@ -220,4 +220,4 @@ TEST_F(FileSystem, TheCommandLineAndTheEnvironment)
     EXPECT_EQ(String("environment_get_variable", {"LW_TEST_VARIABLE"}), "");
 }
 
-} // namespace
+} // namespace FileSystemTests

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace GeometryTests {
 
 TEST(Geometry, PointInRectangleUsesTheCornersAsGiven)
 {
@@ -91,4 +91,4 @@ TEST(Geometry, BuiltinsAnswerReals)
     EXPECT_EQ(result.val, 1.0);
 }
 
-} // namespace
+} // namespace GeometryTests

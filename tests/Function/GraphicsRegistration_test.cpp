@@ -5,7 +5,7 @@
 
 #include <iterator>
 
-namespace {
+namespace GraphicsRegistrationTests {
 
 struct Registration {
     const char* name;
@@ -141,7 +141,6 @@ void ExpectAt(int index, const char* name, int count, int flag)
     EXPECT_EQ(registeredFlag, flag != 0) << name;
 }
 
-} // namespace
 
 TEST(GraphicsRegistration, GraphicsNamesInOrderWithCountsAndFlags)
 {
@@ -180,3 +179,5 @@ TEST_F(GraphicsBuiltinsTest, FewerArgumentsThanReadAreRefused)
     EXPECT_EQ(Reals(CallNamed("camera_get_view_mat", {Real(99)})).size(), 0u);
     EXPECT_EQ(Number(CallNamed("window_get_showborder", {})), 0);
 }
+
+} // namespace GraphicsRegistrationTests

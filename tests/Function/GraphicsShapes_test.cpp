@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace {
+namespace GraphicsShapesTests {
 
 struct ColourCase {
     const char* name;
@@ -27,7 +27,6 @@ Value Call(const char* name, const std::vector<double>& arguments)
     }
 }
 
-} // namespace
 
 TEST_F(GraphicsBuiltinsTest, ColourArithmetic)
 {
@@ -178,3 +177,5 @@ TEST_F(GraphicsBuiltinsTest, DrawEventSwitch)
     CallNamed("draw_set_swf_aa_level", {Real(5)});
     EXPECT_EQ(Number(CallNamed("draw_get_swf_aa_level", {})), 1);
 }
+
+} // namespace GraphicsShapesTests

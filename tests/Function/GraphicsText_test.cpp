@@ -6,7 +6,7 @@
 
 #include "Font/FontFixture.h"
 
-namespace {
+namespace GraphicsTextTests {
 
 constexpr double RED = 0x0000FF, BLUE = 0xFF0000, WHITE = 0xFFFFFF;
 
@@ -278,4 +278,4 @@ TEST_F(TextBuiltinsTest, PictureOfEveryForm)
     EXPECT_TRUE(FontTest::SavePicture("text_builtins.png", screen));
 }
 
-} // namespace
+} // namespace GraphicsTextTests

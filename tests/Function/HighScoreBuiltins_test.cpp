@@ -10,7 +10,7 @@
 #include "Option/Option_RunnerState.h"
 #include "Run/Run_Score.h"
 
-namespace {
+namespace HighScoreBuiltinsTests {
 
 class HighScoreBuiltinsTest : public GraphicsBuiltinsTest {
 protected:
@@ -121,4 +121,4 @@ TEST_F(HighScoreBuiltinsTest, PictureOfTheTable)
     EXPECT_TRUE(FontTest::SavePicture("highscore_table.png", screen));
 }
 
-} // namespace
+} // namespace HighScoreBuiltinsTests

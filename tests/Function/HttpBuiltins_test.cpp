@@ -17,7 +17,7 @@
 
 #include <cstdlib>
 
-namespace {
+namespace HttpBuiltinsTests {
 
 class HttpBuiltins : public FileBuiltinsTest {
 protected:
@@ -264,4 +264,4 @@ TEST_F(HttpBuiltins, TwoHundredRequestsAtOnceRunEightAtATime)
     }
 }
 
-} // namespace
+} // namespace HttpBuiltinsTests

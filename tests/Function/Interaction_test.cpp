@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace InteractionTests {
 
 class InteractionTest : public InputTest {
 protected:
@@ -277,4 +277,4 @@ TEST_F(InteractionTest, ShowErrorReportsFatalOnlyWhenAsked)
     }
 }
 
-} // namespace
+} // namespace InteractionTests

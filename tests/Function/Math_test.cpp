@@ -5,7 +5,7 @@
 #include <cmath>
 #include <set>
 
-namespace {
+namespace MathTests {
 
 using MathBuiltins = ScriptLibraryFixture;
 
@@ -261,4 +261,4 @@ TEST_F(MathBuiltins, GroupRegistersItsNamesInOrder)
     EXPECT_TRUE(flag);
 }
 
-} // namespace
+} // namespace MathTests

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-namespace {
+namespace ParticleBuiltinsTests {
 
 class ParticleBuiltins : public ::testing::Test {
 protected:
@@ -98,4 +98,4 @@ TEST_F(ParticleBuiltins, EffectsStartFromTheirBuiltins)
     EXPECT_EQ(ParticleSystem_ParticleCount(g_effects.systemBelow), 0);
 }
 
-} // namespace
+} // namespace ParticleBuiltinsTests

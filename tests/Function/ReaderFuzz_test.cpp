@@ -9,7 +9,7 @@
 
 #include <zip.h>
 
-namespace {
+namespace ReaderFuzzTests {
 
 using ReaderFuzz::Bytes;
 
@@ -88,4 +88,4 @@ INSTANTIATE_TEST_SUITE_P(Readers, FileReaderFuzz,
                                          ReaderFuzz::Case{"SecureMap", FuzzFiles::SecureMap, SecureMapSeeds, 1200}),
                          ReaderFuzz::CaseName);
 
-} // namespace
+} // namespace ReaderFuzzTests

@@ -10,7 +10,7 @@
 #include "Timeline/Timeline_Main.h"
 #include "Variable/BuiltinFixture.h"
 
-namespace {
+namespace ResourceGameTests {
 
 class ResourceGame : public BuiltinFixture {
 protected:
@@ -185,4 +185,4 @@ TEST_F(ResourceGame, TilesNeedAnExistingBackground)
     EXPECT_NE(LastError().find("Background does not exist."), std::string::npos);
 }
 
-} // namespace
+} // namespace ResourceGameTests

@@ -8,7 +8,7 @@
 
 #include <iterator>
 
-namespace {
+namespace ResourceRegistrationTests {
 
 struct Registration {
     const char* name;
@@ -114,7 +114,6 @@ void RegisterFor(int32_t formatLevel, bool newBehaviour)
     g_NewBehaviour = false;
 }
 
-} // namespace
 
 TEST(ResourceRegistration, NamesInOrderWithCountsAndFlags)
 {
@@ -174,3 +173,5 @@ TEST(ResourceRegistration, FewerArgumentsThanReadAreRefused)
     Error_Shutdown();
     Builtin_FreeAll();
 }
+
+} // namespace ResourceRegistrationTests

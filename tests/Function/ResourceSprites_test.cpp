@@ -16,7 +16,7 @@
 #include <fstream>
 #include <unistd.h>
 
-namespace {
+namespace ResourceSpritesTests {
 
 Value Text(const char* text)
 {
@@ -273,4 +273,4 @@ TEST_F(ResourceSprites, PrefetchOfAnArrayNotesItsWrongEntries)
     EXPECT_EQ(m_log.Take(), "sprite_prefetch: Sprite id 12 not found\n");
 }
 
-} // namespace
+} // namespace ResourceSpritesTests

@@ -3,7 +3,7 @@
 #include "Variable/BuiltinFixture.h"
 #include "Variable/Variable_Global.h"
 
-namespace {
+namespace RoomCommandsTests {
 
 class RoomCommands : public BuiltinFixture {
 protected:
@@ -146,4 +146,4 @@ TEST_F(RoomCommands, RegistrationDetails)
     EXPECT_EQ(a, b) << "one routine under two names";
 }
 
-} // namespace
+} // namespace RoomCommandsTests

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-namespace {
+namespace StringTests {
 
 using StringBuiltins = ScriptLibraryFixture;
 
@@ -155,4 +155,4 @@ TEST_F(StringBuiltins, MathValueToNewTextMatchesString)
     MemoryManager::Free(text);
 }
 
-} // namespace
+} // namespace StringTests

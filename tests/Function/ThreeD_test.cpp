@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace ThreeDTests {
 
 // On the offscreen test window, since the device's matrices are set on it.
 class ThreeDBuiltins : public DrawingTest {
@@ -415,4 +415,4 @@ TEST_F(ThreeDBuiltins, FogColoursRoundHalvesToEven)
     EXPECT_EQ(Number(CallNamed("d3d_transform_stack_empty", {})), 0);
 }
 
-} // namespace
+} // namespace ThreeDTests

@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace UnzipTests {
 
 namespace fs = std::filesystem;
 
@@ -82,4 +82,4 @@ TEST_F(Unzip, AnArchiveThatCannotBeOpenedGivesZero)
     EXPECT_EQ(Command_Unzip((root / "bad.zip").c_str(), (root / "out").c_str(), nullptr, 0, 0), 0);
 }
 
-} // namespace
+} // namespace UnzipTests

@@ -18,7 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace UrlTests {
 
 std::vector<std::vector<std::string>> s_launched;
 
@@ -221,4 +221,4 @@ TEST_F(UrlOpen, ABareNameOpensTheFileItNames)
     EXPECT_EQ(s_launched[1], (std::vector<std::string>{"xdg-open", "file://" + root + "/game/read%20me.html"}));
 }
 
-} // namespace
+} // namespace UrlTests

@@ -4,7 +4,7 @@
 #include "Font/FontFixture.h"
 #include "Game_Data.h"
 
-namespace {
+namespace GameFontsTests {
 
 class GameFonts : public FontTableFixture {
 protected:
@@ -54,4 +54,4 @@ TEST_F(GameFonts, TheMenuFitsTheView)
     EXPECT_LT(Width(1, "0123456789"), Width(0, "0123456789"));
 }
 
-} // namespace
+} // namespace GameFontsTests

@@ -19,7 +19,7 @@
 #include <sstream>
 #include <string>
 
-namespace {
+namespace LinkRecordTests {
 
 // Built-ins the game calls whose modules have not registered them yet. A
 // name here must not resolve; once its module registers it, drop it from
@@ -214,4 +214,4 @@ TEST(GameProgramDeathTest, ABlockShorterThanItsHeaderSaysIsRefused)
     EXPECT_EXIT(GameRun::Run({"-headless"}, FillTruncated), testing::ExitedWithCode(1), "");
 }
 
-} // namespace
+} // namespace LinkRecordTests

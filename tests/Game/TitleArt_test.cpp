@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-namespace {
+namespace TitleArtTests {
 
 using namespace GameAssets;
 
@@ -79,4 +79,4 @@ TEST(TitleArt, LookAlikeLettersAndDigitsDiffer)
             for (const char* b = a + 1; *b != '\0'; ++b) EXPECT_NE(drawn(*a), drawn(*b)) << *a << " and " << *b;
 }
 
-} // namespace
+} // namespace TitleArtTests

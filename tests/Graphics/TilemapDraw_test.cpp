@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-namespace {
+namespace TilemapDrawTests {
 
 constexpr uint32_t kRed = 0xFFFF0000, kWhite = 0xFFFFFFFF, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
 
@@ -190,4 +190,4 @@ TEST_F(TilemapDraw, AnimatedTilesetsShowTheFrameOfTheirLayerClock)
     g_NewBehaviour = false;
 }
 
-} // namespace
+} // namespace TilemapDrawTests

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace ViewMouseMapTests {
 
 ViewMapRoom g_room;
 bool g_hasRoom;
@@ -235,4 +235,4 @@ TEST_F(ViewMouseMapTest, DeviceMouseInTheRoom)
     EXPECT_EQ(Window_GetViewMouseY(6), 0);
 }
 
-} // namespace
+} // namespace ViewMouseMapTests

@@ -6,7 +6,7 @@
 
 #include <SDL.h>
 
-namespace {
+namespace WindowTests {
 
 // Queues SDL events as the keyboard, the mouse and the window manager would.
 void Key(SDL_Scancode scancode, bool down, bool repeat = false)
@@ -416,4 +416,4 @@ TEST_F(GraphicsTest, VisibleRectsPerDisplay)
     EXPECT_EQ(rects[6], double(work.right));
 }
 
-} // namespace
+} // namespace WindowTests

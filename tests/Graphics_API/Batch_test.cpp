@@ -2,7 +2,7 @@
 
 #include "Graphics_API/Graphics_TexturePage.h"
 
-namespace {
+namespace BatchTests {
 
 class BatchTest : public TextureTest {
 protected:
@@ -236,4 +236,4 @@ TEST_F(BatchTest, APoolNodeUsedInAFrameIsReusedFiveFramesLater)
     EXPECT_EQ(frame(), 0);
 }
 
-} // namespace
+} // namespace BatchTests

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-namespace {
+namespace BitmapTests {
 
 std::unique_ptr<CBitmap32> FromPixels(const std::vector<uint32_t>& pixels, int32_t width, int32_t height)
 {
@@ -142,4 +142,4 @@ TEST(TBitmap, TheLoaderHandsOutCopiesOfItsImage)
     EXPECT_EQ(a->GetPitch(), 8);
 }
 
-} // namespace
+} // namespace BitmapTests

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace ColourTests {
 
 TEST(Colour, FloatToByteTruncatesAndLimits)
 {
@@ -90,4 +90,4 @@ TEST(Colour, TriplesHoldBlueFirst)
     EXPECT_EQ(Colour_FromTriple(triple), 0x030201u);
 }
 
-} // namespace
+} // namespace ColourTests

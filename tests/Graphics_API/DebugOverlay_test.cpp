@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+namespace DebugOverlayTests {
 
 int64_t s_now = 0;
 
@@ -306,4 +306,4 @@ TEST_F(OverlayPictureTest, PanelAndAudioOverlay)
     EXPECT_GT(BrightCount(screen, 10, 30, 110, 43), 30) << "AUDIO : ON";
 }
 
-} // namespace
+} // namespace DebugOverlayTests

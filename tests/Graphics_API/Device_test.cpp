@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace DeviceTests {
 
 
 struct ColourVertex {
@@ -376,4 +376,4 @@ TEST_F(DeviceTest, CapabilitiesAsTheRunnerReadsThem)
     EXPECT_NE(g_consoleLog.find("Graphics initialisation end...\n"), std::string::npos);
 }
 
-} // namespace
+} // namespace DeviceTests

@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-namespace {
+namespace FrameTests {
 
 // Runs the frame routine's device work until the countdown is over.
 int ServiceCountdown()
@@ -143,4 +143,4 @@ TEST_F(GraphicsTest, SettingTheCursorNeedsTheFocus)
     EXPECT_EQ(after.y, before.y);
 }
 
-} // namespace
+} // namespace FrameTests

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace GPUStateTests {
 
 struct Sent {
     bool sampler;
@@ -213,4 +213,4 @@ TEST_F(GPUStateDeviceTest, OutOfRangeValuesReachTheDeviceAsTheirDefaults)
     EXPECT_EQ(address, uint32_t(D3DTADDRESS_CLAMP));
 }
 
-} // namespace
+} // namespace GPUStateTests

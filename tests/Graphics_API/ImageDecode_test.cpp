@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-namespace {
+namespace ImageDecodeTests {
 
 
 // Decoded pixels, freed with the memory manager.
@@ -335,4 +335,4 @@ TEST_F(ImageDecodeTest, DamagedOrUnknownImagesDecodeToNothing)
     EXPECT_FALSE(Image_SizeIsValid(0, 10));
 }
 
-} // namespace
+} // namespace ImageDecodeTests

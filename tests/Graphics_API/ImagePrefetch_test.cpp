@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <string>
 
-namespace {
+namespace ImagePrefetchTests {
 
 class ImagePrefetchTest : public ::testing::Test {
 protected:
@@ -74,4 +74,4 @@ TEST_F(ImagePrefetchTest, FinishingFreesWhatWasNotTakenAndAnotherSetCanStart)
     EXPECT_EQ(Take(image, &width, &height), nullptr);
 }
 
-} // namespace
+} // namespace ImagePrefetchTests

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace {
+namespace MatrixTests {
 
 void ExpectMatrix(const Matrix4& actual, const float (&expected)[4][4], float tolerance = 1e-5f)
 {
@@ -130,4 +130,4 @@ TEST(Matrix, InverseUndoesAndRefusesSingularMatrices)
     ExpectMatrix(untouched, move.m);
 }
 
-} // namespace
+} // namespace MatrixTests

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
+namespace ModelTests {
 
 class Model3DTest : public DrawingTest {
 protected:
@@ -292,4 +292,4 @@ TEST_F(Model3DTest, EachTextureKeepsItsBatchAndOnlyDrawColourVerticesAreRecolour
     Texture_Free(blue);
 }
 
-} // namespace
+} // namespace ModelTests

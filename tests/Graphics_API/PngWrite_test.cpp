@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace PngWriteTests {
 
 namespace fs = std::filesystem;
 
@@ -112,4 +112,4 @@ TEST_F(PngWriteTest, NamesLandInTheSaveFolder)
     PathWhitelist_Write.clear();
 }
 
-} // namespace
+} // namespace PngWriteTests

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <functional>
 
-namespace {
+namespace PrimitivesTests {
 
 using Primitives = DrawingTest;
 
@@ -436,4 +436,4 @@ TEST_F(Primitives, IllegalTexturesAreRefusedAndDrawUntextured)
     }
 }
 
-} // namespace
+} // namespace PrimitivesTests

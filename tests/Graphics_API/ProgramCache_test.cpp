@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace {
+namespace ProgramCacheTests {
 
 struct ColourVertex {
     float x, y, z;
@@ -128,4 +128,4 @@ TEST_F(ProgramCacheTest, AnUnusableCacheFileIsCompiledPastAndReplaced)
     }
 }
 
-} // namespace
+} // namespace ProgramCacheTests

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-namespace {
+namespace ReadbackTests {
 
 using Readback = DrawingTest;
 
@@ -146,4 +146,4 @@ TEST_F(Readback, CopyRectClipsToBothTextures)
     Texture_Free(slot);
 }
 
-} // namespace
+} // namespace ReadbackTests

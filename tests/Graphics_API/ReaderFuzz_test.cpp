@@ -8,7 +8,7 @@
 #include "Graphics_FuzzRead.h"
 #include "Image_FuzzRead.h"
 
-namespace {
+namespace ReaderFuzzTests {
 
 using ReaderFuzz::Bytes;
 
@@ -111,4 +111,4 @@ INSTANTIATE_TEST_SUITE_P(Readers, GraphicsReaderFuzz,
                                          ReaderFuzz::Case{"Shader", FuzzGraphics::Shader, ShaderSeeds, 600}),
                          ReaderFuzz::CaseName);
 
-} // namespace
+} // namespace ReaderFuzzTests

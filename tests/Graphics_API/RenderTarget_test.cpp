@@ -1,6 +1,6 @@
 #include "Graphics_API/TextureTestTarget.h"
 
-namespace {
+namespace RenderTargetTests {
 
 class RenderTargetTest : public TextureTest {};
 
@@ -97,4 +97,4 @@ TEST_F(RenderTargetTest, TargetsNeedADeviceARenderTargetTextureAndAnIndexTheDevi
     }
 }
 
-} // namespace
+} // namespace RenderTargetTests

@@ -12,7 +12,7 @@
 
 #include <filesystem>
 
-namespace {
+namespace Scene3DTests {
 
 class Scene3DTest : public ShaderTest {
 protected:
@@ -201,4 +201,4 @@ TEST_F(Scene3DTest, ColoursFollowThePerspectiveAlongARecedingFloor)
     EXPECT_NEAR(int(Red(halfway)), 128, 12) << std::hex << halfway;
 }
 
-} // namespace
+} // namespace Scene3DTests

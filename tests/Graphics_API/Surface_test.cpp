@@ -10,7 +10,7 @@
 
 #include <memory>
 
-namespace {
+namespace SurfaceTests {
 
 class Surfaces : public DrawingTest {
 protected:
@@ -272,4 +272,4 @@ TEST_F(Surfaces, BitmapOfASurfaceRectangle)
     EXPECT_FALSE(Surface_GetBitmap(42, 0, 0, 4, 4));
 }
 
-} // namespace
+} // namespace SurfaceTests

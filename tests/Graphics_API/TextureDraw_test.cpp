@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-namespace {
+namespace TextureDrawTests {
 
 // An 8 × 8 page whose texel (x, y) is opaque with red x × 16 and green y × 16.
 std::vector<uint32_t> Page()
@@ -290,4 +290,4 @@ TEST_F(TextureDrawTest, PlainFormsDrawWhiteWithTheDrawAlpha)
     EXPECT_FALSE(Texture_Draw(-1, 0, 0));
 }
 
-} // namespace
+} // namespace TextureDrawTests

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-namespace {
+namespace TextureObjectTests {
 
 
 class TextureObjectTest : public TextureTest {
@@ -213,4 +213,4 @@ TEST_F(TextureObjectTest, BuiltInImagesComeFromTheTable)
     BuiltInImage_SetTable(nullptr, 0);
 }
 
-} // namespace
+} // namespace TextureObjectTests

@@ -10,7 +10,7 @@
 
 #include <cstring>
 
-namespace {
+namespace TexturePageFileTests {
 
 // Page p's texel (x, y): opaque, red x × 8, green y × 8, blue p × 100.
 uint32_t PageTexel(int page, int x, int y)
@@ -112,4 +112,4 @@ TEST_F(TexturePageFileTest, APageThatCannotBeDecodedLeavesASlotWithoutATexture)
     EXPECT_EQ(TargetPixels()[size_t(2) * 32 + 2], 0xFF00FF00u);
 }
 
-} // namespace
+} // namespace TexturePageFileTests

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace {
+namespace TransformTests {
 
 // The transform state at its start values afterwards (3-D mode also set the
 // device's depth test).
@@ -168,4 +168,4 @@ TEST_F(GraphicsTest, ViewAreaSetsTheTwoDimensionalCamera)
     EXPECT_FALSE(g_transformState.orthographic);
 }
 
-} // namespace
+} // namespace TransformTests

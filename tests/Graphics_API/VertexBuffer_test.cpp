@@ -7,7 +7,7 @@
 
 #include <array>
 
-namespace {
+namespace VertexBufferTests {
 
 class VertexFormatTest : public ShaderTest {
 protected:
@@ -347,7 +347,6 @@ TEST_F(VertexBufferTest, AFrozenBufferOutlivesItsDeletedFormat)
     EXPECT_EQ(At(60, 60), 0xFFFF8000u);
 }
 
-} // namespace
 
 namespace {
 
@@ -522,3 +521,5 @@ TEST_F(BufferFromVerticesTest, UnusableVertexBuffersAndRangesAreRefused)
 }
 
 } // namespace
+
+} // namespace VertexBufferTests

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace FileDialogTests {
 
 // A stand-in "yad" on the path that writes its arguments, one a line,
 // and answers with a path and an exit code.
@@ -181,4 +181,4 @@ TEST(PathWhitelist, PrefixEntriesAcceptWholeComponentsOnly)
     EXPECT_TRUE(Whitelist_Matches(list, "/srv/x"));
 }
 
-} // namespace
+} // namespace FileDialogTests

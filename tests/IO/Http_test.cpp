@@ -12,7 +12,7 @@
 
 #include <cstdlib>
 
-namespace {
+namespace HttpTests {
 
 // What a finished request's record held when it completed.
 struct Finished {
@@ -161,4 +161,4 @@ TEST_F(Http, AVerbThatIsNotATokenFailsTheRequest)
     EXPECT_EQ(server.Served(), 0);
 }
 
-} // namespace
+} // namespace HttpTests

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace InputBuiltinsTests {
 
 RValue Real(double value)
 {
@@ -231,4 +231,4 @@ TEST_F(JoystickTest, AStickWithoutHatOrExtraAxesHasNoCapabilities)
     EXPECT_EQ(Call(F_JoystickZpos, {Real(0)}), 0); // an axis it lacks rests at the centre
 }
 
-} // namespace
+} // namespace InputBuiltinsTests

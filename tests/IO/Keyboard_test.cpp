@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace {
+namespace KeyboardTests {
 
 class KeyboardTest : public InputTest {
 protected:
@@ -240,4 +240,4 @@ TEST_F(KeyboardTest, ClearingReachesBothSides)
     Host_PumpMessages();
 }
 
-} // namespace
+} // namespace KeyboardTests

@@ -2,7 +2,7 @@
 
 #include "Runner/Runner_State.h"
 
-namespace {
+namespace MouseTests {
 
 using MouseTest = InputTest;
 
@@ -124,4 +124,4 @@ TEST_F(MouseTest, SettersAndClearIgnoreBadButtonsAndDevices)
     Host_PumpMessages();
 }
 
-} // namespace
+} // namespace MouseTests

@@ -6,7 +6,7 @@
 #include "Fixtures/ReaderFuzz.h"
 #include "IO/InputTestSupport.h"
 
-namespace {
+namespace ReaderFuzzTests {
 
 using ReaderFuzz::Bytes;
 
@@ -40,4 +40,4 @@ TEST_F(IOReaderFuzz, PlaybackSurvivesItsCorpusAndMutations)
     ReaderFuzz::Run("Playback", FuzzFiles::Playback, Recorded, 400);
 }
 
-} // namespace
+} // namespace ReaderFuzzTests

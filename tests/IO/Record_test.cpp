@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-namespace {
+namespace RecordTests {
 
 using Frame = std::vector<uint8_t>;
 
@@ -236,4 +236,4 @@ TEST_F(RecordTest, FilesThatCannotBeOpenedAreReportedAndChangeNothingElse)
     Host_PumpMessages();
 }
 
-} // namespace
+} // namespace RecordTests

@@ -14,7 +14,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace SaveAreaTests {
 
 namespace fs = std::filesystem;
 
@@ -173,4 +173,4 @@ TEST_F(SaveArea, WholeFilesAndTheExistingFileOrder)
     EXPECT_FALSE(SaveArea_FileExists("both.txt"));
 }
 
-} // namespace
+} // namespace SaveAreaTests

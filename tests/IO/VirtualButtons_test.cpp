@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace VirtualButtonsTests {
 
 class VirtualButtonsTest : public InputTest {
 protected:
@@ -247,4 +247,4 @@ TEST_F(VirtualButtonsTest, SavedTableRoundTripsAndBadBlocksChangeNothing)
     delete fewer;
 }
 
-} // namespace
+} // namespace VirtualButtonsTests

@@ -5,7 +5,7 @@
 #include <map>
 #include <utility>
 
-namespace {
+namespace VirtualKeysTests {
 
 // Every key of a 105-key PC keyboard with its keypad.
 const SDL_Scancode kStandardKeyboard[] = {
@@ -86,4 +86,4 @@ TEST(VirtualKeys, EveryCodeAKeyGivesFindsThatKeyBack)
     EXPECT_FALSE(Host_SDLFromKey(300, &scancode, &keycode, &numLock));
 }
 
-} // namespace
+} // namespace VirtualKeysTests

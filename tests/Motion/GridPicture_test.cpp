@@ -10,7 +10,7 @@
 
 #include <cstdlib>
 
-namespace {
+namespace GridPictureTests {
 
 class GridPicture : public DrawingTest {
 protected:
@@ -48,4 +48,4 @@ TEST_F(GridPicture, CellsAndTheFoundPathShowOnScreen)
                                      DataFile::EncodePNG(screen.data(), 640, 480)));
 }
 
-} // namespace
+} // namespace GridPictureTests

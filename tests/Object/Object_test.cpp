@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace {
+namespace ObjectTests {
 
 using DataFile::EventSpec;
 using DataFile::ObjectSpec;
@@ -301,4 +301,4 @@ TEST_F(Objects, DeletingAnObjectLeavesNoPointerToIt)
     EXPECT_EQ(Object_Get(2)->m_instancesRecursive.Count(), 0);
 }
 
-} // namespace
+} // namespace ObjectTests

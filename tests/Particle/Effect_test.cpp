@@ -4,7 +4,7 @@
 #include "ParticleFixture.h"
 #include "Run/Run_Frame.h"
 
-namespace {
+namespace EffectTests {
 
 class Effects : public ParticleFixture {
 protected:
@@ -146,4 +146,4 @@ TEST_F(Effects, TheLayerRuntimeDrawsTheLowerSystemAtDepth50)
     g_NewBehaviour = false;
 }
 
-} // namespace
+} // namespace EffectTests

@@ -20,7 +20,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+namespace ParticleDrawTests {
 
 // The clear colour as a colour value (blue 0x30, green 0x20, red 0x10).
 constexpr uint32_t kClearColour = 0x302010u;
@@ -298,4 +298,4 @@ TEST_F(ParticleDrawTest, DepthServicesWalkTheAutomaticallyDrawnSystemsDownward)
     EXPECT_FLOAT_EQ(ParticleSystem_MaxDrawDepth(), PARTICLE_NO_DEPTH);
 }
 
-} // namespace
+} // namespace ParticleDrawTests

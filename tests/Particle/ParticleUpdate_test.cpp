@@ -10,7 +10,7 @@
 #include <cmath>
 #include <vector>
 
-namespace {
+namespace ParticleUpdateTests {
 
 using ParticleTables_ = ParticleFixture;
 
@@ -544,4 +544,4 @@ TEST_F(ParticleLayers, SystemsKeepOneLayerElementAtTheirWholeDepthInTheLayerRunt
     g_NewBehaviour = false;
 }
 
-} // namespace
+} // namespace ParticleUpdateTests

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace PathTests {
 
 PathRecord Square(bool closed)
 {
@@ -198,4 +198,4 @@ TEST_F(PathTable, RunTimePathsAreNamedByIndexAndKeepTheirSlots)
     EXPECT_FALSE(Path_Assign(5, copy)) << "out of range";
 }
 
-} // namespace
+} // namespace PathTests

@@ -3,7 +3,7 @@
 // the world it belongs to whichever room is being run.
 #include "Physics/PhysicsRoom.h"
 
-namespace {
+namespace BodiesTests {
 
 class PhysicsBodies : public PhysicsRoom {
 protected:
@@ -218,4 +218,4 @@ TEST_F(PhysicsBodies, BodyBuiltinsReportAMissingBodyOrWorld)
     EXPECT_FLOAT_EQ(B(100001)->GetLinearVelocity().x, 0);
 }
 
-} // namespace
+} // namespace BodiesTests

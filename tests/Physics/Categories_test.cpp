@@ -6,7 +6,7 @@
 
 #include "Physics/Physics_Contacts.h"
 
-namespace {
+namespace CategoriesTests {
 
 class PhysicsCategories : public PhysicsRoom {
 protected:
@@ -130,4 +130,4 @@ TEST_F(PhysicsCategories, AFixtureAddedToAnExistingBodyRefreshesNoOtherBody)
     EXPECT_EQ(PhysicsFilter_Mask(stale), 2u);
 }
 
-} // namespace
+} // namespace CategoriesTests

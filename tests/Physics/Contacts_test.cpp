@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace {
+namespace ContactsTests {
 
 class PhysicsContacts : public PhysicsRoom {
 protected:
@@ -209,4 +209,4 @@ TEST_F(PhysicsContacts, ARemovedFixtureIsForgottenByTheEntriesThatNameIt)
     EXPECT_EQ(events, 2);
 }
 
-} // namespace
+} // namespace ContactsTests

@@ -3,7 +3,7 @@
 // the same body, and the fixture built-ins with their targets and reports.
 #include "Physics/PhysicsRoom.h"
 
-namespace {
+namespace FixturesTests {
 
 class PhysicsFixtures : public PhysicsRoom {
 protected:
@@ -290,4 +290,4 @@ TEST_F(PhysicsFixtures, BindingToAllInstancesOfAnEmptyRoomGivesMinusOne)
     EXPECT_EQ(CallReal("physics_fixture_bind", {Num(id), Num(-3)}), -1);
 }
 
-} // namespace
+} // namespace FixturesTests

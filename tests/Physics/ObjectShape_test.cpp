@@ -7,7 +7,7 @@
 #include "Sprite/Sprite_Main.h"
 #include "Sprite/Sprite_NameMap.h"
 
-namespace {
+namespace ObjectShapeTests {
 
 class PhysicsObjectShape : public PhysicsRoom {
 protected:
@@ -136,4 +136,4 @@ TEST_F(PhysicsObjectShape, ChangingObjectMakesTheBodyAgainFromTheNewObject)
     EXPECT_EQ(World()->World()->GetBodyCount(), 0);
 }
 
-} // namespace
+} // namespace ObjectShapeTests

@@ -8,7 +8,7 @@
 #include "Path/Path_Class.h"
 #include "Path/Path_Main.h"
 
-namespace {
+namespace WorldTests {
 
 constexpr float kPi = 3.1415927f;
 
@@ -265,4 +265,4 @@ TEST_F(PhysicsWorldStep, ACopiedWorldKeepsItsSettingsButNoBodiesOrCategories)
     EXPECT_FALSE(copy.m_paused);
 }
 
-} // namespace
+} // namespace WorldTests

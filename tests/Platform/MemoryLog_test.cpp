@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace MemoryLogTests {
 
 using MemoryLogFile::Record;
 
@@ -150,4 +150,4 @@ TEST_F(MemoryLogTest, ManyRecordsSurviveBufferFlushes)
     EXPECT_EQ(records.size(), 70000u);
 }
 
-} // namespace
+} // namespace MemoryLogTests

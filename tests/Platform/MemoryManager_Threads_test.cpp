@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace MemoryManager_ThreadsTests {
 
 #define MM_ALLOC(size, clear) MemoryManager::Alloc((size), "tests/MemoryManager", __LINE__, (clear))
 
@@ -306,4 +306,4 @@ TEST(MemoryManagerThreads, WithTheLogOnEveryOperationIsRecordedDespiteFullCaches
     ExpectCountsAddUp();
 }
 
-} // namespace
+} // namespace MemoryManager_ThreadsTests

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace MemoryManagerTests {
 
 #define MM_ALLOC(size, clear) MemoryManager::Alloc((size), "tests/MemoryManager", __LINE__, (clear))
 
@@ -279,4 +279,4 @@ TEST(MemoryManagerDeathTest, OutOfMemoryEndsWithMinusOne)
 }
 #endif
 
-} // namespace
+} // namespace MemoryManagerTests

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace ThreadTests {
 
 TEST(Mutex, IsRecursiveForItsOwner)
 {
@@ -140,4 +140,4 @@ TEST(Tls, SlotsAreSeparatePerThread)
     EXPECT_EQ(Tls_Get(100000), nullptr);
 }
 
-} // namespace
+} // namespace ThreadTests

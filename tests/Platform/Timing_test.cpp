@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-namespace {
+namespace TimingTests {
 
 // A clock that only moves when the code under test sleeps or pumps.
 struct FakeTime {
@@ -160,4 +160,4 @@ TEST(Environment, VariablesComeBackAsOwnedCopies)
     EXPECT_EQ(Environment_GetVariable(""), nullptr);
 }
 
-} // namespace
+} // namespace TimingTests

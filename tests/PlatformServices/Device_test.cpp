@@ -14,7 +14,7 @@
 
 #include <SDL.h>
 
-namespace {
+namespace DeviceTests {
 
 class VirtualKeys : public PlatformServicesTest {
 protected:
@@ -274,4 +274,4 @@ TEST_F(WindowServices, TheSystemInformationMapNamesEachAdaptersFacts)
     g_DsMapPool.Destroy(map);
 }
 
-} // namespace
+} // namespace DeviceTests

@@ -13,7 +13,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace FilesTests {
 
 class PlatformFiles : public PlatformServicesTest {
 protected:
@@ -129,7 +129,6 @@ TEST_F(PlatformFiles, ThePlayerKnowsWhetherItRestartedAndHowItWasLaunched)
     EXPECT_EQ(Call("kwg_player_launch_args").answer, "\"\"");
 }
 
-} // namespace
 
 namespace {
 
@@ -154,3 +153,5 @@ TEST(MachineId, IsMadeAndKeptWhereTheSystemGivesNone)
 }
 
 } // namespace
+
+} // namespace FilesTests

@@ -7,7 +7,7 @@
 
 #include <sstream>
 
-namespace {
+namespace RegistryTests {
 
 // Name, argument count and flag of every routine, in registration order: the
 // local notifications, the platform services (their working routines, the
@@ -279,4 +279,4 @@ TEST(PlatformConstants, AreAddedAfterTheBuiltInConstants)
     Constant_FreeAll();
 }
 
-} // namespace
+} // namespace RegistryTests

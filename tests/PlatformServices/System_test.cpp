@@ -15,7 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace {
+namespace SystemTests {
 
 TEST_F(PlatformServicesTest, DigestsOfTextsMatchTheKnownVectors)
 {
@@ -193,4 +193,4 @@ TEST(ProgramPriority, MovesTheCallingThreadAndStopsShortOfRealTime)
     EXPECT_EQ(Host_ThreadNiceness(), start) << "the test's own thread keeps its priority";
 }
 
-} // namespace
+} // namespace SystemTests

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace {
+namespace RasterTests {
 
 const std::string kBoldFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
@@ -102,4 +102,4 @@ TEST(RasterTest, AGameFontGetsAPageAnEntryAndARecord)
     EXPECT_EQ(pages[1].image[1], 'P');
 }
 
-} // namespace
+} // namespace RasterTests

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace LayersTests {
 
 class Layers : public LayerFixture {
 protected:
@@ -186,4 +186,4 @@ TEST_F(Layers, AnInstanceOnALayerOfAnotherIdGoesNowhere)
     delete instance;
 }
 
-} // namespace
+} // namespace LayersTests

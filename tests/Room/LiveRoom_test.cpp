@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace {
+namespace LiveRoomTests {
 
 using DataFile::ObjectSpec;
 
@@ -230,4 +230,4 @@ TEST_F(LiveRooms, InstancesOnTheLayerPathAndAtDepth)
     EXPECT_EQ(s_elements, 1);
 }
 
-} // namespace
+} // namespace LiveRoomTests

@@ -5,7 +5,7 @@
 
 #include <random>
 
-namespace {
+namespace ReaderMutationTests {
 
 class ReaderMutation : public GameDataFixture {
 protected:
@@ -68,4 +68,4 @@ TEST_F(ReaderMutation, RandomRuns)
     }
 }
 
-} // namespace
+} // namespace ReaderMutationTests

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace {
+namespace RoomLayersTests {
 
 using DataFile::RoomLayerSpec;
 using DataFile::RoomSpec;
@@ -191,4 +191,4 @@ TEST_F(RoomLayersTest, DamagedLayerRecordsAreRefused)
     }
 }
 
-} // namespace
+} // namespace RoomLayersTests

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-namespace {
+namespace RoomTests {
 
 using DataFile::ObjectSpec;
 using DataFile::RoomInstanceSpec;
@@ -289,7 +289,6 @@ TEST_F(Rooms, DamagedRecordsAreRefused)
     EXPECT_FALSE(Load(w2)) << "a count beyond the chunk";
 }
 
-} // namespace
 
 namespace {
 
@@ -331,3 +330,5 @@ TEST_F(Rooms, TheChunkDispatcherReadsObjectsRoomsAndTimelines)
 }
 
 } // namespace
+
+} // namespace RoomTests

@@ -1,6 +1,6 @@
 #include "Fixtures/GameDataFixture.h"
 
-namespace {
+namespace TilesTests {
 
 RoomTile Tile(float x, float y, float depth, int32_t width = 16, int32_t height = 16)
 {
@@ -134,4 +134,4 @@ TEST_F(Tiles, SortingIsDescendingAndStable)
     EXPECT_EQ(sorted, (std::vector<int32_t>{ids[1], ids[3], ids[2], ids[0], ids[4]}));
 }
 
-} // namespace
+} // namespace TilesTests

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace {
+namespace EventNamesTests {
 
 struct NameCase {
     int32_t type, sub;
@@ -83,4 +83,4 @@ TEST_F(CollisionName, NamesTheOtherObject)
     EXPECT_NE(std::string(EventName(4, 7)).find("<undefined>"), std::string::npos);
 }
 
-} // namespace
+} // namespace EventNamesTests

@@ -16,7 +16,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace HighScoreTests {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -226,4 +226,4 @@ TEST_F(HighScoreTest, MissingAndUnwritableFiles)
     EXPECT_FALSE(g_highScores.changed);
 }
 
-} // namespace
+} // namespace HighScoreTests

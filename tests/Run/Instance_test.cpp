@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace {
+namespace InstanceTests {
 
 using DataFile::ObjectSpec;
 
@@ -330,4 +330,4 @@ TEST_F(Instances, TargetAccessWalksTheObjectsInstances)
     ValueFree(out);
 }
 
-} // namespace
+} // namespace InstanceTests

@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-namespace {
+namespace RTreeTests {
 
 // Entries are named by fake instance pointers; the tree never follows them.
 CInstance* Entry(intptr_t n)
@@ -142,4 +142,4 @@ TEST(RTree, SegmentSearchFindsTheBoxesTheSegmentCrosses)
     }
 }
 
-} // namespace
+} // namespace RTreeTests

@@ -8,7 +8,7 @@
 #include "Run/Run_Instance.h"
 #include "Run/Run_Room.h"
 
-namespace {
+namespace ReaderFuzzTests {
 
 using ReaderFuzz::Bytes;
 
@@ -81,4 +81,4 @@ INSTANTIATE_TEST_SUITE_P(Readers, RunReaderFuzz,
                                          ReaderFuzz::Case{"HighScore", FuzzFiles::HighScore, HighScoreSeeds, 800}),
                          ReaderFuzz::CaseName);
 
-} // namespace
+} // namespace ReaderFuzzTests

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-namespace {
+namespace BufferRunTests {
 
 using BytecodeGame::Game;
 
@@ -46,4 +46,4 @@ TEST(BufferRun, BufferBuiltinsAnswerInAGameRunByTheRunner)
     EXPECT_EQ(printed.substr(printed.size() - 3), "-1\n") << printed;
 }
 
-} // namespace
+} // namespace BufferRunTests

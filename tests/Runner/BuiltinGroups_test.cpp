@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace BuiltinGroupsTests {
 
 // What the program's start-up registers: the module registries, then every
 // built-in group in its fixed order.
@@ -43,4 +43,4 @@ TEST(BuiltinGroups, StartUpRegistersTheScriptLibraryInGroupOrder)
     Runner_ClearRegistries();
 }
 
-} // namespace
+} // namespace BuiltinGroupsTests

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace BytecodeStopsTests {
 
 using BytecodeGame::InProcess;
 
@@ -98,4 +98,4 @@ TEST(BytecodeStops, AStoppedRunReleasesWhatItsRoutinesHeldOnTheStack)
     g_codeMessageBox = nullptr;
 }
 
-} // namespace
+} // namespace BytecodeStopsTests

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <map>
 
-namespace {
+namespace BytecodeTests {
 
 using BytecodeGame::Game;
 using BytecodeGame::Play;
@@ -495,4 +495,4 @@ TEST(BytecodeLayout, Version14WriterRefusesWhatTheOlderNumberingLacks)
     }
 }
 
-} // namespace
+} // namespace BytecodeTests

@@ -23,7 +23,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace DataFileFuzzTests {
 
 std::string FindOnPath(const std::string& name)
 {
@@ -281,4 +281,4 @@ TEST(DataFileFuzz, ReaderSurvivesMutatedFiles)
     EXPECT_EQ(fuzzed.exitCode, 0) << fuzzed.err.substr(fuzzed.err.size() > 4000 ? fuzzed.err.size() - 4000 : 0);
 }
 
-} // namespace
+} // namespace DataFileFuzzTests

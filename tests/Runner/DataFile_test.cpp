@@ -19,7 +19,7 @@
 #include <functional>
 #include <sys/mman.h>
 
-namespace {
+namespace DataFileTests {
 
 class DataFileTest : public ::testing::Test {
 protected:
@@ -516,4 +516,4 @@ TEST_F(DataFileTest, TexturePageEntriesOutOfRangeAreLeftAlone)
     EXPECT_EQ(block[entries + 22 + 20], 5);
 }
 
-} // namespace
+} // namespace DataFileTests

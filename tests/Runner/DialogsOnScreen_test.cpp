@@ -28,7 +28,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace DialogsOnScreenTests {
 
 bool OnPath(const std::string& name)
 {
@@ -259,4 +259,4 @@ TEST_F(DialogsOnScreenTest, ScriptDialogsAnswerTheKeysTyped)
         unsetenv("DISPLAY");
 }
 
-} // namespace
+} // namespace DialogsOnScreenTests

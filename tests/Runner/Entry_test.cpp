@@ -18,7 +18,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace EntryTests {
 
 class EntryTest : public ::testing::Test {
 protected:
@@ -180,4 +180,4 @@ TEST_F(EntryTest, DebugChecksRebindTheGridAccessorsInPlace)
     Builtin_FreeAll();
 }
 
-} // namespace
+} // namespace EntryTests

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-namespace {
+namespace FileRunTests {
 
 using BytecodeGame::CallWith;
 using BytecodeGame::Dropped;
@@ -43,4 +43,4 @@ TEST(FileRun, FileBuiltinsAnswerInAGameRunByTheRunner)
     EXPECT_TRUE(std::filesystem::exists(folder.File("bytecode/game.ini")));
 }
 
-} // namespace
+} // namespace FileRunTests

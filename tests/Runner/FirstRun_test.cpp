@@ -16,7 +16,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace FirstRunTests {
 
 size_t Count(const std::string& text, const std::string& part)
 {
@@ -164,4 +164,4 @@ TEST_F(FirstRunTest, AHeadlessRunTellsItsErrorOnStandardErrorOnly)
     EXPECT_EQ(r.err, "Loomwright: Unable to find game!!: " + m_folder.File("missing.win") + "\nThere is no such file.\n");
 }
 
-} // namespace
+} // namespace FirstRunTests

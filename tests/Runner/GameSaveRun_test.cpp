@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-namespace {
+namespace GameSaveRunTests {
 
 using BytecodeGame::CallWith;
 using BytecodeGame::Dropped;
@@ -136,4 +136,4 @@ TEST_P(GameSaveRun, SavesAndLoadsInAGameRunByTheRunner)
 
 INSTANTIATE_TEST_SUITE_P(Majors, GameSaveRun, ::testing::Values(1u, 2u));
 
-} // namespace
+} // namespace GameSaveRunTests

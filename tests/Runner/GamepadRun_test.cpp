@@ -4,7 +4,7 @@
 // colour request and the frame statistics reach the runner's log.
 #include "Runner/BytecodeGame.h"
 
-namespace {
+namespace GamepadRunTests {
 
 using BytecodeGame::Game;
 using BytecodeGame::Dropped;
@@ -69,4 +69,4 @@ TEST(GamepadRun, TheEndOfARunPrintsTheFrameStatistics)
     EXPECT_NE(text.find(dashes + "\nminFPS, maxFPS, avgFPS\n"), std::string::npos) << text;
 }
 
-} // namespace
+} // namespace GamepadRunTests

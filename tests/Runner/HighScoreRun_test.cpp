@@ -17,7 +17,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace {
+namespace HighScoreRunTests {
 
 NameRecord s_add{"highscore_add", -1};
 NameRecord s_name{"highscore_name", -1};
@@ -113,4 +113,4 @@ TEST(HighScoreRun, StartUpReadsTheFileAndShutdownWritesIt)
     EXPECT_EQ(ReadBytes(saves + "/hiscore.dat").substr(0, 4), "HISC");
 }
 
-} // namespace
+} // namespace HighScoreRunTests

@@ -17,7 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
+namespace HostTests {
 
 // Deep enough to overflow any stack; the frame's buffer keeps it from being
 // turned into a loop.
@@ -188,4 +188,4 @@ TEST(DialogChildrenTest, OtherChildrenAreLeftAlone)
     kill(child, SIGKILL);
 }
 
-} // namespace
+} // namespace HostTests

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-namespace {
+namespace HttpRunTests {
 
 using BytecodeGame::Game;
 
@@ -58,4 +58,4 @@ TEST(HttpRun, AGameFetchesAPageAndReadsItsEvent)
         << BytecodeGame::ReadText(log);
 }
 
-} // namespace
+} // namespace HttpRunTests

@@ -7,7 +7,7 @@
 
 #include <initializer_list>
 
-namespace {
+namespace LayersRunTests {
 
 using BytecodeGame::Game;
 using DataFile::RoomLayerSpec;
@@ -262,4 +262,4 @@ TEST(LayersRun, WrongArgumentCountsAreReportedAndThePresetResultStays)
         EXPECT_NE((printed + run.err + run.log).find(text), std::string::npos) << text << "\n" << printed << run.err;
 }
 
-} // namespace
+} // namespace LayersRunTests

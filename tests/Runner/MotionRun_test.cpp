@@ -3,7 +3,7 @@
 // of a size that is not valid is refused without ending the game.
 #include "Runner/BytecodeGame.h"
 
-namespace {
+namespace MotionRunTests {
 
 using BytecodeGame::CallWithInts;
 using BytecodeGame::Dropped;
@@ -31,4 +31,4 @@ TEST(MotionRun, GridBuiltinsAnswerInAGameRunByTheRunner)
     EXPECT_EQ(printed.substr(printed.size() - 3), "-1\n") << printed;
 }
 
-} // namespace
+} // namespace MotionRunTests

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace OptionsTests {
 
 class OptionsTest : public ::testing::Test {
 protected:
@@ -272,4 +272,4 @@ TEST_F(OptionsTest, OptionsChunkDefaultsAndRefusal)
     EXPECT_FALSE(g_RunnerOptions.flags & OPTION_FULLSCREEN);
 }
 
-} // namespace
+} // namespace OptionsTests

@@ -4,7 +4,7 @@
 // game.
 #include "Runner/BytecodeGame.h"
 
-namespace {
+namespace ParticleRunTests {
 
 using BytecodeGame::CallWithInts;
 using BytecodeGame::Dropped;
@@ -45,4 +45,4 @@ TEST(ParticleRun, ParticleBuiltinsAnswerInAGameRunByTheRunner)
     EXPECT_NE(run.log.find("part_particles_create :: particle system does not exist!"), std::string::npos) << run.log;
 }
 
-} // namespace
+} // namespace ParticleRunTests

@@ -5,7 +5,7 @@
 // stops the game with its error.
 #include "Runner/BytecodeGame.h"
 
-namespace {
+namespace PhysicsRunTests {
 
 using BytecodeGame::Arg;
 using BytecodeGame::CallWith;
@@ -193,4 +193,4 @@ TEST(PhysicsRun, AnAntiClockwisePolygonStopsTheGameWithItsError)
     EXPECT_EQ(run.Printed().find("\n2\n"), std::string::npos) << "the game went on";
 }
 
-} // namespace
+} // namespace PhysicsRunTests

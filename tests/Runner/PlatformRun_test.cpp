@@ -17,7 +17,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace PlatformRunTests {
 
 using BytecodeGame::Arg;
 using BytecodeGame::CallWith;
@@ -170,4 +170,4 @@ TEST_F(XScreen, TheClipboardAndTheOpenerWorkOnARealScreen)
     EXPECT_NE(text.find("1\nhttps://example.org/vote?a=1&b=$(id)\n"), std::string::npos) << text;
 }
 
-} // namespace
+} // namespace PlatformRunTests

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace ProgramBytesTests {
 
 // Three pages and more of read-only data, each byte telling its place.
 constexpr std::array<uint8_t, 3 * 4096 + 100> MakeCarried()
@@ -50,4 +50,4 @@ TEST(ProgramBytes, MemoryTheProgramsFileDoesNotHoldHasNoView)
     EXPECT_FALSE(view.Open(kCarried.data(), 0));
 }
 
-} // namespace
+} // namespace ProgramBytesTests

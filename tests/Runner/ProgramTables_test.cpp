@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-namespace {
+namespace ProgramTablesTests {
 
 TEST(ProgramTables, TheListKeepsTheSetUpOrder)
 {
@@ -56,4 +56,4 @@ TEST(ProgramTables, CamerasLeftAtTheEndAreFreed)
     EXPECT_EQ(CameraManager::Capacity(), 1);
 }
 
-} // namespace
+} // namespace ProgramTablesTests

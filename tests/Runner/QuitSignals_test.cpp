@@ -12,7 +12,7 @@
 #include <sys/wait.h>
 #include <thread>
 
-namespace {
+namespace QuitSignalsTests {
 
 struct Ended {
     int status = 0;
@@ -81,4 +81,4 @@ TEST(QuitSignals, BetweenFramesTheGameEndsThroughItsNormalShutdown)
     }
 }
 
-} // namespace
+} // namespace QuitSignalsTests

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
-namespace {
+namespace ResourceRunTests {
 
 using BytecodeGame::Game;
 
@@ -94,4 +94,4 @@ TEST(ResourceRun, AFontAddedAtRunTimeMeasuresEveryCharacterOfItsFace)
     }
 }
 
-} // namespace
+} // namespace ResourceRunTests

@@ -13,7 +13,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace RunnerProgramTests {
 
 // Each expected line must follow the previous one in the log.
 void ExpectInOrder(const std::string& log, const std::vector<std::string>& lines)
@@ -222,4 +222,4 @@ TEST_F(RunnerProgramTest, DamagedFilesAreRefusedWithExitOne)
     }
 }
 
-} // namespace
+} // namespace RunnerProgramTests

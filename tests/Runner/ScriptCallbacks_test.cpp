@@ -8,7 +8,7 @@
 
 #include <thread>
 
-namespace {
+namespace ScriptCallbacksTests {
 
 // Script 3 prints its argument count and its arguments; script 1 fails.
 const char* const kScripts = R"(
@@ -176,4 +176,4 @@ TEST_F(ScriptCallbacks, RequestsPostedFromOtherThreadsArriveWhole)
     EXPECT_EQ(printed.find("ERROR"), std::string::npos);
 }
 
-} // namespace
+} // namespace ScriptCallbacksTests

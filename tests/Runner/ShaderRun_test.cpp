@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace ShaderRunTests {
 
 using BytecodeGame::CallWithInts;
 using BytecodeGame::Dropped;
@@ -233,4 +233,4 @@ VSOut main(VSIn i)
     EXPECT_EQ(run.Printed(), std::to_string(0x40C020) + "\n") << run.log;
 }
 
-} // namespace
+} // namespace ShaderRunTests

@@ -14,7 +14,7 @@
 #include <iterator>
 #include <zlib.h>
 
-namespace {
+namespace SharedLibrariesTests {
 
 struct ZlibTable {
     decltype(&zlibVersion) version = nullptr;
@@ -95,4 +95,4 @@ TEST(SharedLibrary, TheRunnerLoadsTheLibrariesOfRareFeaturesOnlyOnFirstUse)
         EXPECT_EQ(std::find(needed.begin(), needed.end(), rare), needed.end()) << rare;
 }
 
-} // namespace
+} // namespace SharedLibrariesTests

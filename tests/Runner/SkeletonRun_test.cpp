@@ -10,7 +10,7 @@
 
 #include <sstream>
 
-namespace {
+namespace SkeletonRunTests {
 
 using BytecodeGame::Arg;
 using BytecodeGame::CallWith;
@@ -159,4 +159,4 @@ TEST(SkeletonRun, SkeletonBuiltinsAnswerInAGameRunByTheRunner)
         EXPECT_NE(all.find(message), std::string::npos) << message << "\n" << all;
 }
 
-} // namespace
+} // namespace SkeletonRunTests

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace StartupTests {
 
 class StartupPass : public GraphicsTest {
 protected:
@@ -85,4 +85,4 @@ TEST_F(StartupPass, StartUpInstallsTheFontReaderAndTheBuiltInFont)
     ReleaseRunnerState();
 }
 
-} // namespace
+} // namespace StartupTests

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-namespace {
+namespace ThreeDRunTests {
 
 using BytecodeGame::Arg;
 using BytecodeGame::CallWith;
@@ -100,4 +100,4 @@ TEST(ThreeDRun, GpuStateBuiltinsAnswerInTheLayerRuntime)
     EXPECT_EQ(run.Printed(), "-1\n1\n{ { 1,4294901760,10,100 },  }\n8\n4\nundefined\n1\n4294967295\n") << run.output << run.log;
 }
 
-} // namespace
+} // namespace ThreeDRunTests

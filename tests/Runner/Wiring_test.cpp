@@ -39,7 +39,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace WiringTests {
 
 struct WiringEntry {
     const char* name;
@@ -296,4 +296,4 @@ TEST(Wiring, TheStartUpInstallsEveryServiceOfTheBuiltModules)
     std::printf("Waiting for modules not built yet:\n%s", waiting.c_str());
 }
 
-} // namespace
+} // namespace WiringTests

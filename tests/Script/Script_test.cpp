@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace ScriptTests {
 
 class Scripts : public ::testing::Test {
 protected:
@@ -156,4 +156,4 @@ TEST_F(Scripts, ADamagedChunkIsRefused)
     EXPECT_EQ(Script_Count(), 0);
 }
 
-} // namespace
+} // namespace ScriptTests

@@ -6,7 +6,7 @@
 
 #include <array>
 
-namespace {
+namespace CollisionTests {
 
 using Placement = SkeletonAnimation::Placement;
 
@@ -85,4 +85,4 @@ TEST(SkeletonCollision, AnotherRigAndASpriteFrame)
     EXPECT_TRUE(s.CollisionSprite(kAt100, sprite, at(105, 0), boxAt(105).data())) << "an imprecise frame is solid";
 }
 
-} // namespace
+} // namespace CollisionTests

@@ -12,14 +12,13 @@
 #include <cstdlib>
 #include <utility>
 
-namespace {
+namespace DrawTests {
 
 using SkeletonRig::kBlue;
 using SkeletonRig::kGreen;
 using SkeletonRig::kRed;
 constexpr uint32_t kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu;
 
-} // namespace
 
 class SkeletonDraw : public GraphicsTest {
 protected:
@@ -133,3 +132,5 @@ TEST_F(SkeletonDraw, RegionsAreQuadsOfFourVertices)
     EXPECT_EQ(Batch_OpenKind(), PRIM_TRIANGLELIST);
     EXPECT_EQ(Batch_OpenVertexCount(), 8);
 }
+
+} // namespace DrawTests

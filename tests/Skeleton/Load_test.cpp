@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-namespace {
+namespace LoadTests {
 
 using SkeletonRig::CapturedRunnerConsole;
 using SkeletonRig::Folder;
@@ -32,7 +32,6 @@ std::string AtlasWith(const std::string& from, const std::string& to)
     return atlas.replace(at, from.size(), to);
 }
 
-} // namespace
 
 class SkeletonLoad : public SpriteFixture {
 protected:
@@ -235,3 +234,5 @@ TEST_F(SkeletonLoad, SpriteAddOfAJsonFileMakesASkeletonSpriteOrFallsBackToTheIma
     EXPECT_EQ(Sprite_Add("bad.json", 1, false, true, false, true, 0, 0), -1) << "neither a skeleton nor an image";
     EXPECT_NE(captured.console.text.find("Error: the skeleton text is not JSON"), std::string::npos);
 }
+
+} // namespace LoadTests

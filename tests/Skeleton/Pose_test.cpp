@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace {
+namespace PoseTests {
 
 using SkeletonRig::ReadAssets;
 
@@ -197,4 +197,4 @@ TEST(SkeletonPose, TracksDurationsAndCopies)
     EXPECT_NEAR(copy->GetSkeleton().FindBone("root")->worldX, 40, kTolerance);
 }
 
-} // namespace
+} // namespace PoseTests

@@ -7,7 +7,7 @@
 #include "Graphics_FuzzRead.h"
 #include "Skeleton/SkeletonFixture.h"
 
-namespace {
+namespace ReaderFuzzTests {
 
 using ReaderFuzz::Bytes;
 
@@ -61,4 +61,4 @@ TEST(SkeletonReaderFuzz, SurvivesItsCorpusAndMutations)
     ReaderFuzz::Run("Skeleton", FuzzGraphics::Skeleton, SkeletonSeeds, 800);
 }
 
-} // namespace
+} // namespace ReaderFuzzTests

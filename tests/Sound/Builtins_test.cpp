@@ -283,7 +283,7 @@ TEST_F(SoundBuiltins, SyncGroupsAndStreamsThroughTheirNames)
                             "audio_destroy_stream : Invalid stream id: 5\n");
 }
 
-namespace {
+namespace BuiltinsTests {
 
 // Options that leave the audio engine off: sound 0 is a 0.3 s legacy sample.
 class LegacyBuiltins : public SoundBuiltins {
@@ -327,6 +327,7 @@ TEST_F(LegacyBuiltins, SoundRoutinesPlayTheLegacySoundsAndNameAMissingOne)
     EXPECT_EQ(Number("audio_system"), 0);
 }
 
-} // namespace
+
+} // namespace BuiltinsTests
 
 } // namespace BuiltinsTests

@@ -6,7 +6,7 @@
 
 #include <AL/alc.h>
 
-namespace {
+namespace DeviceOpenTests {
 
 using DeviceOpen = SoundFixture;
 
@@ -41,4 +41,4 @@ TEST_F(DeviceOpen, WithSoundOffNoDeviceStaysOpen)
     EXPECT_EQ(alcGetCurrentContext(), nullptr);
 }
 
-} // namespace
+} // namespace DeviceOpenTests

@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 
-namespace {
+namespace ReaderFuzzTests {
 
 using ReaderFuzz::Bytes;
 
@@ -80,4 +80,4 @@ INSTANTIATE_TEST_SUITE_P(Readers, SoundReaderFuzz,
                                          ReaderFuzz::Case{"Mp3", FuzzSound::Mp3, Mp3Seeds, 800}),
                          ReaderFuzz::CaseName);
 
-} // namespace
+} // namespace ReaderFuzzTests

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace SoundImageTests {
 
 void PutLittle32(std::vector<uint8_t>& image, size_t at, uint32_t value)
 {
@@ -83,4 +83,4 @@ TEST(SoundImage, HeadersThatClaimMoreThanTheImageAreRefused)
         EXPECT_EQ(SoundImage_Fits(c.image.data(), uint32_t(c.image.size())), c.fits) << c.what;
 }
 
-} // namespace
+} // namespace SoundImageTests

@@ -15,7 +15,7 @@
 
 #include <cstdlib>
 
-namespace {
+namespace ImageDownloadTests {
 
 constexpr uint32_t kAmber = 0xFFFFB000u, kNavy = 0xFF203060u, kTeal = 0xFF20C0B0u, kMoss = 0xFF407030u;
 
@@ -174,4 +174,4 @@ TEST_F(ImageDownload, BodiesThatAreNoImagesAndErrorAnswersReportAFailure)
     EXPECT_EQ(Sprite_ByIndex(gone), nullptr);
 }
 
-} // namespace
+} // namespace ImageDownloadTests

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace {
+namespace MaskTests {
 
 // A mask of w × h bytes with the listed pixels solid.
 std::vector<uint8_t> MaskWith(int32_t w, int32_t h, std::initializer_list<std::pair<int, int>> solid)
@@ -27,7 +27,6 @@ SpriteRect Box(int32_t left, int32_t top, int32_t right, int32_t bottom)
     return SpriteRect{left, top, right, bottom};
 }
 
-} // namespace
 
 class MaskTest : public SpriteFixture {
 protected:
@@ -233,3 +232,5 @@ TEST_F(MaskTest, VectorMaskRunsAreCutAtTheMaskSize)
     ASSERT_TRUE(s->HasMasks());
     EXPECT_EQ(s->m_masks[0], std::vector<uint8_t>({0, 0, 0, 1, 1, 1, 1, 1}));
 }
+
+} // namespace MaskTests

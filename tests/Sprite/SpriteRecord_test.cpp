@@ -3,14 +3,13 @@
 
 using SpriteRecordTest = SpriteFixture;
 
-namespace {
+namespace SpriteRecordTests {
 
 void Put(std::vector<uint8_t>& file, uint32_t at, uint32_t value)
 {
     DataFile_StoreU32(file.data() + at, value);
 }
 
-} // namespace
 
 TEST_F(SpriteRecordTest, OldLayoutRecordGivesFramesBoxOriginAndName)
 {
@@ -173,3 +172,5 @@ TEST_F(SpriteRecordTest, FramesWrapBothWays)
     EXPECT_EQ(TexturePageEntry_FromHandle(sprite->GetTexture(-1)), sprite->m_entries[3]);
     EXPECT_EQ(sprite->GetTexture(-1), sprite->GetTexture(3));
 }
+
+} // namespace SpriteRecordTests

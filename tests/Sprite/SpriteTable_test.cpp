@@ -6,7 +6,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace SpriteTableTests {
 
 // Writes a width × height image whose pixels are `colour` (ARGB) except the
 // transparent ones (x < clearLeft).
@@ -18,7 +18,6 @@ void WritePng(const std::string& path, int32_t width, int32_t height, uint32_t c
     DataFile::WriteBytes(path, DataFile::EncodePNG(argb.data(), width, height));
 }
 
-} // namespace
 
 class SpriteTableTest : public SpriteFixture {
 protected:
@@ -159,3 +158,5 @@ TEST_F(SpriteTableTest, AlphaFormsKeepTransparency)
     EXPECT_STREQ(Sprite_GetName(0), "spr_0");
     EXPECT_EQ(Sprite_ByIndex(0)->m_name, Sprite_GetName(0));
 }
+
+} // namespace SpriteTableTests

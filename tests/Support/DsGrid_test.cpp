@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-namespace {
+namespace DsGridTests {
 
 class DsGrid : public DsTest {};
 
@@ -228,4 +228,4 @@ TEST_F(DsGrid, ClearAndAssignShareTheValues)
     EXPECT_EQ(TextOf(grid.CellAt(1, 1)), "same");
 }
 
-} // namespace
+} // namespace DsGridTests

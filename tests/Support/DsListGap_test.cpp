@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace DsListGapTests {
 
 class DsListGap : public DsTest {};
 
@@ -321,4 +321,4 @@ TEST_F(DsListGap, AnArrayOwnedByItsSlotFollowsIt)
     EXPECT_EQ(record->owner, list.GetItem(8));
 }
 
-} // namespace
+} // namespace DsListGapTests

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace DsMapTests {
 
 class DsMap : public DsTest {};
 
@@ -218,7 +218,6 @@ TEST_F(DsMap, CreateDsMapFillsAMapInTheLowestFreeSlot)
     EXPECT_EQ(DsMap_Get(1), nullptr);
 }
 
-} // namespace
 
 namespace {
 
@@ -268,3 +267,5 @@ TEST_F(DsMap, RandomChangesMatchASimpleModel)
 }
 
 } // namespace
+
+} // namespace DsMapTests

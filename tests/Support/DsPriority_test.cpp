@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace {
+namespace DsPriorityTests {
 
 class DsPriority : public DsTest {};
 
@@ -92,4 +92,4 @@ TEST_F(DsPriority, BothArraysGrowTogether)
     EXPECT_EQ(copy.FindMax()->val, 16.0);
 }
 
-} // namespace
+} // namespace DsPriorityTests

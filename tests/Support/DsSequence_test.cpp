@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace DsSequenceTests {
 
 class DsSequence : public DsTest {};
 
@@ -261,4 +261,4 @@ TEST_F(DsSequence, CopyCarriesMarksAndEveryCapacitySlot)
     copy.GetItem(0)->kind = VALUE_REAL;
 }
 
-} // namespace
+} // namespace DsSequenceTests

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace {
+namespace DsTextTests {
 
 class DsText : public DsTest {};
 
@@ -250,4 +250,4 @@ TEST_F(DsText, EveryKindRoundTrips)
     EXPECT_EQ(stack2.Top()->v64, 19);
 }
 
-} // namespace
+} // namespace DsTextTests

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-namespace {
+namespace DsValueTests {
 
 struct CompareRow {
     const char* name;
@@ -223,4 +223,4 @@ TEST(DsValueText, OlderMapFieldsAreBigEndianHex)
     EXPECT_EQ(*cursor, '\0');
 }
 
-} // namespace
+} // namespace DsValueTests

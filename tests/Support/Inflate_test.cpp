@@ -6,7 +6,7 @@
 #include <vector>
 #include <zlib.h>
 
-namespace {
+namespace InflateTests {
 
 std::vector<unsigned char> Deflate(const std::string& text)
 {
@@ -126,4 +126,4 @@ TEST(Inflate, ZDecompressStreamOfABadBlockIsNull)
     EXPECT_EQ(out, nullptr);
 }
 
-} // namespace
+} // namespace InflateTests

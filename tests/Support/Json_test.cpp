@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace {
+namespace JsonTests {
 
 class Json : public DsTest {
 protected:
@@ -87,4 +87,4 @@ TEST_F(Json, TextsBecomeNewMaps)
         EXPECT_EQ(Json_DecodeInto(bad, -1), -1) << bad;
 }
 
-} // namespace
+} // namespace JsonTests

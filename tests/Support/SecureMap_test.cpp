@@ -8,7 +8,7 @@
 #include <cctype>
 #include <string>
 
-namespace {
+namespace SecureMapTests {
 
 class SecureMap : public DsTest {
 protected:
@@ -68,4 +68,4 @@ TEST_F(SecureMap, AMissingMapIsWrittenAsAnEmptyOne)
     EXPECT_TRUE(DsMap_Get(loaded)->Empty());
 }
 
-} // namespace
+} // namespace SecureMapTests

@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace StreamTests {
 
 std::string Bytes(const MemoryStream& s, int64_t n) { return std::string(reinterpret_cast<char*>(s.GetData()), size_t(n)); }
 
@@ -231,4 +231,4 @@ TEST(Stream, LoadFileReadsFromTheOffset)
     unlink(name);
 }
 
-} // namespace
+} // namespace StreamTests

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace TextFuzzTests {
 
 using Reader = void (*)(const uint8_t*, size_t);
 
@@ -68,4 +68,4 @@ TEST_F(TextFuzz, CsvReaderSurvivesMutatedTexts)
            FuzzText::Csv, 400000);
 }
 
-} // namespace
+} // namespace TextFuzzTests

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-namespace {
+namespace TimelineTests {
 
 using DataFile::TimelineSpec;
 
@@ -212,4 +212,4 @@ TEST_F(Timelines, NothingRunsWithoutATimelineOrMoments)
     EXPECT_EQ(i->timeline_position, 0.0f);
 }
 
-} // namespace
+} // namespace TimelineTests

@@ -342,7 +342,7 @@ TEST_F(GlobalVariables, RoomVariablesFailWithoutARoom)
 }
 
 
-namespace {
+namespace GlobalVariablesTests {
 
 // The runner's module registration fills the variable registry and adds the
 // "Game.." routine group.
@@ -359,6 +359,7 @@ TEST(BuiltinRegistration, StartUpRegistersVariablesAndTheGameGroup)
     BuiltinVariable_FreeAll();
 }
 
-} // namespace
+
+} // namespace GlobalVariablesTests
 
 } // namespace GlobalVariablesTests
