@@ -35,17 +35,6 @@ std::string FindProgram(const char* name)
     return {};
 }
 
-void WriteAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        done += size_t(n);
-    }
-}
-
 } // namespace
 
 HostChildDialog::~HostChildDialog()
@@ -100,7 +89,7 @@ bool HostChildDialog::Start(const std::vector<std::string>& arguments, const std
     // reading cannot block on the child.
     if (!input.empty()) {
         signal(SIGPIPE, SIG_IGN); // a dialog that ends at once must not end the runner
-        WriteAll(in[1], input);
+        Host_WriteAll(in[1], input.data(), input.size());
     }
     close(in[1]);
     m_output = out[0];

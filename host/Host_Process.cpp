@@ -30,6 +30,19 @@ size_t Host_ReadCommandLine(char* out, size_t capacity)
     return total;
 }
 
+bool Host_WriteAll(int fd, const void* data, size_t size)
+{
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = write(fd, bytes, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
 const char* Host_GetEnvironment(const char* name)
 {
     if (name == nullptr || *name == '\0') return nullptr;

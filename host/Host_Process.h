@@ -25,6 +25,10 @@ std::string Host_MachineId();
 // The same over the given system files and kept file ("" for none).
 std::string Host_MachineIdFrom(const std::vector<std::string>& systemFiles, const std::string& keptFile);
 
+// Writes all of the bytes to the descriptor (a pipe to or from a child),
+// going on after interruptions; false when the other end is gone.
+bool Host_WriteAll(int fd, const void* data, size_t size);
+
 // Starts a program with an argument vector (argv[0] names the program; a
 // name without '/' is looked up on PATH), in `folder` when it is not empty.
 // No shell is involved: each element reaches the program as one argument.

@@ -1,5 +1,6 @@
 #include "Host_ShaderCompiler.h"
 
+#include "Host_Process.h"
 #include "Host_SharedLibrary.h"
 
 #include <glslang/Public/ResourceLimits.h>
@@ -152,19 +153,6 @@ bool ToSpirv(HostShaderStage stage, const std::string& source, const char* entry
     return !spirv->empty();
 }
 
-bool WriteAll(int fd, const void* data, size_t size)
-{
-    const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t written = write(fd, bytes, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 std::string ReadToEnd(int fd)
 {
     std::string bytes;
@@ -204,8 +192,9 @@ bool ToSpirvApart(HostShaderStage stage, const std::string& source, const char* 
         std::string text;
         const uint32_t made = ToSpirv(stage, source, entryPoint, &words, &text) ? 1 : 0;
         const uint32_t head[3] = {made, static_cast<uint32_t>(text.size()), static_cast<uint32_t>(words.size())};
-        const bool sent = WriteAll(channel[1], head, sizeof head) && WriteAll(channel[1], text.data(), text.size()) &&
-                          WriteAll(channel[1], words.data(), words.size() * sizeof(uint32_t));
+        const bool sent = Host_WriteAll(channel[1], head, sizeof head) &&
+                          Host_WriteAll(channel[1], text.data(), text.size()) &&
+                          Host_WriteAll(channel[1], words.data(), words.size() * sizeof(uint32_t));
         _exit(sent ? 0 : 1);
     }
     close(channel[1]);

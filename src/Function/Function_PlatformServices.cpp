@@ -118,7 +118,7 @@ BUILTIN_ROUTINE(F_UrlGetDomain) { ValueMakeString(result, "localhost"); }
 template <TRoutine routine, int reads>
 constexpr TRoutine Reads = Builtin_ReadsAtLeast<routine, reads>;
 
-// Table 1: the routines that do the work, older names beside current ones.
+// The routines that do the work, older names beside current ones.
 const BuiltinTableEntry kServiceBuiltins[] = {
     {"Kiwa_AddVirtualKey", Reads<F_VirtualKeyAdd, 5>, 5, false},
     {"virtual_key_add", Reads<F_VirtualKeyAdd, 5>, 5, false},
@@ -207,7 +207,7 @@ const BuiltinTableEntry kServiceBuiltins[] = {
     {"kwg_player_launch_args", F_PlayerLaunchArgs, 0, false},
 };
 
-// Table 2: services this platform has no back end for.
+// Services this platform has no back end for.
 const BuiltinTableEntry kMissingServiceBuiltins[] = {
     {"Kiwa_EnableAds", F_NoEffect, 5, false},
     {"ads_enable", F_NoEffect, 3, false},
@@ -280,7 +280,7 @@ const BuiltinTableEntry kMissingServiceBuiltins[] = {
     {"extension_stubfunc_string", F_AnswerEmpty, 0, false},
 };
 
-// Table 3: services of other platforms; every routine answers -1.
+// Services of other platforms; every routine answers -1.
 struct OtherPlatformRoutine {
     const char* name;
     int argCount;
@@ -441,7 +441,7 @@ const OtherPlatformRoutine kOtherPlatformBuiltins[] = {
     {"video_set_volume", 1},
 };
 
-// Table 4: app tiles, charms and sharing of another platform.
+// App tiles, charms and sharing of another platform.
 const BuiltinTableEntry kWin8Builtins[] = {
     {"win8_livetile_tile_notification", F_Win8NotSupported, 4, false},
     {"win8_livetile_tile_clear", F_Win8NotSupported, 0, false},
@@ -478,7 +478,7 @@ const BuiltinTableEntry kWin8Builtins[] = {
     {"win8_livetile_notification_end", F_Win8NotSupported, 0, false},
 };
 
-// Table 5: local notifications.
+// Local notifications.
 const BuiltinTableEntry kPushBuiltins[] = {
     {"push_local_notification", F_PushLocalNotification, 4, false},
     {"push_get_first_local_notification", F_AnswerMinusOne, 1, false},
@@ -486,7 +486,7 @@ const BuiltinTableEntry kPushBuiltins[] = {
     {"push_cancel_local_notification", F_AnswerMinusOne, 1, false},
 };
 
-// Table 6: the constants, in their order.
+// The constants, in their order.
 struct PlatformConstant {
     const char* name;
     double value;
