@@ -136,4 +136,28 @@ TEST_P(GameSaveRun, SavesAndLoadsInAGameRunByTheRunner)
 
 INSTANTIATE_TEST_SUITE_P(Majors, GameSaveRun, ::testing::Values(1u, 2u));
 
+// The legacy save and load actions reach the same saves: a score saved as
+// 42, spoiled to 7 and loaded back by the action shows 42 at the next step.
+TEST(GameSaveActions, TheLoadActionRestoresWhatTheSaveActionWrote)
+{
+    ScratchFolder folder;
+    SaveHome home(folder.Path());
+    Game game;
+    game.code = ".builtin score\n.code saver_step\n" + Phase(0) + Set("global.phase", Int(1)) + Set("self.score", Int(42)) +
+                Dropped(CallWith("action_save_game", {"action.sav"})) + Set("self.score", Int(7)) +
+                Dropped(CallWith("action_load_game", {"action.sav"})) + Show("self.score") + " exit.i\n" + Phase(1) +
+                Show("self.score") + Dropped(CallWith("action_end_game", {})) + "phase2:\n exit.i\n" +
+                ".code room_create\n" + Set("global.phase", Int(0)) + " exit.i\n";
+    game.roomCreation = "room_create";
+    DataFile::ObjectSpec saver;
+    saver.name = "obj_saver";
+    saver.events = {{3, 0, 0}};
+    game.objects = {saver};
+    game.instances = {{0, 0, 0, 100001}};
+    const auto run = BytecodeGame::PlayFrames(folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    EXPECT_EQ(run.Printed(), "7\n42\n") << run.log;
+    EXPECT_TRUE(std::filesystem::exists(folder.File("bytecode/action.sav")));
+}
+
 } // namespace GameSaveRunTests
