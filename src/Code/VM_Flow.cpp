@@ -1,5 +1,6 @@
 // Branches, calls, returns and with-blocks.
 #include "Base/Error.h"
+#include "Base/ProfileMarkers.h"
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
@@ -102,10 +103,13 @@ uint8_t* VM_CallBuiltin(int32_t id, int32_t count, uint8_t* top, VMState* state)
     if (g_traceHeadAddress) *g_traceHeadAddress = &frame;
     RValue result;
     ValueMakeUndefined(result);
+    const bool profiled = ProfilerOn;
+    if (profiled) Profiler_Push(PROFILE_KIND_BUILTIN, static_cast<uint32_t>(id));
     Builtin_Call(id, result, reinterpret_cast<CInstance*>(state->self), reinterpret_cast<CInstance*>(state->other),
                  count, reinterpret_cast<RValue*>(top));
     if (g_traceHeadAddress) *g_traceHeadAddress = frame.previous;
     g_vm.current = state;
+    if (profiled) Profiler_Pop();
     top = ReplaceArguments(top, count, result);
     if (shift != 0) {
         std::memmove(top + shift, top, 16);

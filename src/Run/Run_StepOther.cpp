@@ -98,7 +98,7 @@ void DispatchOtherWhen(int32_t sub, When when)
 
 void HandleOther()
 {
-    ProfilePhase profile("HandleOther");
+    ProfilePhase profile(PHASE_HANDLE_OTHER);
     if (g_currentRoom.room == nullptr) return;
     const Rect room{0, 0, static_cast<float>(g_currentRoom.room->m_width), static_cast<float>(g_currentRoom.room->m_height)};
     // Outside room: once on leaving; the mark is cleared when the instance is back.

@@ -6,6 +6,7 @@
 #include "Base/Console.h"
 #include "Base/Error.h"
 #include "Base/Error_Context.h"
+#include "Base/ProfileMarkers.h"
 #include "Code/Code_Collector.h"
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Constant.h"
@@ -68,6 +69,8 @@ const WiringEntry kWiring[] = {
     BUILT(g_collectorHooks.forEachDataStructureValue),
     BUILT(g_vmHooks.scriptCode),
     BUILT(g_vmHooks.pumpMessages),
+    BUILT(g_profilerHooks.push),
+    BUILT(g_profilerHooks.pop),
     WAITING(g_vmObjectHooks.toPrimitive, "the object runtime"),
     WAITING(g_vmObjectHooks.toString, "the object runtime"),
     WAITING(g_vmObjectHooks.toNumber, "the object runtime"),
