@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <unordered_set>
+#include <vector>
 
 using VMSlot::Get;
 using VMSlot::Push;
@@ -175,9 +176,14 @@ VM_HANDLER(DoCall)
         return CallScriptIndex(script, count - 1, top + 16, state);
     }
     if (id < ROUTINE_ID_EXTENSION_BASE) return CallScriptIndex(id - ROUTINE_ID_SCRIPT_BASE, count, top, state);
-    // No extension functions are loaded: the call gives undefined.
+    // An extension function reads aligned copies of its arguments; it answers
+    // real 0 when it gives nothing.
+    std::vector<RValue> arguments(static_cast<size_t>(count));
+    if (count > 0) std::memcpy(arguments.data(), top, sizeof(RValue) * static_cast<size_t>(count));
     RValue result;
-    ValueMakeUndefined(result);
+    ValueMakeReal(result, 0.0);
+    if (g_vmHooks.callExtension) g_vmHooks.callExtension(id - ROUTINE_ID_EXTENSION_BASE, count, arguments.data(), &result);
+    g_vm.current = state;
     return ReplaceArguments(top, count, result);
 }
 

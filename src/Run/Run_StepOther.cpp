@@ -128,6 +128,7 @@ void Async_Process()
 {
     IAP_ProcessEvents();
     if (g_stepServiceHooks.scriptCallbacks) g_stepServiceHooks.scriptCallbacks();
+    if (g_stepServiceHooks.extensionCallbacks) g_stepServiceHooks.extensionCallbacks();
     Http_ReapThreads();
     AsyncRequests_Process(Async_DispatchOther);
 }

@@ -18,7 +18,7 @@
 #include "Code/VM_Exec.h"
 #include "Debug/Debug_Entry.h"
 #include "Debug/Debug_Profiler.h"
-#include "Extension/Extension_Entry.h"
+#include "Extension/Extension_Main.h"
 #include "Font/Font_Main.h"
 #include "Font/Font_Text.h"
 #include "Function/Function_Camera.h"
