@@ -37,8 +37,9 @@ pairs() {
 summary() {
   sort -n | awk -v name="$1" '
     { r[NR] = $1; a[NR] = $2; b[NR] = $3 }
-    END { printf "%s: min %.3f median %.3f max %.3f over %d pairs (last pair %.1f / %.1f us a step)\n",
-                 name, r[1], r[int((NR + 1) / 2)], r[NR], NR, a[NR], b[NR] }'
+    END { m = int((NR + 1) / 2)
+          printf "%s: min %.3f median %.3f max %.3f over %d pairs (median pair %.1f / %.1f us a step)\n",
+                 name, r[1], r[m], r[NR], NR, a[m], b[m] }'
 }
 
 pairs "$BENCH BM_WholeStepProfiler/1" "$BENCH BM_WholeStepProfiler/0" | summary "profiler recording / off"

@@ -5,6 +5,9 @@
 // within its parent's.
 #include "Runner/BytecodeGame.h"
 
+#include "Code/Code_Function.h"
+#include "Debug/Debug_Profiler.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -84,6 +87,38 @@ TEST(ProfilerRun, TheDumpReportsTheStepTheScriptAndItsBuiltInWithinTheirParents)
     };
     for (const auto& [child, parent] : within) EXPECT_LE(rows[child][0], rows[parent][0] + 0.001) << child;
     EXPECT_LE(rows["scr_work"][0], rows["obj_step"][0] + rows["obj_draw"][0] + 0.002);
+}
+
+// On the interpreter a script call opens its code unit's marker and a
+// built-in the script calls opens its own inside it.
+TEST(ProfilerRun, ABuiltInCalledInAScriptIsAChildOfTheScriptsNode)
+{
+    Game game;
+    game.code = ".builtin argument0\n"
+                ".code main\n push.i -4\n conv.i.v\n call.i scr_inner 1\n ret.v\n"
+                ".code scr_inner args=1\n push.b.v self.argument0\n call.i abs 1\n ret.v\n";
+    game.scripts = {"scr_inner"};
+    BytecodeGame::InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded());
+    Profiler_Init();
+    g_profiler.Start(nullptr, 0);
+    g_profiler.SetRecording(true);
+    g_profiler.BeginFrame();
+    EXPECT_EQ(machine.RunText("main"), "4");
+    Profiler_FinishFrame();
+    int abs = -1;
+    ASSERT_TRUE(Builtin_Find("abs", &abs));
+    const auto& nodes = g_profiler.nodes;
+    const uint32_t script = 1u << 28 | static_cast<uint32_t>(machine.Assembler().CodeIndex("scr_inner"));
+    ASSERT_EQ(nodes.size(), 3u);
+    EXPECT_EQ(nodes[0].firstChild, 1);
+    EXPECT_EQ(nodes[1].key, script);
+    EXPECT_EQ(nodes[1].calls, 1u);
+    ASSERT_EQ(nodes[1].firstChild, 2);
+    EXPECT_EQ(nodes[2].key, static_cast<uint32_t>(abs));
+    EXPECT_EQ(nodes[2].calls, 1u);
+    EXPECT_LE(nodes[2].totalTime, nodes[1].totalTime);
+    g_profiler.Free();
 }
 
 } // namespace ProfilerRunTests
