@@ -182,7 +182,8 @@ VM_HANDLER(DoCall)
     if (count > 0) std::memcpy(arguments.data(), top, sizeof(RValue) * static_cast<size_t>(count));
     RValue result;
     ValueMakeReal(result, 0.0);
-    if (g_vmHooks.callExtension) g_vmHooks.callExtension(id - ROUTINE_ID_EXTENSION_BASE, count, arguments.data(), &result);
+    if (g_vmHooks.callExtension)
+        g_vmHooks.callExtension(id - ROUTINE_ID_EXTENSION_BASE, count, arguments.data(), &result);
     g_vm.current = state;
     return ReplaceArguments(top, count, result);
 }

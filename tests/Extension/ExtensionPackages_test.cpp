@@ -90,7 +90,8 @@ TEST_F(PackageChunk, TheChunkFillsPackagesFilesAndFunctions)
     wide.argumentKinds[3] = 2;
     wide.convention = 3;
     wide.resultKind = 1;
-    ExtensionPackageSpec first = Package("first", {LibraryFile({Function("describe", 0), wide}, "ext_init", "ext_final")});
+    ExtensionPackageSpec first =
+        Package("first", {LibraryFile({Function("describe", 0), wide}, "ext_init", "ext_final")});
     first.secondText = "second";
     ExtensionPackageSpec empty;
     empty.present = false;

@@ -76,12 +76,11 @@ protected:
         ValueMakeUndefined(result);
         External_Call(index, static_cast<int32_t>(arguments.size()), arguments.data(), &result);
         for (RValue& a : arguments) ValueFree(a);
-        std::string text;
-        const char* resultText = ValueKind(result) == VALUE_STRING && result.pString != nullptr ? result.pString->text : nullptr;
-        if (ValueKind(result) == VALUE_STRING)
+        std::string text = "real " + std::to_string(result.val);
+        if (ValueKind(result) == VALUE_STRING) {
+            const char* resultText = result.pString != nullptr ? result.pString->text : nullptr;
             text = resultText != nullptr ? "text " + std::string(resultText) : "no text";
-        else
-            text = "real " + std::to_string(result.val);
+        }
         ValueFree(result);
         return text;
     }
