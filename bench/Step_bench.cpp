@@ -1,13 +1,15 @@
 // The step's event dispatch: a room of 10,000 instances of one object with a
 // step event (a compiled routine that only counts its calls). Reports event
 // calls per second for the step-event phase alone and for a whole step with
-// every phase.
+// every phase, and the whole step inside the frame's profiler calls with the
+// profiler off (0) and recording (1); bench/compare_profiler.sh pairs them.
 #include "BenchFixtures.h"
 
 #include "Base/Console.h"
 #include "Base/Error.h"
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Object.h"
+#include "Debug/Debug_Profiler.h"
 #include "DataFile/DataFileWriter_Rooms.h"
 #include "Object/Object_Lists.h"
 #include "Object/Object_Main.h"
@@ -93,6 +95,26 @@ void BM_WholeStep(benchmark::State& state)
     state.SetItemsProcessed(g_calls - before);
 }
 BENCHMARK(BM_WholeStep)->Unit(benchmark::kMicrosecond);
+
+void BM_WholeStepProfiler(benchmark::State& state)
+{
+    StartBenchGame();
+    Profiler_Init();
+    g_profiler.Start(nullptr, 0);
+    g_profiler.SetRecording(state.range(0) != 0);
+    const int64_t before = g_calls;
+    for (auto _ : state) {
+        g_profiler.BeginFrame();
+        const bool profiling = ProfilerOn;
+        if (profiling) g_profiler.BeginStep();
+        Run_DoStep();
+        if (profiling) g_profiler.EndStep();
+        Profiler_FinishFrame();
+    }
+    g_profiler.Free();
+    state.SetItemsProcessed(g_calls - before);
+}
+BENCHMARK(BM_WholeStepProfiler)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

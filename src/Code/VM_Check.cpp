@@ -162,6 +162,8 @@ struct Checker {
                 if ((word & 0xFFFF) == 0) return Fail(at, "script_execute is called without a script");
             } else if (id > ROUTINE_ID_SCRIPT_BASE - 1 && id < ROUTINE_ID_EXTENSION_BASE) {
                 if (id - ROUTINE_ID_SCRIPT_BASE >= limits.scriptCount) return Fail(at, "script %d does not exist", id - ROUTINE_ID_SCRIPT_BASE);
+            } else if (id >= ROUTINE_ID_EXTENSION_BASE && id - ROUTINE_ID_EXTENSION_BASE < limits.extensionCount) {
+                // An extension function: a call of an id no package binds answers real 0.
             } else {
                 return Fail(at, "routine %d does not exist", id);
             }

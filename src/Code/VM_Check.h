@@ -14,6 +14,7 @@ struct VMBuffer;
 struct VMCheckLimits {
     int32_t builtinCount = 0;         // built-in routines
     int32_t scriptCount = 0;
+    int32_t extensionCount = 0; // extension function ids below this
     int32_t builtinVariableCount = 0;
     int32_t stringCount = 0;
     int32_t slotCount = 0;   // instance and global variable slots

@@ -5,6 +5,7 @@
 // cursor and the current instruction in step, exactly as the handler array is
 // walked.
 #include "Base/Console.h"
+#include "Base/ProfileMarkers.h"
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Object.h"
@@ -478,6 +479,7 @@ inline uint32_t ArgumentKinds(const uint8_t* first, int32_t count)
     // The frame is complete before the locals may allocate (the allocation
     // log reads the trace).
     ++state->callDepth;
+    if (VM_UNLIKELY(ProfilerOn)) Profiler_Push(PROFILE_KIND_CODE, static_cast<uint32_t>(script->m_codeIndex));
     VM::EnterLocals(state, locals, std::max(g_vm.localsCount, script->m_localsCount));
     return top;
 }
@@ -495,6 +497,7 @@ inline int32_t StartCursor(const CCode* script)
 [[gnu::always_inline]] inline uint8_t* LeaveFrame(VMState* state, int32_t& returnCursor)
 {
     --state->callDepth;
+    if (VM_UNLIKELY(ProfilerOn)) Profiler_Pop();
     uint8_t* frame = state->framePointer;
     uint8_t* past = frame + sizeof(CallFrame);
     if (state->trace.Depth() > state->callDepth + 1) VM::PopTrace(state); // its entry was written

@@ -142,6 +142,9 @@ extern VMRegisters g_vm;
 struct VMHooks {
     CCode* (*scriptCode)(int32_t index); // null: no such script or no code
     void (*pumpMessages)();              // drains the window messages
+    // Calls extension function `id` (routine id - 500000) with the arguments
+    // into the result; false when no function has that id.
+    bool (*callExtension)(int32_t id, int32_t count, RValue* arguments, RValue* result);
 };
 extern VMHooks g_vmHooks;
 

@@ -1,5 +1,6 @@
 // Branches, calls, returns and with-blocks.
 #include "Base/Error.h"
+#include "Base/ProfileMarkers.h"
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <unordered_set>
+#include <vector>
 
 using VMSlot::Get;
 using VMSlot::Push;
@@ -102,10 +104,13 @@ uint8_t* VM_CallBuiltin(int32_t id, int32_t count, uint8_t* top, VMState* state)
     if (g_traceHeadAddress) *g_traceHeadAddress = &frame;
     RValue result;
     ValueMakeUndefined(result);
+    const bool profiled = ProfilerOn;
+    if (profiled) Profiler_Push(PROFILE_KIND_BUILTIN, static_cast<uint32_t>(id));
     Builtin_Call(id, result, reinterpret_cast<CInstance*>(state->self), reinterpret_cast<CInstance*>(state->other),
                  count, reinterpret_cast<RValue*>(top));
     if (g_traceHeadAddress) *g_traceHeadAddress = frame.previous;
     g_vm.current = state;
+    if (profiled) Profiler_Pop();
     top = ReplaceArguments(top, count, result);
     if (shift != 0) {
         std::memmove(top + shift, top, 16);
@@ -171,9 +176,15 @@ VM_HANDLER(DoCall)
         return CallScriptIndex(script, count - 1, top + 16, state);
     }
     if (id < ROUTINE_ID_EXTENSION_BASE) return CallScriptIndex(id - ROUTINE_ID_SCRIPT_BASE, count, top, state);
-    // No extension functions are loaded: the call gives undefined.
+    // An extension function reads aligned copies of its arguments; it answers
+    // real 0 when it gives nothing.
+    std::vector<RValue> arguments(static_cast<size_t>(count));
+    if (count > 0) std::memcpy(arguments.data(), top, sizeof(RValue) * static_cast<size_t>(count));
     RValue result;
-    ValueMakeUndefined(result);
+    ValueMakeReal(result, 0.0);
+    if (g_vmHooks.callExtension)
+        g_vmHooks.callExtension(id - ROUTINE_ID_EXTENSION_BASE, count, arguments.data(), &result);
+    g_vm.current = state;
     return ReplaceArguments(top, count, result);
 }
 

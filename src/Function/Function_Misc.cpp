@@ -8,7 +8,7 @@
 #include "Base/Error_Context.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Variable.h"
-#include "Extension/Extension_Entry.h"
+#include "Extension/Extension_Native.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_DebugOverlay.h"
 #include "Graphics_API/Graphics_Device.h"

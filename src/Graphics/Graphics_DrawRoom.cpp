@@ -259,7 +259,7 @@ void DrawRoom()
 {
     RoomObject* room = g_currentRoom.room;
     if (room == nullptr) return;
-    ProfilePhase profile("DrawRoom");
+    ProfilePhase profile(PHASE_DRAW_ROOM);
     TransformState& t = g_transformState;
     KeepApplicationSurface();
     const ApplicationSurfaceRecord& s = ApplicationSurface;
@@ -329,7 +329,7 @@ void DrawRoom()
 void DrawTheRoom(IntRect rect)
 {
     const RoomObject* room = g_currentRoom.room;
-    ProfilePhase profile("DrawTheRoom");
+    ProfilePhase profile(PHASE_DRAW_THE_ROOM);
     SetVisibleRect(rect);
     uint32_t flags = 0;
     if (g_transformState.mode3D || g_NewBehaviour) flags |= kClearDepth;

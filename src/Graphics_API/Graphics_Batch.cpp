@@ -2,6 +2,7 @@
 
 #include "Base/Console.h"
 #include "Base/Error.h"
+#include "Base/ProfileMarkers.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_GPUState.h"
 #include "Graphics_API/Graphics_RenderTarget.h"
@@ -475,6 +476,7 @@ void Batch_Unreserve(int32_t n)
 
 void GraphicsFlush()
 {
+    ProfilePhase profile(PHASE_GRAPHICS_FLUSH);
     BatchState& b = g_batch;
     if (b.kind >= 0) {
         TextureStage_Bind(TextureStage_BaseStage(), b.texture);

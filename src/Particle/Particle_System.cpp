@@ -395,7 +395,7 @@ void ParticleSystem_Update(int32_t system)
 
 void ParticleSystem_UpdateAll()
 {
-    ProfilePhase profile("ParticleSystem_UpdateAll");
+    ProfilePhase profile(PHASE_PARTICLE_UPDATE_ALL);
     for (size_t i = 0; i < g_particles.systems.size(); ++i) {
         const ParticleSystem* ps = g_particles.systems[i];
         if (ps != nullptr && ps->automaticUpdate) ParticleSystem_Update(int32_t(i));

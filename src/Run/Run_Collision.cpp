@@ -206,7 +206,7 @@ RTreeRect Collision_Key(const CInstance* i)
 
 void Collision_Pass()
 {
-    ProfilePhase profile("Collision");
+    ProfilePhase profile(PHASE_HANDLE_COLLISION);
     if (Collision_IndexOn()) IndexPass();
     else PairPass();
 }

@@ -4,7 +4,7 @@
 // deletion, deactivated, or made after the stamp.
 #pragma once
 
-#include "Debug/Debug_Entry.h"
+#include "Base/ProfileMarkers.h"
 #include "Graphics_API/Graphics_DebugOverlay.h"
 #include "Object/Object_Lists.h"
 #include "Object/Object_Main.h"
@@ -56,20 +56,3 @@ public:
     TimingMarker& operator=(const TimingMarker&) = delete;
 };
 
-// A profiler marker of a runner phase, only while the profiler is on.
-class ProfilePhase {
-public:
-    explicit ProfilePhase(const char* name) : m_on(Profiler_IsOn())
-    {
-        if (m_on) Profiler_PushPhase(name);
-    }
-    ~ProfilePhase()
-    {
-        if (m_on) Profiler_Pop();
-    }
-    ProfilePhase(const ProfilePhase&) = delete;
-    ProfilePhase& operator=(const ProfilePhase&) = delete;
-
-private:
-    bool m_on;
-};

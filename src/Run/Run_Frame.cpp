@@ -3,6 +3,7 @@
 #include "Base/Console.h"
 #include "Base/CRand.h"
 #include "Debug/Debug_Entry.h"
+#include "Debug/Debug_Profiler.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_Frame.h"
 #include "IO/IO_Gamepad.h"
@@ -79,16 +80,19 @@ bool CarryOutRoomRequest()
 bool RunStep()
 {
     Graphics_ServiceResetCountdown();
-    Start_Frame();
     {
-        ProfilePhase profile("DoAStep");
-        const bool profiling = Profiler_IsOn();
-        if (profiling) Profiler_BeginStep();
-        Run_DoStep();
-        if (profiling) Profiler_EndStep();
+        ProfilePhase profile(PHASE_START_FRAME);
+        Start_Frame();
     }
+    const bool profiling = ProfilerOn;
+    if (profiling) g_profiler.BeginStep();
+    Run_DoStep();
+    if (profiling) g_profiler.EndStep();
     VirtualButtons_Draw();
-    End_Frame(RoomRequestCode < 0 && g_RunGlobals.automaticDraw);
+    {
+        ProfilePhase profile(PHASE_END_FRAME);
+        End_Frame(RoomRequestCode < 0 && g_RunGlobals.automaticDraw);
+    }
     if (g_Runner.changePending) RoomRequestCode = ROOM_REQUEST_ABORT;
     return CarryOutRoomRequest();
 }
@@ -124,6 +128,8 @@ void Run_Start()
     if (Debug_WaitingForDebugger()) {
         g_RunGlobals.paused = true;
         g_runnerConsole->Output("...Waiting for debugger to connect...\n");
+    } else if (!g_RunnerOptions.profileDumpFile.empty()) {
+        g_profiler.Start(g_RunnerOptions.profileDumpFile.c_str(), g_RunnerOptions.profileDumpCount);
     }
 }
 
@@ -145,7 +151,7 @@ void Run_EnterMainLoop()
 int32_t Run_Frame()
 {
     FrameTimers& t = g_FrameTimers;
-    Profiler_BeginFrame();
+    g_profiler.BeginFrame();
     MemoryManager::CountFrame();
     int64_t now = Timing_Microseconds();
     if (now < t.previousFrameEnd) t.previousFrameEnd = now;
@@ -154,7 +160,7 @@ int32_t Run_Frame()
     Runner_FrameRate = rate;
     t.currentTime = static_cast<int64_t>(std::time(nullptr));
     int64_t elapsed = now - t.previousFrameEnd;
-    if (Profiler_IsOn()) elapsed -= Profiler_LastOwnTime();
+    if (ProfilerOn) elapsed -= ProfilerLastOwnTime;
     int64_t wait = 0;
     t.lastWait = 0;
     if (!g_NewBehaviour || g_GameClock.m_targetFPS > 0) wait = Run_FrameWait(rate, elapsed);
@@ -162,7 +168,7 @@ int32_t Run_Frame()
         if (g_RunnerOptions.manualVsync) wait = 0;
         t.lastWait = wait;
         TimingMarker marker(0xFF804040, "TimingWait");
-        ProfilePhase profile("RoomSpeedSync");
+        ProfilePhase profile(PHASE_ROOM_SPEED_SYNC);
         Timing_Sleep(wait);
     }
     if (RunState == 0) {
@@ -178,9 +184,13 @@ int32_t Run_Frame()
         t.secondStart = now;
     }
     ++t.framesThisSecond;
-    SoundTick();
-    if (!g_RunGlobals.paused && !RunStep()) return RATE_WITHOUT_ROOM;
+    {
+        ProfilePhase profile(PHASE_SOUND_TICK);
+        SoundTick();
+    }
+    const bool goingOn = g_RunGlobals.paused || RunStep();
     Profiler_FinishFrame();
+    if (!goingOn) return RATE_WITHOUT_ROOM;
     Debug_Tick();
     return ReturnedRate();
 }

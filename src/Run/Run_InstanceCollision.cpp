@@ -149,7 +149,7 @@ bool SkeletonCollision(CInstance* a, SkeletonAnimation& skeleton, CInstance* b, 
 
 void Compute_BoundingBox(CInstance* i, bool updateIndex)
 {
-    ProfilePhase profile("Compute_BoundingBox");
+    ProfilePhase profile(PHASE_COMPUTE_BOUNDING_BOX);
     const RTreeRect old = Collision_Key(i);
     const CSprite* sprite = MaskSprite(i);
     if (sprite == nullptr) {
@@ -274,7 +274,7 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
 
 bool Collision_Instance(CInstance* a, CInstance* b, bool precise)
 {
-    ProfilePhase profile("Collision_Instance");
+    ProfilePhase profile(PHASE_COLLISION_INSTANCE);
     if (a == b || a->m_markedForDeletion || b->m_markedForDeletion) return false;
     if (SkeletonAnimation* skeleton = SkeletonOf(a)) return SkeletonCollision(a, *skeleton, b, precise);
     if (SkeletonAnimation* skeleton = SkeletonOf(b)) return SkeletonCollision(b, *skeleton, a, precise);

@@ -5,7 +5,6 @@
 #include "Code/Code_Main.h"
 #include "Code/Code_Object.h"
 #include "Debug/Debug_Entry.h"
-#include "Extension/Extension_Entry.h"
 #include "Font/Font_Text.h"
 #include "Graphics/Graphics_Camera.h"
 #include "Graphics/Graphics_Views.h"
@@ -34,6 +33,7 @@
 #include "Run/Run_Step.h"
 #include "Sound/Audio_Main.h"
 
+GameExtensionHooks g_gameExtensionHooks;
 std::vector<RoomObject*> LiveRooms;
 std::vector<CInstance*> CarryOver;
 
@@ -178,7 +178,7 @@ void Game_Start()
     g_RunGlobals.cursorSprite = -1;
     g_RunGlobals.stepCount = 0;
     g_RunGlobals.transitionKind = 0;
-    if (!Extension_RunInitFunctions()) return;
+    if (g_gameExtensionHooks.runInitFunctions && !g_gameExtensionHooks.runInitFunctions()) return;
     Window_SetCursor((g_RunnerOptions.flags & OPTION_SHOW_CURSOR) ? 0 : -1);
     Graphics_SetTextureInterpolation((g_GameHeader.infoFlags & HEADER_INFO_TEXTURE_INTERPOLATION) != 0);
     LiveRooms.assign(static_cast<size_t>(Room_Count()), nullptr);
@@ -198,7 +198,7 @@ void Game_End()
     Run_SetCurrentRoom(nullptr);
     g_currentRoom.index = -1;
     GameLoad_ClearQueue();
-    if (!Extension_RunFinalFunctions()) return;
+    if (g_gameExtensionHooks.runFinalFunctions && !g_gameExtensionHooks.runFinalFunctions()) return;
     Window_SetCursor(0);
     Audio_StopAll(true);
     Text_ResetState();

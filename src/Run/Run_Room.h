@@ -14,6 +14,15 @@ extern std::vector<RoomObject*> LiveRooms;
 // Copies of the persistent instances of the room being left.
 extern std::vector<CInstance*> CarryOver;
 
+// The extension packages' initialisation and finalisation functions, which
+// the extension module installs: false stops the game's start before its
+// first room (or the rest of the game's end).
+struct GameExtensionHooks {
+    bool (*runInitFunctions)();
+    bool (*runFinalFunctions)();
+};
+extern GameExtensionHooks g_gameExtensionHooks;
+
 void Game_Start();
 void Game_End();
 void Room_Leave(bool gameEnding);

@@ -153,7 +153,7 @@ void Run_DoStep()
 
 void UpdateActiveLists()
 {
-    ProfilePhase profile("UpdateActiveLists");
+    ProfilePhase profile(PHASE_UPDATE_ACTIVE_LISTS);
     if (g_ObjectChangeQueue.count > 0) {
         for (int32_t i = 0; i < g_ObjectChangeQueue.count; ++i)
             static_cast<CInstance*>(g_ObjectChangeQueue.items[i])->ApplyObjectChange();
@@ -181,13 +181,13 @@ void UpdateActiveLists()
 
 void HandleStep(int32_t sub)
 {
-    ProfilePhase profile("HandleStep");
+    ProfilePhase profile(PHASE_HANDLE_STEP);
     Dispatch_Event(EVENT_STEP, sub);
 }
 
 void HandleAlarm()
 {
-    ProfilePhase profile("HandleAlarm");
+    ProfilePhase profile(PHASE_HANDLE_ALARM);
     const int64_t stamp = EventStamp_Take();
     for (int32_t alarm = 0; alarm < INSTANCE_ALARM_COUNT; ++alarm) {
         Dispatch_Walk(EVENT_ALARM, alarm, stamp, [alarm](CInstance* instance) {
@@ -227,10 +227,11 @@ void Instance_AdvanceAnimation(CInstance* instance)
 
 bool HandleInstanceMovement(bool pathsPresent)
 {
-    ProfilePhase profile("HandleInstanceMovement");
+    ProfilePhase profile(PHASE_HANDLE_INSTANCE_MOVEMENT);
     if (g_currentRoom.room == nullptr) return false;
     if (g_currentRoom.room->m_physicsWorld != nullptr) {
         const int32_t rate = g_NewBehaviour ? static_cast<int32_t>(g_GameClock.GetFPS()) : g_currentRoom.room->m_speed;
+        ProfilePhase physics(PHASE_PHYSICS_WORLD_UPDATE);
         PhysicsWorldUpdate(g_currentRoom.room->m_physicsWorld, rate, pathsPresent);
         return true;
     }

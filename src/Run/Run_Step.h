@@ -16,6 +16,7 @@ void Run_DoStep();
 struct StepServiceHooks {
     void (*platformStep)();    // once a step, with the input update
     void (*scriptCallbacks)(); // the queued script callbacks, in the asynchronous phase
+    void (*extensionCallbacks)(); // work native libraries queued, before the asynchronous results
 };
 extern StepServiceHooks g_stepServiceHooks;
 

@@ -169,7 +169,7 @@ void Mouse_DispatchEnterLeave()
 
 void HandleMouse()
 {
-    ProfilePhase profile("HandleMouse");
+    ProfilePhase profile(PHASE_HANDLE_MOUSE);
     g_MousePreviousX = g_MouseX;
     g_MousePreviousY = g_MouseY;
     g_MouseX = static_cast<float>(Input_GetMouseRoomX(0));

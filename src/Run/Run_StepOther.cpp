@@ -98,7 +98,7 @@ void DispatchOtherWhen(int32_t sub, When when)
 
 void HandleOther()
 {
-    ProfilePhase profile("HandleOther");
+    ProfilePhase profile(PHASE_HANDLE_OTHER);
     if (g_currentRoom.room == nullptr) return;
     const Rect room{0, 0, static_cast<float>(g_currentRoom.room->m_width), static_cast<float>(g_currentRoom.room->m_height)};
     // Outside room: once on leaving; the mark is cleared when the instance is back.
@@ -128,6 +128,7 @@ void Async_Process()
 {
     IAP_ProcessEvents();
     if (g_stepServiceHooks.scriptCallbacks) g_stepServiceHooks.scriptCallbacks();
+    if (g_stepServiceHooks.extensionCallbacks) g_stepServiceHooks.extensionCallbacks();
     Http_ReapThreads();
     AsyncRequests_Process(Async_DispatchOther);
 }

@@ -10,6 +10,7 @@
 #include "Code/VM_Buffer.h"
 #include "Code/VM_Check.h"
 #include "Code/VM_Exec.h"
+#include "Extension/Extension_Main.h"
 #include "Runner/Runner_Header.h"
 #include "Runner/Runner_LoadGame.h"
 #include "Script/Script_Main.h"
@@ -139,6 +140,7 @@ bool Runner_CheckBytecode()
     VMCheckLimits limits;
     limits.builtinCount = Builtin_Count();
     limits.scriptCount = Script_Count();
+    limits.extensionCount = ExtensionFunction_IdLimit();
     limits.builtinVariableCount = BuiltinVariable_Count();
     limits.stringCount = Code_StringCount();
     limits.slotCount = std::max(g_DataTables.globalVariableCount, g_DataTables.instanceVariableCount);

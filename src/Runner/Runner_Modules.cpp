@@ -1,5 +1,6 @@
 // The modules that fill the runner's registries: each landing module adds
 // its registration call here (chunk readers, table resets, built-in groups).
+#include "Extension/Extension_Main.h"
 #include "Function/Function_3D.h"
 #include "Function/Function_Action.h"
 #include "Function/Function_Buffer.h"
@@ -45,6 +46,7 @@ void Runner_RegisterModules()
     g_platformServiceHooks.requestGameChange = Runner_RequestGameChange;
     g_platformServiceHooks.setDebugChecks = Runner_SetDebugChecks;
     Physics_RegisterModule();
+    Extension_RegisterModule();
     BuiltinVariables_Init();
     Runner_RegisterBuiltinGroup(BuiltinGroup::Game, Runner_RegisterBuiltins);
     IO_RegisterModule();

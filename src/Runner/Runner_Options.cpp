@@ -210,7 +210,7 @@ std::string Runner_HelpText(const char* programName, bool embeddedGame)
            "  -debugoutput FILE    also append the runner's log to FILE\n"
            "  -record FILE         record the input into FILE\n"
            "  -playback FILE       play the input back from FILE\n"
-           "  -profiledump FILE N  profile the run into FILE every N frames\n"
+           "  -profiledump FILE N  profile the run into FILE every N seconds\n"
            "  -sleepmargin MS      the frame wait's sleep margin in milliseconds\n"
            "  -manualvsync         wait for frames without the display's vertical sync\n"
            "  -multivb, -novb      several vertex buffers, or none\n"

@@ -3,6 +3,7 @@
 #include "Base/Random.h"
 #include "Code/Code_Object.h"
 #include "Code/Code_Variable.h"
+#include "Extension/Extension_Main.h"
 #include "Graphics/Graphics_Camera.h"
 #include "Graphics_API/Graphics_GPUState.h"
 #include "Graphics_API/Graphics_Surface.h"
@@ -47,7 +48,7 @@ const ProgramTable PROGRAM_TABLES[] = {
     {"live-room array", nullptr, nullptr},
     {"game clock", ResetGameClock, nullptr},
     {"sprite-name map", SpriteNameMap::Init, nullptr},
-    {"extension-function table", nullptr, nullptr},
+    {"extension-function table", nullptr, Extension_FreeAll},
     {"random generator", SeedRandom, nullptr},
     {"room table", nullptr, Room_FreeAll},
     {"surface map", Surface_Init, Surface_Shutdown},

@@ -17,7 +17,8 @@
 #include "Code/Code_Variable.h"
 #include "Code/VM_Exec.h"
 #include "Debug/Debug_Entry.h"
-#include "Extension/Extension_Entry.h"
+#include "Debug/Debug_Profiler.h"
+#include "Extension/Extension_Main.h"
 #include "Font/Font_Main.h"
 #include "Font/Font_Text.h"
 #include "Function/Function_Camera.h"
@@ -238,6 +239,7 @@ void Runner_Startup()
     Particle_Init();
     g_runnerConsole->Output("Debug Init Remote Interface\n");
     Debug_InitRemoteInterface();
+    Profiler_Init();
     g_runnerConsole->Output("VM Init\n");
     VM::Init();
     g_vmHooks.pumpMessages = [] { Runner_PumpMessages(); };
@@ -307,6 +309,7 @@ void Runner_EndRun()
 void Runner_Shutdown()
 {
     HighScore_SaveIfChanged();
+    g_profiler.Free();
     PlatformServices_Shutdown();
     Constant_FreeAll();
     Builtin_FreeAll();

@@ -55,7 +55,7 @@ void SpriteDraw(CSprite* sprite, int32_t frame, float x, float y, float xscale, 
                 uint32_t colour, float alpha)
 {
     if (sprite->m_numFrames < 1) return;
-    ProfilePhase profile("SpriteDraw");
+    ProfilePhase profile(PHASE_SPRITE_DRAW);
     frame = sprite->WrapFrame(frame);
     Graphics_UpdateVisibleRect();
     const TransformState& t = g_transformState;
@@ -82,7 +82,7 @@ void SpriteDraw(CSprite* sprite, int32_t frame, float x, float y, float xscale, 
 
 void SpriteDrawSimple(CSprite* sprite, int32_t frame, float x, float y)
 {
-    ProfilePhase profile("SpriteDrawSimple");
+    ProfilePhase profile(PHASE_SPRITE_DRAW_SIMPLE);
     if (sprite->m_numFrames < 1) return;
     frame = sprite->WrapFrame(frame);
     Graphics_UpdateVisibleRect();

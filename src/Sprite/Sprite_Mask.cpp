@@ -245,7 +245,7 @@ bool CSprite::PreciseCollision(int32_t frame1, const SpriteRect& box1, int32_t x
                                float yscale1, float angle1, CSprite* other, int32_t frame2, const SpriteRect& box2,
                                int32_t x2, int32_t y2, float xscale2, float yscale2, float angle2)
 {
-    ProfilePhase profile("PreciseCollision");
+    ProfilePhase profile(PHASE_PRECISE_COLLISION);
     if (other == nullptr || m_numFrames < 1 || other->m_numFrames < 1) return false;
     UnpackMasks();
     other->UnpackMasks();

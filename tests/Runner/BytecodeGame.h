@@ -9,6 +9,7 @@
 #include "Code/VM_Exec.h"
 #include "DataFile/DataFileWriter.h"
 #include "DataFile/DataFileWriter_Code.h"
+#include "DataFile/DataFileWriter_Extensions.h"
 #include "DataFile/DataFileWriter_Rooms.h"
 #include "DataFile/DataFileWriter_Shaders.h"
 #include "DataFile/DataFileWriter_Sprites.h"
@@ -47,6 +48,7 @@ struct Game {
     // 14 and below: the older code, variable and function layouts, and the
     // older opcode numbering the runner maps back at load.
     uint8_t bytecodeVersion = 16;
+    std::vector<DataFile::ExtensionPackageSpec> extensions; // the "EXTN" chunk, when any
 };
 
 struct Run {
@@ -54,6 +56,7 @@ struct Run {
     std::string output; // the scripts' output
     std::string log;    // the runner's log
     std::string err;
+    std::string out; // the program's standard output
 
     // The script output without the runner's own notes about the window icon.
     std::string Printed() const
@@ -106,6 +109,7 @@ inline DataFile::Writer Build(const Game& game, DataFile::Assembler& assembler)
     header.infoFlags = game.infoFlags;
     header.bytecodeVersion = game.bytecodeVersion;
     w.Gen8(header);
+    if (!game.extensions.empty()) DataFile::Extn(w, game.extensions);
     if (!game.backgrounds.empty()) DataFile::Bgnd(w, game.backgrounds, game.major);
     if (!game.entries.empty()) DataFile::Tpag(w, game.entries);
     if (!game.pages.empty()) DataFile::Txtr(w, game.pages);
@@ -217,7 +221,7 @@ inline Run PlayWith(const ScratchFolder& folder, const Game& game, std::vector<s
     const std::string output = folder.File("output.txt"), log = folder.File("runner.txt");
     arguments.insert(arguments.end(), {"-output", output, "-debugoutput", log, "-game", file});
     const ProgramResult r = RunProgram(RunnerProgramPath(), arguments, folder.Path());
-    return {r.exitCode, ReadText(output), ReadText(log), r.err};
+    return {r.exitCode, ReadText(output), ReadText(log), r.err, r.out};
 }
 
 // Runs the game headless (it ends after the room's creation code).

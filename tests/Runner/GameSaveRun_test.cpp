@@ -111,7 +111,7 @@ TEST_P(GameSaveRun, SavesAndLoadsInAGameRunByTheRunner)
     const std::string output = folder.File("output.txt"), log = folder.File("runner.txt");
     const ProgramResult r = RunProgram(
         RunnerProgramPath(), {"-output", output, "-debugoutput", log, "-game", folder.File("game.win")}, folder.Path());
-    const BytecodeGame::Run run{r.exitCode, BytecodeGame::ReadText(output), BytecodeGame::ReadText(log), r.err};
+    const BytecodeGame::Run run{r.exitCode, BytecodeGame::ReadText(output), BytecodeGame::ReadText(log), r.err, r.out};
     EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
     // Still spoiled in the step of the call; the file's values at the next
     // step; the buffer's; and the score kept when the older save is refused.

@@ -52,7 +52,7 @@ TEST(HttpRun, AGameFetchesAPageAndReadsItsEvent)
                                        {"-output", output, "-debugoutput", log, "-game", folder.File("game.win")},
                                        folder.Path(), 20);
     EXPECT_EQ(r.exitCode, 0) << r.err << BytecodeGame::ReadText(log);
-    const BytecodeGame::Run run{r.exitCode, BytecodeGame::ReadText(output), "", ""};
+    const BytecodeGame::Run run{r.exitCode, BytecodeGame::ReadText(output), "", "", ""};
     EXPECT_EQ(run.Printed(), "deep drill squad reporting (Loomwright HTTP)\n200\n0\n" + server.Url("/report") +
                                  "\n0\n0\n")
         << BytecodeGame::ReadText(log);

@@ -6,6 +6,7 @@
 #include "Base/Console.h"
 #include "Base/Error.h"
 #include "Base/Error_Context.h"
+#include "Base/ProfileMarkers.h"
 #include "Code/Code_Collector.h"
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Constant.h"
@@ -26,6 +27,7 @@
 #include "PlatformServices/PlatformServices_Main.h"
 #include "Room/Room_Class.h"
 #include "Run/Run_Instance.h"
+#include "Run/Run_Room.h"
 #include "Run/Run_RoomRequest.h"
 #include "Run/Run_Step.h"
 #include "Runner/Runner_Entry.h"
@@ -68,6 +70,12 @@ const WiringEntry kWiring[] = {
     BUILT(g_collectorHooks.forEachDataStructureValue),
     BUILT(g_vmHooks.scriptCode),
     BUILT(g_vmHooks.pumpMessages),
+    BUILT(g_vmHooks.callExtension),
+    BUILT(g_builtinFindExtension),
+    BUILT(g_gameExtensionHooks.runInitFunctions),
+    BUILT(g_gameExtensionHooks.runFinalFunctions),
+    BUILT(g_profilerHooks.push),
+    BUILT(g_profilerHooks.pop),
     WAITING(g_vmObjectHooks.toPrimitive, "the object runtime"),
     WAITING(g_vmObjectHooks.toString, "the object runtime"),
     WAITING(g_vmObjectHooks.toNumber, "the object runtime"),
@@ -131,6 +139,7 @@ const WiringEntry kWiring[] = {
     BUILT(g_windowHooks.requestPause),
     BUILT(g_stepServiceHooks.platformStep),
     BUILT(g_stepServiceHooks.scriptCallbacks),
+    BUILT(g_stepServiceHooks.extensionCallbacks),
     BUILT(g_platformServiceHooks.requestGameChange),
     BUILT(g_platformServiceHooks.setDebugChecks),
     BUILT(g_windowHooks.refreshJoysticks),
@@ -197,6 +206,7 @@ const WiringEntry kWiring[] = {
     READER("AUDO"),
     READER("AGRP"),
     READER("SHDR"),
+    READER("EXTN"),
     // The shader, vertex-format and vertex-buffer built-ins, and the checked
     // vertex writers the debug-checks switch starts with.
     {"the shader built-ins", [] { int id = -1; return Builtin_Find("texture_get_texel_height", &id); }, nullptr},
