@@ -416,6 +416,8 @@ int32_t PhysicsJoint_CreateGear(PhysicsWorld* world, PhysicsBody* a, PhysicsBody
     if (!coupled(joint1) || !coupled(joint2)) return -1;
     const PhysicsJointPair pair{a, b, false};
     if (!BodiesFit(world, pair) || joint1->m_world != world || joint2->m_world != world) return -1;
+    // The gear turns the second bodies of the two joints against each other.
+    if (!Physics_Check(joint1->m_joint->GetBodyB() != joint2->m_joint->GetBodyB(), L"m_bodyA != m_bodyB")) return -1;
     b2GearJointDef definition;
     definition.bodyA = a->m_body;
     definition.bodyB = b->m_body;

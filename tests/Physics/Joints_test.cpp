@@ -202,6 +202,9 @@ TEST_F(PhysicsJoints, AGearCouplesOnlyRevoluteAndPrismaticJoints)
     EXPECT_EQ(CallReal("physics_joint_gear_create", Nums({100002, 100003, revolute, distance, 1})), -1);
     const double gear = CallReal("physics_joint_gear_create", Nums({100002, 100003, revolute, second, 2}));
     ASSERT_GT(gear, second);
+    // Two joints that turn the same body cannot be geared to each other.
+    const double third = CallReal("physics_joint_revolute_create", Nums({100003, 100002, 150, 150, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(CallReal("physics_joint_gear_create", Nums({100002, 100003, revolute, third, 1})), -1);
     g_error.last.clear();
     EXPECT_EQ(CallReal("physics_joint_gear_create", Nums({100002, 100003, revolute, 999, 1})), -1);
     EXPECT_TRUE(Reported("A joint does not exist"));
