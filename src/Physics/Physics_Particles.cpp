@@ -316,7 +316,7 @@ void ParticleSystem::Hash()
     m_cellX.resize(size_t(n));
     m_cellY.resize(size_t(n));
     m_bucketStart.assign(size_t(buckets) + 1, 0);
-    m_bucketItems.resize(size_t(n));
+    m_proxies.resize(size_t(n));
     for (int32_t i = 0; i < n; ++i) {
         m_cellX[size_t(i)] = CellOf(m_positions[size_t(i)].x, inverseCell);
         m_cellY[size_t(i)] = CellOf(m_positions[size_t(i)].y, inverseCell);
@@ -324,8 +324,10 @@ void ParticleSystem::Hash()
     }
     for (uint32_t b = 0; b < buckets; ++b) m_bucketStart[b + 1] += m_bucketStart[b];
     std::vector<int32_t> fill(m_bucketStart.begin(), m_bucketStart.end() - 1);
-    for (int32_t i = 0; i < n; ++i)
-        m_bucketItems[size_t(fill[BucketOf(m_cellX[size_t(i)], m_cellY[size_t(i)], m_bucketMask)]++)] = i;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t x = m_cellX[size_t(i)], y = m_cellY[size_t(i)];
+        m_proxies[size_t(fill[BucketOf(x, y, m_bucketMask)]++)] = {x, y, i, m_positions[size_t(i)]};
+    }
 }
 
 template <class Visit>
@@ -343,36 +345,42 @@ void ParticleSystem::ForCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Vi
         for (int32_t x = x0; x <= x1; ++x) {
             const uint32_t b = BucketOf(x, y, m_bucketMask);
             for (int32_t k = m_bucketStart[b]; k < m_bucketStart[b + 1]; ++k) {
-                const int32_t i = m_bucketItems[size_t(k)];
-                if (m_cellX[size_t(i)] == x && m_cellY[size_t(i)] == y) visit(i);
+                const Proxy& proxy = m_proxies[size_t(k)];
+                if (proxy.x == x && proxy.y == y) visit(proxy.index);
             }
         }
 }
 
 void ParticleSystem::FindContacts()
 {
+    // Each pair is found once: within a cell, and from a cell towards four of
+    // its eight neighbours (the other four find it from their side).
+    constexpr int32_t kForward[4][2] = {{1, 0}, {-1, 1}, {0, 1}, {1, 1}};
     m_contacts.clear();
     const float diameter = 2 * m_radius, diameter2 = diameter * diameter, inverseDiameter = 1.0f / diameter;
-    const int32_t n = Count();
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t cx = m_cellX[size_t(i)], cy = m_cellY[size_t(i)];
-        const b2Vec2 p = m_positions[size_t(i)];
-        for (int32_t dy = -1; dy <= 1; ++dy)
-            for (int32_t dx = -1; dx <= 1; ++dx) {
-                const int32_t x = cx + dx, y = cy + dy;
-                const uint32_t b = BucketOf(x, y, m_bucketMask);
-                for (int32_t k = m_bucketStart[b]; k < m_bucketStart[b + 1]; ++k) {
-                    const int32_t j = m_bucketItems[size_t(k)];
-                    if (j <= i || m_cellX[size_t(j)] != x || m_cellY[size_t(j)] != y) continue;
-                    const b2Vec2 d = m_positions[size_t(j)] - p;
-                    const float d2 = b2Dot(d, d);
-                    if (d2 >= diameter2) continue;
-                    const float length = std::sqrt(d2);
-                    const b2Vec2 normal = length > 0 ? (1.0f / length) * d : b2Vec2(0, 1);
-                    m_contacts.push_back(
-                        {i, j, 1 - length * inverseDiameter, normal, m_flags[size_t(i)] | m_flags[size_t(j)]});
-                }
+    const auto touch = [&](const Proxy& a, const Proxy& b) __attribute__((always_inline)) {
+        const b2Vec2 d = b.position - a.position;
+        const float d2 = b2Dot(d, d);
+        if (d2 >= diameter2) return;
+        const float length = std::sqrt(d2);
+        const b2Vec2 normal = length > 0 ? (1.0f / length) * d : b2Vec2(0, 1);
+        m_contacts.push_back({a.index, b.index, 1 - length * inverseDiameter, normal,
+                              m_flags[size_t(a.index)] | m_flags[size_t(b.index)]});
+    };
+    const int32_t n = int32_t(m_proxies.size());
+    for (int32_t k = 0; k < n; ++k) {
+        const Proxy& a = m_proxies[size_t(k)];
+        const uint32_t own = BucketOf(a.x, a.y, m_bucketMask);
+        for (int32_t m = k + 1; m < m_bucketStart[own + 1]; ++m)
+            if (m_proxies[size_t(m)].x == a.x && m_proxies[size_t(m)].y == a.y) touch(a, m_proxies[size_t(m)]);
+        for (const auto& step : kForward) {
+            const int32_t x = a.x + step[0], y = a.y + step[1];
+            const uint32_t b = BucketOf(x, y, m_bucketMask);
+            for (int32_t m = m_bucketStart[b]; m < m_bucketStart[b + 1]; ++m) {
+                const Proxy& other = m_proxies[size_t(m)];
+                if (other.x == x && other.y == y) touch(a, other);
             }
+        }
     }
 }
 

@@ -203,8 +203,16 @@ private:
     std::vector<int32_t> m_userData;
     std::vector<std::unique_ptr<ParticleGroup>> m_groups;
 
+    // A particle's entry in the spatial hash, kept together for the
+    // neighbour search: its cell, its index and a copy of its position.
+    struct Proxy {
+        int32_t x, y, index;
+        b2Vec2 position;
+    };
+
     // Per step.
-    std::vector<int32_t> m_cellX, m_cellY, m_bucketStart, m_bucketItems;
+    std::vector<int32_t> m_cellX, m_cellY, m_bucketStart;
+    std::vector<Proxy> m_proxies; // by bucket
     uint32_t m_bucketMask = 0;
     std::vector<float> m_weights, m_accumulation;
     std::vector<Contact> m_contacts;
