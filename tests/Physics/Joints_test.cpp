@@ -257,6 +257,14 @@ TEST_F(PhysicsJoints, AJointOfAnotherWorldIsDeletedFromItsOwnWorld)
     g_currentRoom.room->m_physicsWorld = &other;
     EXPECT_EQ(Distance(), -1);
     g_currentRoom.room->m_physicsWorld = own;
+    // A world that goes takes its joints' wrappers with it, whichever room
+    // is being run.
+    Revolute();
+    ASSERT_EQ(PhysicsJoint_Count(), 1);
+    g_currentRoom.room->m_physicsWorld = &other;
+    delete own;
+    EXPECT_EQ(PhysicsJoint_Count(), 0);
+    g_currentRoom.room->m_physicsWorld = nullptr;
 }
 
 struct FailureCase {

@@ -239,6 +239,21 @@ TEST_F(PhysicsParticles, DeletionsByIndexAndRegionTakeEffectAtTheNextStep)
     g_DsListPool.Destroy(list);
 }
 
+TEST_F(PhysicsParticles, AGroupEmptiedByADeletionGoesAndFreesItsSlot)
+{
+    StartEmpty();
+    CallReal("physics_particle_set_radius", Nums({4}));
+    EXPECT_EQ(BoxGroup(100, 100, 10, 10), 0);
+    EXPECT_EQ(BoxGroup(300, 100, 10, 10), 1);
+    CallReal("physics_particle_delete_region_circle", Nums({100, 100, 40}));
+    Run_DoStep();
+    EXPECT_EQ(World()->GroupAt(0), nullptr);
+    EXPECT_EQ(Particles().GroupCount(), 1);
+    EXPECT_EQ(CallReal("physics_particle_group_get_mass", Nums({0})), 0);
+    EXPECT_EQ(BoxGroup(500, 100, 10, 10), 0);
+    EXPECT_GT(CallReal("physics_particle_group_count", Nums({1})), 0);
+}
+
 TEST_F(PhysicsParticles, JoinedGroupsBecomeOneAndTheSecondSlotIsFreed)
 {
     StartEmpty();
