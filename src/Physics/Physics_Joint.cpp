@@ -5,6 +5,7 @@
 #include "Physics/Physics_World.h"
 
 #include <cfloat>
+#include <cmath>
 #include <unordered_map>
 #include <vector>
 
@@ -95,6 +96,7 @@ void PhysicsJoint::EnableMotor(bool on)
 
 void PhysicsJoint::SetSpring(float frequency, float dampingRatio)
 {
+    if (!Physics_Check(std::isfinite(frequency) && std::isfinite(dampingRatio), L"b2IsValid(frequency)")) return;
     m_frequency = frequency;
     m_dampingRatio = dampingRatio;
     float stiffness = 0, damping = 0;

@@ -1,6 +1,7 @@
 // The world's side of its particles: particles and regions in script terms,
 // the group being described and the table of groups by script index, and
 // the export of particle data into a binary buffer.
+#include "Base/Error.h"
 #include "Buffer/Buffer_Class.h"
 #include "Physics/Physics_Fixture.h"
 #include "Physics/Physics_World.h"
@@ -137,6 +138,12 @@ int32_t PhysicsWorld::EndParticleGroup()
         break;
     case ParticleGroupShape::NONE:
         break;
+    }
+    if (shape != nullptr && m_particles.FillPoints(*shape) > ParticleSystem::kMaxGroupFill) {
+        Error_ReportRuntime("physics_particle_group_end() The group's shape is too large for its particles; the "
+                            "group is made without any",
+                            false);
+        shape = nullptr;
     }
     m_groupDefinition.shape = shape;
     ParticleGroup* group = m_particles.CreateGroup(m_groupDefinition);

@@ -163,6 +163,16 @@ void ParticleSystem::SetDensity(float density)
     if (density > 0 && std::isfinite(density)) m_density = density;
 }
 
+void ParticleSystem::SetDamping(float damping)
+{
+    if (std::isfinite(damping)) m_damping = damping;
+}
+
+void ParticleSystem::SetGravityScale(float scale)
+{
+    if (std::isfinite(scale)) m_gravityScale = scale;
+}
+
 float ParticleSystem::ParticleMass() const
 {
     const float spacing = Spacing();
@@ -200,7 +210,7 @@ ParticleGroup* ParticleSystem::CreateGroup(const ParticleGroupDefinition& defini
     group->m_destroyAutomatically = definition.destroyAutomatically;
     group->m_transform.Set(definition.position, definition.angle);
     group->m_first = group->m_last = Count();
-    if (definition.shape != nullptr) {
+    if (definition.shape != nullptr && FillPoints(*definition.shape) <= kMaxGroupFill) {
         // Grid points of the spacing inside the shape, carried to the group's place.
         const b2Transform identity(b2Vec2(0, 0), b2Rot(0));
         b2AABB box;
@@ -225,6 +235,17 @@ ParticleGroup* ParticleSystem::CreateGroup(const ParticleGroupDefinition& defini
     }
     m_groups.push_back(std::move(group));
     return m_groups.back().get();
+}
+
+double ParticleSystem::FillPoints(const b2Shape& shape) const
+{
+    b2AABB box;
+    shape.ComputeAABB(&box, b2Transform(b2Vec2(0, 0), b2Rot(0)), 0);
+    const double spacing = Spacing();
+    const double columns = std::ceil((double(box.upperBound.x) - box.lowerBound.x) / spacing) + 1;
+    const double rows = std::ceil((double(box.upperBound.y) - box.lowerBound.y) / spacing) + 1;
+    const double points = columns * rows;
+    return std::isfinite(points) ? points : HUGE_VAL;
 }
 
 void ParticleSystem::Rotate(int32_t start, int32_t middle, int32_t end)

@@ -111,7 +111,12 @@ public:
     void DestroyParticle(int32_t index);
     // Marks every particle inside the shape placed by the transform.
     void DestroyParticlesInShape(const b2Shape& shape, const b2Transform& transform);
+    // A shape whose box would hold more than kMaxGroupFill grid points (or
+    // is not finite) makes a group without particles.
     ParticleGroup* CreateGroup(const ParticleGroupDefinition& definition);
+    // Grid points of the spacing over the shape's box (infinite when the box is not finite).
+    double FillPoints(const b2Shape& shape) const;
+    static constexpr double kMaxGroupFill = 1.0e6;
     // Moves b's particles next to a's and makes them a's; b goes.
     void JoinGroups(ParticleGroup* a, ParticleGroup* b);
     // Marks the group's particles; the group goes with them.
@@ -139,9 +144,11 @@ public:
     float Density() const { return m_density; }
     void SetDensity(float density);
     float Damping() const { return m_damping; }
-    void SetDamping(float damping) { m_damping = damping; }
+    // Parameters that are not finite are ignored, as they would carry into
+    // every velocity and every body the particles touch.
+    void SetDamping(float damping);
     float GravityScale() const { return m_gravityScale; }
-    void SetGravityScale(float scale) { m_gravityScale = scale; }
+    void SetGravityScale(float scale);
     // 0 for no limit.
     int32_t MaxCount() const { return m_maxCount; }
     void SetMaxCount(int32_t count) { m_maxCount = count > 0 ? count : 0; }

@@ -146,6 +146,9 @@ TEST_F(PhysicsJoints, SetValueChangesWhatTheCodeNamesAndIgnoresTheRest)
         Set(ids.at(c.kind), c.code, c.value);
         EXPECT_NEAR(Get(ids.at(c.kind), c.code), c.readBack, 1e-3) << c.kind << " code " << c.code;
     }
+    // A frequency that is not a number is refused.
+    PhysicsJoint_Find(int32_t(ids.at("distance")))->SetSpring(NAN, 1);
+    EXPECT_NEAR(Get(ids.at("distance"), JOINT_FREQUENCY), 2, 1e-6);
     // The frequencies became Box2D springs.
     const auto* distance = static_cast<b2DistanceJoint*>(PhysicsJoint_Find(int32_t(ids.at("distance")))->m_joint);
     EXPECT_GT(distance->GetStiffness(), 0);

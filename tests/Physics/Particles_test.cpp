@@ -127,6 +127,16 @@ TEST_F(PhysicsParticles, GroupShapesAreMeasuredInPixels)
     CallReal("physics_particle_group_add_point", Nums({0, 0}));
     CallReal("physics_particle_group_add_point", Nums({10, 0}));
     EXPECT_EQ(CallReal("physics_particle_group_count", Nums({CallReal("physics_particle_group_end")})), 0);
+    // A shape too large for its particles makes an empty group with a
+    // report, instead of filling memory.
+    for (const double radius : {1e7, 1e30}) {
+        g_error.last.clear();
+        CallReal("physics_particle_group_circle", Nums({radius}));
+        const double group = CallReal("physics_particle_group_end");
+        EXPECT_GE(group, 0) << radius;
+        EXPECT_EQ(CallReal("physics_particle_group_count", Nums({group})), 0) << radius;
+        EXPECT_TRUE(Reported("too large")) << radius;
+    }
 }
 
 TEST_F(PhysicsParticles, FlagsChangeByIndexAndByCategory)
@@ -295,8 +305,16 @@ TEST_F(PhysicsParticles, SystemParametersAreSetAndReadInScriptUnits)
     // A radius or density of 0 would divide by 0 in the solver: refused.
     CallReal("physics_particle_set_radius", Nums({0}));
     CallReal("physics_particle_set_density", Nums({0}));
-    EXPECT_NEAR(CallReal("physics_particle_get_radius"), 6, 1e-4);
-    EXPECT_NEAR(CallReal("physics_particle_get_density"), 2.5, 1e-4);
+    for (const auto& c : cases) EXPECT_NEAR(CallReal(c.get), c.value, 1e-4) << c.get;
+    // Values that are not numbers would carry into every velocity: refused
+    // (the built-ins' getters already make them 0).
+    for (const float bad : {NAN, INFINITY}) {
+        Particles().SetRadius(bad);
+        Particles().SetDensity(bad);
+        Particles().SetDamping(bad);
+        Particles().SetGravityScale(bad);
+    }
+    for (const auto& c : cases) EXPECT_NEAR(CallReal(c.get), c.value, 1e-4) << c.get;
 }
 
 TEST_F(PhysicsParticles, WithoutAWorldEachRoutineReportsItsOwnName)
