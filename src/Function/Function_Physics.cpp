@@ -7,6 +7,7 @@
 #include "Base/Error.h"
 #include "Code/Code_Function.h"
 #include "Function/Function_Arguments.h"
+#include "Function/Function_PhysicsRoutines.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Main.h"
 #include "Option/Option_Header.h"
@@ -21,11 +22,29 @@
 
 #include <vector>
 
+void PhysicsBuiltin_Report(const char* text)
+{
+    Error_ReportRuntime(text, false);
+}
+
+PhysicsWorld* PhysicsBuiltin_World()
+{
+    return g_currentRoom.room != nullptr ? static_cast<PhysicsWorld*>(g_currentRoom.room->m_physicsWorld) : nullptr;
+}
+
+// The room's creation code runs for the global object, which has no body.
+CInstance* PhysicsBuiltin_Caller(CInstance* self)
+{
+    return self != nullptr && self->m_objectKind == OBJECT_KIND_INSTANCE ? self : nullptr;
+}
+
+PhysicsBody* PhysicsBuiltin_Body(const CInstance* instance)
+{
+    return instance != nullptr ? static_cast<PhysicsBody*>(instance->m_physicsBody) : nullptr;
+}
+
 namespace {
 
-constexpr float kPi = 3.1415927f;
-
-constexpr const char* kNoWorld = "The current room does not have a physics world representation";
 constexpr const char* kNoRoom = "No room is available to create a physics world for";
 constexpr const char* kNoBody = "The instance does not have an associated physics representation";
 constexpr const char* kNoFixture = "The physics fixture does not exist";
@@ -34,47 +53,25 @@ constexpr const char* kBadPoint =
     "The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points";
 constexpr const char* kUnknownInstance = "  is not valid.";
 
-void Report(const char* text)
-{
-    Error_ReportRuntime(text, false);
-}
-
-PhysicsWorld* CurrentWorld()
-{
-    return g_currentRoom.room != nullptr ? static_cast<PhysicsWorld*>(g_currentRoom.room->m_physicsWorld) : nullptr;
-}
-
-// The calling instance; null when the code runs for something else (the
-// room's creation code runs for the global object).
-CInstance* Caller(CInstance* self)
-{
-    return self != nullptr && self->m_objectKind == OBJECT_KIND_INSTANCE ? self : nullptr;
-}
-
-PhysicsBody* BodyOf(const CInstance* instance)
-{
-    return instance != nullptr ? static_cast<PhysicsBody*>(instance->m_physicsBody) : nullptr;
-}
-
 // The world, or null after reporting `missing`.
-PhysicsWorld* WorldOrReport(const char* missing = kNoWorld)
+PhysicsWorld* WorldOrReport(const char* missing = PHYSICS_NO_WORLD)
 {
-    PhysicsWorld* world = CurrentWorld();
-    if (world == nullptr) Report(missing);
+    PhysicsWorld* world = PhysicsBuiltin_World();
+    if (world == nullptr) PhysicsBuiltin_Report(missing);
     return world;
 }
 
 PhysicsBody* BodyOrReport(CInstance* self)
 {
-    PhysicsBody* body = BodyOf(Caller(self));
-    if (body == nullptr) Report(kNoBody);
+    PhysicsBody* body = PhysicsBuiltin_Body(PhysicsBuiltin_Caller(self));
+    if (body == nullptr) PhysicsBuiltin_Report(kNoBody);
     return body;
 }
 
 PhysicsFixture* FixtureOrReport(RValue* args)
 {
     PhysicsFixture* fixture = PhysicsFixture_Find(GetArgInt32(args, 0));
-    if (fixture == nullptr) Report(kNoFixture);
+    if (fixture == nullptr) PhysicsBuiltin_Report(kNoFixture);
     return fixture;
 }
 
@@ -94,7 +91,7 @@ struct Targets {
 Targets ResolveTargets(CInstance* self, int32_t target)
 {
     Targets found;
-    if (target == -1) target = Caller(self) != nullptr ? self->id : -1;
+    if (target == -1) target = PhysicsBuiltin_Caller(self) != nullptr ? self->id : -1;
     if (target == -3) {
         for (CInstance* i = g_currentRoom.room->m_active.head; i != nullptr; i = i->m_next)
             if (Instance_IsLive(i)) found.instances.push_back(i);
@@ -115,7 +112,7 @@ void F_WorldCreate(RValue& result, CInstance*, CInstance*, int, RValue* args)
     ValueSetReal(result, 0);
     RoomObject* room = g_currentRoom.room;
     if (room == nullptr) {
-        Report(kNoRoom);
+        PhysicsBuiltin_Report(kNoRoom);
         return;
     }
     const float scale = GetArgFloat(args, 0);
@@ -131,7 +128,7 @@ void F_WorldCreate(RValue& result, CInstance*, CInstance*, int, RValue* args)
 PhysicsWorld* RoomWorldOrReport()
 {
     if (g_currentRoom.room == nullptr) {
-        Report(kNoRoom);
+        PhysicsBuiltin_Report(kNoRoom);
         return nullptr;
     }
     return WorldOrReport();
@@ -158,9 +155,9 @@ void F_WorldUpdateIterations(RValue& result, CInstance*, CInstance*, int, RValue
 void F_PauseEnable(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     ValueSetReal(result, 0);
-    PhysicsWorld* world = CurrentWorld();
+    PhysicsWorld* world = PhysicsBuiltin_World();
     if (world == nullptr) {
-        Report("physics_pause_enable() The current room does not have a physics world representation");
+        PhysicsBuiltin_Report("physics_pause_enable() The current room does not have a physics world representation");
         return;
     }
     world->m_paused = GetArgBool(args, 0);
@@ -218,7 +215,7 @@ void SetEdge(PhysicsFixture& f, RValue* a, float scale)
 
 void AddPoint(PhysicsFixture& f, RValue* a, float scale)
 {
-    if (!f.AddPoint(GetArgFloat(a, 1) * scale, GetArgFloat(a, 2) * scale)) Report(kBadPoint);
+    if (!f.AddPoint(GetArgFloat(a, 1) * scale, GetArgFloat(a, 2) * scale)) PhysicsBuiltin_Report(kBadPoint);
 }
 
 // Binds the fixture to every instance the target names; the last binding's
@@ -227,13 +224,13 @@ int32_t BindFixtureToTarget(CInstance* self, int32_t id, int32_t target, float o
 {
     PhysicsFixture* fixture = PhysicsFixture_Find(id);
     if (fixture == nullptr) {
-        Report(kNoFixture);
+        PhysicsBuiltin_Report(kNoFixture);
         return -1;
     }
     PhysicsWorld* world = WorldOrReport(kNoBindWorld);
     if (world == nullptr) return -1;
     const Targets targets = ResolveTargets(self, target);
-    if (targets.unknownId) Report(kUnknownInstance);
+    if (targets.unknownId) PhysicsBuiltin_Report(kUnknownInstance);
     int32_t last = -1;
     for (CInstance* instance : targets.instances) last = world->BindFixture(fixture, instance, offsetX, offsetY);
     return last;
@@ -315,9 +312,9 @@ void F_RemoveFixture(RValue& result, CInstance* self, CInstance*, int, RValue* a
     if (WorldOrReport(kNoBindWorld) == nullptr) return;
     const int32_t target = GetArgInt32(args, 0), id = GetArgInt32(args, 1);
     const Targets targets = ResolveTargets(self, target);
-    if (targets.unknownId) Report(kUnknownInstance);
+    if (targets.unknownId) PhysicsBuiltin_Report(kUnknownInstance);
     for (CInstance* instance : targets.instances)
-        if (PhysicsBody* body = BodyOf(instance)) ValueSetReal(result, body->RemoveFixture(id) ? 1 : 0);
+        if (PhysicsBody* body = PhysicsBuiltin_Body(instance)) ValueSetReal(result, body->RemoveFixture(id) ? 1 : 0);
 }
 
 void F_TestOverlap(RValue& result, CInstance* self, CInstance*, int, RValue* args)
@@ -327,11 +324,11 @@ void F_TestOverlap(RValue& result, CInstance* self, CInstance*, int, RValue* arg
     PhysicsWorld* world = RoomWorldOrReport();
     if (world == nullptr) return;
     const float x = GetArgFloat(args, 0) * world->m_scale, y = GetArgFloat(args, 1) * world->m_scale;
-    const float angle = GetArgFloat(args, 2) * kPi / 180.0f;
+    const float angle = GetArgFloat(args, 2) * PHYSICS_PI / 180.0f;
     const Targets targets = ResolveTargets(self, GetArgInt32(args, 3));
-    if (targets.unknownId) Report("physics_test_overlap:   is not valid.");
+    if (targets.unknownId) PhysicsBuiltin_Report("physics_test_overlap:   is not valid.");
     for (CInstance* other : targets.instances)
-        if (world->TestOverlap(Caller(self), other, x, y, angle)) {
+        if (world->TestOverlap(PhysicsBuiltin_Caller(self), other, x, y, angle)) {
             ValueSetReal(result, 1);
             return;
         }
@@ -341,12 +338,14 @@ template <TRoutine routine, int reads>
 constexpr TRoutine Reads = Builtin_ReadsAtLeast<routine, reads>;
 
 // In the group's fixed order, which gives each routine its index in the
-// built-in table.
+// built-in table. Four group-shape routines are registered with one argument
+// more than they read, and take calls without it.
 const BuiltinTableEntry kPhysicsBuiltins[] = {
     {"physics_world_create", Reads<F_WorldCreate, 1>, 1, true},
     {"physics_world_gravity", Reads<F_WorldGravity, 2>, 2, true},
     {"physics_world_update_speed", Reads<F_WorldUpdateSpeed, 1>, 1, true},
     {"physics_world_update_iterations", Reads<F_WorldUpdateIterations, 1>, 1, true},
+    {"physics_world_draw_debug", Reads<F_PhysicsWorldDrawDebug, 1>, 1, true},
     {"physics_pause_enable", Reads<F_PauseEnable, 1>, 1, true},
     {"physics_fixture_create", F_FixtureCreate, 0, true},
     {"physics_fixture_set_kinematic", Reads<F_FixtureSet<SetKinematic>, 1>, 1, true},
@@ -374,6 +373,7 @@ const BuiltinTableEntry kPhysicsBuiltins[] = {
     {"physics_apply_local_impulse", Reads<F_Push<&PhysicsBody::ApplyLocalImpulse>, 4>, 4, true},
     {"physics_apply_torque", Reads<F_ApplyTorque, 1>, 1, true},
     {"physics_mass_properties", Reads<F_MassProperties, 4>, 4, true},
+    {"physics_draw_debug", F_PhysicsDrawDebug, 0, true},
     {"physics_test_overlap", Reads<F_TestOverlap, 4>, 4, true},
     {"physics_remove_fixture", Reads<F_RemoveFixture, 2>, 2, true},
     {"physics_get_friction", Reads<F_GetMaterial<&PhysicsBody::GetFriction>, 1>, 1, true},
@@ -382,7 +382,66 @@ const BuiltinTableEntry kPhysicsBuiltins[] = {
     {"physics_set_friction", Reads<F_SetMaterial<&PhysicsBody::SetFriction>, 2>, 2, true},
     {"physics_set_density", Reads<F_SetMaterial<&PhysicsBody::SetDensity>, 2>, 2, true},
     {"physics_set_restitution", Reads<F_SetMaterial<&PhysicsBody::SetRestitution>, 2>, 2, true},
+    {"physics_joint_distance_create", Reads<F_PhysicsJointDistanceCreate, 7>, 7, true},
+    {"physics_joint_rope_create", Reads<F_PhysicsJointRopeCreate, 8>, 8, true},
+    {"physics_joint_revolute_create", Reads<F_PhysicsJointRevoluteCreate, 11>, 11, true},
+    {"physics_joint_prismatic_create", Reads<F_PhysicsJointPrismaticCreate, 13>, 13, true},
+    {"physics_joint_pulley_create", Reads<F_PhysicsJointPulleyCreate, 12>, 12, true},
+    {"physics_joint_wheel_create", Reads<F_PhysicsJointWheelCreate, 12>, 12, true},
+    {"physics_joint_gear_create", Reads<F_PhysicsJointGearCreate, 5>, 5, true},
+    {"physics_joint_weld_create", Reads<F_PhysicsJointWeldCreate, 8>, 8, true},
+    {"physics_joint_friction_create", Reads<F_PhysicsJointFrictionCreate, 7>, 7, false},
+    {"physics_joint_enable_motor", Reads<F_PhysicsJointEnableMotor, 2>, 2, true},
+    {"physics_joint_get_value", Reads<F_PhysicsJointGetValue, 2>, 2, true},
+    {"physics_joint_set_value", Reads<F_PhysicsJointSetValue, 3>, 3, true},
+    {"physics_joint_delete", Reads<F_PhysicsJointDelete, 1>, 1, true},
+    {"physics_particle_create", Reads<F_PhysicsParticleCreate, 8>, 8, true},
+    {"physics_particle_delete", Reads<F_PhysicsParticleDelete, 1>, 1, true},
+    {"physics_particle_delete_region_circle", Reads<F_PhysicsParticleDeleteRegionCircle, 3>, 3, false},
+    {"physics_particle_delete_region_box", Reads<F_PhysicsParticleDeleteRegionBox, 4>, 4, false},
+    {"physics_particle_delete_region_poly", Reads<F_PhysicsParticleDeleteRegionPoly, 1>, 1, false},
+    {"physics_particle_set_flags", Reads<F_PhysicsParticleSetFlags, 2>, 2, false},
+    {"physics_particle_set_category_flags", Reads<F_PhysicsParticleSetCategoryFlags, 2>, 2, false},
+    {"physics_particle_draw", Reads<F_PhysicsParticleDraw, 4>, 4, true},
+    {"physics_particle_draw_ext", Reads<F_PhysicsParticleDrawExt, 9>, 9, true},
+    {"physics_particle_count", F_PhysicsParticleCount, 0, true},
+    {"physics_particle_get_data", Reads<F_PhysicsParticleGetData, 2>, 2, true},
+    // Reads the particle, the buffer and what to write.
+    {"physics_particle_get_data_particle", Reads<F_PhysicsParticleGetDataParticle, 3>, 3, true},
+    {"physics_particle_group_begin", Reads<F_PhysicsParticleGroupBegin, 12>, 12, true},
+    {"physics_particle_group_circle", Reads<F_PhysicsParticleGroupCircle, 1>, 2, true},
+    {"physics_particle_group_box", Reads<F_PhysicsParticleGroupBox, 2>, 3, true},
+    {"physics_particle_group_polygon", F_PhysicsParticleGroupPolygon, 1, true},
+    {"physics_particle_group_add_point", Reads<F_PhysicsParticleGroupAddPoint, 2>, 3, true},
+    {"physics_particle_group_end", F_PhysicsParticleGroupEnd, 0, true},
+    {"physics_particle_group_join", Reads<F_PhysicsParticleGroupJoin, 2>, 2, true},
+    {"physics_particle_group_delete", Reads<F_PhysicsParticleGroupDelete, 1>, 1, true},
+    {"physics_particle_group_count", Reads<F_PhysicsParticleGroupCount, 1>, 1, true},
+    {"physics_particle_group_get_data", Reads<F_PhysicsParticleGroupGetData, 3>, 3, true},
+    {"physics_particle_group_get_mass", Reads<F_PhysicsParticleGroupGetMass, 1>, 1, false},
+    {"physics_particle_group_get_inertia", Reads<F_PhysicsParticleGroupGetInertia, 1>, 1, false},
+    {"physics_particle_group_get_centre_x", Reads<F_PhysicsParticleGroupGetCentreX, 1>, 1, false},
+    {"physics_particle_group_get_centre_y", Reads<F_PhysicsParticleGroupGetCentreY, 1>, 1, false},
+    {"physics_particle_group_get_vel_x", Reads<F_PhysicsParticleGroupGetVelX, 1>, 1, false},
+    {"physics_particle_group_get_vel_y", Reads<F_PhysicsParticleGroupGetVelY, 1>, 1, false},
+    {"physics_particle_group_get_ang_vel", Reads<F_PhysicsParticleGroupGetAngVel, 1>, 1, false},
+    {"physics_particle_group_get_x", Reads<F_PhysicsParticleGroupGetX, 1>, 1, false},
+    {"physics_particle_group_get_y", Reads<F_PhysicsParticleGroupGetY, 1>, 1, false},
+    {"physics_particle_group_get_angle", Reads<F_PhysicsParticleGroupGetAngle, 1>, 1, false},
+    {"physics_particle_set_group_flags", Reads<F_PhysicsParticleSetGroupFlags, 2>, 2, false},
+    {"physics_particle_get_group_flags", Reads<F_PhysicsParticleGetGroupFlags, 1>, 1, false},
+    {"physics_particle_get_max_count", F_PhysicsParticleGetMaxCount, 0, false},
+    {"physics_particle_get_radius", F_PhysicsParticleGetRadius, 0, false},
+    {"physics_particle_get_density", F_PhysicsParticleGetDensity, 0, false},
+    {"physics_particle_get_damping", F_PhysicsParticleGetDamping, 0, false},
+    {"physics_particle_get_gravity_scale", F_PhysicsParticleGetGravityScale, 0, false},
+    {"physics_particle_set_max_count", Reads<F_PhysicsParticleSetMaxCount, 1>, 1, false},
+    {"physics_particle_set_radius", Reads<F_PhysicsParticleSetRadius, 1>, 1, false},
+    {"physics_particle_set_density", Reads<F_PhysicsParticleSetDensity, 1>, 1, false},
+    {"physics_particle_set_damping", Reads<F_PhysicsParticleSetDamping, 1>, 1, false},
+    {"physics_particle_set_gravity_scale", Reads<F_PhysicsParticleSetGravityScale, 1>, 1, false},
 };
+static_assert(sizeof(kPhysicsBuiltins) / sizeof(kPhysicsBuiltins[0]) == 98);
 
 } // namespace
 

@@ -52,6 +52,9 @@ public:
     void ApplyAngularImpulse(float impulse);
     void SetMassData(float mass, float centreX, float centreY, float inertia);
     void Wake();
+    // The outline of each circle and polygon fixture and a mark for each
+    // joint, in the draw colour; k turns metres into pixels (Physics_Draw.cpp).
+    void DrawDebug(float k) const;
 
     PhysicsWorld* m_world;
     b2Body* m_body;

@@ -64,6 +64,14 @@ bool ChainPointsApart(const std::vector<b2Vec2>& points, bool loop)
 
 } // namespace
 
+bool Physics_PolygonFromPoints(const std::vector<b2Vec2>& points, b2PolygonShape* polygon)
+{
+    const std::vector<b2Vec2> welded = Welded(points);
+    if (welded.size() < 3 || welded.size() > size_t(kPolygonPointLimit) || !SpansArea(welded)) return false;
+    polygon->Set(welded.data(), int32(welded.size()));
+    return true;
+}
+
 PhysicsFixture::PhysicsFixture(int32_t id) : m_id(id)
 {
     m_definition.friction = 0.2f;

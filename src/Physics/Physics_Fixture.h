@@ -68,3 +68,7 @@ PhysicsFixture* PhysicsFixture_Find(int32_t id);
 void PhysicsFixture_Delete(int32_t id);
 // Empties the table (shutdown); ids start again from 1.
 void PhysicsFixture_FreeAll();
+// A convex polygon from points in any order, as Box2D's builder makes it;
+// false (nothing made) when the points would make Box2D refuse it: fewer than
+// 3 after welding close ones, or no area.
+bool Physics_PolygonFromPoints(const std::vector<b2Vec2>& points, b2PolygonShape* polygon);

@@ -3,6 +3,7 @@
 #include "Object/Object_Class.h"
 #include "Physics/Physics_Body.h"
 #include "Physics/Physics_Fixture.h"
+#include "Physics/Physics_Joint.h"
 #include "Physics/Physics_Seam.h"
 #include "Physics/Physics_World.h"
 #include "Room/Room_Class.h"
@@ -74,6 +75,7 @@ void Physics_RegisterModule()
 void Physics_Shutdown()
 {
     PhysicsFixture_FreeAll();
+    PhysicsJoint_FreeAll();
 }
 
 void PhysicsWorldUpdate(void* world, int32_t rate, bool paths)

@@ -1,9 +1,9 @@
 // The physics module's place in the runner: the hooks through which rooms
 // make, copy and free their worlds and instances make and lose their bodies,
-// and the release of the fixture table at shutdown.
+// and the release of the fixture and joint tables at shutdown.
 #pragma once
 
 // Fills the room and instance hook tables (start-up).
 void Physics_RegisterModule();
-// Frees every fixture (shutdown).
+// Frees every fixture and joint wrapper (shutdown).
 void Physics_Shutdown();

@@ -7,7 +7,9 @@
 #include "Object/Object_Main.h"
 #include "Physics/Physics_Assert.h"
 #include "Physics/Physics_Body.h"
+#include "Physics/Physics_Draw.h"
 #include "Physics/Physics_Fixture.h"
+#include "Physics/Physics_Joint.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Event.h"
@@ -64,16 +66,25 @@ PhysicsWorld::PhysicsWorld(const PhysicsWorld& source)
 }
 
 PhysicsWorld::PhysicsWorld(float scale, int32_t updateSpeed, b2Vec2 gravity)
-    : m_updateSpeed(updateSpeed), m_scale(scale), m_listener(this), m_world(std::make_unique<b2World>(gravity))
+    : m_updateSpeed(updateSpeed), m_scale(scale), m_listener(this), m_world(std::make_unique<b2World>(gravity)),
+      m_particles(m_world.get()), m_debugRender(std::make_unique<CPhysicsDebugRender>(this))
 {
     m_world->SetContactListener(&m_listener);
     m_world->SetContactFilter(&m_filter);
+    m_world->SetDebugDraw(m_debugRender.get());
+    m_particles.SetGroupGoneListener(
+        [](void* world, const ParticleGroup* group) {
+            for (ParticleGroup*& slot : static_cast<PhysicsWorld*>(world)->m_groupTable)
+                if (slot == group) slot = nullptr;
+        },
+        this);
 }
 
 PhysicsWorld::~PhysicsWorld()
 {
     m_world->SetContactListener(nullptr);
     UnbindInstances();
+    PhysicsJoint_DeleteAllOfWorld(this);
     m_world.reset();
 }
 
@@ -108,7 +119,9 @@ void PhysicsWorld::Update(int32_t fps, bool paths)
     float remaining = float(m_updateSpeed) / float(fps);
     const float dt = 1.0f / float(m_updateSpeed);
     while (remaining > 0) {
-        m_world->Step(remaining > 1 ? dt : remaining * dt, m_iterations, m_iterations);
+        const float step = remaining > 1 ? dt : remaining * dt;
+        m_world->Step(step, m_iterations, m_iterations);
+        m_particles.Step(step);
         remaining -= 1;
     }
     m_world->ClearForces();
@@ -265,6 +278,7 @@ int32_t PhysicsWorld::BindFixture(PhysicsFixture* fixture, CInstance* instance, 
 void PhysicsWorld::DestroyBody(PhysicsBody* body)
 {
     if (body->m_body == nullptr) return;
+    PhysicsJoint_DeleteJointsOfBody(body->m_body);
     for (b2Fixture* f = body->m_body->GetFixtureList(); f != nullptr; f = f->GetNext()) ForgetFixture(f);
     m_world->DestroyBody(body->m_body);
     body->m_body = nullptr;

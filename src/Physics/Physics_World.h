@@ -6,17 +6,37 @@
 #pragma once
 
 #include "Physics/Physics_Contacts.h"
+#include "Physics/Physics_Particles.h"
 
 #include <box2d/box2d.h>
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CInstance;
+class CPhysicsDebugRender;
+class IBuffer;
 class PhysicsBody;
 class PhysicsFixture;
 
 constexpr int32_t PHYSICS_CATEGORY_SLOTS = 32;
+
+// The shape of the particle group being described, in metres.
+struct ParticleGroupShape {
+    enum Kind { NONE, CIRCLE, BOX, POLYGON } kind = NONE;
+    float radius = 0, halfWidth = 0, halfHeight = 0;
+    std::vector<b2Vec2> points; // a polygon's, at most 8
+};
+
+// What physics_particle_get_data and its kin write per particle.
+enum : uint32_t {
+    PARTICLE_DATA_FLAGS = 1,
+    PARTICLE_DATA_POSITION = 2,
+    PARTICLE_DATA_VELOCITY = 4,
+    PARTICLE_DATA_COLOUR = 8,
+    PARTICLE_DATA_CATEGORY = 16,
+};
 
 struct PhysicsCategorySlot {
     int32_t objectIndex = -1; // -1: free
@@ -65,6 +85,51 @@ public:
     bool GetCollisionPoint(const CInstance* instance, int32_t n, float* x, float* y) const;
     bool GetCollisionNormal(const CInstance* instance, int32_t n, float* x, float* y) const;
 
+    // Particles. Positions, velocities and lengths in metres unless said;
+    // colours are script colours (red in the low byte) with an alpha of 0 to 1.
+    int32_t CreateParticle(uint32_t flags, float x, float y, float vx, float vy, uint32_t colour, float alpha,
+                           int32_t category);
+    void DeleteParticle(int32_t index);
+    void DeleteParticlesInCircle(float x, float y, float radius);
+    void DeleteParticlesInBox(float x, float y, float halfWidth, float halfHeight);
+    // At most 8 points, at the origin; fewer than 3 (or no area) delete nothing.
+    void DeleteParticlesInPolygon(const std::vector<b2Vec2>& points);
+    void SetParticleFlags(int32_t index, uint32_t flags);
+    // Category 0 changes every particle.
+    void SetCategoryFlags(int32_t category, uint32_t flags);
+    // The group description: place and speeds in pixels, angles in degrees
+    // (turned to the body convention, y down), shapes in pixels.
+    void BeginParticleGroup(uint32_t flags, uint32_t groupFlags, float x, float y, float angle, float vx, float vy,
+                            float angularVelocity, uint32_t colour, float alpha, float strength, int32_t category);
+    void SetParticleGroupCircle(float radius);
+    void SetParticleGroupBox(float halfWidth, float halfHeight);
+    void SetParticleGroupPolygon();
+    void AddParticleGroupPoint(float x, float y);
+    // Makes the described group; its index in the group table.
+    int32_t EndParticleGroup();
+    // The first empty slot, or the old size after the table grows from n to
+    // (3n + 3) / 2 slots.
+    int32_t AllocParticleGroupSlot();
+    void JoinParticleGroups(int32_t to, int32_t from);
+    void DeleteParticleGroup(int32_t index);
+    // The group in a slot; null for an index out of range or an empty slot.
+    ParticleGroup* GroupAt(int32_t index) const;
+    int32_t GroupTableSize() const { return int32_t(m_groupTable.size()); }
+    // Particles first to last − 1 written at the buffer's position (PARTICLE_DATA
+    // bits, pixels), the position put back; nothing for a range outside the particles.
+    void WriteParticleData(IBuffer* buffer, uint32_t what, int32_t first, int32_t last) const;
+    ParticleSystem& Particles() { return m_particles; }
+    const ParticleSystem& Particles() const { return m_particles; }
+
+    // Drawing (Physics_Draw.cpp), in pixels.
+    // Box2D's own drawing of the parts the debug flags choose.
+    void DrawDebug(uint32_t flags);
+    // One quad of the sprite frame per selected particle: flags 0 or sharing a
+    // bit with the mask, and category 0 or the particle's.
+    void DrawParticles(uint32_t typeMask, int32_t category, int32_t sprite, int32_t frame);
+    void DrawParticlesExt(uint32_t typeMask, int32_t category, int32_t sprite, int32_t frame, float xScale,
+                          float yScale, float angle, uint32_t colour, float alpha);
+
     b2World* World() const { return m_world.get(); }
     const PhysicsContactStack& Contacts() const { return m_contacts; }
 
@@ -86,6 +151,11 @@ private:
     CRunnerContactListener m_listener;
     PhysicsContactFilter m_filter;
     std::unique_ptr<b2World> m_world;
+    ParticleSystem m_particles;
+    ParticleGroupDefinition m_groupDefinition;
+    ParticleGroupShape m_groupShape;
+    std::vector<ParticleGroup*> m_groupTable; // by script index; null for an empty slot
+    std::unique_ptr<CPhysicsDebugRender> m_debugRender;
 };
 
 // The instance a Box2D body belongs to, or null.
