@@ -19,6 +19,7 @@
 #include "Function/Function_Sound.h"
 #include "Graphics/Graphics_Module.h"
 #include "Graphics_API/Graphics_Shader.h"
+#include "IAP/IAP_Main.h"
 #include "IO/IO_Main.h"
 #include "Path/Path_Main.h"
 #include "Physics/Physics_Main.h"
@@ -42,6 +43,7 @@ void Runner_RegisterModules()
     Path_RegisterModule();
     // Before the built-in variables, whose last ones are the platform's.
     PlatformServices_RegisterModule();
+    IAP_InstallHooks();
     g_platformServiceHooks.requestGameChange = Runner_RequestGameChange;
     g_platformServiceHooks.setDebugChecks = Runner_SetDebugChecks;
     Physics_RegisterModule();

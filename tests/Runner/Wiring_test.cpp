@@ -130,6 +130,8 @@ const WiringEntry kWiring[] = {
 
     BUILT(g_windowHooks.requestPause),
     BUILT(g_stepServiceHooks.platformStep),
+    BUILT(g_stepServiceHooks.iapEvents),
+    WAITING(g_stepServiceHooks.steamProcess, "Steam"),
     BUILT(g_stepServiceHooks.scriptCallbacks),
     BUILT(g_platformServiceHooks.requestGameChange),
     BUILT(g_platformServiceHooks.setDebugChecks),
@@ -164,7 +166,7 @@ const WiringEntry kWiring[] = {
     BUILT(g_builtinServices.fpsReal),
     BUILT(g_builtinServices.windowCaption),
     BUILT(g_builtinServices.asyncLoad),
-    WAITING(g_builtinServices.iapData, "in-app purchases"),
+    BUILT(g_builtinServices.iapData),
     BUILT(g_builtinServices.currentDate),
     BUILT(g_builtinServices.registerPlatformVariables),
     BUILT(g_builtinServices.readScreenPixels),
