@@ -68,6 +68,7 @@
 #include "Sound/Sound_Hardware.h"
 #include "Sound/Sound_Main.h"
 #include "Sprite/Sprite_Main.h"
+#include "Steam/Steam_Main.h"
 #include "Support/Support_ChunkRegistry.h"
 #include "Support/Support_DataFile.h"
 #include "Support/Support_DsPool.h"
@@ -308,6 +309,7 @@ void Runner_Shutdown()
 {
     HighScore_SaveIfChanged();
     PlatformServices_Shutdown();
+    Steam_Shutdown();
     Constant_FreeAll();
     Builtin_FreeAll();
     Code_Shutdown();

@@ -47,6 +47,7 @@ struct Game {
     // 14 and below: the older code, variable and function layouts, and the
     // older opcode numbering the runner maps back at load.
     uint8_t bytecodeVersion = 16;
+    int32_t steamAppId = 0; // the header's Steam app id
 };
 
 struct Run {
@@ -105,6 +106,7 @@ inline DataFile::Writer Build(const Game& game, DataFile::Assembler& assembler)
     header.major = game.major;
     header.infoFlags = game.infoFlags;
     header.bytecodeVersion = game.bytecodeVersion;
+    header.steamAppId = static_cast<uint32_t>(game.steamAppId);
     w.Gen8(header);
     if (!game.backgrounds.empty()) DataFile::Bgnd(w, game.backgrounds, game.major);
     if (!game.entries.empty()) DataFile::Tpag(w, game.entries);

@@ -39,7 +39,7 @@ Game EventGame(const std::string& create, int number, const std::string& event)
                 ".code obj_event\n" + event + " exit.i\n";
     DataFile::ObjectSpec object;
     object.name = "obj_store";
-    object.events = {{0, 0, 0}, {3, 0, 1}, {7, static_cast<uint32_t>(number), 2}};
+    object.events = {{0, 0, 0}, {3, 0, 1}, {7, number, 2}};
     game.objects = {object};
     game.instances.push_back({0, 0, 0, 100001});
     return game;

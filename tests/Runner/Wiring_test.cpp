@@ -131,7 +131,7 @@ const WiringEntry kWiring[] = {
     BUILT(g_windowHooks.requestPause),
     BUILT(g_stepServiceHooks.platformStep),
     BUILT(g_stepServiceHooks.iapEvents),
-    WAITING(g_stepServiceHooks.steamProcess, "Steam"),
+    BUILT(g_stepServiceHooks.steamProcess),
     BUILT(g_stepServiceHooks.scriptCallbacks),
     BUILT(g_platformServiceHooks.requestGameChange),
     BUILT(g_platformServiceHooks.setDebugChecks),
