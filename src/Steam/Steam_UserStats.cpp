@@ -320,6 +320,7 @@ void Steam_UserStats_Init()
     s_stats.slots.reserve(64);
     s_stats.ready = false;
     s_stats.storePending = false;
+    s_stats.nextPostId = 1;
     if (g_steam.context.userStats) Stats().RequestCurrentStats();
 }
 
