@@ -148,15 +148,22 @@ std::string FakeLibraryFolder()
     return TestBinaryFolder() + "/fake_steam";
 }
 
+// Without the library, or with one that lacks entry points.
 TEST(SteamRun, WithoutSteamEveryNameGivesItsNeutralAnswer)
 {
     struct Case {
         int32_t appId;
         bool appIdFile;
         std::vector<std::string> logged;
+        std::string libraryFolder = ""; // the scratch folder: no library there
     };
     const Case cases[] = {
         {0, false, {}},
+        {480, true,
+         {"ERROR: Failed to find function SteamAPI_Init error ", "ERROR: Failed to find function SteamAPI_Shutdown error ",
+          "Failed LoadSteamLib() call: Failed to find steam api functions\n",
+          "SteamInit failed: Failed to find steam api functions\n"},
+         TestBinaryFolder() + "/fake_steam_partial"},
         {480, true,
          {"Steam_Init\n", "ERROR: Failed to load steam_api.dll error ",
           "Failed LoadSteamLib() call: Error loading steam_api.dll\n", "SteamInit failed: Error loading steam_api.dll\n"}},
@@ -172,7 +179,7 @@ TEST(SteamRun, WithoutSteamEveryNameGivesItsNeutralAnswer)
     BytecodeGame::SetRoomCreation(game, steps);
     for (const Case& c : cases) {
         ScratchFolder folder;
-        EnvScope library("LD_LIBRARY_PATH", folder.Path()); // no client library there
+        EnvScope library("LD_LIBRARY_PATH", c.libraryFolder.empty() ? folder.Path() : c.libraryFolder);
         game.steamAppId = c.appId;
         const auto run = RunBeside(folder, game);
         EXPECT_EQ(run.exitCode, 0) << run.err << run.log;

@@ -682,11 +682,14 @@ void ApplySettings()
 
 extern "C" {
 
+// The partial build lacks two entry points, as a damaged library would.
+#ifndef FAKE_STEAM_PARTIAL
 __attribute__((visibility("default"))) bool SteamAPI_Init()
 {
     Log("SteamAPI_Init()");
     return true;
 }
+#endif
 
 __attribute__((visibility("default"))) bool SteamAPI_InitSafe()
 {
@@ -768,6 +771,7 @@ __attribute__((visibility("default"))) void SteamAPI_UnregisterCallResult(SteamC
     if (found != F().callResults.end() && found->second == callback) F().callResults.erase(found);
 }
 
+#ifndef FAKE_STEAM_PARTIAL
 __attribute__((visibility("default"))) void SteamAPI_Shutdown()
 {
     Log("SteamAPI_Shutdown()");
@@ -776,6 +780,7 @@ __attribute__((visibility("default"))) void SteamAPI_Shutdown()
     if (!f.callbacks.empty() || !f.callResults.empty())
         Log("still registered: %zu callbacks, %zu call results", f.callbacks.size(), f.callResults.size());
 }
+#endif
 
 // ---------------------------------------------------------------------------
 // For tests in the same process.
