@@ -21,14 +21,33 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // The shape every Steam built-in shares: the neutral answer while Steam is
-// not running, then the argument count, then the work.
+// not running or the interface the work calls was not given at start-up,
+// then the argument count, then the work.
 
 enum class Neutral { MinusOne, Zero, Empty, MinusOne64 };
+enum class Needs { Nothing, User, Friends, Apps, UserStats, RemoteStorage, Screenshots, UGC, UserAndUGC };
 
-template <TRoutine routine, Neutral neutral, int reads>
+bool Present(Needs needs)
+{
+    const SteamAPIContext& c = g_steam.context;
+    switch (needs) {
+    case Needs::Nothing: return true;
+    case Needs::User: return c.user != nullptr;
+    case Needs::Friends: return c.friends != nullptr;
+    case Needs::Apps: return c.apps != nullptr;
+    case Needs::UserStats: return c.userStats != nullptr;
+    case Needs::RemoteStorage: return c.remoteStorage != nullptr;
+    case Needs::Screenshots: return c.screenshots != nullptr;
+    case Needs::UGC: return c.ugc != nullptr;
+    case Needs::UserAndUGC: return c.user != nullptr && c.ugc != nullptr;
+    }
+    return false;
+}
+
+template <TRoutine routine, Neutral neutral, int reads, Needs needs>
 BUILTIN_ROUTINE(SteamBuiltin)
 {
-    if (!g_bSteamInitialised) {
+    if (!g_bSteamInitialised || !Present(needs)) {
         switch (neutral) {
         case Neutral::MinusOne: ValueMakeReal(result, -1); break;
         case Neutral::Zero: ValueMakeReal(result, 0); break;
@@ -436,8 +455,9 @@ BUILTIN_ROUTINE(F_SteamUgcSendQuery) { ValueMakeReal(result, Workshop_SendQuery(
 // ---------------------------------------------------------------------------
 // Registration, in order.
 
-template <TRoutine routine, int reads, Neutral neutral = Neutral::MinusOne>
-constexpr TRoutine Steam = SteamBuiltin<routine, neutral, reads>;
+template <TRoutine routine, int reads, Neutral neutral = Neutral::MinusOne, Needs needs = Needs::Nothing>
+constexpr TRoutine Steam = SteamBuiltin<routine, neutral, reads, needs>;
+constexpr Neutral MINUS_ONE = Neutral::MinusOne;
 constexpr Neutral ZERO = Neutral::Zero, EMPTY = Neutral::Empty, MINUS_ONE_64 = Neutral::MinusOne64;
 
 const BuiltinTableEntry kSteamBuiltins[] = {
@@ -446,83 +466,83 @@ const BuiltinTableEntry kSteamBuiltins[] = {
     {"steam_is_overlay_activated", Steam<F_SteamIsOverlayActivated, 0>, 0, false},
     {"steam_get_persona_name", Steam<F_SteamGetPersonaName, 0, EMPTY>, 0, false},
     {"steam_initialised", Steam<F_SteamInitialised, 0, ZERO>, 0, false},
-    {"steam_is_cloud_enabled_for_app", Steam<F_SteamIsCloudEnabledForApp, 0>, 0, false},
-    {"steam_is_cloud_enabled_for_account", Steam<F_SteamIsCloudEnabledForAccount, 0>, 0, false},
-    {"steam_file_persisted", Steam<F_SteamFilePersisted, 1>, 1, false},
-    {"steam_get_quota_total", Steam<F_SteamGetQuota<true>, 0>, 0, false},
-    {"steam_get_quota_free", Steam<F_SteamGetQuota<false>, 0>, 0, false},
-    {"steam_file_write", Steam<F_SteamFileWrite, 3>, 3, false},
-    {"steam_file_write_file", Steam<F_SteamFileWriteFile, 2>, 2, false},
-    {"steam_file_read", Steam<F_SteamFileRead, 1, EMPTY>, 1, false},
-    {"steam_file_delete", Steam<F_SteamFileDelete, 1>, 1, false},
-    {"steam_file_exists", Steam<F_SteamFileExists, 1>, 1, false},
-    {"steam_file_size", Steam<F_SteamFileSize, 1>, 1, false},
-    {"steam_file_share", Steam<F_SteamFileShare, 1>, 1, false},
-    {"steam_publish_workshop_file", Steam<F_SteamPublishWorkshopFile, 4>, 4, false},
+    {"steam_is_cloud_enabled_for_app", Steam<F_SteamIsCloudEnabledForApp, 0, MINUS_ONE, Needs::RemoteStorage>, 0, false},
+    {"steam_is_cloud_enabled_for_account", Steam<F_SteamIsCloudEnabledForAccount, 0, MINUS_ONE, Needs::RemoteStorage>, 0, false},
+    {"steam_file_persisted", Steam<F_SteamFilePersisted, 1, MINUS_ONE, Needs::RemoteStorage>, 1, false},
+    {"steam_get_quota_total", Steam<F_SteamGetQuota<true>, 0, MINUS_ONE, Needs::RemoteStorage>, 0, false},
+    {"steam_get_quota_free", Steam<F_SteamGetQuota<false>, 0, MINUS_ONE, Needs::RemoteStorage>, 0, false},
+    {"steam_file_write", Steam<F_SteamFileWrite, 3, MINUS_ONE, Needs::RemoteStorage>, 3, false},
+    {"steam_file_write_file", Steam<F_SteamFileWriteFile, 2, MINUS_ONE, Needs::RemoteStorage>, 2, false},
+    {"steam_file_read", Steam<F_SteamFileRead, 1, EMPTY, Needs::RemoteStorage>, 1, false},
+    {"steam_file_delete", Steam<F_SteamFileDelete, 1, MINUS_ONE, Needs::RemoteStorage>, 1, false},
+    {"steam_file_exists", Steam<F_SteamFileExists, 1, MINUS_ONE, Needs::RemoteStorage>, 1, false},
+    {"steam_file_size", Steam<F_SteamFileSize, 1, MINUS_ONE, Needs::RemoteStorage>, 1, false},
+    {"steam_file_share", Steam<F_SteamFileShare, 1, MINUS_ONE, Needs::RemoteStorage>, 1, false},
+    {"steam_publish_workshop_file", Steam<F_SteamPublishWorkshopFile, 4, MINUS_ONE, Needs::RemoteStorage>, 4, false},
     {"steam_is_screenshot_requested", Steam<F_SteamIsScreenshotRequested, 0>, 0, false},
-    {"steam_send_screenshot", Steam<F_SteamSendScreenshot, 3>, 3, false},
+    {"steam_send_screenshot", Steam<F_SteamSendScreenshot, 3, MINUS_ONE, Needs::Screenshots>, 3, false},
     {"steam_is_user_logged_on", Steam<F_SteamIsUserLoggedOn, 0>, 0, false},
-    {"steam_get_user_steam_id", Steam<F_SteamGetUserSteamId, 0, MINUS_ONE_64>, 0, false},
-    {"steam_current_game_language", Steam<F_SteamCurrentGameLanguage, 0, EMPTY>, 1, false},
-    {"steam_available_languages", Steam<F_SteamAvailableLanguages, 0, EMPTY>, 1, false},
-    {"steam_activate_overlay_browser", Steam<F_SteamActivateOverlayBrowser, 1, ZERO>, 1, false},
-    {"steam_activate_overlay_user", Steam<F_SteamActivateOverlayUser, 2, ZERO>, 2, false},
-    {"steam_activate_overlay_store", Steam<F_SteamActivateOverlayStore, 1, ZERO>, 1, false},
-    {"steam_get_user_persona_name", Steam<F_SteamGetUserPersonaName, 1, ZERO>, 1, false},
-    {"steam_set_achievement", Steam<F_SteamStatsChange<SetAchievement>, 1>, 1, false},
-    {"steam_get_achievement", Steam<F_SteamGetAchievement, 1>, 1, false},
-    {"steam_clear_achievement", Steam<F_SteamStatsChange<ClearAchievement>, 1>, 1, false},
-    {"steam_set_stat_int", Steam<F_SteamStatsChange<SetStatInt>, 2>, 2, false},
-    {"steam_set_stat_float", Steam<F_SteamStatsChange<SetStatFloat>, 2>, 2, false},
-    {"steam_set_stat_avg_rate", Steam<F_SteamStatsChange<SetStatAvgRate>, 3>, 3, false},
-    {"steam_get_stat_int", Steam<F_SteamGetStatInt, 1>, 1, false},
-    {"steam_get_stat_float", Steam<F_SteamGetStatFloat, 1>, 1, false},
-    {"steam_get_stat_avg_rate", Steam<F_SteamGetStatFloat, 1>, 1, false},
+    {"steam_get_user_steam_id", Steam<F_SteamGetUserSteamId, 0, MINUS_ONE_64, Needs::User>, 0, false},
+    {"steam_current_game_language", Steam<F_SteamCurrentGameLanguage, 0, EMPTY, Needs::Apps>, 1, false},
+    {"steam_available_languages", Steam<F_SteamAvailableLanguages, 0, EMPTY, Needs::Apps>, 1, false},
+    {"steam_activate_overlay_browser", Steam<F_SteamActivateOverlayBrowser, 1, ZERO, Needs::Friends>, 1, false},
+    {"steam_activate_overlay_user", Steam<F_SteamActivateOverlayUser, 2, ZERO, Needs::Friends>, 2, false},
+    {"steam_activate_overlay_store", Steam<F_SteamActivateOverlayStore, 1, ZERO, Needs::Friends>, 1, false},
+    {"steam_get_user_persona_name", Steam<F_SteamGetUserPersonaName, 1, ZERO, Needs::Friends>, 1, false},
+    {"steam_set_achievement", Steam<F_SteamStatsChange<SetAchievement>, 1, MINUS_ONE, Needs::UserStats>, 1, false},
+    {"steam_get_achievement", Steam<F_SteamGetAchievement, 1, MINUS_ONE, Needs::UserStats>, 1, false},
+    {"steam_clear_achievement", Steam<F_SteamStatsChange<ClearAchievement>, 1, MINUS_ONE, Needs::UserStats>, 1, false},
+    {"steam_set_stat_int", Steam<F_SteamStatsChange<SetStatInt>, 2, MINUS_ONE, Needs::UserStats>, 2, false},
+    {"steam_set_stat_float", Steam<F_SteamStatsChange<SetStatFloat>, 2, MINUS_ONE, Needs::UserStats>, 2, false},
+    {"steam_set_stat_avg_rate", Steam<F_SteamStatsChange<SetStatAvgRate>, 3, MINUS_ONE, Needs::UserStats>, 3, false},
+    {"steam_get_stat_int", Steam<F_SteamGetStatInt, 1, MINUS_ONE, Needs::UserStats>, 1, false},
+    {"steam_get_stat_float", Steam<F_SteamGetStatFloat, 1, MINUS_ONE, Needs::UserStats>, 1, false},
+    {"steam_get_stat_avg_rate", Steam<F_SteamGetStatFloat, 1, MINUS_ONE, Needs::UserStats>, 1, false},
     {"steam_reset_all_stats", Steam<F_SteamResetAllStats<false>, 0>, 0, false},
     {"steam_reset_all_stats_achievements", Steam<F_SteamResetAllStats<true>, 0>, 0, false},
     {"steam_stats_ready", Steam<F_SteamStatsReady, 0>, 0, false},
-    {"steam_create_leaderboard", Steam<F_SteamCreateLeaderboard, 3>, 3, false},
-    {"steam_upload_score", Steam<F_SteamUploadScore<false, false>, 2>, 2, false},
-    {"steam_download_scores_around_user", Steam<F_SteamDownloadScores<LEADERBOARD_AROUND_USER>, 3>, 3, false},
-    {"steam_download_scores", Steam<F_SteamDownloadScores<LEADERBOARD_GLOBAL>, 3>, 3, false},
-    {"steam_download_friends_scores", Steam<F_SteamDownloadScores<LEADERBOARD_FRIENDS>, 1>, 1, false},
-    {"steam_upload_score_buffer", Steam<F_SteamUploadScore<true, false>, 3>, 3, false},
-    {"steam_upload_score_ext", Steam<F_SteamUploadScore<false, true>, 3>, 3, false},
-    {"steam_upload_score_buffer_ext", Steam<F_SteamUploadScore<true, true>, 4>, 4, false},
+    {"steam_create_leaderboard", Steam<F_SteamCreateLeaderboard, 3, MINUS_ONE, Needs::UserStats>, 3, false},
+    {"steam_upload_score", Steam<F_SteamUploadScore<false, false>, 2, MINUS_ONE, Needs::UserStats>, 2, false},
+    {"steam_download_scores_around_user", Steam<F_SteamDownloadScores<LEADERBOARD_AROUND_USER>, 3, MINUS_ONE, Needs::UserStats>, 3, false},
+    {"steam_download_scores", Steam<F_SteamDownloadScores<LEADERBOARD_GLOBAL>, 3, MINUS_ONE, Needs::UserStats>, 3, false},
+    {"steam_download_friends_scores", Steam<F_SteamDownloadScores<LEADERBOARD_FRIENDS>, 1, MINUS_ONE, Needs::UserStats>, 1, false},
+    {"steam_upload_score_buffer", Steam<F_SteamUploadScore<true, false>, 3, MINUS_ONE, Needs::UserStats>, 3, false},
+    {"steam_upload_score_ext", Steam<F_SteamUploadScore<false, true>, 3, MINUS_ONE, Needs::UserStats>, 3, false},
+    {"steam_upload_score_buffer_ext", Steam<F_SteamUploadScore<true, true>, 4, MINUS_ONE, Needs::UserStats>, 4, false},
     {"steam_get_app_id", Steam<F_SteamGetAppId, 0>, 0, false},
-    {"steam_get_user_account_id", Steam<F_SteamGetUserAccountId, 0>, 0, false},
-    {"steam_ugc_download", Steam<F_SteamUgcDownload, 2>, 2, false},
-    {"steam_ugc_create_item", Steam<F_SteamUgcCreateItem, 2>, 2, false},
-    {"steam_ugc_start_item_update", Steam<F_SteamUgcStartItemUpdate, 2, MINUS_ONE_64>, 2, false},
-    {"steam_ugc_set_item_title", Steam<F_SteamUgcSetItemTitle, 2>, 2, false},
-    {"steam_ugc_set_item_description", Steam<F_SteamUgcSetItemDescription, 2>, 2, false},
-    {"steam_ugc_set_item_visibility", Steam<F_SteamUgcSetItemVisibility, 2>, 2, false},
-    {"steam_ugc_set_item_tags", Steam<F_SteamUgcSetItemTags, 2>, 2, false},
-    {"steam_ugc_set_item_content", Steam<F_SteamUgcSetItemContent, 2>, 2, false},
-    {"steam_ugc_set_item_preview", Steam<F_SteamUgcSetItemPreview, 2>, 2, false},
-    {"steam_ugc_submit_item_update", Steam<F_SteamUgcSubmitItemUpdate, 2>, 2, false},
-    {"steam_ugc_get_item_update_progress", Steam<F_SteamUgcGetItemUpdateProgress, 2>, 2, false},
-    {"steam_ugc_subscribe_item", Steam<F_SteamUgcSubscribe<true>, 1>, 1, false},
-    {"steam_ugc_unsubscribe_item", Steam<F_SteamUgcSubscribe<false>, 1>, 1, false},
-    {"steam_ugc_num_subscribed_items", Steam<F_SteamUgcNumSubscribedItems, 0>, 0, false},
-    {"steam_ugc_get_subscribed_items", Steam<F_SteamUgcGetSubscribedItems, 1>, 1, false},
-    {"steam_ugc_get_item_install_info", Steam<F_SteamUgcGetItemInstallInfo, 2>, 2, false},
-    {"steam_ugc_get_item_update_info", Steam<F_SteamUgcGetItemUpdateInfo, 2>, 2, false},
-    {"steam_ugc_request_item_details", Steam<F_SteamUgcRequestItemDetails, 2>, 2, false},
-    {"steam_ugc_create_query_user", Steam<F_SteamUgcCreateQueryUser, 4, MINUS_ONE_64>, 4, false},
-    {"steam_ugc_create_query_user_ex", Steam<F_SteamUgcCreateQueryUserEx, 7, MINUS_ONE_64>, 7, false},
-    {"steam_ugc_create_query_all", Steam<F_SteamUgcCreateQueryAll, 3, MINUS_ONE_64>, 3, false},
-    {"steam_ugc_create_query_all_ex", Steam<F_SteamUgcCreateQueryAllEx, 5, MINUS_ONE_64>, 5, false},
-    {"steam_ugc_query_set_cloud_filename_filter", Steam<F_SteamUgcQuerySetCloudFilenameFilter, 2>, 2, false},
-    {"steam_ugc_query_set_match_any_tag", Steam<F_SteamUgcQuerySetMatchAnyTag, 2>, 2, false},
-    {"steam_ugc_query_set_search_text", Steam<F_SteamUgcQuerySetSearchText, 2>, 2, false},
-    {"steam_ugc_query_set_ranked_by_trend_days", Steam<F_SteamUgcQuerySetRankedByTrendDays, 2>, 2, false},
-    {"steam_ugc_query_add_required_tag", Steam<F_SteamUgcQueryAddRequiredTag, 2>, 2, false},
-    {"steam_ugc_query_add_excluded_tag", Steam<F_SteamUgcQueryAddExcludedTag, 2>, 2, false},
-    {"steam_ugc_query_set_return_long_description", Steam<F_SteamUgcQuerySetReturnLongDescription, 2>, 2, false},
-    {"steam_ugc_query_set_return_total_only", Steam<F_SteamUgcQuerySetReturnTotalOnly, 2>, 2, false},
-    {"steam_ugc_query_set_allow_cached_response", Steam<F_SteamUgcQuerySetAllowCachedResponse, 2>, 2, false},
-    {"steam_ugc_send_query", Steam<F_SteamUgcSendQuery, 1>, 1, false},
+    {"steam_get_user_account_id", Steam<F_SteamGetUserAccountId, 0, MINUS_ONE, Needs::User>, 0, false},
+    {"steam_ugc_download", Steam<F_SteamUgcDownload, 2, MINUS_ONE, Needs::RemoteStorage>, 2, false},
+    {"steam_ugc_create_item", Steam<F_SteamUgcCreateItem, 2, MINUS_ONE, Needs::UGC>, 2, false},
+    {"steam_ugc_start_item_update", Steam<F_SteamUgcStartItemUpdate, 2, MINUS_ONE_64, Needs::UGC>, 2, false},
+    {"steam_ugc_set_item_title", Steam<F_SteamUgcSetItemTitle, 2, MINUS_ONE, Needs::UGC>, 2, false},
+    {"steam_ugc_set_item_description", Steam<F_SteamUgcSetItemDescription, 2, MINUS_ONE, Needs::UGC>, 2, false},
+    {"steam_ugc_set_item_visibility", Steam<F_SteamUgcSetItemVisibility, 2, MINUS_ONE, Needs::UGC>, 2, false},
+    {"steam_ugc_set_item_tags", Steam<F_SteamUgcSetItemTags, 2, MINUS_ONE, Needs::UGC>, 2, false},
+    {"steam_ugc_set_item_content", Steam<F_SteamUgcSetItemContent, 2, MINUS_ONE, Needs::UGC>, 2, false},
+    {"steam_ugc_set_item_preview", Steam<F_SteamUgcSetItemPreview, 2, MINUS_ONE, Needs::UGC>, 2, false},
+    {"steam_ugc_submit_item_update", Steam<F_SteamUgcSubmitItemUpdate, 2, MINUS_ONE, Needs::UGC>, 2, false},
+    {"steam_ugc_get_item_update_progress", Steam<F_SteamUgcGetItemUpdateProgress, 2, MINUS_ONE, Needs::UGC>, 2, false},
+    {"steam_ugc_subscribe_item", Steam<F_SteamUgcSubscribe<true>, 1, MINUS_ONE, Needs::UGC>, 1, false},
+    {"steam_ugc_unsubscribe_item", Steam<F_SteamUgcSubscribe<false>, 1, MINUS_ONE, Needs::UGC>, 1, false},
+    {"steam_ugc_num_subscribed_items", Steam<F_SteamUgcNumSubscribedItems, 0, MINUS_ONE, Needs::UGC>, 0, false},
+    {"steam_ugc_get_subscribed_items", Steam<F_SteamUgcGetSubscribedItems, 1, MINUS_ONE, Needs::UGC>, 1, false},
+    {"steam_ugc_get_item_install_info", Steam<F_SteamUgcGetItemInstallInfo, 2, MINUS_ONE, Needs::UGC>, 2, false},
+    {"steam_ugc_get_item_update_info", Steam<F_SteamUgcGetItemUpdateInfo, 2, MINUS_ONE, Needs::UGC>, 2, false},
+    {"steam_ugc_request_item_details", Steam<F_SteamUgcRequestItemDetails, 2, MINUS_ONE, Needs::UGC>, 2, false},
+    {"steam_ugc_create_query_user", Steam<F_SteamUgcCreateQueryUser, 4, MINUS_ONE_64, Needs::UserAndUGC>, 4, false},
+    {"steam_ugc_create_query_user_ex", Steam<F_SteamUgcCreateQueryUserEx, 7, MINUS_ONE_64, Needs::UGC>, 7, false},
+    {"steam_ugc_create_query_all", Steam<F_SteamUgcCreateQueryAll, 3, MINUS_ONE_64, Needs::UGC>, 3, false},
+    {"steam_ugc_create_query_all_ex", Steam<F_SteamUgcCreateQueryAllEx, 5, MINUS_ONE_64, Needs::UGC>, 5, false},
+    {"steam_ugc_query_set_cloud_filename_filter", Steam<F_SteamUgcQuerySetCloudFilenameFilter, 2, MINUS_ONE, Needs::UGC>, 2, false},
+    {"steam_ugc_query_set_match_any_tag", Steam<F_SteamUgcQuerySetMatchAnyTag, 2, MINUS_ONE, Needs::UGC>, 2, false},
+    {"steam_ugc_query_set_search_text", Steam<F_SteamUgcQuerySetSearchText, 2, MINUS_ONE, Needs::UGC>, 2, false},
+    {"steam_ugc_query_set_ranked_by_trend_days", Steam<F_SteamUgcQuerySetRankedByTrendDays, 2, MINUS_ONE, Needs::UGC>, 2, false},
+    {"steam_ugc_query_add_required_tag", Steam<F_SteamUgcQueryAddRequiredTag, 2, MINUS_ONE, Needs::UGC>, 2, false},
+    {"steam_ugc_query_add_excluded_tag", Steam<F_SteamUgcQueryAddExcludedTag, 2, MINUS_ONE, Needs::UGC>, 2, false},
+    {"steam_ugc_query_set_return_long_description", Steam<F_SteamUgcQuerySetReturnLongDescription, 2, MINUS_ONE, Needs::UGC>, 2, false},
+    {"steam_ugc_query_set_return_total_only", Steam<F_SteamUgcQuerySetReturnTotalOnly, 2, MINUS_ONE, Needs::UGC>, 2, false},
+    {"steam_ugc_query_set_allow_cached_response", Steam<F_SteamUgcQuerySetAllowCachedResponse, 2, MINUS_ONE, Needs::UGC>, 2, false},
+    {"steam_ugc_send_query", Steam<F_SteamUgcSendQuery, 1, MINUS_ONE, Needs::UGC>, 1, false},
 };
 static_assert(sizeof kSteamBuiltins / sizeof kSteamBuiltins[0] == 82);
 

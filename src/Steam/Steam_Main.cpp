@@ -22,6 +22,8 @@ bool g_bSteamInitialised = false;
 namespace {
 
 constexpr int32_t EVENT_STEAM = 69;
+// The error code printed for an entry point the library lacks.
+constexpr int32_t ENTRY_POINT_NOT_FOUND = 127;
 
 // The interface versions, in the order asked for, with their place in the
 // interface record.
@@ -158,7 +160,7 @@ bool LoadSteamLib()
         void* found = Host_SteamLibrarySymbol(g_steam.library, e.name);
         e.store(g_steam.api, found);
         if (found == nullptr) {
-            Steam_Log("ERROR: Failed to find function %s error %d\n", e.name, 127);
+            Steam_Log("ERROR: Failed to find function %s error %d\n", e.name, ENTRY_POINT_NOT_FOUND);
             missing = true;
         }
     }

@@ -102,6 +102,7 @@ void Workshop_AllowFolder(const std::string& path, uint32_t state)
 
 void Workshop_WhitelistItem(PublishedFileId_t item)
 {
+    if (g_steam.context.ugc == nullptr) return;
     const uint32_t state = UGC().GetItemState(item);
     uint64_t size = 0;
     uint32_t stamp = 0;

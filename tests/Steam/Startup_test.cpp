@@ -98,7 +98,15 @@ TEST_F(SteamTest, AMissingInterfaceStopsOnlyTheInterfaceRequests)
     EXPECT_EQ(g_steam.context.userStats, nullptr);
     EXPECT_EQ(g_steam.context.ugc, nullptr);
     EXPECT_NE(Log().find("SteamUGC is NULL, stopping init\n"), std::string::npos);
+    // What needs a missing interface answers as without Steam.
     EXPECT_EQ(Call("steam_reset_all_stats"), "0");
+    EXPECT_EQ(Call("steam_set_achievement", {"WIN"}), "-1");
+    EXPECT_EQ(Call("steam_ugc_num_subscribed_items"), "-1");
+    EXPECT_EQ(Call("steam_ugc_create_query_all", {0, 0, 1}), "i64 -1");
+    EXPECT_EQ(Call("steam_file_read", {"a"}), "\"\"");
+    EXPECT_EQ(Call("steam_get_app_id"), "480");
+    Raise(STEAM_CALLBACK_ITEM_INSTALLED, ItemInstalled_t{480, 21});
+    EXPECT_EQ(Step().size(), 1u) << "the event, without a folder to add";
 }
 
 // The warning is printed as it stands: its % signs are not a format.
