@@ -1,6 +1,7 @@
 // The achievement, leaderboard and cloud-save built-ins. This platform has
 // no achievement, leaderboard or cloud service: the checks and answers are
-// those a game sees anywhere, and the platform's routines do nothing.
+// those a game sees anywhere, the achievement routines do nothing, and each
+// cloud request ends with an event 67 that reports no service.
 #include "Function/Function_PlatformServices.h"
 
 #include "Base/Console.h"
@@ -60,11 +61,12 @@ bool CloudArgumentsValid(int argc, RValue* args)
     return true;
 }
 
-// The id the next asynchronous request takes: a cloud request's answer. The
-// platform's cloud store would complete it through Cloud_OnResult.
+// The id the next asynchronous request takes, which the request to the
+// platform's cloud store then takes.
 void AnswerCloudRequest(RValue& result)
 {
     ValueMakeReal(result, AsyncRequests_NextId());
+    Cloud_RequestUnavailable();
 }
 
 BUILTIN_ROUTINE(F_CloudStringSave)

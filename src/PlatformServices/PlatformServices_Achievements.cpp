@@ -1,5 +1,6 @@
 #include "PlatformServices/PlatformServices_Achievements.h"
 
+#include "IO/IO_Async.h"
 #include "IO/IO_SaveArea.h"
 #include "Platform/Platform_Mutex.h"
 #include "Platform/MemoryManager.h"
@@ -195,6 +196,19 @@ void Achievements_ReportPost(bool posted)
 {
     Held hold(s_achievements.lock);
     if (s_achievements.state == DrainState::Posting) s_achievements.state = posted ? DrainState::Posted : DrainState::Failed;
+}
+
+void Cloud_RequestUnavailable()
+{
+    auto complete = [](HTTP_REQ_CONTEXT* request, void*, int32_t* map) {
+        return Cloud_OnResult(request->m_id, request->m_httpStatus, request->m_data, request->m_received, map);
+    };
+    const int32_t length = static_cast<int32_t>(std::strlen(CLOUD_UNAVAILABLE_TEXT));
+    auto* request = new HTTP_REQ_CONTEXT(nullptr, length, complete, nullptr, nullptr, true);
+    std::memcpy(request->m_data, CLOUD_UNAVAILABLE_TEXT, size_t(length));
+    request->m_received = length;
+    request->m_httpStatus = CLOUD_UNAVAILABLE_STATUS;
+    request->m_state = ASYNC_STATE_DONE;
 }
 
 int32_t Cloud_OnResult(int32_t id, int32_t status, const uint8_t* data, int32_t length, int32_t* map)

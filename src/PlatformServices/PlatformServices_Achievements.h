@@ -2,7 +2,7 @@
 // service, kept across runs in a cache file of the save area and handed to
 // the service one at a time by a per-step drain that retries failures. This
 // platform has no such service, so the queue only travels from the file and
-// back; and the completion that turns a cloud store's answer into event 67.
+// back; and the cloud store, whose answers become event 67.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +46,14 @@ void Achievements_SetAvailable(bool available);
 bool Achievements_Available();
 // A platform back end's outcome of the post under way (any thread).
 void Achievements_ReportPost(bool posted);
+
+// This platform's cloud store: it has no service, so every save or
+// synchronisation is one request that completes at the next asynchronous
+// phase with status -1 and CLOUD_UNAVAILABLE_TEXT as its error. The
+// request takes the id the built-in answered.
+constexpr int32_t CLOUD_UNAVAILABLE_STATUS = -1;
+constexpr const char* CLOUD_UNAVAILABLE_TEXT = "Cloud saves are not available on this platform";
+void Cloud_RequestUnavailable();
 
 // The map of a finished cloud request (event 67): "id", "errorString",
 // "resultString", "status", "description". A status below 0 gives the data

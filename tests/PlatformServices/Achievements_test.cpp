@@ -32,6 +32,7 @@ protected:
     {
         Achievements_SetAvailable(false);
         AchievementCache_Reset();
+        AsyncRequests_Clear();
         PlatformServicesTest::TearDown();
         g_Runner.savePrePend.clear();
         g_Runner.gameFolder.clear();
@@ -64,6 +65,7 @@ protected:
     }
 
     std::string m_root;
+    static inline std::vector<std::string> s_events;
 };
 
 const std::vector<AchievementCacheEntry> kTwoEntries = {{1, "a", 5}, {2, "bc", 7}};
@@ -234,31 +236,55 @@ TEST_F(Achievements, TheAchievementBuiltinsAnswerAsAMachineWithoutTheService)
 TEST_F(Achievements, CloudSavesAnswerTheNextRequestIdAndCheckTheirArguments)
 {
     std::ofstream(m_root + "/notes.txt") << "notes";
-    const std::string next = std::to_string(AsyncRequests_NextId());
     struct Case {
         const char* name;
         std::vector<PlatformArg> args;
-        std::string answer;
+        bool request; // answers the next request id, else 0
         const char* error;
         std::string log;
     };
     const Case cases[] = {
-        {"cloud_string_save", {"data", 5}, next, "", ""},
-        {"cloud_string_save", {1, 2}, "0", "Illegal argument type", ""},
-        {"cloud_string_save", {"data"}, "0", "Illegal argument count", ""},
-        {"cloud_file_save", {"notes.txt", "my notes"}, next, "", ""},
-        {"cloud_file_save", {"missing.txt", "x"}, "0", "", "ERROR!!! :: Failed to open file: missing.txt\n"},
-        {"cloud_file_save", {"../outside.txt", "x"}, "0", "", "ERROR!!! :: Failed to open file: ../outside.txt\n"},
-        {"cloud_synchronise", {}, next, "", ""},
+        {"cloud_string_save", {"data", 5}, true, "", ""},
+        {"cloud_string_save", {1, 2}, false, "Illegal argument type", ""},
+        {"cloud_string_save", {"data"}, false, "Illegal argument count", ""},
+        {"cloud_file_save", {"notes.txt", "my notes"}, true, "", ""},
+        {"cloud_file_save", {"missing.txt", "x"}, false, "", "ERROR!!! :: Failed to open file: missing.txt\n"},
+        {"cloud_file_save", {"../outside.txt", "x"}, false, "", "ERROR!!! :: Failed to open file: ../outside.txt\n"},
+        {"cloud_synchronise", {}, true, "", ""},
     };
     for (const Case& c : cases) {
+        const int32_t next = AsyncRequests_NextId();
         const PlatformCall call = Call(c.name, c.args);
-        EXPECT_EQ(call.answer, c.answer) << c.name;
+        EXPECT_EQ(call.answer, c.request ? std::to_string(next) : "0") << c.name;
+        EXPECT_EQ(AsyncRequests_NextId(), c.request ? next + 1 : next) << c.name;
         EXPECT_EQ(call.error.empty(), *c.error == 0) << c.name;
         EXPECT_NE(call.error.find(c.error), std::string::npos) << c.name;
         EXPECT_EQ(call.log, c.log) << c.name;
     }
-    EXPECT_EQ(AsyncRequests_Head(), nullptr) << "no request, so no event 67 follows";
+}
+
+// Without a cloud service each request ends, at the next asynchronous
+// phase, with an event 67 that carries the answered id and the failure.
+TEST_F(Achievements, EachCloudRequestEndsWithAnEventThatReportsNoService)
+{
+    const std::string first = Call("cloud_string_save", {"data", "description"}).answer;
+    const std::string second = Call("cloud_synchronise").answer;
+    EXPECT_EQ(std::stoi(second), std::stoi(first) + 1);
+    s_events.clear();
+    AsyncRequests_Process([](int32_t event) {
+        std::string text = std::to_string(event) + ":";
+        CDS_Map* map = DsMap_Get(AsyncRequests_AsyncLoad());
+        for (const char* key : {"id", "status", "errorString", "resultString", "description"}) {
+            RValue k;
+            ValueMakeString(k, key);
+            text += std::string(" ") + key + "=" + Text(map->Find(k)->value);
+            ValueFree(k);
+        }
+        s_events.push_back(text);
+    });
+    const std::string failure = std::string(" status=-1 errorString=\"") + CLOUD_UNAVAILABLE_TEXT +
+                                "\" resultString=0 description=0";
+    EXPECT_EQ(s_events, (std::vector<std::string>{"67: id=" + first + failure, "67: id=" + second + failure}));
 }
 
 // The map of event 67 by the result's status.

@@ -93,7 +93,7 @@ TEST(StoreRun, AWithdrawnStoreRoutineEndsTheGame)
 }
 
 // Every achievement and cloud name answers as on a machine without the
-// services; no cloud event (67) follows.
+// services; each cloud request ends with its event 67.
 TEST(StoreRun, AchievementAndCloudBuiltinsAnswerWithoutTheServices)
 {
     ScratchFolder folder;
@@ -153,13 +153,16 @@ TEST(StoreRun, AchievementAndCloudBuiltinsAnswerWithoutTheServices)
         create += Printed(CallWith(c.name, c.args));
         expected += std::string(c.answer) + "\n";
     }
-    // Both saves and the synchronisation answer the id the next request takes.
-    create += Printed(CallWith("cloud_string_save", {"data", "description"}) + CallWith("cloud_synchronise", {}) +
-                      " set.v.v eq\n conv.b.v\n");
-    create += Printed(CallWith("cloud_string_save", {"data", 5}) + CallWith("cloud_synchronise", {}) +
-                      " set.v.v eq\n conv.b.v\n");
-    expected += "1\n1\n";
-    const std::string event = " push.s \"cloud event\"\n conv.s.v\n call.i show_debug_message 1\n popz.v\n";
+    // Each cloud request takes the next id and ends with an event 67 that
+    // reports no service; the event prints its id less the first one's.
+    create += CallWith("cloud_string_save", {"data", "description"}) + " pop.v.v self.first\n";
+    create += Dropped(CallWith("cloud_string_save", {"data", 5})) + Dropped(CallWith("cloud_synchronise", {}));
+    const std::string event = " push.s \"id\"\n conv.s.v\n push.v self.async_load\n call.i ds_map_find_value 2\n"
+                              " push.v self.first\n sub.v.v\n call.i show_debug_message 1\n popz.v\n" +
+                              PrintKey("async_load", "status") + PrintKey("async_load", "errorString") +
+                              PrintKey("async_load", "resultString") + PrintKey("async_load", "description");
+    for (int i = 0; i < 3; ++i)
+        expected += std::to_string(i) + "\n-1\n" + CLOUD_UNAVAILABLE_TEXT + "\n0\n0\n";
     const auto run = BytecodeGame::PlayFrames(folder, EventGame(create, 67, event));
     EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
     EXPECT_EQ(run.Printed(), expected) << run.log;
