@@ -44,7 +44,8 @@ void IAP_SetStore(const IAPStore& store);
 
 int32_t IAP_State();
 // Back to the start of the process: state -2, no queued request or event,
-// no product or purchase, iap_data -1.
+// no product or purchase, iap_data -1 (the runner's shutdown; a game
+// restart keeps all of it).
 void IAP_Reset();
 // Fills the step's and the variables' hooks (module registration).
 void IAP_InstallHooks();

@@ -37,6 +37,7 @@
 #include "Graphics_API/Graphics_VertexFormat.h"
 #include "Host_Dialogs.h"
 #include "Host_Folders.h"
+#include "IAP/IAP_Main.h"
 #include "IO/IO_Main.h"
 #include "Motion/Motion_Grid.h"
 #include "Object/Object_Lists.h"
@@ -309,6 +310,7 @@ void Runner_Shutdown()
 {
     HighScore_SaveIfChanged();
     PlatformServices_Shutdown();
+    IAP_Reset();
     Steam_Shutdown();
     Constant_FreeAll();
     Builtin_FreeAll();
