@@ -5,8 +5,10 @@
 #include "Code/Code_Constant.h"
 #include "Code/Code_Variable.h"
 #include "Function/Function_Arguments.h"
+#include "Function/Function_IAP.h"
 #include "Function/Function_Url.h"
 #include "Graphics_API/Graphics_Device.h"
+#include "PlatformServices/PlatformServices_Achievements.h"
 #include "PlatformServices/PlatformServices_Main.h"
 #include "PlatformServices/PlatformServices_System.h"
 #include "Variable/Variable_Services.h"
@@ -611,7 +613,12 @@ void InitPushFunctions()
 
 void InitKiwaFunctions()
 {
+    AchievementCache_Reset();
     PlatformServices_Reset();
+    AchievementCache_Load();
+    IAP_RegisterBuiltins();
+    Achievements_SetAvailable(false);
+    Achievements_RegisterBuiltins();
     Builtin_RegisterTable(kServiceBuiltins);
     Builtin_RegisterTable(kMissingServiceBuiltins);
     for (const OtherPlatformRoutine& r : kOtherPlatformBuiltins)

@@ -27,6 +27,10 @@ void PlatformServices_AddConstants();
 void PlatformServices_RegisterVariables();
 
 // The groups of routines defined beside the registry.
+// Achievements, leaderboards, cloud saves and the older social network's
+// names (Function_Achievements.cpp).
+void Achievements_RegisterBuiltins();
+
 // Virtual keys, device mouse, display and GUI, application surface, pause
 // and focus (Function_PlatformDevice.cpp).
 BUILTIN_ROUTINE(F_VirtualKeyAdd);

@@ -135,6 +135,11 @@ int32_t AsyncRequests_NextId()
     return s_requestCounter;
 }
 
+int32_t AsyncRequests_TakeId()
+{
+    return s_requestCounter++;
+}
+
 int32_t AsyncRequests_AsyncLoad()
 {
     return s_asyncLoad;

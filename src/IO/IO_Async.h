@@ -63,6 +63,9 @@ HTTP_REQ_CONTEXT* AsyncRequests_Find(int32_t id);
 HTTP_REQ_CONTEXT* AsyncRequests_Head();
 // The value the next record's id takes.
 int32_t AsyncRequests_NextId();
+// Takes that value for a request of a service's own (its event carries it),
+// and advances the counter.
+int32_t AsyncRequests_TakeId();
 // The map index published as async_load (-1 outside an asynchronous event).
 int32_t AsyncRequests_AsyncLoad();
 

@@ -3,6 +3,7 @@
 #include "Base/Console.h"
 #include "Base/Error.h"
 #include "Graphics/Graphics_Window.h"
+#include "PlatformServices/PlatformServices_Achievements.h"
 #include "Run/Run_Step.h"
 #include "Script/Script_Main.h"
 #include "Support/Support_DsQueue.h"
@@ -110,11 +111,13 @@ void PlatformServices_Reset()
 
 void PlatformServices_Step()
 {
+    AchievementCache_Process();
     PauseEvent_Update();
 }
 
 void PlatformServices_Shutdown()
 {
+    AchievementCache_Save();
     PlatformServices_Reset();
 }
 

@@ -5,7 +5,6 @@
 #include "Graphics/Graphics_DrawRoom.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_DebugOverlay.h"
-#include "IAP/IAP_Entry.h"
 #include "IO/IO_Joystick.h"
 #include "IO/IO_Keyboard.h"
 #include "IO/IO_Main.h"
@@ -26,7 +25,6 @@
 #include "Run/Run_GameSave.h"
 #include "Run/Run_RoomRequest.h"
 #include "Sprite/Sprite_Main.h"
-#include "Steam/Steam_Entry.h"
 #include "Timeline/Timeline_Main.h"
 
 #include <cmath>
@@ -79,7 +77,7 @@ bool RunPhases(const UpdateNotes& notes)
     HandleStep(1);
     if (PhaseEnds()) return false;
     Network_Poll();
-    Steam_Process();
+    if (g_stepServiceHooks.steamProcess) g_stepServiceHooks.steamProcess();
     if (PhaseEnds()) return false;
     if (notes.timelines) Timelines_Step();
     if (PhaseEnds()) return false;

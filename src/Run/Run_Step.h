@@ -15,6 +15,8 @@ void Run_DoStep();
 // What the step asks of the platform services; each may be null.
 struct StepServiceHooks {
     void (*platformStep)();    // once a step, with the input update
+    void (*steamProcess)();    // the Steam callbacks, right after the network poll
+    void (*iapEvents)();       // the store's events, first in the asynchronous phase
     void (*scriptCallbacks)(); // the queued script callbacks, in the asynchronous phase
     void (*extensionCallbacks)(); // work native libraries queued, before the asynchronous results
 };

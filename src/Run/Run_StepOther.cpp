@@ -1,7 +1,6 @@
 // The step's "other" events (outside room, boundary, outside and boundary of
 // views) and its asynchronous-results phase.
 #include "Graphics/Graphics_Camera.h"
-#include "IAP/IAP_Entry.h"
 #include "IO/IO_Async.h"
 #include "IO/IO_Http.h"
 #include "Option/Option_Header.h"
@@ -126,7 +125,7 @@ void HandleOther()
 
 void Async_Process()
 {
-    IAP_ProcessEvents();
+    if (g_stepServiceHooks.iapEvents) g_stepServiceHooks.iapEvents();
     if (g_stepServiceHooks.scriptCallbacks) g_stepServiceHooks.scriptCallbacks();
     if (g_stepServiceHooks.extensionCallbacks) g_stepServiceHooks.extensionCallbacks();
     Http_ReapThreads();

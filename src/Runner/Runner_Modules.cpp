@@ -17,9 +17,11 @@
 #include "Function/Function_Resource.h"
 #include "Function/Function_Runner.h"
 #include "Function/Function_Shader.h"
+#include "Function/Function_Steam.h"
 #include "Function/Function_Sound.h"
 #include "Graphics/Graphics_Module.h"
 #include "Graphics_API/Graphics_Shader.h"
+#include "IAP/IAP_Main.h"
 #include "IO/IO_Main.h"
 #include "Path/Path_Main.h"
 #include "Physics/Physics_Main.h"
@@ -31,6 +33,7 @@
 #include "Runner/Runner_State.h"
 #include "Script/Script_Main.h"
 #include "Sound/Sound_Module.h"
+#include "Steam/Steam_Main.h"
 #include "Support/Support_ChunkRegistry.h"
 #include "Variable/Variable_Global.h"
 
@@ -43,6 +46,8 @@ void Runner_RegisterModules()
     Path_RegisterModule();
     // Before the built-in variables, whose last ones are the platform's.
     PlatformServices_RegisterModule();
+    IAP_InstallHooks();
+    Steam_InstallHooks();
     g_platformServiceHooks.requestGameChange = Runner_RequestGameChange;
     g_platformServiceHooks.setDebugChecks = Runner_SetDebugChecks;
     Physics_RegisterModule();
@@ -71,8 +76,10 @@ void Runner_RegisterModules()
     Runner_RegisterBuiltinGroup(BuiltinGroup::Buffers, VertexBuffer_RegisterBuiltins);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Shaders, Shader_RegisterBuiltins);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Shaders, VertexFormat_RegisterBuiltins);
-    // The local notifications come just before the platform services' group,
+    // Steam starts while its names are registered, after the vertex formats;
+    // the local notifications come just before the platform services' group,
     // the app-tile stubs right after the services.
+    Runner_RegisterBuiltinGroup(BuiltinGroup::Shaders, InitSteamFunctions);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Shaders, InitPushFunctions);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Kiwa, InitKiwaFunctions);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Kiwa, InitWin8Functions);

@@ -38,6 +38,7 @@
 #include "Graphics_API/Graphics_VertexFormat.h"
 #include "Host_Dialogs.h"
 #include "Host_Folders.h"
+#include "IAP/IAP_Main.h"
 #include "IO/IO_Main.h"
 #include "Motion/Motion_Grid.h"
 #include "Object/Object_Lists.h"
@@ -69,6 +70,7 @@
 #include "Sound/Sound_Hardware.h"
 #include "Sound/Sound_Main.h"
 #include "Sprite/Sprite_Main.h"
+#include "Steam/Steam_Main.h"
 #include "Support/Support_ChunkRegistry.h"
 #include "Support/Support_DataFile.h"
 #include "Support/Support_DsPool.h"
@@ -311,6 +313,8 @@ void Runner_Shutdown()
     HighScore_SaveIfChanged();
     g_profiler.Free();
     PlatformServices_Shutdown();
+    IAP_Reset();
+    Steam_Shutdown();
     Constant_FreeAll();
     Builtin_FreeAll();
     Code_Shutdown();

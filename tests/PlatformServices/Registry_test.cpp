@@ -10,11 +10,32 @@
 namespace RegistryTests {
 
 // Name, argument count and flag of every routine, in registration order: the
-// local notifications, the platform services (their working routines, the
+// local notifications, the platform services (the in-app purchases, the
+// achievements and cloud saves, their other working routines, the
 // services this platform lacks, those of other platforms), the app tiles.
 const char* const kRegistrationOrder =
     "push_local_notification 4 0, push_get_first_local_notification 1 0, push_get_next_local_notification 1 0,"
-    "push_cancel_local_notification 1 0, Kiwa_AddVirtualKey 5 0, virtual_key_add 5 0, Kiwa_DeleteVirtualKey 1 0,"
+    "push_cancel_local_notification 1 0,"
+    "iap_activate 1 0, iap_status 0 0, iap_acquire 2 0, iap_consume 1 0, iap_is_purchased 1 0,"
+    "iap_enumerate_products 1 0, iap_restore_all 0 0, iap_product_details 2 0, iap_purchase_details 2 0,"
+    "iap_store_status 0 0, iap_event_queue 0 0, iap_product_status 1 0, iap_is_downloaded 1 0,"
+    "iap_product_files 2 0, iap_files_purchased 0 0, Kiwa_LoginAchievements 0 0, achievement_login 0 0,"
+    "Kiwa_LogoutAchievements 0 0, achievement_logout 0 0, Kiwa_PostAchievement 2 0,"
+    "achievement_post 2 0, Kiwa_PostScore 2 0, achievement_post_score 2 0,"
+    "Kiwa_AchievementsAvailable 0 0, achievement_available 0 0, achievement_increment 2 0,"
+    "achievement_event 1 0, achievement_reset 0 0, achievement_show_achievements 0 0,"
+    "achievement_show 2 0, achievement_show_leaderboards 0 0, achievement_load_friends 0 0,"
+    "achievement_load_leaderboard 4 0, achievement_get_pic 1 0, achievement_get_info 1 0,"
+    "achievement_load_progress 0 0, achievement_send_challenge 5 0, achievement_get_challenges 0 0,"
+    "achievement_show_challenge_notifications 3 0, cloud_file_save 2 1, cloud_string_save 2 1,"
+    "cloud_synchronise 0 1, Kiwa_OF_StartDashboard 0 0, openfeint_start 0 0, Kiwa_OF_AddAchievement 2 0,"
+    "achievement_map_achievement 2 0, Kiwa_OF_AddLeaderboard 3 0, achievement_map_leaderboard 3 0,"
+    "Kiwa_OF_SendChallenge 3 0, openfeint_send_challenge 3 0, Kiwa_OF_SendInvite 1 0,"
+    "openfeint_send_invite 1 0, Kiwa_OF_SendSocial 3 0, openfeint_send_social 3 0, Kiwa_OF_SetURL 1 0,"
+    "openfeint_set_url 1 0, Kiwa_OF_AcceptChallenge 0 0, openfeint_accept_challenge 0 0,"
+    "Kiwa_OF_IsOnline 0 0, achievement_login_status 0 0, Kiwa_OF_SendChallengeResult 2 0,"
+    "openfeint_send_result 2 0,"
+    "Kiwa_AddVirtualKey 5 0, virtual_key_add 5 0, Kiwa_DeleteVirtualKey 1 0,"
     "virtual_key_delete 1 0, Kiwa_ShowVirtualKey 1 0, virtual_key_show 1 0, Kiwa_HideVirtualKey 1 0,"
     "virtual_key_hide 1 0, Kiwa_OpenURL 1 0, url_open 1 0, Kiwa_OpenURL_ext 2 0, url_open_ext 2 0,"
     "Kiwa_OpenURL_full 3 0, url_open_full 3 0, url_get_domain 1 0, Kiwa_GetTimer 0 0, get_timer 0 0,"
@@ -254,7 +275,9 @@ TEST_F(PlatformServicesTest, TheOlderAdvertisingSwitchReadsNoMissingArgument)
 TEST_F(PlatformServicesTest, EveryServiceOfOtherPlatformsAnswersMinusOne)
 {
     for (const Registered& r : Expected()) {
-        if (!r.flag || r.name.rfind("application_", 0) == 0 || r.name == "lwl_release_mode") continue;
+        if (!r.flag || r.name.rfind("application_", 0) == 0 || r.name.rfind("cloud_", 0) == 0 ||
+            r.name == "lwl_release_mode")
+            continue;
         EXPECT_EQ(Call(r.name.c_str(), {1, "two", 3}).answer, "-1") << r.name;
     }
 }

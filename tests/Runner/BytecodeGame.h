@@ -49,6 +49,7 @@ struct Game {
     // older opcode numbering the runner maps back at load.
     uint8_t bytecodeVersion = 16;
     std::vector<DataFile::ExtensionPackageSpec> extensions; // the "EXTN" chunk, when any
+    int32_t steamAppId = 0; // the header's Steam app id
 };
 
 struct Run {
@@ -108,6 +109,7 @@ inline DataFile::Writer Build(const Game& game, DataFile::Assembler& assembler)
     header.major = game.major;
     header.infoFlags = game.infoFlags;
     header.bytecodeVersion = game.bytecodeVersion;
+    header.steamAppId = static_cast<uint32_t>(game.steamAppId);
     w.Gen8(header);
     if (!game.extensions.empty()) DataFile::Extn(w, game.extensions);
     if (!game.backgrounds.empty()) DataFile::Bgnd(w, game.backgrounds, game.major);

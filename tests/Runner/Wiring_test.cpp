@@ -138,6 +138,8 @@ const WiringEntry kWiring[] = {
 
     BUILT(g_windowHooks.requestPause),
     BUILT(g_stepServiceHooks.platformStep),
+    BUILT(g_stepServiceHooks.iapEvents),
+    BUILT(g_stepServiceHooks.steamProcess),
     BUILT(g_stepServiceHooks.scriptCallbacks),
     BUILT(g_stepServiceHooks.extensionCallbacks),
     BUILT(g_platformServiceHooks.requestGameChange),
@@ -173,7 +175,7 @@ const WiringEntry kWiring[] = {
     BUILT(g_builtinServices.fpsReal),
     BUILT(g_builtinServices.windowCaption),
     BUILT(g_builtinServices.asyncLoad),
-    WAITING(g_builtinServices.iapData, "in-app purchases"),
+    BUILT(g_builtinServices.iapData),
     BUILT(g_builtinServices.currentDate),
     BUILT(g_builtinServices.registerPlatformVariables),
     BUILT(g_builtinServices.readScreenPixels),
