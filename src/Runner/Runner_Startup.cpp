@@ -39,6 +39,7 @@
 #include "Host_Folders.h"
 #include "IO/IO_Main.h"
 #include "Motion/Motion_Grid.h"
+#include "Networking/Networking_Main.h"
 #include "Object/Object_Lists.h"
 #include "Object/Object_Main.h"
 #include "Particle/Particle_Main.h"
@@ -307,6 +308,7 @@ void Runner_EndRun()
 void Runner_Shutdown()
 {
     HighScore_SaveIfChanged();
+    Network_DestroyAll();
     PlatformServices_Shutdown();
     Constant_FreeAll();
     Builtin_FreeAll();
