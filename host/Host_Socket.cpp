@@ -150,13 +150,27 @@ int64_t Host_SocketSendTo(HostSocket socket, const void* bytes, size_t length, H
     return sendto(socket, bytes, length, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&a), sizeof a);
 }
 
-int64_t Host_SocketReceiveFrom(HostSocket socket, void* bytes, size_t length, HostAddress* from)
+namespace {
+
+int64_t ReceiveFrom(HostSocket socket, void* bytes, size_t length, HostAddress* from, int flags)
 {
     sockaddr_in a{};
     socklen_t size = sizeof a;
-    const ssize_t n = recvfrom(socket, bytes, length, 0, reinterpret_cast<sockaddr*>(&a), &size);
+    const ssize_t n = recvfrom(socket, bytes, length, flags, reinterpret_cast<sockaddr*>(&a), &size);
     if (n >= 0 && from != nullptr) *from = FromSockaddr(a);
     return n;
+}
+
+} // namespace
+
+int64_t Host_SocketReceiveFrom(HostSocket socket, void* bytes, size_t length, HostAddress* from)
+{
+    return ReceiveFrom(socket, bytes, length, from, 0);
+}
+
+int64_t Host_SocketReceiveFromNow(HostSocket socket, void* bytes, size_t length, HostAddress* from)
+{
+    return ReceiveFrom(socket, bytes, length, from, MSG_DONTWAIT);
 }
 
 int32_t Host_SocketAvailable(HostSocket socket)

@@ -50,6 +50,8 @@ int64_t Host_SocketSend(HostSocket socket, const void* bytes, size_t length);
 int64_t Host_SocketReceive(HostSocket socket, void* bytes, size_t length);
 int64_t Host_SocketSendTo(HostSocket socket, const void* bytes, size_t length, HostAddress to);
 int64_t Host_SocketReceiveFrom(HostSocket socket, void* bytes, size_t length, HostAddress* from);
+// The same without waiting: -1 with EAGAIN when nothing is waiting.
+int64_t Host_SocketReceiveFromNow(HostSocket socket, void* bytes, size_t length, HostAddress* from);
 // Bytes waiting to be read (for a datagram socket the size of the next
 // datagram); 0 when the call fails.
 int32_t Host_SocketAvailable(HostSocket socket);

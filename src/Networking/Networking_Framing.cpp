@@ -128,27 +128,25 @@ int32_t kwSocket::ReceivePackets(kwServer* handler)
 
 void kwSocket::ReceiveDatagrams()
 {
-    while (!doomed) {
-        const int32_t waiting = Available();
-        if (waiting <= 0) {
-            // A datagram of no bytes is still one to take off the queue.
-            HostSocketWatch watch;
-            watch.socket = osSocket;
-            watch.read = true;
-            if (osSocket == HOST_NO_SOCKET || Host_SocketWait(&watch, 1, 0) != 1 || !watch.readable) return;
-        }
-        if (size_t(waiting) > receiveBuffer.size()) receiveBuffer.resize(receiveBuffer.size() + 32768);
+    // Room for the largest datagram, so each is read whole in one call.
+    constexpr size_t LARGEST_DATAGRAM = 65536;
+    if (receiveBuffer.size() < LARGEST_DATAGRAM) receiveBuffer.resize(LARGEST_DATAGRAM);
+    bool first = true;
+    uint32_t lastIp = 0;
+    while (!doomed && osSocket != HOST_NO_SOCKET) {
         HostAddress from;
-        const int32_t n = ReceiveFrom(receiveBuffer.data(), int32_t(receiveBuffer.size()), &from);
+        const int64_t n = Host_SocketReceiveFromNow(osSocket, receiveBuffer.data(), receiveBuffer.size(), &from);
         if (n < 0) return;
-        Host_SocketFormat(from.ip, ip);
+        if (first || from.ip != lastIp) Host_SocketFormat(from.ip, ip);
+        first = false;
+        lastIp = from.ip;
         port = from.port;
         if (!reliable) {
-            Deliver(n, nullptr);
+            Deliver(int32_t(n), nullptr);
             continue;
         }
-        const int32_t start = RELY_Receive(tableIndex, receiveBuffer.data(), n, from);
-        if (start >= 0) Deliver(n - start, receiveBuffer.data() + start);
+        const int32_t start = RELY_Receive(tableIndex, receiveBuffer.data(), int32_t(n), from);
+        if (start >= 0) Deliver(int32_t(n) - start, receiveBuffer.data() + start);
     }
 }
 

@@ -39,6 +39,36 @@ CDS_Map* ResultMap()
     return map;
 }
 
+// The result map's keys, made once and shared by every event's entries.
+enum ResultKey { KEY_TYPE, KEY_ID, KEY_SOCKET, KEY_PORT, KEY_IP, KEY_BUFFER, KEY_SIZE, KEY_SUCCEEDED, KEY_COUNT };
+
+const RValue& Key(ResultKey key)
+{
+    static RValue keys[KEY_COUNT];
+    static bool made = false;
+    if (!made) {
+        const char* const names[KEY_COUNT] = {"type", "id", "socket", "port", "ip", "buffer", "size", "succeeded"};
+        for (int i = 0; i < KEY_COUNT; ++i) ValueMakeString(keys[i], names[i]);
+        made = true;
+    }
+    return keys[key];
+}
+
+void Put(CDS_Map* map, ResultKey key, double real)
+{
+    RValue value;
+    ValueMakeReal(value, real);
+    map->Add(Key(key), value);
+}
+
+void PutText(CDS_Map* map, ResultKey key, const char* text)
+{
+    RValue value;
+    ValueMakeString(value, text);
+    map->Add(Key(key), value);
+    ValueFree(value);
+}
+
 void Raise()
 {
     AsyncRequests_SetAsyncLoad(g_network.resultMap);
@@ -197,34 +227,34 @@ void Network_Poll()
 void Network_RaiseConnect(int32_t serverIndex, int32_t clientIndex, int32_t port, const char* ip, bool connected)
 {
     CDS_Map* map = ResultMap();
-    map->AddPair("type", connected ? NETWORK_EVENT_CONNECT : NETWORK_EVENT_DISCONNECT, nullptr);
-    map->AddPair("id", serverIndex, nullptr);
-    map->AddPair("socket", clientIndex, nullptr);
-    map->AddPair("port", port, nullptr);
-    map->AddPair("ip", 0, ip);
+    Put(map, KEY_TYPE, connected ? NETWORK_EVENT_CONNECT : NETWORK_EVENT_DISCONNECT);
+    Put(map, KEY_ID, serverIndex);
+    Put(map, KEY_SOCKET, clientIndex);
+    Put(map, KEY_PORT, port);
+    PutText(map, KEY_IP, ip);
     Raise();
 }
 
 void Network_RaiseData(const kwSocket& socket, int32_t buffer, int32_t size)
 {
     CDS_Map* map = ResultMap();
-    map->AddPair("type", NETWORK_EVENT_DATA, nullptr);
-    map->AddPair("id", socket.tableIndex, nullptr);
-    map->AddPair("buffer", buffer, nullptr);
-    map->AddPair("size", size, nullptr);
-    map->AddPair("ip", 0, socket.ip);
-    map->AddPair("port", socket.port, nullptr);
+    Put(map, KEY_TYPE, NETWORK_EVENT_DATA);
+    Put(map, KEY_ID, socket.tableIndex);
+    Put(map, KEY_BUFFER, buffer);
+    Put(map, KEY_SIZE, size);
+    PutText(map, KEY_IP, socket.ip);
+    Put(map, KEY_PORT, socket.port);
     Raise();
 }
 
 void Network_RaiseConnectResult(const kwSocket& socket, bool succeeded)
 {
     CDS_Map* map = ResultMap();
-    map->AddPair("type", NETWORK_EVENT_NONBLOCKING_CONNECT, nullptr);
-    map->AddPair("socket", socket.tableIndex, nullptr);
-    map->AddPair("id", socket.tableIndex, nullptr);
-    map->AddPair("succeeded", succeeded ? 1 : 0, nullptr);
-    map->AddPair("ip", 0, socket.ip);
-    map->AddPair("port", socket.port, nullptr);
+    Put(map, KEY_TYPE, NETWORK_EVENT_NONBLOCKING_CONNECT);
+    Put(map, KEY_SOCKET, socket.tableIndex);
+    Put(map, KEY_ID, socket.tableIndex);
+    Put(map, KEY_SUCCEEDED, succeeded ? 1 : 0);
+    PutText(map, KEY_IP, socket.ip);
+    Put(map, KEY_PORT, socket.port);
     Raise();
 }

@@ -43,6 +43,13 @@ struct RelyState {
 };
 RelyState s_rely;
 
+// CRC-32 (reflected 0xEDB88320 from 0xFFFFFFFF) without the final
+// inversion, over every byte after the checksum word.
+uint32_t Checksum(const uint8_t* packet, size_t length)
+{
+    return CRC32_Bytes(packet + 4, length - 4);
+}
+
 bool SameAddress(HostAddress a, HostAddress b)
 {
     return a.ip == b.ip && a.port == b.port;
@@ -60,7 +67,7 @@ std::vector<uint8_t> MakePacket(uint32_t type, uint32_t id, const uint8_t* body,
     Network_WriteWord(packet.data() + 4, type);
     Network_WriteWord(packet.data() + 8, id);
     if (length > 0) std::memcpy(packet.data() + RELY_HEADER_SIZE, body, size_t(length));
-    Network_WriteWord(packet.data(), CRC32_Bytes(packet.data() + 4, packet.size() - 4));
+    Network_WriteWord(packet.data(), Checksum(packet.data(), packet.size()));
     return packet;
 }
 
@@ -159,7 +166,7 @@ int32_t RELY_Receive(int32_t socketIndex, const uint8_t* datagram, int32_t lengt
         ReportMalformed(from, "too short");
         return -1;
     }
-    if (CRC32_Bytes(datagram + 4, size_t(length - 4)) != Network_ReadWord(datagram)) {
+    if (Checksum(datagram, size_t(length)) != Network_ReadWord(datagram)) {
         char host[16];
         Describe(from, host);
         g_runnerConsole->Output("RELY: crc on incoming packet from %s:%d does not match, discarding!\n", host, from.port);
