@@ -145,6 +145,26 @@ TEST_F(LoopbackTest, A100000BytePacketArrivingOverManyStepsIsDeliveredWhole)
     EXPECT_NE(Buffer_ByIndex(buffer), nullptr);
 }
 
+TEST_F(LoopbackTest, AHeaderAnnouncingAHugePacketMakesNoAllocationAndIsDropped)
+{
+    const RawPair p = ConnectRaw();
+    std::vector<uint8_t> lying = Framed("abcd");
+    Network_WriteWord(lying.data() + 8, 0xFFFFFF00u);
+    Call("network_send_raw", {p.accepted, Bytes(lying), int(lying.size())});
+    PollUntil([&] { return m_log.text.find("discarding!") != std::string::npos; });
+    const std::string log = m_log.Take();
+    EXPECT_NE(log.find("announces 4294967040 bytes, more than 67108864; taken as unframed bytes"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("announces 4294967040 bytes but carries 4, discarding!"), std::string::npos) << log;
+    EXPECT_TRUE(s_events.empty());
+    EXPECT_EQ(SocketAt(p.client)->receiveBuffer.size(), size_t(SOCKET_RECEIVE_SIZE));
+    // The stream goes on with the next packet.
+    const std::vector<uint8_t> good = Framed("next");
+    Call("network_send_raw", {p.accepted, Bytes(good), int(good.size())});
+    ASSERT_TRUE(PollUntil([] { return !s_events.empty(); }));
+    EXPECT_EQ(AsText(s_events[0].bytes), "next");
+}
+
 TEST_F(LoopbackTest, ARawServerAdmitsAtOnceSendsNoGreetingAndDeliversUnframedBytes)
 {
     const RawPair p = ConnectRaw();
