@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace LoopbackTests {
@@ -263,6 +264,24 @@ TEST_F(LoopbackTest, AClientThatNeverGetsTheGreetingIsClosed)
     EXPECT_EQ(SocketAt(client)->osSocket, HOST_NO_SOCKET);
     EXPECT_TRUE(g_network.entries[client].inUse);
     Host_SocketClose(silent);
+}
+
+TEST_F(LoopbackTest, AnAcceptedClientTheGreetingCannotReachIsClosedAndLeavesNoEntry)
+{
+    const int server = Server();
+    // A peer that resets its connection before the server accepts it.
+    const HostSocket peer = Host_SocketOpen(false);
+    ASSERT_EQ(Host_SocketConnect(peer, {0x0100007F, uint16_t(PortOf(server))}), 0);
+    const linger reset{1, 0};
+    setsockopt(peer, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    close(peer);
+    ASSERT_TRUE(PollUntil([&] { return m_log.text.find("Connected: 127.0.0.1") != std::string::npos; }));
+    EXPECT_NE(m_log.Take().find("send error"), std::string::npos);
+    int entries = 0;
+    for (const SocketTableEntry& e : g_network.entries) entries += e.inUse;
+    EXPECT_EQ(entries, 1);
+    EXPECT_EQ(g_network.entries[server].serverRecord->clientCount, 0);
+    EXPECT_TRUE(s_events.empty());
 }
 
 TEST_F(LoopbackTest, AWrongAnswerFailsTheLoginWithoutAnEvent)
