@@ -239,6 +239,28 @@ TEST_F(LoopbackTest, NonBlockingConnectsEndWithTheirEvent)
     }
 }
 
+TEST_F(LoopbackTest, ANonBlockingClientConnectsWhenTheServerSendsRightAfterItsConfirmation)
+{
+    Call("network_set_config", {1, 1});
+    const int server = Server();
+    // The server's script greets each client it admits with a packet.
+    s_onEvent = [&](const Event& e) {
+        if (e.type == NETWORK_EVENT_CONNECT) Call("network_send_packet", {int(e.socket), Text("welcome"), 7});
+    };
+    const int client = Int("network_create_socket", {SOCKET_TCP});
+    ASSERT_EQ(Int("network_connect", {client, "127.0.0.1", PortOf(server)}), 0);
+    ASSERT_TRUE(PollUntil([] { return CountOf(NETWORK_EVENT_DATA) == 1; }));
+    ASSERT_EQ(CountOf(NETWORK_EVENT_NONBLOCKING_CONNECT), 1u);
+    for (const Event& e : s_events) {
+        if (e.type == NETWORK_EVENT_NONBLOCKING_CONNECT) {
+            EXPECT_EQ(e.succeeded, 1);
+        }
+        if (e.type == NETWORK_EVENT_DATA) {
+            EXPECT_EQ(AsText(e.bytes), "welcome");
+        }
+    }
+}
+
 TEST_F(LoopbackTest, ABlockingConnectThatIsRefusedFailsAndTheSocketConnectsAgain)
 {
     const int client = Int("network_create_socket", {SOCKET_TCP});
