@@ -173,6 +173,29 @@ int64_t Host_SocketReceiveFromNow(HostSocket socket, void* bytes, size_t length,
     return ReceiveFrom(socket, bytes, length, from, MSG_DONTWAIT);
 }
 
+int Host_SocketReceiveMany(HostSocket socket, HostDatagram* datagrams, size_t count)
+{
+    constexpr size_t MOST = 64;
+    if (count > MOST) count = MOST;
+    mmsghdr messages[MOST] = {};
+    iovec parts[MOST];
+    sockaddr_in senders[MOST];
+    for (size_t i = 0; i < count; ++i) {
+        parts[i] = {datagrams[i].bytes, datagrams[i].capacity};
+        messages[i].msg_hdr.msg_iov = &parts[i];
+        messages[i].msg_hdr.msg_iovlen = 1;
+        messages[i].msg_hdr.msg_name = &senders[i];
+        messages[i].msg_hdr.msg_namelen = sizeof senders[i];
+    }
+    const int n = recvmmsg(socket, messages, unsigned(count), MSG_DONTWAIT, nullptr);
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+    for (int i = 0; i < n; ++i) {
+        datagrams[i].length = messages[i].msg_len;
+        datagrams[i].from = FromSockaddr(senders[i]);
+    }
+    return n;
+}
+
 int32_t Host_SocketAvailable(HostSocket socket)
 {
     int waiting = 0;

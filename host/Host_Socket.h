@@ -52,6 +52,16 @@ int64_t Host_SocketSendTo(HostSocket socket, const void* bytes, size_t length, H
 int64_t Host_SocketReceiveFrom(HostSocket socket, void* bytes, size_t length, HostAddress* from);
 // The same without waiting: -1 with EAGAIN when nothing is waiting.
 int64_t Host_SocketReceiveFromNow(HostSocket socket, void* bytes, size_t length, HostAddress* from);
+// One datagram of a batch: where to put it, and what arrived.
+struct HostDatagram {
+    void* bytes = nullptr;
+    size_t capacity = 0;
+    int64_t length = 0;
+    HostAddress from;
+};
+// Up to `count` waiting datagrams in one call, without waiting: the number
+// read (0 when none was waiting), or -1.
+int Host_SocketReceiveMany(HostSocket socket, HostDatagram* datagrams, size_t count);
 // Bytes waiting to be read (for a datagram socket the size of the next
 // datagram); 0 when the call fails.
 int32_t Host_SocketAvailable(HostSocket socket);

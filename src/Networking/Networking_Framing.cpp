@@ -126,28 +126,64 @@ int32_t kwSocket::ReceivePackets(kwServer* handler)
     return readAny ? 1 : 0;
 }
 
+namespace {
+
+// Datagrams are read in batches into one area shared by every socket; a
+// socket served while the area is in use (from an event of another
+// socket's datagram) reads its datagrams one by one instead.
+constexpr size_t LARGEST_DATAGRAM = 65536;
+constexpr size_t BATCH = 16;
+struct DatagramBatch {
+    std::vector<uint8_t> area;
+    HostDatagram slots[BATCH];
+    bool inUse = false;
+};
+DatagramBatch s_batch;
+
+} // namespace
+
+void kwSocket::TakeDatagram(const uint8_t* bytes, int32_t length, HostAddress from)
+{
+    if (from.ip != address.ip || ip[0] == '\0') Host_SocketFormat(from.ip, ip);
+    address = from;
+    port = from.port;
+    if (!reliable) {
+        Deliver(length, bytes);
+        return;
+    }
+    const int32_t start = RELY_Receive(tableIndex, bytes, length, from);
+    if (start >= 0) Deliver(length - start, bytes + start);
+}
+
 void kwSocket::ReceiveDatagrams()
 {
-    // Room for the largest datagram, so each is read whole in one call.
-    constexpr size_t LARGEST_DATAGRAM = 65536;
-    if (receiveBuffer.size() < LARGEST_DATAGRAM) receiveBuffer.resize(LARGEST_DATAGRAM);
-    bool first = true;
-    uint32_t lastIp = 0;
-    while (!doomed && osSocket != HOST_NO_SOCKET) {
-        HostAddress from;
-        const int64_t n = Host_SocketReceiveFromNow(osSocket, receiveBuffer.data(), receiveBuffer.size(), &from);
-        if (n < 0) return;
-        if (first || from.ip != lastIp) Host_SocketFormat(from.ip, ip);
-        first = false;
-        lastIp = from.ip;
-        port = from.port;
-        if (!reliable) {
-            Deliver(int32_t(n), nullptr);
-            continue;
+    if (s_batch.inUse) {
+        if (receiveBuffer.size() < LARGEST_DATAGRAM) receiveBuffer.resize(LARGEST_DATAGRAM);
+        while (!doomed && osSocket != HOST_NO_SOCKET) {
+            HostAddress from;
+            const int64_t n = Host_SocketReceiveFromNow(osSocket, receiveBuffer.data(), receiveBuffer.size(), &from);
+            if (n < 0) return;
+            TakeDatagram(receiveBuffer.data(), int32_t(n), from);
         }
-        const int32_t start = RELY_Receive(tableIndex, receiveBuffer.data(), int32_t(n), from);
-        if (start >= 0) Deliver(int32_t(n) - start, receiveBuffer.data() + start);
+        return;
     }
+    if (s_batch.area.empty()) {
+        s_batch.area.resize(LARGEST_DATAGRAM * BATCH);
+        for (size_t i = 0; i < BATCH; ++i) {
+            s_batch.slots[i].bytes = s_batch.area.data() + i * LARGEST_DATAGRAM;
+            s_batch.slots[i].capacity = LARGEST_DATAGRAM;
+        }
+    }
+    s_batch.inUse = true;
+    int read = int(BATCH);
+    while (read == int(BATCH) && !doomed && osSocket != HOST_NO_SOCKET) {
+        read = Host_SocketReceiveMany(osSocket, s_batch.slots, BATCH);
+        for (int i = 0; i < read && !doomed; ++i) {
+            const HostDatagram& d = s_batch.slots[i];
+            TakeDatagram(static_cast<const uint8_t*>(d.bytes), int32_t(d.length), d.from);
+        }
+    }
+    s_batch.inUse = false;
 }
 
 void kwSocket::Deliver(int32_t length, const uint8_t* bytes)

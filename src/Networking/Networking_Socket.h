@@ -102,7 +102,7 @@ public:
     HostSocket osSocket = HOST_NO_SOCKET;
     HostSocket broadcastSocket = HOST_NO_SOCKET;
     int32_t type;
-    HostAddress address; // the peer of an accepted socket
+    HostAddress address; // the peer of an accepted socket, or the last sender of a datagram
     int32_t clientState = CLIENT_NEW;
     bool connecting = false;
     bool handshakeAfterConnect = false;
@@ -129,6 +129,9 @@ private:
     // One step of the non-blocking handshake: 0 failed, 1 waiting, 2 done.
     int32_t HandshakeStep();
     bool ReadHeader();
+    // One received datagram: the sender noted, the payload delivered
+    // (through the reliable layer when it is on).
+    void TakeDatagram(const uint8_t* bytes, int32_t length, HostAddress from);
     void PassOn(kwServer* handler);
     void CloseAfterFailure();
 };

@@ -194,6 +194,32 @@ TEST_F(LoopbackTest, AUdpServerReportsEachSenderAndItsOwnIndex)
     EXPECT_EQ(AsText(s_events[0].bytes), "ping");
 }
 
+TEST_F(LoopbackTest, DatagramsArriveWhileAnotherSocketsDatagramIsBeingDelivered)
+{
+    // A datagram's event connects to the game's own TCP server; while the
+    // connect waits, the servers are served, the UDP one among them.
+    const int udp = Int("network_create_socket_ext", {SOCKET_UDP, 0});
+    const int tcpServer = Server();
+    const int udpServer = Server(false, 4, SOCKET_UDP);
+    HostAddress own;
+    Host_SocketLocalAddress(SocketAt(udp)->osSocket, &own);
+    const int sender = Int("network_create_socket", {SOCKET_UDP});
+    Call("network_send_udp_raw", {sender, "127.0.0.1", own.port, Text("first"), 5});
+    Call("network_send_udp_raw", {sender, "127.0.0.1", PortOf(udpServer), Text("second"), 6});
+    int client = -1;
+    s_onEvent = [&](const Event& e) {
+        if (e.type != NETWORK_EVENT_DATA || e.id != udp) return;
+        client = Int("network_create_socket", {SOCKET_TCP});
+        Call("network_connect", {client, "127.0.0.1", PortOf(tcpServer)});
+    };
+    ASSERT_TRUE(PollUntil([] { return CountOf(NETWORK_EVENT_DATA) == 2; }));
+    std::vector<std::string> texts;
+    for (const Event& e : s_events)
+        if (e.type == NETWORK_EVENT_DATA) texts.push_back(AsText(e.bytes));
+    EXPECT_EQ(texts, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(CountOf(NETWORK_EVENT_CONNECT), 1u);
+}
+
 TEST_F(LoopbackTest, ADatagramAnnouncingMoreThanItCarriesIsDropped)
 {
     const int server = Server(false, 4, SOCKET_UDP);
