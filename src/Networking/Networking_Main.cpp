@@ -25,20 +25,6 @@ void EmptyGraves()
     g_network.serverGraves.clear();
 }
 
-// The result map, made on the first event (and again if a script destroyed
-// it), emptied for each event.
-CDS_Map* ResultMap()
-{
-    CDS_Map* map = DsMap_Get(g_network.resultMap);
-    if (g_network.resultMap < 0 || map == nullptr) {
-        g_network.resultMap = DsMap_ReserveSlot();
-        map = new CDS_Map(8);
-        g_DsMapPool.entries[g_network.resultMap] = map;
-    }
-    map->Clear();
-    return map;
-}
-
 // The result map's keys, made once and shared by every event's entries.
 enum ResultKey { KEY_TYPE, KEY_ID, KEY_SOCKET, KEY_PORT, KEY_IP, KEY_BUFFER, KEY_SIZE, KEY_SUCCEEDED, KEY_COUNT };
 
@@ -54,27 +40,77 @@ const RValue& Key(ResultKey key)
     return keys[key];
 }
 
-void Put(CDS_Map* map, ResultKey key, double real)
+// True when the map at the index is still the one made for the events: the
+// same record, still holding the "type" it was given (a map a script made
+// after destroying it may have come back at the same address).
+bool StillOurs(int32_t index, const CDS_Map* map, double type)
 {
-    RValue value;
-    ValueMakeReal(value, real);
-    map->Add(Key(key), value);
+    if (map == nullptr || DsMap_Get(index) != map) return false;
+    const DsMapEntry* entry = map->Find(Key(KEY_TYPE));
+    return entry != nullptr && ValueKind(entry->value) == VALUE_REAL && entry->value.val == type;
 }
 
-void PutText(CDS_Map* map, ResultKey key, const char* text)
-{
-    RValue value;
-    ValueMakeString(value, text);
-    map->Add(Key(key), value);
-    ValueFree(value);
-}
+// The map of one event: the result map kept for the whole run (made on the
+// first event, and again when a script destroyed it), or, for an event
+// raised while another one runs, a map of its own, destroyed afterwards, so
+// the running event's async_load keeps its contents.
+class EventMap {
+public:
+    explicit EventMap(int32_t type) : m_type(type), m_temporary(g_network.eventDepth > 0)
+    {
+        map = static_cast<CDS_Map*>(const_cast<void*>(g_network.resultMapRecord));
+        index = g_network.resultMap;
+        if (m_temporary || !StillOurs(index, map, g_network.resultMapType)) {
+            index = DsMap_ReserveSlot();
+            map = new CDS_Map(8);
+            g_DsMapPool.entries[index] = map;
+            if (!m_temporary) {
+                g_network.resultMap = index;
+                g_network.resultMapRecord = map;
+            }
+        }
+        map->Clear();
+        Put(KEY_TYPE, type);
+        if (!m_temporary) g_network.resultMapType = type;
+    }
+    ~EventMap()
+    {
+        if (m_temporary && StillOurs(index, map, m_type)) g_DsMapPool.Destroy(index);
+    }
+    EventMap(const EventMap&) = delete;
+    EventMap& operator=(const EventMap&) = delete;
 
-void Raise()
-{
-    AsyncRequests_SetAsyncLoad(g_network.resultMap);
-    g_network.performEvent();
-    AsyncRequests_SetAsyncLoad(-1);
-}
+    void Put(ResultKey key, double real)
+    {
+        RValue value;
+        ValueMakeReal(value, real);
+        map->Add(Key(key), value);
+    }
+    void PutText(ResultKey key, const char* text)
+    {
+        RValue value;
+        ValueMakeString(value, text);
+        map->Add(Key(key), value);
+        ValueFree(value);
+    }
+    // The event run with the map as async_load.
+    void Raise()
+    {
+        const int32_t outer = AsyncRequests_AsyncLoad();
+        ++g_network.eventDepth;
+        AsyncRequests_SetAsyncLoad(index);
+        g_network.performEvent();
+        AsyncRequests_SetAsyncLoad(outer);
+        --g_network.eventDepth;
+    }
+
+    CDS_Map* map;
+    int32_t index;
+
+private:
+    int32_t m_type;
+    bool m_temporary;
+};
 
 } // namespace
 
@@ -226,35 +262,32 @@ void Network_Poll()
 
 void Network_RaiseConnect(int32_t serverIndex, int32_t clientIndex, int32_t port, const char* ip, bool connected)
 {
-    CDS_Map* map = ResultMap();
-    Put(map, KEY_TYPE, connected ? NETWORK_EVENT_CONNECT : NETWORK_EVENT_DISCONNECT);
-    Put(map, KEY_ID, serverIndex);
-    Put(map, KEY_SOCKET, clientIndex);
-    Put(map, KEY_PORT, port);
-    PutText(map, KEY_IP, ip);
-    Raise();
+    EventMap event(connected ? NETWORK_EVENT_CONNECT : NETWORK_EVENT_DISCONNECT);
+    event.Put(KEY_ID, serverIndex);
+    event.Put(KEY_SOCKET, clientIndex);
+    event.Put(KEY_PORT, port);
+    event.PutText(KEY_IP, ip);
+    event.Raise();
 }
 
 void Network_RaiseData(const kwSocket& socket, int32_t buffer, int32_t size)
 {
-    CDS_Map* map = ResultMap();
-    Put(map, KEY_TYPE, NETWORK_EVENT_DATA);
-    Put(map, KEY_ID, socket.tableIndex);
-    Put(map, KEY_BUFFER, buffer);
-    Put(map, KEY_SIZE, size);
-    PutText(map, KEY_IP, socket.ip);
-    Put(map, KEY_PORT, socket.port);
-    Raise();
+    EventMap event(NETWORK_EVENT_DATA);
+    event.Put(KEY_ID, socket.tableIndex);
+    event.Put(KEY_BUFFER, buffer);
+    event.Put(KEY_SIZE, size);
+    event.PutText(KEY_IP, socket.ip);
+    event.Put(KEY_PORT, socket.port);
+    event.Raise();
 }
 
 void Network_RaiseConnectResult(const kwSocket& socket, bool succeeded)
 {
-    CDS_Map* map = ResultMap();
-    Put(map, KEY_TYPE, NETWORK_EVENT_NONBLOCKING_CONNECT);
-    Put(map, KEY_SOCKET, socket.tableIndex);
-    Put(map, KEY_ID, socket.tableIndex);
-    Put(map, KEY_SUCCEEDED, succeeded ? 1 : 0);
-    PutText(map, KEY_IP, socket.ip);
-    Put(map, KEY_PORT, socket.port);
-    Raise();
+    EventMap event(NETWORK_EVENT_NONBLOCKING_CONNECT);
+    event.Put(KEY_SOCKET, socket.tableIndex);
+    event.Put(KEY_ID, socket.tableIndex);
+    event.Put(KEY_SUCCEEDED, succeeded ? 1 : 0);
+    event.PutText(KEY_IP, socket.ip);
+    event.Put(KEY_PORT, socket.port);
+    event.Raise();
 }

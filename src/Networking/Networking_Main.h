@@ -41,6 +41,9 @@ struct NetworkState {
     // How long the blocking handshake waits for each message.
     int32_t handshakeWaitMs = 5000;
     int32_t resultMap = -1;           // the event's map, made on the first event
+    const void* resultMapRecord = nullptr; // the map made there (a script may destroy it)
+    double resultMapType = 0;         // the "type" it was left holding
+    int32_t eventDepth = 0;           // networking events running
     // Polls under way; sockets and servers destroyed meanwhile wait in the
     // graves until the outermost poll ends.
     int32_t pollDepth = 0;

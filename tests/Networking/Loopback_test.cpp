@@ -207,10 +207,13 @@ TEST_F(LoopbackTest, DatagramsArriveWhileAnotherSocketsDatagramIsBeingDelivered)
     Call("network_send_udp_raw", {sender, "127.0.0.1", own.port, Text("first"), 5});
     Call("network_send_udp_raw", {sender, "127.0.0.1", PortOf(udpServer), Text("second"), 6});
     int client = -1;
+    double outerSizeAfter = -1;
     s_onEvent = [&](const Event& e) {
         if (e.type != NETWORK_EVENT_DATA || e.id != udp) return;
         client = Int("network_create_socket", {SOCKET_TCP});
         Call("network_connect", {client, "127.0.0.1", PortOf(tcpServer)});
+        // The events raised meanwhile had maps of their own.
+        outerSizeAfter = MapReal(DsMap_Get(AsyncRequests_AsyncLoad()), "size");
     };
     ASSERT_TRUE(PollUntil([] { return CountOf(NETWORK_EVENT_DATA) == 2; }));
     std::vector<std::string> texts;
@@ -218,6 +221,28 @@ TEST_F(LoopbackTest, DatagramsArriveWhileAnotherSocketsDatagramIsBeingDelivered)
         if (e.type == NETWORK_EVENT_DATA) texts.push_back(AsText(e.bytes));
     EXPECT_EQ(texts, (std::vector<std::string>{"first", "second"}));
     EXPECT_EQ(CountOf(NETWORK_EVENT_CONNECT), 1u);
+    EXPECT_EQ(outerSizeAfter, 5);
+    EXPECT_EQ(AsyncRequests_AsyncLoad(), -1);
+}
+
+TEST_F(LoopbackTest, AScriptThatDestroysTheResultMapKeepsTheMapItMakesNext)
+{
+    const int udp = Int("network_create_socket_ext", {SOCKET_UDP, 0});
+    HostAddress own;
+    Host_SocketLocalAddress(SocketAt(udp)->osSocket, &own);
+    int scriptMap = -1;
+    s_onEvent = [&](const Event&) {
+        if (scriptMap >= 0) return;
+        g_DsMapPool.Destroy(AsyncRequests_AsyncLoad());
+        scriptMap = CreateDsMap({{"mine", 1, nullptr}});
+    };
+    for (const char* text : {"one", "two"})
+        Call("network_send_udp_raw", {udp, "127.0.0.1", own.port, Text(text), 3});
+    ASSERT_TRUE(PollUntil([] { return CountOf(NETWORK_EVENT_DATA) == 2; }));
+    EXPECT_EQ(AsText(s_events[1].bytes), "two");
+    ASSERT_NE(DsMap_Get(scriptMap), nullptr);
+    EXPECT_EQ(MapReal(DsMap_Get(scriptMap), "mine"), 1);
+    EXPECT_EQ(DsMap_Get(scriptMap)->Size(), 1);
 }
 
 TEST_F(LoopbackTest, ADatagramAnnouncingMoreThanItCarriesIsDropped)
