@@ -213,3 +213,8 @@ int32_t RELY_PendingCount(int32_t socketIndex)
     for (const RelyPending& p : s_rely.pending) count += p.type == RELY_RELIABLE && p.socketIndex == socketIndex;
     return count;
 }
+
+int32_t RELY_PeerCount()
+{
+    return int32_t(s_rely.peers.size());
+}

@@ -25,7 +25,7 @@ enum : uint32_t {
 };
 
 // Sends one reliable packet of the payload from the socket at the index:
-// the payload length when the whole packet went, -4 when only part of it
+// the payload length when the whole packet went, -4 when only some of it
 // went, or the send's negative result.
 int32_t RELY_Send(int32_t socketIndex, const char* host, int32_t port, const uint8_t* payload, int32_t length);
 // Where the payload of a received datagram begins, or -1 when nothing is to
@@ -39,3 +39,5 @@ void RELY_Reset();
 // Reliable packets the socket at the index sent that wait for their
 // acknowledgement (acknowledgement lists are not counted).
 int32_t RELY_PendingCount(int32_t socketIndex);
+// Senders whose received ids are remembered.
+int32_t RELY_PeerCount();

@@ -6,7 +6,6 @@
 #include "Option/Option_RunnerOptions.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -130,12 +129,12 @@ TEST_F(LoopbackTest, A100000BytePacketArrivingOverManyStepsIsDeliveredWhole)
     for (size_t i = 0; i < payload.size(); ++i) payload[i] = char('a' + i % 23);
     const std::vector<uint8_t> packet = Framed(payload);
     const int buffer = Bytes(packet);
-    // Ten pieces, a step between them: the packet waits for its last byte.
-    const int piece = int(packet.size() + 9) / 10;
-    for (int at = 0; at < int(packet.size()); at += piece) {
-        const int length = std::min(piece, int(packet.size()) - at);
-        std::vector<uint8_t> part(packet.begin() + at, packet.begin() + at + length);
-        ASSERT_EQ(Int("network_send_raw", {p.accepted, Bytes(part), length}), length);
+    // Ten slices, a step between them: the packet waits for its last byte.
+    const int slice = int(packet.size() + 9) / 10;
+    for (int at = 0; at < int(packet.size()); at += slice) {
+        const int length = std::min(slice, int(packet.size()) - at);
+        std::vector<uint8_t> bytes(packet.begin() + at, packet.begin() + at + length);
+        ASSERT_EQ(Int("network_send_raw", {p.accepted, Bytes(bytes), length}), length);
         PollUntil([&] { return SocketAt(p.client)->Available() == 0; }, 50);
     }
     ASSERT_TRUE(PollUntil([] { return !s_events.empty(); }));
@@ -404,13 +403,7 @@ TEST_F(LoopbackTest, ScriptsMayDestroyWhatIsBeingPolledFromItsEvents)
 
 TEST_F(LoopbackTest, DescriptorsAbove1024AreServed)
 {
-    rlimit limit{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
-    if (limit.rlim_cur < 1200) {
-        limit.rlim_cur = std::min<rlim_t>(1200, limit.rlim_max);
-        setrlimit(RLIMIT_NOFILE, &limit);
-    }
-    if (limit.rlim_cur < 1200) GTEST_SKIP() << "the process may not open 1,200 descriptors";
+    if (!AllowDescriptors(1200)) GTEST_SKIP() << "the process may not open 1,200 descriptors";
     std::vector<int> fillers;
     while (fillers.empty() || fillers.back() < 1030) {
         const int fd = open("/dev/null", O_RDONLY);

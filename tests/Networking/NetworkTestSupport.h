@@ -22,7 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -204,6 +207,20 @@ inline std::vector<uint8_t> Framed(const std::string& payload)
     Network_WriteWord(bytes.data() + 8, uint32_t(payload.size()));
     std::copy(payload.begin(), payload.end(), bytes.begin() + 12);
     return bytes;
+}
+
+// True when the process may open `wanted` descriptors (the soft limit
+// raised as far as the hard one allows).
+inline bool AllowDescriptors(rlim_t wanted)
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+    if (limit.rlim_cur < wanted) {
+        limit.rlim_cur = std::min(wanted, limit.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &limit);
+        getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    return limit.rlim_cur >= wanted;
 }
 
 inline std::string AsText(const std::vector<uint8_t>& bytes)

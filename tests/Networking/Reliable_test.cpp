@@ -274,6 +274,34 @@ TEST_F(ReliableTest, The254thPacketWithinASecondIsAcknowledgedAtOnceInOneList)
     EXPECT_EQ(RELY_PendingCount(a), 0);
 }
 
+TEST_F(ReliableTest, SendersFromEverMorePortsAreRememberedUpToTheBound)
+{
+    if (!AllowDescriptors(RELY_MAX_PEERS + 200)) GTEST_SKIP() << "the process may not open a socket for each sender";
+    const HostSocket first = Host_SocketOpen(true);
+    Host_SocketBind(first, {LOOPBACK, 0});
+    const std::vector<uint8_t> early = Packet(RELY_RELIABLE, 1, "early");
+    Host_SocketSendTo(first, early.data(), early.size(), {LOOPBACK, portB});
+    Steps(1, 0);
+    // Each sender keeps its socket, so that no two share a port.
+    std::vector<HostSocket> senders;
+    const std::vector<uint8_t> packet = Packet(RELY_RELIABLE, 7, "x");
+    for (int sender = 0; sender < RELY_MAX_PEERS + 50; ++sender) {
+        senders.push_back(Host_SocketOpen(true));
+        ASSERT_NE(senders.back(), HOST_NO_SOCKET);
+        Host_SocketSendTo(senders.back(), packet.data(), packet.size(), {LOOPBACK, portB});
+        if (sender % 50 == 49) Steps(1, 0);
+    }
+    Steps(2, 0);
+    for (HostSocket s : senders) Host_SocketClose(s);
+    EXPECT_EQ(Delivered().size(), size_t(RELY_MAX_PEERS + 51));
+    EXPECT_EQ(RELY_PeerCount(), RELY_MAX_PEERS);
+    // The first sender was forgotten to make room: its id is new again.
+    Host_SocketSendTo(first, early.data(), early.size(), {LOOPBACK, portB});
+    Steps(2, 0);
+    Host_SocketClose(first);
+    EXPECT_EQ(Delivered().size(), size_t(RELY_MAX_PEERS + 52));
+}
+
 TEST_F(ReliableTest, EveryPacketCrossesALossyRelayOnceInArrivalOrder)
 {
     Relay relay(portA, portB);
