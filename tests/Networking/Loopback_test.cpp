@@ -3,6 +3,7 @@
 // non-blocking connects, and scripts that destroy what is being polled.
 #include "NetworkTestSupport.h"
 
+#include "Function/Function_Buffer.h"
 #include "Option/Option_RunnerOptions.h"
 
 #include <fcntl.h>
@@ -87,6 +88,25 @@ TEST_F(LoopbackTest, AClientShakesHandsWithAServerOfTheSameRunnerAndPacketsFlowB
     EXPECT_FALSE(g_network.entries[accepted].inUse);
     EXPECT_EQ(g_network.entries[server].serverRecord->clientCount, 0);
     EXPECT_NE(m_log.Take().find("Disconnected: 127.0.0.1"), std::string::npos);
+}
+
+TEST_F(LoopbackTest, AScriptCannotDeleteTheBufferOfTheEventThatIsRunning)
+{
+    Buffer_RegisterBuiltins();
+    const int udp = Int("network_create_socket_ext", {SOCKET_UDP, 0});
+    HostAddress own;
+    Host_SocketLocalAddress(SocketAt(udp)->osSocket, &own);
+    std::string refusal;
+    bool existedAfterRefusal = false;
+    s_onEvent = [&](const Event& e) {
+        refusal = Call("buffer_delete", {int(e.buffer)}).error;
+        existedAfterRefusal = Buffer_ByIndex(int32_t(e.buffer)) != nullptr;
+    };
+    Call("network_send_udp_raw", {udp, "127.0.0.1", own.port, Text("kept"), 4});
+    ASSERT_TRUE(PollUntil([] { return !s_events.empty(); }));
+    EXPECT_NE(refusal.find("Cannot delete buffer, it's in use"), std::string::npos) << refusal;
+    EXPECT_TRUE(existedAfterRefusal);
+    EXPECT_EQ(Buffer_ByIndex(int32_t(s_events[0].buffer)), nullptr);
 }
 
 TEST_F(LoopbackTest, AFullServerRefusesWithByeAndKeepsItsClient)
@@ -321,6 +341,31 @@ TEST_F(LoopbackTest, ABlockingConnectThatIsRefusedFailsAndTheSocketConnectsAgain
     EXPECT_LT(Int("network_connect_raw", {client, "127.0.0.1", ClosedPort()}), 0);
     const int server = Server();
     EXPECT_EQ(Int("network_connect", {client, "127.0.0.1", PortOf(server)}), 0);
+}
+
+TEST_F(LoopbackTest, ABlockingConnectToAPeerThatNeverAnswersTimesOut)
+{
+    // A listener whose queue is full: the system drops further connects.
+    const HostSocket full = Host_SocketOpen(false);
+    ASSERT_EQ(Host_SocketBind(full, {0x0100007F, 0}), 0);
+    ASSERT_EQ(Host_SocketListen(full, 0), 0);
+    HostAddress bound;
+    Host_SocketLocalAddress(full, &bound);
+    std::vector<HostSocket> queued;
+    for (int i = 0; i < 4; ++i) {
+        queued.push_back(Host_SocketOpen(false));
+        Host_SocketSetFlag(queued.back(), HostSocketFlag::NonBlocking, true);
+        Host_SocketConnect(queued.back(), bound);
+    }
+    Call("network_set_config", {0, 300});
+    const int client = Int("network_create_socket", {SOCKET_TCP});
+    const int64_t start = Timing_Microseconds();
+    EXPECT_EQ(Int("network_connect_raw", {client, "127.0.0.1", bound.port}), -1);
+    EXPECT_GE(Timing_Microseconds() - start, 250000);
+    EXPECT_NE(m_log.Take().find("Socket timeout connecting\n"), std::string::npos);
+    EXPECT_EQ(SocketAt(client)->osSocket, HOST_NO_SOCKET);
+    for (HostSocket s : queued) Host_SocketClose(s);
+    Host_SocketClose(full);
 }
 
 TEST_F(LoopbackTest, AClientThatNeverGetsTheGreetingIsClosed)
