@@ -145,6 +145,11 @@ int32_t AsyncRequests_AsyncLoad()
     return s_asyncLoad;
 }
 
+void AsyncRequests_SetAsyncLoad(int32_t map)
+{
+    s_asyncLoad = map;
+}
+
 void AsyncRequests_Process(void (*raise)(int32_t event))
 {
     HTTP_REQ_CONTEXT* previous = nullptr;

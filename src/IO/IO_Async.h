@@ -68,6 +68,9 @@ int32_t AsyncRequests_NextId();
 int32_t AsyncRequests_TakeId();
 // The map index published as async_load (-1 outside an asynchronous event).
 int32_t AsyncRequests_AsyncLoad();
+// Publishes a map as async_load while an event raised outside the list runs
+// (the networking event); -1 withdraws it.
+void AsyncRequests_SetAsyncLoad(int32_t map);
 
 // Once a step: serves the list from its head; `raise` runs the "other"
 // event of a number on every instance that has it.

@@ -11,7 +11,7 @@
 #include "IO/IO_Mouse.h"
 #include "IO/IO_VirtualButtons.h"
 #include "Motion/Motion_Instance.h"
-#include "Networking/Networking_Entry.h"
+#include "Networking/Networking_Main.h"
 #include "Option/Option_Header.h"
 #include "Option/Option_RunnerOptions.h"
 #include "Option/Option_RunnerState.h"

@@ -11,6 +11,7 @@
 #include "Function/Function_Interaction.h"
 #include "Function/Function_Math.h"
 #include "Function/Function_Misc.h"
+#include "Function/Function_Network.h"
 #include "Function/Function_Particle.h"
 #include "Function/Function_Physics.h"
 #include "Function/Function_PlatformServices.h"
@@ -72,6 +73,7 @@ void Runner_RegisterModules()
     Runner_RegisterBuiltinGroup(BuiltinGroup::File, FileFunctions_Register);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Sound, Sound_RegisterBuiltins);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Gamepad, Gamepad_RegisterBuiltins);
+    Runner_RegisterBuiltinGroup(BuiltinGroup::Networking, Network_Init);
     Shader_RegisterModule();
     Runner_RegisterBuiltinGroup(BuiltinGroup::Buffers, VertexBuffer_RegisterBuiltins);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Shaders, Shader_RegisterBuiltins);

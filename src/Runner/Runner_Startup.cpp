@@ -41,6 +41,7 @@
 #include "IAP/IAP_Main.h"
 #include "IO/IO_Main.h"
 #include "Motion/Motion_Grid.h"
+#include "Networking/Networking_Main.h"
 #include "Object/Object_Lists.h"
 #include "Object/Object_Main.h"
 #include "Particle/Particle_Main.h"
@@ -312,6 +313,7 @@ void Runner_Shutdown()
 {
     HighScore_SaveIfChanged();
     g_profiler.Free();
+    Network_DestroyAll();
     PlatformServices_Shutdown();
     IAP_Reset();
     Steam_Shutdown();

@@ -23,6 +23,7 @@
 #include "Graphics_API/Graphics_Surface.h"
 #include "IO/IO_Gamepad.h"
 #include "IO/IO_VirtualButtons.h"
+#include "Networking/Networking_Main.h"
 #include "Particle/Particle_Main.h"
 #include "PlatformServices/PlatformServices_Main.h"
 #include "Room/Room_Class.h"
@@ -248,6 +249,9 @@ const WiringEntry kWiring[] = {
     {"the platform-service built-ins", [] { int id = -1; return Builtin_Find("get_timer", &id) && Builtin_Find("video_set_volume", &id); }, nullptr},
     {"the app-tile built-ins", [] { int id = -1; return Builtin_Find("win8_livetile_notification_end", &id); }, nullptr},
     {"the platform constants", [] { return Constant_Find("fb_login_forcing_safari") != nullptr; }, nullptr},
+    // The "Networking.." group, and the networking event run on the instances.
+    {"the network built-ins", [] { int id = -1; return Builtin_Find("network_set_config", &id) && id >= 0; }, nullptr},
+    {"the networking event's dispatch", [] { return g_network.performEvent == Network_PerformEvent; }, nullptr},
     // The frame's timing markers, started by the scene's begin.
     {"the frame's timing markers", [] { return g_timing.started && g_timing.count > 0; }, nullptr},
 };
