@@ -8,6 +8,7 @@
 #include "Code/VM_Exec.h"
 #include "Code/VM_Handlers.h"
 #include "Code/VM_Stack.h"
+#include "Debug/Debug_Link.h"
 
 #include <cstring>
 #include <vector>
@@ -312,7 +313,10 @@ VM_HANDLER(DoPush)
         const char* text = Code_String(Get<int32_t>(operand));
         return Push(top, VM_StringHandle(text != nullptr ? StringRecordFromText(text) : nullptr));
     }
-    case VM_DEBUG_STRING: return Push(top, VM_StringHandle(nullptr));
+    case VM_DEBUG_STRING: {
+        const char* text = Debug_WatchString(Get<int32_t>(operand));
+        return Push(top, VM_StringHandle(text != nullptr ? StringRecordFromText(text) : nullptr));
+    }
     case VM_IMMEDIATE: return Push(top, static_cast<int32_t>(VM_Immediate(word)));
     case VM_VARIABLE: return PushVariable(word, top, operand, state);
     default: return top;

@@ -168,6 +168,11 @@ void StartFirstRoom()
 
 } // namespace
 
+void Room_StartFirst()
+{
+    StartFirstRoom();
+}
+
 void Game_Start()
 {
     ObjectLists_Build();

@@ -133,9 +133,8 @@ bool Runner_PreScanStrings(uint32_t count, uint32_t list)
     return true;
 }
 
-bool Runner_CheckBytecode()
+VMCheckLimits Runner_BytecodeLimits()
 {
-    if (g_compiledMode) return true;
     VMCheckLimits limits;
     limits.builtinCount = Builtin_Count();
     limits.scriptCount = Script_Count();
@@ -151,6 +150,13 @@ bool Runner_CheckBytecode()
     }
     limits.localsCount = VM_LocalsCount();
     limits.scriptObjects = g_ScriptObjectsOn;
+    return limits;
+}
+
+bool Runner_CheckBytecode()
+{
+    if (g_compiledMode) return true;
+    const VMCheckLimits limits = Runner_BytecodeLimits();
     for (int32_t i = 0; i < Code_EntryCount(); ++i) {
         const CodeEntry* entry = Code_Entry(i);
         std::string reason;

@@ -306,6 +306,7 @@ void Runner_EndRun()
 
 void Runner_Shutdown()
 {
+    Debug_Shutdown();
     HighScore_SaveIfChanged();
     PlatformServices_Shutdown();
     Constant_FreeAll();
