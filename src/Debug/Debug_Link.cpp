@@ -50,7 +50,6 @@ struct DebugLink {
     int64_t lastPoll = 0;
     std::string pendingError;
     std::string output;
-    bool collectOutput = false;
     float fpsSum = 0;
     int32_t fpsCount = 0;
     int32_t pickedInstance = -1;
@@ -88,7 +87,6 @@ void DropClient(const char* reason)
     g_vmDebug.stepKind = VM_STEP_NONE;
     Debug_SetPaused(false);
     s_link.connected = false;
-    s_link.collectOutput = false;
     g_consoleCollectHook = nullptr;
     Debug_ForgetIssuedArrays();
     DebugFrameWait = true;
@@ -189,7 +187,6 @@ void Admit()
     }
     s_link.client->state = CLIENT_ADMITTED;
     s_link.connected = true;
-    s_link.collectOutput = true;
     g_consoleCollectHook = CollectOutput;
     Out("Debugger connected\n");
 }
@@ -246,11 +243,12 @@ void UpdatePick()
     }
 }
 
+// Patches the reply's size in and sends it to the debugger, when there is one.
 void SendReply(IBuffer* reply)
 {
     const int32_t size = Debug_Position(reply);
     Debug_PatchU32(reply, 4, static_cast<uint32_t>(size));
-    if (!DebugSocket::SendAll(s_link.client->socket, reply->m_pData, static_cast<size_t>(size), 5000))
+    if (s_link.client && !DebugSocket::SendAll(s_link.client->socket, reply->m_pData, static_cast<size_t>(size), 5000))
         DropClient("send error\n");
 }
 
@@ -356,7 +354,7 @@ void Debug_Step(int32_t kind)
 
 void Debug_AppendOutput(const char* text)
 {
-    if (!s_link.collectOutput || text == nullptr) return;
+    if (text == nullptr) return;
     const size_t length = std::strlen(text);
     if (s_link.output.size() + length > DEBUG_OUTPUT_LIMIT) return;
     if (s_link.output.capacity() < DEBUG_OUTPUT_CAPACITY) s_link.output.reserve(DEBUG_OUTPUT_CAPACITY);
@@ -459,8 +457,9 @@ void ProcessDebugPacket(IBuffer* reply, const uint8_t* request, size_t length)
         RoomRequestCode = ROOM_REQUEST_RESTART_GAME;
         return;
     case 15: {
-        const uint32_t words[4] = {DEBUG_MAGIC, 16, 15, static_cast<uint32_t>(Debug_PickedInstance())};
-        if (!DebugSocket::SendAll(s_link.client->socket, words, sizeof words, 5000)) DropClient("send error\n");
+        for (uint32_t word : {DEBUG_MAGIC, 16u, 15u, static_cast<uint32_t>(Debug_PickedInstance())})
+            Debug_PutU32(reply, word);
+        SendReply(reply);
         return;
     }
     case 1: case 7: case 8: case 10: case 11: case 12: case 13: case 16: case 17: case 18: case 19: break;
@@ -472,16 +471,19 @@ void ProcessDebugPacket(IBuffer* reply, const uint8_t* request, size_t length)
     Debug_PutU32(reply, 0);
     Debug_PutU32(reply, static_cast<uint32_t>(command));
     if (command == 19) {
+        // The count is of the commands answered: a batch cut short says so.
         const int32_t count = reader.S32();
-        Debug_PutU32(reply, static_cast<uint32_t>(count));
+        DebugCountedSection answered(reply);
         for (int32_t i = 0; i < count && !reader.Failed(); ++i) {
             const int32_t inner = reader.S32();
             if (reader.Failed()) break;
             Debug_PutU32(reply, static_cast<uint32_t>(inner));
             Debug_ReadCommand(inner, reply, reader);
+            answered.Add();
         }
+        answered.Close();
     } else {
         Debug_ReadCommand(command, reply, reader);
     }
-    if (s_link.client) SendReply(reply);
+    SendReply(reply);
 }

@@ -1,0 +1,334 @@
+// The bodies of the debugger's replies, written in this process: the
+// element windows of the data structures, the editors, buffer pages, the
+// batch, unknown commands and requests that are cut short or point outside
+// what they name.
+#include "Buffer/Buffer_Manager.h"
+#include "Debug/Debug_Link.h"
+#include "Debug/Debug_Wire.h"
+#include "Debug/Debug_Writers.h"
+#include "Runner/BytecodeGame.h"
+#include "Support/Support_DsPool.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace DebuggerRepliesTests {
+
+RValue Real(double d)
+{
+    RValue v;
+    ValueMakeReal(v, d);
+    return v;
+}
+
+// What a writer put into a fresh reply buffer.
+class Written {
+public:
+    Written() : m_buffer(Debug_NewReplyBuffer()) {}
+    IBuffer* Buffer() { return m_buffer.get(); }
+    DebugReader Reader() const
+    {
+        return DebugReader(m_buffer->m_pData, static_cast<size_t>(Debug_Position(m_buffer.get())));
+    }
+    int32_t Size() const { return Debug_Position(m_buffer.get()); }
+
+private:
+    std::unique_ptr<IBuffer> m_buffer;
+};
+
+// Reads one value written by Debug_WriteValue as a real (0 for others).
+double ReadReal(DebugReader& r)
+{
+    EXPECT_EQ(r.U32(), VALUE_REAL);
+    return r.F64();
+}
+
+// The request bytes of a command with its body.
+std::vector<uint8_t> RequestOf(uint32_t command, const std::vector<uint32_t>& body)
+{
+    std::vector<uint32_t> words = {DEBUG_MAGIC, 44, static_cast<uint32_t>(16 + 4 * body.size()), command};
+    words.insert(words.end(), body.begin(), body.end());
+    std::vector<uint8_t> bytes(words.size() * 4);
+    std::memcpy(bytes.data(), words.data(), bytes.size());
+    return bytes;
+}
+
+TEST(DebuggerReplies, ListWindowsSendAtMostFiftyElements)
+{
+    const int32_t index = g_DsListPool.Store(new CDS_List);
+    for (int i = 0; i < 120; ++i) g_DsListPool.Get(index)->Add(Real(i));
+    const struct {
+        int32_t start;
+        uint32_t count;
+        double first;
+    } kCases[] = {{-1, 0, 0}, {100, 20, 100}, {0, 50, 0}, {119, 1, 119}, {120, 0, 0}, {500, 0, 0}};
+    for (const auto& c : kCases) {
+        Written w;
+        GetDSList(w.Buffer(), index, c.start);
+        DebugReader r = w.Reader();
+        EXPECT_EQ(r.U32(), 120u) << c.start;
+        EXPECT_EQ(r.U32(), c.count) << c.start;
+        if (c.count > 0) EXPECT_EQ(ReadReal(r), c.first) << c.start;
+        r.Skip(12 * (c.count > 0 ? c.count - 1 : 0)); // a real: its kind and f64
+        EXPECT_EQ(r.Remaining(), 0u) << c.start;
+        EXPECT_FALSE(r.Failed()) << c.start;
+    }
+    g_DsListPool.Destroy(index);
+    const int32_t small = g_DsListPool.Store(new CDS_List);
+    for (int i = 0; i < 30; ++i) g_DsListPool.Get(small)->Add(Real(i));
+    Written w;
+    GetDSList(w.Buffer(), small, -1);
+    DebugReader r = w.Reader();
+    EXPECT_EQ(r.U32(), 30u);
+    EXPECT_EQ(r.U32(), 30u) << "a short list is sent whole for start -1";
+    g_DsListPool.Destroy(small);
+}
+
+TEST(DebuggerReplies, GridWindowsSendAllColumnsOnlyForFourHundredCellsOrFewer)
+{
+    const struct {
+        int32_t width, height, column;
+        uint32_t columns;
+    } kCases[] = {{10, 40, -1, 10}, {21, 20, -1, 0}, {21, 20, 3, 1}, {21, 20, 21, 0}, {10, 40, 0, 1}};
+    for (const auto& c : kCases) {
+        const int32_t index = g_DsGridPool.Store(new CDS_Grid(c.width, c.height));
+        Written w;
+        GetDSGrid(w.Buffer(), index, c.column);
+        DebugReader r = w.Reader();
+        EXPECT_EQ(r.U32(), static_cast<uint32_t>(c.width));
+        EXPECT_EQ(r.U32(), static_cast<uint32_t>(c.height));
+        EXPECT_EQ(r.U32(), c.columns) << c.width << "x" << c.height << " column " << c.column;
+        EXPECT_EQ(r.Remaining(), 12u * c.columns * static_cast<uint32_t>(c.height)) << "one real per cell sent";
+        g_DsGridPool.Destroy(index);
+    }
+}
+
+TEST(DebuggerReplies, AMissingStructureWritesOnlyTheNoStructureWord)
+{
+    const int32_t map = g_DsMapPool.Store(new CDS_Map);
+    g_DsMapPool.Destroy(map);
+    using Getter = void (*)(IBuffer*, int32_t, int32_t);
+    const struct {
+        const char* kind;
+        Getter get;
+        int32_t index;
+    } kCases[] = {{"destroyed map", GetDSMap, map}, {"list", GetDSList, 9999}, {"stack", GetDSStack, -1},
+                  {"queue", GetDSQueue, 77},         {"priority", GetDSPriority, 5}, {"grid", GetDSGrid, 123}};
+    for (const auto& c : kCases) {
+        Written w;
+        c.get(w.Buffer(), c.index, 0);
+        DebugReader r = w.Reader();
+        EXPECT_EQ(r.U32(), DEBUG_NO_STRUCTURE) << c.kind;
+        EXPECT_EQ(r.Remaining(), 0u) << c.kind;
+    }
+    EXPECT_FALSE(SetDSMap(map, 0, Real(1)));
+    EXPECT_FALSE(SetDSGrid(123, 0, 0, Real(1)));
+}
+
+TEST(DebuggerReplies, StacksAndQueuesAreCountedFromTheirTopAndHead)
+{
+    const int32_t stack = g_DsStackPool.Store(new CDS_Stack);
+    const int32_t queue = g_DsQueuePool.Store(new CDS_Queue);
+    for (int i = 1; i <= 3; ++i) {
+        g_DsStackPool.Get(stack)->Push(Real(i));
+        g_DsQueuePool.Get(queue)->Enqueue(Real(i));
+    }
+    Written s;
+    GetDSStack(s.Buffer(), stack, 0);
+    DebugReader r = s.Reader();
+    EXPECT_EQ(r.U32(), 3u);
+    EXPECT_EQ(r.U32(), 3u);
+    EXPECT_EQ(ReadReal(r), 3) << "the top first";
+    EXPECT_EQ(ReadReal(r), 2);
+    EXPECT_EQ(ReadReal(r), 1);
+
+    EXPECT_TRUE(SetDSStack(stack, 0, Real(30)));
+    EXPECT_EQ(g_DsStackPool.Get(stack)->Top()->val, 30) << "position 0 is the top";
+    EXPECT_FALSE(SetDSStack(stack, 3, Real(0)));
+    EXPECT_FALSE(SetDSStack(stack, -1, Real(0)));
+
+    EXPECT_FALSE(SetDSQueue(queue, 3, Real(0))) << "position tail - head is past the queue";
+    EXPECT_TRUE(SetDSQueue(queue, 0, Real(10)));
+    EXPECT_EQ(g_DsQueuePool.Get(queue)->Head()->val, 10);
+    Written q;
+    GetDSQueue(q.Buffer(), queue, 1);
+    r = q.Reader();
+    EXPECT_EQ(r.U32(), 3u);
+    EXPECT_EQ(r.U32(), 2u);
+    EXPECT_EQ(ReadReal(r), 2) << "from the head plus the start";
+    g_DsStackPool.Destroy(stack);
+    g_DsQueuePool.Destroy(queue);
+}
+
+TEST(DebuggerReplies, BufferPagesStayInsideTheBuffer)
+{
+    const int32_t index = Buffer_Create(3000, BUFFER_FIXED, 1);
+    const struct {
+        uint32_t page, offset, count;
+    } kCases[] = {{99, 2048, 952}, {0, 0, 1024}, {2, 2048, 952}, {1, 1024, 1024}};
+    for (const auto& c : kCases) {
+        Written w;
+        DebugReader request(nullptr, 0);
+        const std::vector<uint8_t> bytes = RequestOf(16, {1, static_cast<uint32_t>(index), c.page});
+        DebugReader body(bytes.data() + 16, bytes.size() - 16);
+        ASSERT_TRUE(Debug_ReadCommand(16, w.Buffer(), body));
+        DebugReader r = w.Reader();
+        EXPECT_EQ(r.U32(), 1u);
+        EXPECT_EQ(r.U32(), static_cast<uint32_t>(index));
+        EXPECT_EQ(r.U32(), 3000u);
+        r.U32(), r.U32(), r.U32();
+        EXPECT_EQ(r.U32(), c.offset) << "page " << c.page;
+        EXPECT_EQ(r.U32(), c.count) << "page " << c.page;
+        EXPECT_EQ(r.Remaining(), c.count);
+    }
+    Buffer_Delete(index);
+    Written w;
+    const std::vector<uint8_t> bytes = RequestOf(16, {1, static_cast<uint32_t>(index), 0});
+    DebugReader body(bytes.data() + 16, bytes.size() - 16);
+    Debug_ReadCommand(16, w.Buffer(), body);
+    DebugReader r = w.Reader();
+    r.U32(), r.U32();
+    EXPECT_EQ(r.U32(), 0xFFFFFFFFu) << "a deleted buffer";
+    EXPECT_EQ(r.Remaining(), 0u);
+}
+
+TEST(DebuggerReplies, RequestsAreAnsweredWithinWhatTheyCarry)
+{
+    std::string log;
+    static std::string* s_log;
+    s_log = &log;
+    g_consoleCollectHook = [](const char* text) { *s_log += text; };
+    const struct {
+        const char* what;
+        std::vector<uint8_t> request;
+        std::vector<uint32_t> reply; // the whole reply, header included; empty: nothing
+        int varies;                  // a word that varies between runs (memory in use), or -1
+    } kCases[] = {
+        {"command 5", RequestOf(5, {}), {}, -1},
+        {"command 20", RequestOf(20, {}), {}, -1},
+        {"a data-structure item of kind 9 echoes its three words", RequestOf(13, {1, 9, 4, 0xFFFFFFFFu}),
+         {DEBUG_MAGIC, 28, 13, 1, 9, 4, 0}, -1},
+        {"a batch that claims more commands than it carries", RequestOf(19, {1000, 13, 0}),
+         {DEBUG_MAGIC, 24, 19, 1, 13, 0}, -1},
+        {"instances with a count past the request's end", RequestOf(7, {5, 100001}),
+         {DEBUG_MAGIC, 24, 7, 1, 100001, 0}, -1},
+        {"breakpoints with a count past the request's end", RequestOf(9, {3, 8}), {}, -1},
+        {"a status request of its header alone", RequestOf(1, {}), {DEBUG_MAGIC, 45, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0}, 6},
+    };
+    for (const auto& c : kCases) {
+        log.clear();
+        Written w;
+        ProcessDebugPacket(w.Buffer(), c.request.data(), c.request.size());
+        std::vector<uint32_t> words(static_cast<size_t>(w.Size() + 3) / 4);
+        std::memcpy(words.data(), w.Buffer()->m_pData, static_cast<size_t>(w.Size()));
+        if (c.varies >= 0 && static_cast<size_t>(c.varies) < words.size()) words[c.varies] = 0;
+        EXPECT_EQ(words, c.reply) << c.what;
+    }
+    g_consoleCollectHook = nullptr;
+    const std::vector<uint8_t> unknown = RequestOf(5, {});
+    ProcessDebugPacket(Written().Buffer(), unknown.data(), unknown.size());
+    g_consoleCollectHook = [](const char* text) { *s_log += text; };
+    log.clear();
+    ProcessDebugPacket(Written().Buffer(), unknown.data(), unknown.size());
+    g_consoleCollectHook = nullptr;
+    EXPECT_EQ(log, "ProcessDebugPacket called with unknown command 5\n");
+}
+
+TEST(DebuggerReplies, ABatchOfStatusAndInstancesIsOneReply)
+{
+    Written w;
+    const std::vector<uint8_t> request = RequestOf(19, {2, 1, 9, 0, 7, 1, 4242});
+    ProcessDebugPacket(w.Buffer(), request.data(), request.size());
+    DebugReader r = w.Reader();
+    EXPECT_EQ(r.U32(), DEBUG_MAGIC);
+    EXPECT_EQ(r.U32(), static_cast<uint32_t>(w.Size())) << "the size patched in";
+    EXPECT_EQ(r.U32(), 19u);
+    EXPECT_EQ(r.U32(), 2u);
+    EXPECT_EQ(r.U32(), 1u);
+    r.U32();
+    EXPECT_EQ(r.U32(), 9u) << "the status's echo";
+    r.S32(), r.U32(), r.U64();
+    r.String();
+    r.U32();
+    EXPECT_EQ(r.U32(), 7u);
+    EXPECT_EQ(r.U32(), 1u);
+    EXPECT_EQ(r.U32(), 4242u);
+    EXPECT_EQ(r.U32(), 0u) << "no such instance";
+    EXPECT_EQ(r.Remaining(), 0u);
+    EXPECT_FALSE(r.Failed());
+}
+
+TEST(DebuggerReplies, WatchesWhosePatchesLieOutsideTheirCodeAreRefused)
+{
+    BytecodeGame::Game game;
+    game.code = ".code good\n push.d 2.5\n conv.d.v\n ret.v\n";
+    BytecodeGame::InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    const VMBuffer* good = Code_Entry(machine.Assembler().CodeIndex("good"))->bytecode;
+    const std::vector<uint8_t> code(good->code, good->code + good->size);
+    // id, expression, code, then variable, routine, string and placeholder
+    // groups as the case gives them.
+    auto watch = [&](std::vector<uint32_t> groups) {
+        std::vector<uint32_t> body = {1, 7, 4, 0, static_cast<uint32_t>(code.size())};
+        std::vector<uint8_t> bytes = RequestOf(10, body);
+        bytes.insert(bytes.end(), code.begin(), code.end());
+        const size_t at = bytes.size();
+        bytes.resize(at + 4 * groups.size());
+        std::memcpy(bytes.data() + at, groups.data(), 4 * groups.size());
+        Written w;
+        DebugReader request(bytes.data() + 16, bytes.size() - 16);
+        Debug_ReadCommand(10, w.Buffer(), request);
+        DebugReader r = w.Reader();
+        EXPECT_EQ(r.U32(), 1u);
+        EXPECT_EQ(r.U32(), 7u);
+        const uint32_t kind = r.U32();
+        if (kind == VALUE_REAL) return std::to_string(r.F64());
+        return r.String();
+    };
+    const uint32_t size = static_cast<uint32_t>(code.size());
+    EXPECT_EQ(watch({0, 0, 0, 0}), "2.500000");
+    EXPECT_EQ(watch({0, 0, 0, 1, 2}), "Unable to evaluate") << "a placeholder before the code";
+    EXPECT_EQ(watch({0, 0, 0, 1, size + 4}), "Unable to evaluate") << "a placeholder past the code";
+    // A routine group: the name "xyz" (4 bytes with its zero), one offset.
+    uint32_t name;
+    std::memcpy(&name, "xyz", 4);
+    EXPECT_EQ(watch({0, 1, 4, name, 1, size}), "Unable to evaluate") << "a routine offset past the code";
+    EXPECT_EQ(watch({1, 4, name, 1, size - 8, 0, 0, 0}), "Unable to evaluate") << "a variable offset past the code";
+    EXPECT_EQ(watch({0, 0, 0, 7}), "Unable to evaluate") << "placeholders the request does not carry";
+}
+
+TEST(DebuggerReplies, CollectedOutputDropsATextThatWouldPassTheLimit)
+{
+    Written clear;
+    Debug_WriteOutput(clear.Buffer());
+    const std::string big(DEBUG_OUTPUT_LIMIT - 10, 'a');
+    Debug_AppendOutput(big.c_str());
+    Debug_AppendOutput("0123456789ABCDEF"); // would pass 32,766 bytes
+    Debug_AppendOutput("tail");
+    Written w;
+    Debug_WriteOutput(w.Buffer());
+    DebugReader r = w.Reader();
+    EXPECT_EQ(r.String(), big + "tail");
+    Written empty;
+    Debug_WriteOutput(empty.Buffer());
+    DebugReader e = empty.Reader();
+    EXPECT_EQ(e.U32(), 1u) << "emptied once written";
+}
+
+TEST(DebuggerReplies, AStringWithoutTextIsWrittenAsNull)
+{
+    RValue value;
+    ValueMakeString(value, "x");
+    char* text = value.pString->text;
+    value.pString->text = nullptr;
+    Written w;
+    Debug_WriteValue(value, w.Buffer());
+    value.pString->text = text;
+    ValueFree(value);
+    DebugReader r = w.Reader();
+    EXPECT_EQ(r.U32(), VALUE_STRING);
+    EXPECT_EQ(r.String(), "<null>");
+}
+
+} // namespace DebuggerRepliesTests
