@@ -249,7 +249,11 @@ void ExecDebug(VMState* state, RValue* result)
         }
         top = RunInstruction(state, top);
     }
+    // A stopped run reads its code to release what it held: the code's own words.
+    const bool armed = state->stopped && g_vmDebug.armed;
+    if (armed) Breakpoints_Disarm();
     FinishRun(state, top, result);
+    if (armed) Breakpoints_Arm();
 }
 
 } // namespace VM

@@ -246,13 +246,23 @@ public:
         pollfd wait = {m_socket, POLLIN, 0};
         return poll(&wait, 1, milliseconds) == 0;
     }
+    // Whether the runner closed the connection (within 20 seconds).
+    bool Closed()
+    {
+        uint8_t byte;
+        for (;;) {
+            pollfd wait = {m_socket, POLLIN, 0};
+            if (poll(&wait, 1, 20000) <= 0) return false;
+            const ssize_t n = recv(m_socket, &byte, 1, 0);
+            if (n <= 0) return true;
+        }
+    }
     void Close()
     {
         if (m_socket >= 0) close(m_socket);
         m_socket = -1;
     }
 
-private:
     bool Read(size_t count, std::vector<uint8_t>& into)
     {
         into.resize(count);
@@ -266,6 +276,8 @@ private:
         }
         return true;
     }
+
+private:
     int m_socket = -1;
 };
 
@@ -496,6 +508,13 @@ TEST(DebuggerLink, ADebuggerStopsStepsInspectsAndEditsARunningGameAndLeavesItRun
     ASSERT_EQ(stepAt.size(), 5u);
     ASSERT_EQ(scriptAt.size(), 5u);
 
+    // A second debugger is refused while one is connected.
+    Client second;
+    ASSERT_TRUE(second.Connect(port));
+    std::vector<uint8_t> refusal;
+    EXPECT_TRUE(second.Read(6, refusal));
+    EXPECT_EQ(std::string(refusal.begin(), refusal.end()), DEBUG_REFUSAL);
+
     // A breakpoint on the line that calls the script, then the game runs.
     SetBreakpoint(client, step + stepAt[2], true);
     SetBreakpoint(client, step + 2, true); // inside an instruction: refused
@@ -507,7 +526,24 @@ TEST(DebuggerLink, ADebuggerStopsStepsInspectsAndEditsARunningGameAndLeavesItRun
     EXPECT_EQ(stop.self, 100001u);
     EXPECT_TRUE(stop.frames.empty());
 
-    // Step over the call: the next line of the caller, not the script.
+    // Step into the script, then out of it to the caller's next line.
+    client.Send(Request(6).U32(0));
+    ASSERT_TRUE(WaitPaused(client, true));
+    stop = AskStopped(client);
+    EXPECT_EQ(stop.handle, script) << "stepped into the script";
+    EXPECT_EQ(stop.pc, static_cast<uint32_t>(scriptAt[0]));
+    EXPECT_EQ(stop.frames.size(), 1u);
+    client.Send(Request(6).U32(2));
+    ASSERT_TRUE(WaitPaused(client, true));
+    stop = AskStopped(client);
+    EXPECT_EQ(stop.handle, step) << "stepped out to the caller";
+    EXPECT_EQ(stop.pc, static_cast<uint32_t>(stepAt[3]));
+
+    // The next step stops at the call again; a step over it stops at the
+    // caller's next line, not inside the script.
+    client.Send(Request(4));
+    ASSERT_TRUE(WaitPaused(client, true));
+    EXPECT_EQ(AskStopped(client).pc, static_cast<uint32_t>(stepAt[2]));
     SetBreakpoint(client, step + stepAt[2], false);
     client.Send(Request(6).U32(1));
     ASSERT_TRUE(WaitPaused(client, true));
@@ -601,6 +637,49 @@ TEST(DebuggerLink, ADebuggerStopsStepsInspectsAndEditsARunningGameAndLeavesItRun
     ASSERT_TRUE(again.Connect(port));
     ASSERT_TRUE(again.Handshake()) << "a debugger may connect again";
     EXPECT_TRUE(WaitPaused(again, false)) << "the game runs: the breakpoints left with the first debugger";
+
+    // A request whose size is shorter than its header drops the debugger.
+    const uint32_t damaged[4] = {DEBUG_MAGIC, 44, 8, 1};
+    again.Send(damaged, sizeof damaged);
+    EXPECT_TRUE(again.Closed());
+    // So does a wrong handshake answer.
+    Client wrong;
+    ASSERT_TRUE(wrong.Connect(port));
+    std::vector<uint8_t> greeting;
+    ASSERT_TRUE(wrong.Read(18, greeting));
+    const uint32_t answer[4] = {1, 2, 16, 0};
+    wrong.Send(answer, sizeof answer);
+    EXPECT_TRUE(wrong.Closed());
+    ASSERT_TRUE(WaitUntil([&] { return BytecodeGame::ReadText(log).find("ERROR: login failed\n") != std::string::npos; },
+                          20000));
+    EXPECT_TRUE(ProcessRunning(runner.pid));
+}
+
+// The link opens only when asked for, on the loopback address unless an
+// option names another; an address it cannot listen on is reported and the
+// game plays without a link.
+TEST(DebuggerLink, TheLinkOpensOnlyWhenAskedFor)
+{
+    const struct {
+        std::vector<std::string> options;
+        const char* logged;  // "" for none
+        const char* absent;
+    } kCases[] = {
+        {{}, "", "Debugger listening"},
+        {{"-debuggerwait"}, "", "...Waiting for debugger"},
+        {{"-debugger", "0", "-debuggeraddress", "not-an-address"},
+         "Debugger: cannot listen on not-an-address:0: not an IPv4 address and port", "...Waiting for debugger"},
+        {{"-debugger", "70000"}, "Debugger: cannot listen on 127.0.0.1:70000", "Debugger listening"},
+    };
+    for (const auto& c : kCases) {
+        ScratchFolder folder;
+        BytecodeGame::Game game;
+        BytecodeGame::SetRoomCreation(game, {});
+        const BytecodeGame::Run run = BytecodeGame::Play(folder, game, c.options);
+        EXPECT_EQ(run.exitCode, 0) << c.logged << run.err;
+        if (c.logged[0] != '\0') EXPECT_NE(run.log.find(c.logged), std::string::npos) << run.log;
+        EXPECT_EQ(run.log.find(c.absent), std::string::npos) << run.log;
+    }
 }
 
 } // namespace DebuggerLinkTests
