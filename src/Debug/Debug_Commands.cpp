@@ -14,7 +14,13 @@
 #include "Debug/Debug_Link.h"
 #include "Debug/Debug_Wire.h"
 #include "Debug/Debug_Writers.h"
+#include "Graphics_API/Graphics_Batch.h"
+#include "Graphics_API/Graphics_Readback.h"
+#include "Graphics_API/Graphics_Surface.h"
+#include "Graphics_API/Graphics_Texture.h"
+#include "Graphics_API/Graphics_TextureObject.h"
 #include "Option/Option_RunnerState.h"
+#include "Platform/MemoryManager.h"
 #include "Run/Run_Frame.h"
 #include "Run/Run_Instance.h"
 #include "Run/Run_InstanceMap.h"
@@ -310,16 +316,36 @@ void SetValue(IBuffer* reply, DebugReader& request)
     Debug_PutU32(reply, changed ? 1u : 0u);
 }
 
+// The pixels of a texture page (kind non-zero) or of a surface (kind 0).
 void Pixels(IBuffer* reply, DebugReader& request)
 {
     const int32_t count = request.S32();
     DebugCountedSection section(reply);
     for (int32_t i = 0; i < count; ++i) {
-        request.U32();
-        request.U32();
+        const auto id = static_cast<int32_t>(request.U32());
+        const uint32_t kind = request.U32();
         if (request.Failed()) break;
-        Debug_PutS32(reply, -1); // no pixels are read back for the debugger
         section.Add();
+        const int32_t surface = kind == 0 ? id : -1;
+        const int32_t texture = kind != 0 ? id : Surface_Exists(id) ? Surface_GetTexture(id) : -1;
+        TextureObject* object = texture >= 0 && Texture_Exists(texture) ? Texture_Get(texture) : nullptr;
+        uint32_t* pixels = nullptr;
+        int32_t width = 0, height = 0;
+        if (object != nullptr) {
+            GraphicsFlush();
+            width = object->Width();
+            height = object->Height();
+            pixels = surface >= 0 ? TextureObject_ReadPixels(object, 0, 0, width, height)
+                                  : TextureObject_GetPixels(object, 0, 0, width, height);
+        }
+        if (pixels == nullptr) {
+            Debug_PutS32(reply, -1);
+            continue;
+        }
+        const int64_t bytes = int64_t(width) * height * 4;
+        for (int32_t field : {texture, surface, width, height, static_cast<int32_t>(bytes)}) Debug_PutS32(reply, field);
+        Debug_PutBytes(reply, pixels, static_cast<int32_t>(bytes));
+        MemoryManager::Free(pixels);
     }
     section.Close();
 }

@@ -28,6 +28,7 @@
 #include <vector>
 
 const char DEBUG_GREETING[18] = "Loomwright:Runner";
+const char DEBUG_PING_TEXT[9] = "LWRUNNER";
 
 namespace {
 
@@ -54,6 +55,12 @@ struct DebugLink {
     int32_t fpsCount = 0;
     int32_t pickedInstance = -1;
     bool mouseWasDown = false;
+    // The ping that tells a debugger listening on UDP that a runner is here.
+    bool pingOn = false;
+    int pingSocket = -1;
+    std::string pingHost;
+    int32_t pingPort = 0;
+    int64_t lastPing = 0;
     // Bytes the poll thread drains from the debugger's connection while a
     // modal dialog holds the main thread; the main thread serves them.
     std::mutex inboundMutex;
@@ -178,8 +185,35 @@ bool TakeMessage(std::vector<uint8_t>* message, bool* refused)
     return true;
 }
 
+void StopPing()
+{
+    if (s_link.pingSocket >= 0) {
+        g_runnerConsole->Output("DebuggerDestroyIPSocket %d\n", s_link.pingSocket);
+        DebugSocket::Close(s_link.pingSocket);
+        s_link.pingSocket = -1;
+    }
+    s_link.pingOn = false;
+}
+
+// Every half second: the ping text as a framed datagram.
+void Ping()
+{
+    const int64_t now = Timing_Microseconds();
+    if (now - s_link.lastPing < 500000) return;
+    s_link.lastPing = now;
+    g_runnerConsole->Output("PingIP %s Port:%d\n", s_link.pingHost.c_str(), s_link.pingPort);
+    if (s_link.pingSocket < 0) return;
+    uint8_t packet[12 + 8];
+    const uint32_t header[3] = {0xDEADC0DEu, 12, 8};
+    std::memcpy(packet, header, 12);
+    std::memcpy(packet + 12, DEBUG_PING_TEXT, 8);
+    const int sent = DebugSocket::SendDatagram(s_link.pingSocket, s_link.pingHost, s_link.pingPort, packet, sizeof packet);
+    g_runnerConsole->Output("---sent= %d\n", sent);
+}
+
 void Admit()
 {
+    StopPing();
     const uint32_t confirmation[3] = {DEBUG_CONFIRM_WORD_1, DEBUG_CONFIRM_WORD_2, 12};
     if (!DebugSocket::SendAll(s_link.client->socket, confirmation, sizeof confirmation, 1000)) {
         DropClient("send error\n");
@@ -275,12 +309,24 @@ bool Debug_OpenLink(const std::string& address, int32_t port, bool waitForDebugg
 void Debug_InitRemoteInterface()
 {
     const RunnerOptions& o = g_RunnerOptions;
-    if (o.debuggerPort >= 0) Debug_OpenLink(o.debuggerAddress, o.debuggerPort, o.debuggerWait, nullptr);
+    if (o.debuggerPort < 0 || !Debug_OpenLink(o.debuggerAddress, o.debuggerPort, o.debuggerWait, nullptr)) return;
+    if (o.debuggerPingPort >= 0) Debug_StartPing("127.0.0.1", o.debuggerPingPort);
+}
+
+void Debug_StartPing(const std::string& host, int32_t port)
+{
+    StopPing();
+    s_link.pingSocket = DebugSocket::OpenDatagram();
+    s_link.pingHost = host;
+    s_link.pingPort = port;
+    s_link.lastPing = 0;
+    s_link.pingOn = true;
 }
 
 void Debug_Shutdown()
 {
     Debug_StopPollThread();
+    StopPing();
     DropClient(nullptr);
     if (s_link.listener >= 0) DebugSocket::Close(s_link.listener);
     s_link.listener = -1;
@@ -312,6 +358,7 @@ void Debug_Tick()
     Breakpoints_Disarm();
     PollServer();
     if (armed || s_link.connected) Breakpoints_Arm();
+    if (s_link.pingOn) Ping();
     if (s_link.waitForDebugger && s_link.connected && !g_RunGlobals.paused) {
         s_link.waitForDebugger = false;
         Room_StartFirst();

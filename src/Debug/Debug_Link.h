@@ -29,6 +29,10 @@ constexpr uint32_t DEBUG_ANSWER_WORD_1 = 0x4C57444Bu;
 constexpr uint32_t DEBUG_ANSWER_WORD_2 = 0x48454C4Fu;
 constexpr uint32_t DEBUG_CONFIRM_WORD_1 = 0x4C57434Fu;
 constexpr uint32_t DEBUG_CONFIRM_WORD_2 = 0x4E4E4543u;
+// The ping: this text (without a zero) as a framed datagram every half
+// second until a debugger connects.
+extern const char DEBUG_PING_TEXT[9];
+void Debug_StartPing(const std::string& host, int32_t port);
 // A refused connection gets these six bytes.
 constexpr char DEBUG_REFUSAL[] = "LW:BYE";
 

@@ -102,15 +102,17 @@ bool SendAll(int socket, const void* bytes, size_t count, int milliseconds)
     return true;
 }
 
-int SendDatagram(const std::string& host, int32_t port, const void* bytes, size_t count)
+int OpenDatagram()
+{
+    return socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+}
+
+int SendDatagram(int socket, const std::string& host, int32_t port, const void* bytes, size_t count)
 {
     sockaddr_in to;
-    if (!MakeAddress(host, port, &to)) return -1;
-    const int sender = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (sender < 0) return -1;
-    const ssize_t n = sendto(sender, bytes, count, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    close(sender);
-    return static_cast<int>(n);
+    if (socket < 0 || port < 0 || port > 65535 || !MakeAddress(host, port, &to)) return -1;
+    return static_cast<int>(
+        sendto(socket, bytes, count, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to), sizeof to));
 }
 
 void Close(int socket)

@@ -21,8 +21,10 @@ int Accept(int listener, std::string* peer);
 bool ReceiveWaiting(int socket, std::vector<uint8_t>& into);
 // Sends every byte, waiting at most `milliseconds` for room; false on failure.
 bool SendAll(int socket, const void* bytes, size_t count, int milliseconds);
-// One datagram to host:port from a fresh UDP socket; the bytes sent or -1.
-int SendDatagram(const std::string& host, int32_t port, const void* bytes, size_t count);
+// A UDP socket, or -1.
+int OpenDatagram();
+// One datagram from the UDP socket to host:port; the bytes sent or -1.
+int SendDatagram(int socket, const std::string& host, int32_t port, const void* bytes, size_t count);
 void Close(int socket);
 
 } // namespace DebugSocket

@@ -34,6 +34,12 @@ const char* const kCode = R"(
     push.v global.map
     call.i ds_map_add 3
     popz.v
+    push.i 16
+    conv.i.v
+    push.i 32
+    conv.i.v
+    call.i surface_create 2
+    pop.v.v global.surf
     exit.i
 .code obj_step
     push.i 7
@@ -377,6 +383,7 @@ struct Stopped {
         uint32_t self;
     };
     std::vector<Frame> frames;
+    std::vector<std::string> globals; // "slot value"
     std::string output;
 };
 
@@ -390,10 +397,11 @@ std::vector<std::string> ReadLocals(Reply& r)
     return locals;
 }
 
-// Command 11 with locals and the call stack, while paused.
-Stopped AskStopped(Client& client)
+// Command 11 while paused, with locals and the call stack unless other
+// flags are given.
+Stopped AskStopped(Client& client, uint32_t flags = 0x10 | 0x40)
 {
-    Reply r = client.Ask(Request(11).S32(0x10 | 0x40), 11);
+    Reply r = client.Ask(Request(11).U32(flags), 11);
     Stopped s;
     EXPECT_EQ(r.U32(), 1u) << "paused";
     r.U32();
@@ -404,18 +412,22 @@ Stopped AskStopped(Client& client)
     r.U32();
     s.locals = ReadLocals(r);
     EXPECT_EQ(r.U32(), 0u) << "no built-ins asked for";
-    for (uint32_t n = r.U32(); n > 0; --n) s.arguments.push_back(r.Value());
-    for (uint32_t n = r.U32(); n > 0; --n) {
-        Stopped::Frame f;
-        f.handle = r.U64();
-        f.returnPc = r.U32();
-        f.self = r.U32();
-        r.U32();
-        for (uint32_t a = r.U32(); a > 0; --a) r.Value();
-        ReadLocals(r);
-        s.frames.push_back(f);
+    if ((flags & 0x40) != 0) {
+        for (uint32_t n = r.U32(); n > 0; --n) s.arguments.push_back(r.Value());
+        for (uint32_t n = r.U32(); n > 0; --n) {
+            Stopped::Frame f;
+            f.handle = r.U64();
+            f.returnPc = r.U32();
+            f.self = r.U32();
+            r.U32();
+            for (uint32_t a = r.U32(); a > 0; --a) r.Value();
+            ReadLocals(r);
+            s.frames.push_back(f);
+        }
+    } else {
+        EXPECT_EQ(r.U32(), 0xFFFFFFFFu) << "no call stack asked for";
     }
-    EXPECT_EQ(r.U32(), 0u) << "no globals asked for";
+    s.globals = ReadLocals(r);
     s.output = r.String();
     for (int i = 0; i < 6; ++i) r.U32();
     EXPECT_EQ(r.U32(), 0u) << "no instance list";
@@ -582,6 +594,22 @@ TEST(DebuggerLink, ADebuggerStopsStepsInspectsAndEditsARunningGameAndLeavesItRun
     Reply missing = client.Ask(Request(17).U32(1).U32(5).U32(0).U32(0).U32(0).F64(1), 17);
     EXPECT_EQ(missing.U32(), 0u) << "no map 5";
 
+    // The globals: the map's index and the surface's id; the surface's pixels.
+    const std::vector<std::string> globals = AskStopped(client, 0x08).globals;
+    ASSERT_EQ(globals.size(), 2u);
+    EXPECT_EQ(globals[0], "0 real 0") << "global.map";
+    const std::string surface = globals[1].substr(globals[1].rfind(' ') + 1);
+    Reply pixels = client.Ask(Request(18).S32(2).U32(std::stoul(surface)).U32(0).U32(99999).U32(1), 18);
+    EXPECT_EQ(pixels.U32(), 2u);
+    pixels.S32();
+    EXPECT_EQ(pixels.S32(), std::stoi(surface));
+    EXPECT_EQ(pixels.U32(), 32u);
+    EXPECT_EQ(pixels.U32(), 16u);
+    EXPECT_EQ(pixels.U32(), 32u * 16u * 4u);
+    for (int i = 0; i < 32 * 16; ++i) pixels.U32();
+    EXPECT_EQ(pixels.S32(), -1) << "no texture 99999";
+    EXPECT_TRUE(pixels.AtEnd());
+
     // Watches: one that gives a value, one whose code raises an error.
     Reply watches = client.Ask(Request(10)
                                    .U32(2)
@@ -653,6 +681,52 @@ TEST(DebuggerLink, ADebuggerStopsStepsInspectsAndEditsARunningGameAndLeavesItRun
     ASSERT_TRUE(WaitUntil([&] { return BytecodeGame::ReadText(log).find("ERROR: login failed\n") != std::string::npos; },
                           20000));
     EXPECT_TRUE(ProcessRunning(runner.pid));
+}
+
+// A runner waiting for a debugger pings a UDP port on this machine until
+// one connects.
+TEST(DebuggerLink, AWaitingRunnerPingsUntilADebuggerConnects)
+{
+    ScratchFolder folder;
+    BytecodeGame::Game game;
+    BytecodeGame::SetRoomCreation(game, {});
+    DataFile::Assembler assembler;
+    const DataFile::Writer writer = BytecodeGame::Build(game, assembler);
+    ASSERT_TRUE(writer.WriteFile(folder.File("game.win")));
+    const int listener = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    socklen_t length = sizeof at;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length);
+    const std::string pingPort = std::to_string(ntohs(at.sin_port));
+    const std::string log = folder.File("runner.txt");
+    RunningRunner runner;
+    runner.pid = StartProgram(RunnerProgramPath(),
+                              {"-debugger", "0", "-debuggerwait", "-debuggerping", pingPort, "-debugoutput", log, "-game",
+                               folder.File("game.win")},
+                              folder.Path(), folder.File("out.txt"), folder.File("err.txt"));
+    pollfd wait = {listener, POLLIN, 0};
+    ASSERT_EQ(poll(&wait, 1, 30000), 1) << BytecodeGame::ReadText(log);
+    uint8_t packet[64];
+    const ssize_t n = recv(listener, packet, sizeof packet, 0);
+    close(listener);
+    ASSERT_EQ(n, 20);
+    uint32_t header[3];
+    std::memcpy(header, packet, 12);
+    EXPECT_EQ(header[0], 0xDEADC0DEu);
+    EXPECT_EQ(header[1], 12u);
+    EXPECT_EQ(header[2], 8u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(packet) + 12, 8), DEBUG_PING_TEXT);
+    int32_t port = -1;
+    ASSERT_TRUE(WaitUntil([&] { return (port = PortFromLog(BytecodeGame::ReadText(log))) > 0; }, 30000));
+    Client client;
+    ASSERT_TRUE(client.Connect(port));
+    ASSERT_TRUE(client.Handshake());
+    ASSERT_TRUE(WaitUntil([&] { return BytecodeGame::ReadText(log).find("DebuggerDestroyIPSocket") != std::string::npos; },
+                          20000));
+    EXPECT_NE(BytecodeGame::ReadText(log).find("PingIP 127.0.0.1 Port:" + pingPort + "\n"), std::string::npos);
 }
 
 // The link opens only when asked for, on the loopback address unless an
