@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -384,6 +385,7 @@ struct Stopped {
     };
     std::vector<Frame> frames;
     std::vector<std::string> globals; // "slot value"
+    std::vector<int32_t> surfaces;
     std::string output;
 };
 
@@ -432,7 +434,13 @@ Stopped AskStopped(Client& client, uint32_t flags = 0x10 | 0x40)
     for (int i = 0; i < 6; ++i) r.U32();
     EXPECT_EQ(r.U32(), 0u) << "no instance list";
     EXPECT_EQ(r.U32(), 0u) << "no graphics state";
-    EXPECT_EQ(r.U32(), 0u) << "no profiler data";
+    if ((flags & 0x04) != 0) {
+        EXPECT_GE(r.S32(), 1) << "texture slots";
+        r.S32(); // the application surface
+        for (uint32_t n = r.U32(); n > 0; --n) s.surfaces.push_back(r.S32());
+    } else {
+        EXPECT_EQ(r.U32(), 0u) << "no surfaces block";
+    }
     r.String();
     EXPECT_TRUE(r.AtEnd()) << r.Left() << " bytes left";
     return s;
@@ -595,10 +603,13 @@ TEST(DebuggerLink, ADebuggerStopsStepsInspectsAndEditsARunningGameAndLeavesItRun
     EXPECT_EQ(missing.U32(), 0u) << "no map 5";
 
     // The globals: the map's index and the surface's id; the surface's pixels.
-    const std::vector<std::string> globals = AskStopped(client, 0x08).globals;
+    const Stopped withGlobals = AskStopped(client, 0x08 | 0x04);
+    const std::vector<std::string>& globals = withGlobals.globals;
     ASSERT_EQ(globals.size(), 2u);
     EXPECT_EQ(globals[0], "0 real 0") << "global.map";
     const std::string surface = globals[1].substr(globals[1].rfind(' ') + 1);
+    EXPECT_NE(std::find(withGlobals.surfaces.begin(), withGlobals.surfaces.end(), std::stoi(surface)),
+              withGlobals.surfaces.end());
     Reply pixels = client.Ask(Request(18).S32(2).U32(std::stoul(surface)).U32(0).U32(99999).U32(1), 18);
     EXPECT_EQ(pixels.U32(), 2u);
     pixels.S32();
