@@ -21,6 +21,7 @@
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Main.h"
 #include "Support/Support_DsPool.h"
+#include "Variable/Variable_InstancePhysics.h"
 
 #include <algorithm>
 #include <malloc.h>
@@ -157,6 +158,34 @@ bool Store(RValue* slot, const RValue& value)
     ValueFree(*slot);
     *slot = copy;
     return true;
+}
+
+// The body's state as the phy_ variables read it: 18 items, zeros
+// without a body.
+void WritePhysics(IBuffer* buffer, CInstance* instance)
+{
+    using V = PhysicsVariable;
+    static constexpr struct {
+        V which;
+        bool whole; // written as u32
+    } kItems[] = {{V::Active, true},       {V::FixedRotation, true},   {V::AngularVelocity, false},
+                  {V::LinearVelocityX, false}, {V::LinearVelocityY, false}, {V::SpeedX, false},
+                  {V::SpeedY, false},      {V::PositionX, false},      {V::PositionY, false},
+                  {V::Rotation, false},    {V::Bullet, true},          {V::ComX, false},
+                  {V::ComY, false},        {V::Dynamic, true},         {V::Kinematic, true},
+                  {V::Inertia, false},     {V::Mass, false},           {V::Sleeping, true}};
+    for (const auto& item : kItems) {
+        RValue value;
+        ValueMakeReal(value, 0.0);
+        if (instance->m_physicsBody != nullptr) {
+            PhysicsVariable_Getter(item.which)(instance, ARRAY_INDEX_NONE, &value);
+            if (!ValueIsNumber(value)) ValueSetReal(value, 0.0);
+        }
+        const double d = ValueToReal(value);
+        ValueFree(value);
+        if (item.whole) Debug_PutU32(buffer, d != 0.0 ? 1u : 0u);
+        else Debug_PutF32(buffer, static_cast<float>(d));
+    }
 }
 
 } // namespace
@@ -479,8 +508,7 @@ void Debug_WriteInstanceBuiltins(IBuffer* buffer, CInstance* in)
     } else {
         for (int i = 0; i < 4; ++i) f32(0);
     }
-    // The physics block: 18 items, zeros without a body.
-    for (int i = 0; i < 18; ++i) u32(0);
+    WritePhysics(buffer, in);
     u32(in->timeline_index);
     u32(in->timeline_running);
     f32(in->timeline_speed);

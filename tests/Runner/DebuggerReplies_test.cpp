@@ -8,6 +8,7 @@
 #include "Debug/Debug_Writers.h"
 #include "Runner/BytecodeGame.h"
 #include "Support/Support_DsPool.h"
+#include "Timeline/Timeline_Main.h"
 
 #include <memory>
 #include <string>
@@ -329,6 +330,69 @@ TEST(DebuggerReplies, AStringWithoutTextIsWrittenAsNull)
     DebugReader r = w.Reader();
     EXPECT_EQ(r.U32(), VALUE_STRING);
     EXPECT_EQ(r.String(), "<null>");
+}
+
+// The game structure of a small game read in this process: its code bytes
+// padded to words, an object without events, a room without creation code
+// and a timeline slot left empty by timeline_delete.
+TEST(DebuggerReplies, TheGameStructureDescribesEveryResourceWithoutTouchingEmptySlots)
+{
+    BytecodeGame::Game game;
+    game.code = ".code only\n push.d 1\n conv.d.v\n ret.v\n";
+    DataFile::ObjectSpec object;
+    object.name = "obj_plain";
+    object.solid = true;
+    game.objects = {object};
+    BytecodeGame::InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    const int32_t gone = TimeLine_Add();
+    const int32_t kept = TimeLine_Add();
+    ASSERT_TRUE(TimeLine_Delete(gone));
+    Written w;
+    Debug_WriteGameStructure(w.Buffer());
+    DebugReader r = w.Reader();
+    EXPECT_EQ(r.U32(), DEBUG_MAGIC);
+    EXPECT_EQ(r.U32(), static_cast<uint32_t>(w.Size()));
+    EXPECT_EQ(r.U32(), 2u);
+    EXPECT_EQ(r.U32(), 0x5645525Fu);
+    r.Skip(8);
+    EXPECT_EQ(r.U32(), 0x434F4445u);
+    ASSERT_EQ(r.U32(), 1u);
+    EXPECT_EQ(r.U32(), 0u);
+    EXPECT_EQ(r.String(), "only");
+    const std::vector<uint8_t> code = machine.Assembler().Bytecode("only");
+    EXPECT_EQ(r.U32(), code.size());
+    r.Skip((code.size() + 3) / 4 * 4);
+    EXPECT_EQ(r.U32(), 0x4F424A5Fu);
+    ASSERT_EQ(r.U32(), 1u);
+    EXPECT_EQ(r.U32(), 0u);
+    EXPECT_EQ(r.U32(), 3u) << "solid and visible";
+    r.Skip(16);
+    EXPECT_EQ(r.String(), "obj_plain");
+    for (int type = 0; type < 11; ++type) EXPECT_EQ(r.U32(), 0u) << "no events of type " << type;
+    EXPECT_EQ(r.U32(), 0x53435254u);
+    EXPECT_EQ(r.U32(), 0u);
+    EXPECT_EQ(r.U32(), 0x46554E43u);
+    for (uint32_t n = r.U32(); n > 0 && !r.Failed(); --n) r.String();
+    for (uint32_t n = r.U32(); n > 0 && !r.Failed(); --n) r.String();
+    for (uint32_t n = r.U32(); n > 0 && !r.Failed(); --n) r.S32(), r.String();
+    for (uint32_t n = r.U32(); n > 0 && !r.Failed(); --n) r.S32(), r.String();
+    EXPECT_EQ(r.U32(), 0u) << "no local-variable groups";
+    r.U64();
+    for (uint32_t n = r.U32(); n > 0 && !r.Failed(); --n) r.String();
+    EXPECT_EQ(r.U32(), 0x43434F44u);
+    ASSERT_EQ(r.U32(), 1u);
+    EXPECT_EQ(r.String(), "room_main");
+    EXPECT_EQ(r.U32(), 0xFFFFFFFFu) << "no creation code, and no handle";
+    EXPECT_EQ(r.U32(), 0u);
+    EXPECT_EQ(r.U32(), 0x544D4C4Eu);
+    ASSERT_EQ(r.U32(), static_cast<uint32_t>(kept + 1));
+    EXPECT_EQ(r.String(), "<null>") << "the deleted timeline's slot";
+    EXPECT_EQ(r.U32(), 0u);
+    EXPECT_EQ(r.String(), TimeLine_GetName(kept));
+    EXPECT_EQ(r.U32(), 0u);
+    EXPECT_EQ(r.Remaining(), 0u);
+    EXPECT_FALSE(r.Failed());
 }
 
 } // namespace DebuggerRepliesTests
