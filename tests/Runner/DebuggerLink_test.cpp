@@ -5,6 +5,7 @@
 // watches, resumes and leaves while the game goes on.
 #include "Code/Code_Main.h"
 #include "Code/VM_Buffer.h"
+#include "Debug/Debug_Entry.h"
 #include "Debug/Debug_Link.h"
 #include "Runner/BytecodeGame.h"
 
@@ -738,6 +739,43 @@ TEST(DebuggerLink, AWaitingRunnerPingsUntilADebuggerConnects)
     ASSERT_TRUE(WaitUntil([&] { return BytecodeGame::ReadText(log).find("DebuggerDestroyIPSocket") != std::string::npos; },
                           20000));
     EXPECT_NE(BytecodeGame::ReadText(log).find("PingIP 127.0.0.1 Port:" + pingPort + "\n"), std::string::npos);
+}
+
+// While a modal dialog holds the main thread, the poll thread only takes in
+// what the debugger sends: the requests are served by the main thread once
+// the dialog is closed, so they never race the game.
+TEST(DebuggerLink, RequestsArrivingWhileADialogIsOpenWaitForTheMainThread)
+{
+    int32_t port = -1;
+    ASSERT_TRUE(Debug_OpenLink("127.0.0.1", 0, false, &port));
+    Client client;
+    ASSERT_TRUE(client.Connect(port));
+    ASSERT_TRUE(WaitUntil([&] {
+        Debug_Tick();
+        return client.Quiet(0) == false;
+    }, 20000)) << "the greeting";
+    std::vector<uint8_t> greeting;
+    ASSERT_TRUE(client.Read(18, greeting));
+    const uint32_t answer[4] = {DEBUG_ANSWER_WORD_1, DEBUG_ANSWER_WORD_2, 16, 0};
+    client.Send(answer, sizeof answer);
+    ASSERT_TRUE(WaitUntil([&] {
+        Debug_Tick();
+        return Debug_IsConnected();
+    }, 20000));
+    std::vector<uint8_t> confirmation;
+    ASSERT_TRUE(client.Read(12, confirmation));
+
+    Debug_StartPollThread();
+    client.Send(Request(1).U32(5).S32(0));
+    EXPECT_TRUE(client.Quiet(300)) << "the poll thread answers nothing itself";
+    Debug_StopPollThread();
+    Debug_Tick();
+    Reply status = client.Answer(1);
+    status.U32();
+    EXPECT_EQ(status.U32(), 5u) << "the main thread served the request";
+    Debug_Shutdown();
+    EXPECT_FALSE(Debug_IsConnected());
+    EXPECT_TRUE(client.Closed());
 }
 
 // The link opens only when asked for, on the loopback address unless an
