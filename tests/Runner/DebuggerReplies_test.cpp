@@ -6,6 +6,9 @@
 #include "Debug/Debug_Link.h"
 #include "Debug/Debug_Wire.h"
 #include "Debug/Debug_Writers.h"
+#include "Run/Run_Frame.h"
+#include "Run/Run_Instance.h"
+#include "Run/Run_RoomRequest.h"
 #include "Runner/BytecodeGame.h"
 #include "Support/Support_DsPool.h"
 #include "Timeline/Timeline_Main.h"
@@ -215,6 +218,7 @@ TEST(DebuggerReplies, RequestsAreAnsweredWithinWhatTheyCarry)
         {"instances with a count past the request's end", RequestOf(7, {5, 100001}),
          {DEBUG_MAGIC, 24, 7, 1, 100001, 0}, -1},
         {"breakpoints with a count past the request's end", RequestOf(9, {3, 8}), {}, -1},
+        {"the picked instance, none", RequestOf(15, {}), {DEBUG_MAGIC, 16, 15, 0xFFFFFFFFu}, -1},
         {"a status request of its header alone", RequestOf(1, {}), {DEBUG_MAGIC, 45, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0}, 6},
     };
     for (const auto& c : kCases) {
@@ -315,6 +319,110 @@ TEST(DebuggerReplies, CollectedOutputDropsATextThatWouldPassTheLimit)
     Debug_WriteOutput(empty.Buffer());
     DebugReader e = empty.Reader();
     EXPECT_EQ(e.U32(), 1u) << "emptied once written";
+}
+
+// Answers a command with the body's words; the reply's reader.
+struct Answered {
+    Written written;
+    DebugReader Ask(int32_t command, const std::vector<uint8_t>& body)
+    {
+        DebugReader request(body.data(), body.size());
+        EXPECT_TRUE(Debug_ReadCommand(command, written.Buffer(), request));
+        return written.Reader();
+    }
+};
+
+std::vector<uint8_t> Body(std::initializer_list<std::pair<uint64_t, int>> items)
+{
+    std::vector<uint8_t> bytes;
+    for (const auto& [value, width] : items) {
+        const auto* b = reinterpret_cast<const uint8_t*>(&value);
+        bytes.insert(bytes.end(), b, b + width);
+    }
+    return bytes;
+}
+
+TEST(DebuggerReplies, ArrayRowsAreSentOnlyForArraysAReplyIssued)
+{
+    RValue array;
+    ValueMakeUndefined(array);
+    for (int32_t row = 0; row < 11; ++row) ArraySetElement(array, Real(row), row * ARRAY_ROW_STRIDE);
+    Written issued;
+    Debug_WriteValue(array, issued.Buffer());
+    const uint64_t handle = reinterpret_cast<uintptr_t>(array.pArray);
+    const struct {
+        const char* what;
+        uint64_t handle;
+        int32_t first;
+        uint32_t rows, sentFirst, sent;
+    } kCases[] = {
+        {"all rows of an array of 11 for -1", handle, -1, 11, 0, 0},
+        {"ten rows from row 0", handle, 0, 11, 0, 10},
+        {"the last rows", handle, 5, 11, 5, 6},
+        {"past the last row", handle, 40, 11, 40, 0},
+        {"a handle no reply issued", reinterpret_cast<uintptr_t>(&array), 0, 0, 0, 0},
+        {"the null handle", 0, -1, 0, 0, 0},
+    };
+    for (const auto& c : kCases) {
+        Answered a;
+        DebugReader r = a.Ask(12, Body({{1, 4}, {c.handle, 8}, {static_cast<uint32_t>(c.first), 4}}));
+        EXPECT_EQ(r.U32(), 1u);
+        EXPECT_EQ(r.U64(), c.handle);
+        EXPECT_EQ(r.U32(), c.rows) << c.what;
+        EXPECT_EQ(r.U32(), c.sentFirst) << c.what;
+        EXPECT_EQ(r.U32(), c.sent) << c.what;
+        for (uint32_t row = 0; row < c.sent; ++row) {
+            EXPECT_EQ(r.U32(), 1u) << c.what;
+            EXPECT_EQ(ReadReal(r), c.sentFirst + row) << c.what;
+        }
+        EXPECT_EQ(r.Remaining(), 0u) << c.what;
+    }
+    EXPECT_EQ(array.pArray->refCount, 2) << "the issued handle holds the array";
+    Debug_ForgetIssuedArrays();
+    EXPECT_EQ(array.pArray->refCount, 1);
+    ValueFree(array);
+}
+
+TEST(DebuggerReplies, ObjectHandlesAreLookedUpAmongLiveObjects)
+{
+    auto* instance = new CInstance(0, 0, 0, -1, false);
+    const struct {
+        const char* what;
+        uint64_t handle;
+        uint32_t found;
+    } kCases[] = {{"a live instance", reinterpret_cast<uintptr_t>(instance), 1},
+                  {"the null handle", 0, 0},
+                  {"an address that is no object", reinterpret_cast<uintptr_t>(&kCases), 0}};
+    for (const auto& c : kCases) {
+        Answered a;
+        DebugReader r = a.Ask(8, Body({{1, 4}, {c.handle, 8}}));
+        EXPECT_EQ(r.U32(), 1u);
+        EXPECT_EQ(r.U64(), c.handle);
+        EXPECT_EQ(r.U32(), c.found) << c.what;
+        if (c.found) EXPECT_EQ(r.U32(), 0u) << "no named properties";
+        EXPECT_EQ(r.Remaining(), 0u) << c.what;
+    }
+    delete instance;
+}
+
+TEST(DebuggerReplies, RestartRequestsTheGamesRestart)
+{
+    RoomRequestCode = ROOM_REQUEST_NONE;
+    const std::vector<uint8_t> restart = RequestOf(14, {});
+    Written w;
+    ProcessDebugPacket(w.Buffer(), restart.data(), restart.size());
+    EXPECT_EQ(RoomRequestCode, ROOM_REQUEST_RESTART_GAME);
+    EXPECT_EQ(w.Size(), 0) << "no reply";
+    RoomRequestCode = ROOM_REQUEST_NONE;
+}
+
+TEST(DebuggerReplies, StatusFlagBitOneSwitchesTheFrameWaitOff)
+{
+    for (const auto& [flags, wait] : {std::pair{2, false}, std::pair{1, true}, std::pair{3, false}, std::pair{0, true}}) {
+        Answered a;
+        a.Ask(1, Body({{9, 4}, {static_cast<uint32_t>(flags), 4}}));
+        EXPECT_EQ(DebugFrameWait, wait) << "flags " << flags;
+    }
 }
 
 TEST(DebuggerReplies, AStringWithoutTextIsWrittenAsNull)
