@@ -72,7 +72,8 @@ uint32_t BeforeInstruction(const VMState* state, int32_t offset, uint32_t word)
         d.instructionCount = 0;
         if (Timing_Microseconds() - Debug_LastPoll() > kPollInterval) Debug_Tick();
     }
-    if (d.stepKind != VM_STEP_NONE && StepStopsAt(state, offset)) {
+    // A watch the debugger evaluates is not stepped through.
+    if (d.stepKind != VM_STEP_NONE && !g_vm.evaluating && StepStopsAt(state, offset)) {
         d.stepKind = VM_STEP_NONE;
         return VM_STEP_BREAK_WORD;
     }

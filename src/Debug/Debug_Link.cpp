@@ -44,7 +44,6 @@ struct DebugClient {
 
 struct DebugLink {
     int listener = -1;
-    int32_t port = 0;
     std::unique_ptr<DebugClient> client;
     bool connected = false;
     bool waitForDebugger = false;
@@ -61,6 +60,7 @@ struct DebugLink {
     std::string pingHost;
     int32_t pingPort = 0;
     int64_t lastPing = 0;
+    bool serving = false; // a request is being served
     // Bytes the poll thread drains from the debugger's connection while a
     // modal dialog holds the main thread; the main thread serves them.
     std::mutex inboundMutex;
@@ -84,10 +84,13 @@ void DropClient(const char* reason)
 {
     if (!s_link.client) return;
     if (reason != nullptr) g_runnerConsole->Output("%s", reason);
-    std::lock_guard<std::mutex> lock(s_link.inboundMutex);
-    DebugSocket::Close(s_link.client->socket);
-    const bool wasDebugger = s_link.client->state == CLIENT_ADMITTED;
-    s_link.client.reset();
+    bool wasDebugger;
+    {
+        std::lock_guard<std::mutex> lock(s_link.inboundMutex);
+        DebugSocket::Close(s_link.client->socket);
+        wasDebugger = s_link.client->state == CLIENT_ADMITTED;
+        s_link.client.reset();
+    }
     if (!wasDebugger) return;
     // The game goes on without the debugger.
     Breakpoints_Clear();
@@ -225,10 +228,22 @@ void Admit()
     Out("Debugger connected\n");
 }
 
-// Accepts, reads and serves everything the debugger sent.
+void ServeClient();
+
+// Accepts, reads and serves everything the debugger sent. A request's
+// work that runs script code (a watch) may come back here through the
+// interpreter's poll or a wait: it then serves nothing, so one reply is
+// built at a time.
 void PollServer()
 {
-    if (s_link.listener < 0) return;
+    if (s_link.listener < 0 || s_link.serving) return;
+    s_link.serving = true;
+    ServeClient();
+    s_link.serving = false;
+}
+
+void ServeClient()
+{
     AcceptClients();
     if (!s_link.client) return;
     if (!Receive()) {
@@ -298,7 +313,6 @@ bool Debug_OpenLink(const std::string& address, int32_t port, bool waitForDebugg
         return false;
     }
     s_link.listener = listener;
-    s_link.port = bound;
     s_link.waitForDebugger = waitForDebugger;
     g_errorHooks.debuggerShowError = ShowErrorToDebugger;
     g_runnerConsole->Output("Debugger listening on %s:%d\n", address.c_str(), bound);
@@ -373,6 +387,7 @@ void Debug_Tick()
 
 int32_t Debug_WaitWhilePaused()
 {
+    if (s_link.serving) return 0; // stopped by a request's own work: nothing could resume it
     g_RunGlobals.paused = true;
     while (g_RunGlobals.paused && s_link.connected) {
         UpdatePick();

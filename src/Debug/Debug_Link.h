@@ -14,7 +14,6 @@ class DebugReader;
 constexpr uint32_t DEBUG_MAGIC = 0xBE11C0DEu;
 constexpr uint32_t DEBUG_REQUEST_HEADER_WORD = 44;
 constexpr int32_t DEBUG_REQUEST_HEADER_SIZE = 16;
-constexpr int32_t DEBUG_REPLY_HEADER_SIZE = 12;
 constexpr int32_t DEBUG_REPLY_BUFFER_SIZE = 131072;
 // A request larger than this is refused (and the debugger dropped).
 constexpr uint32_t DEBUG_REQUEST_LIMIT = 16u << 20;
