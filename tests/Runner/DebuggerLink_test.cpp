@@ -59,6 +59,11 @@ const char* const kCode = R"(
     push.d 2.5
     conv.d.v
     ret.v
+.code watch_call
+    push.i 1
+    conv.i.v
+    call.i scr_add 1
+    ret.v
 .code watch_bad
     push.s "k"
     conv.s.v
@@ -490,7 +495,7 @@ TEST(DebuggerLink, ADebuggerStopsStepsInspectsAndEditsARunningGameAndLeavesItRun
     {
         BytecodeGame::InProcess loaded(game);
         ASSERT_TRUE(loaded.Loaded()) << DataFile_DamageReason();
-        for (const char* name : {"obj_step", "scr_add", "watch_good", "watch_bad"}) {
+        for (const char* name : {"obj_step", "scr_add", "watch_good", "watch_call", "watch_bad"}) {
             const VMBuffer* code = Code_Entry(loaded.Assembler().CodeIndex(name))->bytecode;
             resolved[name].assign(code->code, code->code + code->size);
         }
@@ -634,6 +639,24 @@ TEST(DebuggerLink, ADebuggerStopsStepsInspectsAndEditsARunningGameAndLeavesItRun
     EXPECT_EQ(watches.U32(), 32u);
     EXPECT_EQ(watches.Value(), "string Unable to evaluate");
     EXPECT_TRUE(watches.AtEnd());
+
+    // A step asked for together with a watch that calls the script: the
+    // watch runs whole (it is not stepped through), then the step stops at
+    // the script's next line.
+    const std::vector<uint8_t> stepOver = Request(6).U32(1).Finished();
+    const std::vector<uint8_t> watch =
+        Request(10).U32(1).U32(33).String("call").Bytes(resolved.at("watch_call")).U32(0).U32(0).U32(0).U32(0).Finished();
+    std::vector<uint8_t> both = stepOver;
+    both.insert(both.end(), watch.begin(), watch.end());
+    client.Send(both.data(), both.size());
+    Reply called = client.Answer(10);
+    EXPECT_EQ(called.U32(), 1u);
+    EXPECT_EQ(called.U32(), 33u);
+    EXPECT_EQ(called.Value(), "real 2.5");
+    ASSERT_TRUE(WaitPaused(client, true));
+    stop = AskStopped(client);
+    EXPECT_EQ(stop.handle, script);
+    EXPECT_EQ(stop.pc, static_cast<uint32_t>(scriptAt[4]));
 
     // A batch of a status and an instance query is one reply.
     Reply batch = client.Ask(Request(19).S32(2).S32(1).U32(5).S32(0).S32(7).U32(2).U32(100001).U32(4242), 19);
