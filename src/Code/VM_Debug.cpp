@@ -5,18 +5,23 @@
 #include "Code/VM_Disasm.h"
 #include "Code/VM_Exec.h"
 #include "Code/VM_Stack.h"
-#include "Debug/Debug_Entry.h"
 #include "Platform/Platform_Timing.h"
 
 #include <cstring>
 
 VMDebugState g_vmDebug;
+VMDebugHooks g_vmDebugHooks;
 
 namespace {
 
 constexpr int32_t kUsableSlots = VM_BREAKPOINT_SLOTS - 1;
 constexpr uint32_t kPollInstructions = 20000;
 constexpr int64_t kPollInterval = 500000; // microseconds
+
+bool DebuggerConnected()
+{
+    return g_vmDebugHooks.connected != nullptr && g_vmDebugHooks.connected();
+}
 
 uint8_t* WritableWord(uint64_t address)
 {
@@ -70,7 +75,8 @@ uint32_t BeforeInstruction(const VMState* state, int32_t offset, uint32_t word)
     VMDebugState& d = g_vmDebug;
     if (++d.instructionCount > kPollInstructions) {
         d.instructionCount = 0;
-        if (Timing_Microseconds() - Debug_LastPoll() > kPollInterval) Debug_Tick();
+        const VMDebugHooks& hooks = g_vmDebugHooks;
+        if (hooks.poll != nullptr && Timing_Microseconds() - hooks.lastPoll() > kPollInterval) hooks.poll();
     }
     // A watch the debugger evaluates is not stepped through.
     if (d.stepKind != VM_STEP_NONE && !g_vm.evaluating && StepStopsAt(state, offset)) {
@@ -107,9 +113,9 @@ uint8_t* DoBreak(VMState* state, uint8_t* top)
     state->currentInstruction = state->pc;
     const bool wasArmed = d.armed;
     Breakpoints_Disarm();
-    if (Debug_IsConnected()) Debug_WaitWhilePaused();
+    if (DebuggerConnected()) g_vmDebugHooks.waitWhilePaused();
     if (!state->stopped && state->pc < state->CodeSize()) top = RunInstruction(state, top);
-    if (wasArmed || Debug_IsConnected()) Breakpoints_Arm();
+    if (wasArmed || DebuggerConnected()) Breakpoints_Arm();
     return top;
 }
 
@@ -219,7 +225,7 @@ uint64_t VM_BytecodeHandle(const VMBuffer* buffer)
 
 bool VM_DebugLoopWanted()
 {
-    return Debug_IsConnected() || g_vmDebug.armed || g_vmDebug.stepKind != VM_STEP_NONE;
+    return DebuggerConnected() || g_vmDebug.armed || g_vmDebug.stepKind != VM_STEP_NONE;
 }
 
 namespace VM {

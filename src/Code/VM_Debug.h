@@ -41,6 +41,19 @@ struct VMDebugState {
 };
 extern VMDebugState g_vmDebug;
 
+// What the machine needs of the debugger link; its start-up fills it. A null
+// entry means no debugger.
+struct VMDebugHooks {
+    bool (*connected)();
+    // Holds the run while the debugger keeps the game paused: 1 when it
+    // asked for a single step, 0 when it resumed.
+    int32_t (*waitWhilePaused)();
+    void (*poll)();           // the debugger's per-frame work
+    int64_t (*lastPoll)();    // microsecond clock of its last poll
+    const char* (*watchString)(int32_t index); // a watch's debugger-string operand, or null
+};
+extern VMDebugHooks g_vmDebugHooks;
+
 // The bytecode of the code entry that holds the address, with the
 // instruction's offset, when an instruction of an issued code entry starts
 // there; else null. The address is only compared, never read.

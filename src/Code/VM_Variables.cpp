@@ -5,10 +5,10 @@
 #include "Code/Code_Object.h"
 #include "Code/Code_Variable.h"
 #include "Code/Code_VariableList.h"
+#include "Code/VM_Debug.h"
 #include "Code/VM_Exec.h"
 #include "Code/VM_Handlers.h"
 #include "Code/VM_Stack.h"
-#include "Debug/Debug_Link.h"
 
 #include <cstring>
 #include <vector>
@@ -314,7 +314,7 @@ VM_HANDLER(DoPush)
         return Push(top, VM_StringHandle(text != nullptr ? StringRecordFromText(text) : nullptr));
     }
     case VM_DEBUG_STRING: {
-        const char* text = Debug_WatchString(Get<int32_t>(operand));
+        const char* text = g_vmDebugHooks.watchString != nullptr ? g_vmDebugHooks.watchString(Get<int32_t>(operand)) : nullptr;
         return Push(top, VM_StringHandle(text != nullptr ? StringRecordFromText(text) : nullptr));
     }
     case VM_IMMEDIATE: return Push(top, static_cast<int32_t>(VM_Immediate(word)));

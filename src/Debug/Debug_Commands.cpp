@@ -24,7 +24,6 @@
 #include "Run/Run_Frame.h"
 #include "Run/Run_Instance.h"
 #include "Run/Run_InstanceMap.h"
-#include "Runner/Runner_Bytecode.h"
 
 #include <algorithm>
 #include <memory>
@@ -140,7 +139,7 @@ bool EvaluateWatch(std::vector<uint8_t>& code, RValue* result)
     VMBuffer buffer;
     buffer.code = code.data();
     buffer.size = static_cast<int32_t>(code.size());
-    VMCheckLimits limits = Runner_BytecodeLimits();
+    VMCheckLimits limits = g_loadedCodeLimits;
     int32_t named = limits.slotCount;
     while (Variable_DynamicNameOf(100000 + named) != nullptr) ++named;
     limits.slotCount = named;

@@ -4,7 +4,6 @@
 #include "Base/Error_Context.h"
 #include "Code/VM_Debug.h"
 #include "Code/VM_Exec.h"
-#include "Debug/Debug_Entry.h"
 #include "Debug/Debug_Socket.h"
 #include "Debug/Debug_Wire.h"
 #include "Debug/Debug_Writers.h"
@@ -314,7 +313,6 @@ bool Debug_OpenLink(const std::string& address, int32_t port, bool waitForDebugg
     }
     s_link.listener = listener;
     s_link.waitForDebugger = waitForDebugger;
-    g_errorHooks.debuggerShowError = ShowErrorToDebugger;
     g_runnerConsole->Output("Debugger listening on %s:%d\n", address.c_str(), bound);
     if (boundPort != nullptr) *boundPort = bound;
     return true;
@@ -322,6 +320,8 @@ bool Debug_OpenLink(const std::string& address, int32_t port, bool waitForDebugg
 
 void Debug_InitRemoteInterface()
 {
+    g_vmDebugHooks = {Debug_IsConnected, Debug_WaitWhilePaused, Debug_Tick, Debug_LastPoll, Debug_WatchString};
+    g_errorHooks.debuggerShowError = ShowErrorToDebugger;
     const RunnerOptions& o = g_RunnerOptions;
     if (o.debuggerPort < 0 || !Debug_OpenLink(o.debuggerAddress, o.debuggerPort, o.debuggerWait, nullptr)) return;
     if (o.debuggerPingPort >= 0) Debug_StartPing("127.0.0.1", o.debuggerPingPort);
@@ -345,7 +345,6 @@ void Debug_Shutdown()
     if (s_link.listener >= 0) DebugSocket::Close(s_link.listener);
     s_link.listener = -1;
     s_link.waitForDebugger = false;
-    if (g_errorHooks.debuggerShowError == ShowErrorToDebugger) g_errorHooks.debuggerShowError = nullptr;
     Breakpoints_Clear();
 }
 

@@ -35,6 +35,28 @@ void Debug_StartPing(const std::string& host, int32_t port);
 // A refused connection gets these six bytes.
 constexpr char DEBUG_REFUSAL[] = "LW:BYE";
 
+// The start-up step "Debug Init Remote Interface": installs the machine's
+// and the error reporter's debugger hooks, and opens the link when the
+// command line asks for it (-debugger). Debug_Shutdown closes it.
+void Debug_InitRemoteInterface();
+void Debug_Shutdown();
+// The per-frame work: serves the debugger's requests (breakpoints disarmed
+// meanwhile), starts the first room once a waited-for debugger says run,
+// and counts the frame rate while the game runs.
+void Debug_Tick();
+// The microsecond clock of the last poll.
+int64_t Debug_LastPoll();
+bool Debug_IsConnected();
+// True while the runner holds the first room until a debugger connects.
+bool Debug_WaitingForDebugger();
+// Holds the game while the debugger keeps it paused: 1 when it asked for a
+// single step, 0 when it resumed (or left).
+int32_t Debug_WaitWhilePaused();
+// While a modal dialog blocks the main thread, a thread takes in what the
+// debugger sends; the main thread serves it after the dialog.
+void Debug_StartPollThread();
+void Debug_StopPollThread();
+
 // Opens the link on address:port (0: a port the system picks); false with
 // the reason on the log when it cannot listen. The bound port in *boundPort.
 bool Debug_OpenLink(const std::string& address, int32_t port, bool waitForDebugger, int32_t* boundPort);

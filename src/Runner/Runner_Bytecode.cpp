@@ -133,7 +133,7 @@ bool Runner_PreScanStrings(uint32_t count, uint32_t list)
     return true;
 }
 
-VMCheckLimits Runner_BytecodeLimits()
+bool Runner_CheckBytecode()
 {
     VMCheckLimits limits;
     limits.builtinCount = Builtin_Count();
@@ -150,13 +150,8 @@ VMCheckLimits Runner_BytecodeLimits()
     }
     limits.localsCount = VM_LocalsCount();
     limits.scriptObjects = g_ScriptObjectsOn;
-    return limits;
-}
-
-bool Runner_CheckBytecode()
-{
+    g_loadedCodeLimits = limits;
     if (g_compiledMode) return true;
-    const VMCheckLimits limits = Runner_BytecodeLimits();
     for (int32_t i = 0; i < Code_EntryCount(); ++i) {
         const CodeEntry* entry = Code_Entry(i);
         std::string reason;

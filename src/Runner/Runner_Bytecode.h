@@ -2,8 +2,6 @@
 // and the check that refuses damaged code before anything runs.
 #pragma once
 
-#include "Code/VM_Check.h"
-
 #include <cstdint>
 
 // "CODE" in the pre-scan: notes the chunk and, when the game runs bytecode
@@ -16,6 +14,3 @@ bool Runner_PreScanStrings(uint32_t count, uint32_t list);
 // After every chunk is read (names resolved, scripts known): checks every
 // code entry; false (file marked damaged, with the reason) when one is damaged.
 bool Runner_CheckBytecode();
-// What the loaded game's code may name (routines, strings, variables), for
-// checking bytecode that arrives later.
-VMCheckLimits Runner_BytecodeLimits();

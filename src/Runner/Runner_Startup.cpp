@@ -16,7 +16,7 @@
 #include "Code/Code_Message.h"
 #include "Code/Code_Variable.h"
 #include "Code/VM_Exec.h"
-#include "Debug/Debug_Entry.h"
+#include "Debug/Debug_Link.h"
 #include "Extension/Extension_Entry.h"
 #include "Font/Font_Main.h"
 #include "Font/Font_Text.h"

@@ -5,7 +5,6 @@
 // watches, resumes and leaves while the game goes on.
 #include "Code/Code_Main.h"
 #include "Code/VM_Buffer.h"
-#include "Debug/Debug_Entry.h"
 #include "Debug/Debug_Link.h"
 #include "Runner/BytecodeGame.h"
 

@@ -117,7 +117,7 @@ TEST(DebuggerReplies, AMissingStructureWritesOnlyTheNoStructureWord)
         const char* kind;
         Getter get;
         int32_t index;
-    } kCases[] = {{"destroyed map", GetDSMap, map}, {"list", GetDSList, 9999}, {"stack", GetDSStack, -1},
+    } kCases[] = {{"destroyed map", GetDSMap, map}, {"list", GetDSList, 9999}, {"stack", GetDSStack, {}},
                   {"queue", GetDSQueue, 77},         {"priority", GetDSPriority, 5}, {"grid", GetDSGrid, 123}};
     for (const auto& c : kCases) {
         Written w;
@@ -207,19 +207,19 @@ TEST(DebuggerReplies, RequestsAreAnsweredWithinWhatTheyCarry)
         const char* what;
         std::vector<uint8_t> request;
         std::vector<uint32_t> reply; // the whole reply, header included; empty: nothing
-        int varies;                  // a word that varies between runs (memory in use), or -1
+        std::vector<int> varies;     // words that vary with the process (frame rate, memory in use)
     } kCases[] = {
-        {"command 5", RequestOf(5, {}), {}, -1},
-        {"command 20", RequestOf(20, {}), {}, -1},
+        {"command 5", RequestOf(5, {}), {}, {}},
+        {"command 20", RequestOf(20, {}), {}, {}},
         {"a data-structure item of kind 9 echoes its three words", RequestOf(13, {1, 9, 4, 0xFFFFFFFFu}),
-         {DEBUG_MAGIC, 28, 13, 1, 9, 4, 0}, -1},
+         {DEBUG_MAGIC, 28, 13, 1, 9, 4, 0}, {}},
         {"a batch that claims more commands than it carries", RequestOf(19, {1000, 13, 0}),
-         {DEBUG_MAGIC, 24, 19, 1, 13, 0}, -1},
+         {DEBUG_MAGIC, 24, 19, 1, 13, 0}, {}},
         {"instances with a count past the request's end", RequestOf(7, {5, 100001}),
-         {DEBUG_MAGIC, 24, 7, 1, 100001, 0}, -1},
-        {"breakpoints with a count past the request's end", RequestOf(9, {3, 8}), {}, -1},
-        {"the picked instance, none", RequestOf(15, {}), {DEBUG_MAGIC, 16, 15, 0xFFFFFFFFu}, -1},
-        {"a status request of its header alone", RequestOf(1, {}), {DEBUG_MAGIC, 45, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0}, 6},
+         {DEBUG_MAGIC, 24, 7, 1, 100001, 0}, {}},
+        {"breakpoints with a count past the request's end", RequestOf(9, {3, 8}), {}, {}},
+        {"the picked instance, none", RequestOf(15, {}), {DEBUG_MAGIC, 16, 15, 0xFFFFFFFFu}, {}},
+        {"a status request of its header alone", RequestOf(1, {}), {DEBUG_MAGIC, 45, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0}, {5, 6}},
     };
     for (const auto& c : kCases) {
         log.clear();
@@ -227,7 +227,8 @@ TEST(DebuggerReplies, RequestsAreAnsweredWithinWhatTheyCarry)
         ProcessDebugPacket(w.Buffer(), c.request.data(), c.request.size());
         std::vector<uint32_t> words(static_cast<size_t>(w.Size() + 3) / 4);
         std::memcpy(words.data(), w.Buffer()->m_pData, static_cast<size_t>(w.Size()));
-        if (c.varies >= 0 && static_cast<size_t>(c.varies) < words.size()) words[c.varies] = 0;
+        for (int at : c.varies)
+            if (static_cast<size_t>(at) < words.size()) words[at] = 0;
         EXPECT_EQ(words, c.reply) << c.what;
     }
     g_consoleCollectHook = nullptr;

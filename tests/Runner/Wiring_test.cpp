@@ -11,6 +11,7 @@
 #include "Code/Code_Constant.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Variable.h"
+#include "Code/VM_Debug.h"
 #include "Code/VM_Exec.h"
 #include "Code/VM_ObjectOperators.h"
 #include "Fixtures/GameSettingsScope.h"
@@ -61,13 +62,18 @@ const WiringEntry kWiring[] = {
     BUILT(g_errorHooks.postQuit),
     BUILT(g_errorHooks.prepareForDialog),
     BUILT(g_errorHooks.clearInput),
-    WAITING(g_errorHooks.debuggerShowError, "the remote debugger"),
+    BUILT(g_errorHooks.debuggerShowError),
     BUILT(g_errorHooks.requestAbort),
     BUILT(g_errorHooks.requestEndGame),
 
     BUILT(g_collectorHooks.forEachDataStructureValue),
     BUILT(g_vmHooks.scriptCode),
     BUILT(g_vmHooks.pumpMessages),
+    BUILT(g_vmDebugHooks.connected),
+    BUILT(g_vmDebugHooks.waitWhilePaused),
+    BUILT(g_vmDebugHooks.poll),
+    BUILT(g_vmDebugHooks.lastPoll),
+    BUILT(g_vmDebugHooks.watchString),
     WAITING(g_vmObjectHooks.toPrimitive, "the object runtime"),
     WAITING(g_vmObjectHooks.toString, "the object runtime"),
     WAITING(g_vmObjectHooks.toNumber, "the object runtime"),
