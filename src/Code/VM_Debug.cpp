@@ -225,7 +225,7 @@ uint64_t VM_BytecodeHandle(const VMBuffer* buffer)
 
 bool VM_DebugLoopWanted()
 {
-    return DebuggerConnected() || g_vmDebug.armed || g_vmDebug.stepKind != VM_STEP_NONE;
+    return DebuggerConnected() || g_vmDebug.armed || g_vmDebug.stepKind != VM_STEP_NONE || g_vm.evaluating;
 }
 
 namespace VM {
@@ -246,6 +246,10 @@ void ExecDebug(VMState* state, RValue* result)
         }
         top = GrowStack(top, state);
         if (state->stopped) break;
+        if (g_vm.evaluating && ++g_vmDebug.evaluationSteps > VM_EVALUATION_STEP_LIMIT) {
+            VMError(state, "watch evaluation ran past %lld instructions", static_cast<long long>(VM_EVALUATION_STEP_LIMIT));
+            break;
+        }
         const int32_t at = state->pc;
         state->currentInstruction = at;
         state->cursor = state->buffer->offsetMap[at / 4] + 1;

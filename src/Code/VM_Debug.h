@@ -17,6 +17,7 @@ struct VMState;
 constexpr int32_t VM_BREAKPOINT_SLOTS = 256; // the last one is never used
 constexpr uint32_t VM_BREAKPOINT_WORD = 0xFFFF0000u;
 constexpr uint32_t VM_STEP_BREAK_WORD = 0xFF0F0000u;
+constexpr int64_t VM_EVALUATION_STEP_LIMIT = 10000000;
 
 enum VMStepKind : int32_t { VM_STEP_NONE = -1, VM_STEP_INTO = 0, VM_STEP_OVER = 1, VM_STEP_OUT = 2 };
 
@@ -34,6 +35,9 @@ struct VMDebugState {
     int32_t stepLine = -1;
     int32_t stepDepth = 0;
     uint32_t instructionCount = 0; // the poll is due every 20000 instructions
+    // Instructions a watch's evaluation has run: past the limit it stops
+    // as an error, so a watch that never ends cannot hold the game.
+    int64_t evaluationSteps = 0;
     // Where the machine last stopped (a breakpoint or a step).
     int64_t stops = 0;
     const CCode* lastStopCode = nullptr;
@@ -75,7 +79,8 @@ void VM_DebugStep(int32_t kind);
 // which the debugger names it; 0 without bytecode.
 uint64_t VM_BytecodeHandle(const VMBuffer* buffer);
 
-// True while runs must go through the debugger-aware loop.
+// True while runs must go through the debugger-aware loop (a debugger is
+// attached, breakpoints are armed, a step is pending or a watch is evaluated).
 bool VM_DebugLoopWanted();
 
 namespace VM {

@@ -10,6 +10,7 @@
 #include "Code/Code_Variable.h"
 #include "Code/VM_Buffer.h"
 #include "Code/VM_Check.h"
+#include "Code/VM_Debug.h"
 #include "Code/VM_Exec.h"
 #include "Debug/Debug_Link.h"
 #include "Debug/Debug_Wire.h"
@@ -158,6 +159,7 @@ bool EvaluateWatch(std::vector<uint8_t>& code, RValue* result)
     const bool wasEvaluating = g_vm.evaluating, wasCaught = g_error.caught, dialog = g_error.dialogEnabled;
     g_vm.evaluating = true;
     g_vm.evaluationError = false;
+    g_vmDebug.evaluationSteps = 0;
     g_error.caught = true;
     g_error.pending = false;
     g_error.dialogEnabled = false;

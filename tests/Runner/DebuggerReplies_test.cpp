@@ -268,11 +268,12 @@ TEST(DebuggerReplies, ABatchOfStatusAndInstancesIsOneReply)
 TEST(DebuggerReplies, WatchesWhosePatchesLieOutsideTheirCodeAreRefused)
 {
     BytecodeGame::Game game;
-    game.code = ".code good\n push.d 2.5\n conv.d.v\n ret.v\n";
+    game.code = ".code good\n push.d 2.5\n conv.d.v\n ret.v\n"
+                ".code endless\nloop:\n b loop\n";
     BytecodeGame::InProcess machine(game);
     ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
     const VMBuffer* good = Code_Entry(machine.Assembler().CodeIndex("good"))->bytecode;
-    const std::vector<uint8_t> code(good->code, good->code + good->size);
+    std::vector<uint8_t> code(good->code, good->code + good->size);
     // id, expression, code, then variable, routine, string and placeholder
     // groups as the case gives them.
     auto watch = [&](std::vector<uint32_t> groups) {
@@ -302,6 +303,9 @@ TEST(DebuggerReplies, WatchesWhosePatchesLieOutsideTheirCodeAreRefused)
     EXPECT_EQ(watch({0, 1, 4, name, 1, size}), "Unable to evaluate") << "a routine offset past the code";
     EXPECT_EQ(watch({1, 4, name, 1, size - 8, 0, 0, 0}), "Unable to evaluate") << "a variable offset past the code";
     EXPECT_EQ(watch({0, 0, 0, 7}), "Unable to evaluate") << "placeholders the request does not carry";
+    const VMBuffer* endless = Code_Entry(machine.Assembler().CodeIndex("endless"))->bytecode;
+    code.assign(endless->code, endless->code + endless->size);
+    EXPECT_EQ(watch({0, 0, 0, 0}), "Unable to evaluate") << "a watch that never ends is stopped";
 }
 
 TEST(DebuggerReplies, CollectedOutputDropsATextThatWouldPassTheLimit)
