@@ -315,6 +315,8 @@ int32_t PortFromLog(const std::string& log)
 struct Structure {
     std::map<std::string, std::vector<uint8_t>> code; // by name
     std::map<std::string, uint64_t> handles;          // of events and scripts, by code name
+    std::vector<std::string> builtins, builtinVariables;
+    std::vector<std::string> globals; // "position name"
 };
 
 // Reads the whole game-structure reply.
@@ -353,9 +355,12 @@ Structure ReadStructure(Reply& r)
         s.handles[r.String()] = handle;
     }
     EXPECT_EQ(r.U32(), 0x46554E43u);
-    for (uint32_t n = r.U32(); n > 0; --n) r.String();
-    for (uint32_t n = r.U32(); n > 0; --n) r.String();
-    for (uint32_t n = r.U32(); n > 0; --n) r.S32(), r.String();
+    for (uint32_t n = r.U32(); n > 0; --n) s.builtins.push_back(r.String());
+    for (uint32_t n = r.U32(); n > 0; --n) s.builtinVariables.push_back(r.String());
+    for (uint32_t n = r.U32(); n > 0; --n) {
+        const int32_t j = r.S32();
+        s.globals.push_back(std::to_string(j) + " " + r.String());
+    }
     for (uint32_t n = r.U32(); n > 0; --n) r.S32(), r.String();
     for (uint32_t groups = r.U32(); groups > 0; --groups) {
         r.String();
@@ -525,6 +530,9 @@ TEST(DebuggerLink, ADebuggerStopsStepsInspectsAndEditsARunningGameAndLeavesItRun
     EXPECT_EQ(s.code.count("room_create"), 1u);
     for (const char* name : {"obj_step", "scr_add"})
         EXPECT_EQ(s.code.at(name), resolved.at(name)) << name << ": the code as the runner holds it";
+    EXPECT_EQ(s.globals, (std::vector<std::string>{"0 map", "1 surf"}));
+    EXPECT_NE(std::find(s.builtins.begin(), s.builtins.end(), "ds_map_create"), s.builtins.end());
+    EXPECT_NE(std::find(s.builtinVariables.begin(), s.builtinVariables.end(), "argument0"), s.builtinVariables.end());
     ASSERT_EQ(s.handles.count("obj_step"), 1u);
     ASSERT_EQ(s.handles.count("scr_add"), 1u);
     const uint64_t step = s.handles.at("obj_step"), script = s.handles.at("scr_add");
