@@ -30,6 +30,7 @@ enum : uint32_t {
 constexpr int32_t kEventTypes = 11;
 constexpr int32_t kPlatform = 0;
 constexpr int32_t kSlotBase = 100000;
+constexpr int32_t kLocalsBase = 200000;
 
 // u32 n, the bytes, zeros up to a multiple of 4.
 void WriteByteArray(IBuffer* reply, const uint8_t* bytes, int32_t count)
@@ -145,7 +146,19 @@ void WriteNames(IBuffer* reply)
         instances.Add();
     }
     instances.Close();
-    Debug_PutU32(reply, 0); // no local-variable groups
+    Debug_PutU32(reply, static_cast<uint32_t>(Variable_LocalGroupCount()));
+    for (int32_t group = 0; group < Variable_LocalGroupCount(); ++group) {
+        Debug_WriteString(reply, Variable_LocalGroupUnit(group));
+        DebugCountedSection locals(reply);
+        for (int32_t k = 0; k < Variable_LocalGroupSize(group); ++k) {
+            const char* name = Variable_LocalGroupName(group, k);
+            if (name == nullptr) continue;
+            Debug_PutS32(reply, kLocalsBase + k);
+            Debug_WriteString(reply, name);
+            locals.Add();
+        }
+        locals.Close();
+    }
     Debug_PutU64(reply, 0); // the string table has no handle of its own
     Debug_PutU32(reply, static_cast<uint32_t>(Code_StringCount()));
     for (int32_t i = 0; i < Code_StringCount(); ++i) Debug_WriteString(reply, Code_String(i));

@@ -3,6 +3,7 @@
 // batch, unknown commands and requests that are cut short or point outside
 // what they name.
 #include "Buffer/Buffer_Manager.h"
+#include "Code/Code_Variable.h"
 #include "Debug/Debug_Link.h"
 #include "Debug/Debug_Wire.h"
 #include "Debug/Debug_Writers.h"
@@ -458,6 +459,12 @@ TEST(DebuggerReplies, TheGameStructureDescribesEveryResourceWithoutTouchingEmpty
     game.objects = {object};
     BytecodeGame::InProcess machine(game);
     ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    // One code unit's local names: slot 0 "count", slot 1 without a name.
+    const uint32_t localNames[] = {1, 2, 1, 0, 3, 1, 4};
+    Variable_LoadLocalNames(reinterpret_cast<const uint8_t*>(localNames), sizeof localNames, [](uint32_t offset) {
+        static const char* const kTexts[] = {nullptr, "only", nullptr, "count", nullptr};
+        return offset < 5 ? kTexts[offset] : nullptr;
+    });
     const int32_t gone = TimeLine_Add();
     const int32_t kept = TimeLine_Add();
     ASSERT_TRUE(TimeLine_Delete(gone));
@@ -490,7 +497,11 @@ TEST(DebuggerReplies, TheGameStructureDescribesEveryResourceWithoutTouchingEmpty
     for (uint32_t n = r.U32(); n > 0 && !r.Failed(); --n) r.String();
     for (uint32_t n = r.U32(); n > 0 && !r.Failed(); --n) r.S32(), r.String();
     for (uint32_t n = r.U32(); n > 0 && !r.Failed(); --n) r.S32(), r.String();
-    EXPECT_EQ(r.U32(), 0u) << "no local-variable groups";
+    EXPECT_EQ(r.U32(), 1u) << "one local-variable group";
+    EXPECT_EQ(r.String(), "only");
+    EXPECT_EQ(r.U32(), 1u) << "the slot without a name is left out";
+    EXPECT_EQ(r.S32(), 200000);
+    EXPECT_EQ(r.String(), "count");
     r.U64();
     for (uint32_t n = r.U32(); n > 0 && !r.Failed(); --n) r.String();
     EXPECT_EQ(r.U32(), 0x43434F44u);
