@@ -397,6 +397,7 @@ struct Stopped {
     std::vector<std::string> globals; // "slot value"
     std::vector<int32_t> surfaces;
     std::string output;
+    std::string error;
 };
 
 std::vector<std::string> ReadLocals(Reply& r)
@@ -451,7 +452,7 @@ Stopped AskStopped(Client& client, uint32_t flags = 0x10 | 0x40)
     } else {
         EXPECT_EQ(r.U32(), 0u) << "no surfaces block";
     }
-    r.String();
+    s.error = r.String();
     EXPECT_TRUE(r.AtEnd()) << r.Left() << " bytes left";
     return s;
 }
@@ -723,6 +724,41 @@ TEST(DebuggerLink, ADebuggerStopsStepsInspectsAndEditsARunningGameAndLeavesItRun
     ASSERT_TRUE(WaitUntil([&] { return BytecodeGame::ReadText(log).find("ERROR: login failed\n") != std::string::npos; },
                           20000));
     EXPECT_TRUE(ProcessRunning(runner.pid));
+}
+
+// A runtime error while a debugger is connected is not shown in a dialog:
+// the game stops with the error kept for the debugger's next packet, and
+// goes on when the debugger says run.
+TEST(DebuggerLink, ARuntimeErrorStopsTheGameForTheDebugger)
+{
+    ScratchFolder folder;
+    BytecodeGame::Game game;
+    BytecodeGame::SetRoomCreation(game, {BytecodeGame::Printed(BytecodeGame::CallWithInts("physics_world_gravity", {0, 1})),
+                                         BytecodeGame::Printed(BytecodeGame::CallWith("string", {"after"}))});
+    DataFile::Assembler assembler;
+    const DataFile::Writer writer = BytecodeGame::Build(game, assembler);
+    ASSERT_TRUE(writer.WriteFile(folder.File("game.win")));
+    ASSERT_TRUE(DataFile::WriteBytes(folder.File("game.kwdebug"), assembler.DebugFile()));
+    const std::string log = folder.File("runner.txt"), output = folder.File("output.txt");
+    RunningRunner runner;
+    runner.pid = StartProgram(RunnerProgramPath(),
+                              {"-debugger", "0", "-debuggerwait", "-output", output, "-debugoutput", log, "-game",
+                               folder.File("game.win")},
+                              folder.Path(), folder.File("out.txt"), folder.File("err.txt"));
+    int32_t port = -1;
+    ASSERT_TRUE(WaitUntil([&] { return (port = PortFromLog(BytecodeGame::ReadText(log))) > 0; }, 30000));
+    Client client;
+    ASSERT_TRUE(client.Connect(port));
+    ASSERT_TRUE(client.Handshake());
+    client.Send(Request(4));
+    ASSERT_TRUE(WaitPaused(client, true));
+    const Stopped stop = AskStopped(client, 0);
+    EXPECT_NE(stop.error.find("does not have a physics world"), std::string::npos) << stop.error;
+    EXPECT_EQ(BytecodeGame::ReadText(output).find("after"), std::string::npos) << "stopped at the error";
+    EXPECT_EQ(AskStopped(client, 0).error, "") << "the error is sent once";
+    client.Send(Request(4));
+    EXPECT_TRUE(WaitUntil([&] { return BytecodeGame::ReadText(output).find("after") != std::string::npos; }, 20000))
+        << "the room's code goes on after the error";
 }
 
 // A runner waiting for a debugger pings a UDP port on this machine until
