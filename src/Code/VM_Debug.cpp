@@ -247,7 +247,8 @@ void ExecDebug(VMState* state, RValue* result)
         top = GrowStack(top, state);
         if (state->stopped) break;
         if (g_vm.evaluating && ++g_vmDebug.evaluationSteps > VM_EVALUATION_STEP_LIMIT) {
-            VMError(state, "watch evaluation ran past %lld instructions", static_cast<long long>(VM_EVALUATION_STEP_LIMIT));
+            VMError(state, "watch evaluation ran past %lld instructions",
+                    static_cast<long long>(VM_EVALUATION_STEP_LIMIT));
             break;
         }
         const int32_t at = state->pc;

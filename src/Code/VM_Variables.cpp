@@ -314,7 +314,8 @@ VM_HANDLER(DoPush)
         return Push(top, VM_StringHandle(text != nullptr ? StringRecordFromText(text) : nullptr));
     }
     case VM_DEBUG_STRING: {
-        const char* text = g_vmDebugHooks.watchString != nullptr ? g_vmDebugHooks.watchString(Get<int32_t>(operand)) : nullptr;
+        const auto watchString = g_vmDebugHooks.watchString;
+        const char* text = watchString != nullptr ? watchString(Get<int32_t>(operand)) : nullptr;
         return Push(top, VM_StringHandle(text != nullptr ? StringRecordFromText(text) : nullptr));
     }
     case VM_IMMEDIATE: return Push(top, static_cast<int32_t>(VM_Immediate(word)));

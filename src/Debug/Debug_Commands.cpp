@@ -114,7 +114,8 @@ bool ReadWatch(DebugReader& request, std::vector<uint8_t>& code)
         const uint32_t offsets = request.U32();
         const int32_t id = Variable_IdOfName(name.c_str());
         for (uint32_t k = 0; k < offsets && !request.Failed(); ++k)
-            inside &= PatchWord(code, int64_t(request.U32()) + 4, static_cast<uint32_t>(id + 1) & 0x0FFFFFFF, 0xF0000000u);
+            inside &= PatchWord(code, int64_t(request.U32()) + 4, static_cast<uint32_t>(id + 1) & 0x0FFFFFFF,
+                                0xF0000000u);
     }
     const uint32_t routines = request.U32();
     for (uint32_t f = 0; f < routines && !request.Failed(); ++f) {

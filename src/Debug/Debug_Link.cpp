@@ -209,7 +209,8 @@ void Ping()
     const uint32_t header[3] = {0xDEADC0DEu, 12, 8};
     std::memcpy(packet, header, 12);
     std::memcpy(packet + 12, DEBUG_PING_TEXT, 8);
-    const int sent = DebugSocket::SendDatagram(s_link.pingSocket, s_link.pingHost, s_link.pingPort, packet, sizeof packet);
+    const int sent =
+        DebugSocket::SendDatagram(s_link.pingSocket, s_link.pingHost, s_link.pingPort, packet, sizeof packet);
     g_runnerConsole->Output("---sent= %d\n", sent);
 }
 

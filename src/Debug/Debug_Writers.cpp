@@ -419,8 +419,9 @@ void Debug_WriteGlobals(IBuffer* buffer, bool include)
     if (include && global != nullptr) {
         const int32_t count = Variable_GlobalCount();
         for (int32_t i = 0; i < count; ++i) {
-            const RValue* cell = global->m_slots != nullptr ? (i < global->m_slotCount ? &global->m_slots[i] : nullptr)
-                                                            : (global->SparseMap() ? global->SparseMap()->Find(i) : nullptr);
+            const RValue* cell = nullptr;
+            if (global->m_slots != nullptr) cell = i < global->m_slotCount ? &global->m_slots[i] : nullptr;
+            else if (global->SparseMap() != nullptr) cell = global->SparseMap()->Find(i);
             if (cell == nullptr || !IsSet(*cell)) continue;
             Debug_PutS32(buffer, i);
             Debug_WriteValue(*cell, buffer);
@@ -434,9 +435,9 @@ void Debug_WriteInstanceList(IBuffer* buffer, bool include)
 {
     DebugCountedSection section(buffer);
     if (include && g_currentRoom.room != nullptr) {
-        for (CInstance* instance = g_currentRoom.room->m_active.head; instance != nullptr; instance = instance->m_next) {
-            Debug_PutU32(buffer, static_cast<uint32_t>(instance->id));
-            Debug_PutU32(buffer, static_cast<uint32_t>(instance->object_index));
+        for (CInstance* in = g_currentRoom.room->m_active.head; in != nullptr; in = in->m_next) {
+            Debug_PutU32(buffer, static_cast<uint32_t>(in->id));
+            Debug_PutU32(buffer, static_cast<uint32_t>(in->object_index));
             section.Add();
         }
     }
@@ -568,6 +569,7 @@ void Debug_WriteGameDataRunning(IBuffer* buffer, uint32_t flags)
 uint32_t Debug_MemoryInUse()
 {
     const struct mallinfo2 info = mallinfo2();
-    const int64_t used = static_cast<int64_t>(info.uordblks) + static_cast<int64_t>(info.hblkhd) - Debug_OwnBufferBytes();
+    const int64_t heap = static_cast<int64_t>(info.uordblks) + static_cast<int64_t>(info.hblkhd);
+    const int64_t used = heap - Debug_OwnBufferBytes();
     return static_cast<uint32_t>(std::clamp<int64_t>(used, 0, UINT32_MAX));
 }
