@@ -203,6 +203,27 @@ void Variable_LoadLocalNames(const uint8_t* table, uint32_t length, const char* 
     }
 }
 
+int32_t Variable_LocalGroupCount()
+{
+    return static_cast<int32_t>(g_localNames.size());
+}
+
+const char* Variable_LocalGroupUnit(int32_t group)
+{
+    return group >= 0 && group < Variable_LocalGroupCount() ? g_localNames[group].codeUnitName : nullptr;
+}
+
+int32_t Variable_LocalGroupSize(int32_t group)
+{
+    return group >= 0 && group < Variable_LocalGroupCount() ? static_cast<int32_t>(g_localNames[group].locals.names.size())
+                                                            : 0;
+}
+
+const char* Variable_LocalGroupName(int32_t group, int32_t slot)
+{
+    return group >= 0 && group < Variable_LocalGroupCount() ? g_localNames[group].locals.At(slot) : nullptr;
+}
+
 const char* Variable_NameOfId(const char* codeUnitName, int32_t scope, int32_t id)
 {
     if (id < VARIABLE_ID_SLOT_BASE) return BuiltinVariable_Name(id);

@@ -84,6 +84,12 @@ int32_t Variable_IdOfName(const char* name);
 // turns them into texts (null: no name). Reading stops at the first record
 // that does not fit the table.
 void Variable_LoadLocalNames(const uint8_t* table, uint32_t length, const char* (*textAt)(uint32_t offset));
+// The local-variable names read with them: one group per code unit (its
+// name), slot k of a group naming local 100000 + k (null where none).
+int32_t Variable_LocalGroupCount();
+const char* Variable_LocalGroupUnit(int32_t group);
+int32_t Variable_LocalGroupSize(int32_t group);
+const char* Variable_LocalGroupName(int32_t group, int32_t slot);
 // Texts for messages and the debugger; never null.
 const char* Variable_NameOfId(const char* codeUnitName, int32_t scope, int32_t id);
 const char* Variable_NameByScope(const char* codeUnitName, int32_t scope, int32_t id);

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+VMCheckLimits g_loadedCodeLimits;
+
 namespace {
 
 constexpr uint32_t kObjectTargetBit = 1u << 23;

@@ -22,6 +22,10 @@ struct VMCheckLimits {
     bool scriptObjects = false; // the object runtime is on: its operator forms may run
 };
 
+// What the loaded game's code may name, kept once the game is read: code
+// that arrives later (a debugger's watch) is checked against it.
+extern VMCheckLimits g_loadedCodeLimits;
+
 // The deepest the stack of one routine may grow, in bytes.
 constexpr int32_t VM_CHECK_MAX_DEPTH = 1 << 18;
 

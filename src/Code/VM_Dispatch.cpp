@@ -992,6 +992,11 @@ op_two_binary_return: {
 #undef PLAIN
 
 finish:
+    FinishRun(state, top, result);
+}
+
+void FinishRun(VMState* state, uint8_t* top, RValue* result)
+{
     if (VM_UNLIKELY(state->stopped)) {
         // Every routine of the run gives up what it holds on the stack, as
         // its return would have.

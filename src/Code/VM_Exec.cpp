@@ -8,6 +8,7 @@
 #include "Code/Code_Main.h"
 #include "Code/Code_Message.h"
 #include "Code/Code_Object.h"
+#include "Code/VM_Debug.h"
 #include "Code/VM_Disasm.h"
 #include "Code/VM_Stack.h"
 #include "Option/Option_Header.h"
@@ -137,6 +138,8 @@ namespace VM {
 void Init()
 {
     g_vm.branchCount = 0;
+    Breakpoints_Clear();
+    g_vmDebug.instructionCount = 0;
     g_vm.trace = g_RunnerOptions.trace;
     g_errorHooks.interpreterPosition = VM_InterpreterPosition;
 }
@@ -230,6 +233,8 @@ void Exec(const CCode* code, KWObjectBase* self, KWObjectBase* other, RValue* re
     if (++g_runNesting > VM_RUN_NESTING_LIMIT) {
         VM_ShowStackOverflow(&state);
         Stop(&state);
+    } else if (VM_DebugLoopWanted()) {
+        ExecDebug(&state, result);
     } else {
         ExecFast(&state, result);
     }

@@ -161,6 +161,9 @@ namespace VM {
 void Exec(const CCode* code, KWObjectBase* self, KWObjectBase* other, RValue* result, KWObjectBase* locals,
           int32_t argumentCount, RValue* arguments);
 void ExecFast(VMState* state, RValue* result);
+// The end of a run: a stopped run's routines give up what they held on the
+// stack; otherwise the value a return left on top becomes the result.
+void FinishRun(VMState* state, uint8_t* top, RValue* result);
 uint8_t* GrowStack(uint8_t* top, VMState* state);
 // Grows until `bytes` more fit above the low-water mark.
 uint8_t* Reserve(uint8_t* top, int64_t bytes, VMState* state);

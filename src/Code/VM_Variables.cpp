@@ -5,6 +5,7 @@
 #include "Code/Code_Object.h"
 #include "Code/Code_Variable.h"
 #include "Code/Code_VariableList.h"
+#include "Code/VM_Debug.h"
 #include "Code/VM_Exec.h"
 #include "Code/VM_Handlers.h"
 #include "Code/VM_Stack.h"
@@ -312,7 +313,11 @@ VM_HANDLER(DoPush)
         const char* text = Code_String(Get<int32_t>(operand));
         return Push(top, VM_StringHandle(text != nullptr ? StringRecordFromText(text) : nullptr));
     }
-    case VM_DEBUG_STRING: return Push(top, VM_StringHandle(nullptr));
+    case VM_DEBUG_STRING: {
+        const auto watchString = g_vmDebugHooks.watchString;
+        const char* text = watchString != nullptr ? watchString(Get<int32_t>(operand)) : nullptr;
+        return Push(top, VM_StringHandle(text != nullptr ? StringRecordFromText(text) : nullptr));
+    }
     case VM_IMMEDIATE: return Push(top, static_cast<int32_t>(VM_Immediate(word)));
     case VM_VARIABLE: return PushVariable(word, top, operand, state);
     default: return top;

@@ -4,8 +4,8 @@
 #include "Function/Function_Interaction.h"
 
 #include "Code/Code_UTF8.h"
-#include "Debug/Debug_Entry.h"
 #include "Debug/Debug_InputQuery.h"
+#include "Debug/Debug_Link.h"
 #include "Graphics/Graphics_Window.h"
 #include "IO/IO_Main.h"
 

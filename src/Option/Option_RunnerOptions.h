@@ -45,6 +45,13 @@ struct RunnerOptions {
     bool vanillaGraphics = false;
     std::string outputFile, debugOutputFile;
     bool headless = false;
+    // The remote debugger's link: the port it listens on (-1: no link, 0: one
+    // the system picks), the address (the loopback one unless given), and
+    // whether the first room waits for a debugger.
+    int32_t debuggerPort = -1;
+    std::string debuggerAddress = "127.0.0.1";
+    bool debuggerWait = false;
+    int32_t debuggerPingPort = -1; // the UDP port on this machine pinged until a debugger connects
     std::string profileDumpFile;
     int32_t profileDumpCount = 0;
     std::string playerLaunchArgs;    // from a "lwplayer:" token

@@ -2,8 +2,8 @@
 
 #include "Base/Console.h"
 #include "Base/CRand.h"
-#include "Debug/Debug_Entry.h"
 #include "Debug/Debug_Profiler.h"
+#include "Debug/Debug_Link.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_Frame.h"
 #include "IO/IO_Gamepad.h"

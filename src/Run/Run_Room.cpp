@@ -4,7 +4,7 @@
 #include "Code/Code_Collector.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Object.h"
-#include "Debug/Debug_Entry.h"
+#include "Debug/Debug_Link.h"
 #include "Font/Font_Text.h"
 #include "Graphics/Graphics_Camera.h"
 #include "Graphics/Graphics_Views.h"
@@ -167,6 +167,11 @@ void StartFirstRoom()
 }
 
 } // namespace
+
+void Room_StartFirst()
+{
+    StartFirstRoom();
+}
 
 void Game_Start()
 {

@@ -28,6 +28,9 @@ void Game_End();
 void Room_Leave(bool gameEnding);
 void Room_Start(int32_t index, bool first);
 void SwitchRoom(int32_t index);
+// Starts the first room of the room order (held back while the runner waits
+// for a debugger).
+void Room_StartFirst();
 // Carries out room request -300: the queued saved game is read for the next step.
 void Run_LoadQueuedGame();
 // Deletes every carried-over copy (shutdown).

@@ -1,7 +1,6 @@
 #include "Run/Run_Step.h"
 
 #include "Code/Code_Collector.h"
-#include "Debug/Debug_Entry.h"
 #include "Graphics/Graphics_DrawRoom.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_DebugOverlay.h"

@@ -136,7 +136,6 @@ bool Runner_PreScanStrings(uint32_t count, uint32_t list)
 
 bool Runner_CheckBytecode()
 {
-    if (g_compiledMode) return true;
     VMCheckLimits limits;
     limits.builtinCount = Builtin_Count();
     limits.scriptCount = Script_Count();
@@ -153,6 +152,8 @@ bool Runner_CheckBytecode()
     }
     limits.localsCount = VM_LocalsCount();
     limits.scriptObjects = g_ScriptObjectsOn;
+    g_loadedCodeLimits = limits;
+    if (g_compiledMode) return true;
     for (int32_t i = 0; i < Code_EntryCount(); ++i) {
         const CodeEntry* entry = Code_Entry(i);
         std::string reason;

@@ -167,6 +167,14 @@ void Runner_ParseCommandLine(const std::vector<std::string>& tokens, std::string
         } else if (t == "-profiledump") {
             o.profileDumpFile = next();
             o.profileDumpCount = static_cast<int32_t>(std::strtol(next().c_str(), nullptr, 10));
+        } else if (t == "-debugger") {
+            o.debuggerPort = static_cast<int32_t>(std::strtol(next().c_str(), nullptr, 10));
+        } else if (t == "-debuggeraddress") {
+            o.debuggerAddress = next();
+        } else if (t == "-debuggerwait") {
+            o.debuggerWait = true;
+        } else if (t == "-debuggerping") {
+            o.debuggerPingPort = static_cast<int32_t>(std::strtol(next().c_str(), nullptr, 10));
         } else if (t == "-sleepmargin") {
             o.sleepMargin = static_cast<int32_t>(std::strtol(next().c_str(), nullptr, 10));
             o.sleepMarginGiven = true;
@@ -211,6 +219,11 @@ std::string Runner_HelpText(const char* programName, bool embeddedGame)
            "  -record FILE         record the input into FILE\n"
            "  -playback FILE       play the input back from FILE\n"
            "  -profiledump FILE N  profile the run into FILE every N seconds\n"
+           "  -debugger PORT       let a remote debugger connect on PORT (0: any free port,\n"
+           "                       named on the log)\n"
+           "  -debuggeraddress IP  the address the debugger port listens on (127.0.0.1)\n"
+           "  -debuggerwait        hold the first room until a debugger connects and runs it\n"
+           "  -debuggerping PORT   ping UDP PORT on 127.0.0.1 until a debugger connects\n"
            "  -sleepmargin MS      the frame wait's sleep margin in milliseconds\n"
            "  -manualvsync         wait for frames without the display's vertical sync\n"
            "  -multivb, -novb      several vertex buffers, or none\n"

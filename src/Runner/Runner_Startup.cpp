@@ -16,7 +16,7 @@
 #include "Code/Code_Message.h"
 #include "Code/Code_Variable.h"
 #include "Code/VM_Exec.h"
-#include "Debug/Debug_Entry.h"
+#include "Debug/Debug_Link.h"
 #include "Debug/Debug_Profiler.h"
 #include "Extension/Extension_Main.h"
 #include "Font/Font_Main.h"
@@ -311,6 +311,7 @@ void Runner_EndRun()
 
 void Runner_Shutdown()
 {
+    Debug_Shutdown();
     HighScore_SaveIfChanged();
     g_profiler.Free();
     Network_DestroyAll();

@@ -12,6 +12,7 @@
 #include "Code/Code_Constant.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Variable.h"
+#include "Code/VM_Debug.h"
 #include "Code/VM_Exec.h"
 #include "Code/VM_ObjectOperators.h"
 #include "Fixtures/GameSettingsScope.h"
@@ -64,7 +65,7 @@ const WiringEntry kWiring[] = {
     BUILT(g_errorHooks.postQuit),
     BUILT(g_errorHooks.prepareForDialog),
     BUILT(g_errorHooks.clearInput),
-    WAITING(g_errorHooks.debuggerShowError, "the remote debugger"),
+    BUILT(g_errorHooks.debuggerShowError),
     BUILT(g_errorHooks.requestAbort),
     BUILT(g_errorHooks.requestEndGame),
 
@@ -77,6 +78,11 @@ const WiringEntry kWiring[] = {
     BUILT(g_gameExtensionHooks.runFinalFunctions),
     BUILT(g_profilerHooks.push),
     BUILT(g_profilerHooks.pop),
+    BUILT(g_vmDebugHooks.connected),
+    BUILT(g_vmDebugHooks.waitWhilePaused),
+    BUILT(g_vmDebugHooks.poll),
+    BUILT(g_vmDebugHooks.lastPoll),
+    BUILT(g_vmDebugHooks.watchString),
     WAITING(g_vmObjectHooks.toPrimitive, "the object runtime"),
     WAITING(g_vmObjectHooks.toString, "the object runtime"),
     WAITING(g_vmObjectHooks.toNumber, "the object runtime"),

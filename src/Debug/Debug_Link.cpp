@@ -1,0 +1,551 @@
+#include "Debug/Debug_Link.h"
+
+#include "Base/Console.h"
+#include "Base/Error_Context.h"
+#include "Code/VM_Debug.h"
+#include "Code/VM_Exec.h"
+#include "Debug/Debug_Socket.h"
+#include "Debug/Debug_Wire.h"
+#include "Debug/Debug_Writers.h"
+#include "Graphics/Graphics_Window.h"
+#include "Graphics/Graphics_ViewMouseMap.h"
+#include "IO/IO_Mouse.h"
+#include "Option/Option_RunnerOptions.h"
+#include "Option/Option_RunnerState.h"
+#include "Platform/Platform_Timing.h"
+#include "Room/Room_Main.h"
+#include "Run/Run_Frame.h"
+#include "Run/Run_Instance.h"
+#include "Run/Run_Room.h"
+#include "Run/Run_RoomRequest.h"
+#include "Variable/Variable_Services.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+const char DEBUG_GREETING[18] = "Loomwright:Runner";
+const char DEBUG_PING_TEXT[9] = "LWRUNNER";
+
+namespace {
+
+enum ClientState { CLIENT_GREETED = 1, CLIENT_ADMITTED = 2 };
+
+struct DebugClient {
+    int socket = -1;
+    std::string ip;
+    ClientState state = CLIENT_GREETED;
+    std::vector<uint8_t> inbound; // bytes received, not yet taken
+    std::unique_ptr<IBuffer> reply;
+};
+
+struct DebugLink {
+    int listener = -1;
+    std::unique_ptr<DebugClient> client;
+    bool connected = false;
+    bool waitForDebugger = false;
+    int64_t lastPoll = 0;
+    std::string pendingError;
+    std::string output;
+    float fpsSum = 0;
+    int32_t fpsCount = 0;
+    int32_t pickedInstance = -1;
+    bool mouseWasDown = false;
+    // The ping that tells a debugger listening on UDP that a runner is here.
+    bool pingOn = false;
+    int pingSocket = -1;
+    std::string pingHost;
+    int32_t pingPort = 0;
+    int64_t lastPing = 0;
+    bool serving = false; // a request is being served
+    // Bytes the poll thread drains from the debugger's connection while a
+    // modal dialog holds the main thread; the main thread serves them.
+    std::mutex inboundMutex;
+    std::thread pollThread;
+    std::atomic<bool> stopPollThread{false};
+};
+
+DebugLink s_link;
+
+void Out(const char* text)
+{
+    g_runnerConsole->Output("%s", text);
+}
+
+void CollectOutput(const char* text)
+{
+    Debug_AppendOutput(text);
+}
+
+void DropClient(const char* reason)
+{
+    if (!s_link.client) return;
+    if (reason != nullptr) g_runnerConsole->Output("%s", reason);
+    bool wasDebugger;
+    {
+        std::lock_guard<std::mutex> lock(s_link.inboundMutex);
+        DebugSocket::Close(s_link.client->socket);
+        wasDebugger = s_link.client->state == CLIENT_ADMITTED;
+        s_link.client.reset();
+    }
+    if (!wasDebugger) return;
+    // The game goes on without the debugger.
+    Breakpoints_Clear();
+    g_vmDebug.stepKind = VM_STEP_NONE;
+    Debug_SetPaused(false);
+    s_link.connected = false;
+    g_consoleCollectHook = nullptr;
+    Debug_ForgetIssuedArrays();
+    DebugFrameWait = true;
+    Out("Debugger disconnected\n");
+}
+
+void AcceptClients()
+{
+    std::string peer;
+    for (int socket = DebugSocket::Accept(s_link.listener, &peer); socket >= 0;
+         socket = DebugSocket::Accept(s_link.listener, &peer)) {
+        if (s_link.client) {
+            // One debugger at a time.
+            g_runnerConsole->Output("Client Refused: %s\n", peer.c_str());
+            DebugSocket::SendAll(socket, DEBUG_REFUSAL, 6, 100);
+            DebugSocket::Close(socket);
+            continue;
+        }
+        auto client = std::make_unique<DebugClient>();
+        client->socket = socket;
+        client->ip = peer;
+        client->reply.reset(Debug_NewReplyBuffer());
+        g_runnerConsole->Output("Client(%d) Connected: %s\n", -1, peer.c_str());
+        if (!DebugSocket::SendAll(socket, DEBUG_GREETING, sizeof DEBUG_GREETING, 1000)) {
+            Out("send error\n");
+            DebugSocket::Close(socket);
+            continue;
+        }
+        std::lock_guard<std::mutex> lock(s_link.inboundMutex);
+        s_link.client = std::move(client);
+    }
+}
+
+uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t at)
+{
+    uint32_t word;
+    std::memcpy(&word, bytes.data() + at, 4);
+    return word;
+}
+
+// Reads what the debugger sent; false when it has gone.
+bool Receive()
+{
+    std::lock_guard<std::mutex> lock(s_link.inboundMutex);
+    return s_link.client && DebugSocket::ReceiveWaiting(s_link.client->socket, s_link.client->inbound);
+}
+
+// The next whole message in the inbound bytes (taken out), or false while
+// it has not all arrived. A message that is neither the handshake answer
+// nor a debugger request drops the client.
+bool TakeMessage(std::vector<uint8_t>* message, bool* refused)
+{
+    std::lock_guard<std::mutex> lock(s_link.inboundMutex);
+    std::vector<uint8_t>& in = s_link.client->inbound;
+    *refused = false;
+    size_t size;
+    if (s_link.client->state == CLIENT_GREETED) {
+        size = 16;
+        if (in.size() < size) return false;
+        if (WordAt(in, 0) != DEBUG_ANSWER_WORD_1 || WordAt(in, 4) != DEBUG_ANSWER_WORD_2 || WordAt(in, 8) != 16) {
+            *refused = true;
+            return false;
+        }
+    } else {
+        if (in.size() < 12) return false;
+        const uint32_t first = WordAt(in, 0), second = WordAt(in, 4), third = WordAt(in, 8);
+        if (first == DEBUG_MAGIC && second == DEBUG_REQUEST_HEADER_WORD) {
+            if (third < static_cast<uint32_t>(DEBUG_REQUEST_HEADER_SIZE) || third > DEBUG_REQUEST_LIMIT) {
+                *refused = true;
+                return false;
+            }
+            size = third;
+        } else if (first == 0xDEADC0DEu && second == 12 && third <= DEBUG_REQUEST_LIMIT) {
+            // A framed script packet: not for the debugger, dropped once whole.
+            if (in.size() < size_t(third) + 12) return false;
+            in.erase(in.begin(), in.begin() + static_cast<ptrdiff_t>(third) + 12);
+            message->clear();
+            return true;
+        } else {
+            // Bytes that are no packet at all are dropped.
+            in.clear();
+            message->clear();
+            return true;
+        }
+        if (in.size() < size) return false;
+    }
+    message->assign(in.begin(), in.begin() + static_cast<ptrdiff_t>(size));
+    in.erase(in.begin(), in.begin() + static_cast<ptrdiff_t>(size));
+    return true;
+}
+
+void StopPing()
+{
+    if (s_link.pingSocket >= 0) {
+        g_runnerConsole->Output("DebuggerDestroyIPSocket %d\n", s_link.pingSocket);
+        DebugSocket::Close(s_link.pingSocket);
+        s_link.pingSocket = -1;
+    }
+    s_link.pingOn = false;
+}
+
+// Every half second: the ping text as a framed datagram.
+void Ping()
+{
+    const int64_t now = Timing_Microseconds();
+    if (now - s_link.lastPing < 500000) return;
+    s_link.lastPing = now;
+    g_runnerConsole->Output("PingIP %s Port:%d\n", s_link.pingHost.c_str(), s_link.pingPort);
+    if (s_link.pingSocket < 0) return;
+    uint8_t packet[12 + 8];
+    const uint32_t header[3] = {0xDEADC0DEu, 12, 8};
+    std::memcpy(packet, header, 12);
+    std::memcpy(packet + 12, DEBUG_PING_TEXT, 8);
+    const int sent =
+        DebugSocket::SendDatagram(s_link.pingSocket, s_link.pingHost, s_link.pingPort, packet, sizeof packet);
+    g_runnerConsole->Output("---sent= %d\n", sent);
+}
+
+void Admit()
+{
+    StopPing();
+    const uint32_t confirmation[3] = {DEBUG_CONFIRM_WORD_1, DEBUG_CONFIRM_WORD_2, 12};
+    if (!DebugSocket::SendAll(s_link.client->socket, confirmation, sizeof confirmation, 1000)) {
+        DropClient("send error\n");
+        return;
+    }
+    s_link.client->state = CLIENT_ADMITTED;
+    s_link.connected = true;
+    g_consoleCollectHook = CollectOutput;
+    Out("Debugger connected\n");
+}
+
+void ServeClient();
+
+// Accepts, reads and serves everything the debugger sent. A request's
+// work that runs script code (a watch) may come back here through the
+// interpreter's poll or a wait: it then serves nothing, so one reply is
+// built at a time.
+void PollServer()
+{
+    if (s_link.listener < 0 || s_link.serving) return;
+    s_link.serving = true;
+    ServeClient();
+    s_link.serving = false;
+}
+
+void ServeClient()
+{
+    AcceptClients();
+    if (!s_link.client) return;
+    if (!Receive()) {
+        g_runnerConsole->Output("Client(%d) Disconnected: %s\n", -1, s_link.client->ip.c_str());
+        DropClient(nullptr);
+        return;
+    }
+    std::vector<uint8_t> message;
+    bool refused = false;
+    while (s_link.client && TakeMessage(&message, &refused)) {
+        if (s_link.client->state == CLIENT_GREETED) {
+            Admit();
+        } else if (!message.empty()) {
+            IBuffer* reply = s_link.client->reply.get();
+            reply->Seek(0, 0);
+            ProcessDebugPacket(reply, message.data(), message.size());
+        }
+    }
+    if (refused) DropClient(s_link.client->state == CLIENT_GREETED ? "ERROR: login failed\n"
+                                                                    : "ERROR: damaged debugger request\n");
+}
+
+bool ShowErrorToDebugger(const char* text)
+{
+    if (!s_link.connected) return false;
+    s_link.pendingError = text != nullptr ? text : "";
+    Debug_WaitWhilePaused();
+    return true;
+}
+
+// A new press of the left button picks the first live instance under it.
+void UpdatePick()
+{
+    const bool down = Input_MouseButtonDown(1, 0) != 0;
+    const bool pressed = down && !s_link.mouseWasDown;
+    s_link.mouseWasDown = down;
+    if (!pressed || g_currentRoom.room == nullptr) return;
+    s_link.pickedInstance = -1;
+    const auto x = static_cast<float>(Input_GetMouseRoomX(0)), y = static_cast<float>(Input_GetMouseRoomY(0));
+    for (CInstance* instance = g_currentRoom.room->m_active.head; instance != nullptr; instance = instance->m_next) {
+        if (instance->m_deactivated || instance->m_markedForDeletion) continue;
+        if (instance->CollisionPoint(x, y, true)) {
+            s_link.pickedInstance = instance->id;
+            return;
+        }
+    }
+}
+
+// Patches the reply's size in and sends it to the debugger, when there is one.
+void SendReply(IBuffer* reply)
+{
+    const int32_t size = Debug_Position(reply);
+    Debug_PatchU32(reply, 4, static_cast<uint32_t>(size));
+    if (s_link.client && !DebugSocket::SendAll(s_link.client->socket, reply->m_pData, static_cast<size_t>(size), 5000))
+        DropClient("send error\n");
+}
+
+} // namespace
+
+bool Debug_OpenLink(const std::string& address, int32_t port, bool waitForDebugger, int32_t* boundPort)
+{
+    std::string error;
+    int32_t bound = 0;
+    const int listener = DebugSocket::Listen(address, port, &bound, &error);
+    if (listener < 0) {
+        g_runnerConsole->Output("Debugger: cannot listen on %s:%d: %s\n", address.c_str(), port, error.c_str());
+        return false;
+    }
+    s_link.listener = listener;
+    s_link.waitForDebugger = waitForDebugger;
+    g_runnerConsole->Output("Debugger listening on %s:%d\n", address.c_str(), bound);
+    if (boundPort != nullptr) *boundPort = bound;
+    return true;
+}
+
+void Debug_InitRemoteInterface()
+{
+    g_vmDebugHooks = {Debug_IsConnected, Debug_WaitWhilePaused, Debug_Tick, Debug_LastPoll, Debug_WatchString};
+    g_errorHooks.debuggerShowError = ShowErrorToDebugger;
+    const RunnerOptions& o = g_RunnerOptions;
+    if (o.debuggerPort < 0 || !Debug_OpenLink(o.debuggerAddress, o.debuggerPort, o.debuggerWait, nullptr)) return;
+    if (o.debuggerPingPort >= 0) Debug_StartPing("127.0.0.1", o.debuggerPingPort);
+}
+
+void Debug_StartPing(const std::string& host, int32_t port)
+{
+    StopPing();
+    s_link.pingSocket = DebugSocket::OpenDatagram();
+    s_link.pingHost = host;
+    s_link.pingPort = port;
+    s_link.lastPing = 0;
+    s_link.pingOn = true;
+}
+
+void Debug_Shutdown()
+{
+    Debug_StopPollThread();
+    StopPing();
+    DropClient(nullptr);
+    if (s_link.listener >= 0) DebugSocket::Close(s_link.listener);
+    s_link.listener = -1;
+    s_link.waitForDebugger = false;
+    Breakpoints_Clear();
+}
+
+bool Debug_IsConnected()
+{
+    return s_link.connected;
+}
+
+bool Debug_WaitingForDebugger()
+{
+    return s_link.listener >= 0 && s_link.waitForDebugger;
+}
+
+int64_t Debug_LastPoll()
+{
+    return s_link.lastPoll;
+}
+
+void Debug_Tick()
+{
+    if (s_link.listener < 0) return;
+    s_link.lastPoll = Timing_Microseconds();
+    const bool armed = g_vmDebug.armed;
+    Breakpoints_Disarm();
+    PollServer();
+    if (armed || s_link.connected) Breakpoints_Arm();
+    if (s_link.pingOn) Ping();
+    if (s_link.waitForDebugger && s_link.connected && !g_RunGlobals.paused) {
+        s_link.waitForDebugger = false;
+        Room_StartFirst();
+        g_RunGlobals.paused = false;
+    }
+    if (g_RunGlobals.paused) {
+        UpdatePick();
+        return;
+    }
+    Debug_CountFrameRate(g_builtinServices.fpsReal != nullptr ? g_builtinServices.fpsReal() : 0.0f);
+}
+
+int32_t Debug_WaitWhilePaused()
+{
+    if (s_link.serving) return 0; // stopped by a request's own work: nothing could resume it
+    g_RunGlobals.paused = true;
+    while (g_RunGlobals.paused && s_link.connected) {
+        UpdatePick();
+        s_link.lastPoll = Timing_Microseconds();
+        Runner_PumpMessages();
+        PollServer();
+        if (g_vmDebug.stepKind != VM_STEP_NONE) return 1;
+        if (g_RunGlobals.paused) Timing_Sleep(2000);
+    }
+    return 0;
+}
+
+void Debug_SetPaused(bool paused)
+{
+    g_RunGlobals.paused = paused;
+    g_vmDebug.stepLine = -1;
+    g_vmDebug.stepCode = nullptr;
+    if (!paused) Window_BringToFront();
+}
+
+void Debug_Step(int32_t kind)
+{
+    VM_DebugStep(kind);
+    g_RunGlobals.paused = false;
+}
+
+void Debug_AppendOutput(const char* text)
+{
+    if (text == nullptr) return;
+    const size_t length = std::strlen(text);
+    if (s_link.output.size() + length > DEBUG_OUTPUT_LIMIT) return;
+    if (s_link.output.capacity() < DEBUG_OUTPUT_CAPACITY) s_link.output.reserve(DEBUG_OUTPUT_CAPACITY);
+    s_link.output.append(text, length);
+}
+
+void Debug_WriteOutput(IBuffer* buffer)
+{
+    Debug_WriteString(buffer, s_link.output.c_str());
+    s_link.output.clear();
+}
+
+void Debug_WriteError(IBuffer* buffer)
+{
+    Debug_WriteString(buffer, s_link.pendingError.c_str());
+    s_link.pendingError.clear();
+}
+
+int64_t Debug_OwnBufferBytes()
+{
+    int64_t bytes = static_cast<int64_t>(s_link.output.capacity());
+    if (s_link.client) bytes += s_link.client->reply->m_Size + static_cast<int64_t>(s_link.client->inbound.capacity());
+    return bytes;
+}
+
+int32_t Debug_PickedInstance()
+{
+    return s_link.pickedInstance;
+}
+
+void Debug_CountFrameRate(float framesPerSecond)
+{
+    s_link.fpsSum += framesPerSecond;
+    ++s_link.fpsCount;
+}
+
+int32_t Debug_TakeAverageFrameRate()
+{
+    const int32_t average = s_link.fpsCount > 0 ? static_cast<int32_t>(s_link.fpsSum / s_link.fpsCount) : 0;
+    s_link.fpsSum = 0;
+    s_link.fpsCount = 0;
+    return average;
+}
+
+void Debug_StartPollThread()
+{
+    if (s_link.listener < 0 || s_link.pollThread.joinable()) return;
+    s_link.stopPollThread = false;
+    // The thread only drains the connection; the requests wait for the main
+    // thread, so nothing of the game is touched while a dialog is open.
+    s_link.pollThread = std::thread([] {
+        while (!s_link.stopPollThread) {
+            {
+                std::lock_guard<std::mutex> lock(s_link.inboundMutex);
+                if (s_link.client) DebugSocket::ReceiveWaiting(s_link.client->socket, s_link.client->inbound);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
+    });
+}
+
+void Debug_StopPollThread()
+{
+    if (!s_link.pollThread.joinable()) return;
+    s_link.stopPollThread = true;
+    s_link.pollThread.join();
+}
+
+void ProcessDebugPacket(IBuffer* reply, const uint8_t* request, size_t length)
+{
+    DebugReader reader(request, length);
+    reader.Skip(12);
+    const int32_t command = reader.S32();
+    switch (command) {
+    case 2:
+        Debug_WriteGameStructure(reply);
+        SendReply(reply);
+        return;
+    case 3:
+        Debug_SetPaused(true);
+        return;
+    case 4:
+        Debug_SetPaused(false);
+        return;
+    case 6:
+        Debug_Step(static_cast<int32_t>(reader.U32()));
+        return;
+    case 9: {
+        const uint32_t count = reader.U32();
+        for (uint32_t i = 0; i < count && !reader.Failed(); ++i) {
+            const uint64_t address = reader.U64();
+            const uint32_t set = reader.U32();
+            if (reader.Failed()) break;
+            if (set != 0) Breakpoint_Add(address);
+            else Breakpoint_Remove(address);
+        }
+        return;
+    }
+    case 14:
+        RoomRequestCode = ROOM_REQUEST_RESTART_GAME;
+        return;
+    case 15: {
+        for (uint32_t word : {DEBUG_MAGIC, 16u, 15u, static_cast<uint32_t>(Debug_PickedInstance())})
+            Debug_PutU32(reply, word);
+        SendReply(reply);
+        return;
+    }
+    case 1: case 7: case 8: case 10: case 11: case 12: case 13: case 16: case 17: case 18: case 19: break;
+    default:
+        g_runnerConsole->Output("ProcessDebugPacket called with unknown command %d\n", command);
+        return;
+    }
+    Debug_PutU32(reply, DEBUG_MAGIC);
+    Debug_PutU32(reply, 0);
+    Debug_PutU32(reply, static_cast<uint32_t>(command));
+    if (command == 19) {
+        // The count is of the commands answered: a batch cut short says so.
+        const int32_t count = reader.S32();
+        DebugCountedSection answered(reply);
+        for (int32_t i = 0; i < count && !reader.Failed(); ++i) {
+            const int32_t inner = reader.S32();
+            if (reader.Failed()) break;
+            Debug_PutU32(reply, static_cast<uint32_t>(inner));
+            Debug_ReadCommand(inner, reply, reader);
+            answered.Add();
+        }
+        answered.Close();
+    } else {
+        Debug_ReadCommand(command, reply, reader);
+    }
+    SendReply(reply);
+}

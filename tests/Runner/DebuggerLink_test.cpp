@@ -1,0 +1,874 @@
+// A debugger on 127.0.0.1 drives a running loomwright-runner: it reads the
+// game structure while the runner waits for it, starts the game, stops it
+// at a breakpoint in assembled bytecode, steps over a script call, reads the
+// stopped packet with its locals and call stack, edits a ds_map, evaluates
+// watches, resumes and leaves while the game goes on.
+#include "Code/Code_Main.h"
+#include "Code/VM_Buffer.h"
+#include "Debug/Debug_Link.h"
+#include "Runner/BytecodeGame.h"
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace DebuggerLinkTests {
+
+const char* const kCode = R"(
+.code room_create
+    call.i ds_map_create 0
+    pop.v.v global.map
+    push.i 1
+    conv.i.v
+    push.s "k"
+    conv.s.v
+    push.v global.map
+    call.i ds_map_add 3
+    popz.v
+    push.i 16
+    conv.i.v
+    push.i 32
+    conv.i.v
+    call.i surface_create 2
+    pop.v.v global.surf
+    exit.i
+.code obj_step
+    push.i 7
+    conv.i.v
+    call.i scr_add 1
+    popz.v
+    exit.i
+.code scr_add args=1 locals=1
+    push.d 2.5
+    conv.d.v
+    pop.v.v local.tmp
+    push.v local.tmp
+    ret.v
+.code watch_good
+    push.d 2.5
+    conv.d.v
+    ret.v
+.code watch_call
+    push.i 1
+    conv.i.v
+    call.i scr_add 1
+    ret.v
+.code watch_bad
+    push.s "k"
+    conv.s.v
+    push.d 1
+    conv.d.v
+    sub.v.v
+    ret.v
+)";
+
+// The offsets of an entry's instructions, in order.
+std::vector<int32_t> Starts(const std::vector<uint8_t>& code)
+{
+    std::vector<int32_t> starts;
+    for (size_t at = 0; at + 4 <= code.size();) {
+        uint32_t word;
+        std::memcpy(&word, code.data() + at, 4);
+        starts.push_back(static_cast<int32_t>(at));
+        at += VM_InstructionLength(word);
+    }
+    return starts;
+}
+
+// Little-endian items of a request.
+class Request {
+public:
+    explicit Request(uint32_t command) { U32(DEBUG_MAGIC), U32(44), U32(0), U32(command); }
+    Request& U32(uint32_t v) { return Put(&v, 4); }
+    Request& S32(int32_t v) { return Put(&v, 4); }
+    Request& U64(uint64_t v) { return Put(&v, 8); }
+    Request& F64(double v) { return Put(&v, 8); }
+    Request& String(const std::string& text)
+    {
+        U32(static_cast<uint32_t>(text.size() + 1));
+        return Put(text.c_str(), text.size() + 1);
+    }
+    Request& Bytes(const std::vector<uint8_t>& bytes)
+    {
+        U32(static_cast<uint32_t>(bytes.size()));
+        return Put(bytes.data(), bytes.size());
+    }
+    std::vector<uint8_t> Finished() const
+    {
+        std::vector<uint8_t> bytes = m_bytes;
+        const auto size = static_cast<uint32_t>(bytes.size());
+        std::memcpy(bytes.data() + 8, &size, 4);
+        return bytes;
+    }
+
+private:
+    Request& Put(const void* p, size_t n)
+    {
+        const auto* b = static_cast<const uint8_t*>(p);
+        m_bytes.insert(m_bytes.end(), b, b + n);
+        return *this;
+    }
+    std::vector<uint8_t> m_bytes;
+};
+
+// Reads a reply's items; any read past its end fails the test.
+class Reply {
+public:
+    explicit Reply(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
+    uint32_t U32() { return Take<uint32_t>(); }
+    int32_t S32() { return Take<int32_t>(); }
+    uint64_t U64() { return Take<uint64_t>(); }
+    double F64() { return Take<double>(); }
+    std::string String()
+    {
+        const uint32_t n = U32();
+        if (n == 0 || m_at + n > m_bytes.size()) {
+            ADD_FAILURE() << "a string of " << n << " bytes at " << m_at;
+            m_at = m_bytes.size();
+            return {};
+        }
+        std::string text(reinterpret_cast<const char*>(m_bytes.data() + m_at), n - 1);
+        EXPECT_EQ(m_bytes[m_at + n - 1], 0) << "strings end with a zero";
+        m_at += n;
+        return text;
+    }
+    std::vector<uint8_t> ByteArray()
+    {
+        const uint32_t n = U32();
+        const size_t padded = (n + 3) / 4 * 4;
+        if (m_at + padded > m_bytes.size()) {
+            ADD_FAILURE() << "a byte array of " << n;
+            m_at = m_bytes.size();
+            return {};
+        }
+        std::vector<uint8_t> bytes(m_bytes.begin() + static_cast<ptrdiff_t>(m_at),
+                                   m_bytes.begin() + static_cast<ptrdiff_t>(m_at + n));
+        for (size_t i = m_at + n; i < m_at + padded; ++i) EXPECT_EQ(m_bytes[i], 0) << "padding";
+        m_at += padded;
+        return bytes;
+    }
+    // A value as text: "real 2.5", "string k", "int32 3", "array", "undefined" ...
+    std::string Value()
+    {
+        const uint32_t kind = U32() & 0x0FFFFFFF;
+        switch (kind) {
+        case 0: return "real " + Number(F64());
+        case 13: return "bool " + Number(F64());
+        case 1: return "string " + String();
+        case 2: U64(); return "array";
+        case 3: U64(); return "pointer";
+        case 6: U64(); return "object";
+        case 7: return "int32 " + std::to_string(S32());
+        case 10: return "int64 " + std::to_string(U64());
+        default: return "kind " + std::to_string(kind);
+        }
+    }
+    bool AtEnd() const { return m_at == m_bytes.size(); }
+    size_t Left() const { return m_bytes.size() - m_at; }
+
+private:
+    static std::string Number(double d)
+    {
+        std::string text = std::to_string(d);
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.') text.pop_back();
+        return text;
+    }
+    template <class T>
+    T Take()
+    {
+        T value{};
+        if (m_at + sizeof(T) > m_bytes.size()) {
+            ADD_FAILURE() << "read past the reply's " << m_bytes.size() << " bytes";
+            return value;
+        }
+        std::memcpy(&value, m_bytes.data() + m_at, sizeof(T));
+        m_at += sizeof(T);
+        return value;
+    }
+    std::vector<uint8_t> m_bytes;
+    size_t m_at = 0;
+};
+
+// The test's debugger: one TCP connection with bounded waits.
+class Client {
+public:
+    ~Client() { Close(); }
+    bool Connect(int32_t port)
+    {
+        m_socket = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return m_socket >= 0 && connect(m_socket, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+    }
+    bool Handshake()
+    {
+        std::vector<uint8_t> greeting;
+        if (!Read(18, greeting) || std::memcmp(greeting.data(), DEBUG_GREETING, 18) != 0) return false;
+        const uint32_t answer[4] = {DEBUG_ANSWER_WORD_1, DEBUG_ANSWER_WORD_2, 16, 0};
+        Send(answer, sizeof answer);
+        std::vector<uint8_t> confirmation;
+        if (!Read(12, confirmation)) return false;
+        uint32_t words[3];
+        std::memcpy(words, confirmation.data(), 12);
+        return words[0] == DEBUG_CONFIRM_WORD_1 && words[1] == DEBUG_CONFIRM_WORD_2 && words[2] == 12;
+    }
+    void Send(const void* bytes, size_t count) { ASSERT_EQ(send(m_socket, bytes, count, MSG_NOSIGNAL), ssize_t(count)); }
+    void Send(const Request& request)
+    {
+        const std::vector<uint8_t> bytes = request.Finished();
+        Send(bytes.data(), bytes.size());
+    }
+    // One reply: its envelope checked (magic, size, command), the body returned.
+    Reply Ask(const Request& request, uint32_t command)
+    {
+        Send(request);
+        return Answer(command);
+    }
+    Reply Answer(uint32_t command)
+    {
+        std::vector<uint8_t> header;
+        if (!Read(12, header)) {
+            ADD_FAILURE() << "no reply to command " << command;
+            return Reply({});
+        }
+        uint32_t words[3];
+        std::memcpy(words, header.data(), 12);
+        EXPECT_EQ(words[0], DEBUG_MAGIC);
+        EXPECT_EQ(words[2], command);
+        std::vector<uint8_t> body;
+        if (words[1] < 12 || !Read(words[1] - 12, body)) ADD_FAILURE() << "a reply of " << words[1] << " bytes";
+        return Reply(body);
+    }
+    // Whether the runner sent anything within `milliseconds`.
+    bool Quiet(int milliseconds)
+    {
+        pollfd wait = {m_socket, POLLIN, 0};
+        return poll(&wait, 1, milliseconds) == 0;
+    }
+    // Whether the runner closed the connection (within 20 seconds).
+    bool Closed()
+    {
+        uint8_t byte;
+        for (;;) {
+            pollfd wait = {m_socket, POLLIN, 0};
+            if (poll(&wait, 1, 20000) <= 0) return false;
+            const ssize_t n = recv(m_socket, &byte, 1, 0);
+            if (n <= 0) return true;
+        }
+    }
+    void Close()
+    {
+        if (m_socket >= 0) close(m_socket);
+        m_socket = -1;
+    }
+
+    bool Read(size_t count, std::vector<uint8_t>& into)
+    {
+        into.resize(count);
+        size_t got = 0;
+        while (got < count) {
+            pollfd wait = {m_socket, POLLIN, 0};
+            if (poll(&wait, 1, 20000) <= 0) return false;
+            const ssize_t n = recv(m_socket, into.data() + got, count - got, 0);
+            if (n <= 0) return false;
+            got += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+private:
+    int m_socket = -1;
+};
+
+// The runner, ended with SIGTERM at the end of the test.
+struct RunningRunner {
+    pid_t pid = -1;
+    ~RunningRunner()
+    {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        if (!WaitUntil([&] { return !ProcessRunning(pid); }, 20000)) kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+};
+
+int32_t PortFromLog(const std::string& log)
+{
+    const std::string mark = "Debugger listening on 127.0.0.1:";
+    const size_t at = log.find(mark);
+    return at == std::string::npos ? -1 : std::atoi(log.c_str() + at + mark.size());
+}
+
+struct Structure {
+    std::map<std::string, std::vector<uint8_t>> code; // by name
+    std::map<std::string, uint64_t> handles;          // of events and scripts, by code name
+    std::vector<std::string> builtins, builtinVariables;
+    std::vector<std::string> globals; // "position name"
+};
+
+// Reads the whole game-structure reply.
+Structure ReadStructure(Reply& r)
+{
+    Structure s;
+    EXPECT_EQ(r.U32(), 0x5645525Fu);
+    EXPECT_EQ(r.U32(), 4u);
+    EXPECT_EQ(r.U32(), 0u);
+    EXPECT_EQ(r.U32(), 0x434F4445u);
+    const uint32_t units = r.U32();
+    for (uint32_t i = 0; i < units; ++i) {
+        EXPECT_EQ(r.U32(), i);
+        const std::string name = r.String();
+        s.code[name] = r.ByteArray();
+    }
+    EXPECT_EQ(r.U32(), 0x4F424A5Fu);
+    const uint32_t objects = r.U32();
+    for (uint32_t i = 0; i < objects; ++i) {
+        r.U32(), r.U32(), r.U32(), r.U32(), r.U32(), r.U32();
+        EXPECT_EQ(r.String(), "obj_main");
+        for (int type = 0; type < 11; ++type) {
+            const uint32_t events = r.U32();
+            for (uint32_t e = 0; e < events; ++e) {
+                r.U32(), r.U32();
+                const uint64_t handle = r.U64();
+                s.handles[r.String()] = handle;
+            }
+        }
+    }
+    EXPECT_EQ(r.U32(), 0x53435254u);
+    const uint32_t scripts = r.U32();
+    for (uint32_t i = 0; i < scripts; ++i) {
+        const auto codeIndex = static_cast<int32_t>(r.U32());
+        const uint64_t handle = codeIndex >= 0 ? r.U64() : 0;
+        s.handles[r.String()] = handle;
+    }
+    EXPECT_EQ(r.U32(), 0x46554E43u);
+    for (uint32_t n = r.U32(); n > 0; --n) s.builtins.push_back(r.String());
+    for (uint32_t n = r.U32(); n > 0; --n) s.builtinVariables.push_back(r.String());
+    for (uint32_t n = r.U32(); n > 0; --n) {
+        const int32_t j = r.S32();
+        s.globals.push_back(std::to_string(j) + " " + r.String());
+    }
+    for (uint32_t n = r.U32(); n > 0; --n) r.S32(), r.String();
+    for (uint32_t groups = r.U32(); groups > 0; --groups) {
+        r.String();
+        for (uint32_t n = r.U32(); n > 0; --n) r.S32(), r.String();
+    }
+    r.U64();
+    for (uint32_t n = r.U32(); n > 0; --n) r.String();
+    EXPECT_EQ(r.U32(), 0x43434F44u);
+    const uint32_t rooms = r.U32();
+    EXPECT_EQ(rooms, 1u);
+    for (uint32_t i = 0; i < rooms; ++i) {
+        EXPECT_EQ(r.String(), "room_main");
+        if (r.U32() != 0xFFFFFFFFu) r.U64();
+        for (uint32_t n = r.U32(); n > 0; --n) r.U32(), r.U64(), r.String(), r.U32();
+    }
+    EXPECT_EQ(r.U32(), 0x544D4C4Eu);
+    EXPECT_EQ(r.U32(), 0u);
+    EXPECT_TRUE(r.AtEnd()) << r.Left() << " bytes left";
+    return s;
+}
+
+struct Stopped {
+    uint64_t handle = 0;
+    uint32_t pc = 0;
+    uint32_t self = 0;
+    std::vector<std::string> locals; // "id value"
+    std::vector<std::string> arguments;
+    struct Frame {
+        uint64_t handle;
+        uint32_t returnPc;
+        uint32_t self;
+    };
+    std::vector<Frame> frames;
+    std::vector<std::string> globals; // "slot value"
+    std::vector<int32_t> surfaces;
+    std::string output;
+    std::string error;
+};
+
+std::vector<std::string> ReadLocals(Reply& r)
+{
+    std::vector<std::string> locals;
+    for (uint32_t n = r.U32(); n > 0; --n) {
+        const int32_t id = r.S32();
+        locals.push_back(std::to_string(id) + " " + r.Value());
+    }
+    return locals;
+}
+
+// Command 11 while paused, with locals and the call stack unless other
+// flags are given.
+Stopped AskStopped(Client& client, uint32_t flags = 0x10 | 0x40)
+{
+    Reply r = client.Ask(Request(11).U32(flags), 11);
+    Stopped s;
+    EXPECT_EQ(r.U32(), 1u) << "paused";
+    r.U32();
+    EXPECT_EQ(r.U64(), 0u);
+    s.handle = r.U64();
+    s.pc = r.U32();
+    s.self = r.U32();
+    r.U32();
+    s.locals = ReadLocals(r);
+    EXPECT_EQ(r.U32(), 0u) << "no built-ins asked for";
+    if ((flags & 0x40) != 0) {
+        for (uint32_t n = r.U32(); n > 0; --n) s.arguments.push_back(r.Value());
+        for (uint32_t n = r.U32(); n > 0; --n) {
+            Stopped::Frame f;
+            f.handle = r.U64();
+            f.returnPc = r.U32();
+            f.self = r.U32();
+            r.U32();
+            for (uint32_t a = r.U32(); a > 0; --a) r.Value();
+            ReadLocals(r);
+            s.frames.push_back(f);
+        }
+    } else {
+        EXPECT_EQ(r.U32(), 0xFFFFFFFFu) << "no call stack asked for";
+    }
+    s.globals = ReadLocals(r);
+    s.output = r.String();
+    for (int i = 0; i < 6; ++i) r.U32();
+    EXPECT_EQ(r.U32(), 0u) << "no instance list";
+    EXPECT_EQ(r.U32(), 0u) << "no graphics state";
+    if ((flags & 0x04) != 0) {
+        EXPECT_GE(r.S32(), 1) << "texture slots";
+        r.S32(); // the application surface
+        for (uint32_t n = r.U32(); n > 0; --n) s.surfaces.push_back(r.S32());
+    } else {
+        EXPECT_EQ(r.U32(), 0u) << "no surfaces block";
+    }
+    s.error = r.String();
+    EXPECT_TRUE(r.AtEnd()) << r.Left() << " bytes left";
+    return s;
+}
+
+// Asks the status until the game is paused (true) or 20 seconds passed.
+bool WaitPaused(Client& client, bool paused)
+{
+    for (int i = 0; i < 2000; ++i) {
+        Reply r = client.Ask(Request(1).U32(77).S32(0), 1);
+        const uint32_t now = r.U32();
+        EXPECT_EQ(r.U32(), 77u) << "the echo";
+        r.S32(), r.U32(), r.U64();
+        r.String();
+        r.U32();
+        EXPECT_TRUE(r.AtEnd());
+        if ((now == 1) == paused) return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+void SetBreakpoint(Client& client, uint64_t address, bool set)
+{
+    client.Send(Request(9).U32(1).U64(address).U32(set ? 1 : 0));
+}
+
+TEST(DebuggerLink, ADebuggerStopsStepsInspectsAndEditsARunningGameAndLeavesItRunning)
+{
+    ASSERT_TRUE(std::filesystem::exists(RunnerProgramPath())) << RunnerProgramPath();
+    ScratchFolder folder;
+    BytecodeGame::Game game;
+    game.code = std::string(".builtin argument0\n") + kCode;
+    game.roomCreation = "room_create";
+    game.scripts = {"scr_add"};
+    DataFile::Assembler assembler;
+    ASSERT_TRUE(assembler.Assemble(game.code)) << assembler.Error();
+    DataFile::ObjectSpec object;
+    object.name = "obj_main";
+    object.events = {{3, 0, assembler.CodeIndex("obj_step")}};
+    game.objects = {object};
+    game.instances = {{10, 10, 0, 100001}};
+    // The code as the runner holds it once its names are resolved (of the
+    // entries that call no built-in, whose ids differ between programs).
+    std::map<std::string, std::vector<uint8_t>> resolved;
+    {
+        BytecodeGame::InProcess loaded(game);
+        ASSERT_TRUE(loaded.Loaded()) << DataFile_DamageReason();
+        for (const char* name : {"obj_step", "scr_add", "watch_good", "watch_call", "watch_bad"}) {
+            const VMBuffer* code = Code_Entry(loaded.Assembler().CodeIndex(name))->bytecode;
+            resolved[name].assign(code->code, code->code + code->size);
+        }
+    }
+    const DataFile::Writer writer = BytecodeGame::Build(game, assembler);
+    ASSERT_TRUE(writer.WriteFile(folder.File("game.win")));
+    ASSERT_TRUE(DataFile::WriteBytes(folder.File("game.kwdebug"), assembler.DebugFile()));
+    const std::string log = folder.File("runner.txt");
+
+    RunningRunner runner;
+    runner.pid = StartProgram(RunnerProgramPath(),
+                              {"-debugger", "0", "-debuggerwait", "-debugoutput", log, "-game", folder.File("game.win")},
+                              folder.Path(), folder.File("out.txt"), folder.File("err.txt"));
+    int32_t port = -1;
+    ASSERT_TRUE(WaitUntil([&] { return (port = PortFromLog(BytecodeGame::ReadText(log))) > 0; }, 30000))
+        << BytecodeGame::ReadText(log) << BytecodeGame::ReadText(folder.File("err.txt"));
+    ASSERT_TRUE(WaitUntil([&] { return BytecodeGame::ReadText(log).find("...Waiting for debugger to connect...\n") !=
+                                       std::string::npos; },
+                          30000))
+        << BytecodeGame::ReadText(log);
+    Client client;
+    ASSERT_TRUE(client.Connect(port));
+    ASSERT_TRUE(client.Handshake());
+
+    // The structure, read while the first room is held back.
+    Reply structure = client.Ask(Request(2), 2);
+    const Structure s = ReadStructure(structure);
+    EXPECT_EQ(s.code.count("room_create"), 1u);
+    for (const char* name : {"obj_step", "scr_add"})
+        EXPECT_EQ(s.code.at(name), resolved.at(name)) << name << ": the code as the runner holds it";
+    EXPECT_EQ(s.globals, (std::vector<std::string>{"0 map", "1 surf"}));
+    EXPECT_NE(std::find(s.builtins.begin(), s.builtins.end(), "ds_map_create"), s.builtins.end());
+    EXPECT_NE(std::find(s.builtinVariables.begin(), s.builtinVariables.end(), "argument0"), s.builtinVariables.end());
+    ASSERT_EQ(s.handles.count("obj_step"), 1u);
+    ASSERT_EQ(s.handles.count("scr_add"), 1u);
+    const uint64_t step = s.handles.at("obj_step"), script = s.handles.at("scr_add");
+    const std::vector<int32_t> stepAt = Starts(assembler.Bytecode("obj_step"));
+    const std::vector<int32_t> scriptAt = Starts(assembler.Bytecode("scr_add"));
+    ASSERT_EQ(stepAt.size(), 5u);
+    ASSERT_EQ(scriptAt.size(), 5u);
+
+    // A second debugger is refused while one is connected.
+    Client second;
+    ASSERT_TRUE(second.Connect(port));
+    std::vector<uint8_t> refusal;
+    EXPECT_TRUE(second.Read(6, refusal));
+    EXPECT_EQ(std::string(refusal.begin(), refusal.end()), DEBUG_REFUSAL);
+
+    // A breakpoint on the line that calls the script, then the game runs.
+    SetBreakpoint(client, step + stepAt[2], true);
+    SetBreakpoint(client, step + 2, true); // inside an instruction: refused
+    client.Send(Request(4));
+    ASSERT_TRUE(WaitPaused(client, true));
+    Stopped stop = AskStopped(client);
+    EXPECT_EQ(stop.handle, step);
+    EXPECT_EQ(stop.pc, static_cast<uint32_t>(stepAt[2]));
+    EXPECT_EQ(stop.self, 100001u);
+    EXPECT_TRUE(stop.frames.empty());
+
+    // Step into the script, then out of it to the caller's next line.
+    client.Send(Request(6).U32(0));
+    ASSERT_TRUE(WaitPaused(client, true));
+    stop = AskStopped(client);
+    EXPECT_EQ(stop.handle, script) << "stepped into the script";
+    EXPECT_EQ(stop.pc, static_cast<uint32_t>(scriptAt[0]));
+    EXPECT_EQ(stop.frames.size(), 1u);
+    client.Send(Request(6).U32(2));
+    ASSERT_TRUE(WaitPaused(client, true));
+    stop = AskStopped(client);
+    EXPECT_EQ(stop.handle, step) << "stepped out to the caller";
+    EXPECT_EQ(stop.pc, static_cast<uint32_t>(stepAt[3]));
+
+    // The next step stops at the call again; a step over it stops at the
+    // caller's next line, not inside the script.
+    client.Send(Request(4));
+    ASSERT_TRUE(WaitPaused(client, true));
+    EXPECT_EQ(AskStopped(client).pc, static_cast<uint32_t>(stepAt[2]));
+    SetBreakpoint(client, step + stepAt[2], false);
+    client.Send(Request(6).U32(1));
+    ASSERT_TRUE(WaitPaused(client, true));
+    stop = AskStopped(client);
+    EXPECT_EQ(stop.handle, step) << "not inside the script";
+    EXPECT_EQ(stop.pc, static_cast<uint32_t>(stepAt[3]));
+
+    // A breakpoint inside the script: its local and the caller's frame.
+    SetBreakpoint(client, script + scriptAt[3], true);
+    client.Send(Request(4));
+    ASSERT_TRUE(WaitPaused(client, true));
+    stop = AskStopped(client);
+    EXPECT_EQ(stop.handle, script);
+    EXPECT_EQ(stop.pc, static_cast<uint32_t>(scriptAt[3]));
+    EXPECT_EQ(stop.locals, std::vector<std::string>{"200000 real 2.5"});
+    EXPECT_EQ(stop.arguments, std::vector<std::string>{"real 7"});
+    ASSERT_EQ(stop.frames.size(), 1u);
+    EXPECT_EQ(stop.frames[0].handle, step);
+    EXPECT_EQ(stop.frames[0].returnPc, static_cast<uint32_t>(stepAt[3]));
+    EXPECT_EQ(stop.frames[0].self, 100001u);
+
+    // The map the room made, edited and read back.
+    Reply edit = client.Ask(Request(17).U32(1).U32(0).U32(0).U32(0).U32(0).F64(42), 17);
+    EXPECT_EQ(edit.U32(), 1u);
+    EXPECT_TRUE(edit.AtEnd());
+    Reply map = client.Ask(Request(13).U32(1).U32(1).U32(0).U32(0xFFFFFFFFu), 13);
+    EXPECT_EQ(map.U32(), 1u);
+    EXPECT_EQ(map.U32(), 1u);
+    EXPECT_EQ(map.U32(), 0u);
+    EXPECT_EQ(map.U32(), 0u) << "a negative start is sent as 0";
+    EXPECT_EQ(map.U32(), 1u) << "the map's size";
+    EXPECT_EQ(map.U32(), 1u) << "entries sent";
+    EXPECT_EQ(map.Value(), "string k");
+    EXPECT_EQ(map.Value(), "real 42");
+    EXPECT_TRUE(map.AtEnd());
+    Reply missing = client.Ask(Request(17).U32(1).U32(5).U32(0).U32(0).U32(0).F64(1), 17);
+    EXPECT_EQ(missing.U32(), 0u) << "no map 5";
+
+    // The globals: the map's index and the surface's id; the surface's pixels.
+    const Stopped withGlobals = AskStopped(client, 0x08 | 0x04);
+    const std::vector<std::string>& globals = withGlobals.globals;
+    ASSERT_EQ(globals.size(), 2u);
+    EXPECT_EQ(globals[0], "0 real 0") << "global.map";
+    const std::string surface = globals[1].substr(globals[1].rfind(' ') + 1);
+    EXPECT_NE(std::find(withGlobals.surfaces.begin(), withGlobals.surfaces.end(), std::stoi(surface)),
+              withGlobals.surfaces.end());
+    Reply pixels = client.Ask(Request(18).S32(2).U32(std::stoul(surface)).U32(0).U32(99999).U32(1), 18);
+    EXPECT_EQ(pixels.U32(), 2u);
+    pixels.S32();
+    EXPECT_EQ(pixels.S32(), std::stoi(surface));
+    EXPECT_EQ(pixels.U32(), 32u);
+    EXPECT_EQ(pixels.U32(), 16u);
+    EXPECT_EQ(pixels.U32(), 32u * 16u * 4u);
+    for (int i = 0; i < 32 * 16; ++i) pixels.U32();
+    EXPECT_EQ(pixels.S32(), -1) << "no texture 99999";
+    EXPECT_TRUE(pixels.AtEnd());
+
+    // Watches: one that gives a value, one whose code raises an error.
+    Reply watches = client.Ask(Request(10)
+                                   .U32(2)
+                                   .U32(31).String("2.5").Bytes(resolved.at("watch_good")).U32(0).U32(0).U32(0).U32(0)
+                                   .U32(32).String("bad").Bytes(resolved.at("watch_bad")).U32(0).U32(0).U32(0).U32(0),
+                               10);
+    EXPECT_EQ(watches.U32(), 2u);
+    EXPECT_EQ(watches.U32(), 31u);
+    EXPECT_EQ(watches.Value(), "real 2.5");
+    EXPECT_EQ(watches.U32(), 32u);
+    EXPECT_EQ(watches.Value(), "string Unable to evaluate");
+    EXPECT_TRUE(watches.AtEnd());
+
+    // A step asked for together with a watch that calls the script: the
+    // watch runs whole (it is not stepped through), then the step stops at
+    // the script's next line.
+    const std::vector<uint8_t> stepOver = Request(6).U32(1).Finished();
+    const std::vector<uint8_t> watch =
+        Request(10).U32(1).U32(33).String("call").Bytes(resolved.at("watch_call")).U32(0).U32(0).U32(0).U32(0).Finished();
+    std::vector<uint8_t> both = stepOver;
+    both.insert(both.end(), watch.begin(), watch.end());
+    client.Send(both.data(), both.size());
+    Reply called = client.Answer(10);
+    EXPECT_EQ(called.U32(), 1u);
+    EXPECT_EQ(called.U32(), 33u);
+    EXPECT_EQ(called.Value(), "real 2.5");
+    ASSERT_TRUE(WaitPaused(client, true));
+    stop = AskStopped(client);
+    EXPECT_EQ(stop.handle, script);
+    EXPECT_EQ(stop.pc, static_cast<uint32_t>(scriptAt[4]));
+
+    // A batch of a status and an instance query is one reply.
+    Reply batch = client.Ask(Request(19).S32(2).S32(1).U32(5).S32(0).S32(7).U32(2).U32(100001).U32(4242), 19);
+    EXPECT_EQ(batch.U32(), 2u);
+    EXPECT_EQ(batch.U32(), 1u);
+    EXPECT_EQ(batch.U32(), 1u) << "paused";
+    EXPECT_EQ(batch.U32(), 5u) << "the echo";
+    batch.S32(), batch.U32(), batch.U64();
+    batch.String();
+    batch.U32();
+    EXPECT_EQ(batch.U32(), 7u);
+    EXPECT_EQ(batch.U32(), 2u);
+    EXPECT_EQ(batch.U32(), 100001u);
+    EXPECT_EQ(batch.U32(), 1u);
+    EXPECT_EQ(batch.U32(), 100001u) << "the built-ins start with the id";
+    // id, object, 11 reals, sprite ... up to the instance variables section.
+    for (int i = 0; i < 1 + 11 + 1 + 2 + 1 + 1 + 1 + 3 + 12 + 1 + 2 + 1 + 3 + 2 + 1 + 1 + 1 + 1 + 1 + 4 + 4 + 18 + 5; ++i)
+        batch.U32();
+    for (uint32_t n = batch.U32(); n > 0; --n) batch.S32(), batch.Value();
+    EXPECT_EQ(batch.U32(), 4242u);
+    EXPECT_EQ(batch.U32(), 0u) << "no such instance";
+    EXPECT_TRUE(batch.AtEnd()) << batch.Left();
+
+    // Unknown commands and packets that are no debugger request get no reply.
+    client.Send(Request(5));
+    client.Send(Request(20));
+    const uint32_t framed[4] = {0xDEADC0DEu, 12, 4, 0x11223344u};
+    client.Send(framed, sizeof framed);
+    EXPECT_TRUE(client.Quiet(300));
+    ASSERT_TRUE(WaitPaused(client, true)) << "the link still serves requests";
+    const std::string text = BytecodeGame::ReadText(log);
+    EXPECT_NE(text.find("ProcessDebugPacket called with unknown command 5\n"), std::string::npos);
+    EXPECT_NE(text.find("ProcessDebugPacket called with unknown command 20\n"), std::string::npos);
+
+    // The debugger leaves while the game is stopped: the game goes on.
+    client.Close();
+    ASSERT_TRUE(WaitUntil([&] { return BytecodeGame::ReadText(log).find("Debugger disconnected\n") != std::string::npos; },
+                          20000));
+    EXPECT_TRUE(ProcessRunning(runner.pid));
+    Client again;
+    ASSERT_TRUE(again.Connect(port));
+    ASSERT_TRUE(again.Handshake()) << "a debugger may connect again";
+    EXPECT_TRUE(WaitPaused(again, false)) << "the game runs: the breakpoints left with the first debugger";
+
+    // A request whose size is shorter than its header drops the debugger.
+    const uint32_t damaged[4] = {DEBUG_MAGIC, 44, 8, 1};
+    again.Send(damaged, sizeof damaged);
+    EXPECT_TRUE(again.Closed());
+    // So does a wrong handshake answer.
+    Client wrong;
+    ASSERT_TRUE(wrong.Connect(port));
+    std::vector<uint8_t> greeting;
+    ASSERT_TRUE(wrong.Read(18, greeting));
+    const uint32_t answer[4] = {1, 2, 16, 0};
+    wrong.Send(answer, sizeof answer);
+    EXPECT_TRUE(wrong.Closed());
+    ASSERT_TRUE(WaitUntil([&] { return BytecodeGame::ReadText(log).find("ERROR: login failed\n") != std::string::npos; },
+                          20000));
+    EXPECT_TRUE(ProcessRunning(runner.pid));
+}
+
+// A runtime error while a debugger is connected is not shown in a dialog:
+// the game stops with the error kept for the debugger's next packet, and
+// goes on when the debugger says run.
+TEST(DebuggerLink, ARuntimeErrorStopsTheGameForTheDebugger)
+{
+    ScratchFolder folder;
+    BytecodeGame::Game game;
+    BytecodeGame::SetRoomCreation(game, {BytecodeGame::Printed(BytecodeGame::CallWithInts("physics_world_gravity", {0, 1})),
+                                         BytecodeGame::Printed(BytecodeGame::CallWith("string", {"after"}))});
+    DataFile::Assembler assembler;
+    const DataFile::Writer writer = BytecodeGame::Build(game, assembler);
+    ASSERT_TRUE(writer.WriteFile(folder.File("game.win")));
+    ASSERT_TRUE(DataFile::WriteBytes(folder.File("game.kwdebug"), assembler.DebugFile()));
+    const std::string log = folder.File("runner.txt"), output = folder.File("output.txt");
+    RunningRunner runner;
+    runner.pid = StartProgram(RunnerProgramPath(),
+                              {"-debugger", "0", "-debuggerwait", "-output", output, "-debugoutput", log, "-game",
+                               folder.File("game.win")},
+                              folder.Path(), folder.File("out.txt"), folder.File("err.txt"));
+    int32_t port = -1;
+    ASSERT_TRUE(WaitUntil([&] { return (port = PortFromLog(BytecodeGame::ReadText(log))) > 0; }, 30000));
+    Client client;
+    ASSERT_TRUE(client.Connect(port));
+    ASSERT_TRUE(client.Handshake());
+    client.Send(Request(4));
+    ASSERT_TRUE(WaitPaused(client, true));
+    const Stopped stop = AskStopped(client, 0);
+    EXPECT_NE(stop.error.find("does not have a physics world"), std::string::npos) << stop.error;
+    EXPECT_EQ(BytecodeGame::ReadText(output).find("after"), std::string::npos) << "stopped at the error";
+    EXPECT_EQ(AskStopped(client, 0).error, "") << "the error is sent once";
+    client.Send(Request(4));
+    EXPECT_TRUE(WaitUntil([&] { return BytecodeGame::ReadText(output).find("after") != std::string::npos; }, 20000))
+        << "the room's code goes on after the error";
+}
+
+// A runner waiting for a debugger pings a UDP port on this machine until
+// one connects.
+TEST(DebuggerLink, AWaitingRunnerPingsUntilADebuggerConnects)
+{
+    ScratchFolder folder;
+    BytecodeGame::Game game;
+    BytecodeGame::SetRoomCreation(game, {});
+    DataFile::Assembler assembler;
+    const DataFile::Writer writer = BytecodeGame::Build(game, assembler);
+    ASSERT_TRUE(writer.WriteFile(folder.File("game.win")));
+    const int listener = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    socklen_t length = sizeof at;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length);
+    const std::string pingPort = std::to_string(ntohs(at.sin_port));
+    const std::string log = folder.File("runner.txt");
+    RunningRunner runner;
+    runner.pid = StartProgram(RunnerProgramPath(),
+                              {"-debugger", "0", "-debuggerwait", "-debuggerping", pingPort, "-debugoutput", log, "-game",
+                               folder.File("game.win")},
+                              folder.Path(), folder.File("out.txt"), folder.File("err.txt"));
+    pollfd wait = {listener, POLLIN, 0};
+    ASSERT_EQ(poll(&wait, 1, 30000), 1) << BytecodeGame::ReadText(log);
+    uint8_t packet[64];
+    const ssize_t n = recv(listener, packet, sizeof packet, 0);
+    close(listener);
+    ASSERT_EQ(n, 20);
+    uint32_t header[3];
+    std::memcpy(header, packet, 12);
+    EXPECT_EQ(header[0], 0xDEADC0DEu);
+    EXPECT_EQ(header[1], 12u);
+    EXPECT_EQ(header[2], 8u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(packet) + 12, 8), DEBUG_PING_TEXT);
+    int32_t port = -1;
+    ASSERT_TRUE(WaitUntil([&] { return (port = PortFromLog(BytecodeGame::ReadText(log))) > 0; }, 30000));
+    Client client;
+    ASSERT_TRUE(client.Connect(port));
+    ASSERT_TRUE(client.Handshake());
+    ASSERT_TRUE(WaitUntil([&] { return BytecodeGame::ReadText(log).find("DebuggerDestroyIPSocket") != std::string::npos; },
+                          20000));
+    EXPECT_NE(BytecodeGame::ReadText(log).find("PingIP 127.0.0.1 Port:" + pingPort + "\n"), std::string::npos);
+}
+
+// While a modal dialog holds the main thread, the poll thread only takes in
+// what the debugger sends: the requests are served by the main thread once
+// the dialog is closed, so they never race the game.
+TEST(DebuggerLink, RequestsArrivingWhileADialogIsOpenWaitForTheMainThread)
+{
+    int32_t port = -1;
+    ASSERT_TRUE(Debug_OpenLink("127.0.0.1", 0, false, &port));
+    Client client;
+    ASSERT_TRUE(client.Connect(port));
+    ASSERT_TRUE(WaitUntil([&] {
+        Debug_Tick();
+        return client.Quiet(0) == false;
+    }, 20000)) << "the greeting";
+    std::vector<uint8_t> greeting;
+    ASSERT_TRUE(client.Read(18, greeting));
+    const uint32_t answer[4] = {DEBUG_ANSWER_WORD_1, DEBUG_ANSWER_WORD_2, 16, 0};
+    client.Send(answer, sizeof answer);
+    ASSERT_TRUE(WaitUntil([&] {
+        Debug_Tick();
+        return Debug_IsConnected();
+    }, 20000));
+    std::vector<uint8_t> confirmation;
+    ASSERT_TRUE(client.Read(12, confirmation));
+
+    Debug_StartPollThread();
+    client.Send(Request(1).U32(5).S32(0));
+    EXPECT_TRUE(client.Quiet(300)) << "the poll thread answers nothing itself";
+    Debug_StopPollThread();
+    Debug_Tick();
+    Reply status = client.Answer(1);
+    status.U32();
+    EXPECT_EQ(status.U32(), 5u) << "the main thread served the request";
+    Debug_Shutdown();
+    EXPECT_FALSE(Debug_IsConnected());
+    EXPECT_TRUE(client.Closed());
+}
+
+// The link opens only when asked for, on the loopback address unless an
+// option names another; an address it cannot listen on is reported and the
+// game plays without a link.
+TEST(DebuggerLink, TheLinkOpensOnlyWhenAskedFor)
+{
+    const struct {
+        std::vector<std::string> options;
+        const char* logged;  // "" for none
+        const char* absent;
+    } kCases[] = {
+        {{}, "", "Debugger listening"},
+        {{"-debuggerwait"}, "", "...Waiting for debugger"},
+        {{"-debugger", "0", "-debuggeraddress", "not-an-address"},
+         "Debugger: cannot listen on not-an-address:0: not an IPv4 address and port", "...Waiting for debugger"},
+        {{"-debugger", "70000"}, "Debugger: cannot listen on 127.0.0.1:70000", "Debugger listening"},
+    };
+    for (const auto& c : kCases) {
+        ScratchFolder folder;
+        BytecodeGame::Game game;
+        BytecodeGame::SetRoomCreation(game, {});
+        const BytecodeGame::Run run = BytecodeGame::Play(folder, game, c.options);
+        EXPECT_EQ(run.exitCode, 0) << c.logged << run.err;
+        if (c.logged[0] != '\0') EXPECT_NE(run.log.find(c.logged), std::string::npos) << run.log;
+        EXPECT_EQ(run.log.find(c.absent), std::string::npos) << run.log;
+    }
+}
+
+} // namespace DebuggerLinkTests
