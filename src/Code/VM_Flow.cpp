@@ -91,6 +91,7 @@ uint8_t* VM_CallBuiltin(int32_t id, int32_t count, uint8_t* top, VMState* state)
 {
     // The built-in reads its arguments in place: above a 4-byte slot they
     // move down 4 bytes to an 8-byte boundary, and its result moves back.
+    g_vm.builtinTop = top;
     const int shift = static_cast<int>(reinterpret_cast<uintptr_t>(top) & 7);
     if (shift != 0) {
         std::memmove(top - shift, top, 16 * static_cast<size_t>(count));
@@ -106,6 +107,12 @@ uint8_t* VM_CallBuiltin(int32_t id, int32_t count, uint8_t* top, VMState* state)
                  count, reinterpret_cast<RValue*>(top));
     if (g_traceHeadAddress) *g_traceHeadAddress = frame.previous;
     g_vm.current = state;
+    if (g_vm.unwind.active) {
+        // The routine threw: its arguments stay where they were for the unwind.
+        ValueFree(result);
+        if (shift != 0) std::memmove(top + shift, top, 16 * static_cast<size_t>(count));
+        return top + shift;
+    }
     top = ReplaceArguments(top, count, result);
     if (shift != 0) {
         std::memmove(top + shift, top, 16);

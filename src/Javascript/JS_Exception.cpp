@@ -2,6 +2,7 @@
 
 #include "Base/Error.h"
 #include "Code/Code_Function.h"
+#include "Code/VM_Exec.h"
 #include "Javascript/JS_Convert.h"
 
 JSExceptionState g_jsException;
@@ -29,7 +30,7 @@ const char* JS_ErrorKindName(JSErrorKind kind)
 
 bool JS_Unwinding()
 {
-    return false;
+    return g_vm.unwind.active;
 }
 
 void JS_Throw(const RValue& value)
@@ -42,6 +43,24 @@ void JS_Throw(const RValue& value)
 
 void JS_DispatchException()
 {
+    // The newest try record of the innermost run that has one: its routine is
+    // the deepest with a try block (the records of returned routines are gone).
+    for (VMState* state = g_vm.current; state != nullptr; state = state->outer) {
+        for (auto record = state->tries.rbegin(); record != state->tries.rend(); ++record) {
+            const int32_t resumeAt = record->catchOffset != -1 ? record->catchOffset : record->finallyOffset;
+            if (resumeAt == -1) continue;
+            VMUnwindRequest& request = g_vm.unwind;
+            ValueFree(request.value);
+            JS_CopyValue(request.value, g_jsException.thrown);
+            request.active = true;
+            request.target = state;
+            request.callDepth = record->callDepth;
+            request.resumeAt = resumeAt;
+            request.stackDepth = record->stackDepth;
+            return;
+        }
+    }
+    g_vm.unwind.active = false;
     RValue text;
     ValueMakeUndefined(text);
     const char* shown = "";
@@ -102,4 +121,6 @@ void JS_ExceptionShutdown()
 {
     ValueFree(g_jsException.thrown);
     g_jsException.inFlight = false;
+    ValueFree(g_vm.unwind.value);
+    g_vm.unwind = VMUnwindRequest{};
 }

@@ -388,6 +388,55 @@ void JS_DefaultDelete(KWObjectBase* object, RValue& out, const char* name, bool 
     ValueMakeBool(out, true);
 }
 
+int JS_Object_Put(KWObjectBase* object, const char* name, RValue& value, bool throwFlag)
+{
+    if (!JS_Object_CanPut(object, name)) {
+        if (throwFlag) JS_RaiseTypeError("NoMessage");
+        return JS_Unwinding() ? JS_UNWINDING : JS_DONE;
+    }
+    RValue own;
+    JS_MakeUnset(own);
+    JS_Object_GetOwnProperty(object, own, name);
+    if (JS_IsDataValue(own)) {
+        RValue* cell = OwnCell(object, name);
+        if (cell != nullptr) StoreInto(*cell, value, own.flags & JS_ATTRIBUTES_ALL);
+        ValueFree(own);
+        return JS_DONE;
+    }
+    ValueFree(own);
+    RValue found;
+    JS_MakeUnset(found);
+    JS_Object_GetProperty(object, found, name);
+    if (JS_IsAccessorValue(found)) return JS_CallSetter(object, value, found);
+    ValueFree(found);
+    RValue fresh;
+    JS_CopyValue(fresh, value);
+    fresh.flags = JS_ATTRIBUTES_ALL;
+    JS_Object_DefineOwnProperty(object, name, fresh, throwFlag);
+    ValueFree(fresh);
+    return JS_Unwinding() ? JS_UNWINDING : JS_DONE;
+}
+
+KWObjectBase* JS_NewArrayObject(int count, const RValue* values)
+{
+    KWObjectBase* array = JS_NewPlainObject();
+    JS_SetPrototype(array, g_jsPrototypes.array);
+    RValue v;
+    ValueMakeString(v, "Array");
+    JS_SetInternal(array, "[[Class]]", v);
+    ValueFree(v);
+    JS_SetInternalPointer(array, "[[GetOwnProperty]]", reinterpret_cast<void*>(JS_ArrayGetOwnProperty));
+    if (count < 0 || values == nullptr) count = 0;
+    KWObjectBase* holder = KWObjectBase_Alloc(count, VALUE_UNDEFINED, true);
+    for (int32_t i = 0; i < count; ++i) {
+        RValue* element = holder->GetSlot(i);
+        JS_CopyValue(*element, values[i]);
+        element->flags = JS_ATTRIBUTES_ALL;
+    }
+    ValueMakeObjectPointer(*array->GetSlot(JS_SLOT_ELEMENTS), holder);
+    return array;
+}
+
 bool JS_Object_HasProperty(KWObjectBase* object, const char* name)
 {
     RValue found;

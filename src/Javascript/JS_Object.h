@@ -121,6 +121,16 @@ void JS_DefaultDelete(KWObjectBase* object, RValue& out, const char* name, bool 
 // True when the name is found on the object or its prototypes.
 bool JS_Object_HasProperty(KWObjectBase* object, const char* name);
 
+// Assignment: the setter of an accessor (own or inherited), the value of an
+// own data property (its attributes kept), else a new property with flags 7;
+// refused when can-put says no (a TypeError when `throwFlag`). Returns
+// JS_UNWINDING when a setter threw.
+int JS_Object_Put(KWObjectBase* object, const char* name, RValue& value, bool throwFlag);
+
+// An Array object of the values: class "Array", its elements (flags 7) in
+// the holder of slot 1.
+KWObjectBase* JS_NewArrayObject(int count, const RValue* values);
+
 bool JS_SameValue(const RValue& a, const RValue& b);
 bool JS_IsDataValue(const RValue& v);
 bool JS_IsAccessorValue(const RValue& v);
