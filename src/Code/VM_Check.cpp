@@ -112,11 +112,26 @@ struct Checker {
         return target >= 0 && target < buffer.size && target % 4 == 0 && starts[static_cast<size_t>(target / 4)];
     }
 
-    // Bytes of the array index and scope a variable reference takes.
+    // Bytes of the array index and scope a variable reference takes, and of
+    // the member scopes' object and key.
     static int32_t ReferenceBytes(uint32_t word, uint32_t ref)
     {
         if (!VM_HasOperand(word)) return 0;
-        return ((ref & VM_REF_NO_INDEX) ? 0 : 4) + ((ref & VM_REF_SCOPE_IN_WORD) ? 0 : 4);
+        int32_t bytes = ((ref & VM_REF_NO_INDEX) ? 0 : 4) + ((ref & VM_REF_SCOPE_IN_WORD) ? 0 : 4);
+        if ((ref & VM_REF_SCOPE_IN_WORD) && !(ref & VM_REF_SCOPE_IS_ID)) {
+            if (VM_Immediate(word) == VM_SCOPE_MEMBER) bytes += 16;
+            else if (VM_Immediate(word) == VM_SCOPE_INDEXED_MEMBER) bytes += 32;
+        }
+        return bytes;
+    }
+
+    // A call of a function value (the object runtime's callv).
+    static bool IsCallValue(uint32_t word) { return VM_FirstType(word) == VM_VARIABLE; }
+
+    // Bytes a call takes: its arguments, and for callv the function and this.
+    static int32_t CallBytes(uint32_t word)
+    {
+        return (static_cast<int32_t>(word & 0xFFFF) + (IsCallValue(word) ? 2 : 0)) * 16;
     }
 
     bool CheckReference(int32_t at, uint32_t word)
@@ -127,9 +142,11 @@ struct Checker {
         int32_t scope = SCOPE_SELF;
         if (ref & VM_REF_SCOPE_IN_WORD) {
             scope = VM_Immediate(word) + ((ref & VM_REF_SCOPE_IS_ID) ? VARIABLE_ID_SLOT_BASE : 0);
-            if (scope < VM_SCOPE_UNSET || scope == VM_SCOPE_MEMBER || scope == VM_SCOPE_INDEXED_MEMBER ||
-                scope == VM_SCOPE_ARGUMENT)
+            const bool objectScope = scope == VM_SCOPE_MEMBER || scope == VM_SCOPE_INDEXED_MEMBER || scope == VM_SCOPE_ARGUMENT;
+            if (scope < VM_SCOPE_UNSET || (objectScope && !limits.scriptObjects))
                 return Fail(at, "instance scope %d is not one this runner knows", scope);
+            // An argument reference names the scopes to climb and the argument.
+            if (scope == VM_SCOPE_ARGUMENT) return (id & ~0xFFFF) == 0 ? true : Fail(at, "argument reference %d is malformed", id);
         }
         if (id < VARIABLE_ID_BUILTIN_LIMIT) {
             if (id >= limits.builtinVariableCount) return Fail(at, "built-in variable %d does not exist", id);
@@ -209,6 +226,7 @@ struct Checker {
             return true;
         }
         case VM_OP_CALL: {
+            if (IsCallValue(word) && limits.scriptObjects) return true;
             if (t1 != VM_INT32 || !VM_HasOperand(word)) return Fail(at, "call of kind %d needs the script-object runtime", t1);
             const int32_t id = static_cast<int32_t>(Operand(at));
             if (id >= 0 && id < ROUTINE_ID_SCRIPT_BASE) {
@@ -321,7 +339,7 @@ struct Checker {
             e.branches = true;
             break;
         case VM_OP_CALL:
-            e.needs = static_cast<int32_t>(word & 0xFFFF) * 16;
+            e.needs = CallBytes(word);
             e.change = 16 - e.needs;
             break;
         case VM_OP_PUSHENV:
@@ -458,7 +476,7 @@ struct Checker {
         case VM_OP_BRANCH_TRUE:
         case VM_OP_BRANCH_FALSE: return Take(layout, 4);
         case VM_OP_CALL:
-            if (!Take(layout, static_cast<int32_t>(word & 0xFFFF) * 16)) return false;
+            if (!Take(layout, CallBytes(word))) return false;
             Put(layout, VM_VARIABLE);
             return true;
         case VM_OP_PUSHENV:

@@ -168,6 +168,56 @@ TEST(ObjectRuntimeRun, ExceptionsFindTheirHandlersThroughScriptFramesAndRuns)
                              "a raise throws an object\nafter the handlers\n");
 }
 
+TEST(ObjectRuntimeRun, MembersArgumentsAndCallsOfFunctionValues)
+{
+    ScratchFolder folder;
+    const std::string object = " push.i 1\n conv.i.v\n push.s \"a\"\n conv.s.v\n call.i @@NewObject@@ 2\n pop.v.v local.o\n";
+    const std::string array = " push.s \"z\"\n conv.s.v\n push.s \"y\"\n conv.s.v\n push.s \"x\"\n conv.s.v\n"
+                              " call.i @@NewArray@@ 3\n pop.v.v local.arr\n";
+    // callv of script `index` on this = o with the pushed arguments (the last pushed first).
+    const auto callOn = [](int index, const std::string& arguments, int count) {
+        return arguments + " push.v local.o\n push.i " + std::to_string(100000 + index) +
+               "\n conv.i.v\n call.i @@script_ref@@ 1\n call.v " + std::to_string(count) + "\n";
+    };
+    const std::string code =
+        object + array +
+        // o.b = 5; o.a; o.missing; o["a"]; o["c"] = 7
+        " push.i 5\n conv.i.v\n push.v local.o\n pop.v.v member.b\n" +
+        ShowValue(" push.v local.o\n push.v member.b\n") + ShowValue(" push.v local.o\n push.v member.a\n") +
+        ShowValue(" push.v local.o\n push.v member.missing\n") +
+        ShowValue(" push.s \"a\"\n conv.s.v\n push.v local.o\n push.v indexed.key\n") +
+        " push.i 7\n conv.i.v\n push.s \"c\"\n conv.s.v\n push.v local.o\n pop.v.v indexed.key\n" +
+        ShowValue(" push.v local.o\n push.v member.c\n") +
+        // delete o.b, then o.b
+        ShowValue(" push.v local.o\n pop.v.del member.b\n") + ShowValue(" push.v local.o\n push.v member.b\n") +
+        // arr[1]; arr[0] = "w"; arr[0]
+        ShowValue(" push.i 1\n conv.i.v\n push.v local.arr\n push.v indexed.key\n") +
+        " push.s \"w\"\n conv.s.v\n push.i 0\n conv.i.v\n push.v local.arr\n pop.v.v indexed.key\n" +
+        ShowValue(" push.i 0\n conv.i.v\n push.v local.arr\n push.v indexed.key\n") +
+        // Calls of function values: arguments, this, a closure over an argument, an argument store.
+        ShowValue(callOn(0, " push.s \"b\"\n conv.s.v\n push.s \"a\"\n conv.s.v\n", 2)) +
+        ShowValue(callOn(1, "", 0)) +
+        callOn(2, " push.s \"kept\"\n conv.s.v\n", 1) + " pop.v.v local.inner\n" +
+        ShowValue(" push.v local.o\n push.v local.inner\n call.v 0\n") +
+        ShowValue(callOn(4, " push.s \"given\"\n conv.s.v\n", 1)) +
+        // Member access of undefined, and callv of something that is no function, throw.
+        TryCatchWith(" push.v local.never\n push.v member.a\n popz.v\n", " call.i @@typeof@@ 1\n" + ShowLabelled("undefined.a throws an"), "t1") +
+        TryCatchWith(" push.v local.o\n push.d 1\n conv.d.v\n call.v 0\n popz.v\n",
+                     " call.i @@typeof@@ 1\n" + ShowLabelled("calling a number throws an"), "t2");
+    const std::string scripts =
+        Script("scr_add", " push.v argument.0_0\n push.v argument.0_1\n add.v.v js\n ret.v\n") +
+        Script("scr_this_a", " call.i @@This@@ 0\n push.v member.a\n ret.v\n") +
+        Script("scr_outer", " push.i 100003\n conv.i.v\n call.i @@script_ref@@ 1\n ret.v\n") +
+        Script("scr_inner", " push.v argument.1_0\n ret.v\n") +
+        Script("scr_set", " push.s \"changed\"\n conv.s.v\n pop.v.v argument.0_0\n push.v argument.0_0\n ret.v\n");
+    BytecodeGame::Game game = ObjectGame(code, scripts);
+    game.scripts = {"scr_add", "scr_this_a", "scr_outer", "scr_inner", "scr_set"};
+    const auto run = BytecodeGame::Play(folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.log << run.err << run.output;
+    EXPECT_EQ(run.Printed(), "5\n1\nundefined\n1\n7\ntrue\nundefined\ny\nw\nab\n1\nkept\nchanged\n"
+                             "undefined.a throws an object\ncalling a number throws an object\n");
+}
+
 TEST(ObjectRuntimeRun, AnExceptionWithoutAHandlerEndsTheGameWithItsReport)
 {
     const struct {

@@ -37,6 +37,7 @@ int TypeOfSuffix(const std::string& s)
     static const char* const kSuffixes[] = {"d", "f", "i", "l", "b", "v", "s", "ds"};
     for (int t = 0; t < 8; ++t)
         if (s == kSuffixes[t]) return t;
+    if (s == "del") return 8; // pop.v.del: a delete
     return s == "e" ? 15 : -1;
 }
 
@@ -255,6 +256,16 @@ bool Assembler::VariableOperand(const std::string& text, uint32_t& word, uint32_
         }
         word = (word & 0xFFFF0000u) | (static_cast<uint32_t>(scope) & 0xFFFF);
     }
+    if (scopeName == "argument") {
+        // argument.<climb>_<index>: the scopes to climb and the argument, no name.
+        const size_t split = name.find('_');
+        int64_t climb = 0, index = 0;
+        if (split == std::string::npos || !ParseInteger(name.substr(0, split), climb) ||
+            !ParseInteger(name.substr(split + 1), index))
+            return false;
+        operand |= static_cast<uint32_t>((climb & 0xFF) << 8 | (index & 0xFF));
+        return true;
+    }
     int32_t kind = -1;
     if (std::find(m_builtins.begin(), m_builtins.end(), name) != m_builtins.end()) kind = -6;
     else if (scopeName == "global") kind = -5;
@@ -316,6 +327,7 @@ bool Assembler::Instruction(std::vector<std::string> tokens, size_t lineNumber)
         // callv: the function value on top, this beneath it, then the arguments.
         if (!integer(1, number)) return Fail(lineNumber, "call.v needs an argument count");
         word = (word & 0xFFFF0000u) | (static_cast<uint32_t>(number) & 0xFFFF);
+        operandBytes.assign(4, 0); // the operand is unused
     } else if (op == "call") {
         const std::string& target = argument(1);
         if (target.empty() || !integer(2, number)) return Fail(lineNumber, "call needs a routine and an argument count");
