@@ -118,7 +118,7 @@ bool ForInIterator::Accepts(const RValue& name, const RValue& value)
     JS_MakeUnset(fromHere);
     JS_Object_GetProperty(m_start, fromStart, text);
     JS_Object_GetProperty(m_object, fromHere, text);
-    const bool same = fromStart.kind == fromHere.kind && fromStart.v32 == fromHere.v32 && fromStart.flags == fromHere.flags;
+    const bool same = fromStart.kind == fromHere.kind && fromStart.v64 == fromHere.v64 && fromStart.flags == fromHere.flags;
     ValueFree(fromStart);
     ValueFree(fromHere);
     return same;
