@@ -218,6 +218,46 @@ TEST(ObjectRuntimeRun, MembersArgumentsAndCallsOfFunctionValues)
                              "undefined.a throws an object\ncalling a number throws an object\n");
 }
 
+TEST(ObjectRuntimeRun, TheGlobalAndLwObjectsAndTheFunctionAndObjectBuiltins)
+{
+    ScratchFolder folder;
+    const std::string global = " call.i @@GlobalScope@@ 0\n";
+    // callv of global.<name> (or lw.<name>) with `this` the global object.
+    const auto callGlobal = [&](const std::string& path, const std::string& arguments, int count) {
+        return arguments + global + global + path + " call.v " + std::to_string(count) + "\n";
+    };
+    const std::string object = " push.i 1\n conv.i.v\n push.s \"a\"\n conv.s.v\n call.i @@NewObject@@ 2\n pop.v.v local.o\n";
+    const std::string code =
+        object +
+        ShowValue(global + " push.v member.lw\n call.i @@typeof@@ 1\n") +
+        callGlobal(" push.v member.lw\n push.v member.show_debug_message\n", " push.s \"through lw\"\n conv.s.v\n", 1) +
+        " popz.v\n" +
+        ShowValue(callGlobal(" push.v member.parseInt\n", " push.s \"  -0x1F\"\n conv.s.v\n", 1)) +
+        ShowValue(callGlobal(" push.v member.parseFloat\n", " push.s \"1e400\"\n conv.s.v\n", 1)) +
+        // Object.keys(o)[0]; "" + o; o.hasOwnProperty("a")
+        ShowValue(" push.i 0\n conv.i.v\n" +
+                  callGlobal(" push.v member.Object\n push.v member.keys\n", " push.v local.o\n", 1) + " push.v indexed.key\n") +
+        ShowValue(" push.v local.o\n") +
+        ShowValue(" push.s \"a\"\n conv.s.v\n push.v local.o\n push.v local.o\n push.v member.hasOwnProperty\n call.v 1\n") +
+        // Object.defineProperty(o, "x", {value: 3}); o.x = 4 leaves 3.
+        " push.i 3\n conv.i.v\n push.s \"value\"\n conv.s.v\n call.i @@NewObject@@ 2\n push.s \"x\"\n conv.s.v\n"
+        " push.v local.o\n" + global + global + " push.v member.Object\n push.v member.defineProperty\n call.v 3\n popz.v\n"
+        " push.i 4\n conv.i.v\n push.v local.o\n pop.v.v member.x\n" +
+        ShowValue(" push.v local.o\n push.v member.x\n") +
+        // A script function's call through Function.prototype.call, with this = o.
+        ShowValue(" push.v local.o\n push.i 100000\n conv.i.v\n call.i @@script_ref@@ 1\n dup.v 0\n push.v member.call\n"
+                  " call.v 1\n") +
+        // new of an lw function (which takes any count) is no construction.
+        TryCatchWith(global + " push.v member.lw\n push.v member.show_debug_message\n call.i @@new@@ 1\n popz.v\n",
+                     " push.v member.message\n" + ShowLabelled("new of lw.show_debug_message:"), "t1");
+    BytecodeGame::Game game = ObjectGame(code, Script("scr_this_a", " call.i @@This@@ 0\n push.v member.a\n ret.v\n"));
+    game.scripts = {"scr_this_a"};
+    const auto run = BytecodeGame::Play(folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.log << run.err << run.output;
+    EXPECT_EQ(run.Printed(), "object\nthrough lw\n-31\nNaN\na\n[object Object]\ntrue\n3\n1\n"
+                             "new of lw.show_debug_message: Trying to construct something that isn't a function\n");
+}
+
 TEST(ObjectRuntimeRun, AnExceptionWithoutAHandlerEndsTheGameWithItsReport)
 {
     const struct {
