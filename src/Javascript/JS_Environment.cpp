@@ -5,6 +5,7 @@
 #include "Code/Code_Object.h"
 #include "Code/Code_Variable.h"
 #include "Javascript/JS_Convert.h"
+#include "Javascript/JS_Date.h"
 #include "Javascript/JS_Exception.h"
 #include "Javascript/JS_Function.h"
 #include "Javascript/JS_Object.h"
@@ -275,4 +276,5 @@ void JS_SetupGlobalEnvironment()
     JS_SetupFunction();
     JS_SetupGlobalObject();
     JS_SetupObject();
+    JS_SetupDate();
 }

@@ -46,6 +46,7 @@ struct JSPrototypes {
     KWObjectBase* boolean = nullptr;
     KWObjectBase* number = nullptr;
     KWObjectBase* string = nullptr;
+    KWObjectBase* date = nullptr;
     KWObjectBase* errors[JS_ERROR_KIND_COUNT] = {};
 };
 extern JSPrototypes g_jsPrototypes;

@@ -258,6 +258,34 @@ TEST(ObjectRuntimeRun, TheGlobalAndLwObjectsAndTheFunctionAndObjectBuiltins)
                              "new of lw.show_debug_message: Trying to construct something that isn't a function\n");
 }
 
+TEST(ObjectRuntimeRun, DatesAreTheSameUnderEveryTimeZone)
+{
+    const std::string global = " call.i @@GlobalScope@@ 0\n";
+    // Date.<name>(arguments) with this the Date constructor.
+    const auto callDate = [&](const std::string& name, const std::string& arguments, int count) {
+        return arguments + global + " push.v member.Date\n" + global + " push.v member.Date\n push.v member." + name +
+               "\n call.v " + std::to_string(count) + "\n";
+    };
+    const std::string code =
+        ShowValue(callDate("parse", " push.s \"2000-02-29\"\n conv.s.v\n", 1)) +
+        ShowValue(callDate("parse", " push.s \"2015-06-15T12:30:45.123+02:00\"\n conv.s.v\n", 1)) +
+        ShowValue(callDate("parse", " push.s \"hello\"\n conv.s.v\n", 1)) +
+        ShowValue(callDate("UTC", " push.i 0\n conv.i.v\n push.i 99\n conv.i.v\n", 2)) +
+        ShowValue(callDate("UTC", " push.i -1\n conv.i.v\n push.i 2000\n conv.i.v\n", 2)) +
+        ShowValue(callDate("now", "", 0) + " push.i 1000\n conv.i.v\n mod.v.v js\n");
+    const char* saved = std::getenv("TZ");
+    const std::string kept = saved != nullptr ? saved : "";
+    for (const char* tz : {"UTC", "Pacific/Auckland"}) {
+        setenv("TZ", tz, 1);
+        ScratchFolder folder;
+        const auto run = BytecodeGame::Play(folder, ObjectGame(code));
+        EXPECT_EQ(run.exitCode, 0) << tz << run.log << run.err;
+        EXPECT_EQ(run.Printed(), "951782400000\n1434364245123\n0\n915148800000\n944006400000\n0\n") << tz;
+    }
+    if (saved != nullptr) setenv("TZ", kept.c_str(), 1);
+    else unsetenv("TZ");
+}
+
 TEST(ObjectRuntimeRun, AnExceptionWithoutAHandlerEndsTheGameWithItsReport)
 {
     const struct {
