@@ -229,7 +229,7 @@ void ObjectPropertyIsEnumerable(RValue& result, CInstance* self, CInstance*, int
     RValue own;
     JS_MakeUnset(own);
     JS_Object_GetOwnProperty(This(self), own, name.c_str());
-    ResultBool(result, !JS_IsUnset(own) && (own.flags & VALUE_FLAG_ENUMERABLE) != 0);
+    ResultBool(result, !JS_IsAbsent(own) && (own.flags & VALUE_FLAG_ENUMERABLE) != 0);
     ValueFree(own);
 }
 
