@@ -201,14 +201,17 @@ uint8_t* CallValue(uint32_t word, uint8_t* top, VMState* state)
         state->self = self.pObj;
         return top;
     }
-    TRoutine routine = h.functionRoutine != nullptr ? h.functionRoutine(function.pObj) : nullptr;
+    int32_t declared = 0;
+    TRoutine routine = h.functionRoutine != nullptr ? h.functionRoutine(function.pObj, &declared) : nullptr;
     if (routine == nullptr) {
         VM_RaiseTypeError(state, "Invalid callv target #1");
         return top;
     }
     // The routine reads its arguments from an aligned copy, which goes back
-    // to the stack afterwards (a routine may give up an argument).
-    std::vector<RValue> arguments(static_cast<size_t>(count));
+    // to the stack afterwards (a routine may give up an argument); the
+    // arguments it declares beyond those given read as undefined.
+    std::vector<RValue> arguments(static_cast<size_t>(std::max(count, declared)));
+    for (RValue& a : arguments) ValueMakeUndefined(a);
     std::memcpy(arguments.data(), top + 32, 16 * static_cast<size_t>(count));
     RValue result;
     ValueMakeUndefined(result);
@@ -216,6 +219,7 @@ uint8_t* CallValue(uint32_t word, uint8_t* top, VMState* state)
             arguments.data());
     g_vm.current = state;
     std::memcpy(top + 32, arguments.data(), 16 * static_cast<size_t>(count));
+    for (size_t i = static_cast<size_t>(count); i < arguments.size(); ++i) ValueFree(arguments[i]);
     if (g_vm.unwind.active) {
         ValueFree(result);
         return top;

@@ -42,7 +42,8 @@ struct VMObjectHooks {
     // Calls of function values (callv): a script function's code and scope,
     // or its native routine, and the Arguments object of a call.
     const CCode* (*functionCode)(KWObjectBase* function, KWObjectBase** scope);
-    TRoutine (*functionRoutine)(KWObjectBase* function);
+    // The routine reads `declared` arguments whatever the count it is given.
+    TRoutine (*functionRoutine)(KWObjectBase* function, int32_t* declared);
     void (*createArguments)(RValue& out, KWObjectBase* function, int argc, RValue* args);
 };
 extern VMObjectHooks g_vmObjectHooks;

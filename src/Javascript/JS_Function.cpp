@@ -9,6 +9,7 @@
 #include "Script/Script_Main.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -78,12 +79,31 @@ bool JS_IsCallable(const RValue& value)
     }
 }
 
+int32_t JS_DeclaredArguments(KWObjectBase* function)
+{
+    const RValue* length = JS_OwnEntry(function, "length");
+    if (length == nullptr || ValueKind(*length) != VALUE_REAL || !(length->val > 0)) return 0;
+    return length->val < 65535 ? static_cast<int32_t>(length->val) : 65535;
+}
+
 int JS_Call(KWObjectBase* self, RValue& result, KWObjectBase* function, int argc, RValue* args)
 {
+    if (argc < 0 || args == nullptr) argc = 0;
     if (auto* script = static_cast<CScript*>(OwnPointer(function, "[[Call_Script]]"))) {
         RunScript(self, result, function, script, argc, args);
     } else if (auto routine = reinterpret_cast<JSNativeRoutine>(OwnPointer(function, "[[Call_Cpp]]"))) {
-        routine(result, AsInstance(self), AsInstance(self), argc, args);
+        const int32_t declared = JS_DeclaredArguments(function);
+        if (declared <= argc) {
+            routine(result, AsInstance(self), AsInstance(self), argc, args);
+        } else {
+            // The routine reads the arguments it declares: those not given are undefined.
+            std::vector<RValue> padded(static_cast<size_t>(declared));
+            for (RValue& a : padded) ValueMakeUndefined(a);
+            std::copy(args, args + argc, padded.begin());
+            routine(result, AsInstance(self), AsInstance(self), argc, padded.data());
+            std::copy(padded.begin(), padded.begin() + argc, args);
+            for (size_t i = static_cast<size_t>(argc); i < padded.size(); ++i) ValueFree(padded[i]);
+        }
     }
     return JS_Unwinding() ? JS_UNWINDING : JS_DONE;
 }

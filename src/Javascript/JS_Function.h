@@ -19,6 +19,9 @@ bool JS_IsCallable(const RValue& value);
 // Calls the function with `self` as this: JS_UNWINDING when an exception is
 // unwinding afterwards, else JS_DONE.
 int JS_Call(KWObjectBase* self, RValue& result, KWObjectBase* function, int argc, RValue* args);
+// The arguments a function's native routine reads: its "length" (0 to
+// 65535), which calls with fewer arguments pad with undefined.
+int32_t JS_DeclaredArguments(KWObjectBase* function);
 // JS_Call for an object value, JS_REFUSED for anything else.
 int JS_InvokeValue(KWObjectBase* self, RValue& result, const RValue& function, int argc, RValue* args);
 // The getter (slot 0) or setter (slot 1) of an accessor pair value; a

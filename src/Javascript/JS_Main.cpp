@@ -96,8 +96,9 @@ const CCode* FunctionCode(KWObjectBase* function, KWObjectBase** scope)
     return static_cast<CScript*>(script->ptr)->GetCode();
 }
 
-TRoutine FunctionRoutine(KWObjectBase* function)
+TRoutine FunctionRoutine(KWObjectBase* function, int32_t* declared)
 {
+    *declared = JS_DeclaredArguments(function);
     const RValue* routine = JS_OwnEntry(function, "[[Call_Cpp]]");
     return routine != nullptr && ValueKind(*routine) == VALUE_PTR ? reinterpret_cast<TRoutine>(routine->ptr) : nullptr;
 }

@@ -4,6 +4,8 @@
 
 #include "Javascript/JS_Function.h"
 
+#include <vector>
+
 namespace JSFunctionTests {
 
 using namespace JSRuntime;
@@ -94,6 +96,23 @@ TEST_F(JSFunction, CallsOfNativeFunctions)
     EXPECT_TRUE(JS_IsCallable(Object(function)));
     EXPECT_FALSE(JS_IsCallable(Object(self)));
     EXPECT_FALSE(JS_IsCallable(Text("f")));
+}
+
+// Reads the three arguments it declares, whatever count it is given.
+void ReadsThree(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const bool padded = ValueKind(args[1]) == VALUE_UNDEFINED && ValueKind(args[2]) == VALUE_UNDEFINED;
+    ValueMakeReal(result, argc == 1 && args[0].val == 7 && padded ? 1 : 0);
+}
+
+TEST_F(JSFunction, ANativeRoutineReadsTheArgumentsItDeclaresAsUndefined)
+{
+    KWObjectBase* function = JS_NewNativeFunction(ReadsThree, 3, nullptr);
+    std::vector<RValue> one = {Real(7)}; // a block of one value only
+    RValue result = Undefined();
+    EXPECT_EQ(JS_Call(function, result, function, 1, one.data()), JS_DONE);
+    EXPECT_EQ(result.val, 1);
+    EXPECT_EQ(one[0].val, 7);
 }
 
 TEST_F(JSFunction, ErrorObjects)
