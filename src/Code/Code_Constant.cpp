@@ -262,6 +262,13 @@ int Constant_Count()
     return static_cast<int>(g_constants.size());
 }
 
+const char* Constant_At(int index, const RValue** value)
+{
+    if (index < 0 || static_cast<size_t>(index) >= g_constants.size()) return nullptr;
+    *value = &g_constants[static_cast<size_t>(index)].value;
+    return g_constants[static_cast<size_t>(index)].name.c_str();
+}
+
 void Constant_FreeAll()
 {
     for (ConstantEntry& e : g_constants) ValueFree(e.value);

@@ -26,6 +26,8 @@ bool Constant_AddUser(const char* name, const char* valueText);
 // Every user constant of the options chunk, in order; false at the first invalid name.
 bool Constant_AddUserAll();
 int Constant_Count();
+// The name of constant `index` (in table order) and its value; null past the table.
+const char* Constant_At(int index, const RValue** value);
 void Constant_FreeAll();
 
 // Resource kinds in the order Asset_Find tries them.

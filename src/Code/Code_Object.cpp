@@ -244,6 +244,8 @@ void KWObjectBase::Mark(uint8_t* markBuffer, int32_t length)
     if (m_slots != nullptr) {
         for (int32_t i = 0; i < m_slotCount; ++i) GC_MarkValue(m_slots[i], markBuffer, length);
     }
+    // The enclosing scope of a closure's locals lives as long as they do.
+    if (m_scopeNext != nullptr) m_scopeNext->Mark(markBuffer, length);
 }
 
 void GC_MarkValue(const RValue& value, uint8_t* markBuffer, int32_t length)

@@ -22,6 +22,68 @@ struct Checker {
     const VMCheckLimits& limits;
     std::string* reason;
     std::vector<uint8_t> starts; // per code word: an instruction starts there
+    // Per try-hook call: its catch and finally offsets (-1 for none).
+    std::vector<std::pair<int32_t, std::pair<int32_t, int32_t>>> tryHandlers;
+
+    // The instruction that starts just before `at`, or -1.
+    int32_t Previous(int32_t at) const
+    {
+        for (int32_t back = 4; back <= 8 && at - back >= 0; back += 4)
+            if (starts[static_cast<size_t>((at - back) / 4)] &&
+                static_cast<int32_t>(VM_InstructionLength(buffer.WordAt(at - back))) == back)
+                return at - back;
+        return -1;
+    }
+
+    // The constant an argument push ending just before `at` gives (push.i or
+    // pushi.e, then conv.i.v); false when it is anything else. `at` moves to
+    // the push.
+    bool ArgumentConstant(int32_t& at, int32_t& value) const
+    {
+        const int32_t conv = Previous(at);
+        if (conv < 0) return false;
+        const uint32_t convWord = buffer.WordAt(conv);
+        if (VM_HandlerOf(convWord) != VM_OP_CONV || VM_FirstType(convWord) != VM_INT32 ||
+            VM_SecondType(convWord) != VM_VARIABLE || VM_Variant(convWord) != 0)
+            return false;
+        const int32_t push = Previous(conv);
+        if (push < 0) return false;
+        const uint32_t word = buffer.WordAt(push);
+        if (VM_HandlerOf(word) == VM_OP_PUSH_IMMEDIATE) value = VM_Immediate(word);
+        else if (VM_HandlerOf(word) == VM_OP_PUSH && VM_FirstType(word) == VM_INT32 && VM_HasOperand(word))
+            value = static_cast<int32_t>(Operand(push));
+        else if (VM_HandlerOf(word) == VM_OP_PUSH && VM_FirstType(word) == VM_IMMEDIATE) value = VM_Immediate(word);
+        else return false;
+        at = push;
+        return true;
+    }
+
+    bool IsTryHookCall(int32_t at, uint32_t word) const
+    {
+        return limits.tryHookId >= 0 && VM_HandlerOf(word) == VM_OP_CALL && VM_FirstType(word) == VM_INT32 &&
+               VM_HasOperand(word) && static_cast<int32_t>(Operand(at)) == limits.tryHookId;
+    }
+
+    // A try-hook call: both offsets constants that are instructions (or -1).
+    bool CheckTryHook(int32_t at, uint32_t word)
+    {
+        if ((word & 0xFFFF) != 2) return Fail(at, "a try block is entered with %u arguments", word & 0xFFFF);
+        int32_t from = at, catchAt = 0, finallyAt = 0;
+        if (!ArgumentConstant(from, catchAt) || !ArgumentConstant(from, finallyAt))
+            return Fail(at, "a try block's catch and finally offsets are not constants");
+        for (const int32_t target : {catchAt, finallyAt})
+            if (target != -1 && (!IsTarget(target) || target == buffer.size))
+                return Fail(at, "a try block's handler at 0x%x is not an instruction", static_cast<unsigned>(target));
+        tryHandlers.push_back({at, {catchAt, finallyAt}});
+        return true;
+    }
+
+    const std::pair<int32_t, int32_t>* TryHandlersAt(int32_t at) const
+    {
+        for (const auto& entry : tryHandlers)
+            if (entry.first == at) return &entry.second;
+        return nullptr;
+    }
 
     bool Fail(int32_t at, const char* format, ...) __attribute__((format(printf, 3, 4)))
     {
@@ -52,11 +114,26 @@ struct Checker {
         return target >= 0 && target < buffer.size && target % 4 == 0 && starts[static_cast<size_t>(target / 4)];
     }
 
-    // Bytes of the array index and scope a variable reference takes.
+    // Bytes of the array index and scope a variable reference takes, and of
+    // the member scopes' object and key.
     static int32_t ReferenceBytes(uint32_t word, uint32_t ref)
     {
         if (!VM_HasOperand(word)) return 0;
-        return ((ref & VM_REF_NO_INDEX) ? 0 : 4) + ((ref & VM_REF_SCOPE_IN_WORD) ? 0 : 4);
+        int32_t bytes = ((ref & VM_REF_NO_INDEX) ? 0 : 4) + ((ref & VM_REF_SCOPE_IN_WORD) ? 0 : 4);
+        if ((ref & VM_REF_SCOPE_IN_WORD) && !(ref & VM_REF_SCOPE_IS_ID)) {
+            if (VM_Immediate(word) == VM_SCOPE_MEMBER) bytes += 16;
+            else if (VM_Immediate(word) == VM_SCOPE_INDEXED_MEMBER) bytes += 32;
+        }
+        return bytes;
+    }
+
+    // A call of a function value (the object runtime's callv).
+    static bool IsCallValue(uint32_t word) { return VM_FirstType(word) == VM_VARIABLE; }
+
+    // Bytes a call takes: its arguments, and for callv the function and this.
+    static int32_t CallBytes(uint32_t word)
+    {
+        return (static_cast<int32_t>(word & 0xFFFF) + (IsCallValue(word) ? 2 : 0)) * 16;
     }
 
     bool CheckReference(int32_t at, uint32_t word)
@@ -67,9 +144,11 @@ struct Checker {
         int32_t scope = SCOPE_SELF;
         if (ref & VM_REF_SCOPE_IN_WORD) {
             scope = VM_Immediate(word) + ((ref & VM_REF_SCOPE_IS_ID) ? VARIABLE_ID_SLOT_BASE : 0);
-            if (scope < VM_SCOPE_UNSET || scope == VM_SCOPE_MEMBER || scope == VM_SCOPE_INDEXED_MEMBER ||
-                scope == VM_SCOPE_ARGUMENT)
+            const bool objectScope = scope == VM_SCOPE_MEMBER || scope == VM_SCOPE_INDEXED_MEMBER || scope == VM_SCOPE_ARGUMENT;
+            if (scope < VM_SCOPE_UNSET || (objectScope && !limits.scriptObjects))
                 return Fail(at, "instance scope %d is not one this runner knows", scope);
+            // An argument reference names the scopes to climb and the argument.
+            if (scope == VM_SCOPE_ARGUMENT) return (id & ~0xFFFF) == 0 ? true : Fail(at, "argument reference %d is malformed", id);
         }
         if (id < VARIABLE_ID_BUILTIN_LIMIT) {
             if (id >= limits.builtinVariableCount) return Fail(at, "built-in variable %d does not exist", id);
@@ -149,10 +228,12 @@ struct Checker {
             return true;
         }
         case VM_OP_CALL: {
+            if (IsCallValue(word) && limits.scriptObjects) return true;
             if (t1 != VM_INT32 || !VM_HasOperand(word)) return Fail(at, "call of kind %d needs the script-object runtime", t1);
             const int32_t id = static_cast<int32_t>(Operand(at));
             if (id >= 0 && id < ROUTINE_ID_SCRIPT_BASE) {
                 if (id >= limits.builtinCount) return Fail(at, "built-in routine %d does not exist", id);
+                if (id == limits.tryHookId && !CheckTryHook(at, word)) return false;
                 // A built-in reads the arguments it declares: fewer would have
                 // it read what lies further down the machine stack.
                 const char* name = "";
@@ -262,7 +343,7 @@ struct Checker {
             e.branches = true;
             break;
         case VM_OP_CALL:
-            e.needs = static_cast<int32_t>(word & 0xFFFF) * 16;
+            e.needs = CallBytes(word);
             e.change = 16 - e.needs;
             break;
         case VM_OP_PUSHENV:
@@ -399,7 +480,7 @@ struct Checker {
         case VM_OP_BRANCH_TRUE:
         case VM_OP_BRANCH_FALSE: return Take(layout, 4);
         case VM_OP_CALL:
-            if (!Take(layout, static_cast<int32_t>(word & 0xFFFF) * 16)) return false;
+            if (!Take(layout, CallBytes(word))) return false;
             Put(layout, VM_VARIABLE);
             return true;
         case VM_OP_PUSHENV:
@@ -452,12 +533,16 @@ struct Checker {
             work.pop_back();
             const uint32_t word = buffer.WordAt(at);
             const Effect e = EffectOf(at, word);
-            const auto follow = [&](int32_t to, bool branch) {
+            // `handler`: entered by an exception, with the try statement's
+            // values and the thrown one.
+            const auto follow = [&](int32_t to, bool branch, bool handler = false) {
                 if (!IsTarget(to) || to == buffer.size) return;
                 const size_t from = static_cast<size_t>(at / 4), into = static_cast<size_t>(to / 4);
                 if (state[into] == UNKNOWN) return;
                 std::vector<VMStackItem> next = layouts[from];
-                const bool known = state[from] == KNOWN && Transfer(at, word, branch, next);
+                const bool moved = handler ? Take(next, e.needs) && (Put(next, VM_VARIABLE), true)
+                                           : Transfer(at, word, branch, next);
+                const bool known = state[from] == KNOWN && moved;
                 if (known && state[into] == KNOWN && SameLayout(layouts[into], next)) return;
                 if (known && state[into] == UNREACHED) {
                     state[into] = KNOWN;
@@ -470,6 +555,11 @@ struct Checker {
             };
             if (e.falls) follow(at + static_cast<int32_t>(VM_InstructionLength(word)), false);
             if (e.branches) follow(at + VM_BranchOffset(word) * 4, true);
+            int32_t from = at, catchAt = -1, finallyAt = -1;
+            if (IsTryHookCall(at, word) && ArgumentConstant(from, catchAt) && ArgumentConstant(from, finallyAt)) {
+                for (const int32_t handler : {catchAt, finallyAt})
+                    if (handler != -1) follow(handler, false, true);
+            }
         }
         if (state[static_cast<size_t>(target / 4)] != KNOWN) return false;
         layout = std::move(layouts[static_cast<size_t>(target / 4)]);
@@ -530,6 +620,11 @@ struct Checker {
             const int32_t next = at + static_cast<int32_t>(VM_InstructionLength(word));
             if (e.falls && !reach(at, next, d + e.change)) return false;
             if (e.branches && !reach(at, at + VM_BranchOffset(word) * 4, d + e.branchChange)) return false;
+            if (const std::pair<int32_t, int32_t>* handlers = TryHandlersAt(at)) {
+                // Entered by an exception: the try statement's stack and the thrown value.
+                for (const int32_t handler : {handlers->first, handlers->second})
+                    if (handler != -1 && !reach(at, handler, d - e.needs + 16)) return false;
+            }
         }
         return true;
     }
@@ -539,14 +634,15 @@ struct Checker {
 
 bool VM_CheckCode(const VMBuffer& buffer, int32_t startOffset, const VMCheckLimits& limits, std::string* reason)
 {
-    Checker checker{buffer, limits, reason, {}};
+    Checker checker{buffer, limits, reason, {}, {}};
     return checker.Run(startOffset);
 }
 
 bool VM_StackLayout(const VMBuffer& buffer, int32_t startOffset, int32_t at, bool after, std::vector<VMStackItem>& layout)
 {
-    const VMCheckLimits none;
-    Checker checker{buffer, none, nullptr, {}};
+    VMCheckLimits limits;
+    if (!Builtin_Find("@@try_hook@@", &limits.tryHookId)) limits.tryHookId = -1;
+    Checker checker{buffer, limits, nullptr, {}, {}};
     if (!checker.LayoutAt(startOffset, at, layout)) return false;
     return !after || checker.Transfer(at, buffer.WordAt(at), false, layout);
 }

@@ -234,6 +234,8 @@ void ExecDebug(VMState* state, RValue* result)
 {
     uint8_t* top = state->framePointer;
     for (;;) {
+        // An exception thrown by the last instruction goes to its handler.
+        if (g_vm.unwind.active) top = Unwind(state, top);
         if (state->stopped) break;
         if (state->pc >= state->CodeSize()) {
             if (state->callDepth == 0) break;

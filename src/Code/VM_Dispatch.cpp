@@ -498,6 +498,7 @@ inline int32_t StartCursor(const CCode* script)
 {
     --state->callDepth;
     if (VM_UNLIKELY(ProfilerOn)) Profiler_Pop();
+    while (VM_UNLIKELY(!state->tries.empty()) && state->tries.back().callDepth > state->callDepth) state->tries.pop_back();
     uint8_t* frame = state->framePointer;
     uint8_t* past = frame + sizeof(CallFrame);
     if (state->trace.Depth() > state->callDepth + 1) VM::PopTrace(state); // its entry was written
@@ -549,7 +550,7 @@ uint8_t* CallScript(const CCode* script, int32_t argumentCount, uint8_t* top, VM
     return top;
 }
 
-void ReleaseStoppedValues(VMState* state, const uint8_t* top)
+void ReleaseStoppedValues(VMState* state, const uint8_t* top, int64_t keep)
 {
     const VMBuffer* buffer = state->buffer;
     const int64_t depth = state->framePointer - top;
@@ -577,6 +578,7 @@ void ReleaseStoppedValues(VMState* state, const uint8_t* top)
     uint8_t* slot = state->framePointer;
     for (const VMStackItem& item : layout) {
         slot -= item.size;
+        if (state->framePointer - slot <= keep) continue;
         if (item.type == VM_VARIABLE) VMSlot::FreeValueAt(slot);
         else if (item.type == VM_STRING) StringRecordRelease(VM_StringTake(Get<uint32_t>(slot)));
     }
@@ -593,6 +595,44 @@ uint8_t* PopFrame(VMState* state)
     state->cursor = returnCursor;
     state->pc = state->buffer->decoded[returnCursor].at;
     return past;
+}
+
+bool IsInstructionStart(const VMState* state, int32_t offset)
+{
+    const VMBuffer* buffer = state->buffer;
+    if (buffer == nullptr || buffer->decoded == nullptr || offset < 0 || offset >= buffer->size || offset % 4 != 0)
+        return false;
+    return buffer->decoded[buffer->offsetMap[offset / 4]].at == offset;
+}
+
+uint8_t* Unwind(VMState* state, uint8_t* top)
+{
+    VMUnwindRequest& request = g_vm.unwind;
+    if (request.target != state) {
+        // The exception passes this run: it ends as a stopped run does.
+        Stop(state);
+        return top;
+    }
+    while (state->callDepth > request.callDepth && !state->stopped) {
+        ReleaseStoppedValues(state, top);
+        top = PopFrame(state);
+    }
+    RValue value = request.value;
+    ValueMakeUndefined(request.value);
+    request.active = false;
+    request.target = nullptr;
+    if (state->framePointer - top < request.stackDepth) {
+        // The try statement's values are no longer on the stack.
+        ValueFree(value);
+        VMError(state, "the stack of a try block was left before its exception was caught");
+        return top;
+    }
+    ReleaseStoppedValues(state, top, request.stackDepth);
+    top = VMSlot::Push(state->framePointer - request.stackDepth, value);
+    state->pc = request.resumeAt;
+    state->currentInstruction = request.resumeAt;
+    state->cursor = state->buffer->offsetMap[request.resumeAt / 4];
+    return top;
 }
 
 void ExecFast(VMState* state, RValue* result)
@@ -639,6 +679,7 @@ void ExecFast(VMState* state, RValue* result)
 // After a routine that may have changed the running code or stopped the run.
 #define RESUME()                                                                \
     do {                                                                        \
+        if (VM_UNLIKELY(g_vm.unwind.active)) top = Unwind(state, top);          \
         if (state->stopped || state->pc >= state->CodeSize()) goto end_of_code; \
         base = state->buffer->decoded;                                          \
         ip = base + state->cursor;                                              \

@@ -94,6 +94,16 @@ struct VMWithList {
     std::vector<KWObjectBase*> instances;
 };
 
+// A try block of the object runtime, kept by the run while its routine runs:
+// the call depth of that routine, where its catch and finally code start (-1
+// for none), and the stack depth (bytes above the frame) its statement runs at.
+struct VMTryRecord {
+    int32_t callDepth;
+    int32_t catchOffset;
+    int32_t finallyOffset;
+    int32_t stackDepth;
+};
+
 struct VMState {
     VMState* inner = nullptr;
     VMState* outer = nullptr;
@@ -115,9 +125,22 @@ struct VMState {
     bool returnedValue = false;
     VMTraceStack trace; // the run's routines
     std::deque<VMWithList> withLists;
+    std::vector<VMTryRecord> tries; // innermost last
 
     uint8_t* StackEnd() const { return stack + stackSize; }
     int32_t CodeSize() const { return buffer != nullptr ? buffer->size : 0; }
+};
+
+// The request that unwinds the runs to an exception's handler: the run and
+// the routine (by call depth) whose try record caught it, where it resumes,
+// the stack depth of its try statement, and the thrown value it finds there.
+struct VMUnwindRequest {
+    bool active = false;
+    VMState* target = nullptr;
+    int32_t callDepth = 0;
+    int32_t resumeAt = 0;
+    int32_t stackDepth = 0;
+    RValue value{};
 };
 
 // Interpreter registers.
@@ -135,6 +158,10 @@ struct VMRegisters {
     // Raised whenever the global object is made or freed: a sparse slot's
     // cell keeps its place for the object's life, so instructions keep it.
     int32_t globalsGeneration = 0;
+    // Where the arguments of the running built-in call began (its stack top
+    // before the call); the try hook reads its statement's depth from it.
+    const uint8_t* builtinTop = nullptr;
+    VMUnwindRequest unwind;
 };
 extern VMRegisters g_vm;
 
@@ -178,7 +205,15 @@ uint8_t* PopFrame(VMState* state);
 // machine stack down to `top`: those beneath the instruction it stopped at
 // (the record before its cursor), whose own operands it gave up, or what it
 // left when it ran to its end (a call that returned before the stop).
-void ReleaseStoppedValues(VMState* state, const uint8_t* top);
+// Values within the routine's first `keep` bytes stay.
+void ReleaseStoppedValues(VMState* state, const uint8_t* top, int64_t keep = 0);
+// After an exception: a run that did not catch it stops; the run that did
+// gives up its routines above the catching one and the values above its try
+// statement, and goes on at the handler with the thrown value pushed. The
+// new stack top.
+uint8_t* Unwind(VMState* state, uint8_t* top);
+// True when `offset` is where an instruction of the running code starts.
+bool IsInstructionStart(const VMState* state, int32_t offset);
 // Ends the run at once (after a fatal error or an overflow).
 void Stop(VMState* state);
 // The parts of a run's entry and end that script frames share: the running

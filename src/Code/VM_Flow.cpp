@@ -8,6 +8,7 @@
 #include "Code/Code_Variable.h"
 #include "Code/VM_Exec.h"
 #include "Code/VM_Handlers.h"
+#include "Code/VM_ObjectOperators.h"
 #include "Code/VM_Stack.h"
 
 #include <algorithm>
@@ -93,6 +94,7 @@ uint8_t* VM_CallBuiltin(int32_t id, int32_t count, uint8_t* top, VMState* state)
 {
     // The built-in reads its arguments in place: above a 4-byte slot they
     // move down 4 bytes to an 8-byte boundary, and its result moves back.
+    g_vm.builtinTop = top;
     const int shift = static_cast<int>(reinterpret_cast<uintptr_t>(top) & 7);
     if (shift != 0) {
         std::memmove(top - shift, top, 16 * static_cast<size_t>(count));
@@ -111,6 +113,12 @@ uint8_t* VM_CallBuiltin(int32_t id, int32_t count, uint8_t* top, VMState* state)
     if (g_traceHeadAddress) *g_traceHeadAddress = frame.previous;
     g_vm.current = state;
     if (profiled) Profiler_Pop();
+    if (g_vm.unwind.active) {
+        // The routine threw: its arguments stay where they were for the unwind.
+        ValueFree(result);
+        if (shift != 0) std::memmove(top + shift, top, 16 * static_cast<size_t>(count));
+        return top + shift;
+    }
     top = ReplaceArguments(top, count, result);
     if (shift != 0) {
         std::memmove(top + shift, top, 16);
@@ -156,12 +164,78 @@ VM_HANDLER(DoCallScriptFast)
                            state);
 }
 
-VM_HANDLER(DoCall)
+namespace {
+
+// callv: the function value on top, this beneath it, then the arguments.
+uint8_t* CallValue(uint32_t word, uint8_t* top, VMState* state)
 {
-    if (VM_FirstType(word) == VM_VARIABLE) {
-        VMError(state, "Invalid callv target");
+    const int32_t count = static_cast<int32_t>(word & 0xFFFF);
+    const RValue function = Get<RValue>(top);
+    if (ValueKind(function) != VALUE_OBJECT || function.pObj == nullptr) {
+        if (ValueKind(function) == VALUE_UNSET) VM_RaiseReferenceError(state, "Invalid callv target");
+        else VM_RaiseTypeError(state, "Invalid callv target #2");
         return top;
     }
+    const VMObjectHooks& h = g_vmObjectHooks;
+    RValue self = Get<RValue>(top + 16);
+    if (ValueKind(self) != VALUE_OBJECT) {
+        RValue converted;
+        ValueMakeUndefined(converted);
+        if (h.toObject == nullptr || h.toObject(converted, self) != 0 || ValueKind(converted) != VALUE_OBJECT) {
+            if (!g_vm.unwind.active) VMError(state, "could not convert rvalue of kind=%d to object", static_cast<int>(ValueKind(self)));
+            return top;
+        }
+        VMSlot::FreeValueAt(top + 16);
+        self = converted;
+        Put(top + 16, self);
+    }
+    KWObjectBase* scope = nullptr;
+    const CCode* code = h.functionCode != nullptr ? h.functionCode(function.pObj, &scope) : nullptr;
+    if (code != nullptr && code->m_bytecode != nullptr) {
+        KWObjectBase* locals = LocalsCreate(std::max({g_vm.localsCount, code->m_localsCount, 1}));
+        locals->m_scopeNext = scope;
+        RValue arguments;
+        ValueMakeUndefined(arguments);
+        if (h.createArguments != nullptr)
+            h.createArguments(arguments, function.pObj, count, reinterpret_cast<RValue*>(top + 32));
+        *locals->GetSlot(0) = arguments;
+        // The function and this give way to the callee's frame over the arguments.
+        top += 32;
+        top = VM::CallScript(code, count, top, state, locals);
+        state->self = self.pObj;
+        return top;
+    }
+    int32_t declared = 0;
+    TRoutine routine = h.functionRoutine != nullptr ? h.functionRoutine(function.pObj, &declared) : nullptr;
+    if (routine == nullptr) {
+        VM_RaiseTypeError(state, "Invalid callv target #1");
+        return top;
+    }
+    // The routine reads its arguments from an aligned copy, which goes back
+    // to the stack afterwards (a routine may give up an argument); the
+    // arguments it declares beyond those given read as undefined.
+    std::vector<RValue> arguments(static_cast<size_t>(std::max(count, declared)));
+    for (RValue& a : arguments) ValueMakeUndefined(a);
+    std::memcpy(arguments.data(), top + 32, 16 * static_cast<size_t>(count));
+    RValue result;
+    ValueMakeUndefined(result);
+    routine(result, reinterpret_cast<CInstance*>(self.pObj), reinterpret_cast<CInstance*>(state->other), count,
+            arguments.data());
+    g_vm.current = state;
+    std::memcpy(top + 32, arguments.data(), 16 * static_cast<size_t>(count));
+    for (size_t i = static_cast<size_t>(count); i < arguments.size(); ++i) ValueFree(arguments[i]);
+    if (g_vm.unwind.active) {
+        ValueFree(result);
+        return top;
+    }
+    return ReplaceArguments(top, count + 2, result);
+}
+
+} // namespace
+
+VM_HANDLER(DoCall)
+{
+    if (VM_FirstType(word) == VM_VARIABLE) return CallValue(word, top, state);
     if (VM_FirstType(word) != VM_INT32) {
         VMError(state, "DoCall :: Execution Engine type error");
         return top;

@@ -5,10 +5,12 @@
 // errors.
 #pragma once
 
+#include "Code/Code_Function.h"
 #include "Code/RValue.h"
 
 #include <cstdint>
 
+class CCode;
 class KWObjectBase;
 struct VMState;
 
@@ -30,6 +32,19 @@ struct VMObjectHooks {
     bool (*hasProperty)(KWObjectBase* object, const char* name);
     void (*raiseTypeError)(const char* message);
     void (*raiseReferenceError)(const char* message);
+    int (*toObject)(RValue& out, RValue& value);
+    // Members (scopes -9 and -10): a read (an accessor's getter called), an
+    // assignment and a delete (out: a bool value) by name, and a read by key.
+    int (*getMember)(RValue& out, KWObjectBase* object, const char* name);
+    int (*getIndexed)(RValue& out, RValue& object, RValue& key);
+    int (*putMember)(KWObjectBase* object, const char* name, RValue& value);
+    void (*deleteMember)(RValue& out, KWObjectBase* object, const char* name);
+    // Calls of function values (callv): a script function's code and scope,
+    // or its native routine, and the Arguments object of a call.
+    const CCode* (*functionCode)(KWObjectBase* function, KWObjectBase** scope);
+    // The routine reads `declared` arguments whatever the count it is given.
+    TRoutine (*functionRoutine)(KWObjectBase* function, int32_t* declared);
+    void (*createArguments)(RValue& out, KWObjectBase* function, int argc, RValue* args);
 };
 extern VMObjectHooks g_vmObjectHooks;
 

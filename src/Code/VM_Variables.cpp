@@ -8,8 +8,11 @@
 #include "Code/VM_Debug.h"
 #include "Code/VM_Exec.h"
 #include "Code/VM_Handlers.h"
+#include "Code/VM_ObjectOperators.h"
 #include "Code/VM_Stack.h"
+#include "Option/Option_Header.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -19,13 +22,22 @@ using VMSlot::Put;
 
 namespace {
 
-// A variable reference: the operand and the items taken from the stack.
+// A variable reference: the operand and the items taken from the stack (the
+// member scopes' object and key values are owned by it until released).
 struct Reference {
     int32_t id = -1;
     int32_t index = ARRAY_INDEX_NONE;
     int32_t scope = SCOPE_SELF;
     uint32_t operand = 0;
+    RValue object{{0}, 0, VALUE_UNDEFINED};
+    RValue key{{0}, 0, VALUE_UNDEFINED};
 };
+
+void ReleaseReference(Reference& ref)
+{
+    ValueFree(ref.object);
+    ValueFree(ref.key);
+}
 
 // Takes the array index and the scope the operand says lie on the stack.
 uint8_t* TakeReference(uint32_t word, const uint8_t* operandAt, uint8_t* top, Reference& ref)
@@ -44,6 +56,16 @@ uint8_t* TakeReference(uint32_t word, const uint8_t* operandAt, uint8_t* top, Re
         top += 4;
     }
     if (ref.operand & VM_REF_SCOPE_IS_ID) ref.scope += VARIABLE_ID_SLOT_BASE;
+    // The member scopes' object (and key) lie beneath, when the word names them.
+    if ((ref.operand & VM_REF_SCOPE_IN_WORD) &&
+        (ref.scope == VM_SCOPE_MEMBER || ref.scope == VM_SCOPE_INDEXED_MEMBER)) {
+        ref.object = Get<RValue>(top);
+        top += 16;
+        if (ref.scope == VM_SCOPE_INDEXED_MEMBER) {
+            ref.key = Get<RValue>(top);
+            top += 16;
+        }
+    }
     return top;
 }
 
@@ -83,15 +105,92 @@ RValue* ScopeChainCell(VMState* state, int32_t id)
     return nullptr;
 }
 
+// The object of a member access: an object value as it is, anything else
+// converted; unset and undefined cannot be resolved. Null after a raise.
+KWObjectBase* MemberObject(VMState* state, const Reference& ref, RValue& converted)
+{
+    const RValue& value = ref.object;
+    if (ValueKind(value) == VALUE_OBJECT && value.pObj != nullptr) return value.pObj;
+    if (ValueKind(value) == VALUE_UNSET || ValueKind(value) == VALUE_UNDEFINED) {
+        char text[512];
+        std::snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.", Variable_TargetObjectName(ref.scope),
+                      Variable_NameOfId(state->code->m_name, ref.scope, ref.id), ref.id, ref.index);
+        if (ValueKind(value) == VALUE_UNSET) VM_RaiseReferenceError(state, text);
+        else VM_RaiseTypeError(state, text);
+        return nullptr;
+    }
+    ValueMakeUndefined(converted);
+    if (g_vmObjectHooks.toObject == nullptr || g_vmObjectHooks.toObject(converted, const_cast<RValue&>(value)) != 0 ||
+        ValueKind(converted) != VALUE_OBJECT) {
+        VM_RaiseTypeError(state, "unable to convert to object");
+        return nullptr;
+    }
+    return converted.pObj;
+}
+
+// The key of an indexed member as a text (into `text`); false after a raise.
+bool MemberKey(VMState* state, Reference& ref, RValue& text)
+{
+    ValueMakeUndefined(text);
+    if (g_vmObjectHooks.toString == nullptr || g_vmObjectHooks.toString(text, ref.key) != 0 ||
+        ValueKind(text) != VALUE_STRING) {
+        ValueFree(text);
+        VM_RaiseTypeError(state, "could not convert array-style access key to a string");
+        return false;
+    }
+    return true;
+}
+
+// The argument cell of scope -13: climb (id AND 0xFF00) / 256 enclosing
+// scopes, then slot (id AND 0xFF) of the element holder of the Arguments
+// object kept in that scope's slot 0. Null when there is none; `chainEnded`
+// tells whether the scopes ran out.
+RValue* ArgumentCell(VMState* state, int32_t id, bool& chainEnded)
+{
+    const int32_t climb = (id & 0xFF00) >> 8, n = id & 0xFF;
+    KWObjectBase* scope = VM_Locals(state);
+    for (int32_t i = 0; i < climb && scope != nullptr; ++i) scope = scope->m_scopeNext;
+    chainEnded = scope == nullptr;
+    if (scope == nullptr || scope->m_slotCount < 1) return nullptr;
+    const RValue* arguments = scope->GetSlot(0);
+    if (ValueKind(*arguments) != VALUE_OBJECT || arguments->pObj == nullptr || arguments->pObj->m_slotCount < 2) return nullptr;
+    const RValue* holder = arguments->pObj->GetSlot(1);
+    if (ValueKind(*holder) != VALUE_OBJECT || holder->pObj == nullptr || n >= holder->pObj->m_slotCount) return nullptr;
+    return holder->pObj->GetSlot(n);
+}
+
+bool ReadMember(VMState* state, Reference& ref, RValue* out)
+{
+    RValue converted;
+    ValueMakeUndefined(converted);
+    KWObjectBase* object = MemberObject(state, ref, converted);
+    if (object == nullptr || g_vmObjectHooks.getMember == nullptr) return true;
+    if (ref.scope == VM_SCOPE_MEMBER) {
+        g_vmObjectHooks.getMember(*out, object, Variable_NameOfId(state->code->m_name, ref.scope, ref.id));
+        return true;
+    }
+    RValue objectValue;
+    ValueMakeObjectPointer(objectValue, object);
+    if (g_vmObjectHooks.getIndexed != nullptr) g_vmObjectHooks.getIndexed(*out, objectValue, ref.key);
+    return true;
+}
+
 KWObjectBase* GlobalOrSelf(VMState* state, int32_t id)
 {
     return Variable_GlobalFlag(id) == 1 ? g_globalObject : state->self;
 }
 
 // Reads the variable into `out` (which starts unset); false when the read failed.
-bool ReadVariable(VMState* state, const Reference& ref, RValue* out)
+bool ReadVariable(VMState* state, Reference& ref, RValue* out)
 {
     switch (ref.scope) {
+    case VM_SCOPE_MEMBER:
+    case VM_SCOPE_INDEXED_MEMBER: return ReadMember(state, ref, out);
+    case VM_SCOPE_ARGUMENT: {
+        bool chainEnded = false;
+        if (const RValue* cell = ArgumentCell(state, ref.id, chainEnded)) ValueCopy(*out, *cell);
+        return true;
+    }
     case SCOPE_SELF: return Variable_GetByIndex(state->self, ref.id, ref.index, out);
     case SCOPE_OTHER: return Variable_GetByIndex(state->other, ref.id, ref.index, out);
     case SCOPE_NOONE: ArrayIndexError.noInstanceFlag = 1; return false;
@@ -157,15 +256,19 @@ uint8_t* PushVariable(uint32_t word, uint8_t* top, const uint8_t* operand, VMSta
     value.flags = 0;
     value.kind = VALUE_UNSET;
     if (!ReadVariable(state, ref, &value)) {
+        ReleaseReference(ref);
         if (ArrayIndexError.indexFlag) ReportIndexError(state, "Push", ref);
         else if (ArrayIndexError.noInstanceFlag) ReportNoInstance(state, ref.scope);
         else VMError(state, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", ref.scope, VariableName(state, ref), ref.id, ref.index);
         ValueFree(value);
         return Push(top, value);
     }
+    ReleaseReference(ref);
     if (ValueKind(value) == VALUE_UNSET) {
-        VMError(state, "Variable %s.%s(%d, %d) not set before reading it.", ReadObjectName(state, ref.scope),
-                VariableName(state, ref), ref.id, ref.index);
+        // The object runtime reads what was never set as undefined.
+        if (!g_ScriptObjectsOn)
+            VMError(state, "Variable %s.%s(%d, %d) not set before reading it.", ReadObjectName(state, ref.scope),
+                    VariableName(state, ref), ref.id, ref.index);
         ValueMakeUndefined(value);
     }
     VMSlot::DetachOwner(value, &value);
@@ -199,10 +302,40 @@ RValue VM_ValueFromSlot(int type, const uint8_t* at, bool onTop)
 
 namespace {
 
+// Stores into a member of an object value (nothing for other values).
+void StoreMember(VMState* state, Reference& ref, RValue* value)
+{
+    if (ValueKind(ref.object) != VALUE_OBJECT || ref.object.pObj == nullptr || g_vmObjectHooks.putMember == nullptr) return;
+    if (ref.scope == VM_SCOPE_MEMBER) {
+        g_vmObjectHooks.putMember(ref.object.pObj, Variable_NameOfId(state->code->m_name, ref.scope, ref.id), *value);
+        return;
+    }
+    RValue text;
+    if (!MemberKey(state, ref, text)) return;
+    g_vmObjectHooks.putMember(ref.object.pObj, ValueStringText(text), *value);
+    ValueFree(text);
+}
+
 // Stores the value; false when the store failed.
-bool StoreVariable(VMState* state, const Reference& ref, RValue* value)
+bool StoreVariable(VMState* state, Reference& ref, RValue* value)
 {
     switch (ref.scope) {
+    case VM_SCOPE_MEMBER:
+    case VM_SCOPE_INDEXED_MEMBER: StoreMember(state, ref, value); return true;
+    case VM_SCOPE_ARGUMENT: {
+        bool chainEnded = false;
+        RValue* cell = ArgumentCell(state, ref.id, chainEnded);
+        if (chainEnded) {
+            VMError(state, "Unable to find any instance for argument scope '%d / %d'", ref.id & 0xFF, (ref.id & 0xFF00) >> 8);
+        } else if (cell != nullptr) {
+            RValue copy;
+            ValueCopy(copy, *value);
+            VMSlot::DetachOwner(copy, &copy);
+            ValueRelease(*cell);
+            *cell = copy;
+        }
+        return true;
+    }
     case SCOPE_SELF: return Variable_SetByIndex(state->self, ref.id, ref.index, value);
     case SCOPE_OTHER: return Variable_SetByIndex(state->other, ref.id, ref.index, value);
     case SCOPE_GLOBAL: Variable_SetGlobal(ref.id, ref.index, value); return true;
@@ -231,11 +364,19 @@ bool StoreVariable(VMState* state, const Reference& ref, RValue* value)
     }
 }
 
-void Store(VMState* state, const Reference& ref, RValue& value)
+void Store(VMState* state, Reference& ref, RValue& value)
 {
     if (ref.operand & VM_REF_CLEAR_FLAG) value.flags &= ~2u;
+    if (g_ScriptObjectsOn && ValueKind(value) == VALUE_UNSET) {
+        char text[512];
+        std::snprintf(text, sizeof text, "Attempting to set variable %s to an invalid value", VariableName(state, ref));
+        ReleaseReference(ref);
+        VM_RaiseReferenceError(state, text);
+        return;
+    }
     ArrayIndexError.indexFlag = 0;
     const bool stored = StoreVariable(state, ref, &value);
+    ReleaseReference(ref);
     if (ArrayIndexError.indexFlag) ReportIndexError(state, "Pop", ref);
     else if (!stored)
         VMError(state, "Pop :: Execution Error - Variable set failed %s - read only variable?", VariableName(state, ref));
@@ -244,9 +385,24 @@ void Store(VMState* state, const Reference& ref, RValue& value)
 
 // Delete: the result of the delete as a bool value (locals only while the
 // script-object runtime is off).
-uint8_t* DeleteVariable(VMState* state, const Reference& ref, uint8_t* top)
+uint8_t* DeleteVariable(VMState* state, Reference& ref, uint8_t* top)
 {
     bool deleted = false;
+    const bool member = ref.scope == VM_SCOPE_MEMBER || ref.scope == VM_SCOPE_INDEXED_MEMBER;
+    if (member && ValueKind(ref.object) == VALUE_OBJECT && ref.object.pObj != nullptr && g_vmObjectHooks.deleteMember) {
+        RValue text, result;
+        ValueMakeUndefined(result);
+        const bool named = ref.scope == VM_SCOPE_MEMBER;
+        if (named || MemberKey(state, ref, text)) {
+            const char* name = named ? Variable_NameOfId(state->code->m_name, ref.scope, ref.id) : ValueStringText(text);
+            g_vmObjectHooks.deleteMember(result, ref.object.pObj, name);
+            if (!named) ValueFree(text);
+        }
+        ReleaseReference(ref);
+        return Push(top, result);
+    }
+    if (member && ValueKind(ref.object) == VALUE_UNSET) VM_RaiseReferenceError(state, "Cannot find variable to delete");
+    ReleaseReference(ref);
     if (ref.scope == SCOPE_LOCAL) {
         const RValue* cell = LocalCell(state, ref.id);
         deleted = cell != nullptr && ValueKind(*cell) == VALUE_UNDEFINED;

@@ -152,6 +152,7 @@ bool Runner_CheckBytecode()
     }
     limits.localsCount = VM_LocalsCount();
     limits.scriptObjects = g_ScriptObjectsOn;
+    if (!g_ScriptObjectsOn || !Builtin_Find("@@try_hook@@", &limits.tryHookId)) limits.tryHookId = -1;
     g_loadedCodeLimits = limits;
     if (g_compiledMode) return true;
     for (int32_t i = 0; i < Code_EntryCount(); ++i) {

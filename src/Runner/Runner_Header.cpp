@@ -1,6 +1,7 @@
 #include "Runner/Runner_Header.h"
 
 #include "Graphics_API/Graphics_ImageDecode.h"
+#include "Javascript/JS_Environment.h"
 #include "Runner/Runner_Options.h"
 #include "Runner/Runner_State.h"
 #include "Support/Support_DataFile.h"
@@ -142,5 +143,7 @@ bool Header_Load(uint8_t* p, uint32_t length, uint8_t*)
         std::memcpy(&h.framesPerSecond, &bits, 4);
         h.hasFramesPerSecond = true;
     }
+    // The object runtime's built-in objects, before the other chunks are read.
+    if (g_ScriptObjectsOn) JS_SetupGlobalEnvironment();
     return true;
 }

@@ -24,6 +24,7 @@
 #include "Graphics_API/Graphics_Shader.h"
 #include "IAP/IAP_Main.h"
 #include "IO/IO_Main.h"
+#include "Javascript/JS_Hooks.h"
 #include "Path/Path_Main.h"
 #include "Physics/Physics_Main.h"
 #include "PlatformServices/PlatformServices_Main.h"
@@ -85,4 +86,6 @@ void Runner_RegisterModules()
     Runner_RegisterBuiltinGroup(BuiltinGroup::Shaders, InitPushFunctions);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Kiwa, InitKiwaFunctions);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Kiwa, InitWin8Functions);
+    // The object runtime's hooks, whatever the data file's script-object flag.
+    Runner_RegisterBuiltinGroup(BuiltinGroup::Kiwa, Javascript_RegisterModule);
 }

@@ -50,6 +50,17 @@ TEST_F(Collector, UnreachableObjectsAreFreed)
     EXPECT_FALSE(Freed(g_globalObject));
 }
 
+TEST_F(Collector, AClosuresEnclosingScopesLiveAsLongAsItsLocals)
+{
+    KWObjectBase* outer = NewObject();
+    KWObjectBase* inner = NewObject();
+    inner->m_scopeNext = outer;
+    Hold(g_globalObject->GetSlot(0), inner);
+    GC_MarkAndSweep();
+    EXPECT_FALSE(Freed(inner));
+    EXPECT_FALSE(Freed(outer));
+}
+
 TEST_F(Collector, NothingIsFreedWhileTheRuntimeIsOff)
 {
     KWObjectBase* loose = NewObject();

@@ -65,10 +65,13 @@ protected:
     void TearDown() override { MathEpsilon = 1e-10; }
 
     // Runs every row as its own code entry; each row's result or report.
-    static void RunTable(const std::vector<Case>& cases, bool scriptObjects = false)
+    // `afterLoad` runs once the game is loaded (the start-up has installed
+    // the object runtime's services by then).
+    static void RunTable(const std::vector<Case>& cases, bool scriptObjects = false, void (*afterLoad)() = nullptr)
     {
         InProcess machine(TableGame(cases, scriptObjects));
         ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+        if (afterLoad != nullptr) afterLoad();
         for (size_t i = 0; i < cases.size(); ++i) {
             const Case& c = cases[i];
             std::vector<RValue> arguments = MakeArguments(c.arguments);
@@ -361,7 +364,6 @@ TEST_F(BytecodeOperators, ObjectRuntimeFormsUseItsConversions)
         const char* code;
         const char* raised;
     };
-    FakeObjectRuntime::Install();
     RunTable({
         {"add joins when a side is a string", "str a", "push.v self.argument0\n push.d 1\n add.d.v js\n ret.v", "string a1"},
         {"add adds numbers", "", "push.d 2\n push.i 3\n add.i.d js\n ret.v", "real 5"},
@@ -386,7 +388,7 @@ TEST_F(BytecodeOperators, ObjectRuntimeFormsUseItsConversions)
         {"greater or equal", "real 2, real 2", "push.v self.argument0\n push.v self.argument1\n set.v.v js_ge\n conv.b.v\n ret.v", "bool 1"},
         {"loose equality", "str 1, real 1", "push.v self.argument0\n push.v self.argument1\n set.v.v js_eq\n conv.b.v\n ret.v", "bool 1"},
         {"strict inequality", "str 1, real 1", "push.v self.argument0\n push.v self.argument1\n set.v.v js_sne\n conv.b.v\n ret.v", "bool 1"},
-    }, true);
+    }, true, FakeObjectRuntime::Install);
     const Raise raises[] = {
         {"no primitive", "ptr", "push.v self.argument0\n push.d 1\n add.d.v js\n ret.v",
          "TypeError Could not convert left-hand-side of add operator to a primitive"},
@@ -405,6 +407,7 @@ TEST_F(BytecodeOperators, ObjectRuntimeFormsUseItsConversions)
     for (const Raise& r : raises) cases.push_back({r.name, r.arguments, std::string("push.d 9\n conv.d.v\n ") + r.code, "real 9"});
     InProcess machine(TableGame(cases, true));
     ASSERT_TRUE(machine.Loaded());
+    FakeObjectRuntime::Install();
     for (size_t i = 0; i < cases.size(); ++i) {
         std::vector<RValue> arguments = MakeArguments(cases[i].arguments);
         FakeObjectRuntime::raised.clear();
@@ -417,14 +420,13 @@ TEST_F(BytecodeOperators, ObjectRuntimeFormsUseItsConversions)
 
 TEST_F(BytecodeOperators, ObjectRuntimeFormsWithoutTheObjectRuntimeAreExecutionErrors)
 {
-    g_vmObjectHooks = {};
     RunTable({
         {"add", "", "push.d 1\n push.d 2\n add.d.d js\n ret.v", "error: DoAdd :: Execution Error"},
         {"sub", "", "push.d 1\n push.d 2\n sub.d.d js\n ret.v", "error: DoSub:: Execution Error"},
         {"comparison", "", "push.d 1\n push.d 2\n set.d.d js_lt\n conv.b.v\n ret.v", "error: DoSet :: Execution Error"},
         {"neg", "", "push.d 1\n neg.d js\n ret.v", "error: DoNeg :: Execution Error"},
         {"conv", "", "push.d 1\n conv.d.v js2\n ret.v", "error: DoConv :: Execution Error"},
-    }, true);
+    }, true, [] { g_vmObjectHooks = {}; });
 }
 
 } // namespace BytecodeOperatorsTests

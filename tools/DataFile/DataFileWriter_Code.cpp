@@ -37,6 +37,7 @@ int TypeOfSuffix(const std::string& s)
     static const char* const kSuffixes[] = {"d", "f", "i", "l", "b", "v", "s", "ds"};
     for (int t = 0; t < 8; ++t)
         if (s == kSuffixes[t]) return t;
+    if (s == "del") return 8; // pop.v.del: a delete
     return s == "e" ? 15 : -1;
 }
 
@@ -44,7 +45,8 @@ const std::map<std::string, int32_t>& Scopes()
 {
     static const std::map<std::string, int32_t> kScopes = {
         {"self", -1},   {"other", -2}, {"all", -3},   {"noone", -4},   {"global", -5},  {"gs", -6},
-        {"local", -7},  {"ls", -8},    {"chain", -11}, {"scopes", -12}, {"unset", -14},
+        {"local", -7},  {"ls", -8},    {"member", -9}, {"indexed", -10}, {"chain", -11}, {"scopes", -12},
+        {"argument", -13}, {"unset", -14},
     };
     return kScopes;
 }
@@ -174,6 +176,11 @@ bool Assembler::Assemble(const std::string& text)
         ++lineNumber;
     }
     for (Entry& entry : m_entries) {
+        for (const auto& [at, label] : entry.labelConstants) {
+            auto found = entry.labels.find(label);
+            if (found == entry.labels.end()) return Fail(0, "entry " + entry.name + ": no label " + label);
+            PutU32(entry.code, at, static_cast<uint32_t>(found->second));
+        }
         for (const auto& [at, label] : entry.branches) {
             auto found = entry.labels.find(label);
             if (found == entry.labels.end()) return Fail(0, "entry " + entry.name + ": no label " + label);
@@ -201,6 +208,7 @@ bool Assembler::Line(const std::string& line, size_t lineNumber, size_t position
             const std::string field = tokens[i].substr(0, eq);
             if (field == "locals") entry.locals = static_cast<uint16_t>(value);
             else if (field == "args") entry.args = static_cast<uint16_t>(value);
+            else if (field == "start") entry.start = static_cast<uint32_t>(value);
             else return Fail(lineNumber, "unknown field " + field);
         }
         return true;
@@ -247,6 +255,16 @@ bool Assembler::VariableOperand(const std::string& text, uint32_t& word, uint32_
             return false;
         }
         word = (word & 0xFFFF0000u) | (static_cast<uint32_t>(scope) & 0xFFFF);
+    }
+    if (scopeName == "argument") {
+        // argument.<climb>_<index>: the scopes to climb and the argument, no name.
+        const size_t split = name.find('_');
+        int64_t climb = 0, index = 0;
+        if (split == std::string::npos || !ParseInteger(name.substr(0, split), climb) ||
+            !ParseInteger(name.substr(split + 1), index))
+            return false;
+        operand |= static_cast<uint32_t>((climb & 0xFF) << 8 | (index & 0xFF));
+        return true;
     }
     int32_t kind = -1;
     if (std::find(m_builtins.begin(), m_builtins.end(), name) != m_builtins.end()) kind = -6;
@@ -305,6 +323,11 @@ bool Assembler::Instruction(std::vector<std::string> tokens, size_t lineNumber)
             if (argument(1).empty()) return Fail(lineNumber, op + " needs a label");
             entry.branches.emplace_back(at, argument(1));
         }
+    } else if (op == "call" && types[0] == 5) {
+        // callv: the function value on top, this beneath it, then the arguments.
+        if (!integer(1, number)) return Fail(lineNumber, "call.v needs an argument count");
+        word = (word & 0xFFFF0000u) | (static_cast<uint32_t>(number) & 0xFFFF);
+        operandBytes.assign(4, 0); // the operand is unused
     } else if (op == "call") {
         const std::string& target = argument(1);
         if (target.empty() || !integer(2, number)) return Fail(lineNumber, "call needs a routine and an argument count");
@@ -359,6 +382,11 @@ bool Assembler::Instruction(std::vector<std::string> tokens, size_t lineNumber)
         }
         case 2:
         case 4: {
+            if (value[0] == '@') { // a label's offset in the entry
+                entry.labelConstants.emplace_back(at + 4, value.substr(1));
+                operandBytes.assign(4, 0);
+                break;
+            }
             int32_t v = value == "true" ? 1 : value == "false" ? 0 : 0;
             if (value != "true" && value != "false") {
                 if (!ParseInteger(value, number)) return Fail(lineNumber, "bad number " + value);
@@ -499,7 +527,7 @@ void Assembler::WriteLayout(Writer& writer, bool current, const std::vector<Entr
         c.Text(entry.name).U32(static_cast<uint32_t>(entry.code.size()));
         if (current) {
             c.U16(entry.locals).U16(entry.args);
-            c.I32(static_cast<int32_t>(entryAt[i]) - static_cast<int32_t>(field)).U32(0);
+            c.I32(static_cast<int32_t>(entryAt[i]) - static_cast<int32_t>(field)).U32(entry.start);
         } else {
             bytecode(c, entryAt[i], entryAt[i] + entry.code.size());
         }

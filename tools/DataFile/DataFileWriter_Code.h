@@ -4,7 +4,7 @@
 // map each instruction to its line of the text.
 //
 // The text, one item a line (';' starts a comment):
-//   .code <name> [locals=<n>] [args=<n>]   starts a code entry
+//   .code <name> [locals=<n>] [args=<n>] [start=<byte offset>]   starts a code entry
 //   .builtin <name> ...                    names that are built-in variables
 //   <label>:                               a position in the entry
 //   <mnemonic>[.<type>[.<type>]] [operands]
@@ -13,9 +13,12 @@
 // Operands:
 //   numbers, "text" (a string constant), true / false
 //   variables <scope>.<name>, with [] when an array index lies on the stack:
-//     scope self other all noone global gs local ls chain scopes unset,
+//     scope self other all noone global gs local ls member indexed chain scopes
+//     argument unset (member and indexed take the object, and the key, from the stack),
 //     an object index, an instance id (100000 and up), or stack (popped)
-//   call: <routine or script name | id> <argument count>
+//   call: <routine or script name | id> <argument count>; call.v <argument count>
+//     calls the function value on top with this beneath it
+//   push.i @<label>: the label's offset in the entry (a try block's handlers)
 //   dup / push.i / break: the word's low 16 bits; pop.e.<t>: <e> <d> (4-byte units)
 //   set: lt le eq ne ge gt, and the object runtime's js_lt js_gt js_le js_ge
 //     in js_eq js_ne js_seq js_sne
@@ -69,11 +72,13 @@ private:
     struct Entry {
         std::string name;
         uint16_t locals = 0, args = 0;
+        uint32_t start = 0; // the byte offset where the entry's code starts
         std::vector<uint8_t> code;
         std::vector<LineEntry> lines;
         std::map<std::string, size_t> labels;
         std::vector<std::pair<size_t, std::string>> branches; // word position, label
         std::vector<std::pair<size_t, std::string>> strings;  // operand position, text
+        std::vector<std::pair<size_t, std::string>> labelConstants; // operand position, label
     };
     struct VariableKey {
         std::string name;

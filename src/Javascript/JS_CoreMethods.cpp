@@ -1,0 +1,287 @@
+#include "Javascript/JS_CoreMethods.h"
+
+#include "Code/Code_Function.h"
+#include "Code/Code_Object.h"
+#include "Javascript/JS_Convert.h"
+#include "Javascript/JS_Exception.h"
+#include "Javascript/JS_ForIn.h"
+#include "Javascript/JS_Function.h"
+#include "Javascript/JS_Object.h"
+
+#include <json-c/json.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
+
+namespace {
+
+KWObjectBase* This(CInstance* self)
+{
+    return reinterpret_cast<KWObjectBase*>(self);
+}
+
+// The element holder of the this object when it is an Array; null (after a
+// TypeError) otherwise.
+KWObjectBase* ArrayHolder(CInstance* self)
+{
+    KWObjectBase* object = This(self);
+    KWObjectBase* holder = object != nullptr && JS_HasClass(object, "Array") ? JS_ElementHolder(object) : nullptr;
+    if (holder == nullptr) JS_RaiseTypeError("NoMessage");
+    return holder;
+}
+
+void SetReal(RValue& result, double value)
+{
+    ValueRelease(result);
+    ValueMakeReal(result, value);
+}
+
+// Gives the Array a holder of `length` elements: those kept move over, new
+// ones are undefined, dropped ones are released.
+void Resize(KWObjectBase* array, KWObjectBase* holder, int32_t length)
+{
+    KWObjectBase* grown = KWObjectBase_Alloc(length, VALUE_UNDEFINED, true);
+    const int32_t kept = std::min(length, holder->m_slotCount);
+    for (int32_t i = 0; i < kept; ++i) {
+        *grown->GetSlot(i) = *holder->GetSlot(i);
+        ValueMakeUndefined(*holder->GetSlot(i));
+    }
+    ValueMakeObjectPointer(*array->GetSlot(JS_SLOT_ELEMENTS), grown);
+}
+
+json_object* JsonOf(const RValue& value)
+{
+    switch (ValueKind(value)) {
+    case VALUE_REAL:
+    case VALUE_INT32:
+    case VALUE_INT64: {
+        const double d = ValueKind(value) == VALUE_INT32 ? value.v32 : ValueKind(value) == VALUE_INT64 ? static_cast<double>(value.v64) : value.val;
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9e15) return json_object_new_int64(static_cast<int64_t>(d));
+        return std::isfinite(d) ? json_object_new_double(d) : nullptr;
+    }
+    case VALUE_BOOL: return json_object_new_boolean(value.val != 0);
+    case VALUE_STRING: return json_object_new_string(ValueStringText(value) != nullptr ? ValueStringText(value) : "");
+    default: return nullptr; // null, objects and the rest are written as null
+    }
+}
+
+} // namespace
+
+void JS_ArrayIsArray(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    ValueRelease(result);
+    ValueMakeBool(result, argc > 0 && JS_IsObject(args[0]) && JS_HasClass(args[0].pObj, "Array"));
+}
+
+void JS_ArrayLengthGet(RValue& result, CInstance* self, CInstance*, int, RValue*)
+{
+    KWObjectBase* object = This(self);
+    KWObjectBase* holder = object != nullptr && JS_HasClass(object, "Array") ? JS_ElementHolder(object) : nullptr;
+    SetReal(result, holder != nullptr ? holder->m_slotCount : 0);
+}
+
+void JS_ArrayLengthSet(RValue&, CInstance* self, CInstance*, int argc, RValue* args)
+{
+    KWObjectBase* object = This(self);
+    KWObjectBase* holder = object != nullptr && JS_HasClass(object, "Array") ? JS_ElementHolder(object) : nullptr;
+    if (holder == nullptr || argc < 1) return;
+    const double n = GetArgUint32(args, 0);
+    if (n > JS_ARRAY_MAX_LENGTH) {
+        JS_RaiseRangeError("Invalid array length");
+        return;
+    }
+    if (static_cast<int32_t>(n) != holder->m_slotCount) Resize(object, holder, static_cast<int32_t>(n));
+}
+
+void JS_ArrayIndexOf(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+{
+    KWObjectBase* holder = ArrayHolder(self);
+    if (holder == nullptr) return;
+    RValue undefined;
+    ValueMakeUndefined(undefined);
+    const RValue& wanted = argc > 0 ? args[0] : undefined;
+    const int32_t start = argc > 1 ? GetArgInt32(args, 1) : 0;
+    double found = -1;
+    for (int32_t i = std::max(start, 0); start >= 0 && i < holder->m_slotCount && found < 0; ++i)
+        if (JS_StrictEqualityCompare(*holder->GetSlot(i), wanted)) found = i;
+    SetReal(result, found);
+}
+
+void JS_ArrayLastIndexOf(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+{
+    KWObjectBase* holder = ArrayHolder(self);
+    if (holder == nullptr) return;
+    RValue undefined;
+    ValueMakeUndefined(undefined);
+    const RValue& wanted = argc > 0 ? args[0] : undefined;
+    const int32_t last = holder->m_slotCount - 1;
+    const int32_t start = argc > 1 ? std::min(GetArgInt32(args, 1), last) : last;
+    double found = -1;
+    for (int32_t i = start; i >= 0 && found < 0; --i)
+        if (JS_StrictEqualityCompare(*holder->GetSlot(i), wanted)) found = i;
+    SetReal(result, found);
+}
+
+void JS_ArrayUnshift(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+{
+    KWObjectBase* holder = ArrayHolder(self);
+    if (holder == nullptr) return;
+    const int32_t length = holder->m_slotCount;
+    if (argc > 0) {
+        if (static_cast<double>(length) + argc > JS_ARRAY_MAX_LENGTH) {
+            JS_RaiseRangeError("Invalid array length");
+            return;
+        }
+        KWObjectBase* grown = KWObjectBase_Alloc(length + argc, VALUE_UNDEFINED, true);
+        for (int32_t i = 0; i < length; ++i) {
+            *grown->GetSlot(i + argc) = *holder->GetSlot(i);
+            ValueMakeUndefined(*holder->GetSlot(i));
+        }
+        for (int32_t i = 0; i < argc; ++i) {
+            JS_CopyValue(*grown->GetSlot(i), args[i]);
+            grown->GetSlot(i)->flags = JS_ATTRIBUTES_ALL;
+        }
+        ValueMakeObjectPointer(*This(self)->GetSlot(JS_SLOT_ELEMENTS), grown);
+    }
+    SetReal(result, static_cast<double>(length) + argc);
+}
+
+void JS_ArrayToString(RValue& result, CInstance* self, CInstance*, int, RValue*)
+{
+    KWObjectBase* object = This(self);
+    if (object == nullptr) return;
+    RValue join;
+    ValueMakeUndefined(join);
+    if (JS_Object_Get(object, join, "join") == JS_DONE && JS_IsCallable(join)) {
+        JS_Call(object, result, join.pObj, 0, nullptr);
+    } else if (!JS_Unwinding()) {
+        const std::string text = std::string("[object ") + JS_ClassName(object) + "]";
+        ValueRelease(result);
+        ValueMakeString(result, text.c_str());
+    }
+    ValueFree(join);
+}
+
+int JS_SortFailureCode(int conversionCode)
+{
+    return conversionCode == JS_REFUSED ? JS_SORT_NOT_CONVERTIBLE : conversionCode == JS_UNWINDING ? JS_SORT_UNWINDING : 0;
+}
+
+int JS_SortValues(RValue* values, int32_t low, int32_t high, void* context, JSSortComparator comparator)
+{
+    while (low < high) {
+        std::swap(values[low], values[low + (high - low) / 2]);
+        int32_t split = low;
+        for (int32_t i = low + 1; i <= high; ++i) {
+            const int order = comparator(context, values[i], values[low]);
+            if (order == JS_SORT_NOT_CONVERTIBLE || order == JS_SORT_UNWINDING) return order;
+            if (order < 0) std::swap(values[++split], values[i]);
+        }
+        std::swap(values[low], values[split]);
+        // The smaller side by recursion, the larger by the loop.
+        if (split - low < high - split) {
+            if (const int code = JS_SortValues(values, low, split - 1, context, comparator)) return code;
+            low = split + 1;
+        } else {
+            if (const int code = JS_SortValues(values, split + 1, high, context, comparator)) return code;
+            high = split - 1;
+        }
+    }
+    return 0;
+}
+
+int JS_SortCompareWithFunction(void* context, RValue& a, RValue& b)
+{
+    const RValue& function = *static_cast<const RValue*>(context);
+    if (!JS_IsObject(function)) return JS_SORT_NOT_CONVERTIBLE;
+    RValue pair[2];
+    JS_CopyValue(pair[0], a);
+    JS_CopyValue(pair[1], b);
+    RValue result;
+    ValueMakeUndefined(result);
+    const int code = JS_Call(nullptr, result, function.pObj, 2, pair);
+    ValueFree(pair[0]);
+    ValueFree(pair[1]);
+    if (code == JS_UNWINDING) {
+        ValueFree(result);
+        return JS_SORT_UNWINDING;
+    }
+    RValue number;
+    ValueMakeReal(number, 0);
+    const int converted = F_JS_ToNumber(number, result);
+    ValueFree(result);
+    if (converted != JS_DONE) return JS_SortFailureCode(converted);
+    const double whole = std::trunc(number.val);
+    return whole < 0 ? -1 : whole > 0 ? 1 : 0;
+}
+
+int JS_SortCompareDefault(void*, RValue& a, RValue& b)
+{
+    if (ValueKind(a) == VALUE_UNDEFINED) return ValueKind(b) == VALUE_UNDEFINED ? 0 : 1;
+    if (ValueKind(b) == VALUE_UNDEFINED) return -1;
+    RValue x, y;
+    ValueMakeUndefined(x);
+    ValueMakeUndefined(y);
+    int code = F_JS_ToString(x, a);
+    if (code == JS_DONE) code = F_JS_ToString(y, b);
+    int order = JS_SortFailureCode(code);
+    if (code == JS_DONE) {
+        const int c = std::strcmp(ValueStringText(x) ? ValueStringText(x) : "", ValueStringText(y) ? ValueStringText(y) : "");
+        order = c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+    ValueFree(x);
+    ValueFree(y);
+    return order;
+}
+
+void JS_JsonStringify(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    if (argc < 1 || !JS_IsObject(args[0])) {
+        JS_RaiseTypeError("JSON.stringify expects an object");
+        return;
+    }
+    KWObjectBase* object = args[0].pObj;
+    json_object* json = json_object_new_object();
+    ForInIterator iterator;
+    iterator.Init(object, VALUE_FLAG_ENUMERABLE);
+    RValue name;
+    ValueMakeUndefined(name);
+    while (iterator.GetNext(name)) {
+        const char* key = ValueStringText(name) != nullptr ? ValueStringText(name) : "";
+        RValue value;
+        JS_MakeUnset(value);
+        JS_Object_GetProperty(object, value, key);
+        json_object_object_add(json, key, JsonOf(value));
+        ValueFree(value);
+        ValueFree(name);
+    }
+    ValueRelease(result);
+    ValueMakeString(result, json_object_to_json_string_ext(json, JSON_C_TO_STRING_PLAIN));
+    json_object_put(json);
+}
+
+void JS_ObjectFromJson(json_object* json, RValue& out)
+{
+    KWObjectBase* object = JS_NewPlainObject();
+    if (json != nullptr && json_object_get_type(json) == json_type_object) {
+        json_object_object_foreach(json, key, member) {
+            RValue v;
+            switch (json_object_get_type(member)) {
+            case json_type_boolean: ValueMakeReal(v, json_object_get_boolean(member) ? 1 : 0); break;
+            case json_type_double:
+            case json_type_int: ValueMakeReal(v, json_object_get_double(member)); break;
+            case json_type_string: ValueMakeString(v, json_object_get_string(member)); break;
+            case json_type_object: ValueMakeUndefined(v); JS_ObjectFromJson(member, v); break;
+            default: ValueMakeReal(v, 0); break; // arrays and null
+            }
+            v.flags = JS_ATTRIBUTES_ALL;
+            JS_Object_DefineOwnProperty(object, key, v, false);
+            ValueFree(v);
+        }
+    }
+    ValueRelease(out);
+    ValueMakeObjectPointer(out, object);
+}

@@ -1,0 +1,230 @@
+#include "Javascript/JS_ForIn.h"
+
+#include "Base/Error.h"
+#include "Code/Code_Object.h"
+#include "Code/Code_SlotMap.h"
+#include "Code/Code_Variable.h"
+#include "Javascript/JS_Convert.h"
+#include "Javascript/JS_Exception.h"
+#include "Javascript/JS_Object.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char* const kStackInbalance =
+    "For-in loop stack inbalance - expecting the iterator to be on top of the stack at this point";
+
+void Reset(RValue& v)
+{
+    ValueFree(v);
+}
+
+} // namespace
+
+ForInIterator::~ForInIterator()
+{
+    delete m_child;
+}
+
+void ForInIterator::PlaceOnBucket(int bucket)
+{
+    const CVariableList* list = m_object != nullptr ? m_object->m_properties : nullptr;
+    m_node = nullptr;
+    for (m_bucket = bucket; list != nullptr && m_bucket < VARIABLE_LIST_BUCKETS; ++m_bucket) {
+        if ((m_node = list->Bucket(m_bucket)) != nullptr) return;
+    }
+    m_bucket = VARIABLE_LIST_BUCKETS;
+}
+
+void ForInIterator::Init(KWObjectBase* object, uint32_t mask)
+{
+    delete m_child;
+    m_child = nullptr;
+    m_childMade = false;
+    m_object = object;
+    m_phase = 0;
+    m_position = 2;
+    m_mask = mask;
+    prototypeWalk = false;
+    includeInternal = false;
+    m_start = nullptr;
+    PlaceOnBucket(0);
+    if (object == nullptr || object->m_slotCount <= 0 || object->SparseMap() == nullptr) m_phase = 2;
+}
+
+bool ForInIterator::Step(RValue& name, RValue& value)
+{
+    Reset(name);
+    ValueRelease(value);
+    JS_MakeUnset(value);
+    while (m_phase == 0) {
+        if (m_position >= m_object->m_slotCount) {
+            m_phase = 1;
+            m_position = 0;
+            break;
+        }
+        const int32_t slot = m_position++;
+        const int32_t scope = m_object == g_globalObject ? SCOPE_GLOBAL : SCOPE_SELF;
+        const char* slotName = Variable_NameByScope(nullptr, scope, VARIABLE_ID_SLOT_BASE + slot);
+        ValueMakeString(name, slotName != nullptr ? slotName : "");
+        JS_CopyValue(value, *m_object->GetSlot(slot));
+        return true;
+    }
+    if (m_phase == 1) {
+        KWObjectBase* holder = JS_ElementHolder(m_object);
+        if (holder == nullptr || m_position >= holder->m_slotCount) {
+            m_phase = 2;
+            if (holder == nullptr || holder->m_slotCount == 0) {
+                ValueMakeString(name, "");
+                return true;
+            }
+        } else {
+            char text[16];
+            std::snprintf(text, sizeof text, "%d", m_position);
+            ValueMakeString(name, text);
+            JS_CopyValue(value, *holder->GetSlot(m_position));
+            if (++m_position >= holder->m_slotCount) m_phase = 2;
+            return true;
+        }
+    }
+    if (m_phase == 2) {
+        if (m_node == nullptr) {
+            m_phase = 3;
+            return false;
+        }
+        JS_CopyValue(name, m_node->key);
+        JS_CopyValue(value, m_node->value);
+        m_node = m_node->bucketNext;
+        if (m_node == nullptr) PlaceOnBucket(m_bucket + 1);
+        return true;
+    }
+    return false;
+}
+
+bool ForInIterator::Accepts(const RValue& name, const RValue& value)
+{
+    const char* text = ValueStringText(name);
+    if (text == nullptr) text = "";
+    if (!includeInternal && std::strlen(text) > 2 && std::strncmp(text, "[[", 2) == 0) return false;
+    if (m_mask != 0 && (value.flags & m_mask) == 0) return false;
+    if (JS_IsUnset(value)) return false;
+    if (m_start == nullptr) return true;
+    // A name is listed on a prototype only when the start object reads the
+    // same value there (nothing nearer the start shadows it).
+    RValue fromStart, fromHere;
+    JS_MakeUnset(fromStart);
+    JS_MakeUnset(fromHere);
+    JS_Object_GetProperty(m_start, fromStart, text);
+    JS_Object_GetProperty(m_object, fromHere, text);
+    const bool same = fromStart.kind == fromHere.kind && fromStart.v64 == fromHere.v64 && fromStart.flags == fromHere.flags;
+    ValueFree(fromStart);
+    ValueFree(fromHere);
+    return same;
+}
+
+bool ForInIterator::GetNext(RValue& name)
+{
+    RValue value;
+    JS_MakeUnset(value);
+    while (m_phase != 3) {
+        if (!Step(name, value)) break;
+        const bool accepted = Accepts(name, value);
+        ValueFree(value);
+        JS_MakeUnset(value);
+        if (accepted) return true;
+        Reset(name);
+    }
+    ValueFree(value);
+    Reset(name);
+    if (!prototypeWalk) return false;
+    if (!m_childMade) {
+        m_childMade = true;
+        if (KWObjectBase* prototype = JS_Prototype(m_object)) {
+            m_child = new ForInIterator;
+            m_child->Init(prototype, m_mask);
+            m_child->prototypeWalk = true;
+            m_child->includeInternal = includeInternal;
+            m_child->m_start = m_start != nullptr ? m_start : m_object;
+        }
+    }
+    if (m_child == nullptr) return false;
+    if (m_child->GetNext(name)) return true;
+    delete m_child;
+    m_child = nullptr;
+    return false;
+}
+
+void PairList::Add(const RValue& name, const RValue& value)
+{
+    auto* node = new PairNode;
+    JS_CopyValue(node->name, name);
+    JS_CopyValue(node->value, value);
+    if (m_tail != nullptr) m_tail->next = node;
+    else m_head = node;
+    m_tail = node;
+    ++m_count;
+}
+
+void PairList::ReleasePair(PairNode* node)
+{
+    ValueFree(node->name);
+    ValueFree(node->value);
+}
+
+void PairList::Clear(int ownership)
+{
+    for (PairNode* node = m_head; node != nullptr;) {
+        PairNode* next = node->next;
+        if (ownership == 1 || ownership == 3) ReleasePair(node);
+        if (ownership != 0) delete node;
+        node = next;
+    }
+    m_head = m_tail = nullptr;
+    m_count = 0;
+}
+
+void JS_HookForInIterator(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    ValueRelease(result);
+    ValueMakeUndefined(result);
+    if (argc < 1 || ValueKind(args[0]) == VALUE_UNDEFINED || ValueKind(args[0]) == VALUE_NULL) return;
+    RValue object;
+    ValueMakeUndefined(object);
+    if (F_JS_ToObject(object, args[0]) != JS_DONE) {
+        JS_RaiseTypeError("Cannot convert argument of for-in loop to an object");
+        return;
+    }
+    auto* iterator = new ForInIterator;
+    iterator->Init(object.pObj, VALUE_FLAG_ENUMERABLE);
+    iterator->prototypeWalk = true;
+    result.v64 = 0;
+    result.ptr = iterator;
+    result.flags = 0;
+    result.kind = VALUE_ITERATOR;
+}
+
+void JS_HookForInIteratorGetNext(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    ValueRelease(result);
+    ValueMakeUndefined(result);
+    if (argc < 1 || ValueKind(args[0]) != VALUE_ITERATOR || args[0].ptr == nullptr) {
+        Error_Raise("%s", kStackInbalance);
+        return;
+    }
+    static_cast<ForInIterator*>(args[0].ptr)->GetNext(result);
+}
+
+void JS_HookForInIteratorDelete(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    ValueRelease(result);
+    ValueMakeUndefined(result);
+    if (argc < 1 || ValueKind(args[0]) == VALUE_UNDEFINED) return;
+    if (ValueKind(args[0]) != VALUE_ITERATOR) {
+        Error_Raise("%s", kStackInbalance);
+        return;
+    }
+    delete static_cast<ForInIterator*>(args[0].ptr);
+    ValueMakeUndefined(args[0]);
+}

@@ -1,0 +1,86 @@
+// Property iteration: one iterator walks an object's numbered slots (from
+// slot 2), then its elements, then its named properties in bucket order,
+// filtered by attribute bits, and may go on up the prototype chain skipping
+// names that an object nearer the start shadows. The pair list gathers name
+// and value pairs for the Object built-ins.
+#pragma once
+
+#include "Code/RValue.h"
+#include "Code/Code_VariableList.h"
+
+class CInstance;
+class KWObjectBase;
+
+class ForInIterator final : public ValueOwnedObject {
+public:
+    ForInIterator() = default;
+    ~ForInIterator() override;
+    ForInIterator(const ForInIterator&) = delete;
+    ForInIterator& operator=(const ForInIterator&) = delete;
+
+    // Walks the object's own properties whose flags share a bit with the
+    // mask (0: every property).
+    void Init(KWObjectBase* object, uint32_t mask);
+    // The next own name and value (both owned by the caller); false when
+    // the own properties are exhausted.
+    bool Step(RValue& name, RValue& value);
+    // The next accepted name (a string value owned by the caller), going on
+    // up the prototypes when the walk flag is set; false at the end (name
+    // undefined).
+    bool GetNext(RValue& name);
+
+    bool prototypeWalk = false;
+    bool includeInternal = false;
+
+private:
+    KWObjectBase* m_object = nullptr;
+    int m_phase = 3;
+    int32_t m_position = 0;
+    uint32_t m_mask = 0;
+    KWObjectBase* m_start = nullptr; // where the enumeration began (prototype iterators)
+    VariableListNode* m_node = nullptr;
+    int m_bucket = VARIABLE_LIST_BUCKETS;
+    ForInIterator* m_child = nullptr;
+    bool m_childMade = false;
+
+    void PlaceOnBucket(int bucket);
+    bool Accepts(const RValue& name, const RValue& value);
+};
+
+// A singly linked list of name and value pairs.
+struct PairNode {
+    PairNode* next = nullptr;
+    RValue name{};
+    RValue value{};
+};
+
+class PairList {
+public:
+    // What clearing does with a node: 0 leaves it, 1 releases its values
+    // and deletes it, 2 deletes it, 3 releases its values and deletes it.
+    explicit PairList(int ownership = 3) : m_ownership(ownership) {}
+    ~PairList() { ClearOwn(); }
+    PairList(const PairList&) = delete;
+    PairList& operator=(const PairList&) = delete;
+
+    // Appends copies (references taken) of the name and value.
+    void Add(const RValue& name, const RValue& value);
+    void Clear(int ownership);
+    void ClearOwn() { Clear(m_ownership); }
+    static void ReleasePair(PairNode* node);
+
+    PairNode* Head() const { return m_head; }
+    int32_t Count() const { return m_count; }
+
+private:
+    PairNode* m_head = nullptr;
+    PairNode* m_tail = nullptr;
+    int32_t m_count = 0;
+    int m_ownership;
+};
+
+// The hooks of a for-in loop: the iterator over an object's enumerable
+// properties and its prototypes' (an iterator value), the next name, the end.
+void JS_HookForInIterator(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void JS_HookForInIteratorGetNext(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void JS_HookForInIteratorDelete(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
