@@ -164,4 +164,51 @@ done:
     EXPECT_EQ(g_vmDebug.stops - stops, 3) << "one stop per call of the script";
 }
 
+// With breakpoints armed elsewhere the runs go through the debug loop, which
+// hands a thrown exception to its handler as the fast loop does.
+TEST(DebuggerMachine, TheDebugLoopHandsAThrownExceptionToItsHandler)
+{
+    BytecodeGame::Game game;
+    game.infoFlags = 0x8000; // the script-object runtime
+    game.code = R"(
+.code catcher locals=1
+    push.i -1
+    conv.i.v
+    push.i @caught
+    conv.i.v
+    call.i @@try_hook@@ 2
+    popz.v
+    push.s "boom"
+    conv.s.v
+    call.i @@throw@@ 1
+    popz.v
+    call.i @@try_unhook@@ 0
+    popz.v
+    push.s "not caught"
+    conv.s.v
+    ret.v
+caught:
+    call.i @@try_unhook@@ 0
+    popz.v
+    pop.v.v local.thrown
+    call.i @@finish_catch@@ 0
+    popz.v
+    push.v local.thrown
+    ret.v
+.code elsewhere
+    push.i 1
+    popz.i
+    exit.i
+)";
+    InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    const std::string fast = machine.RunText("catcher");
+    ASSERT_EQ(fast, "boom");
+    Cleared cleared;
+    ASSERT_TRUE(Breakpoint_Add(AddressOf(machine, "elsewhere", 0)));
+    Breakpoints_Arm();
+    ASSERT_TRUE(VM_DebugLoopWanted());
+    EXPECT_EQ(machine.RunText("catcher"), fast);
+}
+
 } // namespace DebuggerMachineTests
