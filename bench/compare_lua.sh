@@ -8,19 +8,21 @@
 # A side's time for a program is processor time (user + system), taken over
 # a process that runs the program 1 + RUNS times less one that runs it once
 # (CLASSIC_RUNS in the environment), so start-up, loading and the first,
-# warm-up run are left out alike on both sides. Each side is pinned to a CPU
-# of its own (ENGINE_CPU, LUA_CPU). The sides alternate, the first side
-# changing from pair to pair, for PAIRS pairs; each pair gives the ratio of
-# times (engine / Lua, below 1 is faster than Lua), reported as min / median
-# / max per program, with the geometric mean of the programs' medians and
-# the min / median / max of the pairs' geometric means.
+# warm-up run are left out alike on both sides. Each side runs pinned to one
+# CPU, by default the same one (CPU): on a loaded machine the processor time
+# of the same work differs from CPU to CPU by up to half. The sides
+# alternate, the first side changing from pair to pair, for PAIRS pairs; each
+# pair gives the ratio of times (engine / Lua, below 1 is faster than Lua),
+# reported as min / median / max per program, with the geometric mean of the
+# programs' medians and the min / median / max of the pairs' geometric means.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${BUILD_DIR:-build-bench}"
 PAIRS="${PAIRS:-5}"
 RUNS="${RUNS:-3}"
-ENGINE_CPU="${ENGINE_CPU:-1}"
-LUA_CPU="${LUA_CPU:-2}"
+CPU="${CPU:-1}"
+ENGINE_CPU="${ENGINE_CPU:-$CPU}"
+LUA_CPU="${LUA_CPU:-$CPU}"
 PROGRAMS="${PROGRAMS:-binarytrees fannkuch mandelbrot nbody queens richards sieve spectral strings}"
 export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null
 

@@ -135,6 +135,9 @@ struct VMRegisters {
     // Raised whenever the global object is made or freed: a sparse slot's
     // cell keeps its place for the object's life, so instructions keep it.
     int32_t globalsGeneration = 0;
+    // Code decoded while this is set runs every instruction through its
+    // handler (the fast paths are compared against that).
+    bool handlersOnly = false;
 };
 extern VMRegisters g_vm;
 
