@@ -304,18 +304,26 @@ void Fuse(VMInstruction* all, int32_t count)
             in.count = 2;
             continue;
         }
-        if (in.plain == FAST_PUSH_LOCAL && at(1).plain == FAST_CONV_REAL_INT) {
-            const uint8_t access = at(2).plain;
-            if (access == FAST_PUSH_GLOBAL_AT || access == FAST_PUSH_LOCAL_AT) {
-                in.op = FAST_LOCAL_INDEX_READ;
-                in.count = 3;
-            } else if (access == FAST_POP_ELEMENT) {
-                in.op = FAST_LOCAL_INDEX_STORE;
-                in.count = 3;
-            } else {
-                in.op = FAST_LOCAL_INT;
-                in.count = 2;
+        // An index from a local (pushed and converted), a value converted,
+        // or an int32 constant, then the element's read or store.
+        const bool localIndex = in.plain == FAST_PUSH_LOCAL && at(1).plain == FAST_CONV_REAL_INT;
+        const int32_t accessAt = localIndex ? 2 : 1;
+        if (localIndex || in.plain == FAST_CONV_REAL_INT || (in.plain == FAST_PUSH4 && first == VM_INT32)) {
+            const uint8_t access = at(accessAt).plain;
+            if (access == FAST_PUSH_GLOBAL_AT || access == FAST_PUSH_LOCAL_AT || access == FAST_POP_ELEMENT) {
+                in.op = access == FAST_POP_ELEMENT ? FAST_INDEX_STORE : FAST_INDEX_READ;
+                in.count = static_cast<uint8_t>(accessAt + 1);
+                continue;
             }
+        }
+        if (localIndex) {
+            in.op = FAST_LOCAL_INT;
+            in.count = 2;
+            continue;
+        }
+        if (in.plain == FAST_CONV_REAL_BOOL && Branches(at(1))) {
+            in.op = FAST_BOOL_BRANCH; // reads the branch from its record
+            in.count = 2;
             continue;
         }
         if (in.plain == FAST_PUSH4 && first == VM_INT32 && at(1).plain == FAST_INT_BINARY) {

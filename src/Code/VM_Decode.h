@@ -55,8 +55,12 @@ enum VMFastOp : uint8_t {
     FAST_PUSH_COMPARE_BRANCH, // the value on the stack compared with a push, a branch on the result
     FAST_SET_BRANCH,         // a comparison of two reals on the stack, a branch on the result
     FAST_PUSH_REAL,          // an int32 or double constant pushed as a real value
-    FAST_LOCAL_INDEX_READ,   // an element of a local or global array at an index a local holds
-    FAST_LOCAL_INDEX_STORE,  // a store into such an element
+    // An element of a local or global array read or stored at an index that
+    // a local holds, a real value on the stack gives, or a constant: the
+    // record's own instruction, the index's conversion, the access.
+    FAST_INDEX_READ,
+    FAST_INDEX_STORE,
+    FAST_BOOL_BRANCH, // a real value as a bool, a branch on it
     FAST_OP_COUNT
 };
 

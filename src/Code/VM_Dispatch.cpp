@@ -155,18 +155,26 @@ inline uint8_t* PushReal(uint8_t* top, double d)
 
 inline bool IsReal(const RValue& v) { return (v.kind & VALUE_KIND_MASK) == VALUE_REAL; }
 
-inline double Apply(uint8_t op, double x, double y)
+// The operations past the four arithmetic ones.
+[[gnu::noinline]] double ApplyOther(uint8_t op, double x, double y)
+{
+    switch (op) {
+    case FAST_MOD: return std::fmod(x, y);
+    // Reals combine bitwise as 64-bit integers (truncated).
+    case FAST_AND: return static_cast<double>(RealToInt64(x) & RealToInt64(y));
+    case FAST_OR: return static_cast<double>(RealToInt64(x) | RealToInt64(y));
+    default: return static_cast<double>(RealToInt64(x) ^ RealToInt64(y));
+    }
+}
+
+[[gnu::always_inline]] inline double Apply(uint8_t op, double x, double y)
 {
     if (VM_LIKELY(op == FAST_ADD)) return x + y;
     switch (op) {
     case FAST_SUB: return x - y;
     case FAST_MUL: return x * y;
     case FAST_DIV: return x / y;
-    case FAST_MOD: return std::fmod(x, y);
-    // Reals combine bitwise as 64-bit integers (truncated).
-    case FAST_AND: return static_cast<double>(RealToInt64(x) & RealToInt64(y));
-    case FAST_OR: return static_cast<double>(RealToInt64(x) | RealToInt64(y));
-    default: return static_cast<double>(RealToInt64(x) ^ RealToInt64(y));
+    default: return ApplyOther(op, x, y);
     }
 }
 
@@ -309,7 +317,7 @@ inline uint8_t* PushTwo(VMState* state, LocalSlots& locals, const VMInstruction*
 // The real a push record gives a fused operation: a local, an argument or a
 // global holding a real, or the record's int32 or double constant; false
 // when the value pushed is no real.
-inline bool PushedReal(VMState* state, LocalSlots& locals, VMInstruction& in, double& out)
+[[gnu::always_inline]] inline bool PushedReal(VMState* state, LocalSlots& locals, VMInstruction& in, double& out)
 {
     switch (in.plain) {
     case FAST_PUSH_LOCAL: {
@@ -343,6 +351,30 @@ inline bool StackReal(const uint8_t* top, int type, double& out, int& bytes)
     out = Get<double>(top);
     bytes = type == VM_DOUBLE ? 8 : 16;
     return type == VM_DOUBLE || (Get<uint32_t>(top + 12) & VALUE_KIND_MASK) == VALUE_REAL;
+}
+
+// The index the first record of an indexed run gives: a local holding a
+// real, the real value on top of the stack (`popped` is its 16 bytes), or an
+// int32 constant; each converted as the run's conversion would. False when
+// the local or the value holds no real.
+inline bool RunIndex(VMState* state, LocalSlots& locals, const VMInstruction& in, const uint8_t* top, int32_t& index,
+                     int& popped)
+{
+    popped = 0;
+    if (in.plain == FAST_PUSH4) {
+        index = static_cast<int32_t>(in.constant.bits);
+        return true;
+    }
+    const RValue* source = in.plain == FAST_PUSH_LOCAL ? LocalCell(state, locals, in.slot) : nullptr;
+    if (in.plain == FAST_CONV_REAL_INT) {
+        if ((Get<uint32_t>(top + 12) & VALUE_KIND_MASK) != VALUE_REAL) return false;
+        index = RealToInt32(Get<double>(top));
+        popped = 16;
+        return true;
+    }
+    if (source == nullptr || !IsReal(*source)) return false;
+    index = RealToInt32(source->val);
+    return true;
 }
 
 // Stores a value (movable and set) over an array element in place; an array
@@ -490,7 +522,7 @@ namespace {
 inline void FreeOwnLocals(const uint8_t* frame)
 {
     KWObjectBase* locals = VM_FRAME_GET(frame, locals);
-    if (locals != nullptr && !VM_FRAME_GET(frame, localsSupplied)) KWObjectBase_Free(locals);
+    if (locals != nullptr && !VM_FRAME_GET(frame, localsSupplied)) LocalsFree(locals);
 }
 
 } // namespace
@@ -689,8 +721,8 @@ void ExecFast(VMState* state, RValue* result)
         &&op_conv_real_bool,   &&op_real_binary_store, &&op_local_int, &&op_int_const_binary,
         &&op_push_two,         &&op_real_binary_return, &&op_argument_return, &&op_append_store,
         &&op_push_call,        &&op_two_operate,  &&op_push_operate,  &&op_two_compare_branch,
-        &&op_push_compare_branch, &&op_set_branch, &&op_push_real,    &&op_local_index_read,
-        &&op_local_index_store,
+        &&op_push_compare_branch, &&op_set_branch, &&op_push_real,    &&op_index_read,
+        &&op_index_store,      &&op_bool_branch,
     };
 
     uint8_t* top = state->framePointer;
@@ -1115,27 +1147,41 @@ op_push_real:
     top = PushReal(top, ip->plain == FAST_PUSH4 ? static_cast<int32_t>(ip->constant.bits) : ip->constant.real);
     NEXT(2);
 
-op_local_index_read: {
-    // The index local (ip[0]), its conversion, the element's read (ip[2]).
-    const RValue* index = LocalCell(state, locals, ip->slot);
-    if (index == nullptr || !IsReal(*index)) PLAIN();
-    RValue* cell = ip[2].plain == FAST_PUSH_GLOBAL_AT ? GlobalCell(ip + 2) : LocalCell(state, locals, ip[2].slot);
-    const RValue* element = ReadableElement(cell, RealToInt32(index->val));
+op_index_read: {
+    // The index (ip[0], converted), the element's read (the run's last record).
+    int32_t index;
+    int popped;
+    if (!RunIndex(state, locals, *ip, top, index, popped)) PLAIN();
+    VMInstruction* access = ip + ip->count - 1;
+    RValue* cell = access->plain == FAST_PUSH_GLOBAL_AT ? GlobalCell(access) : LocalCell(state, locals, access->slot);
+    const RValue* element = ReadableElement(cell, index);
     if (element == nullptr) PLAIN();
-    top = PushCopy(top, *element);
-    NEXT(3);
+    top = PushCopy(top + popped, *element);
+    NEXT(ip->count);
 }
 
-op_local_index_store: {
-    // The index local (ip[0]), its conversion, the element's store (ip[2]).
-    const RValue* index = LocalCell(state, locals, ip->slot);
-    const auto value = Get<RValue>(top);
-    if (index == nullptr || !IsReal(*index) || !Storable(value.kind)) PLAIN();
-    RValue* element = WritableElement(StoreCell(state, locals, ip + 2), RealToInt32(index->val));
+op_index_store: {
+    // The index (ip[0], converted), the element's store (the run's last record).
+    int32_t index;
+    int popped;
+    if (!RunIndex(state, locals, *ip, top, index, popped)) PLAIN();
+    const auto value = Get<RValue>(top + popped);
+    if (!Storable(value.kind)) PLAIN();
+    RValue* element = WritableElement(StoreCell(state, locals, ip + ip->count - 1), index);
     if (element == nullptr) PLAIN();
     StoreElement(element, value);
+    top += popped + 16;
+    NEXT_UNGROWN(ip->count);
+}
+
+op_bool_branch: {
+    const auto value = Get<RValue>(top);
+    if (!IsReal(value)) PLAIN();
     top += 16;
-    NEXT_UNGROWN(3);
+    VM_CountBranch();
+    const bool taken = (value.val > 0.5) == (ip[1].plain == FAST_BRANCH_TRUE);
+    ip = taken ? base + ip[1].target : ip + 2;
+    DISPATCH_UNGROWN();
 }
 
 #undef DISPATCH

@@ -205,8 +205,9 @@ void Shutdown();
 // The "Stack overflow..." message with the running unit's name.
 void VM_ShowStackOverflow(const VMState* state);
 
-// A new locals object of n unset slots.
+// A new locals object of n unset slots, and its end when its call ends.
 KWObjectBase* LocalsCreate(int32_t count);
+void LocalsFree(KWObjectBase* locals);
 
 // One field of the call frame at `frame`.
 #define VM_FRAME_GET(frame, field) VMSlot::Get<decltype(CallFrame::field)>((frame) + offsetof(CallFrame, field))

@@ -258,6 +258,13 @@ const char* const kRecordPrograms[] = {
     // an element replaced by the array that holds it, then read through it
     "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.l.v local.a\n push.i 0\n pop.v.v local.a[]\n"
     " push.i 0\n push.v local.a[]\n pop.v.v local.b\n push.i 0\n push.v local.b[]\n ret.v",
+    // elements at computed and constant indexes, read and stored
+    "push.b.v self.argument0\n push.i 0\n pop.v.v global.g[]\n push.b.v self.argument1\n push.i 1\n"
+    " pop.v.v global.g[]\n push.b.v self.argument0\n push.i.e 1\n sub.i.v\n conv.v.i\n push.v global.g[]\n ret.v",
+    "push.b.v self.argument1\n push.i 3\n pop.v.v local.c[]\n push.b.v self.argument1\n push.b.v self.argument0\n"
+    " push.i.e 1\n add.i.v\n conv.v.i\n pop.v.v local.c[]\n push.i 3\n push.v local.c[]\n ret.v",
+    "push.b.v self.argument0\n push.i.e 1\n pop.v.v local.c[]\n push.b.v self.argument1\n push.i.e 1\n"
+    " pop.v.v local.c[]\n push.i.e 1\n push.v local.c[]\n push.i.e 0\n push.v local.c[]\n add.v.v\n ret.v",
     // reads outside the array, and of a variable that holds no array
     "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.i 5\n push.v local.a[]\n ret.v",
     "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.i -1\n push.v local.a[]\n ret.v",
@@ -309,6 +316,59 @@ TEST(BytecodeFastPaths, FastRecordsGiveWhatTheHandlersGive)
             }
         }
     }
+}
+
+// Calls of one run reuse the locals objects of calls that ended: each call
+// still starts with its locals unset, and what an ended call's locals held
+// is released when it ends.
+TEST(BytecodeFastPaths, LocalsOfEachCallStartUnsetAndReleaseWhatTheyHeld)
+{
+    BytecodeGame::Game game;
+    game.code = R"(
+.builtin argument0
+.code scr_mark args=1
+    push.i.e 1
+    conv.i.v
+    push.b.v self.argument0
+    conv.v.i
+    pop.v.v local.t[]
+    push.i.e 0
+    push.v local.t[]
+    ret.v
+.code scr_hold args=1
+    push.b.v self.argument0
+    pop.v.v local.s
+    push.l.v local.s
+    pop.v.v local.t
+    push.i.e 0
+    conv.i.v
+    ret.v
+.code marks
+    push.i.e 0
+    conv.i.v
+    call.i scr_mark 1
+    popz.v
+    push.i.e 1
+    conv.i.v
+    call.i scr_mark 1
+    ret.v
+.code holds
+    push.b.v self.argument0
+    call.i scr_hold 1
+    popz.v
+    push.b.v self.argument0
+    call.i scr_hold 1
+    ret.v
+)";
+    game.scripts = {"scr_mark", "scr_hold"};
+    InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    // The second call's array is new: its element 0 is the 0 a grown array gets.
+    EXPECT_EQ(machine.RunText("marks"), "0");
+    RValue text = BytecodeGame::MakeArgument("str ab");
+    EXPECT_EQ(machine.RunText("holds", {text}), "0");
+    EXPECT_EQ(text.pString->refCount, 1);
+    ValueFree(text);
 }
 
 } // namespace BytecodeFastPathsTests
