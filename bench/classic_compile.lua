@@ -78,7 +78,7 @@ end
 
 ---------------------------------------------------------------- parser
 local pos = 1
-local function peek(k) return tokens[pos + (k or 0)] end
+local function peek() return tokens[pos] end
 local function fail(what) error("line " .. peek().line .. ": " .. what, 0) end
 local function accept(t) if peek().t == t then pos = pos + 1 return tokens[pos - 1] end end
 local function expect(t) return accept(t) or fail("expected " .. t .. ", found " .. peek().t) end
@@ -173,7 +173,6 @@ local function expressions()
 end
 
 local function statement()
-  local tok = peek()
   if accept("local") then
     if accept("function") then
       local name = expect("name").v
@@ -626,13 +625,12 @@ local function statement_code(s)
       store({ k = "name", name = limit }, compile(last))
       last = { k = "name", name = limit }
     end
-    local top, done, continue = newLabel(), newLabel(), newLabel()
+    local top, done = newLabel(), newLabel()
     place(top)
     jumpIfFalse({ k = "binary", op = step.v > 0 and "<=" or ">=", l = var, r = last }, done)
     loopEnds[#loopEnds + 1] = done
     statements(s.body)
     loopEnds[#loopEnds] = nil
-    place(continue)
     store(var, compile({ k = "binary", op = "+", l = var, r = step }))
     emit("b " .. top)
     place(done)
