@@ -1,10 +1,10 @@
 // The bytecode interpreter: assembled programs read through the runner's own
 // loading and run on the machine. A counting loop over a local variable
 // (instructions per second) and a loop that calls a script each time (script
-// calls per second); and the four programs that bench/compare_lua.sh times
-// beside the same algorithms in Lua 5.4 (bench/lua/interpreter.lua):
-// recursive fib(30), a nested loop summing a 1000 x 1000 array of reals,
-// a text built from 100,000 pieces, 1,000,000 calls of a two-argument script;
+// calls per second); four small programs: recursive fib(30), a nested loop
+// summing a 1000 x 1000 array of reals, a text built from 100,000 pieces,
+// 1,000,000 calls of a two-argument script (the side-by-side with Lua 5.4 is
+// bench/compare_lua.sh over the classic programs of bench/classic/);
 // and an array filled upward, one element past its end at a time, from 1,000
 // to 2,000,000 elements, which bench/compare_lua_array.sh times beside Lua
 // (bench/lua/array_grow.lua).
@@ -328,7 +328,7 @@ void BM_ScriptCallLoop(benchmark::State& state)
 }
 BENCHMARK(BM_ScriptCallLoop)->Unit(benchmark::kMillisecond);
 
-// One program of the comparison with Lua: its result must be `expected`.
+// One of the four programs: its result must be `expected`.
 void Program(benchmark::State& state, const char* entry, double expected)
 {
     ProgramTablesScope tables;

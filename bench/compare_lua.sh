@@ -1,43 +1,108 @@
 #!/usr/bin/env bash
-# Times four programs on the bytecode interpreter (bench/Interpreter_bench.cpp:
-# assembled by the data-file writer, read through the runner's loading, run
-# by the machine) and the same algorithms in Lua 5.4 (bench/lua/interpreter.lua):
-# recursive fib(30), a nested loop summing a 1000 x 1000 array of reals, a text
-# built from 100,000 pieces, 1,000,000 calls of a two-argument script. Both
-# sides run each program once untimed, then time it for at least half a second
-# (mean per run). Both sides count processor time (Lua's os.clock, the
-# benchmark's cpu_time), so time lost to other programs on a busy machine
-# counts on neither side. The sides alternate for PAIRS pairs; each pair gives the
-# ratio of times (engine / Lua, below 1 is faster than Lua), reported as
-# min / median / max per program.
+# Times the classic programs of bench/classic/ on the bytecode interpreter and
+# on Lua 5.4. Each program is one Lua source: Lua runs it as it is, and
+# bench/classic_compile.lua translates it to the bytecode assembler's text,
+# which loomwright-asm makes into a data file that loomwright-runner plays
+# headless. The printed result must match <program>.expected on both sides.
+#
+# A side's time for a program is processor time (user + system), taken over
+# a process that runs the program 1 + RUNS times less one that runs it once
+# (CLASSIC_RUNS in the environment), so start-up, loading and the first,
+# warm-up run are left out alike on both sides. Each side runs pinned to one
+# CPU, by default the same one (CPU): on a loaded machine the processor time
+# of the same work differs from CPU to CPU by up to half. The sides
+# alternate, the first side changing from pair to pair, for PAIRS pairs; each
+# pair gives the ratio of times (engine / Lua, below 1 is faster than Lua),
+# reported as min / median / max per program, with the geometric mean of the
+# programs' medians and the min / median / max of the pairs' geometric means.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${BUILD_DIR:-build-bench}"
 PAIRS="${PAIRS:-5}"
+RUNS="${RUNS:-3}"
+CPU="${CPU:-1}"
+ENGINE_CPU="${ENGINE_CPU:-$CPU}"
+LUA_CPU="${LUA_CPU:-$CPU}"
+PROGRAMS="${PROGRAMS:-binarytrees fannkuch mandelbrot nbody queens richards sieve spectral strings}"
+export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null
 
 source bench/lua_setup.sh
 ensure_lua
-if [ ! -x "$BUILD_DIR/bench/Interpreter_bench" ]; then
-  BUILD_DIR="$BUILD_DIR" BUILD_TYPE=Release BUILD_TARGET=Interpreter_bench scripts/build >/dev/null
-fi
-
-# "<program> <mean processor ns per run>" from the benchmark's JSON (times in ms).
-engine_run() {
-  "$BUILD_DIR/bench/Interpreter_bench" --benchmark_filter='BM_(Fib30|ArraySum|StringBuild|ScriptCalls)$' \
-      --benchmark_format=json 2>/dev/null |
-    awk -F'[":, ]+' '
-      /"name": "BM_/ { name = $3 }
-      /"cpu_time"/ { printf "%s %.0f\n", name, $3 * 1e6 }' |
-    sed -e 's/^BM_Fib30 /fib30 /' -e 's/^BM_ArraySum /array_sum /' \
-        -e 's/^BM_StringBuild /string_build /' -e 's/^BM_ScriptCalls /script_calls /'
-}
-lua_run() { lua5.4 bench/lua/interpreter.lua; }
-
-ratios=$(mktemp)
-trap 'rm -f "$ratios"' EXIT
-lua_pairs time >"$ratios"
-
-echo "program          engine ms/run (median)  Lua ms/run (median)  time ratio min / median / max ($PAIRS pairs)"
-for key in fib30 array_sum string_build script_calls; do
-  lua_summary "$key" 1e6 <"$ratios"
+for target in loomwright-runner loomwright-asm; do
+  if [ ! -x "$BUILD_DIR/$target" ]; then
+    BUILD_DIR="$BUILD_DIR" BUILD_TYPE=Release BUILD_TARGET=$target scripts/build >/dev/null
+  fi
 done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for p in $PROGRAMS; do
+  lua5.4 bench/classic_compile.lua "bench/classic/$p.lua" >"$work/$p.asm"
+  "$BUILD_DIR/loomwright-asm" "$work/$p.asm" "$work/$p.win"
+done
+
+# The processor seconds of the command; its printed result (the lines that
+# are not the runner's notes) is left in $work/printed.
+cpu_seconds() {
+  local TIMEFORMAT='%3U %3S' times
+  times=$( { time "$@" >"$work/stdout" 2>/dev/null; } 2>&1 )
+  awk '{ printf "%.3f\n", $1 + $2 }' <<<"$times"
+}
+
+# Runs one side of a program `count` times: its processor seconds. A wrong
+# result ends the comparison.
+run_side() {
+  local side="$1" p="$2" count="$3" seconds
+  if [ "$side" = engine ]; then
+    rm -f "$work/output" # the runner appends to it
+    seconds=$(cpu_seconds env CLASSIC_RUNS="$count" taskset -c "$ENGINE_CPU" "$BUILD_DIR/loomwright-runner" \
+      -headless -game "$work/$p.win" -output "$work/output")
+    grep -v '^Unable to load' "$work/output" >"$work/printed" || true
+  else
+    seconds=$(cpu_seconds env CLASSIC_RUNS="$count" taskset -c "$LUA_CPU" lua5.4 "bench/classic/$p.lua")
+    cp "$work/stdout" "$work/printed"
+  fi
+  if ! cmp -s "$work/printed" "bench/classic/$p.expected"; then
+    echo "$p on the $side side printed $(head -c 200 "$work/printed"), not $(cat "bench/classic/$p.expected")" >&2
+    kill -TERM $$
+  fi
+  echo "$seconds"
+}
+
+# The processor milliseconds of RUNS timed runs of the program on a side.
+timed_ms() {
+  local once more
+  once=$(run_side "$1" "$2" 1)
+  more=$(run_side "$1" "$2" $((RUNS + 1)))
+  awk -v once="$once" -v more="$more" -v runs="$RUNS" 'BEGIN { printf "%.1f\n", (more - once) * 1000 / runs }'
+}
+
+ratios="$work/ratios"
+for pair in $(seq "$PAIRS"); do
+  for p in $PROGRAMS; do
+    if [ $((pair % 2)) -eq 1 ]; then
+      engine=$(timed_ms engine "$p")
+      lua=$(timed_ms lua "$p")
+    else
+      lua=$(timed_ms lua "$p")
+      engine=$(timed_ms engine "$p")
+    fi
+    awk -v p="$p" -v pair="$pair" -v e="$engine" -v l="$lua" \
+      'BEGIN { printf "%s %d %.1f %.1f %.4f\n", p, pair, e, l, e / l }' >>"$ratios"
+  done
+done
+
+echo "program          engine ms/run (median)  Lua ms/run (median)  time ratio min / median / max ($PAIRS pairs of $RUNS runs)"
+for p in $PROGRAMS; do
+  lua_summary "$p" <"$ratios"
+done | tee "$work/summary"
+# Geometric means: of the programs' medians, and of each pair's ratios.
+awk '{ gsub(/ x Lua/, ""); n++; s += log($(NF - 2)) } END { printf "geometric mean of the medians %.2f x Lua\n", exp(s / n) }' \
+  "$work/summary"
+awk '{ s[$2] += log($5); n[$2]++ }
+  END {
+    for (p in s) g[++k] = exp(s[p] / n[p])
+    for (i = 1; i <= k; i++) for (j = i + 1; j <= k; j++) if (g[j] < g[i]) { t = g[i]; g[i] = g[j]; g[j] = t }
+    m = k % 2 ? g[(k + 1) / 2] : (g[k / 2] + g[k / 2 + 1]) / 2
+    printf "geometric mean per pair min / median / max %.2f / %.2f / %.2f x Lua\n", g[1], m, g[k]
+  }' "$ratios"

@@ -58,7 +58,7 @@ bool Trimmable(char c)
 
 } // namespace
 
-int32_t UTF8_SequenceLength(const char* p)
+int32_t UTF8_LongSequenceLength(const char* p)
 {
     int32_t length;
     Decode(Bytes(p), length);

@@ -13,7 +13,12 @@
 constexpr uint32_t UTF8_REPLACEMENT = 0xFFFD;
 
 // Bytes of the character starting at p: 1 to 3 (4 for a four-byte form).
-int32_t UTF8_SequenceLength(const char* p);
+// ASCII, the common case, is answered inline.
+int32_t UTF8_LongSequenceLength(const char* p);
+inline int32_t UTF8_SequenceLength(const char* p)
+{
+    return static_cast<unsigned char>(*p) < 0x80 ? 1 : UTF8_LongSequenceLength(p);
+}
 // The character starting at p; nothing moves (0 at the terminating zero).
 uint32_t UTF8_PeekChar(const char* p);
 // The character at the cursor; the cursor moves past it (not past a zero).

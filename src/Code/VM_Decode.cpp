@@ -1,11 +1,13 @@
 // Decoding a code buffer for the fast loop: one record per instruction, then
-// a pass that fuses the common runs (argument or local against a constant,
-// compare-and-branch, increment of a local, an operation stored at once).
+// a pass that fuses the common runs (operations and comparisons on pushed
+// locals, arguments and constants, a comparison with its branch, an element
+// at an index a local holds, an operation stored at once).
 #include "Code/VM_Decode.h"
 
 #include "Code/Code_Function.h"
 #include "Code/Code_Variable.h"
 #include "Code/VM_Buffer.h"
+#include "Code/VM_Exec.h"
 #include "Code/VM_Handlers.h"
 #include "Code/VM_Operand.h"
 #include "Platform/MemoryManager.h"
@@ -58,6 +60,10 @@ int BinaryOperator(int handler)
     case VM_OP_SUB: return FAST_SUB;
     case VM_OP_MUL: return FAST_MUL;
     case VM_OP_DIV: return FAST_DIV;
+    case VM_OP_MOD: return FAST_MOD;
+    case VM_OP_AND: return FAST_AND;
+    case VM_OP_OR: return FAST_OR;
+    case VM_OP_XOR: return FAST_XOR;
     default: return -1;
     }
 }
@@ -97,6 +103,7 @@ VMInstruction DecodeOne(const VMBuffer& buffer, int32_t index, int32_t at, const
             if (!indexed && scope == SCOPE_LOCAL) in.op = FAST_PUSH_LOCAL;
             else if (!indexed && scope == SCOPE_GLOBAL) in.op = FAST_PUSH_GLOBAL;
             else if (indexed && scope == SCOPE_GLOBAL) in.op = FAST_PUSH_GLOBAL_AT;
+            else if (indexed && scope == SCOPE_LOCAL) in.op = FAST_PUSH_LOCAL_AT;
         }
         break;
     case VM_OP_PUSH_LOCAL:
@@ -119,24 +126,37 @@ VMInstruction DecodeOne(const VMBuffer& buffer, int32_t index, int32_t at, const
         in.op = FAST_PUSH4;
         in.constant.bits = VM_Immediate(word);
         break;
-    case VM_OP_POP:
-        if (prepared == DoPopLocalFast) {
-            in.slot = PlainSlot(static_cast<uint32_t>(OperandWord(buffer, at)));
-            if (in.slot >= 0) in.op = FAST_POP_LOCAL;
-        }
+    case VM_OP_POP: {
+        if (!operand || first != VM_VARIABLE) break;
+        const auto reference = static_cast<uint32_t>(OperandWord(buffer, at));
+        const int32_t scope = VM_Immediate(word);
+        if ((reference & VM_REF_CLEAR_FLAG) != 0 || (scope != SCOPE_LOCAL && scope != SCOPE_GLOBAL)) break;
+        const bool indexed = (reference & VM_REF_NO_INDEX) == 0;
+        in.slot = PlainSlot(reference | VM_REF_NO_INDEX);
+        in.kind = static_cast<uint8_t>(second | (scope == SCOPE_GLOBAL ? FAST_GLOBAL_STORE : 0));
+        if (in.slot < 0) break;
+        if (indexed && second == VM_VARIABLE) in.op = FAST_POP_ELEMENT;
+        else if (!indexed && prepared == DoPopLocalFast) in.op = FAST_POP_LOCAL;
+        else if (!indexed && (second == VM_VARIABLE || second == VM_INT32 || second == VM_DOUBLE)) in.op = FAST_POP_VAR;
         break;
+    }
     case VM_OP_CONV:
         if (prepared == DoConvIntToReal) in.op = FAST_CONV_INT_REAL;
         else if (VM_Variant(word) == 0 && first == VM_VARIABLE && second == VM_INT32) in.op = FAST_CONV_REAL_INT;
+        else if (VM_Variant(word) == 0 && first == VM_VARIABLE && second == VM_BOOL) in.op = FAST_CONV_REAL_BOOL;
         break;
     case VM_OP_ADD:
     case VM_OP_SUB:
     case VM_OP_MUL:
     case VM_OP_DIV:
+    case VM_OP_MOD:
+    case VM_OP_AND:
+    case VM_OP_OR:
+    case VM_OP_XOR:
         if (VM_Variant(word) != 0) break;
         in.kind = static_cast<uint8_t>(BinaryOperator(handler));
         if (first == VM_INT32 && second == VM_INT32) {
-            if (handler != VM_OP_DIV) in.op = FAST_INT_BINARY;
+            if (in.kind <= FAST_MUL) in.op = FAST_INT_BINARY;
         } else if (RealReadable(first) && RealReadable(second) && (first == VM_VARIABLE || second == VM_VARIABLE)) {
             in.op = FAST_REAL_BINARY;
         }
@@ -193,148 +213,152 @@ bool ConstantOf(const VMInstruction& in, double& value, int& type)
     return false;
 }
 
-// An operator whose top operand has `right` and whose deeper operand is a value.
-int BinaryAgainst(const VMInstruction& in, int right)
+// The slot type a push record leaves for an operation to read as a real: a
+// value (a local, an argument, or a global when the push is not the run's
+// first record, whose fields a global's push keeps its cell in), an int32 or
+// a double constant; -1 for anything else.
+int PushedType(const VMInstruction& in, bool first)
 {
-    if (VM_Variant(in.word) != 0 || VM_FirstType(in.word) != right || VM_SecondType(in.word) != VM_VARIABLE) return -1;
-    return BinaryOperator(VM_HandlerOf(in.word));
-}
-
-// The index of a two-part array access from locals at `i`: push the row,
-// as int32, times an int32 constant, push the column, as int32, added.
-bool IsTwoPartIndex(const VMInstruction* all, int32_t i, int32_t count)
-{
-    if (i + 7 > count) return false;
+    if (in.plain == FAST_PUSH_LOCAL || in.plain == FAST_PUSH_ARGUMENT) return VM_VARIABLE;
+    if (in.plain == FAST_PUSH_GLOBAL) return first ? -1 : VM_VARIABLE;
     double value = 0;
     int type = 0;
-    return all[i].op == FAST_PUSH_LOCAL && all[i + 1].op == FAST_CONV_REAL_INT && all[i + 2].op == FAST_PUSH4 &&
-           ConstantOf(all[i + 2], value, type) && type == VM_INT32 && all[i + 3].op == FAST_INT_BINARY &&
-           all[i + 3].kind == FAST_MUL && all[i + 4].op == FAST_PUSH_LOCAL && all[i + 5].op == FAST_CONV_REAL_INT &&
-           all[i + 6].op == FAST_INT_BINARY && all[i + 6].kind == FAST_ADD;
+    return ConstantOf(in, value, type) ? type : -1;
 }
 
+bool PushesValue(const VMInstruction& in) { return in.plain == FAST_PUSH_LOCAL || in.plain == FAST_PUSH_ARGUMENT; }
+
+// Whether an operation record (a real binary operation or comparison) takes
+// its top operand of type `right` and its deeper one of type `left`.
+bool Takes(const VMInstruction& in, uint8_t op, int right, int left)
+{
+    return in.plain == op && VM_FirstType(in.word) == right && VM_SecondType(in.word) == left;
+}
+
+bool Branches(const VMInstruction& in) { return in.plain == FAST_BRANCH_TRUE || in.plain == FAST_BRANCH_FALSE; }
+
+// The taken mask of a comparison record followed by a branch record.
+uint8_t TakenMask(const VMInstruction& compare, const VMInstruction& branch)
+{
+    uint8_t mask = 0;
+    for (int sign = -1; sign <= 1; ++sign)
+        if (VM_ComparesTrue(compare.kind, sign) == (branch.plain == FAST_BRANCH_TRUE)) mask |= 1 << (sign + 1);
+    return mask;
+}
+
+// Fuses the common runs into the record of their first instruction. Each
+// record keeps its own operation in `plain`, and the records after it are
+// looked at by their own operations, so runs may overlap.
 void Fuse(VMInstruction* all, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i) {
         VMInstruction& in = all[i];
-        auto next = [&](int32_t k) -> const VMInstruction* { return i + k < count ? &all[i + k] : nullptr; };
-        const bool local = in.op == FAST_PUSH_LOCAL;
-        double value = 0;
-        int type = 0;
-        if ((local || in.op == FAST_PUSH_ARGUMENT) && next(1) != nullptr && ConstantOf(*next(1), value, type)) {
-            const VMInstruction* third = next(2);
-            const VMInstruction* fourth = next(3);
-            if (third != nullptr && VM_HandlerOf(third->word) == VM_OP_SET && third->op == FAST_REAL_SET &&
-                VM_FirstType(third->word) == type && VM_SecondType(third->word) == VM_VARIABLE && fourth != nullptr &&
-                (fourth->op == FAST_BRANCH_TRUE || fourth->op == FAST_BRANCH_FALSE)) {
-                in.op = FAST_SOURCE_CONST_BRANCH;
-                in.kind = 0;
-                for (int sign = -1; sign <= 1; ++sign)
-                    if (VM_ComparesTrue(third->kind, sign) == (fourth->op == FAST_BRANCH_TRUE)) in.kind |= 1 << (sign + 1);
-                in.target = fourth->target;
-                in.constant.real = value;
+        auto at = [&](int32_t k) -> const VMInstruction& { return all[i + k < count ? i + k : count]; };
+        const int first = PushedType(in, true), second = PushedType(at(1), false);
+        if (first >= 0 && second >= 0 && Takes(at(2), FAST_REAL_BINARY, second, first)) {
+            in.op = FAST_TWO_OPERATE;
+            in.count = 3;
+            if (at(3).plain == FAST_POP_LOCAL) {
                 in.count = 4;
-                continue;
+                in.target = at(3).slot;
             }
-            const int op = third != nullptr ? BinaryAgainst(*third, type) : -1;
-            if (op >= 0 && local && fourth != nullptr && fourth->op == FAST_POP_LOCAL) {
-                in.op = FAST_LOCAL_CONST_STORE;
-                in.kind = static_cast<uint8_t>(op);
-                in.target = fourth->slot;
-                in.constant.real = value;
-                in.count = 4;
-                continue;
-            }
-            if (op >= 0) {
-                in.op = FAST_SOURCE_CONST_BINARY;
-                in.kind = static_cast<uint8_t>(op);
-                in.constant.real = value;
-                in.count = 3;
-                continue;
-            }
-        }
-        if (IsTwoPartIndex(all, i, count)) {
-            in.op = FAST_LOCAL_INDEX2;
-            in.target = all[i + 4].slot;
-            in.constant.bits = all[i + 2].constant.bits;
-            in.count = 7;
             continue;
         }
-        if (local && next(1) != nullptr && next(1)->op == FAST_CONV_REAL_INT) {
+        if (first >= 0 && second >= 0 && Takes(at(2), FAST_REAL_SET, second, first) && Branches(at(3))) {
+            in.op = FAST_TWO_COMPARE_BRANCH;
+            in.kind = TakenMask(at(2), at(3));
+            in.target = at(3).target;
+            in.count = 4;
+            continue;
+        }
+        const bool leftOnStack = [&] {
+            const int left = VM_SecondType(at(1).word);
+            return left == VM_VARIABLE || left == VM_DOUBLE;
+        }();
+        if (first >= 0 && leftOnStack && at(1).plain == FAST_REAL_BINARY && VM_FirstType(at(1).word) == first) {
+            in.op = FAST_PUSH_OPERATE;
+            in.count = 2;
+            if (at(2).plain == FAST_POP_LOCAL) {
+                in.count = 3;
+                in.target = at(2).slot;
+            }
+            continue;
+        }
+        if (first >= 0 && leftOnStack && at(1).plain == FAST_REAL_SET && VM_FirstType(at(1).word) == first &&
+            Branches(at(2))) {
+            in.op = FAST_PUSH_COMPARE_BRANCH;
+            in.kind = TakenMask(at(1), at(2));
+            in.target = at(2).target;
+            in.count = 3;
+            continue;
+        }
+        if (in.plain == FAST_REAL_SET && Branches(at(1))) {
+            in.op = FAST_SET_BRANCH; // reads the comparison's kind and the branch from the records
+            in.count = 2;
+            continue;
+        }
+        const bool toValue = VM_HandlerOf(at(1).word) == VM_OP_CONV && VM_Variant(at(1).word) == 0 &&
+                             VM_SecondType(at(1).word) == VM_VARIABLE && VM_FirstType(at(1).word) == first;
+        if ((first == VM_INT32 || first == VM_DOUBLE) && toValue) {
+            in.op = FAST_PUSH_REAL;
+            in.count = 2;
+            continue;
+        }
+        // An index from a local (pushed and converted), a value converted,
+        // or an int32 constant, then the element's read or store.
+        const bool localIndex = in.plain == FAST_PUSH_LOCAL && at(1).plain == FAST_CONV_REAL_INT;
+        const int32_t accessAt = localIndex ? 2 : 1;
+        if (localIndex || in.plain == FAST_CONV_REAL_INT || (in.plain == FAST_PUSH4 && first == VM_INT32)) {
+            const uint8_t access = at(accessAt).plain;
+            if (access == FAST_PUSH_GLOBAL_AT || access == FAST_PUSH_LOCAL_AT || access == FAST_POP_ELEMENT) {
+                in.op = access == FAST_POP_ELEMENT ? FAST_INDEX_STORE : FAST_INDEX_READ;
+                in.count = static_cast<uint8_t>(accessAt + 1);
+                continue;
+            }
+        }
+        if (localIndex) {
             in.op = FAST_LOCAL_INT;
             in.count = 2;
             continue;
         }
-        if (in.op == FAST_PUSH4 && ConstantOf(in, value, type) && type == VM_INT32 && next(1) != nullptr &&
-            next(1)->op == FAST_INT_BINARY) {
+        if (in.plain == FAST_CONV_REAL_BOOL && Branches(at(1))) {
+            in.op = FAST_BOOL_BRANCH; // reads the branch from its record
+            in.count = 2;
+            continue;
+        }
+        if (in.plain == FAST_PUSH4 && first == VM_INT32 && at(1).plain == FAST_INT_BINARY) {
             in.op = FAST_INT_CONST_BINARY;
-            in.kind = next(1)->kind;
+            in.kind = at(1).kind;
             in.count = 2;
             continue;
         }
         const bool stringAdded = VM_HandlerOf(in.word) == VM_OP_ADD && VM_Variant(in.word) == 0 &&
                                  VM_FirstType(in.word) == VM_STRING && VM_SecondType(in.word) == VM_VARIABLE;
-        if (stringAdded && next(1) != nullptr && next(1)->op == FAST_POP_LOCAL) {
+        if (stringAdded && at(1).plain == FAST_POP_LOCAL) {
             in.op = FAST_APPEND_STORE;
-            in.target = next(1)->slot;
+            in.target = at(1).slot;
             in.count = 2;
             continue;
         }
-        if (in.op == FAST_REAL_BINARY && next(1) != nullptr && next(1)->op == FAST_POP_LOCAL) {
+        if (in.plain == FAST_REAL_BINARY && at(1).plain == FAST_POP_LOCAL) {
             in.op = FAST_REAL_BINARY_STORE;
-            in.target = next(1)->slot;
+            in.target = at(1).slot;
             in.count = 2;
             continue;
         }
-        const bool returned = next(1) != nullptr && next(1)->op == FAST_RET_VALUE;
-        if (in.op == FAST_REAL_BINARY && returned) {
+        const bool returned = at(1).plain == FAST_RET_VALUE;
+        if (in.plain == FAST_REAL_BINARY && returned) {
             in.op = FAST_REAL_BINARY_RETURN;
             in.count = 2;
-        } else if (in.op == FAST_PUSH_ARGUMENT && returned) {
+        } else if (in.plain == FAST_PUSH_ARGUMENT && returned) {
             in.op = FAST_ARGUMENT_RETURN;
             in.count = 2;
-        } else if ((local || in.op == FAST_PUSH_ARGUMENT) && next(1) != nullptr &&
-                   (next(1)->op == FAST_PUSH_LOCAL || next(1)->op == FAST_PUSH_ARGUMENT) &&
-                   !IsTwoPartIndex(all, i + 1, count)) {
-            in.op = FAST_PUSH_TWO;
-            in.count = 2;
-        }
-    }
-}
-
-// A second pass over the fused records: a push or an operation that feeds a
-// script call, the read-operate-store of an array element summed into a local,
-// a loop's step and test, two pushes whose operation is returned. The new
-// operation keeps its first record's fields and reads the rest from the
-// records it covers.
-void FuseAgain(VMInstruction* all, int32_t count)
-{
-    for (int32_t i = 0; i < count; ++i) {
-        VMInstruction& in = all[i];
-        auto opAt = [&](int32_t k) { return i + k < count ? all[i + k].op : static_cast<uint8_t>(FAST_END); };
-        const bool pushesOne = in.op == FAST_PUSH_LOCAL || in.op == FAST_PUSH_ARGUMENT;
-        if (in.op == FAST_PUSH_TWO && opAt(2) == FAST_REAL_BINARY_RETURN &&
-            VM_FirstType(all[i + 2].word) == VM_VARIABLE && VM_SecondType(all[i + 2].word) == VM_VARIABLE) {
-            in.op = FAST_TWO_BINARY_RETURN;
-            in.count = 4;
-        } else if (in.op == FAST_PUSH_TWO && opAt(2) == FAST_CALL_SCRIPT) {
-            in.op = FAST_PUSH_TWO_CALL;
-            in.count = 3;
-        } else if (pushesOne && opAt(1) == FAST_CALL_SCRIPT) {
+        } else if (PushesValue(in) && at(1).plain == FAST_CALL_SCRIPT) {
             in.op = FAST_PUSH_CALL;
             in.count = 2;
-        } else if (in.op == FAST_SOURCE_CONST_BINARY && opAt(3) == FAST_CALL_SCRIPT) {
-            in.op = FAST_SOURCE_CONST_BINARY_CALL;
-            in.count = 4;
-        } else if (in.op == FAST_PUSH_LOCAL && opAt(1) == FAST_LOCAL_INDEX2 && opAt(8) == FAST_PUSH_GLOBAL_AT &&
-                   opAt(9) == FAST_REAL_BINARY_STORE && VM_FirstType(all[i + 9].word) == VM_VARIABLE &&
-                   VM_SecondType(all[i + 9].word) == VM_VARIABLE) {
-            in.op = FAST_LOCAL_ELEMENT_STORE;
-            in.count = 11;
-        } else if (in.op == FAST_LOCAL_CONST_STORE && opAt(4) == FAST_SOURCE_CONST_BRANCH &&
-                   all[i + 4].plain == FAST_PUSH_LOCAL) {
-            in.op = FAST_LOCAL_STEP_BRANCH;
-            in.count = 8;
+        } else if (PushesValue(in) && PushesValue(at(1))) {
+            in.op = FAST_PUSH_TWO;
+            in.count = 2;
         }
     }
 }
@@ -354,7 +378,10 @@ VMInstruction* VM_Decode(const VMBuffer& buffer, int32_t count)
     all[count].op = all[count].plain = FAST_END;
     all[count].count = 1;
     all[count].at = buffer.size;
+    if (g_vm.handlersOnly) {
+        for (int32_t i = 0; i < count; ++i) all[i].op = all[i].plain = FAST_HANDLER;
+        return all;
+    }
     Fuse(all, count);
-    FuseAgain(all, count);
     return all;
 }

@@ -26,7 +26,7 @@ enum VMFastOp : uint8_t {
     FAST_CONV_INT_REAL,  // int32 to a real value
     FAST_CONV_REAL_INT,  // a real value to int32
     FAST_INT_BINARY,     // two int32s: add, sub or mul (kind)
-    FAST_REAL_BINARY,    // two reals, one a value at least: add, sub, mul or div (kind)
+    FAST_REAL_BINARY,    // two reals, one a value at least: add, sub, mul, div, mod, and, or, xor (kind)
     FAST_REAL_SET,       // comparison of two reals (kind)
     FAST_BRANCH,
     FAST_BRANCH_TRUE,
@@ -34,31 +34,40 @@ enum VMFastOp : uint8_t {
     FAST_CALL_SCRIPT,
     FAST_CALL_BUILTIN,
     FAST_RET_VALUE,
-    // Fused runs.
-    FAST_SOURCE_CONST_BINARY,    // a local or an argument op constant
-    FAST_SOURCE_CONST_BRANCH,    // compare a local or an argument with a constant, branch on the result
-    FAST_LOCAL_CONST_STORE,      // local op constant stored into a local
-    FAST_REAL_BINARY_STORE,      // two reals op, stored into a local
-    FAST_LOCAL_INT,              // a local holding a real, as int32
-    FAST_INT_CONST_BINARY,       // int32 op int32 constant
-    FAST_PUSH_TWO,               // two pushes of locals or arguments
-    FAST_REAL_BINARY_RETURN,     // two reals op, returned
-    FAST_ARGUMENT_RETURN,        // an argument returned
-    FAST_APPEND_STORE,           // a value plus a string, stored into a local (appended in place when it may)
-    FAST_LOCAL_INDEX2,           // two locals holding reals as a two-part array index: row * constant + column
-    // Fused runs of fused records; they read what follows their first
-    // operation from the records they cover.
-    FAST_PUSH_CALL,                // a push of a local or an argument, then a script call
-    FAST_PUSH_TWO_CALL,            // two pushes of locals or arguments, then a script call
-    FAST_SOURCE_CONST_BINARY_CALL, // a local or an argument op constant, then a script call
-    FAST_LOCAL_ELEMENT_STORE,      // local op global[two-part index from locals], stored into a local
-    FAST_LOCAL_STEP_BRANCH,        // local op constant stored, then a local compared with a constant and a branch
-    FAST_TWO_BINARY_RETURN,        // two pushes of locals or arguments, their operation as reals returned
+    FAST_PUSH_LOCAL_AT,  // push a copy of an element of a local array (index on the stack)
+    FAST_POP_VAR,        // store a value, int32 or double (kind: its type) into a local or global, no index
+    FAST_POP_ELEMENT,    // store a value into an element of a local or global array (index on top)
+    FAST_CONV_REAL_BOOL, // a real value to bool
+    // Fused runs. Those that take operands from pushes read them from the
+    // push records they cover (a local or an argument holding a real, an
+    // int32 or double constant), the operation from its own record.
+    FAST_REAL_BINARY_STORE,  // two reals op, stored into a local
+    FAST_LOCAL_INT,          // a local holding a real, as int32
+    FAST_INT_CONST_BINARY,   // int32 op int32 constant
+    FAST_PUSH_TWO,           // two pushes of locals or arguments
+    FAST_REAL_BINARY_RETURN, // two reals op, returned
+    FAST_ARGUMENT_RETURN,    // an argument returned
+    FAST_APPEND_STORE,       // a value plus a string, stored into a local (appended in place when it may)
+    FAST_PUSH_CALL,          // a push of a local or an argument, then a script call
+    FAST_TWO_OPERATE,        // two pushes and their operation; stored into local `target` when count is 4
+    FAST_PUSH_OPERATE,       // the value on the stack op a push; stored into local `target` when count is 3
+    FAST_TWO_COMPARE_BRANCH, // two pushes compared, a branch on the result (kind: the taken mask)
+    FAST_PUSH_COMPARE_BRANCH, // the value on the stack compared with a push, a branch on the result
+    FAST_SET_BRANCH,         // a comparison of two reals on the stack, a branch on the result
+    FAST_PUSH_REAL,          // an int32 or double constant pushed as a real value
+    // An element of a local or global array read or stored at an index that
+    // a local holds, a real value on the stack gives, or a constant: the
+    // record's own instruction, the index's conversion, the access.
+    FAST_INDEX_READ,
+    FAST_INDEX_STORE,
+    FAST_BOOL_BRANCH, // a real value as a bool, a branch on it
     FAST_OP_COUNT
 };
 
-// Operators of the binary operations (`kind`).
-enum : uint8_t { FAST_ADD, FAST_SUB, FAST_MUL, FAST_DIV };
+// The stores' `kind`: the value's slot type, with this bit for a global.
+constexpr uint8_t FAST_GLOBAL_STORE = 0x80;
+// Operators of the binary operations (`kind`); int32 pairs take the first three.
+enum : uint8_t { FAST_ADD, FAST_SUB, FAST_MUL, FAST_DIV, FAST_MOD, FAST_AND, FAST_OR, FAST_XOR };
 // Fused compare-and-branch: bit (sign + 1) is set when the branch is taken
 // for a difference of that sign (-1, 0, 1 within the math epsilon).
 inline bool VM_BranchTaken(uint8_t takenMask, int sign) { return (takenMask >> (sign + 1)) & 1; }

@@ -18,6 +18,7 @@
 #include "Option/Option_Header.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -86,7 +87,22 @@ inline RValue* GlobalCell(VMInstruction* in)
 // rules and pointers their ownership in the handlers.
 inline bool Movable(uint32_t kindWord)
 {
-    return !ValueNeedsRelease(kindWord) || (kindWord & VALUE_KIND_MASK) == VALUE_STRING;
+    const uint32_t kind = kindWord & VALUE_KIND_MASK;
+    return !ValueNeedsRelease(kindWord) || kind == VALUE_STRING || kind == VALUE_ARRAY;
+}
+
+// A value a fast store may move into a variable: movable and set.
+inline bool Storable(uint32_t kindWord)
+{
+    return Movable(kindWord) && (kindWord & VALUE_KIND_MASK) != VALUE_UNSET;
+}
+
+// One reference more for a copy of the value (strings and arrays are counted).
+inline void AddReference(const RValue& v)
+{
+    const uint32_t kind = ValueKind(v);
+    if (kind == VALUE_STRING && v.pString != nullptr) ++v.pString->refCount;
+    else if (kind == VALUE_ARRAY && v.pArray != nullptr) ++v.pArray->refCount;
 }
 
 // A variable the fast paths may copy: set and movable (a real, mostly).
@@ -97,6 +113,14 @@ inline bool Copyable(const RValue& v)
     return kind != VALUE_UNSET && Movable(v.kind);
 }
 
+// Releases the value that lay in `slot` before a move overwrote it: an array
+// it owned loses its owner, as a release in place gives it.
+inline void ReleaseReplaced(RValue old, const RValue* slot)
+{
+    if (ValueKind(old) == VALUE_ARRAY && old.pArray != nullptr && old.pArray->owner == slot) old.pArray->owner = &old;
+    ValueRelease(old);
+}
+
 // Moves a value into a local's cell, releasing what the cell held; false,
 // with nothing changed, when the cell is missing or either value is one the
 // fast paths do not move.
@@ -104,9 +128,9 @@ inline bool MoveInto(RValue* cell, const RValue& value)
 {
     if (cell == nullptr || !Movable(value.kind) || !Movable(cell->kind)) return false;
     if (VM_UNLIKELY(ValueNeedsRelease(cell->kind))) {
-        RValue old = *cell;
+        const RValue old = *cell;
         *cell = value;
-        ValueRelease(old);
+        ReleaseReplaced(old, cell);
     } else {
         *cell = value;
     }
@@ -115,7 +139,7 @@ inline bool MoveInto(RValue* cell, const RValue& value)
 
 inline uint8_t* PushCopy(uint8_t* top, const RValue& v)
 {
-    if (ValueKind(v) == VALUE_STRING && v.pString != nullptr) ++v.pString->refCount;
+    AddReference(v);
     top -= 16;
     Put(top, v);
     return top;
@@ -132,15 +156,32 @@ inline uint8_t* PushReal(uint8_t* top, double d)
 
 inline bool IsReal(const RValue& v) { return (v.kind & VALUE_KIND_MASK) == VALUE_REAL; }
 
-inline double Apply(uint8_t op, double x, double y)
+// The operations past the four arithmetic ones.
+[[gnu::noinline]] double ApplyOther(uint8_t op, double x, double y)
+{
+    switch (op) {
+    case FAST_MOD: return std::fmod(x, y);
+    // Reals combine bitwise as 64-bit integers (truncated).
+    case FAST_AND: return static_cast<double>(RealToInt64(x) & RealToInt64(y));
+    case FAST_OR: return static_cast<double>(RealToInt64(x) | RealToInt64(y));
+    default: return static_cast<double>(RealToInt64(x) ^ RealToInt64(y));
+    }
+}
+
+[[gnu::always_inline]] inline double Apply(uint8_t op, double x, double y)
 {
     if (VM_LIKELY(op == FAST_ADD)) return x + y;
     switch (op) {
     case FAST_SUB: return x - y;
     case FAST_MUL: return x * y;
-    default: return x / y;
+    case FAST_DIV: return x / y;
+    default: return ApplyOther(op, x, y);
     }
 }
+
+// Whether the operation has a result for the divisor `y`: a remainder by
+// (nearly) zero is the handler's error.
+inline bool Defined(uint8_t op, double y) { return op != FAST_MOD || std::fabs(y) >= 1e-10; }
 
 inline int32_t ApplyInt(uint8_t op, int32_t left, int32_t right)
 {
@@ -159,20 +200,51 @@ inline void StoreReal(RValue& cell, double d)
     ValueMakeReal(cell, d);
 }
 
-// The element of the global array a record names at `index`, when the fast
-// paths may copy it (the array then has the global as its owner, as every
-// read of it gives it); null otherwise.
-inline const RValue* GlobalElement(VMInstruction* in, int32_t index)
+// The existing element at `index` of the array a variable's cell holds;
+// null when the cell holds no array or the array lacks the element.
+inline RValue* ElementOf(RValue* cell, int32_t index)
 {
-    RValue* cell = GlobalCell(in);
     if (cell == nullptr || ValueKind(*cell) != VALUE_ARRAY || cell->pArray == nullptr) return nullptr;
     ArrayRecord* array = cell->pArray;
     const int32_t row = ArrayIndexRow(index), column = ArrayIndexColumn(index);
     if (row < 0 || row >= array->rowCount || column < 0 || column >= array->rows[row].length) return nullptr;
-    const RValue& element = array->rows[row].elements[column];
-    if (!Copyable(element)) return nullptr;
+    return &array->rows[row].elements[column];
+}
+
+// The element of a variable's array at `index`, when the fast paths may
+// copy it (the array then has the variable as its owner, as every read of
+// it gives it); null otherwise.
+inline const RValue* ReadableElement(RValue* cell, int32_t index)
+{
+    const RValue* element = ElementOf(cell, index);
+    if (element == nullptr || !Copyable(*element)) return nullptr;
+    if (cell->pArray->owner == nullptr) cell->pArray->owner = cell;
+    return element;
+}
+
+// The element of a variable's array at `index` that a store may overwrite
+// in place: the array is the variable's own (a store through a value that
+// shares it copies it first), the element exists and holds a movable value.
+// The array then has the variable as its owner, as the store gives it.
+inline RValue* WritableElement(RValue* cell, int32_t index)
+{
+    RValue* element = ElementOf(cell, index);
+    if (element == nullptr || !Movable(element->kind)) return nullptr;
+    ArrayRecord* array = cell->pArray;
+    if (array->owner != cell && array->refCount != 1) return nullptr;
     if (array->owner == nullptr) array->owner = cell;
-    return &element;
+    return element;
+}
+
+inline const RValue* GlobalElement(VMInstruction* in, int32_t index)
+{
+    return ReadableElement(GlobalCell(in), index);
+}
+
+// The cell a store record names: a global's or a local's.
+inline RValue* StoreCell(VMState* state, LocalSlots& locals, VMInstruction* in)
+{
+    return (in->kind & FAST_GLOBAL_STORE) != 0 ? GlobalCell(in) : LocalCell(state, locals, in->slot);
 }
 
 // The operands of a binary instruction as reals: `y` from the slot on top,
@@ -209,13 +281,6 @@ const RValue kUndefined = [] {
     return v;
 }();
 
-// What a record whose first instruction pushes a local or an argument reads:
-// the cell, or null when the local lacks one or the call the argument.
-inline const RValue* Source(VMState* state, LocalSlots& locals, const VMInstruction& in)
-{
-    return in.plain == FAST_PUSH_LOCAL ? LocalCell(state, locals, in.slot) : Argument(in.slot);
-}
-
 // The value such a push reads: the local's cell (null when the local lacks
 // one), the argument, or undefined for an argument the call lacks.
 inline const RValue* PushSource(VMState* state, LocalSlots& locals, const VMInstruction& in)
@@ -231,45 +296,98 @@ inline const RValue* PushedValue(VMState* state, LocalSlots& locals, const VMIns
     return value != nullptr && Copyable(*value) ? value : nullptr;
 }
 
-// The pushes of the record at `in` and the next one, when both may run here.
-// Two reals, the common case, are copied with one test of their kinds.
-inline bool PushTwo(VMState* state, LocalSlots& locals, const VMInstruction* in, uint8_t*& top)
+// The pushes of the record at `in` and the next one, when both may run here:
+// the new top, or null. Two reals, the common case, are copied with one test
+// of their kinds.
+inline uint8_t* PushTwo(VMState* state, LocalSlots& locals, const VMInstruction* in, uint8_t* top)
 {
     const RValue* first = PushSource(state, locals, in[0]);
     const RValue* second = PushSource(state, locals, in[1]);
-    if (first == nullptr || second == nullptr) return false;
+    if (first == nullptr || second == nullptr) return nullptr;
     if (VM_LIKELY(((first->kind | second->kind) & VALUE_KIND_MASK) == VALUE_REAL)) {
         top -= 32;
         Put(top + 16, *first);
         Put(top, *second);
+        return top;
+    }
+    if (!Copyable(*first) || !Copyable(*second)) return nullptr;
+    top = PushCopy(top, *first);
+    return PushCopy(top, *second);
+}
+
+// The real a push record gives a fused operation: a local, an argument or a
+// global holding a real, or the record's int32 or double constant; false
+// when the value pushed is no real.
+[[gnu::always_inline]] inline bool PushedReal(VMState* state, LocalSlots& locals, VMInstruction& in, double& out)
+{
+    switch (in.plain) {
+    case FAST_PUSH_LOCAL: {
+        const RValue* cell = LocalCell(state, locals, in.slot);
+        if (cell == nullptr || !IsReal(*cell)) return false;
+        out = cell->val;
         return true;
     }
-    if (!Copyable(*first) || !Copyable(*second)) return false;
-    top = PushCopy(top, *first);
-    top = PushCopy(top, *second);
+    case FAST_PUSH_GLOBAL: {
+        const RValue* cell = GlobalCell(&in);
+        if (cell == nullptr || !IsReal(*cell)) return false;
+        out = cell->val;
+        return true;
+    }
+    case FAST_PUSH_ARGUMENT: {
+        const RValue* argument = Argument(in.slot);
+        if (argument == nullptr || !IsReal(*argument)) return false;
+        out = argument->val;
+        return true;
+    }
+    case FAST_PUSH4: out = static_cast<int32_t>(in.constant.bits); return true;
+    default: out = in.constant.real; return true;
+    }
+}
+
+// The deeper operand of an operation, on top of the stack, as a real: a
+// double slot, or a value holding a real (false for any other value); `bytes`
+// is what it takes.
+inline bool StackReal(const uint8_t* top, int type, double& out, int& bytes)
+{
+    out = Get<double>(top);
+    bytes = type == VM_DOUBLE ? 8 : 16;
+    return type == VM_DOUBLE || (Get<uint32_t>(top + 12) & VALUE_KIND_MASK) == VALUE_REAL;
+}
+
+// The index the first record of an indexed run gives: a local holding a
+// real, the real value on top of the stack (`popped` is its 16 bytes), or an
+// int32 constant; each converted as the run's conversion would. False when
+// the local or the value holds no real.
+inline bool RunIndex(VMState* state, LocalSlots& locals, const VMInstruction& in, const uint8_t* top, int32_t& index,
+                     int& popped)
+{
+    popped = 0;
+    if (in.plain == FAST_PUSH4) {
+        index = static_cast<int32_t>(in.constant.bits);
+        return true;
+    }
+    const RValue* source = in.plain == FAST_PUSH_LOCAL ? LocalCell(state, locals, in.slot) : nullptr;
+    if (in.plain == FAST_CONV_REAL_INT) {
+        if ((Get<uint32_t>(top + 12) & VALUE_KIND_MASK) != VALUE_REAL) return false;
+        index = RealToInt32(Get<double>(top));
+        popped = 16;
+        return true;
+    }
+    if (source == nullptr || !IsReal(*source)) return false;
+    index = RealToInt32(source->val);
     return true;
 }
 
-// The index a two-part index record computes from its two locals holding
-// reals (row * constant + column, as int32 arithmetic); false when either
-// local lacks a real.
-inline bool TwoPartIndex(VMState* state, LocalSlots& locals, const VMInstruction& in, int32_t& index)
+// Stores a value (movable and set) over an array element in place; an array
+// stored without owner gets the element as its owner, as a copy into the
+// element gives it.
+inline void StoreElement(RValue* element, const RValue& value)
 {
-    const RValue* row = LocalCell(state, locals, in.slot);
-    const RValue* column = LocalCell(state, locals, in.target);
-    if (row == nullptr || column == nullptr || !IsReal(*row) || !IsReal(*column)) return false;
-    const int32_t rowStart = ApplyInt(FAST_MUL, RealToInt32(row->val), static_cast<int32_t>(in.constant.bits));
-    index = ApplyInt(FAST_ADD, rowStart, RealToInt32(column->val));
-    return true;
-}
-
-// A fused compare-and-branch record at `in` with the local's real `value`:
-// the record to go on at (the branch counts).
-inline VMInstruction* CompareAndBranch(VMInstruction* base, VMInstruction* in, double value)
-{
-    const bool taken = VM_BranchTaken(in->kind, VM_EpsilonSign(value - in->constant.real));
-    VM_CountBranch();
-    return taken ? base + in->target : in + 4;
+    if (ValueKind(value) == VALUE_ARRAY && value.pArray != nullptr && value.pArray->owner == nullptr)
+        value.pArray->owner = element;
+    const RValue old = *element;
+    *element = value;
+    if (ValueNeedsRelease(old.kind)) ReleaseReplaced(old, element);
 }
 
 // The code unit of a script call, cached in the record for the script
@@ -288,33 +406,32 @@ inline const CCode* ScriptOf(VMInstruction* in)
 // local and the copy of it on the stack: the text goes onto the end of the
 // local's record (grown geometrically) instead of into a new record. The
 // record on the stack is the left operand of an add whose right one (on top)
-// is a string slot or a value; false, with nothing changed, in any other case.
-inline bool AppendInPlace(VMState* state, LocalSlots& locals, const VMInstruction& in, uint8_t*& top)
+// is a string slot or a value; the local's cell is `stored`. The new top, or
+// null, with nothing changed, in any other case.
+[[gnu::noinline]] uint8_t* AppendInPlace(RValue* stored, const VMInstruction& in, uint8_t* top)
 {
     const int rightType = VM_FirstType(in.word);
-    if (rightType != VM_STRING && rightType != VM_VARIABLE) return false;
+    if (rightType != VM_STRING && rightType != VM_VARIABLE) return nullptr;
     const int rightSize = VM_SlotSize(rightType);
     const auto left = Get<RValue>(top + rightSize);
-    if (ValueKind(left) != VALUE_STRING || left.pString == nullptr || left.pString->refCount != 2) return false;
-    RValue* stored = LocalCell(state, locals, in.target);
-    if (stored == nullptr || ValueKind(*stored) != VALUE_STRING || stored->pString != left.pString) return false;
+    if (ValueKind(left) != VALUE_STRING || left.pString == nullptr || left.pString->refCount != 2) return nullptr;
+    if (stored == nullptr || ValueKind(*stored) != VALUE_STRING || stored->pString != left.pString) return nullptr;
     RValue right;
     const StringRecord* text = nullptr;
     if (rightType == VM_STRING) {
         text = VM_StringPeek(Get<uint32_t>(top));
     } else {
         right = Get<RValue>(top);
-        if (ValueKind(right) != VALUE_STRING) return false;
+        if (ValueKind(right) != VALUE_STRING) return nullptr;
         text = right.pString;
     }
     const int32_t length = text != nullptr && text->text != nullptr ? text->length : 0;
-    if (!StringRecordAppend(left.pString, length > 0 ? text->text : nullptr, length)) return false;
+    if (!StringRecordAppend(left.pString, length > 0 ? text->text : nullptr, length)) return nullptr;
     if (rightType == VM_STRING) StringRecordRelease(VM_StringTake(Get<uint32_t>(top)));
     else ValueRelease(right);
     --left.pString->refCount; // the stack's copy is gone
     *stored = VM_StringValue(left.pString);
-    top += rightSize + 16;
-    return true;
+    return top + rightSize + 16;
 }
 
 } // namespace
@@ -406,7 +523,7 @@ namespace {
 inline void FreeOwnLocals(const uint8_t* frame)
 {
     KWObjectBase* locals = VM_FRAME_GET(frame, locals);
-    if (locals != nullptr && !VM_FRAME_GET(frame, localsSupplied)) KWObjectBase_Free(locals);
+    if (locals != nullptr && !VM_FRAME_GET(frame, localsSupplied)) LocalsFree(locals);
 }
 
 } // namespace
@@ -643,11 +760,12 @@ void ExecFast(VMState* state, RValue* result)
         &&op_pop_local,        &&op_popz_value,   &&op_conv_int_real, &&op_conv_real_int,
         &&op_int_binary,       &&op_real_binary,  &&op_real_set,      &&op_branch,
         &&op_branch_true,      &&op_branch_false, &&op_call_script,   &&op_call_builtin,
-        &&op_ret_value,        &&op_source_const_binary, &&op_source_const_branch, &&op_local_const_store,
-        &&op_real_binary_store, &&op_local_int,   &&op_int_const_binary, &&op_push_two,
-        &&op_real_binary_return, &&op_argument_return, &&op_append_store, &&op_local_index2,
-        &&op_push_call,        &&op_push_two_call, &&op_source_const_binary_call, &&op_local_element_store,
-        &&op_local_step_branch, &&op_two_binary_return,
+        &&op_ret_value,        &&op_push_local_at, &&op_pop_var,      &&op_pop_element,
+        &&op_conv_real_bool,   &&op_real_binary_store, &&op_local_int, &&op_int_const_binary,
+        &&op_push_two,         &&op_real_binary_return, &&op_argument_return, &&op_append_store,
+        &&op_push_call,        &&op_two_operate,  &&op_push_operate,  &&op_two_compare_branch,
+        &&op_push_compare_branch, &&op_set_branch, &&op_push_real,    &&op_index_read,
+        &&op_index_store,      &&op_bool_branch,
     };
 
     uint8_t* top = state->framePointer;
@@ -756,6 +874,57 @@ op_push_global_at: {
     NEXT(1);
 }
 
+op_push_local_at: {
+    const RValue* element = ReadableElement(LocalCell(state, locals, ip->slot), Get<int32_t>(top));
+    if (element == nullptr) goto op_handler;
+    top = PushCopy(top + 4, *element);
+    NEXT(1);
+}
+
+op_pop_var: {
+    RValue* cell = StoreCell(state, locals, ip);
+    RValue value;
+    int bytes = 16;
+    switch (ip->kind & ~FAST_GLOBAL_STORE) {
+    case VM_VARIABLE: value = Get<RValue>(top); break;
+    case VM_INT32:
+        ValueMakeReal(value, Get<int32_t>(top));
+        bytes = 4;
+        break;
+    default:
+        ValueMakeReal(value, Get<double>(top));
+        bytes = 8;
+        break;
+    }
+    if (cell == nullptr || !Storable(value.kind)) goto op_handler;
+    if (ip->kind & FAST_GLOBAL_STORE) {
+        // A global keeps its attribute flags; its first store sets them.
+        if (ValueKind(*cell) == VALUE_UNSET) goto op_handler;
+        value.flags = cell->flags;
+    }
+    if (!MoveInto(cell, value)) goto op_handler;
+    top += bytes;
+    NEXT_UNGROWN(1);
+}
+
+op_pop_element: {
+    const auto value = Get<RValue>(top + 4);
+    if (!Storable(value.kind)) goto op_handler;
+    RValue* element = WritableElement(StoreCell(state, locals, ip), Get<int32_t>(top));
+    if (element == nullptr) goto op_handler;
+    StoreElement(element, value);
+    top += 20;
+    NEXT_UNGROWN(1);
+}
+
+op_conv_real_bool: {
+    const auto value = Get<RValue>(top);
+    if (!IsReal(value)) goto op_handler;
+    top += 12;
+    Put(top, static_cast<int32_t>(value.val > 0.5));
+    NEXT(1);
+}
+
 op_push_argument: {
     const RValue* argument = Argument(ip->slot);
     if (argument == nullptr) {
@@ -804,7 +973,7 @@ op_int_binary: {
 op_real_binary: {
     double x, y;
     int bytes;
-    if (!ReadRealPair(ip->word, top, x, y, bytes)) goto op_handler;
+    if (!ReadRealPair(ip->word, top, x, y, bytes) || !Defined(ip->kind, y)) goto op_handler;
     top = PushReal(top + bytes, Apply(ip->kind, x, y));
     NEXT(1);
 }
@@ -887,35 +1056,18 @@ return_value: {
     DISPATCH();
 }
 
-op_source_const_binary: {
-    const RValue* source = Source(state, locals, *ip);
-    if (source == nullptr || !IsReal(*source)) PLAIN();
-    top = PushReal(top, Apply(ip->kind, source->val, ip->constant.real));
-    NEXT(3);
-}
-
-op_source_const_branch: {
-    const RValue* source = Source(state, locals, *ip);
-    if (source == nullptr || !IsReal(*source)) PLAIN();
-    ip = CompareAndBranch(base, ip, source->val);
-    DISPATCH_UNGROWN();
-}
-
-op_local_const_store: {
-    const RValue* cell = LocalCell(state, locals, ip->slot);
-    RValue* stored = LocalCell(state, locals, ip->target);
-    if (cell == nullptr || !IsReal(*cell) || stored == nullptr || !Movable(stored->kind)) PLAIN();
-    StoreReal(*stored, Apply(ip->kind, cell->val, ip->constant.real));
-    NEXT_UNGROWN(4);
-}
-
 op_real_binary_store: {
     RValue* stored = LocalCell(state, locals, ip->target);
     double x, y;
     int bytes;
-    if (stored == nullptr || !Movable(stored->kind) || !ReadRealPair(ip->word, top, x, y, bytes)) {
-        if (ip->kind == FAST_ADD && VM_SecondType(ip->word) == VM_VARIABLE && AppendInPlace(state, locals, *ip, top))
-            NEXT_UNGROWN(2);
+    if (stored == nullptr || !Movable(stored->kind) || !ReadRealPair(ip->word, top, x, y, bytes) ||
+        !Defined(ip->kind, y)) {
+        if (ip->kind == FAST_ADD && VM_SecondType(ip->word) == VM_VARIABLE) {
+            if (uint8_t* appended = AppendInPlace(stored, *ip, top)) {
+                top = appended;
+                NEXT_UNGROWN(2);
+            }
+        }
         PLAIN();
     }
     top += bytes;
@@ -923,9 +1075,12 @@ op_real_binary_store: {
     NEXT_UNGROWN(2);
 }
 
-op_append_store:
-    if (!AppendInPlace(state, locals, *ip, top)) PLAIN();
+op_append_store: {
+    uint8_t* appended = AppendInPlace(LocalCell(state, locals, ip->target), *ip, top);
+    if (appended == nullptr) PLAIN();
+    top = appended;
     NEXT_UNGROWN(2);
+}
 
 op_local_int: {
     const RValue* cell = LocalCell(state, locals, ip->slot);
@@ -935,26 +1090,19 @@ op_local_int: {
     NEXT(2);
 }
 
-op_local_index2: {
-    int32_t index;
-    if (!TwoPartIndex(state, locals, *ip, index)) PLAIN();
-    top -= 4;
-    Put(top, index);
-    NEXT(7);
-}
-
 op_int_const_binary:
     Put(top, ApplyInt(ip->kind, Get<int32_t>(top), static_cast<int32_t>(ip->constant.bits)));
     NEXT(2);
 
 op_push_two:
-    if (!PushTwo(state, locals, ip, top)) PLAIN();
+    if (uint8_t* pushed = PushTwo(state, locals, ip, top)) top = pushed;
+    else PLAIN();
     NEXT(2);
 
 op_real_binary_return: {
     double x, y;
     int bytes;
-    if (state->callDepth == 0 || !ReadRealPair(ip->word, top, x, y, bytes)) PLAIN();
+    if (state->callDepth == 0 || !ReadRealPair(ip->word, top, x, y, bytes) || !Defined(ip->kind, y)) PLAIN();
     ValueMakeReal(returned, Apply(ip->kind, x, y));
     goto return_value;
 }
@@ -965,7 +1113,7 @@ op_argument_return: {
     if (argument == nullptr) PLAIN();
     // The copy is taken before the frame's arguments are released.
     returned = *argument;
-    if (ValueKind(returned) == VALUE_STRING && returned.pString != nullptr) ++returned.pString->refCount;
+    AddReference(returned);
     goto return_value;
 }
 
@@ -976,52 +1124,108 @@ op_push_call: {
     NEXT_CALL(1);
 }
 
-op_push_two_call:
-    if (!PushTwo(state, locals, ip, top)) PLAIN();
-    NEXT_CALL(2);
-
-op_source_const_binary_call: {
-    const RValue* source = Source(state, locals, *ip);
-    if (source == nullptr || !IsReal(*source)) PLAIN();
-    top = PushReal(top, Apply(ip->kind, source->val, ip->constant.real));
-    NEXT_CALL(3);
+op_two_operate: {
+    double x, y;
+    if (!PushedReal(state, locals, ip[0], x) || !PushedReal(state, locals, ip[1], y) || !Defined(ip[2].kind, y))
+        PLAIN();
+    const double result = Apply(ip[2].kind, x, y);
+    if (ip->count == 4) {
+        RValue* stored = LocalCell(state, locals, ip->target);
+        if (stored == nullptr || !Movable(stored->kind)) PLAIN();
+        StoreReal(*stored, result);
+        NEXT_UNGROWN(4);
+    }
+    top = PushReal(top, result);
+    NEXT(3);
 }
 
-op_local_element_store: {
-    // local op global[row * constant + column] stored into a local: the
-    // push of the first local, the index (ip[1]), the element read (ip[8]),
-    // the operation and store (ip[9]).
-    const RValue* left = LocalCell(state, locals, ip->slot);
-    int32_t index;
-    if (left == nullptr || !IsReal(*left) || !TwoPartIndex(state, locals, ip[1], index)) PLAIN();
-    const RValue* element = GlobalElement(ip + 8, index);
-    RValue* stored = LocalCell(state, locals, ip[9].target);
-    if (element == nullptr || !IsReal(*element) || stored == nullptr || !Movable(stored->kind)) PLAIN();
-    StoreReal(*stored, Apply(ip[9].kind, left->val, element->val));
-    NEXT_UNGROWN(11);
+op_push_operate: {
+    double x, y;
+    int bytes;
+    if (!PushedReal(state, locals, ip[0], y) || !StackReal(top, VM_SecondType(ip[1].word), x, bytes) ||
+        !Defined(ip[1].kind, y))
+        PLAIN();
+    const double result = Apply(ip[1].kind, x, y);
+    if (ip->count == 3) {
+        RValue* stored = LocalCell(state, locals, ip->target);
+        if (stored == nullptr || !Movable(stored->kind)) PLAIN();
+        StoreReal(*stored, result);
+        top += bytes;
+        NEXT_UNGROWN(3);
+    }
+    top = PushReal(top + bytes, result);
+    NEXT(2);
 }
 
-op_local_step_branch: {
-    // A local op constant stored, then the compare-and-branch of ip[4].
-    const RValue* cell = LocalCell(state, locals, ip->slot);
-    RValue* stored = LocalCell(state, locals, ip->target);
-    if (cell == nullptr || !IsReal(*cell) || stored == nullptr || !Movable(stored->kind)) PLAIN();
-    const double value = Apply(ip->kind, cell->val, ip->constant.real);
-    StoreReal(*stored, value);
-    ip += 4;
-    if (ip->slot != ip[-4].target) goto op_source_const_branch;
-    ip = CompareAndBranch(base, ip, value); // the local just stored
+op_two_compare_branch: {
+    double x, y;
+    if (!PushedReal(state, locals, ip[0], x) || !PushedReal(state, locals, ip[1], y)) PLAIN();
+    VM_CountBranch();
+    ip = VM_BranchTaken(ip->kind, VM_EpsilonSign(x - y)) ? base + ip->target : ip + 4;
     DISPATCH_UNGROWN();
 }
 
-op_two_binary_return: {
-    // The pushes of ip[0] and ip[1], the operation of ip[2], returned.
-    const RValue* x = Source(state, locals, ip[0]);
-    const RValue* y = Source(state, locals, ip[1]);
-    if (state->callDepth == 0 || x == nullptr || y == nullptr || ((x->kind | y->kind) & VALUE_KIND_MASK) != VALUE_REAL)
-        PLAIN();
-    ValueMakeReal(returned, Apply(ip[2].kind, x->val, y->val));
-    goto return_value;
+op_push_compare_branch: {
+    double x, y;
+    int bytes;
+    if (!PushedReal(state, locals, ip[0], y) || !StackReal(top, VM_SecondType(ip[1].word), x, bytes)) PLAIN();
+    top += bytes;
+    VM_CountBranch();
+    ip = VM_BranchTaken(ip->kind, VM_EpsilonSign(x - y)) ? base + ip->target : ip + 3;
+    DISPATCH_UNGROWN();
+}
+
+op_set_branch: {
+    // The comparison's own record, then the branch's.
+    double x, y;
+    int bytes;
+    if (!ReadRealPair(ip->word, top, x, y, bytes)) PLAIN();
+    top += bytes;
+    VM_CountBranch();
+    const bool taken = VM_ComparesTrue(ip->kind, VM_EpsilonSign(x - y)) == (ip[1].plain == FAST_BRANCH_TRUE);
+    ip = taken ? base + ip[1].target : ip + 2;
+    DISPATCH_UNGROWN();
+}
+
+op_push_real:
+    top = PushReal(top, ip->plain == FAST_PUSH4 ? static_cast<int32_t>(ip->constant.bits) : ip->constant.real);
+    NEXT(2);
+
+op_index_read: {
+    // The index (ip[0], converted), the element's read (the run's last record).
+    int32_t index;
+    int popped;
+    if (!RunIndex(state, locals, *ip, top, index, popped)) PLAIN();
+    VMInstruction* access = ip + ip->count - 1;
+    RValue* cell = access->plain == FAST_PUSH_GLOBAL_AT ? GlobalCell(access) : LocalCell(state, locals, access->slot);
+    const RValue* element = ReadableElement(cell, index);
+    if (element == nullptr) PLAIN();
+    top = PushCopy(top + popped, *element);
+    NEXT(ip->count);
+}
+
+op_index_store: {
+    // The index (ip[0], converted), the element's store (the run's last record).
+    int32_t index;
+    int popped;
+    if (!RunIndex(state, locals, *ip, top, index, popped)) PLAIN();
+    const auto value = Get<RValue>(top + popped);
+    if (!Storable(value.kind)) PLAIN();
+    RValue* element = WritableElement(StoreCell(state, locals, ip + ip->count - 1), index);
+    if (element == nullptr) PLAIN();
+    StoreElement(element, value);
+    top += popped + 16;
+    NEXT_UNGROWN(ip->count);
+}
+
+op_bool_branch: {
+    const auto value = Get<RValue>(top);
+    if (!IsReal(value)) PLAIN();
+    top += 16;
+    VM_CountBranch();
+    const bool taken = (value.val > 0.5) == (ip[1].plain == FAST_BRANCH_TRUE);
+    ip = taken ? base + ip[1].target : ip + 2;
+    DISPATCH_UNGROWN();
 }
 
 #undef DISPATCH

@@ -8,6 +8,7 @@
 #include "Code/Code_Main.h"
 #include "Code/Code_Message.h"
 #include "Code/Code_Object.h"
+#include "Code/Code_VariableList.h"
 #include "Code/VM_Debug.h"
 #include "Code/VM_Disasm.h"
 #include "Code/VM_Stack.h"
@@ -87,9 +88,56 @@ StringRecord* VM_StringTake(uint32_t handle)
     return record;
 }
 
+namespace {
+
+// Locals objects of calls that ended, kept for the next calls of the same
+// outermost run while the object runtime is off (nothing then refers to a
+// routine's locals but its frame): a call takes one back without the
+// allocator and the object registry. Each outermost run ends with none kept.
+std::vector<KWObjectBase*> g_spareLocals;
+constexpr size_t kSpareLocalsLimit = 64;
+
+// Whether a locals object is as LocalsCreate left it but for its slots.
+bool Reusable(const KWObjectBase* locals)
+{
+    return locals->m_objectKind == OBJECT_KIND_PLAIN && locals->m_slots != nullptr && locals->m_sparse == nullptr &&
+           (locals->m_properties == nullptr || locals->m_properties->Count() == 0) && locals->m_scopeNext == nullptr &&
+           locals->m_defaultKind == VALUE_UNSET;
+}
+
+void FreeSpareLocals()
+{
+    for (KWObjectBase* locals : g_spareLocals) KWObjectBase_Free(locals);
+    g_spareLocals.clear();
+}
+
+} // namespace
+
 KWObjectBase* LocalsCreate(int32_t count)
 {
+    if (!g_spareLocals.empty() && g_spareLocals.back()->m_slotCount == count && !g_ScriptObjectsOn) {
+        KWObjectBase* locals = g_spareLocals.back();
+        g_spareLocals.pop_back();
+        return locals;
+    }
     return KWObjectBase_Alloc(count, VALUE_UNSET, true);
+}
+
+void LocalsFree(KWObjectBase* locals)
+{
+    if (g_ScriptObjectsOn || g_spareLocals.size() >= kSpareLocalsLimit || !Reusable(locals)) {
+        KWObjectBase_Free(locals);
+        return;
+    }
+    // Its slots are released and unset, as a new object's are.
+    for (int32_t i = 0; i < locals->m_slotCount; ++i) {
+        RValue& slot = locals->m_slots[i];
+        ValueRelease(slot);
+        slot.v64 = 0;
+        slot.flags = 0;
+        slot.kind = VALUE_UNSET;
+    }
+    g_spareLocals.push_back(locals);
 }
 
 void VMError(VMState* state, const char* format, ...)
@@ -244,6 +292,7 @@ void Exec(const CCode* code, KWObjectBase* self, KWObjectBase* other, RValue* re
     g_vm.current = state.outer;
     if (state.outer != nullptr) state.outer->inner = nullptr;
     ReleaseLocals(&state);
+    if (g_runNesting == 0) FreeSpareLocals();
     argumentsAt = state.StackEnd() - 16 - 16 * argumentCount; // the block may have moved
     for (int32_t i = 0; i < argumentCount; ++i) VMSlot::FreeValueAt(argumentsAt + 16 * i);
     g_argumentBase = savedBase;

@@ -162,6 +162,9 @@ struct VMRegisters {
     // before the call); the try hook reads its statement's depth from it.
     const uint8_t* builtinTop = nullptr;
     VMUnwindRequest unwind;
+    // Code decoded while this is set runs every instruction through its
+    // handler (the fast paths are compared against that).
+    bool handlersOnly = false;
 };
 extern VMRegisters g_vm;
 
@@ -243,8 +246,9 @@ void Shutdown();
 // The "Stack overflow..." message with the running unit's name.
 void VM_ShowStackOverflow(const VMState* state);
 
-// A new locals object of n unset slots.
+// A new locals object of n unset slots, and its end when its call ends.
 KWObjectBase* LocalsCreate(int32_t count);
+void LocalsFree(KWObjectBase* locals);
 
 // One field of the call frame at `frame`.
 #define VM_FRAME_GET(frame, field) VMSlot::Get<decltype(CallFrame::field)>((frame) + offsetof(CallFrame, field))

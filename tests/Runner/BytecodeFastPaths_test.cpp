@@ -98,6 +98,37 @@ const char* const kPrograms[] = {
     "push.s \"x\"\n conv.s.v\n pop.v.v local.a\n push.s \"y\"\n conv.s.v\n pop.v.v local.b\n"
     " push.l.v local.a\n push.b.v self.argument0\n conv.v.s\n add.s.v\n"
     " pop.v.v local.b\n push.l.v local.a\n push.l.v local.b\n add.v.v\n ret.v",
+    // two pushes and their operation: a constant on either side, stored over a string
+    "push.s \"x\"\n conv.s.v\n pop.v.v local.c\n push.b.v self.argument0\n push.i.e 3\n mul.i.v\n pop.v.v local.c\n"
+    " push.l.v local.c\n ret.v",
+    "push.d 2\n push.b.v self.argument0\n div.v.d\n ret.v",
+    "push.i.e 7\n push.b.v self.argument0\n sub.v.i\n ret.v",
+    // two pushes compared and a branch: a local with an argument, a constant with an argument
+    "push.b.v self.argument0\n pop.v.v local.a\n push.l.v local.a\n push.b.v self.argument1\n set.v.v lt\n bf no\n"
+    " push.i 1\n conv.i.v\n ret.v\nno:\n push.i 2\n conv.i.v\n ret.v",
+    "push.d 1.5\n push.b.v self.argument0\n set.v.d ge\n bt yes\n push.i 1\n conv.i.v\n ret.v\nyes:\n push.i 2\n"
+    " conv.i.v\n ret.v",
+    // the value on the stack (a value or a double) with a push: operated, stored, compared
+    "push.b.v self.argument0\n push.b.v self.argument1\n add.v.v\n push.b.v self.argument0\n mul.v.v\n ret.v",
+    "push.b.v self.argument0\n push.b.v self.argument1\n sub.v.v\n push.i.e 4\n mul.i.v\n pop.v.v local.c\n"
+    " push.l.v local.c\n ret.v",
+    "push.b.v self.argument0\n pop.v.v local.a\n push.d 2\n push.d 3\n add.d.d\n push.l.v local.a\n mul.v.d\n ret.v",
+    "push.b.v self.argument0\n push.b.v self.argument1\n add.v.v\n push.i.e 3\n set.i.v gt\n bt big\n push.i 0\n"
+    " conv.i.v\n ret.v\nbig:\n push.i 1\n conv.i.v\n ret.v",
+    "push.d 2\n push.d 3\n mul.d.d\n push.b.v self.argument0\n set.v.d le\n bf no\n push.i 0\n conv.i.v\n ret.v\n"
+    "no:\n push.i 1\n conv.i.v\n ret.v",
+    // a comparison of two operations' results and a branch
+    "push.b.v self.argument0\n push.i.e 1\n add.i.v\n push.b.v self.argument1\n push.i.e 1\n add.i.v\n set.v.v eq\n"
+    " bt same\n push.i 0\n conv.i.v\n ret.v\nsame:\n push.i 1\n conv.i.v\n ret.v",
+    // constants as values
+    "push.i.e 5\n conv.i.v\n push.b.v self.argument0\n add.v.v\n ret.v",
+    "push.d 0.5\n conv.d.v\n pop.v.v local.a\n push.l.v local.a\n push.b.v self.argument0\n add.v.v\n ret.v",
+    // elements at an index a local holds: of a global array, of a local one stored and read
+    "push.d 2.5\n conv.d.v\n push.i 3\n pop.v.v global.g[]\n push.b.v self.argument0\n pop.v.v local.a\n"
+    " push.l.v local.a\n conv.v.i\n push.v global.g[]\n ret.v",
+    "push.b.v self.argument1\n push.i 2\n pop.v.v local.c[]\n push.b.v self.argument0\n pop.v.v local.a\n"
+    " push.b.v self.argument1\n push.l.v local.a\n conv.v.i\n pop.v.v local.c[]\n push.l.v local.a\n conv.v.i\n"
+    " push.v local.c[]\n ret.v",
     // reading what was never set
     "push.l.v local.never\n ret.v",
     "push.v global.never\n ret.v",
@@ -200,6 +231,144 @@ TEST(BytecodeFastPaths, FusedRunsGiveWhatTheirInstructionsGiveOneByOne)
             }
         }
     }
+}
+
+// Programs over the fast records and some of their fused runs: array
+// elements of locals and globals read and stored, stores of values, int32s
+// and doubles, remainders and bitwise operations on reals, a value as a
+// bool. Each runs as decoded for the fast loop and again decoded to the
+// instructions' handlers alone.
+const char* const kRecordPrograms[] = {
+    // an element stored, overwritten in place, read back
+    "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.b.v self.argument1\n push.i 0\n"
+    " pop.v.v local.a[]\n push.i 0\n push.v local.a[]\n ret.v",
+    "push.i 0\n pop.v.i global.g\n push.b.v self.argument0\n push.i 1\n pop.v.v global.g[]\n"
+    " push.b.v self.argument1\n push.i 1\n pop.v.v global.g[]\n push.i 1\n push.v global.g[]\n ret.v",
+    // an element of a second row, and one past the end (the array grows)
+    "push.b.v self.argument0\n push.i 32001\n pop.v.v local.a[]\n push.b.v self.argument1\n push.i 32001\n"
+    " pop.v.v local.a[]\n push.b.v self.argument0\n push.i 32003\n pop.v.v local.a[]\n push.i 32002\n"
+    " push.v local.a[]\n push.i 32001\n push.v local.a[]\n add.v.v\n ret.v",
+    // a store through a second holder copies the array: the first keeps its element
+    "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.l.v local.a\n pop.v.v local.b\n"
+    " push.b.v self.argument1\n push.i 0\n pop.v.v local.b[]\n push.i 0\n push.v local.a[]\n ret.v",
+    // an array kept in an element of another, then changed through its own variable
+    "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.l.v local.a\n push.i 1\n pop.v.v local.c[]\n"
+    " push.b.v self.argument1\n push.i 0\n pop.v.v local.a[]\n push.i 1\n push.v local.c[]\n pop.v.v local.b\n"
+    " push.i 0\n push.v local.b[]\n ret.v",
+    // an element replaced by the array that holds it, then read through it
+    "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.l.v local.a\n push.i 0\n pop.v.v local.a[]\n"
+    " push.i 0\n push.v local.a[]\n pop.v.v local.b\n push.i 0\n push.v local.b[]\n ret.v",
+    // elements at computed and constant indexes, read and stored
+    "push.b.v self.argument0\n push.i 0\n pop.v.v global.g[]\n push.b.v self.argument1\n push.i 1\n"
+    " pop.v.v global.g[]\n push.b.v self.argument0\n push.i.e 1\n sub.i.v\n conv.v.i\n push.v global.g[]\n ret.v",
+    "push.b.v self.argument1\n push.i 3\n pop.v.v local.c[]\n push.b.v self.argument1\n push.b.v self.argument0\n"
+    " push.i.e 1\n add.i.v\n conv.v.i\n pop.v.v local.c[]\n push.i 3\n push.v local.c[]\n ret.v",
+    "push.b.v self.argument0\n push.i.e 1\n pop.v.v local.c[]\n push.b.v self.argument1\n push.i.e 1\n"
+    " pop.v.v local.c[]\n push.i.e 1\n push.v local.c[]\n push.i.e 0\n push.v local.c[]\n add.v.v\n ret.v",
+    // reads outside the array, and of a variable that holds no array
+    "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.i 5\n push.v local.a[]\n ret.v",
+    "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.i -1\n push.v local.a[]\n ret.v",
+    "push.b.v self.argument0\n pop.v.v local.a\n push.i 0\n push.v local.a[]\n ret.v",
+    "push.b.v self.argument0\n pop.v.v local.a\n push.b.v self.argument1\n push.i 0\n pop.v.v local.a[]\n"
+    " push.l.v local.a\n ret.v",
+    // a local that owns an array given another value, the array kept elsewhere
+    "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.l.v local.a\n pop.v.v local.b\n"
+    " push.b.v self.argument1\n pop.v.v local.a\n push.i 0\n push.v local.b[]\n push.l.v local.a\n add.v.v\n ret.v",
+    // int32s, doubles and values stored into locals and globals, over what they held
+    "push.b.v self.argument0\n pop.v.v local.a\n push.i 7\n pop.v.i local.a\n push.l.v local.a\n ret.v",
+    "push.b.v self.argument0\n pop.v.v global.q\n push.d 2.5\n pop.v.d global.q\n push.g.v global.q\n"
+    " push.b.v self.argument1\n pop.v.v global.q\n push.g.v global.q\n add.v.v\n ret.v",
+    "push.b.v self.argument0\n pop.v.v local.a\n push.b.v self.argument1\n pop.v.v local.a\n push.l.v local.a\n ret.v",
+    // remainders (by nearly zero too), bitwise operations on reals, a global read by an operation
+    "push.b.v self.argument0\n push.b.v self.argument1\n mod.v.v\n ret.v",
+    "push.b.v self.argument0\n push.d 1e-11\n mod.d.v\n ret.v",
+    "push.b.v self.argument0\n push.i.e 6\n and.i.v\n push.b.v self.argument1\n xor.v.v\n ret.v",
+    "push.b.v self.argument0\n push.d 3.7\n or.d.v\n ret.v",
+    "push.b.v self.argument1\n pop.v.v global.h\n push.b.v self.argument0\n push.g.v global.h\n sub.v.v\n ret.v",
+    "push.b.v self.argument1\n pop.v.v global.h\n push.b.v self.argument0\n push.g.v global.h\n set.v.v lt\n"
+    " bt yes\n push.i 0\n conv.i.v\n ret.v\nyes:\n push.i 1\n conv.i.v\n ret.v",
+    // a value as a bool
+    "push.b.v self.argument0\n conv.v.b\n conv.b.v\n ret.v",
+    "push.b.v self.argument0\n conv.v.b\n bf no\n push.i 1\n conv.i.v\n ret.v\nno:\n push.i 2\n conv.i.v\n ret.v",
+};
+
+TEST(BytecodeFastPaths, FastRecordsGiveWhatTheHandlersGive)
+{
+    BytecodeGame::Game game;
+    game.code = ".builtin argument0 argument1\n";
+    for (size_t i = 0; i < std::size(kRecordPrograms); ++i) {
+        game.code += ".code t" + std::to_string(i) + " locals=3\n " + kRecordPrograms[i] + "\n";
+        game.code += ".code u" + std::to_string(i) + " locals=3\n " + kRecordPrograms[i] + "\n";
+    }
+    InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    const char* const seconds[] = {"real 0.25", "str cd", "array", "i64 -3", "unset", ""};
+    for (size_t i = 0; i < std::size(kRecordPrograms); ++i) {
+        for (const char* first : kArguments) {
+            for (const char* second : seconds) {
+                const std::vector<std::string> arguments = {first, second};
+                const std::string fast = Outcome(machine, "t" + std::to_string(i), arguments);
+                // The "u" entries are decoded at their first run, to their handlers.
+                g_vm.handlersOnly = true;
+                const std::string handlers = Outcome(machine, "u" + std::to_string(i), arguments);
+                g_vm.handlersOnly = false;
+                EXPECT_EQ(fast, handlers) << kRecordPrograms[i] << "\nwith " << first << ", " << second;
+            }
+        }
+    }
+}
+
+// Calls of one run reuse the locals objects of calls that ended: each call
+// still starts with its locals unset, and what an ended call's locals held
+// is released when it ends.
+TEST(BytecodeFastPaths, LocalsOfEachCallStartUnsetAndReleaseWhatTheyHeld)
+{
+    BytecodeGame::Game game;
+    game.code = R"(
+.builtin argument0
+.code scr_mark args=1
+    push.i.e 1
+    conv.i.v
+    push.b.v self.argument0
+    conv.v.i
+    pop.v.v local.t[]
+    push.i.e 0
+    push.v local.t[]
+    ret.v
+.code scr_hold args=1
+    push.b.v self.argument0
+    pop.v.v local.s
+    push.l.v local.s
+    pop.v.v local.t
+    push.i.e 0
+    conv.i.v
+    ret.v
+.code marks
+    push.i.e 0
+    conv.i.v
+    call.i scr_mark 1
+    popz.v
+    push.i.e 1
+    conv.i.v
+    call.i scr_mark 1
+    ret.v
+.code holds
+    push.b.v self.argument0
+    call.i scr_hold 1
+    popz.v
+    push.b.v self.argument0
+    call.i scr_hold 1
+    ret.v
+)";
+    game.scripts = {"scr_mark", "scr_hold"};
+    InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    // The second call's array is new: its element 0 is the 0 a grown array gets.
+    EXPECT_EQ(machine.RunText("marks"), "0");
+    RValue text = BytecodeGame::MakeArgument("str ab");
+    EXPECT_EQ(machine.RunText("holds", {text}), "0");
+    EXPECT_EQ(text.pString->refCount, 1);
+    ValueFree(text);
 }
 
 } // namespace BytecodeFastPathsTests
