@@ -5,20 +5,15 @@
 // bench/compare_lua_buffer.sh packs and unpacks the same values with Lua
 // 5.4's string.pack and string.unpack beside it. The same values are also
 // written and read by an assembled bytecode loop run on the interpreter.
+#include "BytecodeBench.h"
+
 #include "Base/Console.h"
 #include "Buffer/Buffer_Class.h"
 #include "Buffer/Buffer_Manager.h"
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Function.h"
-#include "Code/Code_Main.h"
-#include "Code/Code_Object.h"
-#include "Code/VM_Exec.h"
-#include "DataFile/DataFileWriter.h"
-#include "DataFile/DataFileWriter_Code.h"
 #include "Function/Function_Buffer.h"
-#include "Runner/Runner_DataChunks.h"
 #include "Runner/Runner_ProgramTables.h"
-#include "Runner/Runner_Startup.h"
 
 #include <benchmark/benchmark.h>
 
@@ -107,72 +102,53 @@ void BM_BufferWriteReadMixed(benchmark::State& state)
 }
 BENCHMARK(BM_BufferWriteReadMixed)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The bytecode loops: each pass writes the pass's number `i` as a u8, an s32
-// and an f64 into the buffer, or reads the three back and sums them; both
-// give back their last number.
-std::string LoopsText(int32_t buffer, int passes)
+// The bytecode loops, given the buffer: each pass writes the pass's number
+// `i` as a u8, an s32 and an f64 into the buffer, or reads the three back and
+// sums them; both give back their last number.
+std::string LoopsText(int passes)
 {
     std::string writes, reads;
     for (int type : kTypes) {
-        const std::string typeAndBuffer = "    push.d " + std::to_string(type) + "\n    conv.d.v\n    push.d " +
-                                          std::to_string(buffer) + "\n    conv.d.v\n";
+        const std::string typeAndBuffer =
+            "    push.d " + std::to_string(type) + "\n    conv.d.v\n    push.b.v self.argument0\n";
         writes += "    push.l.v local.i\n" + typeAndBuffer + "    call.i buffer_write 3\n    popz.v\n";
         reads += typeAndBuffer + "    call.i buffer_read 2\n    push.l.v local.sum\n    add.v.v\n    pop.v.v local.sum\n";
     }
     const std::string zero = "    push.d 0\n    conv.d.v\n";
     const std::string next = "    push.l.v local.i\n    push.d 1\n    add.d.v\n    pop.v.v local.i\n    push.l.v local.i\n"
                              "    push.i " + std::to_string(passes) + "\n    set.i.v lt\n";
-    return ".code write_loop locals=1\n" + zero + "    pop.v.v local.i\nwrite_again:\n" + writes + next +
-           "    bt write_again\n    push.l.v local.i\n    ret.v\n"
-           ".code read_loop locals=2\n" + zero + "    pop.v.v local.sum\n" + zero + "    pop.v.v local.i\nread_again:\n" +
-           reads + next + "    bt read_again\n    push.l.v local.sum\n    ret.v\n";
-}
-
-// Runs an assembled entry once on the interpreter; its result.
-double RunEntry(const DataFile::Assembler& assembler, const char* name)
-{
-    CCode code(assembler.CodeIndex(name), false);
-    RValue result;
-    ValueMakeUndefined(result);
-    VM::Exec(&code, g_globalObject, g_globalObject, &result, nullptr, 0, nullptr);
-    const double value = ValueToReal(result);
-    ValueFree(result);
-    return value;
+    return ".builtin argument0\n.code write_loop args=1 locals=1\n" + zero + "    pop.v.v local.i\nwrite_again:\n" +
+           writes + next + "    bt write_again\n    push.l.v local.i\n    ret.v\n"
+           ".code read_loop args=1 locals=2\n" + zero + "    pop.v.v local.sum\n" + zero +
+           "    pop.v.v local.i\nread_again:\n" + reads + next +
+           "    bt read_again\n    push.l.v local.sum\n    ret.v\n";
 }
 
 void BM_BufferWriteReadBytecode(benchmark::State& state)
 {
     constexpr int kPasses = (kValues + 2) / 3;
     ProgramTablesScope tables;
-    g_headless = true;
-    Runner_RegisterModules();
+    const BytecodeBench::Program program(LoopsText(kPasses));
+    if (!program.Error().empty()) {
+        state.SkipWithError(program.Error().c_str());
+        return;
+    }
     const int32_t buffer = Buffer_Create(1024, BUFFER_GROW, 1);
-    DataFile::Assembler assembler;
-    if (!assembler.Assemble(LoopsText(buffer, kPasses))) {
-        state.SkipWithError(assembler.Error().c_str());
-        return;
-    }
-    DataFile::Writer w;
-    w.Gen8(DataFile::HeaderSpec{});
-    assembler.WriteChunks(w);
-    std::vector<uint8_t> block = w.Build();
-    const auto size = static_cast<uint32_t>(block.size());
-    if (!Data_PreScan(block.data(), size) || !GameDataChunks(block.data(), size)) {
-        state.SkipWithError("the program did not load");
-        return;
-    }
+    const std::vector<double> arguments = {double(buffer)};
     IBuffer* b = Buffer_ByIndex(buffer);
-    // The warm-up grows the buffer to its full size.
-    RunEntry(assembler, "write_loop");
+    // The warm-up grows the buffer to its full size and reads it once.
+    program.Run("write_loop", arguments);
+    b->Seek(0, 0);
+    program.Run("read_loop", arguments);
     double writeNs = 0, readNs = 0, sum = 0;
     for (auto _ : state) {
         b->Seek(0, 0);
         std::clock_t start = std::clock();
-        RunEntry(assembler, "write_loop");
+        program.Run("write_loop", arguments);
         writeNs += double(std::clock() - start) * 1e9 / CLOCKS_PER_SEC;
         b->Seek(0, 0);
         start = std::clock();
-        sum = RunEntry(assembler, "read_loop");
+        sum = program.Run("read_loop", arguments);
         readNs += double(std::clock() - start) * 1e9 / CLOCKS_PER_SEC;
     }
     double expected = 0;
@@ -182,7 +158,6 @@ void BM_BufferWriteReadBytecode(benchmark::State& state)
     state.counters["bytecode_write_ns_per_value"] = writeNs / n;
     state.counters["bytecode_read_ns_per_value"] = readNs / n;
     Buffer_Delete(buffer);
-    Runner_Shutdown();
 }
 BENCHMARK(BM_BufferWriteReadBytecode)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -2,7 +2,12 @@
 // through CallBuiltin, with an array of argument pointers built the way the
 // compiled code builds it. Each benchmark makes 1,000,000 calls after a
 // warm-up and reports nanoseconds per call; bench/compare_lua_builtins.sh
-// runs the same calls in Lua 5.4 beside it.
+// runs the same calls in Lua 5.4 beside it, against the same calls made by
+// assembled bytecode loops on the interpreter (BM_BytecodeCalls), since the
+// Lua side is interpreted too.
+#include "BytecodeBench.h"
+#include "Runner/Runner_ProgramTables.h"
+
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Function.h"
 #include "Function/Function_Math.h"
@@ -11,6 +16,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -91,6 +97,63 @@ void BM_PointDirection(benchmark::State& state)
     });
 }
 
+// The bytecode loops: `<name>_loop (n)` makes n calls of the built-in with
+// the arguments each of the loops above passes for call i (pushed last
+// argument first) and drops the results; it gives back n.
+std::string LoopText(const std::string& name, int argumentCount, const std::string& pushArguments)
+{
+    return ".code " + name + "_loop args=1 locals=1\n    push.d 0\n    conv.d.v\n    pop.v.v local.i\n" + name +
+           "_again:\n" + pushArguments + "    call.i " + name + " " + std::to_string(argumentCount) +
+           "\n    popz.v\n    push.l.v local.i\n    push.d 1\n    add.d.v\n    pop.v.v local.i\n"
+           "    push.l.v local.i\n    push.b.v self.argument0\n    set.v.v lt\n    bt " + name +
+           "_again\n    push.l.v local.i\n    ret.v\n";
+}
+
+// i & mask, shifted right first, less `less`, as a value.
+std::string BitsOfI(int shift, int mask, int less)
+{
+    std::string text = "    push.l.v local.i\n    conv.v.i\n";
+    if (shift > 0) text += "    push.i " + std::to_string(shift) + "\n    shr.i.i\n";
+    text += "    push.i " + std::to_string(mask) + "\n    and.i.i\n";
+    if (less != 0) text += "    push.i " + std::to_string(less) + "\n    sub.i.i\n";
+    return text + "    conv.i.v\n";
+}
+
+std::string CallLoopsText()
+{
+    const std::string zero = "    push.d 0\n    conv.d.v\n";
+    return ".builtin argument0\n" +
+           LoopText("sin", 1, "    push.l.v local.i\n    push.d 0.001\n    mul.d.v\n") +
+           LoopText("irandom", 1, "    push.d 100\n    conv.d.v\n") +
+           LoopText("string_copy", 3,
+                    "    push.d 5\n    conv.d.v\n" + BitsOfI(0, 7, -1) +
+                        "    push.s \"DEEP DRILL SQUAD\"\n    conv.s.v\n") +
+           LoopText("point_direction", 4, BitsOfI(8, 255, 128) + BitsOfI(0, 255, 128) + zero + zero);
+}
+
+void BM_BytecodeCalls(benchmark::State& state, const char* name)
+{
+    ProgramTablesScope tables;
+    const BytecodeBench::Program program(CallLoopsText());
+    if (!program.Error().empty()) {
+        state.SkipWithError(program.Error().c_str());
+        return;
+    }
+    const std::string entry = std::string(name) + "_loop";
+    if (program.Run(entry.c_str(), {double(kWarmUp)}) != kWarmUp) {
+        state.SkipWithError("the loop did not count to its end");
+        return;
+    }
+    double nanoseconds = 0;
+    for (auto _ : state) {
+        const std::clock_t start = std::clock();
+        program.Run(entry.c_str(), {double(kCalls)});
+        nanoseconds += static_cast<double>(std::clock() - start) * 1e9 / CLOCKS_PER_SEC;
+    }
+    state.counters["bytecode_ns_per_call"] =
+        nanoseconds / (static_cast<double>(kCalls) * static_cast<double>(state.iterations()));
+}
+
 } // namespace
 
 // One timed batch of a million calls each; the seconds are per batch.
@@ -98,5 +161,11 @@ BENCHMARK(BM_Sin)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_IRandom)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StringCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PointDirection)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_BytecodeCalls, sin, "sin")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_BytecodeCalls, irandom, "irandom")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_BytecodeCalls, string_copy, "string_copy")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_BytecodeCalls, point_direction, "point_direction")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 BENCHMARK_MAIN();

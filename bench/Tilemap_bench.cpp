@@ -2,8 +2,9 @@
 // a tilemap element of a run-time tileset through a 640 × 480 view that moves
 // every frame, for 200 frames cleared, drawn and presented on the offscreen
 // device. Prints the frame rate; bench/compare_love_tilemap.sh runs the same
-// scene in LOVE 11 (bench/love_tilemap/main.lua), which draws the map through
-// a SpriteBatch, and prints the paired ratios.
+// scene in LOVE 11 (bench/love_tilemap/main.lua), which adds the cells in view
+// to a SpriteBatch each frame as this side draws only those, and prints the
+// paired ratios.
 //
 // Options: --frames N.
 #include "BenchDevice.h"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times 1,000,000 calls each of sin, irandom, string_copy and point_direction
-# through the engine's built-in call bridge (bench/ScriptLibrary_bench.cpp)
-# and the same calls in Lua 5.4 (math.sin, math.random, string.sub,
-# math.atan; bench/lua/builtins.lua). The two sides alternate for PAIRS pairs;
+# made by assembled bytecode loops on the interpreter (BM_BytecodeCalls in
+# bench/ScriptLibrary_bench.cpp), script against script, and the same calls
+# in Lua 5.4 (math.sin, math.random, string.sub, math.atan;
+# bench/lua/builtins.lua). The two sides alternate for PAIRS pairs;
 # each pair gives the ratio of calls per second (engine / Lua), reported as
 # min / median / max per routine.
 set -euo pipefail
@@ -17,12 +18,10 @@ if [ ! -x "$BUILD_DIR/bench/ScriptLibrary_bench" ]; then
 fi
 
 engine_run() {
-  "$BUILD_DIR/bench/ScriptLibrary_bench" --benchmark_format=json 2>/dev/null |
+  "$BUILD_DIR/bench/ScriptLibrary_bench" --benchmark_filter=BM_BytecodeCalls --benchmark_format=json 2>/dev/null |
     awk -F'[":, ]+' '
-      /"name": "BM_/ { split($3, parts, "/"); name = parts[1] }
-      /"ns_per_call"/ { print name, $3 }' |
-    sed -e 's/^BM_Sin /sin /' -e 's/^BM_IRandom /irandom /' \
-        -e 's/^BM_StringCopy /string_copy /' -e 's/^BM_PointDirection /point_direction /'
+      /"name": "BM_BytecodeCalls\// { split($3, parts, "/"); name = parts[2] }
+      /"bytecode_ns_per_call"/ { print name, $3 }'
 }
 lua_run() { lua5.4 bench/lua/builtins.lua; }
 

@@ -1,9 +1,10 @@
 -- The tilemap scene of bench/Tilemap_bench.cpp in LOVE: the same 256 x 256
--- cells of 16 x 16 tiles from the same 64 x 64 tileset, built once into a
--- SpriteBatch and drawn every frame through a 640 x 480 view that scrolls as
--- the engine's does, for 200 frames back to back (no sleep between them); the
--- clock stops once the last frame has been read back from the GPU. Prints the
--- frame rate and quits.
+-- cells of 16 x 16 tiles from the same 64 x 64 tileset, seen through a
+-- 640 x 480 view that scrolls as the engine's does, for 200 frames back to
+-- back (no sleep between them); the clock stops once the last frame has been
+-- read back from the GPU. Prints the frame rate and quits. Like the engine's
+-- tilemap drawing, each frame takes only the cells in view: they are added
+-- to a stream SpriteBatch, cleared every frame, and drawn at once.
 local FRAMES = tonumber(os.getenv("TILEMAP_FRAMES") or "200")
 local CELLS, TILE, SIDE, WIDTH, HEIGHT = 256, 16, 64, 640, 480
 
@@ -30,37 +31,47 @@ local function tilesetImage()
     return image
 end
 
-local function buildBatch(image)
+-- The map: cells[row * CELLS + column + 1] is the quad of that cell's tile.
+local function buildMap()
     local quads = {}
     for t = 0, 15 do
         quads[t] = love.graphics.newQuad((t % 4) * TILE, math.floor(t / 4) * TILE, TILE, TILE, SIDE, SIDE)
     end
-    local batch = love.graphics.newSpriteBatch(image, CELLS * CELLS, "static")
-    for row = 0, CELLS - 1 do
-        for column = 0, CELLS - 1 do
-            local t = 1 + math.floor(nextRandom() * 15)
-            batch:add(quads[t], column * TILE, row * TILE)
-        end
+    local cells = {}
+    for i = 1, CELLS * CELLS do
+        cells[i] = quads[1 + math.floor(nextRandom() * 15)]
     end
-    return batch
+    return cells
 end
 
-local function drawFrame(batch, frame)
+-- The cells that meet the view, added to the emptied batch, then drawn.
+local function drawFrame(batch, cells, frame)
     local x = (frame * 7) % (CELLS * TILE - WIDTH)
     local y = (frame * 5) % (CELLS * TILE - HEIGHT)
     love.graphics.clear(16 / 255, 32 / 255, 48 / 255)
+    batch:clear()
+    local left, right = math.floor(x / TILE), math.min(CELLS - 1, math.floor((x + WIDTH - 1) / TILE))
+    local top, bottom = math.floor(y / TILE), math.min(CELLS - 1, math.floor((y + HEIGHT - 1) / TILE))
+    for row = top, bottom do
+        local base = row * CELLS + 1
+        for column = left, right do
+            batch:add(cells[base + column], column * TILE, row * TILE)
+        end
+    end
     love.graphics.draw(batch, -x, -y)
     love.graphics.present()
 end
 
 function love.run()
-    local batch = buildBatch(tilesetImage())
+    local image = tilesetImage()
+    local cells = buildMap()
+    local batch = love.graphics.newSpriteBatch(image, (WIDTH / TILE + 1) * (HEIGHT / TILE + 1), "stream")
     -- One frame outside the timing, as in the engine's run.
-    drawFrame(batch, 0)
+    drawFrame(batch, cells, 0)
     local start = love.timer.getTime()
     for frame = 1, FRAMES do
         love.event.pump()
-        drawFrame(batch, frame)
+        drawFrame(batch, cells, frame)
     end
     -- Wait for the GPU: reading a pixel back waits for all the work before it.
     local canvas = love.graphics.newCanvas(1, 1)
