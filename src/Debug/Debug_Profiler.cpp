@@ -220,7 +220,8 @@ void Profiler::SetPaused(bool on)
 
 void Profiler::SetRecording(bool on)
 {
-    recording = on;
+    // A profiler that was never started has no tree to record into.
+    recording = on && active;
     if (!on) ProfilerOn = false;
 }
 

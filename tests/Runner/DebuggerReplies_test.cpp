@@ -5,6 +5,7 @@
 #include "Buffer/Buffer_Manager.h"
 #include "Code/Code_Variable.h"
 #include "Debug/Debug_Link.h"
+#include "Debug/Debug_Profiler.h"
 #include "Debug/Debug_Wire.h"
 #include "Debug/Debug_Writers.h"
 #include "Run/Run_Frame.h"
@@ -429,6 +430,98 @@ TEST(DebuggerReplies, StatusFlagBitOneSwitchesTheFrameWaitOff)
         a.Ask(1, Body({{9, 4}, {static_cast<uint32_t>(flags), 4}}));
         EXPECT_EQ(DebugFrameWait, wait) << "flags " << flags;
     }
+}
+
+// One recorded frame: the step with a code unit inside it.
+void RecordFrame()
+{
+    g_profiler.BeginFrame();
+    if (ProfilerOn) {
+        g_profiler.BeginStep();
+        g_profiler.Push(PROFILE_KIND_CODE, 3);
+        g_profiler.Pop();
+        g_profiler.EndStep();
+    }
+    g_profiler.FinishFrame();
+}
+
+// The words of a status reply's body after the collected output: the
+// profiler's block.
+std::vector<uint32_t> ProfilerBlockOfStatus(int32_t flags)
+{
+    Written status;
+    ProcessDebugPacket(status.Buffer(), RequestOf(1, {5, static_cast<uint32_t>(flags)}).data(), 24);
+    DebugReader r = status.Reader();
+    r.Skip(12 + 4 * 4 + 8);
+    r.String();
+    std::vector<uint32_t> words(r.Remaining() / 4);
+    for (uint32_t& word : words) word = r.U32();
+    return words;
+}
+
+TEST(DebuggerReplies, StatusFlagBitZeroSwitchesTheProfilersRecordingAndTheReplyCarriesItsBlock)
+{
+    EXPECT_EQ(ProfilerBlockOfStatus(1), std::vector<uint32_t>{0}) << "a profiler never started";
+    EXPECT_FALSE(g_profiler.recording) << "is not switched on";
+    g_profiler.Start(nullptr, 0);
+    RecordFrame();
+    EXPECT_EQ(ProfilerBlockOfStatus(1), std::vector<uint32_t>{0}) << "nothing recorded before the switch";
+    EXPECT_TRUE(g_profiler.recording);
+    RecordFrame();
+    const std::vector<uint32_t> block = ProfilerBlockOfStatus(0);
+    EXPECT_FALSE(g_profiler.recording);
+    // Frames, three times, three nodes of five words, the samples' mark, and
+    // one frame's sample (its times, the node count, three words a node).
+    ASSERT_EQ(block.size(), 1u + 3 + 1 + 3 * 5 + 1 + 3 + 3 * 3);
+    EXPECT_EQ(block[0], 1u) << "one frame";
+    EXPECT_EQ(block[4], 3u) << "the root, the step and the code unit";
+    const std::vector<uint32_t> step(block.begin() + 10, block.begin() + 15);
+    EXPECT_EQ(step[0], 600021u);
+    EXPECT_EQ(step[1], 1u) << "one call";
+    EXPECT_EQ(step[3], 2u) << "the code unit is the step's child";
+    EXPECT_EQ(block[15], 100003u);
+    EXPECT_EQ(block[20], 1u) << "samples follow";
+    EXPECT_EQ(block[23], 3u) << "the sample's node count";
+    RecordFrame();
+    EXPECT_EQ(ProfilerBlockOfStatus(0), std::vector<uint32_t>{0}) << "recording off";
+    g_profiler.Free();
+}
+
+TEST(DebuggerReplies, PausingTheGamePausesTheProfilerAndTheStoppedPacketCarriesItsBlockForFlagFour)
+{
+    g_profiler.Start(nullptr, 0);
+    g_profiler.SetRecording(true);
+    const std::vector<uint8_t> pause = RequestOf(3, {}), run = RequestOf(4, {});
+    ProcessDebugPacket(Written().Buffer(), pause.data(), pause.size());
+    EXPECT_TRUE(g_profiler.paused);
+    RecordFrame();
+    EXPECT_EQ(g_profiler.frameCount, 0) << "no frame recorded while paused";
+    ProcessDebugPacket(Written().Buffer(), run.data(), run.size());
+    EXPECT_FALSE(g_profiler.paused);
+    RecordFrame();
+    EXPECT_EQ(g_profiler.frameCount, 1);
+    g_RunGlobals.paused = false;
+
+    // The stopped packet ends with the profiler's block (or u32 0 without
+    // flag 0x04) and the pending error text.
+    for (const uint32_t flags : {0u, 4u}) {
+        Written w;
+        Debug_WriteGameData(w.Buffer(), flags);
+        DebugReader r = w.Reader();
+        EXPECT_EQ(r.U64(), UINT64_MAX) << "not inside code";
+        EXPECT_EQ(r.U32(), 0u);
+        r.String();
+        r.Skip(6 * 4);
+        EXPECT_EQ(r.U32(), 0u);
+        EXPECT_EQ(r.U32(), 0u);
+        const uint32_t frames = r.U32();
+        EXPECT_EQ(frames, flags == 0 ? 0u : 1u) << "flags " << flags;
+        if (frames > 0) r.Skip(3 * 4 + 4 + 3 * 5 * 4 + 4 + (3 + 3 * 3) * 4);
+        EXPECT_EQ(r.String(), "") << "flags " << flags;
+        EXPECT_EQ(r.Remaining(), 0u) << "flags " << flags;
+    }
+    EXPECT_EQ(g_profiler.frameCount, 0) << "the block was sent once";
+    g_profiler.Free();
 }
 
 TEST(DebuggerReplies, AStringWithoutTextIsWrittenAsNull)
