@@ -11,6 +11,7 @@
 #include "Run/Run_Frame.h"
 #include "Run/Run_Instance.h"
 #include "Run/Run_RoomRequest.h"
+#include "Runner/Runner_LoadGame.h"
 #include "Runner/BytecodeGame.h"
 #include "Support/Support_DsPool.h"
 #include "Timeline/Timeline_Main.h"
@@ -609,6 +610,54 @@ TEST(DebuggerReplies, TheGameStructureDescribesEveryResourceWithoutTouchingEmpty
     EXPECT_EQ(r.String(), TimeLine_GetName(kept));
     EXPECT_EQ(r.U32(), 0u);
     EXPECT_EQ(r.Remaining(), 0u);
+    EXPECT_FALSE(r.Failed());
+}
+
+// The room's instance entries take their code names from the debug side
+// file's table, in order; an entry past the table is "<null>".
+TEST(DebuggerReplies, TheGameStructureNamesInstanceCodeFromTheSideFile)
+{
+    BytecodeGame::Game game;
+    game.code = ".code first\n exit.i\n.code second\n exit.i\n";
+    DataFile::ObjectSpec object;
+    object.name = "obj_plain";
+    game.objects = {object};
+    game.instances = {{0, 0, 0, 100001, 0}, {0, 0, 0, 100002, -1}, {0, 0, 0, 100003, 1}};
+    BytecodeGame::InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    DataFile::Writer side;
+    DataFile::ChunkBuilder& names = side.Chunk("INST");
+    names.U32(1).LabelRef("\x04first");
+    names.Label("\x04first");
+    const char kName[] = "inst_100001_create";
+    names.Bytes(kName, sizeof kName);
+    std::vector<uint8_t> sideFile = side.Build();
+    DebugInfo_Load(sideFile.data(), static_cast<uint32_t>(sideFile.size()));
+    ASSERT_NE(g_DebugInfo.instances, nullptr);
+    Written w;
+    Debug_WriteGameStructure(w.Buffer());
+    g_DebugInfo = DebugInfo{};
+
+    // The rooms' block follows its tag; the code names before it may put it
+    // at any byte.
+    const uint8_t* bytes = w.Buffer()->m_pData;
+    const uint32_t tag = 0x43434F44u;
+    size_t at = 0;
+    while (at + 4 <= static_cast<size_t>(w.Size()) && std::memcmp(bytes + at, &tag, 4) != 0) ++at;
+    DebugReader r(bytes + at, static_cast<size_t>(w.Size()) - at);
+    ASSERT_EQ(r.U32(), tag);
+    ASSERT_EQ(r.U32(), 1u);
+    EXPECT_EQ(r.String(), "room_main");
+    EXPECT_EQ(r.U32(), 0xFFFFFFFFu);
+    ASSERT_EQ(r.U32(), 2u) << "the entry without creation code is left out";
+    EXPECT_EQ(r.U32(), 0u);
+    r.U64();
+    EXPECT_EQ(r.String(), kName);
+    EXPECT_EQ(r.U32(), 100001u);
+    EXPECT_EQ(r.U32(), 1u);
+    r.U64();
+    EXPECT_EQ(r.String(), "<null>") << "past the side file's table";
+    EXPECT_EQ(r.U32(), 100003u);
     EXPECT_FALSE(r.Failed());
 }
 
