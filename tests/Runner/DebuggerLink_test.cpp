@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -419,6 +420,7 @@ struct Profile {
         int32_t firstChild, nextSibling;
     };
     int32_t frames = 0;
+    float frameMs = 0;
     std::vector<Node> nodes;
     int32_t sampledFrames = 0;
 
@@ -444,9 +446,10 @@ Profile ReadProfile(Reply& r)
     Profile p;
     p.frames = r.S32();
     if (p.frames == 0) return p;
-    const float frameMs = r.F32(), stepMs = r.F32(), wallMs = r.F32();
-    EXPECT_GT(frameMs, 0.0f);
-    EXPECT_GE(frameMs, stepMs) << "the step lies inside its frame";
+    p.frameMs = r.F32();
+    const float stepMs = r.F32(), wallMs = r.F32();
+    EXPECT_GT(p.frameMs, 0.0f);
+    EXPECT_GE(p.frameMs, stepMs) << "the step lies inside its frame";
     EXPECT_GE(wallMs, 0.0f);
     const int32_t count = r.S32();
     for (int32_t i = 0; i < count && count > 1; ++i) {
@@ -874,6 +877,34 @@ TEST(DebuggerLink, ADebuggerRecordsTheProfileOfTheFramesItLetsRun)
         usleep(100000);
         return AskStatus(client, 1).profile.frames > 0;
     }, 20000));
+
+    // Held at a breakpoint in the step event for a second: the frame it
+    // stopped is dropped, so the frames reported after the resume take no
+    // longer than the time the game ran since the last status before the stop.
+    using Clock = std::chrono::steady_clock;
+    Reply structure = client.Ask(Request(2), 2);
+    const uint64_t stepCode = ReadStructure(structure).handles.at("obj_step");
+    SetBreakpoint(client, stepCode, true);
+    Clock::time_point lastRunning = Clock::now();
+    ASSERT_TRUE(WaitUntil([&] {
+        const Clock::time_point asked = Clock::now();
+        if (AskStatus(client, 1).paused) return true;
+        lastRunning = asked;
+        return false;
+    }, 20000));
+    const Clock::time_point stop = Clock::now();
+    usleep(1000000);
+    SetBreakpoint(client, stepCode, false);
+    client.Send(Request(4));
+    const Clock::time_point resumed = Clock::now();
+    Profile after;
+    ASSERT_TRUE(WaitUntil([&] {
+        usleep(100000);
+        after = AskStatus(client, 1).profile;
+        return after.frames > 0;
+    }, 20000));
+    const std::chrono::duration<double, std::milli> ran = (Clock::now() - lastRunning) - (resumed - stop);
+    EXPECT_LE(after.frameMs, ran.count()) << "the stopped frame is not recorded";
 
     // A debugger that leaves switches the recording off: the next one finds
     // nothing recorded while the game ran without it.
