@@ -53,9 +53,9 @@ void Status(IBuffer* reply, DebugReader& request)
     Debug_PutU32(reply, Debug_MemoryInUse());
     Debug_PutU64(reply, 0);
     Debug_WriteOutput(reply);
-    g_profiler.WriteStatus(reply);
+    g_profiler.WriteDebuggerBlock(reply);
     if (request.Failed()) return;
-    g_profiler.SetRecording((flags & 1) != 0);
+    g_profiler.SetDebuggerRecording((flags & 1) != 0);
     DebugFrameWait = (flags & 2) == 0;
 }
 

@@ -100,7 +100,7 @@ void DropClient(const char* reason)
     g_consoleCollectHook = nullptr;
     Debug_ForgetIssuedArrays();
     DebugFrameWait = true;
-    g_profiler.SetRecording(false);
+    g_profiler.SetDebuggerRecording(false);
     Out("Debugger disconnected\n");
 }
 

@@ -272,6 +272,21 @@ void Profiler::WriteStatus(IBuffer* buffer)
     ResetTree();
 }
 
+void Profiler::SetDebuggerRecording(bool on)
+{
+    if (!dumpToFile) SetRecording(on);
+}
+
+void Profiler::WriteDebuggerBlock(IBuffer* buffer)
+{
+    if (!dumpToFile) {
+        WriteStatus(buffer);
+        return;
+    }
+    const int32_t none = 0;
+    buffer->WriteBytes(&none, 1, 4);
+}
+
 std::string Profiler::NodeName(uint32_t key)
 {
     const uint32_t id = IdOf(key);

@@ -539,7 +539,7 @@ void Debug_WriteGameData(IBuffer* buffer, uint32_t flags)
     Debug_WriteDSCounts(buffer);
     Debug_WriteInstanceList(buffer, (flags & DEBUG_FLAG_INSTANCES) != 0);
     Debug_WriteGraphicsState(buffer, (flags & DEBUG_FLAG_GRAPHICS) != 0);
-    if ((flags & DEBUG_FLAG_PROFILER) != 0) g_profiler.WriteStatus(buffer);
+    if ((flags & DEBUG_FLAG_PROFILER) != 0) g_profiler.WriteDebuggerBlock(buffer);
     else Debug_PutU32(buffer, 0);
     Debug_WriteError(buffer);
 }

@@ -488,6 +488,19 @@ TEST(DebuggerReplies, StatusFlagBitZeroSwitchesTheProfilersRecordingAndTheReplyC
     g_profiler.Free();
 }
 
+// A debugger on a runner writing the "-profiledump" report neither stops its
+// recording nor takes its tree.
+TEST(DebuggerReplies, TheDebuggerLeavesAProfileDumpAlone)
+{
+    ScratchFolder folder;
+    g_profiler.Start(folder.File("prof.txt").c_str(), 0);
+    RecordFrame();
+    EXPECT_EQ(ProfilerBlockOfStatus(0), std::vector<uint32_t>{0});
+    EXPECT_TRUE(g_profiler.recording);
+    EXPECT_EQ(g_profiler.frameCount, 1) << "the tree is kept for the report";
+    g_profiler.Free();
+}
+
 TEST(DebuggerReplies, PausingTheGamePausesTheProfilerAndTheStoppedPacketCarriesItsBlockForFlagFour)
 {
     g_profiler.Start(nullptr, 0);
