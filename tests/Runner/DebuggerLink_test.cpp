@@ -6,6 +6,7 @@
 #include "Code/Code_Main.h"
 #include "Code/VM_Buffer.h"
 #include "Debug/Debug_Link.h"
+#include "Debug/Debug_Profiler.h"
 #include "Runner/BytecodeGame.h"
 
 #include <arpa/inet.h>
@@ -1006,7 +1007,8 @@ TEST(DebuggerLink, AWaitingRunnerPingsUntilADebuggerConnects)
 
 // While a modal dialog holds the main thread, the poll thread only takes in
 // what the debugger sends: the requests are served by the main thread once
-// the dialog is closed, so they never race the game.
+// the dialog is closed, so they never race the game; the profiler is paused
+// meanwhile.
 TEST(DebuggerLink, RequestsArrivingWhileADialogIsOpenWaitForTheMainThread)
 {
     int32_t port = -1;
@@ -1029,9 +1031,11 @@ TEST(DebuggerLink, RequestsArrivingWhileADialogIsOpenWaitForTheMainThread)
     ASSERT_TRUE(client.Read(12, confirmation));
 
     Debug_StartPollThread();
+    EXPECT_TRUE(g_profiler.paused) << "the profiler stands still while the dialog is open";
     client.Send(Request(1).U32(5).S32(0));
     EXPECT_TRUE(client.Quiet(300)) << "the poll thread answers nothing itself";
     Debug_StopPollThread();
+    EXPECT_FALSE(g_profiler.paused);
     Debug_Tick();
     Reply status = client.Answer(1);
     status.U32();
