@@ -13,6 +13,7 @@
 #include "Code/VM_Debug.h"
 #include "Code/VM_Exec.h"
 #include "Debug/Debug_Link.h"
+#include "Debug/Debug_Profiler.h"
 #include "Debug/Debug_Wire.h"
 #include "Debug/Debug_Writers.h"
 #include "Graphics_API/Graphics_Batch.h"
@@ -52,8 +53,10 @@ void Status(IBuffer* reply, DebugReader& request)
     Debug_PutU32(reply, Debug_MemoryInUse());
     Debug_PutU64(reply, 0);
     Debug_WriteOutput(reply);
-    Debug_PutU32(reply, 0); // no profiler block
-    if (!request.Failed()) DebugFrameWait = (flags & 2) == 0;
+    g_profiler.WriteDebuggerBlock(reply);
+    if (request.Failed()) return;
+    g_profiler.SetDebuggerRecording((flags & 1) != 0);
+    DebugFrameWait = (flags & 2) == 0;
 }
 
 void Instances(IBuffer* reply, DebugReader& request)

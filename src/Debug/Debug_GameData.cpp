@@ -12,6 +12,7 @@
 #include "Object/Object_Class.h"
 #include "Object/Object_Main.h"
 #include "Room/Room_Main.h"
+#include "Runner/Runner_Bytecode.h"
 #include "Script/Script_Class.h"
 #include "Script/Script_Main.h"
 #include "Timeline/Timeline_Main.h"
@@ -168,6 +169,7 @@ void WriteRooms(IBuffer* reply)
 {
     Debug_PutU32(reply, TAG_ROOMS);
     Debug_PutU32(reply, static_cast<uint32_t>(Room_Count()));
+    int32_t instanceEntry = 0; // the side file names the entries across all rooms
     for (int32_t i = 0; i < Room_Count(); ++i) {
         const RoomObject* room = Room_Get(i);
         Debug_WriteString(reply, room != nullptr ? room->m_name : nullptr);
@@ -186,7 +188,7 @@ void WriteRooms(IBuffer* reply)
                 if (record.id < 0 || code == nullptr || code->m_codeIndex == -1) continue;
                 Debug_PutU32(reply, static_cast<uint32_t>(code->m_codeIndex));
                 Debug_PutU64(reply, HandleOf(code));
-                Debug_WriteString(reply, nullptr); // the side file names no instance code
+                Debug_WriteString(reply, Runner_InstanceCodeName(instanceEntry++));
                 Debug_PutU32(reply, static_cast<uint32_t>(record.id));
                 entries.Add();
             }

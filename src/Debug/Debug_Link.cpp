@@ -4,6 +4,7 @@
 #include "Base/Error_Context.h"
 #include "Code/VM_Debug.h"
 #include "Code/VM_Exec.h"
+#include "Debug/Debug_Profiler.h"
 #include "Debug/Debug_Socket.h"
 #include "Debug/Debug_Wire.h"
 #include "Debug/Debug_Writers.h"
@@ -99,6 +100,7 @@ void DropClient(const char* reason)
     g_consoleCollectHook = nullptr;
     Debug_ForgetIssuedArrays();
     DebugFrameWait = true;
+    g_profiler.SetDebuggerRecording(false);
     Out("Debugger disconnected\n");
 }
 
@@ -354,6 +356,11 @@ bool Debug_IsConnected()
     return s_link.connected;
 }
 
+bool Debug_LinkOpen()
+{
+    return s_link.listener >= 0;
+}
+
 bool Debug_WaitingForDebugger()
 {
     return s_link.listener >= 0 && s_link.waitForDebugger;
@@ -388,6 +395,7 @@ void Debug_Tick()
 int32_t Debug_WaitWhilePaused()
 {
     if (s_link.serving) return 0; // stopped by a request's own work: nothing could resume it
+    g_profiler.SetPaused(true);
     g_RunGlobals.paused = true;
     while (g_RunGlobals.paused && s_link.connected) {
         UpdatePick();
@@ -402,6 +410,7 @@ int32_t Debug_WaitWhilePaused()
 
 void Debug_SetPaused(bool paused)
 {
+    g_profiler.SetPaused(paused);
     g_RunGlobals.paused = paused;
     g_vmDebug.stepLine = -1;
     g_vmDebug.stepCode = nullptr;
@@ -463,7 +472,9 @@ int32_t Debug_TakeAverageFrameRate()
 
 void Debug_StartPollThread()
 {
-    if (s_link.listener < 0 || s_link.pollThread.joinable()) return;
+    if (s_link.listener < 0) return;
+    g_profiler.SetPaused(true);
+    if (s_link.pollThread.joinable()) return;
     s_link.stopPollThread = false;
     // The thread only drains the connection; the requests wait for the main
     // thread, so nothing of the game is touched while a dialog is open.
@@ -480,6 +491,8 @@ void Debug_StartPollThread()
 
 void Debug_StopPollThread()
 {
+    if (s_link.listener < 0) return;
+    g_profiler.SetPaused(false);
     if (!s_link.pollThread.joinable()) return;
     s_link.stopPollThread = true;
     s_link.pollThread.join();

@@ -47,6 +47,8 @@ void Debug_Tick();
 // The microsecond clock of the last poll.
 int64_t Debug_LastPoll();
 bool Debug_IsConnected();
+// True while the link listens for a debugger.
+bool Debug_LinkOpen();
 // True while the runner holds the first room until a debugger connects.
 bool Debug_WaitingForDebugger();
 // Holds the game while the debugger keeps it paused: 1 when it asked for a
@@ -61,6 +63,7 @@ void Debug_StopPollThread();
 // the reason on the log when it cannot listen. The bound port in *boundPort.
 bool Debug_OpenLink(const std::string& address, int32_t port, bool waitForDebugger, int32_t* boundPort);
 
+// Stops or resumes the game, and the profiler's recording with it.
 void Debug_SetPaused(bool paused);
 void Debug_Step(int32_t kind);
 // Copies console text for the debugger (dropped whole past 32,766 bytes).

@@ -158,11 +158,14 @@ void Profiler::Pop()
     const int64_t t = Timing_Microseconds() - ownTime;
     const ProfilerMarker top = markers.back();
     markers.pop_back();
+    currentNode = markers.empty() ? 0 : static_cast<int32_t>(markers.back().node);
+    // Paused inside the frame (the debugger held the game): the frame is
+    // dropped, so the markers it leaves add nothing.
+    if (!ProfilerOn) return;
     ProfilerNode& node = nodes[static_cast<size_t>(top.node)];
     ++node.calls;
     node.totalTime += static_cast<uint64_t>(t - top.start);
     node.frameTime += static_cast<int32_t>(t - top.start);
-    currentNode = markers.empty() ? 0 : static_cast<int32_t>(markers.back().node);
 }
 
 void Profiler::BeginStep()
@@ -175,6 +178,7 @@ void Profiler::BeginStep()
 void Profiler::EndStep()
 {
     Pop();
+    if (!ProfilerOn) return; // the frame was dropped
     const int64_t step = Timing_Microseconds() - ownTime - stepStart;
     totalStepTime += step;
     frameStepTime = step;
@@ -182,8 +186,14 @@ void Profiler::EndStep()
 
 void Profiler::FinishFrame()
 {
+    const bool begun = inFrame;
     inFrame = false;
-    if (!ProfilerOn) return;
+    if (!ProfilerOn) {
+        // A frame paused after it began is dropped with what it timed so far.
+        if (begun)
+            for (ProfilerNode& node : nodes) node.frameTime = 0;
+        return;
+    }
     ++frameCount;
     const int64_t now = Timing_Microseconds();
     const int64_t frameTime = now - frameStart - ownTime;
@@ -220,7 +230,8 @@ void Profiler::SetPaused(bool on)
 
 void Profiler::SetRecording(bool on)
 {
-    recording = on;
+    // A profiler that was never started has no tree to record into.
+    recording = on && active;
     if (!on) ProfilerOn = false;
 }
 
@@ -259,6 +270,21 @@ void Profiler::WriteStatus(IBuffer* buffer)
     frameCount = 0;
     totalFrameTime = totalStepTime = totalWallTime = 0;
     ResetTree();
+}
+
+void Profiler::SetDebuggerRecording(bool on)
+{
+    if (!dumpToFile) SetRecording(on);
+}
+
+void Profiler::WriteDebuggerBlock(IBuffer* buffer)
+{
+    if (!dumpToFile) {
+        WriteStatus(buffer);
+        return;
+    }
+    const int32_t none = 0;
+    buffer->WriteBytes(&none, 1, 4);
 }
 
 std::string Profiler::NodeName(uint32_t key)

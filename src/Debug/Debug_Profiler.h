@@ -52,6 +52,11 @@ public:
     void SetRecording(bool recording);
     // The profiler block of the debugger's status reply; empties the tree.
     void WriteStatus(IBuffer* buffer);
+    // The debugger's recording switch and its block: a profiler writing the
+    // "-profiledump" report keeps its recording and its tree (the block is
+    // then s32 0).
+    void SetDebuggerRecording(bool recording);
+    void WriteDebuggerBlock(IBuffer* buffer);
     // Writes the report to the dump path now.
     void Dump();
     void Free();

@@ -17,7 +17,7 @@ struct VMState;
 enum : uint32_t {
     DEBUG_FLAG_INSTANCES = 0x01,
     DEBUG_FLAG_GRAPHICS = 0x02,
-    DEBUG_FLAG_SURFACES = 0x04, // the stopped packet's surfaces block (the profiler's data is not sent)
+    DEBUG_FLAG_PROFILER = 0x04,
     DEBUG_FLAG_GLOBALS = 0x08,
     DEBUG_FLAG_LOCALS = 0x10,
     DEBUG_FLAG_BUILTINS = 0x20,
@@ -60,8 +60,6 @@ void Debug_WriteInstanceBuiltins(IBuffer* buffer, CInstance* instance);
 void Debug_WriteObjectProperties(IBuffer* buffer, KWObjectBase* object, bool include);
 void Debug_WriteInstanceList(IBuffer* buffer, bool include);
 void Debug_WriteGlobals(IBuffer* buffer, bool include);
-// The texture slot count, the application surface and every surface's id.
-void Debug_WriteSurfaces(IBuffer* buffer, bool include);
 
 // Handles the debugger may name: arrays written in a reply (kept alive by a
 // reference until the debugger leaves) and live script objects. Anything

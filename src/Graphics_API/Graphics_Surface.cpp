@@ -172,13 +172,6 @@ bool Surface_Resize(int32_t id, int32_t width, int32_t height)
     return Surface_Create(width, height, id) == id;
 }
 
-std::vector<int32_t> Surface_Ids()
-{
-    std::vector<int32_t> ids;
-    for (const auto& [id, surface] : g_surfaces.records) ids.push_back(id);
-    return ids;
-}
-
 void Surface_FreeAll()
 {
     for (auto& [id, surface] : g_surfaces.records)

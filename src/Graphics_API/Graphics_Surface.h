@@ -67,8 +67,6 @@ void Surface_Free(int32_t id, bool force);
 bool Surface_Resize(int32_t id, int32_t width, int32_t height);
 Surface* Surface_ReleaseTexture(int32_t id);
 void Surface_FreeAll();
-// The ids of every surface, in the table's order.
-std::vector<int32_t> Surface_Ids();
 
 bool Surface_SetTarget(int32_t index, int32_t id);
 bool Surface_ResetTarget();

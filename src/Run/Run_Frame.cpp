@@ -127,9 +127,14 @@ void Run_Start()
     Run_EnterMainLoop();
     if (Debug_WaitingForDebugger()) {
         g_RunGlobals.paused = true;
+        g_profiler.Start(nullptr, 0);
+        g_profiler.SetPaused(true);
         g_runnerConsole->Output("...Waiting for debugger to connect...\n");
     } else if (!g_RunnerOptions.profileDumpFile.empty()) {
         g_profiler.Start(g_RunnerOptions.profileDumpFile.c_str(), g_RunnerOptions.profileDumpCount);
+    } else if (Debug_LinkOpen()) {
+        // A debugger that connects later may switch the recording on.
+        g_profiler.Start(nullptr, 0);
     }
 }
 

@@ -41,13 +41,21 @@ uint32_t DebugTableEntry(const uint8_t* table, int32_t index)
     return DebugWord(at + 4 * uint64_t(index), offset) ? offset : 0;
 }
 
+// Entry `index` of a debug-file table of texts; null when the table has no
+// such entry or its text does not end inside the file.
+const char* DebugTableText(const uint8_t* table, int32_t index)
+{
+    const uint32_t offset = DebugTableEntry(table, index);
+    if (offset == 0 || offset >= g_DebugInfo.size) return nullptr;
+    const auto* text = reinterpret_cast<const char*>(g_DebugInfo.base + offset);
+    return std::memchr(text, 0, g_DebugInfo.size - offset) != nullptr ? text : nullptr;
+}
+
 // The source text of a code entry, when the debug side file has it.
 const char* DebugText(int32_t index)
 {
-    const uint32_t offset = DebugTableEntry(g_DebugInfo.sources, index);
-    if (offset == 0 || offset >= g_DebugInfo.size) return "";
-    const auto* text = reinterpret_cast<const char*>(g_DebugInfo.base + offset);
-    return std::memchr(text, 0, g_DebugInfo.size - offset) != nullptr ? text : "";
+    const char* text = DebugTableText(g_DebugInfo.sources, index);
+    return text != nullptr ? text : "";
 }
 
 // The line table of a code entry: a word w, then 4 × w bytes of entries.
@@ -165,4 +173,9 @@ bool Runner_CheckBytecode()
         }
     }
     return true;
+}
+
+const char* Runner_InstanceCodeName(int32_t entry)
+{
+    return DebugTableText(g_DebugInfo.instances, entry);
 }

@@ -14,3 +14,6 @@ bool Runner_PreScanStrings(uint32_t count, uint32_t list);
 // After every chunk is read (names resolved, scripts known): checks every
 // code entry; false (file marked damaged, with the reason) when one is damaged.
 bool Runner_CheckBytecode();
+// The name the debug side file gives the creation code of room instance
+// entry `entry` (counted across the rooms, in order); null without one.
+const char* Runner_InstanceCodeName(int32_t entry);

@@ -153,6 +153,48 @@ TEST_F(ProfilerFixture, NothingIsRecordedWhileOffPausedOrNotRecording)
     EXPECT_FALSE(ProfilerOn);
 }
 
+// A pause that comes while a frame's markers are open (the debugger holds
+// the game inside the step) drops that frame: the markers it closes later,
+// its step time and its per-frame times leave no trace in the totals or in
+// the next frame's sample.
+TEST_F(ProfilerFixture, AFramePausedInsideItsStepIsDropped)
+{
+    g_profiler.BeginFrame();
+    g_profiler.BeginStep();
+    Profiler_Push(PROFILE_KIND_CODE, 4);
+    s_now += 10;
+    Marker(PROFILE_KIND_BUILTIN, 2, 5);
+    g_profiler.SetPaused(true);
+    s_now += 1000000; // held
+    Profiler_Pop();
+    g_profiler.EndStep();
+    Profiler_FinishFrame();
+    EXPECT_EQ(g_profiler.frameCount, 0);
+    EXPECT_EQ(g_profiler.totalStepTime, 0);
+    for (const ProfilerNode& node : g_profiler.nodes) {
+        EXPECT_LT(node.totalTime, 1000000u) << node.key << ": the held time is not counted";
+        EXPECT_EQ(node.frameTime, 0) << node.key;
+    }
+    EXPECT_EQ(g_profiler.currentNode, 0);
+
+    g_profiler.SetPaused(false);
+    g_profiler.BeginFrame();
+    g_profiler.BeginStep();
+    s_now += 7;
+    g_profiler.EndStep();
+    Profiler_FinishFrame();
+    EXPECT_EQ(g_profiler.frameCount, 1);
+    EXPECT_EQ(g_profiler.totalStepTime, 7);
+    // The sample: frame and step time, node count, then three words a node.
+    const std::vector<uint32_t>& samples = g_profiler.samples;
+    ASSERT_EQ(samples.size(), 3 + 3 * g_profiler.nodes.size());
+    EXPECT_EQ(samples[1], 7u);
+    for (size_t i = 0; i < g_profiler.nodes.size(); ++i) {
+        const uint32_t key = samples[3 + 3 * i];
+        EXPECT_EQ(samples[3 + 3 * i + 1], key == 600021u ? 7u : 0u) << key << ": only this frame's time";
+    }
+}
+
 // A code unit called from two parents is two nodes of the tree and one line
 // of the report; the step is one call a frame; times are per frame and per
 // call in milliseconds.

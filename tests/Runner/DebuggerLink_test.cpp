@@ -6,6 +6,7 @@
 #include "Code/Code_Main.h"
 #include "Code/VM_Buffer.h"
 #include "Debug/Debug_Link.h"
+#include "Debug/Debug_Profiler.h"
 #include "Runner/BytecodeGame.h"
 
 #include <arpa/inet.h>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -128,6 +130,7 @@ public:
     uint32_t U32() { return Take<uint32_t>(); }
     int32_t S32() { return Take<int32_t>(); }
     uint64_t U64() { return Take<uint64_t>(); }
+    float F32() { return Take<float>(); }
     double F64() { return Take<double>(); }
     std::string String()
     {
@@ -395,7 +398,7 @@ struct Stopped {
     };
     std::vector<Frame> frames;
     std::vector<std::string> globals; // "slot value"
-    std::vector<int32_t> surfaces;
+    int32_t profiledFrames = -1;      // -1: the block was not asked for
     std::string output;
     std::string error;
 };
@@ -408,6 +411,66 @@ std::vector<std::string> ReadLocals(Reply& r)
         locals.push_back(std::to_string(id) + " " + r.Value());
     }
     return locals;
+}
+
+// The profiler's block of a status reply or stopped packet.
+struct Profile {
+    struct Node {
+        uint32_t key; // kind x 100000 + id
+        uint32_t calls;
+        int32_t firstChild, nextSibling;
+    };
+    int32_t frames = 0;
+    float frameMs = 0;
+    std::vector<Node> nodes;
+    int32_t sampledFrames = 0;
+
+    // The node of a key whose parent has the parent key; -1 when none.
+    int32_t Find(uint32_t key, uint32_t parentKey) const
+    {
+        for (size_t parent = 0; parent < nodes.size(); ++parent) {
+            if (nodes[parent].key != parentKey) continue;
+            for (int32_t child = nodes[parent].firstChild; child > 0 && size_t(child) < nodes.size();
+                 child = nodes[child].nextSibling)
+                if (nodes[child].key == key) return child;
+        }
+        return -1;
+    }
+};
+
+constexpr uint32_t kDoAStepKey = 6 * 100000 + 21;
+
+// Reads the block, checking that its totals and its tree hold together and
+// that the samples cover every frame it counts.
+Profile ReadProfile(Reply& r)
+{
+    Profile p;
+    p.frames = r.S32();
+    if (p.frames == 0) return p;
+    p.frameMs = r.F32();
+    const float stepMs = r.F32(), wallMs = r.F32();
+    EXPECT_GT(p.frameMs, 0.0f);
+    EXPECT_GE(p.frameMs, stepMs) << "the step lies inside its frame";
+    EXPECT_GE(wallMs, 0.0f);
+    const int32_t count = r.S32();
+    for (int32_t i = 0; i < count && count > 1; ++i) {
+        Profile::Node node{r.U32(), r.U32(), 0, 0};
+        r.U32(); // total time
+        node.firstChild = r.S32();
+        node.nextSibling = r.S32();
+        EXPECT_TRUE(node.firstChild == -1 || (node.firstChild > i && node.firstChild < count)) << i;
+        EXPECT_TRUE(node.nextSibling == -1 || (node.nextSibling > i && node.nextSibling < count)) << i;
+        p.nodes.push_back(node);
+    }
+    if (!p.nodes.empty()) EXPECT_EQ(p.nodes[0].key, 0u) << "the root first";
+    EXPECT_EQ(r.U32(), 1u) << "samples are kept for the debugger";
+    for (; p.sampledFrames < p.frames; ++p.sampledFrames) {
+        r.U32(), r.U32();
+        const uint32_t nodes = r.U32();
+        if (nodes > 1)
+            for (uint32_t n = 0; n < nodes * 3; ++n) r.U32();
+    }
+    return p;
 }
 
 // Command 11 while paused, with locals and the call stack unless other
@@ -445,30 +508,37 @@ Stopped AskStopped(Client& client, uint32_t flags = 0x10 | 0x40)
     for (int i = 0; i < 6; ++i) r.U32();
     EXPECT_EQ(r.U32(), 0u) << "no instance list";
     EXPECT_EQ(r.U32(), 0u) << "no graphics state";
-    if ((flags & 0x04) != 0) {
-        EXPECT_GE(r.S32(), 1) << "texture slots";
-        r.S32(); // the application surface
-        for (uint32_t n = r.U32(); n > 0; --n) s.surfaces.push_back(r.S32());
-    } else {
-        EXPECT_EQ(r.U32(), 0u) << "no surfaces block";
-    }
+    if ((flags & 0x04) != 0) s.profiledFrames = ReadProfile(r).frames;
+    else EXPECT_EQ(r.U32(), 0u) << "no profiler block";
     s.error = r.String();
     EXPECT_TRUE(r.AtEnd()) << r.Left() << " bytes left";
     return s;
 }
 
 // Asks the status until the game is paused (true) or 20 seconds passed.
+// A status reply: whether the game is paused, and the profiler's block.
+struct Status {
+    bool paused = false;
+    Profile profile;
+};
+
+Status AskStatus(Client& client, int32_t flags)
+{
+    Reply r = client.Ask(Request(1).U32(77).S32(flags), 1);
+    Status status;
+    status.paused = r.U32() == 1;
+    EXPECT_EQ(r.U32(), 77u) << "the echo";
+    r.S32(), r.U32(), r.U64();
+    r.String();
+    status.profile = ReadProfile(r);
+    EXPECT_TRUE(r.AtEnd()) << r.Left() << " bytes left";
+    return status;
+}
+
 bool WaitPaused(Client& client, bool paused)
 {
     for (int i = 0; i < 2000; ++i) {
-        Reply r = client.Ask(Request(1).U32(77).S32(0), 1);
-        const uint32_t now = r.U32();
-        EXPECT_EQ(r.U32(), 77u) << "the echo";
-        r.S32(), r.U32(), r.U64();
-        r.String();
-        r.U32();
-        EXPECT_TRUE(r.AtEnd());
-        if ((now == 1) == paused) return true;
+        if (AskStatus(client, 0).paused == paused) return true;
         usleep(10000);
     }
     return false;
@@ -479,21 +549,28 @@ void SetBreakpoint(Client& client, uint64_t address, bool set)
     client.Send(Request(9).U32(1).U64(address).U32(set ? 1 : 0));
 }
 
-TEST(DebuggerLink, ADebuggerStopsStepsInspectsAndEditsARunningGameAndLeavesItRunning)
+// The game of kCode: one instance whose step event calls a script.
+BytecodeGame::Game SteppingGame(DataFile::Assembler& assembler)
 {
-    ASSERT_TRUE(std::filesystem::exists(RunnerProgramPath())) << RunnerProgramPath();
-    ScratchFolder folder;
     BytecodeGame::Game game;
     game.code = std::string(".builtin argument0\n") + kCode;
     game.roomCreation = "room_create";
     game.scripts = {"scr_add"};
-    DataFile::Assembler assembler;
-    ASSERT_TRUE(assembler.Assemble(game.code)) << assembler.Error();
+    EXPECT_TRUE(assembler.Assemble(game.code)) << assembler.Error();
     DataFile::ObjectSpec object;
     object.name = "obj_main";
     object.events = {{3, 0, assembler.CodeIndex("obj_step")}};
     game.objects = {object};
     game.instances = {{10, 10, 0, 100001}};
+    return game;
+}
+
+TEST(DebuggerLink, ADebuggerStopsStepsInspectsAndEditsARunningGameAndLeavesItRunning)
+{
+    ASSERT_TRUE(std::filesystem::exists(RunnerProgramPath())) << RunnerProgramPath();
+    ScratchFolder folder;
+    DataFile::Assembler assembler;
+    const BytecodeGame::Game game = SteppingGame(assembler);
     // The code as the runner holds it once its names are resolved (of the
     // entries that call no built-in, whose ids differ between programs).
     std::map<std::string, std::vector<uint8_t>> resolved;
@@ -617,13 +694,13 @@ TEST(DebuggerLink, ADebuggerStopsStepsInspectsAndEditsARunningGameAndLeavesItRun
     EXPECT_EQ(missing.U32(), 0u) << "no map 5";
 
     // The globals: the map's index and the surface's id; the surface's pixels.
+    // The profiler records nothing: no status switched its recording on.
     const Stopped withGlobals = AskStopped(client, 0x08 | 0x04);
+    EXPECT_EQ(withGlobals.profiledFrames, 0);
     const std::vector<std::string>& globals = withGlobals.globals;
     ASSERT_EQ(globals.size(), 2u);
     EXPECT_EQ(globals[0], "0 real 0") << "global.map";
     const std::string surface = globals[1].substr(globals[1].rfind(' ') + 1);
-    EXPECT_NE(std::find(withGlobals.surfaces.begin(), withGlobals.surfaces.end(), std::stoi(surface)),
-              withGlobals.surfaces.end());
     Reply pixels = client.Ask(Request(18).S32(2).U32(std::stoul(surface)).U32(0).U32(99999).U32(1), 18);
     EXPECT_EQ(pixels.U32(), 2u);
     pixels.S32();
@@ -726,6 +803,127 @@ TEST(DebuggerLink, ADebuggerStopsStepsInspectsAndEditsARunningGameAndLeavesItRun
     EXPECT_TRUE(ProcessRunning(runner.pid));
 }
 
+// A debugger switches the profiler's recording on with its status request:
+// the next status carries the tree of the frames that ran since (the step,
+// the object's step event, the script it calls), and nothing is recorded
+// while the debugger holds the game or after it left.
+TEST(DebuggerLink, ADebuggerRecordsTheProfileOfTheFramesItLetsRun)
+{
+    ScratchFolder folder;
+    DataFile::Assembler assembler;
+    const BytecodeGame::Game game = SteppingGame(assembler);
+    const uint32_t stepKey = 100000 + static_cast<uint32_t>(assembler.CodeIndex("obj_step"));
+    const uint32_t scriptKey = 100000 + static_cast<uint32_t>(assembler.CodeIndex("scr_add"));
+    const DataFile::Writer writer = BytecodeGame::Build(game, assembler);
+    ASSERT_TRUE(writer.WriteFile(folder.File("game.win")));
+    const std::string log = folder.File("runner.txt");
+    RunningRunner runner;
+    runner.pid = StartProgram(RunnerProgramPath(),
+                              {"-debugger", "0", "-debuggerwait", "-debugoutput", log, "-game", folder.File("game.win")},
+                              folder.Path(), folder.File("out.txt"), folder.File("err.txt"));
+    int32_t port = -1;
+    ASSERT_TRUE(WaitUntil([&] { return (port = PortFromLog(BytecodeGame::ReadText(log))) > 0; }, 30000));
+    Client client;
+    ASSERT_TRUE(client.Connect(port));
+    ASSERT_TRUE(client.Handshake());
+
+    // Held for the debugger: recording on, but no frame is recorded yet.
+    EXPECT_EQ(AskStatus(client, 1).profile.frames, 0);
+    usleep(200000);
+    EXPECT_EQ(AskStatus(client, 1).profile.frames, 0) << "nothing recorded while the game waits";
+
+    client.Send(Request(4));
+    ASSERT_TRUE(WaitPaused(client, false)); // keeps recording off
+    AskStatus(client, 1);
+    Profile p;
+    ASSERT_TRUE(WaitUntil([&] {
+        usleep(100000);
+        p = AskStatus(client, 1).profile;
+        return p.frames > 0;
+    }, 20000));
+    EXPECT_EQ(p.sampledFrames, p.frames);
+    const int32_t step = p.Find(kDoAStepKey, 0);
+    ASSERT_GT(step, 0) << "the step is a child of the root";
+    EXPECT_EQ(p.nodes[step].calls, static_cast<uint32_t>(p.frames)) << "one step per frame";
+    const int32_t event = p.Find(stepKey, 6 * 100000 + 4); // inside HandleStep
+    ASSERT_GT(event, 0) << "the step event's code";
+    EXPECT_EQ(p.nodes[event].calls, static_cast<uint32_t>(p.frames)) << "one instance, one step event a frame";
+    const int32_t script = p.Find(scriptKey, stepKey);
+    ASSERT_GT(script, 0) << "the script as a child of the event that calls it";
+    EXPECT_EQ(p.nodes[script].calls, p.nodes[event].calls);
+
+    // Paused by the debugger: the frames go on, but none is recorded; the
+    // stopped packet's flag 0x04 carries the profiler's block.
+    usleep(100000);
+    client.Send(Request(3));
+    ASSERT_TRUE(WaitPaused(client, true)); // recording off, the profile so far dropped
+    AskStatus(client, 1);
+    usleep(300000);
+    Reply stopped = client.Ask(Request(11).S32(0x04), 11);
+    EXPECT_EQ(stopped.U32(), 1u) << "paused";
+    stopped.U32(), stopped.U64();
+    EXPECT_EQ(stopped.U64(), UINT64_MAX) << "not stopped inside code";
+    EXPECT_EQ(stopped.U32(), 0u) << "no globals";
+    stopped.String();
+    for (int i = 0; i < 6; ++i) stopped.U32();
+    EXPECT_EQ(stopped.U32(), 0u) << "no instance list";
+    EXPECT_EQ(stopped.U32(), 0u) << "no graphics state";
+    EXPECT_EQ(ReadProfile(stopped).frames, 0) << "no frame recorded while paused";
+    EXPECT_EQ(stopped.String(), "");
+    EXPECT_TRUE(stopped.AtEnd()) << stopped.Left() << " bytes left";
+
+    // Resumed, the recording goes on.
+    client.Send(Request(4));
+    ASSERT_TRUE(WaitUntil([&] {
+        usleep(100000);
+        return AskStatus(client, 1).profile.frames > 0;
+    }, 20000));
+
+    // Held at a breakpoint in the step event for a second: the frame it
+    // stopped is dropped, so the frames reported after the resume take no
+    // longer than the time the game ran since the last status before the stop.
+    using Clock = std::chrono::steady_clock;
+    Reply structure = client.Ask(Request(2), 2);
+    const uint64_t stepCode = ReadStructure(structure).handles.at("obj_step");
+    SetBreakpoint(client, stepCode, true);
+    Clock::time_point lastRunning = Clock::now();
+    ASSERT_TRUE(WaitUntil([&] {
+        const Clock::time_point asked = Clock::now();
+        if (AskStatus(client, 1).paused) return true;
+        lastRunning = asked;
+        return false;
+    }, 20000));
+    const Clock::time_point stop = Clock::now();
+    usleep(1000000);
+    SetBreakpoint(client, stepCode, false);
+    client.Send(Request(4));
+    const Clock::time_point resumed = Clock::now();
+    Profile after;
+    ASSERT_TRUE(WaitUntil([&] {
+        usleep(100000);
+        after = AskStatus(client, 1).profile;
+        return after.frames > 0;
+    }, 20000));
+    const std::chrono::duration<double, std::milli> ran = (Clock::now() - lastRunning) - (resumed - stop);
+    EXPECT_LE(after.frameMs, ran.count()) << "the stopped frame is not recorded";
+
+    // A debugger that leaves switches the recording off: the next one finds
+    // nothing recorded while the game ran without it.
+    client.Send(Request(3));
+    ASSERT_TRUE(WaitPaused(client, true));
+    AskStatus(client, 1);
+    client.Close();
+    ASSERT_TRUE(WaitUntil([&] { return BytecodeGame::ReadText(log).find("Debugger disconnected\n") != std::string::npos; },
+                          20000));
+    usleep(300000);
+    Client again;
+    ASSERT_TRUE(again.Connect(port));
+    ASSERT_TRUE(again.Handshake());
+    const Status later = AskStatus(again, 0);
+    EXPECT_FALSE(later.paused) << "the game went on";
+    EXPECT_EQ(later.profile.frames, 0);
+}
+
 // A runtime error while a debugger is connected is not shown in a dialog:
 // the game stops with the error kept for the debugger's next packet, and
 // goes on when the debugger says run.
@@ -809,7 +1007,8 @@ TEST(DebuggerLink, AWaitingRunnerPingsUntilADebuggerConnects)
 
 // While a modal dialog holds the main thread, the poll thread only takes in
 // what the debugger sends: the requests are served by the main thread once
-// the dialog is closed, so they never race the game.
+// the dialog is closed, so they never race the game; the profiler is paused
+// meanwhile.
 TEST(DebuggerLink, RequestsArrivingWhileADialogIsOpenWaitForTheMainThread)
 {
     int32_t port = -1;
@@ -832,9 +1031,11 @@ TEST(DebuggerLink, RequestsArrivingWhileADialogIsOpenWaitForTheMainThread)
     ASSERT_TRUE(client.Read(12, confirmation));
 
     Debug_StartPollThread();
+    EXPECT_TRUE(g_profiler.paused) << "the profiler stands still while the dialog is open";
     client.Send(Request(1).U32(5).S32(0));
     EXPECT_TRUE(client.Quiet(300)) << "the poll thread answers nothing itself";
     Debug_StopPollThread();
+    EXPECT_FALSE(g_profiler.paused);
     Debug_Tick();
     Reply status = client.Answer(1);
     status.U32();

@@ -5,11 +5,13 @@
 #include "Buffer/Buffer_Manager.h"
 #include "Code/Code_Variable.h"
 #include "Debug/Debug_Link.h"
+#include "Debug/Debug_Profiler.h"
 #include "Debug/Debug_Wire.h"
 #include "Debug/Debug_Writers.h"
 #include "Run/Run_Frame.h"
 #include "Run/Run_Instance.h"
 #include "Run/Run_RoomRequest.h"
+#include "Runner/Runner_LoadGame.h"
 #include "Runner/BytecodeGame.h"
 #include "Support/Support_DsPool.h"
 #include "Timeline/Timeline_Main.h"
@@ -431,6 +433,111 @@ TEST(DebuggerReplies, StatusFlagBitOneSwitchesTheFrameWaitOff)
     }
 }
 
+// One recorded frame: the step with a code unit inside it.
+void RecordFrame()
+{
+    g_profiler.BeginFrame();
+    if (ProfilerOn) {
+        g_profiler.BeginStep();
+        g_profiler.Push(PROFILE_KIND_CODE, 3);
+        g_profiler.Pop();
+        g_profiler.EndStep();
+    }
+    g_profiler.FinishFrame();
+}
+
+// The words of a status reply's body after the collected output: the
+// profiler's block.
+std::vector<uint32_t> ProfilerBlockOfStatus(int32_t flags)
+{
+    Written status;
+    ProcessDebugPacket(status.Buffer(), RequestOf(1, {5, static_cast<uint32_t>(flags)}).data(), 24);
+    DebugReader r = status.Reader();
+    r.Skip(12 + 4 * 4 + 8);
+    r.String();
+    std::vector<uint32_t> words(r.Remaining() / 4);
+    for (uint32_t& word : words) word = r.U32();
+    return words;
+}
+
+TEST(DebuggerReplies, StatusFlagBitZeroSwitchesTheProfilersRecordingAndTheReplyCarriesItsBlock)
+{
+    EXPECT_EQ(ProfilerBlockOfStatus(1), std::vector<uint32_t>{0}) << "a profiler never started";
+    EXPECT_FALSE(g_profiler.recording) << "is not switched on";
+    g_profiler.Start(nullptr, 0);
+    RecordFrame();
+    EXPECT_EQ(ProfilerBlockOfStatus(1), std::vector<uint32_t>{0}) << "nothing recorded before the switch";
+    EXPECT_TRUE(g_profiler.recording);
+    RecordFrame();
+    const std::vector<uint32_t> block = ProfilerBlockOfStatus(0);
+    EXPECT_FALSE(g_profiler.recording);
+    // Frames, three times, three nodes of five words, the samples' mark, and
+    // one frame's sample (its times, the node count, three words a node).
+    ASSERT_EQ(block.size(), 1u + 3 + 1 + 3 * 5 + 1 + 3 + 3 * 3);
+    EXPECT_EQ(block[0], 1u) << "one frame";
+    EXPECT_EQ(block[4], 3u) << "the root, the step and the code unit";
+    const std::vector<uint32_t> step(block.begin() + 10, block.begin() + 15);
+    EXPECT_EQ(step[0], 600021u);
+    EXPECT_EQ(step[1], 1u) << "one call";
+    EXPECT_EQ(step[3], 2u) << "the code unit is the step's child";
+    EXPECT_EQ(block[15], 100003u);
+    EXPECT_EQ(block[20], 1u) << "samples follow";
+    EXPECT_EQ(block[23], 3u) << "the sample's node count";
+    RecordFrame();
+    EXPECT_EQ(ProfilerBlockOfStatus(0), std::vector<uint32_t>{0}) << "recording off";
+    g_profiler.Free();
+}
+
+// A debugger on a runner writing the "-profiledump" report neither stops its
+// recording nor takes its tree.
+TEST(DebuggerReplies, TheDebuggerLeavesAProfileDumpAlone)
+{
+    ScratchFolder folder;
+    g_profiler.Start(folder.File("prof.txt").c_str(), 0);
+    RecordFrame();
+    EXPECT_EQ(ProfilerBlockOfStatus(0), std::vector<uint32_t>{0});
+    EXPECT_TRUE(g_profiler.recording);
+    EXPECT_EQ(g_profiler.frameCount, 1) << "the tree is kept for the report";
+    g_profiler.Free();
+}
+
+TEST(DebuggerReplies, PausingTheGamePausesTheProfilerAndTheStoppedPacketCarriesItsBlockForFlagFour)
+{
+    g_profiler.Start(nullptr, 0);
+    g_profiler.SetRecording(true);
+    const std::vector<uint8_t> pause = RequestOf(3, {}), run = RequestOf(4, {});
+    ProcessDebugPacket(Written().Buffer(), pause.data(), pause.size());
+    EXPECT_TRUE(g_profiler.paused);
+    RecordFrame();
+    EXPECT_EQ(g_profiler.frameCount, 0) << "no frame recorded while paused";
+    ProcessDebugPacket(Written().Buffer(), run.data(), run.size());
+    EXPECT_FALSE(g_profiler.paused);
+    RecordFrame();
+    EXPECT_EQ(g_profiler.frameCount, 1);
+    g_RunGlobals.paused = false;
+
+    // The stopped packet ends with the profiler's block (or u32 0 without
+    // flag 0x04) and the pending error text.
+    for (const uint32_t flags : {0u, 4u}) {
+        Written w;
+        Debug_WriteGameData(w.Buffer(), flags);
+        DebugReader r = w.Reader();
+        EXPECT_EQ(r.U64(), UINT64_MAX) << "not inside code";
+        EXPECT_EQ(r.U32(), 0u);
+        r.String();
+        r.Skip(6 * 4);
+        EXPECT_EQ(r.U32(), 0u);
+        EXPECT_EQ(r.U32(), 0u);
+        const uint32_t frames = r.U32();
+        EXPECT_EQ(frames, flags == 0 ? 0u : 1u) << "flags " << flags;
+        if (frames > 0) r.Skip(3 * 4 + 4 + 3 * 5 * 4 + 4 + (3 + 3 * 3) * 4);
+        EXPECT_EQ(r.String(), "") << "flags " << flags;
+        EXPECT_EQ(r.Remaining(), 0u) << "flags " << flags;
+    }
+    EXPECT_EQ(g_profiler.frameCount, 0) << "the block was sent once";
+    g_profiler.Free();
+}
+
 TEST(DebuggerReplies, AStringWithoutTextIsWrittenAsNull)
 {
     RValue value;
@@ -516,6 +623,54 @@ TEST(DebuggerReplies, TheGameStructureDescribesEveryResourceWithoutTouchingEmpty
     EXPECT_EQ(r.String(), TimeLine_GetName(kept));
     EXPECT_EQ(r.U32(), 0u);
     EXPECT_EQ(r.Remaining(), 0u);
+    EXPECT_FALSE(r.Failed());
+}
+
+// The room's instance entries take their code names from the debug side
+// file's table, in order; an entry past the table is "<null>".
+TEST(DebuggerReplies, TheGameStructureNamesInstanceCodeFromTheSideFile)
+{
+    BytecodeGame::Game game;
+    game.code = ".code first\n exit.i\n.code second\n exit.i\n";
+    DataFile::ObjectSpec object;
+    object.name = "obj_plain";
+    game.objects = {object};
+    game.instances = {{0, 0, 0, 100001, 0}, {0, 0, 0, 100002, -1}, {0, 0, 0, 100003, 1}};
+    BytecodeGame::InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    DataFile::Writer side;
+    DataFile::ChunkBuilder& names = side.Chunk("INST");
+    names.U32(1).LabelRef("\x04first");
+    names.Label("\x04first");
+    const char kName[] = "inst_100001_create";
+    names.Bytes(kName, sizeof kName);
+    std::vector<uint8_t> sideFile = side.Build();
+    DebugInfo_Load(sideFile.data(), static_cast<uint32_t>(sideFile.size()));
+    ASSERT_NE(g_DebugInfo.instances, nullptr);
+    Written w;
+    Debug_WriteGameStructure(w.Buffer());
+    g_DebugInfo = DebugInfo{};
+
+    // The rooms' block follows its tag; the code names before it may put it
+    // at any byte.
+    const uint8_t* bytes = w.Buffer()->m_pData;
+    const uint32_t tag = 0x43434F44u;
+    size_t at = 0;
+    while (at + 4 <= static_cast<size_t>(w.Size()) && std::memcmp(bytes + at, &tag, 4) != 0) ++at;
+    DebugReader r(bytes + at, static_cast<size_t>(w.Size()) - at);
+    ASSERT_EQ(r.U32(), tag);
+    ASSERT_EQ(r.U32(), 1u);
+    EXPECT_EQ(r.String(), "room_main");
+    EXPECT_EQ(r.U32(), 0xFFFFFFFFu);
+    ASSERT_EQ(r.U32(), 2u) << "the entry without creation code is left out";
+    EXPECT_EQ(r.U32(), 0u);
+    r.U64();
+    EXPECT_EQ(r.String(), kName);
+    EXPECT_EQ(r.U32(), 100001u);
+    EXPECT_EQ(r.U32(), 1u);
+    r.U64();
+    EXPECT_EQ(r.String(), "<null>") << "past the side file's table";
+    EXPECT_EQ(r.U32(), 100003u);
     EXPECT_FALSE(r.Failed());
 }
 
