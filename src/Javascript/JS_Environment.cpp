@@ -4,6 +4,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Object.h"
 #include "Code/Code_Variable.h"
+#include "Javascript/JS_Array.h"
 #include "Javascript/JS_Convert.h"
 #include "Javascript/JS_Date.h"
 #include "Javascript/JS_Exception.h"
@@ -249,5 +250,6 @@ void JS_SetupGlobalEnvironment()
     JS_SetupFunction();
     JS_SetupGlobalObject();
     JS_SetupObject();
+    JS_SetupArray();
     JS_SetupDate();
 }
