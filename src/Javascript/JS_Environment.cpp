@@ -10,6 +10,7 @@
 #include "Javascript/JS_Exception.h"
 #include "Javascript/JS_Function.h"
 #include "Javascript/JS_Object.h"
+#include "Javascript/JS_String.h"
 #include "Javascript/JS_Text.h"
 
 #include <cerrno>
@@ -251,5 +252,6 @@ void JS_SetupGlobalEnvironment()
     JS_SetupGlobalObject();
     JS_SetupObject();
     JS_SetupArray();
+    JS_SetupString();
     JS_SetupDate();
 }

@@ -4,7 +4,6 @@
 #include "JSRuntime.h"
 
 #include "Javascript/JS_Array.h"
-#include "Javascript/JS_Environment.h"
 #include "Javascript/JS_Function.h"
 
 #include <cmath>
@@ -15,43 +14,13 @@ namespace JSArrayTests {
 
 using namespace JSRuntime;
 
-class JSArray : public Fixture {
+class JSArray : public EnvironmentFixture {
 protected:
-    void SetUp() override
-    {
-        Fixture::SetUp();
-        g_globalObject = KWObjectBase_Alloc(2, VALUE_UNSET, false);
-        JS_SetupGlobalEnvironment();
-    }
-    void TearDown() override
-    {
-        Fixture::TearDown();
-        g_globalObject = nullptr;
-    }
-
     static KWObjectBase* ArrayOf(std::vector<RValue> values)
     {
         KWObjectBase* array = JS_NewArrayObject(static_cast<int>(values.size()), values.data());
         for (RValue& v : values) ValueFree(v);
         return array;
-    }
-
-    // Calls this[member](args...) as a script would; unset when it raised.
-    static RValue Invoke(const RValue& self, const char* member, std::vector<RValue> args)
-    {
-        RValue object = Undefined(), method = Undefined(), result;
-        JS_MakeUnset(result);
-        RValue copy = self;
-        if (F_JS_ToObject(object, copy) == JS_DONE && JS_Object_Get(object.pObj, method, member) == JS_DONE &&
-            JS_IsCallable(method))
-            JS_Call(object.pObj, result, method.pObj, static_cast<int>(args.size()), args.data());
-        for (RValue& a : args) ValueFree(a);
-        ValueFree(method);
-        return result;
-    }
-    static RValue Invoke(KWObjectBase* self, const char* member, std::vector<RValue> args)
-    {
-        return Invoke(Object(self), member, std::move(args));
     }
 
     // The elements as text, "_" for an absent one.
@@ -66,26 +35,6 @@ protected:
         }
         return text;
     }
-
-    // "name: message" of the error thrown last (cleared with the raised text).
-    static std::string Thrown()
-    {
-        std::string text;
-        RValue& thrown = g_jsException.thrown;
-        if (JS_IsObject(thrown)) {
-            for (const char* field : {"name", "message"}) {
-                RValue v = Undefined();
-                JS_Object_Get(thrown.pObj, v, field);
-                text += (text.empty() ? "" : ": ") + ScriptText(v);
-                ValueFree(v);
-            }
-        }
-        ValueFree(thrown);
-        TakeRaised();
-        return text;
-    }
-
-    static void Discard(RValue value) { ValueFree(value); }
 
     static RValue Construct(std::vector<RValue> args)
     {
