@@ -9,6 +9,8 @@
 #include "Javascript/JS_Date.h"
 #include "Javascript/JS_Exception.h"
 #include "Javascript/JS_Function.h"
+#include "Javascript/JS_Math.h"
+#include "Javascript/JS_Number.h"
 #include "Javascript/JS_Object.h"
 #include "Javascript/JS_String.h"
 #include "Javascript/JS_Text.h"
@@ -253,5 +255,8 @@ void JS_SetupGlobalEnvironment()
     JS_SetupObject();
     JS_SetupArray();
     JS_SetupString();
+    JS_SetupMath();
+    JS_SetupBoolean();
+    JS_SetupNumber();
     JS_SetupDate();
 }
