@@ -7,8 +7,10 @@
 #include "Javascript/JS_Array.h"
 #include "Javascript/JS_Convert.h"
 #include "Javascript/JS_Date.h"
+#include "Javascript/JS_Error.h"
 #include "Javascript/JS_Exception.h"
 #include "Javascript/JS_Function.h"
+#include "Javascript/JS_Json.h"
 #include "Javascript/JS_Math.h"
 #include "Javascript/JS_Number.h"
 #include "Javascript/JS_Object.h"
@@ -253,10 +255,14 @@ void JS_SetupGlobalEnvironment()
     JS_SetupFunction();
     JS_SetupGlobalObject();
     JS_SetupObject();
+    JS_SetupErrors();
     JS_SetupArray();
     JS_SetupString();
     JS_SetupMath();
     JS_SetupBoolean();
     JS_SetupNumber();
     JS_SetupDate();
+    JS_SetupDateMembers();
+    JS_SetupRegExp();
+    JS_SetupJSON();
 }
