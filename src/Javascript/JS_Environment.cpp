@@ -255,11 +255,11 @@ void JS_SetupGlobalEnvironment()
     JS_SetupFunction();
     JS_SetupGlobalObject();
     JS_SetupObject();
-    JS_SetupErrors();
     JS_SetupArray();
     JS_SetupString();
     JS_SetupMath();
     JS_SetupBoolean();
+    JS_SetupErrors();
     JS_SetupNumber();
     JS_SetupDate();
     JS_SetupDateMembers();
