@@ -4,11 +4,17 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Object.h"
 #include "Code/Code_Variable.h"
+#include "Javascript/JS_Array.h"
 #include "Javascript/JS_Convert.h"
 #include "Javascript/JS_Date.h"
+#include "Javascript/JS_Error.h"
 #include "Javascript/JS_Exception.h"
 #include "Javascript/JS_Function.h"
+#include "Javascript/JS_Json.h"
+#include "Javascript/JS_Math.h"
+#include "Javascript/JS_Number.h"
 #include "Javascript/JS_Object.h"
+#include "Javascript/JS_String.h"
 #include "Javascript/JS_Text.h"
 
 #include <cerrno>
@@ -249,5 +255,14 @@ void JS_SetupGlobalEnvironment()
     JS_SetupFunction();
     JS_SetupGlobalObject();
     JS_SetupObject();
+    JS_SetupArray();
+    JS_SetupString();
+    JS_SetupMath();
+    JS_SetupBoolean();
+    JS_SetupErrors();
+    JS_SetupNumber();
     JS_SetupDate();
+    JS_SetupDateMembers();
+    JS_SetupRegExp();
+    JS_SetupJSON();
 }

@@ -2,6 +2,7 @@
 
 #include "Code/Code_Variable.h"
 #include "Code/Code_VariableList.h"
+#include "Javascript/JS_Array.h"
 #include "Javascript/JS_Convert.h"
 #include "Javascript/JS_Exception.h"
 #include "Javascript/JS_Function.h"
@@ -360,7 +361,9 @@ void JS_DefaultDelete(KWObjectBase* object, RValue& out, const char* name, bool 
             ValueMakeBool(out, false);
             return;
         }
-        ValueFree(*holder->GetSlot(static_cast<int32_t>(index)));
+        RValue& element = *holder->GetSlot(static_cast<int32_t>(index));
+        ValueRelease(element);
+        JS_MakeUnset(element);
         ValueMakeBool(out, true);
         return;
     }
@@ -394,6 +397,11 @@ int JS_Object_Put(KWObjectBase* object, const char* name, RValue& value, bool th
         if (throwFlag) JS_RaiseTypeError("NoMessage");
         return JS_Unwinding() ? JS_UNWINDING : JS_DONE;
     }
+    int64_t index = 0;
+    if (JS_IsIndexName(name, &index) && JS_HasClass(object, "Array")) {
+        JS_Array_PutByName(object, value, name);
+        return JS_Unwinding() ? JS_UNWINDING : JS_DONE;
+    }
     RValue own;
     JS_MakeUnset(own);
     JS_Object_GetOwnProperty(object, own, name);
@@ -415,26 +423,6 @@ int JS_Object_Put(KWObjectBase* object, const char* name, RValue& value, bool th
     JS_Object_DefineOwnProperty(object, name, fresh, throwFlag);
     ValueFree(fresh);
     return JS_Unwinding() ? JS_UNWINDING : JS_DONE;
-}
-
-KWObjectBase* JS_NewArrayObject(int count, const RValue* values)
-{
-    KWObjectBase* array = JS_NewPlainObject();
-    JS_SetPrototype(array, g_jsPrototypes.array);
-    RValue v;
-    ValueMakeString(v, "Array");
-    JS_SetInternal(array, "[[Class]]", v);
-    ValueFree(v);
-    JS_SetInternalPointer(array, "[[GetOwnProperty]]", reinterpret_cast<void*>(JS_ArrayGetOwnProperty));
-    if (count < 0 || values == nullptr) count = 0;
-    KWObjectBase* holder = KWObjectBase_Alloc(count, VALUE_UNDEFINED, true);
-    for (int32_t i = 0; i < count; ++i) {
-        RValue* element = holder->GetSlot(i);
-        JS_CopyValue(*element, values[i]);
-        element->flags = JS_ATTRIBUTES_ALL;
-    }
-    ValueMakeObjectPointer(*array->GetSlot(JS_SLOT_ELEMENTS), holder);
-    return array;
 }
 
 bool JS_Object_HasProperty(KWObjectBase* object, const char* name)

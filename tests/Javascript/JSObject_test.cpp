@@ -129,7 +129,7 @@ TEST_F(JSObject, Deleting)
     EXPECT_EQ(JS_OwnEntry(arguments.pObj, "length"), nullptr);
     KWObjectBase* holder = JS_ElementHolder(array);
     EXPECT_EQ(holder->m_slotCount, 2); // the length stays
-    EXPECT_EQ(ValueKind(*holder->GetSlot(1)), VALUE_UNDEFINED);
+    EXPECT_EQ(ValueKind(*holder->GetSlot(1)), VALUE_UNSET); // absent, a hole
     EXPECT_EQ(holder->GetSlot(0)->val, 10);
     EXPECT_EQ(TakeRaised(), "");
 

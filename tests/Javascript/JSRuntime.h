@@ -6,12 +6,16 @@
 #include "Base/Error.h"
 #include "Code/Code_Object.h"
 #include "Javascript/JS_Convert.h"
+#include "Javascript/JS_Environment.h"
 #include "Javascript/JS_Exception.h"
+#include "Javascript/JS_Function.h"
 #include "Javascript/JS_Object.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace JSRuntime {
 
@@ -98,5 +102,61 @@ inline std::string ScriptText(RValue v)
     ValueFree(out);
     return text;
 }
+
+// The fixture with the whole environment set up, and calls of members as a
+// script makes them.
+class EnvironmentFixture : public Fixture {
+protected:
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        g_globalObject = KWObjectBase_Alloc(2, VALUE_UNSET, false);
+        JS_SetupGlobalEnvironment();
+    }
+    void TearDown() override
+    {
+        Fixture::TearDown(); // frees the global object with every other
+        g_globalObject = nullptr;
+    }
+
+    // Calls this[member](args...) as a script would; unset when it raised.
+    static RValue Invoke(const RValue& self, const char* member, std::vector<RValue> args)
+    {
+        RValue object = Undefined(), method = Undefined(), result;
+        JS_MakeUnset(result);
+        RValue copy = self;
+        if (F_JS_ToObject(object, copy) == JS_DONE && JS_Object_Get(object.pObj, method, member) == JS_DONE &&
+            JS_IsCallable(method))
+            JS_Call(object.pObj, result, method.pObj, static_cast<int>(args.size()), args.data());
+        for (RValue& a : args) ValueFree(a);
+        ValueFree(method);
+        return result;
+    }
+    static RValue Invoke(KWObjectBase* self, const char* member, std::vector<RValue> args)
+    {
+        return Invoke(Object(self), member, std::move(args));
+    }
+
+
+    // "name: message" of the error thrown last (cleared with the raised text).
+    static std::string Thrown()
+    {
+        std::string text;
+        RValue& thrown = g_jsException.thrown;
+        if (JS_IsObject(thrown)) {
+            for (const char* field : {"name", "message"}) {
+                RValue v = Undefined();
+                JS_Object_Get(thrown.pObj, v, field);
+                text += (text.empty() ? "" : ": ") + ScriptText(v);
+                ValueFree(v);
+            }
+        }
+        ValueFree(thrown);
+        TakeRaised();
+        return text;
+    }
+
+    static void Discard(RValue value) { ValueFree(value); }
+};
 
 } // namespace JSRuntime
