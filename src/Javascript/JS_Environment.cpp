@@ -248,6 +248,15 @@ void JS_SetupGlobalObject()
     lw->m_scopeNext = nullptr;
 }
 
+void JS_CreateResourceObject(const std::vector<std::pair<std::string, int32_t>>& resources)
+{
+    if (g_globalObject == nullptr) return;
+    KWObjectBase* resource = JS_NewPlainObject();
+    JS_SetPrototype(resource, g_jsPrototypes.object);
+    for (const auto& [name, index] : resources) SetReal(resource, name.c_str(), index, VALUE_FLAG_ENUMERABLE);
+    AddObject(g_globalObject, "resource", resource, VALUE_FLAG_ENUMERABLE);
+}
+
 void JS_SetupGlobalEnvironment()
 {
     if (g_globalObject == nullptr) return;

@@ -4,6 +4,11 @@
 // every constant and the runtime's global built-in variables.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "Code/RValue.h"
 
 #include <cstdint>
@@ -15,6 +20,9 @@ class KWObjectBase;
 // script-object flag is set (the global object exists by then).
 void JS_SetupGlobalEnvironment();
 void JS_SetupGlobalObject();
+// The global object's "resource": one enumerable property per named resource
+// holding its index, in the order given (a later name replaces an earlier one).
+void JS_CreateResourceObject(const std::vector<std::pair<std::string, int32_t>>& resources);
 
 // A native function object: "[[Call_Cpp]]" the routine, "length" and, when
 // constructible, "[[Construct]]" JS_NewObject.

@@ -6,15 +6,29 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Object.h"
+#include "Background/Background_Main.h"
+#include "Font/Font_Main.h"
+#include "Graphics_API/Graphics_Shader.h"
+#include "Javascript/JS_Environment.h"
+#include "Object/Object_Main.h"
+#include "Path/Path_Main.h"
+#include "Room/Room_Main.h"
 #include "Runner/Runner_Bytecode.h"
 #include "Runner/Runner_Header.h"
 #include "Runner/Runner_Options.h"
 #include "Runner/Runner_Startup.h"
+#include "Script/Script_Main.h"
 #include "Sound/Audio_Sound.h"
+#include "Sound/Sound_Main.h"
+#include "Sprite/Sprite_Main.h"
 #include "Support/Support_ChunkRegistry.h"
 #include "Support/Support_DataFile.h"
+#include "Timeline/Timeline_Main.h"
 
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 
 namespace {
@@ -88,6 +102,36 @@ bool Data_PreScan(uint8_t* data, uint32_t size)
     return !DataFile_IsDamaged();
 }
 
+namespace {
+
+// Every named resource with its index, kind by kind in the order the script
+// objects' "resource" lists them.
+std::vector<std::pair<std::string, int32_t>> NamedResources()
+{
+    std::vector<std::pair<std::string, int32_t>> named;
+    const auto add = [&named](int32_t count, auto nameOf) {
+        for (int32_t i = 0; i < count; ++i) {
+            const std::string name = nameOf(i);
+            if (!name.empty()) named.emplace_back(name, i);
+        }
+    };
+    const auto text = [](const char* name) { return std::string(name != nullptr ? name : ""); };
+    add(Object_Count(), [&](int32_t i) { return Object_Exists(i) ? text(Object_GetName(i)) : std::string(); });
+    add(Sprite_Count(), [&](int32_t i) { return Sprite_IsValid(i) ? text(Sprite_GetName(i)) : std::string(); });
+    add(Sound_Count(), [&](int32_t i) { return Sound_IsValid(i) ? text(Sound_GetName(i)) : std::string(); });
+    add(Audio_SoundCount(), [](int32_t i) { return AudioSoundExists(i) ? Audio_GetName(i) : std::string(); });
+    add(Background_Count(), [&](int32_t i) { return text(Background_GetName(i)); });
+    add(Path_Count(), [&](int32_t i) { return text(Path_GetName(i)); });
+    add(Font_Count(), [&](int32_t i) { return text(Font_GetName(i)); });
+    add(TimeLine_Count(), [&](int32_t i) { return text(TimeLine_GetName(i)); });
+    add(Script_Count(), [&](int32_t i) { return text(Script_GetName(i)); });
+    add(Room_Count(), [&](int32_t i) { return text(Room_GetName(i)); });
+    add(Shader_Count(), [&](int32_t i) { return Shader_Exists(i) ? text(Shader_Get(i)->name) : std::string(); });
+    return named;
+}
+
+} // namespace
+
 bool LoadGameData()
 {
     g_runnerConsole->Output("LoadGameData()\n");
@@ -123,5 +167,6 @@ bool GameDataChunks(uint8_t* data, uint32_t size)
     });
     if (DataFile_IsDamaged() || !Runner_CheckBytecode()) return false;
     LinkRecord_ResolveNames();
+    if (g_ScriptObjectsOn) JS_CreateResourceObject(NamedResources());
     return result;
 }

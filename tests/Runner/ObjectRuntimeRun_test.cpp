@@ -258,6 +258,25 @@ TEST(ObjectRuntimeRun, TheGlobalAndLwObjectsAndTheFunctionAndObjectBuiltins)
                              "new of lw.show_debug_message: Trying to construct something that isn't a function\n");
 }
 
+// The global object's "resource" names every resource by its index.
+TEST(ObjectRuntimeRun, TheResourceObjectNamesEachResourceByItsIndex)
+{
+    ScratchFolder folder;
+    const std::string resource = " call.i @@GlobalScope@@ 0\n push.v member.resource\n";
+    const std::string code = ShowValue(resource + " push.v member.obj_b\n") + ShowValue(resource + " push.v member.obj_a\n") +
+                             ShowValue(resource + " push.v member.scr_x\n") +
+                             ShowValue(resource + " push.v member.missing\n call.i @@typeof@@ 1\n");
+    BytecodeGame::Game game = ObjectGame(code, Script("scr_x", ""));
+    game.scripts = {"scr_x"};
+    DataFile::ObjectSpec a, b;
+    a.name = "obj_a";
+    b.name = "obj_b";
+    game.objects = {a, b};
+    const auto run = BytecodeGame::Play(folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.log << run.err << run.output;
+    EXPECT_EQ(run.Printed(), "1\n0\n0\nundefined\n");
+}
+
 TEST(ObjectRuntimeRun, DatesAreTheSameUnderEveryTimeZone)
 {
     const std::string global = " call.i @@GlobalScope@@ 0\n";
