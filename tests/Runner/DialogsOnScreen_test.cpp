@@ -148,7 +148,8 @@ TEST_F(DialogsOnScreenTest, DialogsFitTheScreenAndEndWithTheRunner)
         SCOPED_TRACE(c.name);
         const pid_t runner = Start(c.program, c.arguments, {"DISPLAY=" + m_display});
         std::string window;
-        ASSERT_TRUE(WaitUntil([&] { return !(window = Window(c.title)).empty(); }, 30000)) << "no dialog appeared";
+        // A dialog's toolkit can take long to start on a loaded two-core machine.
+        ASSERT_TRUE(WaitUntil([&] { return !(window = Window(c.title)).empty(); }, 90000)) << "no dialog appeared";
         const std::vector<pid_t> children = ChildrenOf(runner);
         EXPECT_FALSE(children.empty());
         if (c.title == "Choose the game data file") {
