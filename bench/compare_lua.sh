@@ -23,7 +23,7 @@ RUNS="${RUNS:-3}"
 CPU="${CPU:-1}"
 ENGINE_CPU="${ENGINE_CPU:-$CPU}"
 LUA_CPU="${LUA_CPU:-$CPU}"
-PROGRAMS="${PROGRAMS:-binarytrees fannkuch mandelbrot nbody queens richards sieve spectral strings}"
+PROGRAMS="${PROGRAMS:-binarytrees fannkuch mandelbrot nbody queens richards sieve matrixnorm strings}"
 export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null
 
 source bench/lua_setup.sh

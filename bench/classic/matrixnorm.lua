@@ -1,6 +1,6 @@
--- The spectral norm of the infinite matrix A(i, j) = 1 / ((i + j)(i + j + 1)
+-- The largest singular value (the norm) of the infinite matrix A(i, j) = 1 / ((i + j)(i + j + 1)
 -- / 2 + i + 1) on 350 x 350 (the Computer Language Benchmarks Game's
--- spectral-norm), printed in units of 1e-9. One table holds the three
+-- matrix-norm program), printed in units of 1e-9. One table holds the three
 -- vectors u, v and the scratch t at offsets 0, n and 2n.
 local vec = {}
 
@@ -30,7 +30,7 @@ local function mulAtAv(n, from, to)
   mulAtv(n, 2 * n, to)
 end
 
-local function spectral(n)
+local function matrixnorm(n)
   for i = 1, n do vec[i] = 1.0 end
   for i = 1, 10 do
     mulAtAv(n, 0, n)
@@ -46,7 +46,7 @@ local function spectral(n)
 end
 
 local function bench()
-  return spectral(350)
+  return matrixnorm(350)
 end
 
 local runs = tonumber(os.getenv("CLASSIC_RUNS"))
