@@ -12,7 +12,6 @@
 #include "Object/Object_Class.h"
 #include "Object/Object_Main.h"
 #include "Room/Room_Main.h"
-#include "Runner/Runner_Bytecode.h"
 #include "Script/Script_Class.h"
 #include "Script/Script_Main.h"
 #include "Timeline/Timeline_Main.h"
@@ -188,7 +187,8 @@ void WriteRooms(IBuffer* reply)
                 if (record.id < 0 || code == nullptr || code->m_codeIndex == -1) continue;
                 Debug_PutU32(reply, static_cast<uint32_t>(code->m_codeIndex));
                 Debug_PutU64(reply, HandleOf(code));
-                Debug_WriteString(reply, Runner_InstanceCodeName(instanceEntry++));
+                Debug_WriteString(reply, g_debugInstanceCodeName != nullptr ? g_debugInstanceCodeName(instanceEntry) : nullptr);
+                ++instanceEntry;
                 Debug_PutU32(reply, static_cast<uint32_t>(record.id));
                 entries.Add();
             }

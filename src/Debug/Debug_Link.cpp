@@ -321,6 +321,8 @@ bool Debug_OpenLink(const std::string& address, int32_t port, bool waitForDebugg
     return true;
 }
 
+const char* (*g_debugInstanceCodeName)(int32_t entry) = nullptr;
+
 void Debug_InitRemoteInterface()
 {
     g_vmDebugHooks = {Debug_IsConnected, Debug_WaitWhilePaused, Debug_Tick, Debug_LastPoll, Debug_WatchString};

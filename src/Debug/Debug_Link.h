@@ -39,6 +39,11 @@ constexpr char DEBUG_REFUSAL[] = "LW:BYE";
 // and the error reporter's debugger hooks, and opens the link when the
 // command line asks for it (-debugger). Debug_Shutdown closes it.
 void Debug_InitRemoteInterface();
+
+// The name the debug side file gives the creation code of room instance
+// `entry` (counted across the rooms), or null. The start-up, which reads
+// that file, fills it.
+extern const char* (*g_debugInstanceCodeName)(int32_t entry);
 void Debug_Shutdown();
 // The per-frame work: serves the debugger's requests (breakpoints disarmed
 // meanwhile), starts the first room once a waited-for debugger says run,

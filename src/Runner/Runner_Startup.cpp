@@ -61,6 +61,7 @@
 #include "Run/Run_RoomRequest.h"
 #include "Run/Run_Score.h"
 #include "Run/Run_StepQueues.h"
+#include "Runner/Runner_Bytecode.h"
 #include "Runner/Runner_DataChunks.h"
 #include "Runner/Runner_Header.h"
 #include "Runner/Runner_LoadGame.h"
@@ -241,6 +242,7 @@ void Runner_Startup()
     g_runnerConsole->Output("Part Create Textures\n");
     Particle_Init();
     g_runnerConsole->Output("Debug Init Remote Interface\n");
+    g_debugInstanceCodeName = Runner_InstanceCodeName;
     Debug_InitRemoteInterface();
     Profiler_Init();
     g_runnerConsole->Output("VM Init\n");

@@ -13,6 +13,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Variable.h"
 #include "Code/VM_Debug.h"
+#include "Debug/Debug_Link.h"
 #include "Code/VM_Exec.h"
 #include "Code/VM_ObjectOperators.h"
 #include "Fixtures/GameSettingsScope.h"
@@ -83,6 +84,7 @@ const WiringEntry kWiring[] = {
     BUILT(g_vmDebugHooks.poll),
     BUILT(g_vmDebugHooks.lastPoll),
     BUILT(g_vmDebugHooks.watchString),
+    BUILT(g_debugInstanceCodeName),
     BUILT(g_vmObjectHooks.toPrimitive),
     BUILT(g_vmObjectHooks.toString),
     BUILT(g_vmObjectHooks.toNumber),
