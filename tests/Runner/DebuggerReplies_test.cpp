@@ -11,6 +11,7 @@
 #include "Run/Run_Frame.h"
 #include "Run/Run_Instance.h"
 #include "Run/Run_RoomRequest.h"
+#include "Runner/Runner_Bytecode.h"
 #include "Runner/Runner_LoadGame.h"
 #include "Runner/BytecodeGame.h"
 #include "Support/Support_DsPool.h"
@@ -638,6 +639,7 @@ TEST(DebuggerReplies, TheGameStructureNamesInstanceCodeFromTheSideFile)
     game.instances = {{0, 0, 0, 100001, 0}, {0, 0, 0, 100002, -1}, {0, 0, 0, 100003, 1}};
     BytecodeGame::InProcess machine(game);
     ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    g_debugInstanceCodeName = Runner_InstanceCodeName; // as the start-up fills it (Wiring_test)
     DataFile::Writer side;
     DataFile::ChunkBuilder& names = side.Chunk("INST");
     names.U32(1).LabelRef("\x04first");
