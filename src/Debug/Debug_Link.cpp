@@ -5,11 +5,11 @@
 #include "Code/VM_Debug.h"
 #include "Code/VM_Exec.h"
 #include "Debug/Debug_Profiler.h"
-#include "Debug/Debug_Socket.h"
 #include "Debug/Debug_Wire.h"
 #include "Debug/Debug_Writers.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics/Graphics_ViewMouseMap.h"
+#include "Host_Socket.h"
 #include "IO/IO_Mouse.h"
 #include "Option/Option_RunnerOptions.h"
 #include "Option/Option_RunnerState.h"
@@ -22,6 +22,7 @@
 #include "Variable/Variable_Services.h"
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -35,7 +36,7 @@ namespace {
 enum ClientState { CLIENT_GREETED = 1, CLIENT_ADMITTED = 2 };
 
 struct DebugClient {
-    int socket = -1;
+    HostSocket socket = HOST_NO_SOCKET;
     std::string ip;
     ClientState state = CLIENT_GREETED;
     std::vector<uint8_t> inbound; // bytes received, not yet taken
@@ -43,7 +44,7 @@ struct DebugClient {
 };
 
 struct DebugLink {
-    int listener = -1;
+    HostSocket listener = HOST_NO_SOCKET;
     std::unique_ptr<DebugClient> client;
     bool connected = false;
     bool waitForDebugger = false;
@@ -56,7 +57,7 @@ struct DebugLink {
     bool mouseWasDown = false;
     // The ping that tells a debugger listening on UDP that a runner is here.
     bool pingOn = false;
-    int pingSocket = -1;
+    HostSocket pingSocket = HOST_NO_SOCKET;
     std::string pingHost;
     int32_t pingPort = 0;
     int64_t lastPing = 0;
@@ -69,6 +70,99 @@ struct DebugLink {
 };
 
 DebugLink s_link;
+
+// The socket operations the link is made of, over the host's sockets.
+
+bool ParseAddress(const std::string& host, int32_t port, HostAddress* out)
+{
+    if (port < 0 || port > 65535) return false;
+    out->port = static_cast<uint16_t>(port);
+    return Host_SocketParseDotted(host == "localhost" ? "127.0.0.1" : host.c_str(), &out->ip);
+}
+
+// A non-blocking listening TCP socket on address:port (port 0: the system
+// picks one), the port bound in *bound; HOST_NO_SOCKET with *error set.
+HostSocket Listen(const std::string& address, int32_t port, int32_t* bound, std::string* error)
+{
+    HostAddress where;
+    if (!ParseAddress(address, port, &where)) {
+        *error = "not an IPv4 address and port: " + address + ":" + std::to_string(port);
+        return HOST_NO_SOCKET;
+    }
+    const HostSocket listener = Host_SocketOpen(false);
+    if (listener == HOST_NO_SOCKET) {
+        *error = std::strerror(Host_SocketError());
+        return HOST_NO_SOCKET;
+    }
+    Host_SocketSetFlag(listener, HostSocketFlag::ReuseAddress, true);
+    if (Host_SocketBind(listener, where) != 0 || Host_SocketListen(listener, 5) != 0 ||
+        Host_SocketSetFlag(listener, HostSocketFlag::NonBlocking, true) != 0 ||
+        !Host_SocketLocalAddress(listener, &where)) {
+        *error = std::strerror(Host_SocketError());
+        Host_SocketClose(listener);
+        return HOST_NO_SOCKET;
+    }
+    *bound = where.port;
+    return listener;
+}
+
+// A waiting connection made non-blocking, its peer's dotted address in
+// *peer; HOST_NO_SOCKET when none is waiting.
+HostSocket AcceptWaiting(HostSocket listener, std::string* peer)
+{
+    HostAddress from;
+    const HostSocket client = Host_SocketAccept(listener, &from);
+    if (client == HOST_NO_SOCKET) return HOST_NO_SOCKET;
+    Host_SocketSetFlag(client, HostSocketFlag::NonBlocking, true);
+    Host_SocketSetFlag(client, HostSocketFlag::NoDelay, true);
+    char text[16];
+    Host_SocketFormat(from.ip, text);
+    *peer = text;
+    return client;
+}
+
+// Appends every byte waiting on the socket; false when the peer closed the
+// connection or it failed.
+bool ReceiveWaiting(HostSocket socket, std::vector<uint8_t>& into)
+{
+    uint8_t chunk[16384];
+    for (;;) {
+        const int64_t n = Host_SocketReceive(socket, chunk, sizeof chunk);
+        if (n > 0) {
+            into.insert(into.end(), chunk, chunk + n);
+            continue;
+        }
+        if (n == 0) return false;
+        const int error = Host_SocketError();
+        return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+    }
+}
+
+// Sends every byte, waiting at most `milliseconds` at a time for room.
+bool SendAll(HostSocket socket, const void* bytes, size_t count, int milliseconds)
+{
+    const auto* at = static_cast<const uint8_t*>(bytes);
+    while (count > 0) {
+        const int64_t n = Host_SocketSend(socket, at, count);
+        if (n > 0) {
+            at += n;
+            count -= static_cast<size_t>(n);
+            continue;
+        }
+        const int error = Host_SocketError();
+        if (n < 0 && error != EAGAIN && error != EWOULDBLOCK && error != EINTR) return false;
+        HostSocketWatch room;
+        room.socket = socket;
+        room.write = true;
+        if (Host_SocketWait(&room, 1, milliseconds) <= 0 || !room.writable) return false;
+    }
+    return true;
+}
+
+void Close(HostSocket socket)
+{
+    if (socket != HOST_NO_SOCKET) Host_SocketClose(socket);
+}
 
 void Out(const char* text)
 {
@@ -87,7 +181,7 @@ void DropClient(const char* reason)
     bool wasDebugger;
     {
         std::lock_guard<std::mutex> lock(s_link.inboundMutex);
-        DebugSocket::Close(s_link.client->socket);
+        Close(s_link.client->socket);
         wasDebugger = s_link.client->state == CLIENT_ADMITTED;
         s_link.client.reset();
     }
@@ -107,13 +201,13 @@ void DropClient(const char* reason)
 void AcceptClients()
 {
     std::string peer;
-    for (int socket = DebugSocket::Accept(s_link.listener, &peer); socket >= 0;
-         socket = DebugSocket::Accept(s_link.listener, &peer)) {
+    for (HostSocket socket = AcceptWaiting(s_link.listener, &peer); socket != HOST_NO_SOCKET;
+         socket = AcceptWaiting(s_link.listener, &peer)) {
         if (s_link.client) {
             // One debugger at a time.
             g_runnerConsole->Output("Client Refused: %s\n", peer.c_str());
-            DebugSocket::SendAll(socket, DEBUG_REFUSAL, 6, 100);
-            DebugSocket::Close(socket);
+            SendAll(socket, DEBUG_REFUSAL, 6, 100);
+            Close(socket);
             continue;
         }
         auto client = std::make_unique<DebugClient>();
@@ -121,9 +215,9 @@ void AcceptClients()
         client->ip = peer;
         client->reply.reset(Debug_NewReplyBuffer());
         g_runnerConsole->Output("Client(%d) Connected: %s\n", -1, peer.c_str());
-        if (!DebugSocket::SendAll(socket, DEBUG_GREETING, sizeof DEBUG_GREETING, 1000)) {
+        if (!SendAll(socket, DEBUG_GREETING, sizeof DEBUG_GREETING, 1000)) {
             Out("send error\n");
-            DebugSocket::Close(socket);
+            Close(socket);
             continue;
         }
         std::lock_guard<std::mutex> lock(s_link.inboundMutex);
@@ -142,7 +236,7 @@ uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t at)
 bool Receive()
 {
     std::lock_guard<std::mutex> lock(s_link.inboundMutex);
-    return s_link.client && DebugSocket::ReceiveWaiting(s_link.client->socket, s_link.client->inbound);
+    return s_link.client && ReceiveWaiting(s_link.client->socket, s_link.client->inbound);
 }
 
 // The next whole message in the inbound bytes (taken out), or false while
@@ -191,10 +285,10 @@ bool TakeMessage(std::vector<uint8_t>* message, bool* refused)
 
 void StopPing()
 {
-    if (s_link.pingSocket >= 0) {
+    if (s_link.pingSocket != HOST_NO_SOCKET) {
         g_runnerConsole->Output("DebuggerDestroyIPSocket %d\n", s_link.pingSocket);
-        DebugSocket::Close(s_link.pingSocket);
-        s_link.pingSocket = -1;
+        Close(s_link.pingSocket);
+        s_link.pingSocket = HOST_NO_SOCKET;
     }
     s_link.pingOn = false;
 }
@@ -206,21 +300,23 @@ void Ping()
     if (now - s_link.lastPing < 500000) return;
     s_link.lastPing = now;
     g_runnerConsole->Output("PingIP %s Port:%d\n", s_link.pingHost.c_str(), s_link.pingPort);
-    if (s_link.pingSocket < 0) return;
+    if (s_link.pingSocket == HOST_NO_SOCKET) return;
     uint8_t packet[12 + 8];
     const uint32_t header[3] = {0xDEADC0DEu, 12, 8};
     std::memcpy(packet, header, 12);
     std::memcpy(packet + 12, DEBUG_PING_TEXT, 8);
-    const int sent =
-        DebugSocket::SendDatagram(s_link.pingSocket, s_link.pingHost, s_link.pingPort, packet, sizeof packet);
-    g_runnerConsole->Output("---sent= %d\n", sent);
+    HostAddress to;
+    const int64_t sent = ParseAddress(s_link.pingHost, s_link.pingPort, &to)
+                             ? Host_SocketSendTo(s_link.pingSocket, packet, sizeof packet, to)
+                             : -1;
+    g_runnerConsole->Output("---sent= %d\n", static_cast<int>(sent));
 }
 
 void Admit()
 {
     StopPing();
     const uint32_t confirmation[3] = {DEBUG_CONFIRM_WORD_1, DEBUG_CONFIRM_WORD_2, 12};
-    if (!DebugSocket::SendAll(s_link.client->socket, confirmation, sizeof confirmation, 1000)) {
+    if (!SendAll(s_link.client->socket, confirmation, sizeof confirmation, 1000)) {
         DropClient("send error\n");
         return;
     }
@@ -238,7 +334,7 @@ void ServeClient();
 // built at a time.
 void PollServer()
 {
-    if (s_link.listener < 0 || s_link.serving) return;
+    if (s_link.listener == HOST_NO_SOCKET || s_link.serving) return;
     s_link.serving = true;
     ServeClient();
     s_link.serving = false;
@@ -299,7 +395,7 @@ void SendReply(IBuffer* reply)
 {
     const int32_t size = Debug_Position(reply);
     Debug_PatchU32(reply, 4, static_cast<uint32_t>(size));
-    if (s_link.client && !DebugSocket::SendAll(s_link.client->socket, reply->m_pData, static_cast<size_t>(size), 5000))
+    if (s_link.client && !SendAll(s_link.client->socket, reply->m_pData, static_cast<size_t>(size), 5000))
         DropClient("send error\n");
 }
 
@@ -309,8 +405,8 @@ bool Debug_OpenLink(const std::string& address, int32_t port, bool waitForDebugg
 {
     std::string error;
     int32_t bound = 0;
-    const int listener = DebugSocket::Listen(address, port, &bound, &error);
-    if (listener < 0) {
+    const HostSocket listener = Listen(address, port, &bound, &error);
+    if (listener == HOST_NO_SOCKET) {
         g_runnerConsole->Output("Debugger: cannot listen on %s:%d: %s\n", address.c_str(), port, error.c_str());
         return false;
     }
@@ -335,7 +431,8 @@ void Debug_InitRemoteInterface()
 void Debug_StartPing(const std::string& host, int32_t port)
 {
     StopPing();
-    s_link.pingSocket = DebugSocket::OpenDatagram();
+    s_link.pingSocket = Host_SocketOpen(true);
+    if (s_link.pingSocket != HOST_NO_SOCKET) Host_SocketSetFlag(s_link.pingSocket, HostSocketFlag::NonBlocking, true);
     s_link.pingHost = host;
     s_link.pingPort = port;
     s_link.lastPing = 0;
@@ -347,8 +444,8 @@ void Debug_Shutdown()
     Debug_StopPollThread();
     StopPing();
     DropClient(nullptr);
-    if (s_link.listener >= 0) DebugSocket::Close(s_link.listener);
-    s_link.listener = -1;
+    Close(s_link.listener);
+    s_link.listener = HOST_NO_SOCKET;
     s_link.waitForDebugger = false;
     Breakpoints_Clear();
 }
@@ -360,12 +457,12 @@ bool Debug_IsConnected()
 
 bool Debug_LinkOpen()
 {
-    return s_link.listener >= 0;
+    return s_link.listener != HOST_NO_SOCKET;
 }
 
 bool Debug_WaitingForDebugger()
 {
-    return s_link.listener >= 0 && s_link.waitForDebugger;
+    return s_link.listener != HOST_NO_SOCKET && s_link.waitForDebugger;
 }
 
 int64_t Debug_LastPoll()
@@ -375,7 +472,7 @@ int64_t Debug_LastPoll()
 
 void Debug_Tick()
 {
-    if (s_link.listener < 0) return;
+    if (s_link.listener == HOST_NO_SOCKET) return;
     s_link.lastPoll = Timing_Microseconds();
     const bool armed = g_vmDebug.armed;
     Breakpoints_Disarm();
@@ -474,7 +571,7 @@ int32_t Debug_TakeAverageFrameRate()
 
 void Debug_StartPollThread()
 {
-    if (s_link.listener < 0) return;
+    if (s_link.listener == HOST_NO_SOCKET) return;
     g_profiler.SetPaused(true);
     if (s_link.pollThread.joinable()) return;
     s_link.stopPollThread = false;
@@ -484,7 +581,7 @@ void Debug_StartPollThread()
         while (!s_link.stopPollThread) {
             {
                 std::lock_guard<std::mutex> lock(s_link.inboundMutex);
-                if (s_link.client) DebugSocket::ReceiveWaiting(s_link.client->socket, s_link.client->inbound);
+                if (s_link.client) ReceiveWaiting(s_link.client->socket, s_link.client->inbound);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(16));
         }
@@ -493,7 +590,7 @@ void Debug_StartPollThread()
 
 void Debug_StopPollThread()
 {
-    if (s_link.listener < 0) return;
+    if (s_link.listener == HOST_NO_SOCKET) return;
     g_profiler.SetPaused(false);
     if (!s_link.pollThread.joinable()) return;
     s_link.stopPollThread = true;
