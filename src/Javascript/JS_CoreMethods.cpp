@@ -6,6 +6,7 @@
 #include "Javascript/JS_Exception.h"
 #include "Javascript/JS_ForIn.h"
 #include "Javascript/JS_Function.h"
+#include "Javascript/JS_JsonText.h"
 #include "Javascript/JS_Object.h"
 
 #include <json-c/json.h>
@@ -14,7 +15,9 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -52,20 +55,20 @@ void Resize(KWObjectBase* array, KWObjectBase* holder, int32_t length)
     ValueMakeObjectPointer(*array->GetSlot(JS_SLOT_ELEMENTS), grown);
 }
 
-json_object* JsonOf(const RValue& value)
+// An object whose walk can meet one name twice: slot names, element
+// indices and named entries may overlap; one list's names cannot.
+bool MayRepeatNames(KWObjectBase* object)
 {
-    switch (ValueKind(value)) {
-    case VALUE_REAL:
-    case VALUE_INT32:
-    case VALUE_INT64: {
-        const double d = ValueKind(value) == VALUE_INT32 ? value.v32 : ValueKind(value) == VALUE_INT64 ? static_cast<double>(value.v64) : value.val;
-        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9e15) return json_object_new_int64(static_cast<int64_t>(d));
-        return std::isfinite(d) ? json_object_new_double(d) : nullptr;
-    }
-    case VALUE_BOOL: return json_object_new_boolean(value.val != 0);
-    case VALUE_STRING: return json_object_new_string(ValueStringText(value) != nullptr ? ValueStringText(value) : "");
-    default: return nullptr; // null, objects and the rest are written as null
-    }
+    return JS_ElementHolder(object) != nullptr || (object->m_slotCount > 0 && object->SparseMap() != nullptr);
+}
+
+// JS_Object_GetProperty with the object's own-property routine found once.
+void PropertyValue(KWObjectBase* object, JSGetOwnPropertyRoutine routine, bool routineFound, RValue& out, const char* name)
+{
+    ValueRelease(out);
+    JS_MakeUnset(out);
+    if (routineFound && routine != nullptr) routine(object, out, name);
+    if (JS_IsUnset(out)) JS_Object_GetProperty(JS_Prototype(object), out, name);
 }
 
 } // namespace
@@ -244,23 +247,52 @@ void JS_JsonStringify(RValue& result, CInstance*, CInstance*, int argc, RValue* 
         return;
     }
     KWObjectBase* object = args[0].pObj;
-    json_object* json = json_object_new_object();
+    bool routineFound = false;
+    const auto routine =
+        reinterpret_cast<JSGetOwnPropertyRoutine>(JS_FindInternalRoutine(object, "[[GetOwnProperty]]", &routineFound));
+    // Members in walking order; a name met again keeps its first place and
+    // takes the later value, as in a json-c object.
+    std::vector<std::pair<std::string, RValue>> members;
+    std::unordered_map<std::string, size_t> places;
+    const bool mayRepeat = MayRepeatNames(object);
+    std::string text = "{";
     ForInIterator iterator;
     iterator.Init(object, VALUE_FLAG_ENUMERABLE);
-    RValue name;
+    RValue name, value;
     ValueMakeUndefined(name);
+    JS_MakeUnset(value);
     while (iterator.GetNext(name)) {
         const char* key = ValueStringText(name) != nullptr ? ValueStringText(name) : "";
-        RValue value;
-        JS_MakeUnset(value);
-        JS_Object_GetProperty(object, value, key);
-        json_object_object_add(json, key, JsonOf(value));
+        PropertyValue(object, routine, routineFound, value, key);
+        if (!mayRepeat) {
+            if (text.size() > 1) text += ',';
+            JS_JsonAppendString(text, key);
+            text += ':';
+            JS_JsonAppendValue(text, value);
+        } else if (const auto [place, added] = places.try_emplace(key, members.size()); added) {
+            members.emplace_back(key, value);
+            JS_MakeUnset(value);
+        } else {
+            std::swap(members[place->second].second, value);
+        }
         ValueFree(value);
+        JS_MakeUnset(value);
         ValueFree(name);
     }
+    for (auto& [key, held] : members) {
+        if (text.size() > 1) text += ',';
+        JS_JsonAppendString(text, key.c_str());
+        text += ':';
+        JS_JsonAppendValue(text, held);
+        ValueFree(held);
+    }
+    text += '}';
     ValueRelease(result);
-    ValueMakeString(result, json_object_to_json_string_ext(json, JSON_C_TO_STRING_PLAIN));
-    json_object_put(json);
+    StringRecord* record = StringRecordAlloc(static_cast<int32_t>(text.size()));
+    std::memcpy(record->text, text.c_str(), text.size() + 1);
+    result.pString = record;
+    result.flags = 0;
+    result.kind = VALUE_STRING;
 }
 
 void JS_ObjectFromJson(json_object* json, RValue& out)
