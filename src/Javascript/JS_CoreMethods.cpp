@@ -55,11 +55,12 @@ void Resize(KWObjectBase* array, KWObjectBase* holder, int32_t length)
     ValueMakeObjectPointer(*array->GetSlot(JS_SLOT_ELEMENTS), grown);
 }
 
-// An object whose walk can meet one name twice: slot names, element
-// indices and named entries may overlap; one list's names cannot.
-bool MayRepeatNames(KWObjectBase* object)
+// An object whose walk can meet one name twice: one whose walk starts with
+// its slots and elements, whose names may also be named entries (the names
+// of one list are distinct).
+bool MayRepeatNames(const KWObjectBase* object)
 {
-    return JS_ElementHolder(object) != nullptr || (object->m_slotCount > 0 && object->SparseMap() != nullptr);
+    return object->m_slotCount > 0 && object->SparseMap() != nullptr;
 }
 
 // JS_Object_GetProperty with the object's own-property routine found once.
@@ -255,15 +256,18 @@ void JS_JsonStringify(RValue& result, CInstance*, CInstance*, int argc, RValue* 
     std::vector<std::pair<std::string, RValue>> members;
     std::unordered_map<std::string, size_t> places;
     const bool mayRepeat = MayRepeatNames(object);
+    // Without slots and elements every name is a named entry, and the
+    // default routine reads that entry: the value the walk read.
+    const bool walkValueIsProperty = !mayRepeat && routineFound && routine == JS_DefaultGetOwnProperty;
     std::string text = "{";
     ForInIterator iterator;
     iterator.Init(object, VALUE_FLAG_ENUMERABLE);
     RValue name, value;
     ValueMakeUndefined(name);
     JS_MakeUnset(value);
-    while (iterator.GetNext(name)) {
+    while (iterator.GetNext(name, value)) {
         const char* key = ValueStringText(name) != nullptr ? ValueStringText(name) : "";
-        PropertyValue(object, routine, routineFound, value, key);
+        if (!walkValueIsProperty) PropertyValue(object, routine, routineFound, value, key);
         if (!mayRepeat) {
             if (text.size() > 1) text += ',';
             JS_JsonAppendString(text, key);

@@ -28,6 +28,9 @@ public:
     // up the prototypes when the walk flag is set; false at the end (name
     // undefined).
     bool GetNext(RValue& name);
+    // The same with the value the walk read for the name (a copy owned by
+    // the caller; unset at the end).
+    bool GetNext(RValue& name, RValue& value);
 
     bool prototypeWalk = false;
     bool includeInternal = false;
