@@ -31,14 +31,25 @@ bool NameMatches(const VariableListNode* n, const char* name, int32_t hash)
     return text != nullptr && std::strcmp(text, name) == 0;
 }
 
+// Nodes come from the heap in blocks of this many.
+constexpr int NODE_BLOCK = 256;
+
+// Puts a block of new nodes on the free list, lowest address first out, so
+// that a list filled in one go lies together in memory.
+void AddNodeBlock()
+{
+    auto* block = new VariableListNode[NODE_BLOCK];
+    for (int i = NODE_BLOCK - 1; i >= 0; --i) {
+        block[i].freeNext = g_nodeFreeList;
+        g_nodeFreeList = &block[i];
+    }
+}
+
 VariableListNode* TakeNode()
 {
+    if (g_nodeFreeList == nullptr) AddNodeBlock();
     VariableListNode* node = g_nodeFreeList;
-    if (node != nullptr) {
-        g_nodeFreeList = node->freeNext;
-    } else {
-        node = new VariableListNode;
-    }
+    g_nodeFreeList = node->freeNext;
     node->bucketNext = nullptr;
     node->bucketPrev = nullptr;
     node->freeNext = nullptr;

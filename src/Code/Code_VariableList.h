@@ -29,7 +29,8 @@ struct VariableListNode {
     int32_t hash; // id (AND 63) for ids, CRC32_String for names, ValueToHash for values
 };
 
-// Node makers: the free list first, else a new node. Values start as real 0.
+// Node makers: the free list first, refilled with a block of new nodes when
+// empty. Values start as real 0.
 VariableListNode* VariableListNode_AllocById(int32_t id);
 VariableListNode* VariableListNode_AllocByName(const char* name);
 VariableListNode* VariableListNode_AllocByValue(const RValue& key);

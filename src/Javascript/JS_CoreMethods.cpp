@@ -251,44 +251,58 @@ void JS_JsonStringify(RValue& result, CInstance*, CInstance*, int argc, RValue* 
     bool routineFound = false;
     const auto routine =
         reinterpret_cast<JSGetOwnPropertyRoutine>(JS_FindInternalRoutine(object, "[[GetOwnProperty]]", &routineFound));
-    // Members in walking order; a name met again keeps its first place and
-    // takes the later value, as in a json-c object.
-    std::vector<std::pair<std::string, RValue>> members;
-    std::unordered_map<std::string, size_t> places;
-    const bool mayRepeat = MayRepeatNames(object);
-    // Without slots and elements every name is a named entry, and the
-    // default routine reads that entry: the value the walk read.
-    const bool walkValueIsProperty = !mayRepeat && routineFound && routine == JS_DefaultGetOwnProperty;
     std::string text = "{";
-    ForInIterator iterator;
-    iterator.Init(object, VALUE_FLAG_ENUMERABLE);
-    RValue name, value;
-    ValueMakeUndefined(name);
-    JS_MakeUnset(value);
-    while (iterator.GetNext(name, value)) {
-        const char* key = ValueStringText(name) != nullptr ? ValueStringText(name) : "";
-        if (!walkValueIsProperty) PropertyValue(object, routine, routineFound, value, key);
-        if (!mayRepeat) {
-            if (text.size() > 1) text += ',';
-            JS_JsonAppendString(text, key);
-            text += ':';
-            JS_JsonAppendValue(text, value);
-        } else if (const auto [place, added] = places.try_emplace(key, members.size()); added) {
-            members.emplace_back(key, value);
-            JS_MakeUnset(value);
-        } else {
-            std::swap(members[place->second].second, value);
-        }
-        ValueFree(value);
-        JS_MakeUnset(value);
-        ValueFree(name);
-    }
-    for (auto& [key, held] : members) {
+    const auto write = [&text](const char* name, const RValue& value) {
         if (text.size() > 1) text += ',';
-        JS_JsonAppendString(text, key.c_str());
+        JS_JsonAppendString(text, name);
         text += ':';
-        JS_JsonAppendValue(text, held);
-        ValueFree(held);
+        JS_JsonAppendValue(text, value);
+    };
+    if (!MayRepeatNames(object) && routineFound && routine == JS_DefaultGetOwnProperty) {
+        // Without slots and elements the walk lists named entries only, and
+        // the default routine reads each name's entry: the walk's own value.
+        VariableListIterator entries(object->m_properties);
+        while (const VariableListNode* node = object->m_properties != nullptr ? entries.Next() : nullptr) {
+            const char* name = ValueStringText(node->key);
+            if (!ForInIterator::Lists(name != nullptr ? name : "", node->value, VALUE_FLAG_ENUMERABLE, false)) continue;
+            if (name != nullptr) {
+                write(name, node->value);
+                continue;
+            }
+            // A key that is no name is listed as "" and read by that name.
+            RValue value;
+            JS_MakeUnset(value);
+            PropertyValue(object, routine, routineFound, value, "");
+            write("", value);
+            ValueFree(value);
+        }
+    } else {
+        // Members in walking order; a name met again keeps its first place
+        // and takes the later value, as in a json-c object.
+        std::vector<std::pair<std::string, RValue>> members;
+        std::unordered_map<std::string, size_t> places;
+        ForInIterator iterator;
+        iterator.Init(object, VALUE_FLAG_ENUMERABLE);
+        RValue name, value;
+        ValueMakeUndefined(name);
+        JS_MakeUnset(value);
+        while (iterator.GetNext(name)) {
+            const char* key = ValueStringText(name) != nullptr ? ValueStringText(name) : "";
+            PropertyValue(object, routine, routineFound, value, key);
+            if (const auto [place, added] = places.try_emplace(key, members.size()); added) {
+                members.emplace_back(key, value);
+                JS_MakeUnset(value);
+            } else {
+                std::swap(members[place->second].second, value);
+            }
+            ValueFree(value);
+            JS_MakeUnset(value);
+            ValueFree(name);
+        }
+        for (auto& [key, held] : members) {
+            write(key.c_str(), held);
+            ValueFree(held);
+        }
     }
     text += '}';
     ValueRelease(result);

@@ -103,13 +103,18 @@ bool ForInIterator::Step(RValue& name, RValue& value)
     return false;
 }
 
+bool ForInIterator::Lists(const char* name, const RValue& value, uint32_t mask, bool includeInternal)
+{
+    if (!includeInternal && name[0] == '[' && name[1] == '[' && name[2] != '\0') return false;
+    if (mask != 0 && (value.flags & mask) == 0) return false;
+    return !JS_IsUnset(value);
+}
+
 bool ForInIterator::Accepts(const RValue& name, const RValue& value)
 {
     const char* text = ValueStringText(name);
     if (text == nullptr) text = "";
-    if (!includeInternal && text[0] == '[' && text[1] == '[' && text[2] != '\0') return false;
-    if (m_mask != 0 && (value.flags & m_mask) == 0) return false;
-    if (JS_IsUnset(value)) return false;
+    if (!Lists(text, value, m_mask, includeInternal)) return false;
     if (m_start == nullptr) return true;
     // A name is listed on a prototype only when the start object reads the
     // same value there (nothing nearer the start shadows it).

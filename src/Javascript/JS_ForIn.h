@@ -32,6 +32,11 @@ public:
     // the caller; unset at the end).
     bool GetNext(RValue& name, RValue& value);
 
+    // Whether a walk with this mask lists a property of this name and value
+    // (the prototype walk's shadowing test aside): no internal name unless
+    // asked for, flags sharing a bit with the mask (0: any), a set value.
+    static bool Lists(const char* name, const RValue& value, uint32_t mask, bool includeInternal);
+
     bool prototypeWalk = false;
     bool includeInternal = false;
 
