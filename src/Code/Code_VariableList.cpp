@@ -119,7 +119,7 @@ void CVariableList::Insert(VariableListNode* node)
     ++m_count;
     if (m_index != nullptr) {
         LinkIntoIndex(node);
-        if (static_cast<uint32_t>(m_count) > m_indexMask + 1) BuildIndex((m_indexMask + 1) * 2);
+        if (static_cast<uint32_t>(m_count) > m_indexMask + 1) GrowIndex();
     } else if (m_count > INDEX_THRESHOLD) {
         BuildIndex(static_cast<uint32_t>(INDEX_THRESHOLD) * 4);
     }
@@ -267,13 +267,34 @@ void CVariableList::BuildIndex(uint32_t chains)
     DropIndex();
     m_index = index;
     m_indexMask = chains - 1;
-    // Each bucket chain from its tail, so every index chain comes out in
-    // bucket-chain order.
+    // Each bucket chain from its tail, so that every index chain comes out
+    // in bucket-chain order.
     for (VariableListNode* head : m_buckets) {
         VariableListNode* tail = head;
         while (tail != nullptr && tail->bucketNext != nullptr) tail = tail->bucketNext;
         for (VariableListNode* n = tail; n != nullptr; n = n->bucketPrev) LinkIntoIndex(n);
     }
+}
+
+void CVariableList::GrowIndex()
+{
+    const uint32_t had = m_indexMask + 1;
+    VariableListNode** index = new (std::nothrow) VariableListNode*[had * 2];
+    if (index == nullptr) return; // the chains just grow longer
+    // Chain i splits into chains i and i + had, each keeping its order.
+    for (uint32_t i = 0; i < had; ++i) {
+        VariableListNode** tails[2] = {&index[i], &index[i + had]};
+        for (VariableListNode* n = m_index[i]; n != nullptr; n = n->indexNext) {
+            VariableListNode**& tail = tails[IndexSlot(n->hash, had * 2 - 1) == i ? 0 : 1];
+            *tail = n;
+            tail = &n->indexNext;
+        }
+        *tails[0] = nullptr;
+        *tails[1] = nullptr;
+    }
+    delete[] m_index;
+    m_index = index;
+    m_indexMask = had * 2 - 1;
 }
 
 void CVariableList::DropIndex()

@@ -89,6 +89,7 @@ private:
     void LinkIntoIndex(VariableListNode* node);
     void UnlinkFromIndex(VariableListNode* node);
     void BuildIndex(uint32_t chains);
+    void GrowIndex();
     void DropIndex();
 };
 
