@@ -2,6 +2,7 @@
 
 #include "Code/Code_Function.h"
 #include "Code/Code_Object.h"
+#include "Code/Code_VariableList.h"
 #include "Javascript/JS_Convert.h"
 #include "Javascript/JS_Exception.h"
 #include "Javascript/JS_ForIn.h"
@@ -62,6 +63,43 @@ bool MayRepeatNames(const KWObjectBase* object)
 {
     return object->m_slotCount > 0 && object->SparseMap() != nullptr;
 }
+
+// The nodes of a list in walking order, read a window ahead with their key
+// and value records asked for early: the nodes of a big list lie scattered
+// in walking order, and each visit would otherwise wait on memory.
+class WalkAhead {
+public:
+    explicit WalkAhead(const CVariableList* list) : m_walk(list), m_ended(list == nullptr)
+    {
+        for (const VariableListNode*& slot : m_window) slot = Fetch();
+    }
+
+    const VariableListNode* Next()
+    {
+        const VariableListNode* node = m_window[m_at];
+        m_window[m_at] = Fetch();
+        m_at = (m_at + 1) % kWindow;
+        return node;
+    }
+
+private:
+    static constexpr int kWindow = 8;
+    VariableListIterator m_walk;
+    bool m_ended;
+    const VariableListNode* m_window[kWindow];
+    int m_at = 0;
+
+    const VariableListNode* Fetch()
+    {
+        const VariableListNode* node = m_ended ? nullptr : m_walk.Next();
+        m_ended = node == nullptr;
+        if (node != nullptr) {
+            __builtin_prefetch(node->key.pString);
+            if (ValueKind(node->value) == VALUE_STRING) __builtin_prefetch(node->value.pString);
+        }
+        return node;
+    }
+};
 
 // JS_Object_GetProperty with the object's own-property routine found once.
 void PropertyValue(KWObjectBase* object, JSGetOwnPropertyRoutine routine, bool routineFound, RValue& out, const char* name)
@@ -261,8 +299,8 @@ void JS_JsonStringify(RValue& result, CInstance*, CInstance*, int argc, RValue* 
     if (!MayRepeatNames(object) && routineFound && routine == JS_DefaultGetOwnProperty) {
         // Without slots and elements the walk lists named entries only, and
         // the default routine reads each name's entry: the walk's own value.
-        VariableListIterator entries(object->m_properties);
-        while (const VariableListNode* node = object->m_properties != nullptr ? entries.Next() : nullptr) {
+        WalkAhead entries(object->m_properties);
+        while (const VariableListNode* node = entries.Next()) {
             const char* name = ValueStringText(node->key);
             if (!ForInIterator::Lists(name != nullptr ? name : "", node->value, VALUE_FLAG_ENUMERABLE, false)) continue;
             if (name != nullptr) {
