@@ -83,6 +83,7 @@ TEST_F(JSJsonText, TheReaderBuildsWhatTheConversionOfJsonCsTreeGives)
         R"("h":1e300,"i":0.1,"j":1.5e+3,"k":0.0,"l":-0.0,"m":100000000000000000000.5})",
         R"({"o":{"p":{"q":"deep"},"r":[]},"t":{}})",
         R"({"a\"b":1,"":2,"\u0041":3,"[x]":4})",
+        "{\"bytes\":\"x\xff\xfe\x80y\",\"\xc3\":1}", // bytes that are no UTF-8 pass as they are
         Nested(JS_JSON_FAST_DEPTH),
         many,
     };
