@@ -9,11 +9,13 @@ bool s_crcReady = false;
 
 inline uint32_t Rotl32(uint32_t x, int r) { return (x << r) | (x >> (32 - r)); }
 
+inline uint32_t CRC32_Step(uint32_t crc, unsigned char byte) { return (crc >> 8) ^ s_crcTable[(crc ^ byte) & 0xFF]; }
+
 uint32_t CRC32_Run(const unsigned char* bytes, size_t n)
 {
     if (!s_crcReady) CRC32_Init();
     uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) crc = (crc >> 8) ^ s_crcTable[(crc ^ bytes[i]) & 0xFF];
+    for (size_t i = 0; i < n; ++i) crc = CRC32_Step(crc, bytes[i]);
     return crc;
 }
 
@@ -32,7 +34,11 @@ void CRC32_Init()
 uint32_t CRC32_String(const char* text)
 {
     if (text == nullptr) return 0xFFFFFFFFu;
-    return CRC32_Run(reinterpret_cast<const unsigned char*>(text), std::strlen(text));
+    if (!s_crcReady) CRC32_Init();
+    uint32_t crc = 0xFFFFFFFFu;
+    // One pass up to the terminator.
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) crc = CRC32_Step(crc, *p);
+    return crc;
 }
 
 uint32_t CRC32_Bytes(const void* data, size_t n)

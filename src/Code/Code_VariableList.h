@@ -2,6 +2,11 @@
 // id, a name or any value. It holds the named properties of script objects and
 // the variables of holders without numbered slots. Nodes are recycled through
 // one process-wide free list and never returned to the heap.
+//
+// The 64 bucket chains fix the walking order (bucket by bucket, each chain
+// newest first). A list that outgrows them also keeps an index on the full
+// hash, grown with the list, so that name and value lookups stay short
+// however many entries it holds; the walking order does not depend on it.
 #pragma once
 
 #include "Code/RValue.h"
@@ -14,13 +19,18 @@ constexpr int VARIABLE_LIST_BUCKETS = 64;
 
 struct VariableListNode {
     VariableListNode* bucketNext;
-    VariableListNode* freeNext;
+    VariableListNode* bucketPrev;
+    union {
+        VariableListNode* freeNext;  // while on the free list
+        VariableListNode* indexNext; // while in an indexed list
+    };
     RValue key;   // int32 variable id, string name, or any value
     RValue value;
     int32_t hash; // id (AND 63) for ids, CRC32_String for names, ValueToHash for values
 };
 
-// Node makers: the free list first, else a new node. Values start as real 0.
+// Node makers: the free list first, refilled with a block of new nodes when
+// empty. Values start as real 0.
 VariableListNode* VariableListNode_AllocById(int32_t id);
 VariableListNode* VariableListNode_AllocByName(const char* name);
 VariableListNode* VariableListNode_AllocByValue(const RValue& key);
@@ -37,6 +47,9 @@ public:
 
     // Links a node at the head of its bucket (hash AND 63).
     void Insert(VariableListNode* node);
+    // The node of a name, or a new one (value real 0) inserted for it;
+    // `added` tells which.
+    VariableListNode* FindOrAddName(const char* name, bool& added);
     VariableListNode* FindById(int32_t id) const;
     bool Exists(int32_t id) const { return FindById(id) != nullptr; }
     // Only string keys match a name.
@@ -66,6 +79,18 @@ public:
 private:
     VariableListNode* m_buckets[VARIABLE_LIST_BUCKETS];
     int32_t m_count;
+    // Index chains by full hash (null while the list is small); their
+    // number is a power of two, at least the count.
+    VariableListNode** m_index = nullptr;
+    uint32_t m_indexMask = 0;
+
+    VariableListNode* FindName(const char* name, int32_t hash) const;
+    VariableListNode* const* IndexChain(int32_t hash) const;
+    void LinkIntoIndex(VariableListNode* node);
+    void UnlinkFromIndex(VariableListNode* node);
+    void BuildIndex(uint32_t chains);
+    void GrowIndex();
+    void DropIndex();
 };
 
 // Walks the nodes of a list bucket by bucket, each chain in order.

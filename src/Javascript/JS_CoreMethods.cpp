@@ -2,10 +2,12 @@
 
 #include "Code/Code_Function.h"
 #include "Code/Code_Object.h"
+#include "Code/Code_VariableList.h"
 #include "Javascript/JS_Convert.h"
 #include "Javascript/JS_Exception.h"
 #include "Javascript/JS_ForIn.h"
 #include "Javascript/JS_Function.h"
+#include "Javascript/JS_JsonText.h"
 #include "Javascript/JS_Object.h"
 
 #include <json-c/json.h>
@@ -14,7 +16,9 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -52,20 +56,58 @@ void Resize(KWObjectBase* array, KWObjectBase* holder, int32_t length)
     ValueMakeObjectPointer(*array->GetSlot(JS_SLOT_ELEMENTS), grown);
 }
 
-json_object* JsonOf(const RValue& value)
+// An object whose walk can meet one name twice: one whose walk starts with
+// its slots and elements, whose names may also be named entries (the names
+// of one list are distinct).
+bool MayRepeatNames(const KWObjectBase* object)
 {
-    switch (ValueKind(value)) {
-    case VALUE_REAL:
-    case VALUE_INT32:
-    case VALUE_INT64: {
-        const double d = ValueKind(value) == VALUE_INT32 ? value.v32 : ValueKind(value) == VALUE_INT64 ? static_cast<double>(value.v64) : value.val;
-        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9e15) return json_object_new_int64(static_cast<int64_t>(d));
-        return std::isfinite(d) ? json_object_new_double(d) : nullptr;
+    return object->m_slotCount > 0 && object->SparseMap() != nullptr;
+}
+
+// The nodes of a list in walking order, read a window ahead with their key
+// and value records asked for early: the nodes of a big list lie scattered
+// in walking order, and each visit would otherwise wait on memory.
+class WalkAhead {
+public:
+    explicit WalkAhead(const CVariableList* list) : m_walk(list), m_ended(list == nullptr)
+    {
+        for (const VariableListNode*& slot : m_window) slot = Fetch();
     }
-    case VALUE_BOOL: return json_object_new_boolean(value.val != 0);
-    case VALUE_STRING: return json_object_new_string(ValueStringText(value) != nullptr ? ValueStringText(value) : "");
-    default: return nullptr; // null, objects and the rest are written as null
+
+    const VariableListNode* Next()
+    {
+        const VariableListNode* node = m_window[m_at];
+        m_window[m_at] = Fetch();
+        m_at = (m_at + 1) % kWindow;
+        return node;
     }
+
+private:
+    static constexpr int kWindow = 8;
+    VariableListIterator m_walk;
+    bool m_ended;
+    const VariableListNode* m_window[kWindow];
+    int m_at = 0;
+
+    const VariableListNode* Fetch()
+    {
+        const VariableListNode* node = m_ended ? nullptr : m_walk.Next();
+        m_ended = node == nullptr;
+        if (node != nullptr) {
+            __builtin_prefetch(node->key.pString);
+            if (ValueKind(node->value) == VALUE_STRING) __builtin_prefetch(node->value.pString);
+        }
+        return node;
+    }
+};
+
+// JS_Object_GetProperty with the object's own-property routine found once.
+void PropertyValue(KWObjectBase* object, JSGetOwnPropertyRoutine routine, bool routineFound, RValue& out, const char* name)
+{
+    ValueRelease(out);
+    JS_MakeUnset(out);
+    if (routineFound && routine != nullptr) routine(object, out, name);
+    if (JS_IsUnset(out)) JS_Object_GetProperty(JS_Prototype(object), out, name);
 }
 
 } // namespace
@@ -244,23 +286,69 @@ void JS_JsonStringify(RValue& result, CInstance*, CInstance*, int argc, RValue* 
         return;
     }
     KWObjectBase* object = args[0].pObj;
-    json_object* json = json_object_new_object();
-    ForInIterator iterator;
-    iterator.Init(object, VALUE_FLAG_ENUMERABLE);
-    RValue name;
-    ValueMakeUndefined(name);
-    while (iterator.GetNext(name)) {
-        const char* key = ValueStringText(name) != nullptr ? ValueStringText(name) : "";
-        RValue value;
+    bool routineFound = false;
+    const auto routine =
+        reinterpret_cast<JSGetOwnPropertyRoutine>(JS_FindInternalRoutine(object, "[[GetOwnProperty]]", &routineFound));
+    std::string text = "{";
+    const auto write = [&text](const char* name, const RValue& value) {
+        if (text.size() > 1) text += ',';
+        JS_JsonAppendString(text, name);
+        text += ':';
+        JS_JsonAppendValue(text, value);
+    };
+    if (!MayRepeatNames(object) && routineFound && routine == JS_DefaultGetOwnProperty) {
+        // Without slots and elements the walk lists named entries only, and
+        // the default routine reads each name's entry: the walk's own value.
+        WalkAhead entries(object->m_properties);
+        while (const VariableListNode* node = entries.Next()) {
+            const char* name = ValueStringText(node->key);
+            if (!ForInIterator::Lists(name != nullptr ? name : "", node->value, VALUE_FLAG_ENUMERABLE, false)) continue;
+            if (name != nullptr) {
+                write(name, node->value);
+                continue;
+            }
+            // A key that is no name is listed as "" and read by that name.
+            RValue value;
+            JS_MakeUnset(value);
+            PropertyValue(object, routine, routineFound, value, "");
+            write("", value);
+            ValueFree(value);
+        }
+    } else {
+        // Members in walking order; a name met again keeps its first place
+        // and takes the later value, as in a json-c object.
+        std::vector<std::pair<std::string, RValue>> members;
+        std::unordered_map<std::string, size_t> places;
+        ForInIterator iterator;
+        iterator.Init(object, VALUE_FLAG_ENUMERABLE);
+        RValue name, value;
+        ValueMakeUndefined(name);
         JS_MakeUnset(value);
-        JS_Object_GetProperty(object, value, key);
-        json_object_object_add(json, key, JsonOf(value));
-        ValueFree(value);
-        ValueFree(name);
+        while (iterator.GetNext(name)) {
+            const char* key = ValueStringText(name) != nullptr ? ValueStringText(name) : "";
+            PropertyValue(object, routine, routineFound, value, key);
+            if (const auto [place, added] = places.try_emplace(key, members.size()); added) {
+                members.emplace_back(key, value);
+                JS_MakeUnset(value);
+            } else {
+                std::swap(members[place->second].second, value);
+            }
+            ValueFree(value);
+            JS_MakeUnset(value);
+            ValueFree(name);
+        }
+        for (auto& [key, held] : members) {
+            write(key.c_str(), held);
+            ValueFree(held);
+        }
     }
+    text += '}';
     ValueRelease(result);
-    ValueMakeString(result, json_object_to_json_string_ext(json, JSON_C_TO_STRING_PLAIN));
-    json_object_put(json);
+    StringRecord* record = StringRecordAlloc(static_cast<int32_t>(text.size()));
+    std::memcpy(record->text, text.c_str(), text.size() + 1);
+    result.pString = record;
+    result.flags = 0;
+    result.kind = VALUE_STRING;
 }
 
 void JS_ObjectFromJson(json_object* json, RValue& out)

@@ -103,13 +103,18 @@ bool ForInIterator::Step(RValue& name, RValue& value)
     return false;
 }
 
+bool ForInIterator::Lists(const char* name, const RValue& value, uint32_t mask, bool includeInternal)
+{
+    if (!includeInternal && name[0] == '[' && name[1] == '[' && name[2] != '\0') return false;
+    if (mask != 0 && (value.flags & mask) == 0) return false;
+    return !JS_IsUnset(value);
+}
+
 bool ForInIterator::Accepts(const RValue& name, const RValue& value)
 {
     const char* text = ValueStringText(name);
     if (text == nullptr) text = "";
-    if (!includeInternal && std::strlen(text) > 2 && std::strncmp(text, "[[", 2) == 0) return false;
-    if (m_mask != 0 && (value.flags & m_mask) == 0) return false;
-    if (JS_IsUnset(value)) return false;
+    if (!Lists(text, value, m_mask, includeInternal)) return false;
     if (m_start == nullptr) return true;
     // A name is listed on a prototype only when the start object reads the
     // same value there (nothing nearer the start shadows it).
@@ -128,15 +133,20 @@ bool ForInIterator::GetNext(RValue& name)
 {
     RValue value;
     JS_MakeUnset(value);
+    const bool found = GetNext(name, value);
+    ValueFree(value);
+    return found;
+}
+
+bool ForInIterator::GetNext(RValue& name, RValue& value)
+{
     while (m_phase != 3) {
         if (!Step(name, value)) break;
-        const bool accepted = Accepts(name, value);
-        ValueFree(value);
-        JS_MakeUnset(value);
-        if (accepted) return true;
+        if (Accepts(name, value)) return true;
         Reset(name);
     }
-    ValueFree(value);
+    ValueRelease(value);
+    JS_MakeUnset(value);
     Reset(name);
     if (!prototypeWalk) return false;
     if (!m_childMade) {
@@ -150,7 +160,7 @@ bool ForInIterator::GetNext(RValue& name)
         }
     }
     if (m_child == nullptr) return false;
-    if (m_child->GetNext(name)) return true;
+    if (m_child->GetNext(name, value)) return true;
     delete m_child;
     m_child = nullptr;
     return false;

@@ -28,6 +28,14 @@ public:
     // up the prototypes when the walk flag is set; false at the end (name
     // undefined).
     bool GetNext(RValue& name);
+    // The same with the value the walk read for the name (a copy owned by
+    // the caller; unset at the end).
+    bool GetNext(RValue& name, RValue& value);
+
+    // Whether a walk with this mask lists a property of this name and value
+    // (the prototype walk's shadowing test aside): no internal name unless
+    // asked for, flags sharing a bit with the mask (0: any), a set value.
+    static bool Lists(const char* name, const RValue& value, uint32_t mask, bool includeInternal);
 
     bool prototypeWalk = false;
     bool includeInternal = false;

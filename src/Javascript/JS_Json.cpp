@@ -7,13 +7,14 @@
 #include "Javascript/JS_Environment.h"
 #include "Javascript/JS_Exception.h"
 #include "Javascript/JS_Function.h"
+#include "Javascript/JS_JsonText.h"
 #include "Javascript/JS_Object.h"
 
 #include <json-c/json.h>
 
 #include <cmath>
 #include <cstdio>
-#include <string>
+#include <cstring>
 
 namespace {
 
@@ -25,6 +26,31 @@ void SetClass(KWObjectBase* object, const char* className)
     ValueFree(v);
     ValueMakeReal(v, 1);
     JS_SetInternal(object, "[[Extensible]]", v);
+}
+
+void ParseWithJsonC(RValue& result, const char* source, size_t length)
+{
+    json_tokener* tokener = json_tokener_new_ex(JS_JSON_MAX_DEPTH);
+    json_object* parsed = json_tokener_parse_ex(tokener, source, static_cast<int>(length));
+    const size_t offset = json_tokener_get_parse_end(tokener);
+    const json_tokener_error error = json_tokener_get_error(tokener);
+    json_tokener_free(tokener);
+    if (offset < length) {
+        json_object_put(parsed);
+        char message[128];
+        std::snprintf(message, sizeof message, "JSON.parse - unexpected non-whitespace character at pos %zu of input", offset);
+        JS_RaiseSyntaxError(message);
+        return;
+    }
+    if (error != json_tokener_success || parsed == nullptr) {
+        json_object_put(parsed);
+        JS_RaiseSyntaxError("JSON.parse - error parsing input data");
+        return;
+    }
+    ValueRelease(result);
+    ValueMakeUndefined(result);
+    JS_ObjectFromJson(parsed, result);
+    json_object_put(parsed);
 }
 
 int32_t TruncatedField(double value)
@@ -46,29 +72,12 @@ void JS_JsonParse(RValue& result, CInstance*, CInstance*, int argc, RValue* args
         if (code == JS_REFUSED) JS_RaiseTypeError("Could not convert JSON.parse argument to string before parsing");
         return;
     }
-    const std::string source = ValueStringText(text) != nullptr ? ValueStringText(text) : "";
+    const char* source = ValueStringText(text) != nullptr ? ValueStringText(text) : "";
+    const size_t length = std::strlen(source);
+    // Plain JSON object texts are read straight into script objects; json-c
+    // reads the rest, and gives the errors.
+    if (!JS_JsonReadObject(source, length, result)) ParseWithJsonC(result, source, length);
     ValueFree(text);
-    json_tokener* tokener = json_tokener_new_ex(JS_JSON_MAX_DEPTH);
-    json_object* parsed = json_tokener_parse_ex(tokener, source.c_str(), static_cast<int>(source.size()));
-    const size_t offset = json_tokener_get_parse_end(tokener);
-    const json_tokener_error error = json_tokener_get_error(tokener);
-    json_tokener_free(tokener);
-    if (offset < source.size()) {
-        json_object_put(parsed);
-        char message[128];
-        std::snprintf(message, sizeof message, "JSON.parse - unexpected non-whitespace character at pos %zu of input", offset);
-        JS_RaiseSyntaxError(message);
-        return;
-    }
-    if (error != json_tokener_success || parsed == nullptr) {
-        json_object_put(parsed);
-        JS_RaiseSyntaxError("JSON.parse - error parsing input data");
-        return;
-    }
-    ValueRelease(result);
-    ValueMakeUndefined(result);
-    JS_ObjectFromJson(parsed, result);
-    json_object_put(parsed);
 }
 
 void JS_DateToISOString(RValue& result, CInstance* self, CInstance*, int, RValue*)

@@ -26,13 +26,9 @@ CVariableList* Properties(KWObjectBase* object)
 // The named entry, made when missing.
 RValue* EntryForWrite(KWObjectBase* object, const char* name)
 {
-    CVariableList* list = Properties(object);
-    VariableListNode* node = list->FindByName(name);
-    if (node == nullptr) {
-        node = VariableListNode_AllocByName(name);
-        JS_MakeUnset(node->value);
-        list->Insert(node);
-    }
+    bool added = false;
+    VariableListNode* node = Properties(object)->FindOrAddName(name, added);
+    if (added) JS_MakeUnset(node->value);
     return &node->value;
 }
 

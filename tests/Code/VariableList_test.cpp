@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace VariableListTests {
@@ -135,6 +137,138 @@ TEST(VariableList, TheIteratorVisitsEveryNodeOnce)
     while (VariableListNode* n = it.Next()) EXPECT_TRUE(seen.insert(n->key.v32).second);
     EXPECT_EQ(seen, ids);
     EXPECT_EQ(it.Next(), nullptr);
+}
+
+// The walking order a list of names must have: bucket (CRC-32 AND 63) by
+// bucket, each bucket newest first.
+std::vector<std::string> BucketOrder(const std::vector<std::string>& namesInInsertionOrder)
+{
+    std::map<int, std::vector<std::string>> buckets;
+    for (const std::string& name : namesInInsertionOrder) {
+        auto& chain = buckets[static_cast<int>(CRC32_String(name.c_str()) & 63)];
+        chain.insert(chain.begin(), name);
+    }
+    std::vector<std::string> order;
+    for (auto& [bucket, chain] : buckets) order.insert(order.end(), chain.begin(), chain.end());
+    return order;
+}
+
+std::vector<std::string> WalkedNames(const CVariableList& list)
+{
+    std::vector<std::string> names;
+    VariableListIterator it(&list);
+    while (VariableListNode* n = it.Next()) names.emplace_back(ValueStringText(n->key));
+    return names;
+}
+
+TEST(VariableList, ALargeListKeepsTheBucketOrderAndFindsEveryName)
+{
+    // Sizes below, at and well past the point where the list starts its index.
+    for (int size : {10, 64, 65, 300, 5000}) {
+        CVariableList list;
+        std::vector<std::string> names;
+        for (int i = 0; i < size; ++i) {
+            names.push_back("key" + std::to_string(i));
+            bool added = false;
+            VariableListNode* node = list.FindOrAddName(names.back().c_str(), added);
+            ASSERT_TRUE(added);
+            ValueMakeReal(node->value, i);
+        }
+        EXPECT_EQ(list.Count(), size);
+        EXPECT_EQ(WalkedNames(list), BucketOrder(names)) << size;
+        for (int i = 0; i < size; ++i) {
+            VariableListNode* node = list.FindByName(names[i].c_str());
+            ASSERT_NE(node, nullptr) << names[i];
+            EXPECT_EQ(node->value.val, i);
+            bool added = true;
+            EXPECT_EQ(list.FindOrAddName(names[i].c_str(), added), node);
+            EXPECT_FALSE(added);
+        }
+        EXPECT_EQ(list.FindByName("key-missing"), nullptr);
+        EXPECT_EQ(list.Count(), size);
+    }
+}
+
+TEST(VariableList, RemovingAndAddingAgainInALargeListMovesTheNameToTheHeadOfItsBucket)
+{
+    CVariableList list;
+    std::vector<std::string> names;
+    for (int i = 0; i < 1000; ++i) {
+        names.push_back("p" + std::to_string(i));
+        list.Insert(VariableListNode_AllocByName(names.back().c_str()));
+    }
+    // Remove every third name (heads, middles and tails of chains), then add
+    // a third of them again.
+    std::vector<std::string> kept;
+    for (int i = 0; i < 1000; ++i) {
+        if (i % 3 == 0) list.Remove(list.FindByName(names[i].c_str()));
+        else kept.push_back(names[i]);
+    }
+    EXPECT_EQ(list.Count(), static_cast<int32_t>(kept.size()));
+    for (int i = 0; i < 1000; i += 9) {
+        EXPECT_EQ(list.FindByName(names[i].c_str()), nullptr);
+        list.Insert(VariableListNode_AllocByName(names[i].c_str()));
+        kept.push_back(names[i]);
+    }
+    EXPECT_EQ(WalkedNames(list), BucketOrder(kept));
+    for (const std::string& name : kept) EXPECT_NE(list.FindByName(name.c_str()), nullptr) << name;
+    for (int i = 3; i < 1000; i += 9) EXPECT_EQ(list.FindByName(names[i].c_str()), nullptr);
+}
+
+TEST(VariableList, TheNewestOfTwoEqualKeysIsFoundUntilItIsRemoved)
+{
+    // The first node of a bucket chain wins, with and without the index.
+    for (int filler : {0, 200}) {
+        CVariableList list;
+        for (int i = 0; i < filler; ++i) list.Insert(VariableListNode_AllocByName(("f" + std::to_string(i)).c_str()));
+        VariableListNode* older = VariableListNode_AllocByName("twin");
+        list.Insert(older);
+        for (int i = 0; i < filler; ++i) list.Insert(VariableListNode_AllocByName(("g" + std::to_string(i)).c_str()));
+        VariableListNode* newer = VariableListNode_AllocByName("twin");
+        list.Insert(newer);
+        EXPECT_EQ(list.FindByName("twin"), newer);
+        Value key = Str("twin");
+        EXPECT_EQ(list.FindByValue(key), newer);
+        list.Remove(newer);
+        EXPECT_EQ(list.FindByName("twin"), older);
+        EXPECT_EQ(list.FindByValue(key), older);
+    }
+}
+
+TEST(VariableList, ALargeListOfValueKeysAndItsCopyFindEveryKey)
+{
+    CVariableList list;
+    for (int i = 0; i < 500; ++i) {
+        Value key = Real(i * 0.5);
+        list.Insert(VariableListNode_AllocByValue(key));
+    }
+    CVariableList copy;
+    copy.CopyFrom(list);
+    for (const CVariableList* l : {&list, &copy}) {
+        for (int i = 0; i < 500; ++i) {
+            Value key = Real(i * 0.5);
+            VariableListNode* node = l->FindByValue(key);
+            ASSERT_NE(node, nullptr) << i;
+            EXPECT_EQ(node->key.val, i * 0.5);
+        }
+        Value missing = Real(0.25);
+        EXPECT_EQ(l->FindByValue(missing), nullptr);
+    }
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+    Value first = Real(0);
+    EXPECT_EQ(list.FindByValue(first), nullptr);
+}
+
+TEST(VariableList, RemovingANodeOfAnotherListChangesNothing)
+{
+    CVariableList list, other;
+    list.Insert(VariableListNode_AllocByName("mine"));
+    VariableListNode* foreign = VariableListNode_AllocByName("theirs");
+    other.Insert(foreign);
+    list.Remove(foreign);
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_EQ(other.FindByName("theirs"), foreign);
 }
 
 } // namespace VariableListTests

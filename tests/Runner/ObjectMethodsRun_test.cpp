@@ -94,6 +94,9 @@ TEST(ObjectMethodsRun, BuiltInMembersGiveTheirResults)
         {CallMember(CallGlobal("JSON", "parse", {Quoted("{'a': [1], 'b': true}")}), "hasOwnProperty", {Text("b")}),
          "true"},
         {CallGlobal("JSON", "stringify", {CallGlobal("JSON", "parse", {Quoted("{'b': true}")})}), "{\"b\":1}"},
+        {CallGlobal("JSON", "stringify", {CallGlobal("JSON", "parse", {Quoted(" {'p' : 'a/b'} ")})}), "{\"p\":\"a\\/b\"}"},
+        {CallGlobal("JSON", "stringify", {CallGlobal("JSON", "parse", {Quoted("{'o': {'x': [1, {}]}}")})}), "{\"o\":null}"},
+        {CallGlobal("JSON", "stringify", {CallGlobal("JSON", "parse", {Quoted("{'n': -2.5e1, 'n': 0.5}")})}), "{\"n\":0.5}"},
     };
     std::string code;
     std::string expected;
