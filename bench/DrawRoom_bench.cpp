@@ -5,9 +5,15 @@
 // application surface, the room colour, every instance's sprite through the
 // culled sprite drawing, the copy to the back buffer) and the present.
 //
+// The LOVE scene draws straight to the screen, while the room pipeline draws
+// into the application surface and copies that to the back buffer; so each
+// round times the room twice, with the application surface (the default) and
+// without it (application_surface_enable(false): the room drawn straight to
+// the back buffer, like against like), then the LOVE scene.
+//
 // Runs in turn with the same scene in LOVE 11.4 (bench/love, Debian package
 // "love") when it is installed, for several pairs of runs; prints each pair's
-// ratio of the engine's frame rate to LOVE's and the minimum, median and
+// ratios of the engine's frame rates to LOVE's and the minimum, median and
 // maximum of those ratios, with the load average at the start.
 //
 // Options: --frames N, --sprites N, --pairs N (at least 5 for a summary).
@@ -193,24 +199,32 @@ int main(int argc, char** argv)
     }
     const std::vector<CInstance*> instances = PlaceInstances();
     std::printf("load average: %s", LoveScene::LoadAverage().c_str());
-    std::vector<double> ratios;
+    std::vector<double> surfaceRatios, directRatios;
     for (int pair = 0; pair < pairs; ++pair) {
-        const double ours = RoomFramesPerSecond(instances, frames);
+        ApplicationSurface_Enable(true);
+        const double surface = RoomFramesPerSecond(instances, frames);
+        ApplicationSurface_Enable(false);
+        const double direct = RoomFramesPerSecond(instances, frames);
         const double love = LoveFramesPerSecond(frames, sprites);
-        std::printf("pair %d: loomwright room pipeline, %d frames of %d instances, %.1f fps", pair + 1, frames, sprites,
-                    ours);
+        std::printf("pair %d: loomwright room pipeline, %d frames of %d instances, %.1f fps (straight to the back "
+                    "buffer %.1f fps)",
+                    pair + 1, frames, sprites, surface, direct);
         if (love <= 0) {
             std::printf(" (LOVE 11.4 not run: install the Debian package \"love\")\n");
             continue;
         }
         std::printf(" | LOVE 11.4 %.1f fps\n", love);
-        ratios.push_back(ours / love);
+        surfaceRatios.push_back(surface / love);
+        directRatios.push_back(direct / love);
     }
-    if (!ratios.empty()) {
+    const auto summary = [](const char* name, const std::vector<double>& ratios) {
+        if (ratios.empty()) return;
         const LoveScene::Spread spread = LoveScene::SpreadOf(ratios);
-        std::printf("room: x LOVE min %.2f, median %.2f, max %.2f (%zu pairs)\n", spread.min, spread.median, spread.max,
-                    ratios.size());
-    }
+        std::printf("%s: x LOVE min %.2f, median %.2f, max %.2f (%zu pairs)\n", name, spread.min, spread.median,
+                    spread.max, ratios.size());
+    };
+    summary("room", surfaceRatios);
+    summary("room straight to the back buffer", directRatios);
     Graphics_Shutdown();
     Window_Destroy();
     return 0;

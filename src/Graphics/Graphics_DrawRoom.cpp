@@ -104,12 +104,23 @@ void SetWalkDepth(float depth)
     Graphics_SetDepth(std::min(depth, 11000.0f));
 }
 
+// Whether some object has the event, itself or through a parent: a pass that
+// no object has skips the walk over every instance of the room (while none of
+// its events runs, none can give an object the event on the way).
+bool AnyObjectHasEvent(int32_t type, int32_t number)
+{
+    for (int32_t i = 0, count = Object_Count(); i < count; ++i)
+        if (const ObjectRecord* object = Object_Get(i); object != nullptr && Object_HasEvent(object, type, number))
+            return true;
+    return false;
+}
+
 // The event pass over the room's depth list; the clear (when asked) comes
 // just before the first event performed.
 bool PerformForInstances(int32_t type, int32_t number, bool clear)
 {
     bool cleared = false;
-    if (g_currentRoom.room == nullptr) return false;
+    if (g_currentRoom.room == nullptr || !AnyObjectHasEvent(type, number)) return false;
     if (Layer_RoomHasLayers(g_currentRoom.room)) return Draw_LayerInstancesEvent(type, number, clear);
     for (CInstance* i = FirstDrawn(g_currentRoom.room); i != nullptr;) {
         CInstance* next = i->m_previous;

@@ -106,6 +106,21 @@ TEST_F(DrawPasses, InstancesDrawFromTheHighestDepthNewestFirst)
     EXPECT_EQ(ids, (std::vector<int32_t>{FIRST_ID + 2, FIRST_ID + 3, FIRST_ID + 1, FIRST_ID}));
 }
 
+// A pass runs for the instances whose object has the event itself or
+// through its parent, and for no other; a pass no object has runs nothing.
+TEST_F(DrawPasses, DrawEventsComeFromTheObjectOrItsParent)
+{
+    DataFile::ObjectSpec child = Object("obj_child", {{8, 0, DRAW}}, 0);
+    child.parent = 0;
+    StartGame({Object("obj_parent", {{8, 77, POST}, {8, 64, GUI}}, 0), child, Object("obj_plain", {}, 0)},
+              {RoomWith({{0, 0, 2, FIRST_ID}, {0, 0, 1, FIRST_ID + 1}, {0, 0, 2, FIRST_ID + 2}})});
+    g_seen.clear();
+    Run_Frame();
+    const std::vector<Seen> expected = {
+        {FIRST_ID + 1, DRAW, 0}, {FIRST_ID + 1, POST, 0}, {FIRST_ID + 1, GUI, 0}};
+    EXPECT_EQ(g_seen, expected);
+}
+
 TEST_F(DrawPasses, AViewFollowingAnInstanceMovesBeforeItsDrawEvents)
 {
     DataFile::RoomSpec room = RoomWith({{1000, 300, 0, FIRST_ID}});
