@@ -5,11 +5,12 @@
 // application surface, the room colour, every instance's sprite through the
 // culled sprite drawing, the copy to the back buffer) and the present.
 //
-// The LOVE scene draws straight to the screen, while the room pipeline draws
-// into the application surface and copies that to the back buffer; so each
-// round times the room twice, with the application surface (the default) and
-// without it (application_surface_enable(false): the room drawn straight to
-// the back buffer, like against like), then the LOVE scene.
+// Each round times the room twice, with the application surface (the
+// default: drawn into the surface, which is then copied to the back buffer)
+// and without it (application_surface_enable(false): drawn straight to the
+// back buffer), then the LOVE scene the same two ways (through a 640 x 480
+// canvas copied to the screen, and straight to the screen), so each of the
+// room's ways is set against LOVE doing the same.
 //
 // Runs in turn with the same scene in LOVE 11.4 (bench/love, Debian package
 // "love") when it is installed, for several pairs of runs; prints each pair's
@@ -164,7 +165,7 @@ double RoomFramesPerSecond(const std::vector<CInstance*>& instances, int frames)
 }
 
 // LOVE's frame rate from the scene's printed line; 0 when it could not run.
-double LoveFramesPerSecond(int frames, int sprites)
+double LoveFramesPerSecond(int frames, int sprites, bool throughCanvas)
 {
     // The scene beside this source, or under bench/ of the current folder (the
     // source path may be relative to the build folder).
@@ -172,7 +173,8 @@ double LoveFramesPerSecond(int frames, int sprites)
     if (!std::filesystem::exists(scene / "main.lua")) scene = std::filesystem::path("bench") / "love";
     if (std::system("command -v love >/dev/null 2>&1") != 0 || !std::filesystem::exists(scene / "main.lua")) return 0;
     const std::string command = "SDL_VIDEODRIVER=offscreen SPRITE_FRAMES=" + std::to_string(frames) +
-                                " SPRITE_COUNT=" + std::to_string(sprites) + " love '" + scene.string() +
+                                " SPRITE_COUNT=" + std::to_string(sprites) +
+                                " SPRITE_CANVAS=" + (throughCanvas ? "1" : "0") + " love '" + scene.string() +
                                 "' 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return 0;
@@ -205,17 +207,19 @@ int main(int argc, char** argv)
         const double surface = RoomFramesPerSecond(instances, frames);
         ApplicationSurface_Enable(false);
         const double direct = RoomFramesPerSecond(instances, frames);
-        const double love = LoveFramesPerSecond(frames, sprites);
+        const double loveCanvas = LoveFramesPerSecond(frames, sprites, true);
+        const double loveDirect = LoveFramesPerSecond(frames, sprites, false);
         std::printf("pair %d: loomwright room pipeline, %d frames of %d instances, %.1f fps (straight to the back "
                     "buffer %.1f fps)",
                     pair + 1, frames, sprites, surface, direct);
-        if (love <= 0) {
+        if (loveCanvas <= 0 || loveDirect <= 0) {
             std::printf(" (LOVE 11.4 not run: install the Debian package \"love\")\n");
             continue;
         }
-        std::printf(" | LOVE 11.4 %.1f fps\n", love);
-        surfaceRatios.push_back(surface / love);
-        directRatios.push_back(direct / love);
+        std::printf(" | LOVE 11.4 through a canvas %.1f fps (straight to the screen %.1f fps)\n", loveCanvas,
+                    loveDirect);
+        surfaceRatios.push_back(surface / loveCanvas);
+        directRatios.push_back(direct / loveDirect);
     }
     const auto summary = [](const char* name, const std::vector<double>& ratios) {
         if (ratios.empty()) return;
@@ -223,8 +227,8 @@ int main(int argc, char** argv)
         std::printf("%s: x LOVE min %.2f, median %.2f, max %.2f (%zu pairs)\n", name, spread.min, spread.median,
                     spread.max, ratios.size());
     };
-    summary("room", surfaceRatios);
-    summary("room straight to the back buffer", directRatios);
+    summary("room through the application surface, LOVE through a canvas", surfaceRatios);
+    summary("room and LOVE straight to the back buffer", directRatios);
     Graphics_Shutdown();
     Window_Destroy();
     return 0;

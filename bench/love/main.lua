@@ -8,6 +8,7 @@
 local FRAMES = tonumber(os.getenv("SPRITE_FRAMES") or "200")
 local SPRITES = tonumber(os.getenv("SPRITE_COUNT") or "10000")
 local SIDE = 32
+local THROUGH_CANVAS = os.getenv("SPRITE_CANVAS") == "1"
 
 -- The main thread's CPU time in seconds (printed per frame beside the frame rate).
 local ffi = require("ffi")
@@ -44,7 +45,8 @@ local function discImage()
     return image
 end
 
-local function drawFrame(image, sprites, frame)
+local function drawFrame(image, sprites, frame, canvas)
+    if canvas then love.graphics.setCanvas(canvas) end
     love.graphics.clear(16 / 255, 32 / 255, 48 / 255)
     love.graphics.setColor(1, 1, 1, 0.8)
     local turn = 0.02 * frame
@@ -52,11 +54,19 @@ local function drawFrame(image, sprites, frame)
         local s = sprites[i]
         love.graphics.draw(image, s[1], s[2], s[3] + turn, 1, 1, 16, 16)
     end
+    if canvas then
+        love.graphics.setCanvas()
+        love.graphics.setColor(1, 1, 1, 1)
+        love.graphics.setBlendMode("replace")
+        love.graphics.draw(canvas, 0, 0)
+        love.graphics.setBlendMode("alpha")
+    end
     love.graphics.present()
 end
 
 function love.run()
     local image = discImage()
+    local canvas = THROUGH_CANVAS and love.graphics.newCanvas(640, 480) or nil
     local sprites = {}
     for i = 1, SPRITES do
         local x = nextRandom() * 640
@@ -65,19 +75,19 @@ function love.run()
         sprites[i] = {x, y, angle}
     end
     -- One frame outside the timing: the window's first showing and the program's first use.
-    drawFrame(image, sprites, 0)
+    drawFrame(image, sprites, 0, canvas)
     local start = love.timer.getTime()
     local mainStart = threadCpuSeconds()
     for frame = 0, FRAMES - 1 do
         love.event.pump()
-        drawFrame(image, sprites, frame)
+        drawFrame(image, sprites, frame, canvas)
     end
     -- Wait for the GPU: reading a pixel back waits for all the work before it.
-    local canvas = love.graphics.newCanvas(1, 1)
-    love.graphics.setCanvas(canvas)
+    local probe = love.graphics.newCanvas(1, 1)
+    love.graphics.setCanvas(probe)
     love.graphics.rectangle("fill", 0, 0, 1, 1)
     love.graphics.setCanvas()
-    canvas:newImageData()
+    probe:newImageData()
     local seconds = love.timer.getTime() - start
     local mainMs = (threadCpuSeconds() - mainStart) * 1000 / FRAMES
     io.write(string.format("love: %d frames of %d sprites in %.3f s, main thread %.2f ms/frame, %.1f fps\n", FRAMES,
