@@ -304,15 +304,23 @@ void Fuse(VMInstruction* all, int32_t count)
             in.count = 2;
             continue;
         }
-        // An index from a local (pushed and converted), a value converted,
-        // or an int32 constant, then the element's read or store.
+        // An index from a local or a global (pushed and converted), a value
+        // converted, or an int32 constant, then the element's read (stored
+        // into a local at once, mostly) or store.
         const bool localIndex = in.plain == FAST_PUSH_LOCAL && at(1).plain == FAST_CONV_REAL_INT;
-        const int32_t accessAt = localIndex ? 2 : 1;
-        if (localIndex || in.plain == FAST_CONV_REAL_INT || (in.plain == FAST_PUSH4 && first == VM_INT32)) {
+        const bool variableIndex = (localIndex || in.plain == FAST_PUSH_GLOBAL) && at(1).plain == FAST_CONV_REAL_INT;
+        const int32_t accessAt = variableIndex ? 2 : 1;
+        if (variableIndex || in.plain == FAST_CONV_REAL_INT || (in.plain == FAST_PUSH4 && first == VM_INT32)) {
             const uint8_t access = at(accessAt).plain;
-            if (access == FAST_PUSH_GLOBAL_AT || access == FAST_PUSH_LOCAL_AT || access == FAST_POP_ELEMENT) {
-                in.op = access == FAST_POP_ELEMENT ? FAST_INDEX_STORE : FAST_INDEX_READ;
+            if (access == FAST_POP_ELEMENT) {
+                in.op = FAST_INDEX_STORE;
                 in.count = static_cast<uint8_t>(accessAt + 1);
+                continue;
+            }
+            if (access == FAST_PUSH_GLOBAL_AT || access == FAST_PUSH_LOCAL_AT) {
+                const bool stored = at(accessAt + 1).plain == FAST_POP_LOCAL;
+                in.op = stored ? FAST_INDEX_READ_STORE : FAST_INDEX_READ;
+                in.count = static_cast<uint8_t>(accessAt + (stored ? 2 : 1));
                 continue;
             }
         }

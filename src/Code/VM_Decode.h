@@ -56,11 +56,13 @@ enum VMFastOp : uint8_t {
     FAST_SET_BRANCH,         // a comparison of two reals on the stack, a branch on the result
     FAST_PUSH_REAL,          // an int32 or double constant pushed as a real value
     // An element of a local or global array read or stored at an index that
-    // a local holds, a real value on the stack gives, or a constant: the
-    // record's own instruction, the index's conversion, the access.
+    // a local or a global holds, a real value on the stack gives, or a
+    // constant: the record's own instruction, the index's conversion, the
+    // access.
     FAST_INDEX_READ,
     FAST_INDEX_STORE,
     FAST_BOOL_BRANCH, // a real value as a bool, a branch on it
+    FAST_INDEX_READ_STORE, // an indexed read whose element is stored into a local at once
     FAST_OP_COUNT
 };
 

@@ -206,6 +206,11 @@ inline RValue* ElementOf(RValue* cell, int32_t index)
 {
     if (cell == nullptr || ValueKind(*cell) != VALUE_ARRAY || cell->pArray == nullptr) return nullptr;
     ArrayRecord* array = cell->pArray;
+    // One-dimensional arrays, the common case, live in row 0: no division.
+    if (VM_LIKELY(static_cast<uint32_t>(index) < ARRAY_ROW_STRIDE)) {
+        if (array->rowCount <= 0 || index >= array->rows[0].length) return nullptr;
+        return &array->rows[0].elements[index];
+    }
     const int32_t row = ArrayIndexRow(index), column = ArrayIndexColumn(index);
     if (row < 0 || row >= array->rowCount || column < 0 || column >= array->rows[row].length) return nullptr;
     return &array->rows[row].elements[column];
@@ -354,28 +359,40 @@ inline bool StackReal(const uint8_t* top, int type, double& out, int& bytes)
     return type == VM_DOUBLE || (Get<uint32_t>(top + 12) & VALUE_KIND_MASK) == VALUE_REAL;
 }
 
-// The index the first record of an indexed run gives: a local holding a
-// real, the real value on top of the stack (`popped` is its 16 bytes), or an
-// int32 constant; each converted as the run's conversion would. False when
-// the local or the value holds no real.
-inline bool RunIndex(VMState* state, LocalSlots& locals, const VMInstruction& in, const uint8_t* top, int32_t& index,
+// The index the first record of an indexed run gives: a local or a global
+// holding a real, the real value on top of the stack (`popped` is its 16
+// bytes), or an int32 constant; each converted as the run's conversion would.
+// False when the variable or the value holds no real.
+inline bool RunIndex(VMState* state, LocalSlots& locals, VMInstruction& in, const uint8_t* top, int32_t& index,
                      int& popped)
 {
     popped = 0;
-    if (in.plain == FAST_PUSH4) {
-        index = static_cast<int32_t>(in.constant.bits);
-        return true;
-    }
-    const RValue* source = in.plain == FAST_PUSH_LOCAL ? LocalCell(state, locals, in.slot) : nullptr;
-    if (in.plain == FAST_CONV_REAL_INT) {
+    const RValue* source = nullptr;
+    switch (in.plain) {
+    case FAST_PUSH4: index = static_cast<int32_t>(in.constant.bits); return true;
+    case FAST_CONV_REAL_INT:
         if ((Get<uint32_t>(top + 12) & VALUE_KIND_MASK) != VALUE_REAL) return false;
         index = RealToInt32(Get<double>(top));
         popped = 16;
         return true;
+    case FAST_PUSH_LOCAL: source = LocalCell(state, locals, in.slot); break;
+    default: source = GlobalCell(&in); break;
     }
     if (source == nullptr || !IsReal(*source)) return false;
     index = RealToInt32(source->val);
     return true;
+}
+
+// The element an indexed read run reads (its index from the run's first
+// record, the access from `access`) when the fast path may copy it; null
+// otherwise. `popped` is what the index took from the stack.
+inline const RValue* RunElement(VMState* state, LocalSlots& locals, VMInstruction* in, VMInstruction* access,
+                                const uint8_t* top, int& popped)
+{
+    int32_t index;
+    if (!RunIndex(state, locals, *in, top, index, popped)) return nullptr;
+    RValue* cell = access->plain == FAST_PUSH_GLOBAL_AT ? GlobalCell(access) : LocalCell(state, locals, access->slot);
+    return ReadableElement(cell, index);
 }
 
 // Stores a value (movable and set) over an array element in place; an array
@@ -765,7 +782,7 @@ void ExecFast(VMState* state, RValue* result)
         &&op_push_two,         &&op_real_binary_return, &&op_argument_return, &&op_append_store,
         &&op_push_call,        &&op_two_operate,  &&op_push_operate,  &&op_two_compare_branch,
         &&op_push_compare_branch, &&op_set_branch, &&op_push_real,    &&op_index_read,
-        &&op_index_store,      &&op_bool_branch,
+        &&op_index_store,      &&op_bool_branch,  &&op_index_read_store,
     };
 
     uint8_t* top = state->framePointer;
@@ -1193,15 +1210,25 @@ op_push_real:
 
 op_index_read: {
     // The index (ip[0], converted), the element's read (the run's last record).
-    int32_t index;
     int popped;
-    if (!RunIndex(state, locals, *ip, top, index, popped)) PLAIN();
-    VMInstruction* access = ip + ip->count - 1;
-    RValue* cell = access->plain == FAST_PUSH_GLOBAL_AT ? GlobalCell(access) : LocalCell(state, locals, access->slot);
-    const RValue* element = ReadableElement(cell, index);
+    const RValue* element = RunElement(state, locals, ip, ip + ip->count - 1, top, popped);
     if (element == nullptr) PLAIN();
     top = PushCopy(top + popped, *element);
     NEXT(ip->count);
+}
+
+op_index_read_store: {
+    // The same, and the element stored into the local of the run's last record.
+    int popped;
+    VMInstruction* store = ip + ip->count - 1;
+    const RValue* element = RunElement(state, locals, ip, store - 1, top, popped);
+    if (element == nullptr) PLAIN();
+    RValue* cell = LocalCell(state, locals, store->slot);
+    if (cell == nullptr || !Movable(cell->kind)) PLAIN();
+    AddReference(*element);
+    MoveInto(cell, *element);
+    top += popped;
+    NEXT_UNGROWN(ip->count);
 }
 
 op_index_store: {

@@ -265,6 +265,15 @@ const char* const kRecordPrograms[] = {
     " push.i.e 1\n add.i.v\n conv.v.i\n pop.v.v local.c[]\n push.i 3\n push.v local.c[]\n ret.v",
     "push.b.v self.argument0\n push.i.e 1\n pop.v.v local.c[]\n push.b.v self.argument1\n push.i.e 1\n"
     " pop.v.v local.c[]\n push.i.e 1\n push.v local.c[]\n push.i.e 0\n push.v local.c[]\n add.v.v\n ret.v",
+    // elements read and stored at once into a local: at an index a global
+    // holds over a string, and into the local that holds the array itself
+    "push.b.v self.argument1\n push.i 2\n pop.v.v global.g[]\n push.s \"x\"\n conv.s.v\n pop.v.v local.a\n"
+    " push.b.v self.argument0\n pop.v.v global.h\n push.g.v global.h\n conv.v.i\n push.v global.g[]\n"
+    " pop.v.v local.a\n push.l.v local.a\n ret.v",
+    "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.i 0\n push.v local.a[]\n pop.v.v local.a\n"
+    " push.l.v local.a\n ret.v",
+    "push.b.v self.argument1\n push.i 1\n pop.v.v local.c[]\n push.b.v self.argument0\n pop.v.v local.b\n"
+    " push.l.v local.b\n conv.v.i\n push.v local.c[]\n pop.v.v local.c\n push.l.v local.c\n ret.v",
     // reads outside the array, and of a variable that holds no array
     "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.i 5\n push.v local.a[]\n ret.v",
     "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.i -1\n push.v local.a[]\n ret.v",
