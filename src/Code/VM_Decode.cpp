@@ -319,8 +319,9 @@ void Fuse(VMInstruction* all, int32_t count)
             }
             if (access == FAST_PUSH_GLOBAL_AT || access == FAST_PUSH_LOCAL_AT) {
                 const bool stored = at(accessAt + 1).plain == FAST_POP_LOCAL;
-                in.op = stored ? FAST_INDEX_READ_STORE : FAST_INDEX_READ;
-                in.count = static_cast<uint8_t>(accessAt + (stored ? 2 : 1));
+                const bool tested = at(accessAt + 1).plain == FAST_CONV_REAL_BOOL && Branches(at(accessAt + 2));
+                in.op = stored ? FAST_INDEX_READ_STORE : tested ? FAST_INDEX_BRANCH : FAST_INDEX_READ;
+                in.count = static_cast<uint8_t>(accessAt + (stored ? 2 : tested ? 3 : 1));
                 continue;
             }
         }
@@ -391,5 +392,8 @@ VMInstruction* VM_Decode(const VMBuffer& buffer, int32_t count)
         return all;
     }
     Fuse(all, count);
+    // A branch to a loop's test runs the test at once.
+    for (int32_t i = 0; i < count; ++i)
+        if (all[i].op == FAST_BRANCH && all[all[i].target].op == FAST_TWO_COMPARE_BRANCH) all[i].op = FAST_BRANCH_COMPARE;
     return all;
 }

@@ -63,6 +63,8 @@ enum VMFastOp : uint8_t {
     FAST_INDEX_STORE,
     FAST_BOOL_BRANCH, // a real value as a bool, a branch on it
     FAST_INDEX_READ_STORE, // an indexed read whose element is stored into a local at once
+    FAST_INDEX_BRANCH,     // an indexed read whose element, a real, is taken as a bool and branched on
+    FAST_BRANCH_COMPARE,   // a branch to a run of two pushes compared and a branch (a loop's test)
     FAST_OP_COUNT
 };
 

@@ -325,13 +325,15 @@ inline uint8_t* PushTwo(VMState* state, LocalSlots& locals, const VMInstruction*
 // when the value pushed is no real.
 [[gnu::always_inline]] inline bool PushedReal(VMState* state, LocalSlots& locals, VMInstruction& in, double& out)
 {
-    switch (in.plain) {
-    case FAST_PUSH_LOCAL: {
+    // Locals first: they are most of the operands, and a test of them alone
+    // is cheaper than a jump through a table.
+    if (VM_LIKELY(in.plain == FAST_PUSH_LOCAL)) {
         const RValue* cell = LocalCell(state, locals, in.slot);
         if (cell == nullptr || !IsReal(*cell)) return false;
         out = cell->val;
         return true;
     }
+    switch (in.plain) {
     case FAST_PUSH_GLOBAL: {
         const RValue* cell = GlobalCell(&in);
         if (cell == nullptr || !IsReal(*cell)) return false;
@@ -782,7 +784,8 @@ void ExecFast(VMState* state, RValue* result)
         &&op_push_two,         &&op_real_binary_return, &&op_argument_return, &&op_append_store,
         &&op_push_call,        &&op_two_operate,  &&op_push_operate,  &&op_two_compare_branch,
         &&op_push_compare_branch, &&op_set_branch, &&op_push_real,    &&op_index_read,
-        &&op_index_store,      &&op_bool_branch,  &&op_index_read_store,
+        &&op_index_store,      &&op_bool_branch,  &&op_index_read_store, &&op_index_branch,
+        &&op_branch_compare,
     };
 
     uint8_t* top = state->framePointer;
@@ -1009,6 +1012,11 @@ op_branch:
     ip = base + ip->target;
     DISPATCH();
 
+op_branch_compare:
+    VM_CountBranch();
+    ip = base + ip->target;
+    goto op_two_compare_branch;
+
 op_branch_true: {
     VM_CountBranch();
     const auto condition = Get<int32_t>(top);
@@ -1229,6 +1237,19 @@ op_index_read_store: {
     MoveInto(cell, *element);
     top += popped;
     NEXT_UNGROWN(ip->count);
+}
+
+op_index_branch: {
+    // The same, the element taken as a bool, and the branch (the run's last record).
+    int popped;
+    VMInstruction* branch = ip + ip->count - 1;
+    const RValue* element = RunElement(state, locals, ip, branch - 2, top, popped);
+    if (element == nullptr || !IsReal(*element)) PLAIN();
+    top += popped;
+    VM_CountBranch();
+    const bool taken = (element->val > 0.5) == (branch->plain == FAST_BRANCH_TRUE);
+    ip = taken ? base + branch->target : branch + 1;
+    DISPATCH_UNGROWN();
 }
 
 op_index_store: {

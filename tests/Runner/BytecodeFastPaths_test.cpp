@@ -85,6 +85,15 @@ const char* const kPrograms[] = {
     "push.b.v self.argument1\n pop.v.v local.d\n push.b.v self.argument0\n pop.v.v local.c\n"
     " push.l.v local.c\n push.d 0.5\n sub.d.v\n pop.v.v local.c\n push.l.v local.d\n push.i 4\n set.i.v lt\n"
     " bt yes\n push.l.v local.c\n ret.v\nyes:\n push.i 7\n conv.i.v\n ret.v",
+    // a loop whose step branches back to its test
+    "push.b.v self.argument0\n pop.v.v local.c\nagain:\n push.l.v local.c\n push.i 12\n set.i.v lt\n"
+    " bf done\n push.l.v local.c\n push.i.e 1\n add.i.v\n pop.v.v local.c\n b again\ndone:\n push.l.v local.c\n ret.v",
+    // an element taken as a bool and branched on: at an index a local holds, at a constant one
+    "push.b.v self.argument0\n push.i 0\n pop.v.v global.g[]\n push.b.v self.argument1\n pop.v.v local.a\n"
+    " push.l.v local.a\n conv.v.i\n push.v global.g[]\n conv.v.b\n bf no\n push.i 1\n conv.i.v\n ret.v\n"
+    "no:\n push.i 2\n conv.i.v\n ret.v",
+    "push.b.v self.argument0\n push.i 0\n pop.v.v local.c[]\n push.i 0\n push.v local.c[]\n conv.v.b\n bt yes\n"
+    " push.i 1\n conv.i.v\n ret.v\nyes:\n push.i 2\n conv.i.v\n ret.v",
     // a string appended to a local that alone holds it (in place), as a value and as text
     "push.s \"x\"\n conv.s.v\n pop.v.v local.a\n push.i 0\n conv.i.v\n pop.v.v local.c\nagain:\n"
     " push.l.v local.a\n push.b.v self.argument0\n add.v.v\n pop.v.v local.a\n"
