@@ -235,6 +235,30 @@ bool Takes(const VMInstruction& in, uint8_t op, int right, int left)
     return in.plain == op && VM_FirstType(in.word) == right && VM_SecondType(in.word) == left;
 }
 
+// The records of an index before its array access: a local or a global
+// pushed and converted (2), a value converted or an int32 constant (1); 0
+// when no index starts at `in`.
+int32_t IndexLength(const VMInstruction& in, const VMInstruction& next)
+{
+    if ((in.plain == FAST_PUSH_LOCAL || in.plain == FAST_PUSH_GLOBAL) && next.plain == FAST_CONV_REAL_INT) return 2;
+    return in.plain == FAST_CONV_REAL_INT || (in.plain == FAST_PUSH4 && PushedType(in, true) == VM_INT32) ? 1 : 0;
+}
+
+// The operation of two pushes for their shape: two locals (`locals`), a
+// local and a constant (`constant`, its real value kept in the first
+// record, whose local push does not use it), or anything else (`other`).
+uint8_t ShapedOperands(VMInstruction& first, const VMInstruction& second, VMFastOp other, VMFastOp locals,
+                       VMFastOp constant)
+{
+    if (first.plain != FAST_PUSH_LOCAL) return other;
+    if (second.plain == FAST_PUSH_LOCAL) return locals;
+    double value = 0;
+    int type = 0;
+    if (!ConstantOf(second, value, type)) return other;
+    first.constant.real = value;
+    return constant;
+}
+
 bool Branches(const VMInstruction& in) { return in.plain == FAST_BRANCH_TRUE || in.plain == FAST_BRANCH_FALSE; }
 
 // The taken mask of a comparison record followed by a branch record.
@@ -256,7 +280,7 @@ void Fuse(VMInstruction* all, int32_t count)
         auto at = [&](int32_t k) -> const VMInstruction& { return all[i + k < count ? i + k : count]; };
         const int first = PushedType(in, true), second = PushedType(at(1), false);
         if (first >= 0 && second >= 0 && Takes(at(2), FAST_REAL_BINARY, second, first)) {
-            in.op = FAST_TWO_OPERATE;
+            in.op = ShapedOperands(in, at(1), FAST_TWO_OPERATE, FAST_TWO_OPERATE_LL, FAST_TWO_OPERATE_LK);
             in.count = 3;
             if (at(3).plain == FAST_POP_LOCAL) {
                 in.count = 4;
@@ -265,7 +289,8 @@ void Fuse(VMInstruction* all, int32_t count)
             continue;
         }
         if (first >= 0 && second >= 0 && Takes(at(2), FAST_REAL_SET, second, first) && Branches(at(3))) {
-            in.op = FAST_TWO_COMPARE_BRANCH;
+            in.op = ShapedOperands(in, at(1), FAST_TWO_COMPARE_BRANCH, FAST_TWO_COMPARE_BRANCH_LL,
+                                   FAST_TWO_COMPARE_BRANCH_LK);
             in.kind = TakenMask(at(2), at(3));
             in.target = at(3).target;
             in.count = 4;
@@ -300,17 +325,18 @@ void Fuse(VMInstruction* all, int32_t count)
         const bool toValue = VM_HandlerOf(at(1).word) == VM_OP_CONV && VM_Variant(at(1).word) == 0 &&
                              VM_SecondType(at(1).word) == VM_VARIABLE && VM_FirstType(at(1).word) == first;
         if ((first == VM_INT32 || first == VM_DOUBLE) && toValue) {
-            in.op = FAST_PUSH_REAL;
-            in.count = 2;
+            // Stored at once into an element at an index a variable or a constant gives, mostly.
+            const int32_t indexLength = at(2).plain == FAST_CONV_REAL_INT ? 0 : IndexLength(at(2), at(3));
+            const bool stored = indexLength > 0 && at(2 + indexLength).plain == FAST_POP_ELEMENT;
+            in.op = stored ? FAST_REAL_INDEX_STORE : FAST_PUSH_REAL;
+            in.count = static_cast<uint8_t>(stored ? 3 + indexLength : 2);
             continue;
         }
         // An index from a local or a global (pushed and converted), a value
         // converted, or an int32 constant, then the element's read (stored
         // into a local at once, mostly) or store.
         const bool localIndex = in.plain == FAST_PUSH_LOCAL && at(1).plain == FAST_CONV_REAL_INT;
-        const bool variableIndex = (localIndex || in.plain == FAST_PUSH_GLOBAL) && at(1).plain == FAST_CONV_REAL_INT;
-        const int32_t accessAt = variableIndex ? 2 : 1;
-        if (variableIndex || in.plain == FAST_CONV_REAL_INT || (in.plain == FAST_PUSH4 && first == VM_INT32)) {
+        if (const int32_t accessAt = IndexLength(in, at(1))) {
             const uint8_t access = at(accessAt).plain;
             if (access == FAST_POP_ELEMENT) {
                 in.op = FAST_INDEX_STORE;
@@ -372,6 +398,11 @@ void Fuse(VMInstruction* all, int32_t count)
     }
 }
 
+bool LoopTest(uint8_t op)
+{
+    return op == FAST_TWO_COMPARE_BRANCH || op == FAST_TWO_COMPARE_BRANCH_LL || op == FAST_TWO_COMPARE_BRANCH_LK;
+}
+
 } // namespace
 
 VMInstruction* VM_Decode(const VMBuffer& buffer, int32_t count)
@@ -394,6 +425,6 @@ VMInstruction* VM_Decode(const VMBuffer& buffer, int32_t count)
     Fuse(all, count);
     // A branch to a loop's test runs the test at once.
     for (int32_t i = 0; i < count; ++i)
-        if (all[i].op == FAST_BRANCH && all[all[i].target].op == FAST_TWO_COMPARE_BRANCH) all[i].op = FAST_BRANCH_COMPARE;
+        if (all[i].op == FAST_BRANCH && LoopTest(all[all[i].target].op)) all[i].op = FAST_BRANCH_COMPARE;
     return all;
 }

@@ -351,6 +351,32 @@ inline uint8_t* PushTwo(VMState* state, LocalSlots& locals, const VMInstruction*
     }
 }
 
+// The int32 or double constant of a push record.
+inline double PushedConstant(const VMInstruction& in)
+{
+    return in.plain == FAST_PUSH4 ? static_cast<int32_t>(in.constant.bits) : in.constant.real;
+}
+
+// The reals of two pushes, the first of a local, the second of a local or
+// (`constant`) the constant the first record keeps; false when a local
+// holds no real.
+template <bool constant>
+[[gnu::always_inline]] inline bool LocalReals(VMState* state, LocalSlots& locals, const VMInstruction* in, double& x,
+                                              double& y)
+{
+    const RValue* first = LocalCell(state, locals, in[0].slot);
+    if (first == nullptr || !IsReal(*first)) return false;
+    x = first->val;
+    if constexpr (constant) {
+        y = in[0].constant.real;
+        return true;
+    }
+    const RValue* second = LocalCell(state, locals, in[1].slot);
+    if (second == nullptr || !IsReal(*second)) return false;
+    y = second->val;
+    return true;
+}
+
 // The deeper operand of an operation, on top of the stack, as a real: a
 // double slot, or a value holding a real (false for any other value); `bytes`
 // is what it takes.
@@ -785,7 +811,8 @@ void ExecFast(VMState* state, RValue* result)
         &&op_push_call,        &&op_two_operate,  &&op_push_operate,  &&op_two_compare_branch,
         &&op_push_compare_branch, &&op_set_branch, &&op_push_real,    &&op_index_read,
         &&op_index_store,      &&op_bool_branch,  &&op_index_read_store, &&op_index_branch,
-        &&op_branch_compare,
+        &&op_branch_compare,   &&op_real_index_store, &&op_two_operate_ll, &&op_two_operate_lk,
+        &&op_two_compare_branch_ll, &&op_two_compare_branch_lk,
     };
 
     uint8_t* top = state->framePointer;
@@ -794,6 +821,7 @@ void ExecFast(VMState* state, RValue* result)
     uint8_t* low = state->stack + VM_STACK_LOW_WATER;
     LocalSlots locals = ReadLocals(state);
     RValue returned; // the value a fast return hands to its caller
+    double x, y;     // the operands of a fused operation or comparison
 
 // Next record; the stack grows first when it runs low.
 #define DISPATCH()                                    \
@@ -991,7 +1019,6 @@ op_int_binary: {
 }
 
 op_real_binary: {
-    double x, y;
     int bytes;
     if (!ReadRealPair(ip->word, top, x, y, bytes) || !Defined(ip->kind, y)) goto op_handler;
     top = PushReal(top + bytes, Apply(ip->kind, x, y));
@@ -999,7 +1026,6 @@ op_real_binary: {
 }
 
 op_real_set: {
-    double x, y;
     int bytes;
     if (!ReadRealPair(ip->word, top, x, y, bytes)) goto op_handler;
     top += bytes - 4;
@@ -1015,7 +1041,7 @@ op_branch:
 op_branch_compare:
     VM_CountBranch();
     ip = base + ip->target;
-    goto op_two_compare_branch;
+    DISPATCH_UNGROWN();
 
 op_branch_true: {
     VM_CountBranch();
@@ -1083,7 +1109,6 @@ return_value: {
 
 op_real_binary_store: {
     RValue* stored = LocalCell(state, locals, ip->target);
-    double x, y;
     int bytes;
     if (stored == nullptr || !Movable(stored->kind) || !ReadRealPair(ip->word, top, x, y, bytes) ||
         !Defined(ip->kind, y)) {
@@ -1125,7 +1150,6 @@ op_push_two:
     NEXT(2);
 
 op_real_binary_return: {
-    double x, y;
     int bytes;
     if (state->callDepth == 0 || !ReadRealPair(ip->word, top, x, y, bytes) || !Defined(ip->kind, y)) PLAIN();
     ValueMakeReal(returned, Apply(ip->kind, x, y));
@@ -1149,15 +1173,28 @@ op_push_call: {
     NEXT_CALL(1);
 }
 
-op_two_operate: {
-    double x, y;
-    if (!PushedReal(state, locals, ip[0], x) || !PushedReal(state, locals, ip[1], y) || !Defined(ip[2].kind, y))
-        PLAIN();
+op_two_operate_ll:
+    if (!LocalReals<false>(state, locals, ip, x, y)) PLAIN();
+    goto two_operate;
+
+op_two_operate_lk:
+    if (!LocalReals<true>(state, locals, ip, x, y)) PLAIN();
+    goto two_operate;
+
+op_two_operate:
+    if (!PushedReal(state, locals, ip[0], x) || !PushedReal(state, locals, ip[1], y)) PLAIN();
+two_operate: {
+    if (!Defined(ip[2].kind, y)) PLAIN();
     const double result = Apply(ip[2].kind, x, y);
     if (ip->count == 4) {
         RValue* stored = LocalCell(state, locals, ip->target);
-        if (stored == nullptr || !Movable(stored->kind)) PLAIN();
-        StoreReal(*stored, result);
+        if (stored == nullptr) PLAIN();
+        if (VM_LIKELY(IsReal(*stored))) {
+            ValueMakeReal(*stored, result);
+        } else {
+            if (!Movable(stored->kind)) PLAIN();
+            StoreReal(*stored, result);
+        }
         NEXT_UNGROWN(4);
     }
     top = PushReal(top, result);
@@ -1165,7 +1202,6 @@ op_two_operate: {
 }
 
 op_push_operate: {
-    double x, y;
     int bytes;
     if (!PushedReal(state, locals, ip[0], y) || !StackReal(top, VM_SecondType(ip[1].word), x, bytes) ||
         !Defined(ip[1].kind, y))
@@ -1182,16 +1218,22 @@ op_push_operate: {
     NEXT(2);
 }
 
-op_two_compare_branch: {
-    double x, y;
+op_two_compare_branch_ll:
+    if (!LocalReals<false>(state, locals, ip, x, y)) PLAIN();
+    goto two_compare_branch;
+
+op_two_compare_branch_lk:
+    if (!LocalReals<true>(state, locals, ip, x, y)) PLAIN();
+    goto two_compare_branch;
+
+op_two_compare_branch:
     if (!PushedReal(state, locals, ip[0], x) || !PushedReal(state, locals, ip[1], y)) PLAIN();
+two_compare_branch:
     VM_CountBranch();
     ip = VM_BranchTaken(ip->kind, VM_EpsilonSign(x - y)) ? base + ip->target : ip + 4;
     DISPATCH_UNGROWN();
-}
 
 op_push_compare_branch: {
-    double x, y;
     int bytes;
     if (!PushedReal(state, locals, ip[0], y) || !StackReal(top, VM_SecondType(ip[1].word), x, bytes)) PLAIN();
     top += bytes;
@@ -1202,7 +1244,6 @@ op_push_compare_branch: {
 
 op_set_branch: {
     // The comparison's own record, then the branch's.
-    double x, y;
     int bytes;
     if (!ReadRealPair(ip->word, top, x, y, bytes)) PLAIN();
     top += bytes;
@@ -1213,7 +1254,7 @@ op_set_branch: {
 }
 
 op_push_real:
-    top = PushReal(top, ip->plain == FAST_PUSH4 ? static_cast<int32_t>(ip->constant.bits) : ip->constant.real);
+    top = PushReal(top, PushedConstant(*ip));
     NEXT(2);
 
 op_index_read: {
@@ -1250,6 +1291,20 @@ op_index_branch: {
     const bool taken = (element->val > 0.5) == (branch->plain == FAST_BRANCH_TRUE);
     ip = taken ? base + branch->target : branch + 1;
     DISPATCH_UNGROWN();
+}
+
+op_real_index_store: {
+    // The constant (ip[0]), then the index (ip[2]) and the store as an
+    // indexed store run does them.
+    int32_t index;
+    int popped;
+    if (!RunIndex(state, locals, ip[2], top, index, popped)) PLAIN();
+    RValue* element = WritableElement(StoreCell(state, locals, ip + ip->count - 1), index);
+    if (element == nullptr) PLAIN();
+    RValue value;
+    ValueMakeReal(value, PushedConstant(*ip));
+    StoreElement(element, value);
+    NEXT_UNGROWN(ip->count);
 }
 
 op_index_store: {

@@ -85,6 +85,10 @@ const char* const kPrograms[] = {
     "push.b.v self.argument1\n pop.v.v local.d\n push.b.v self.argument0\n pop.v.v local.c\n"
     " push.l.v local.c\n push.d 0.5\n sub.d.v\n pop.v.v local.c\n push.l.v local.d\n push.i 4\n set.i.v lt\n"
     " bt yes\n push.l.v local.c\n ret.v\nyes:\n push.i 7\n conv.i.v\n ret.v",
+    // two locals operated, stored into one of them, then compared and a branch
+    "push.b.v self.argument0\n pop.v.v local.a\n push.b.v self.argument1\n pop.v.v local.b\n push.l.v local.a\n"
+    " push.l.v local.b\n mul.v.v\n pop.v.v local.b\n push.l.v local.a\n push.l.v local.b\n set.v.v lt\n bt yes\n"
+    " push.l.v local.b\n ret.v\nyes:\n push.i 7\n conv.i.v\n ret.v",
     // a loop whose step branches back to its test
     "push.b.v self.argument0\n pop.v.v local.c\nagain:\n push.l.v local.c\n push.i 12\n set.i.v lt\n"
     " bf done\n push.l.v local.c\n push.i.e 1\n add.i.v\n pop.v.v local.c\n b again\ndone:\n push.l.v local.c\n ret.v",
@@ -283,6 +287,16 @@ const char* const kRecordPrograms[] = {
     " push.l.v local.a\n ret.v",
     "push.b.v self.argument1\n push.i 1\n pop.v.v local.c[]\n push.b.v self.argument0\n pop.v.v local.b\n"
     " push.l.v local.b\n conv.v.i\n push.v local.c[]\n pop.v.v local.c\n push.l.v local.c\n ret.v",
+    // constants stored as elements: at an index a local holds, one a global holds (the array shared
+    // with a second holder), a constant one (into a variable that may hold no array)
+    "push.b.v self.argument1\n push.i 2\n pop.v.v local.c[]\n push.b.v self.argument0\n pop.v.v local.a\n"
+    " push.i.e 7\n conv.i.v\n push.l.v local.a\n conv.v.i\n pop.v.v local.c[]\n push.l.v local.a\n conv.v.i\n"
+    " push.v local.c[]\n ret.v",
+    "push.b.v self.argument1\n push.i 1\n pop.v.v global.g[]\n push.g.v global.g\n pop.v.v local.b\n"
+    " push.b.v self.argument0\n pop.v.v global.h\n push.d 0.5\n conv.d.v\n push.g.v global.h\n conv.v.i\n"
+    " pop.v.v global.g[]\n push.i 1\n push.v local.b[]\n push.i 1\n push.v global.g[]\n add.v.v\n ret.v",
+    "push.b.v self.argument0\n pop.v.v local.a\n push.d 2.5\n conv.d.v\n push.i 0\n pop.v.v local.a[]\n"
+    " push.i 0\n push.v local.a[]\n ret.v",
     // reads outside the array, and of a variable that holds no array
     "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.i 5\n push.v local.a[]\n ret.v",
     "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.i -1\n push.v local.a[]\n ret.v",
