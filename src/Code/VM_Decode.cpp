@@ -259,6 +259,16 @@ uint8_t ShapedOperands(VMInstruction& first, const VMInstruction& second, VMFast
     return constant;
 }
 
+// The operation of a push and the value on the stack for the push: of a
+// local, of a constant, or anything else (`other`).
+uint8_t PushShape(const VMInstruction& in, VMFastOp other, VMFastOp local, VMFastOp constant)
+{
+    double value = 0;
+    int type = 0;
+    if (in.plain == FAST_PUSH_LOCAL) return local;
+    return ConstantOf(in, value, type) ? constant : other;
+}
+
 bool Branches(const VMInstruction& in) { return in.plain == FAST_BRANCH_TRUE || in.plain == FAST_BRANCH_FALSE; }
 
 // The taken mask of a comparison record followed by a branch record.
@@ -301,7 +311,7 @@ void Fuse(VMInstruction* all, int32_t count)
             return left == VM_VARIABLE || left == VM_DOUBLE;
         }();
         if (first >= 0 && leftOnStack && at(1).plain == FAST_REAL_BINARY && VM_FirstType(at(1).word) == first) {
-            in.op = FAST_PUSH_OPERATE;
+            in.op = PushShape(in, FAST_PUSH_OPERATE, FAST_PUSH_OPERATE_L, FAST_PUSH_OPERATE_K);
             in.count = 2;
             if (at(2).plain == FAST_POP_LOCAL) {
                 in.count = 3;
@@ -311,7 +321,7 @@ void Fuse(VMInstruction* all, int32_t count)
         }
         if (first >= 0 && leftOnStack && at(1).plain == FAST_REAL_SET && VM_FirstType(at(1).word) == first &&
             Branches(at(2))) {
-            in.op = FAST_PUSH_COMPARE_BRANCH;
+            in.op = PushShape(in, FAST_PUSH_COMPARE_BRANCH, FAST_PUSH_COMPARE_BRANCH_L, FAST_PUSH_COMPARE_BRANCH_K);
             in.kind = TakenMask(at(1), at(2));
             in.target = at(2).target;
             in.count = 3;

@@ -73,6 +73,12 @@ enum VMFastOp : uint8_t {
     FAST_TWO_OPERATE_LK,
     FAST_TWO_COMPARE_BRANCH_LL,
     FAST_TWO_COMPARE_BRANCH_LK,
+    // The value on the stack op (or compared with) a push of a local (L) or
+    // of a constant (K).
+    FAST_PUSH_OPERATE_L,
+    FAST_PUSH_OPERATE_K,
+    FAST_PUSH_COMPARE_BRANCH_L,
+    FAST_PUSH_COMPARE_BRANCH_K,
     FAST_OP_COUNT
 };
 

@@ -55,7 +55,7 @@ inline LocalSlots ReadLocals(const VMState* state)
 
 // Local slot `slot` of the running routine (made on first use); null when
 // the locals object lacks it or keeps no dense slots.
-inline RValue* LocalCell(VMState* state, LocalSlots& locals, int32_t slot)
+[[gnu::always_inline]] inline RValue* LocalCell(VMState* state, LocalSlots& locals, int32_t slot)
 {
     if (VM_LIKELY(static_cast<uint32_t>(slot) < locals.count)) {
         RValue* cell = locals.slots + slot;
@@ -247,7 +247,7 @@ inline const RValue* GlobalElement(VMInstruction* in, int32_t index)
 }
 
 // The cell a store record names: a global's or a local's.
-inline RValue* StoreCell(VMState* state, LocalSlots& locals, VMInstruction* in)
+[[gnu::always_inline]] inline RValue* StoreCell(VMState* state, LocalSlots& locals, VMInstruction* in)
 {
     return (in->kind & FAST_GLOBAL_STORE) != 0 ? GlobalCell(in) : LocalCell(state, locals, in->slot);
 }
@@ -288,14 +288,14 @@ const RValue kUndefined = [] {
 
 // The value such a push reads: the local's cell (null when the local lacks
 // one), the argument, or undefined for an argument the call lacks.
-inline const RValue* PushSource(VMState* state, LocalSlots& locals, const VMInstruction& in)
+[[gnu::always_inline]] inline const RValue* PushSource(VMState* state, LocalSlots& locals, const VMInstruction& in)
 {
     if (in.plain == FAST_PUSH_LOCAL) return LocalCell(state, locals, in.slot);
     return in.slot < g_argumentCount ? g_argumentBase + in.slot : &kUndefined;
 }
 
 // The value such a push copies when the fast path may copy it.
-inline const RValue* PushedValue(VMState* state, LocalSlots& locals, const VMInstruction& in)
+[[gnu::always_inline]] inline const RValue* PushedValue(VMState* state, LocalSlots& locals, const VMInstruction& in)
 {
     const RValue* value = PushSource(state, locals, in);
     return value != nullptr && Copyable(*value) ? value : nullptr;
@@ -304,7 +304,8 @@ inline const RValue* PushedValue(VMState* state, LocalSlots& locals, const VMIns
 // The pushes of the record at `in` and the next one, when both may run here:
 // the new top, or null. Two reals, the common case, are copied with one test
 // of their kinds.
-inline uint8_t* PushTwo(VMState* state, LocalSlots& locals, const VMInstruction* in, uint8_t* top)
+[[gnu::always_inline]] inline uint8_t* PushTwo(VMState* state, LocalSlots& locals, const VMInstruction* in,
+                                               uint8_t* top)
 {
     const RValue* first = PushSource(state, locals, in[0]);
     const RValue* second = PushSource(state, locals, in[1]);
@@ -320,6 +321,15 @@ inline uint8_t* PushTwo(VMState* state, LocalSlots& locals, const VMInstruction*
     return PushCopy(top, *second);
 }
 
+// The real a local holds; false when it holds none.
+[[gnu::always_inline]] inline bool LocalReal(VMState* state, LocalSlots& locals, const VMInstruction& in, double& out)
+{
+    const RValue* cell = LocalCell(state, locals, in.slot);
+    if (cell == nullptr || !IsReal(*cell)) return false;
+    out = cell->val;
+    return true;
+}
+
 // The real a push record gives a fused operation: a local, an argument or a
 // global holding a real, or the record's int32 or double constant; false
 // when the value pushed is no real.
@@ -327,12 +337,7 @@ inline uint8_t* PushTwo(VMState* state, LocalSlots& locals, const VMInstruction*
 {
     // Locals first: they are most of the operands, and a test of them alone
     // is cheaper than a jump through a table.
-    if (VM_LIKELY(in.plain == FAST_PUSH_LOCAL)) {
-        const RValue* cell = LocalCell(state, locals, in.slot);
-        if (cell == nullptr || !IsReal(*cell)) return false;
-        out = cell->val;
-        return true;
-    }
+    if (VM_LIKELY(in.plain == FAST_PUSH_LOCAL)) return LocalReal(state, locals, in, out);
     switch (in.plain) {
     case FAST_PUSH_GLOBAL: {
         const RValue* cell = GlobalCell(&in);
@@ -364,17 +369,12 @@ template <bool constant>
 [[gnu::always_inline]] inline bool LocalReals(VMState* state, LocalSlots& locals, const VMInstruction* in, double& x,
                                               double& y)
 {
-    const RValue* first = LocalCell(state, locals, in[0].slot);
-    if (first == nullptr || !IsReal(*first)) return false;
-    x = first->val;
+    if (!LocalReal(state, locals, in[0], x)) return false;
     if constexpr (constant) {
         y = in[0].constant.real;
         return true;
     }
-    const RValue* second = LocalCell(state, locals, in[1].slot);
-    if (second == nullptr || !IsReal(*second)) return false;
-    y = second->val;
-    return true;
+    return LocalReal(state, locals, in[1], y);
 }
 
 // The deeper operand of an operation, on top of the stack, as a real: a
@@ -391,20 +391,23 @@ inline bool StackReal(const uint8_t* top, int type, double& out, int& bytes)
 // holding a real, the real value on top of the stack (`popped` is its 16
 // bytes), or an int32 constant; each converted as the run's conversion would.
 // False when the variable or the value holds no real.
-inline bool RunIndex(VMState* state, LocalSlots& locals, VMInstruction& in, const uint8_t* top, int32_t& index,
-                     int& popped)
+[[gnu::always_inline]] inline bool RunIndex(VMState* state, LocalSlots& locals, VMInstruction& in, const uint8_t* top,
+                                            int32_t& index, int& popped)
 {
     popped = 0;
     const RValue* source = nullptr;
-    switch (in.plain) {
-    case FAST_PUSH4: index = static_cast<int32_t>(in.constant.bits); return true;
-    case FAST_CONV_REAL_INT:
-        if ((Get<uint32_t>(top + 12) & VALUE_KIND_MASK) != VALUE_REAL) return false;
-        index = RealToInt32(Get<double>(top));
-        popped = 16;
-        return true;
-    case FAST_PUSH_LOCAL: source = LocalCell(state, locals, in.slot); break;
-    default: source = GlobalCell(&in); break;
+    if (VM_LIKELY(in.plain == FAST_PUSH_LOCAL)) {
+        source = LocalCell(state, locals, in.slot);
+    } else {
+        switch (in.plain) {
+        case FAST_PUSH4: index = static_cast<int32_t>(in.constant.bits); return true;
+        case FAST_CONV_REAL_INT:
+            if ((Get<uint32_t>(top + 12) & VALUE_KIND_MASK) != VALUE_REAL) return false;
+            index = RealToInt32(Get<double>(top));
+            popped = 16;
+            return true;
+        default: source = GlobalCell(&in); break;
+        }
     }
     if (source == nullptr || !IsReal(*source)) return false;
     index = RealToInt32(source->val);
@@ -414,8 +417,8 @@ inline bool RunIndex(VMState* state, LocalSlots& locals, VMInstruction& in, cons
 // The element an indexed read run reads (its index from the run's first
 // record, the access from `access`) when the fast path may copy it; null
 // otherwise. `popped` is what the index took from the stack.
-inline const RValue* RunElement(VMState* state, LocalSlots& locals, VMInstruction* in, VMInstruction* access,
-                                const uint8_t* top, int& popped)
+[[gnu::always_inline]] inline const RValue* RunElement(VMState* state, LocalSlots& locals, VMInstruction* in,
+                                                       VMInstruction* access, const uint8_t* top, int& popped)
 {
     int32_t index;
     if (!RunIndex(state, locals, *in, top, index, popped)) return nullptr;
@@ -812,7 +815,8 @@ void ExecFast(VMState* state, RValue* result)
         &&op_push_compare_branch, &&op_set_branch, &&op_push_real,    &&op_index_read,
         &&op_index_store,      &&op_bool_branch,  &&op_index_read_store, &&op_index_branch,
         &&op_branch_compare,   &&op_real_index_store, &&op_two_operate_ll, &&op_two_operate_lk,
-        &&op_two_compare_branch_ll, &&op_two_compare_branch_lk,
+        &&op_two_compare_branch_ll, &&op_two_compare_branch_lk, &&op_push_operate_l, &&op_push_operate_k,
+        &&op_push_compare_branch_l, &&op_push_compare_branch_k,
     };
 
     uint8_t* top = state->framePointer;
@@ -1201,11 +1205,19 @@ two_operate: {
     NEXT(3);
 }
 
-op_push_operate: {
+op_push_operate_l:
+    if (!LocalReal(state, locals, *ip, y)) PLAIN();
+    goto push_operate;
+
+op_push_operate_k:
+    y = PushedConstant(*ip);
+    goto push_operate;
+
+op_push_operate:
+    if (!PushedReal(state, locals, ip[0], y)) PLAIN();
+push_operate: {
     int bytes;
-    if (!PushedReal(state, locals, ip[0], y) || !StackReal(top, VM_SecondType(ip[1].word), x, bytes) ||
-        !Defined(ip[1].kind, y))
-        PLAIN();
+    if (!StackReal(top, VM_SecondType(ip[1].word), x, bytes) || !Defined(ip[1].kind, y)) PLAIN();
     const double result = Apply(ip[1].kind, x, y);
     if (ip->count == 3) {
         RValue* stored = LocalCell(state, locals, ip->target);
@@ -1233,9 +1245,19 @@ two_compare_branch:
     ip = VM_BranchTaken(ip->kind, VM_EpsilonSign(x - y)) ? base + ip->target : ip + 4;
     DISPATCH_UNGROWN();
 
-op_push_compare_branch: {
+op_push_compare_branch_l:
+    if (!LocalReal(state, locals, *ip, y)) PLAIN();
+    goto push_compare_branch;
+
+op_push_compare_branch_k:
+    y = PushedConstant(*ip);
+    goto push_compare_branch;
+
+op_push_compare_branch:
+    if (!PushedReal(state, locals, ip[0], y)) PLAIN();
+push_compare_branch: {
     int bytes;
-    if (!PushedReal(state, locals, ip[0], y) || !StackReal(top, VM_SecondType(ip[1].word), x, bytes)) PLAIN();
+    if (!StackReal(top, VM_SecondType(ip[1].word), x, bytes)) PLAIN();
     top += bytes;
     VM_CountBranch();
     ip = VM_BranchTaken(ip->kind, VM_EpsilonSign(x - y)) ? base + ip->target : ip + 3;

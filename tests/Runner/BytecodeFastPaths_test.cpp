@@ -130,6 +130,9 @@ const char* const kPrograms[] = {
     " conv.i.v\n ret.v\nbig:\n push.i 1\n conv.i.v\n ret.v",
     "push.d 2\n push.d 3\n mul.d.d\n push.b.v self.argument0\n set.v.d le\n bf no\n push.i 0\n conv.i.v\n ret.v\n"
     "no:\n push.i 1\n conv.i.v\n ret.v",
+    "push.b.v self.argument0\n push.b.v self.argument1\n add.v.v\n push.d 0.5\n sub.d.v\n ret.v",
+    "push.b.v self.argument1\n pop.v.v local.a\n push.b.v self.argument0\n push.i.e 1\n add.i.v\n push.l.v local.a\n"
+    " set.v.v ge\n bt yes\n push.i 0\n conv.i.v\n ret.v\nyes:\n push.i 1\n conv.i.v\n ret.v",
     // a comparison of two operations' results and a branch
     "push.b.v self.argument0\n push.i.e 1\n add.i.v\n push.b.v self.argument1\n push.i.e 1\n add.i.v\n set.v.v eq\n"
     " bt same\n push.i 0\n conv.i.v\n ret.v\nsame:\n push.i 1\n conv.i.v\n ret.v",
