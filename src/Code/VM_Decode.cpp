@@ -354,10 +354,24 @@ void Fuse(VMInstruction* all, int32_t count)
                 continue;
             }
             if (access == FAST_PUSH_GLOBAL_AT || access == FAST_PUSH_LOCAL_AT) {
-                const bool stored = at(accessAt + 1).plain == FAST_POP_LOCAL;
-                const bool tested = at(accessAt + 1).plain == FAST_CONV_REAL_BOOL && Branches(at(accessAt + 2));
-                in.op = stored ? FAST_INDEX_READ_STORE : tested ? FAST_INDEX_BRANCH : FAST_INDEX_READ;
-                in.count = static_cast<uint8_t>(accessAt + (stored ? 2 : tested ? 3 : 1));
+                // The element stored into a local, tested and branched on,
+                // or the right operand of the value beneath it.
+                const VMInstruction& after = at(accessAt + 1);
+                const int left = VM_SecondType(after.word);
+                if (after.plain == FAST_POP_LOCAL) {
+                    in.op = FAST_INDEX_READ_STORE;
+                    in.count = static_cast<uint8_t>(accessAt + 2);
+                } else if (after.plain == FAST_CONV_REAL_BOOL && Branches(at(accessAt + 2))) {
+                    in.op = FAST_INDEX_BRANCH;
+                    in.count = static_cast<uint8_t>(accessAt + 3);
+                } else if (after.plain == FAST_REAL_BINARY && VM_FirstType(after.word) == VM_VARIABLE &&
+                           (left == VM_VARIABLE || left == VM_DOUBLE)) {
+                    in.op = FAST_INDEX_OPERATE;
+                    in.count = static_cast<uint8_t>(accessAt + 2);
+                } else {
+                    in.op = FAST_INDEX_READ;
+                    in.count = static_cast<uint8_t>(accessAt + 1);
+                }
                 continue;
             }
         }
@@ -401,7 +415,8 @@ void Fuse(VMInstruction* all, int32_t count)
         } else if (PushesValue(in) && at(1).plain == FAST_CALL_SCRIPT) {
             in.op = FAST_PUSH_CALL;
             in.count = 2;
-        } else if (PushesValue(in) && PushesValue(at(1))) {
+        } else if (PushesValue(in) && PushesValue(at(1)) && IndexLength(at(1), at(2)) != 2) {
+            // (A second push that starts an index is left to its own run.)
             in.op = FAST_PUSH_TWO;
             in.count = 2;
         }

@@ -79,6 +79,7 @@ enum VMFastOp : uint8_t {
     FAST_PUSH_OPERATE_K,
     FAST_PUSH_COMPARE_BRANCH_L,
     FAST_PUSH_COMPARE_BRANCH_K,
+    FAST_INDEX_OPERATE, // an indexed read whose element, a real, is the right operand of the value on the stack
     FAST_OP_COUNT
 };
 

@@ -816,7 +816,7 @@ void ExecFast(VMState* state, RValue* result)
         &&op_index_store,      &&op_bool_branch,  &&op_index_read_store, &&op_index_branch,
         &&op_branch_compare,   &&op_real_index_store, &&op_two_operate_ll, &&op_two_operate_lk,
         &&op_two_compare_branch_ll, &&op_two_compare_branch_lk, &&op_push_operate_l, &&op_push_operate_k,
-        &&op_push_compare_branch_l, &&op_push_compare_branch_k,
+        &&op_push_compare_branch_l, &&op_push_compare_branch_k, &&op_index_operate,
     };
 
     uint8_t* top = state->framePointer;
@@ -1300,6 +1300,19 @@ op_index_read_store: {
     MoveInto(cell, *element);
     top += popped;
     NEXT_UNGROWN(ip->count);
+}
+
+op_index_operate: {
+    // The same, the element the right operand of the operation (the run's
+    // last record) on the value beneath the index.
+    int popped, bytes;
+    VMInstruction* operation = ip + ip->count - 1;
+    const RValue* element = RunElement(state, locals, ip, operation - 1, top, popped);
+    if (element == nullptr || !IsReal(*element)) PLAIN();
+    y = element->val;
+    if (!StackReal(top + popped, VM_SecondType(operation->word), x, bytes) || !Defined(operation->kind, y)) PLAIN();
+    top = PushReal(top + popped + bytes, Apply(operation->kind, x, y));
+    NEXT(ip->count);
 }
 
 op_index_branch: {

@@ -290,6 +290,14 @@ const char* const kRecordPrograms[] = {
     " push.l.v local.a\n ret.v",
     "push.b.v self.argument1\n push.i 1\n pop.v.v local.c[]\n push.b.v self.argument0\n pop.v.v local.b\n"
     " push.l.v local.b\n conv.v.i\n push.v local.c[]\n pop.v.v local.c\n push.l.v local.c\n ret.v",
+    // an element read as the right operand of the value beneath it: at a
+    // constant index, at one a local holds (under a double), at one on the stack
+    "push.b.v self.argument0\n push.i 0\n pop.v.v local.c[]\n push.b.v self.argument1\n push.i 0\n"
+    " push.v local.c[]\n mul.v.v\n ret.v",
+    "push.b.v self.argument0\n push.i 1\n pop.v.v global.g[]\n push.b.v self.argument1\n pop.v.v local.a\n"
+    " push.d 2.5\n push.l.v local.a\n conv.v.i\n push.v global.g[]\n div.v.d\n ret.v",
+    "push.b.v self.argument0\n push.i 1\n pop.v.v global.g[]\n push.b.v self.argument1\n push.b.v self.argument1\n"
+    " conv.v.i\n push.v global.g[]\n sub.v.v\n ret.v",
     // constants stored as elements: at an index a local holds, one a global holds (the array shared
     // with a second holder), a constant one (into a variable that may hold no array)
     "push.b.v self.argument1\n push.i 2\n pop.v.v local.c[]\n push.b.v self.argument0\n pop.v.v local.a\n"
