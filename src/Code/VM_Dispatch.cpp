@@ -68,14 +68,16 @@ inline LocalSlots ReadLocals(const VMState* state)
 
 // The global slot a record names (a sparse slot is made when missing, as
 // every access does; its cell is kept in the record for the global object's
-// life); null when the globals live in named properties.
+// life); null when the globals live in named properties. A kept cell is a
+// sparse one: a global object keeps the dense slots it was made with or
+// none for its whole life.
 inline RValue* GlobalCell(VMInstruction* in)
 {
     KWObjectBase* global = g_globalObject;
     if (global == nullptr || global->m_properties != nullptr) return nullptr;
-    if (global->m_slots != nullptr) return in->slot < global->m_slotCount ? global->m_slots + in->slot : nullptr;
     if (in->constant.pointer != nullptr && in->target == g_vm.globalsGeneration)
         return static_cast<RValue*>(const_cast<void*>(in->constant.pointer));
+    if (global->m_slots != nullptr) return in->slot < global->m_slotCount ? global->m_slots + in->slot : nullptr;
     RValue* cell = global->GetSlot(in->slot);
     in->constant.pointer = cell;
     in->target = g_vm.globalsGeneration;

@@ -330,6 +330,11 @@ const char* const kRecordPrograms[] = {
     "push.b.v self.argument1\n pop.v.v global.h\n push.b.v self.argument0\n push.g.v global.h\n sub.v.v\n ret.v",
     "push.b.v self.argument1\n pop.v.v global.h\n push.b.v self.argument0\n push.g.v global.h\n set.v.v lt\n"
     " bt yes\n push.i 0\n conv.i.v\n ret.v\nyes:\n push.i 1\n conv.i.v\n ret.v",
+    // a global compared with an argument and with a constant, and a branch
+    "push.b.v self.argument0\n pop.v.v global.h\n push.g.v global.h\n push.b.v self.argument1\n set.v.v le\n"
+    " bt yes\n push.i 0\n conv.i.v\n ret.v\nyes:\n push.i 1\n conv.i.v\n ret.v",
+    "push.b.v self.argument0\n pop.v.v global.h\n push.g.v global.h\n push.i.e 0\n set.i.v ne\n bf no\n"
+    " push.i 1\n conv.i.v\n ret.v\nno:\n push.i 2\n conv.i.v\n ret.v",
     // a value as a bool
     "push.b.v self.argument0\n conv.v.b\n conv.b.v\n ret.v",
     "push.b.v self.argument0\n conv.v.b\n bf no\n push.i 1\n conv.i.v\n ret.v\nno:\n push.i 2\n conv.i.v\n ret.v",
