@@ -423,11 +423,6 @@ void Fuse(VMInstruction* all, int32_t count)
     }
 }
 
-bool LoopTest(uint8_t op)
-{
-    return op == FAST_TWO_COMPARE_BRANCH || op == FAST_TWO_COMPARE_BRANCH_LL || op == FAST_TWO_COMPARE_BRANCH_LK;
-}
-
 } // namespace
 
 VMInstruction* VM_Decode(const VMBuffer& buffer, int32_t count)
@@ -448,8 +443,5 @@ VMInstruction* VM_Decode(const VMBuffer& buffer, int32_t count)
         return all;
     }
     Fuse(all, count);
-    // A branch to a loop's test runs the test at once.
-    for (int32_t i = 0; i < count; ++i)
-        if (all[i].op == FAST_BRANCH && LoopTest(all[all[i].target].op)) all[i].op = FAST_BRANCH_COMPARE;
     return all;
 }

@@ -64,7 +64,6 @@ enum VMFastOp : uint8_t {
     FAST_BOOL_BRANCH, // a real value as a bool, a branch on it
     FAST_INDEX_READ_STORE, // an indexed read whose element is stored into a local at once
     FAST_INDEX_BRANCH,     // an indexed read whose element, a real, is taken as a bool and branched on
-    FAST_BRANCH_COMPARE,   // a branch to a run of two pushes compared and a branch (a loop's test)
     FAST_REAL_INDEX_STORE, // an int32 or double constant as a real value, stored by an indexed store run
     // The two pushes' operation or comparison where the pushes are two
     // locals (LL), or a local and a constant (LK) whose real value the first

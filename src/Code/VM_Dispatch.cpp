@@ -816,7 +816,7 @@ void ExecFast(VMState* state, RValue* result)
         &&op_push_call,        &&op_two_operate,  &&op_push_operate,  &&op_two_compare_branch,
         &&op_push_compare_branch, &&op_set_branch, &&op_push_real,    &&op_index_read,
         &&op_index_store,      &&op_bool_branch,  &&op_index_read_store, &&op_index_branch,
-        &&op_branch_compare,   &&op_real_index_store, &&op_two_operate_ll, &&op_two_operate_lk,
+        &&op_real_index_store, &&op_two_operate_ll, &&op_two_operate_lk,
         &&op_two_compare_branch_ll, &&op_two_compare_branch_lk, &&op_push_operate_l, &&op_push_operate_k,
         &&op_push_compare_branch_l, &&op_push_compare_branch_k, &&op_index_operate,
     };
@@ -1042,12 +1042,7 @@ op_real_set: {
 op_branch:
     VM_CountBranch();
     ip = base + ip->target;
-    DISPATCH();
-
-op_branch_compare:
-    VM_CountBranch();
-    ip = base + ip->target;
-    DISPATCH_UNGROWN();
+    DISPATCH_UNGROWN(); // the stack is as the last check found it
 
 op_branch_true: {
     VM_CountBranch();
