@@ -335,7 +335,7 @@ void Fuse(VMInstruction* all, int32_t count)
         const bool toValue = VM_HandlerOf(at(1).word) == VM_OP_CONV && VM_Variant(at(1).word) == 0 &&
                              VM_SecondType(at(1).word) == VM_VARIABLE && VM_FirstType(at(1).word) == first;
         if ((first == VM_INT32 || first == VM_DOUBLE) && toValue) {
-            // Stored at once into an element at an index a variable or a constant gives, mostly.
+            // Mostly stored at once into an element, at an index a variable or a constant gives.
             const int32_t indexLength = at(2).plain == FAST_CONV_REAL_INT ? 0 : IndexLength(at(2), at(3));
             const bool stored = indexLength > 0 && at(2 + indexLength).plain == FAST_POP_ELEMENT;
             in.op = stored ? FAST_REAL_INDEX_STORE : FAST_PUSH_REAL;
