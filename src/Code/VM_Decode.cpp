@@ -235,6 +235,40 @@ bool Takes(const VMInstruction& in, uint8_t op, int right, int left)
     return in.plain == op && VM_FirstType(in.word) == right && VM_SecondType(in.word) == left;
 }
 
+// The records of an index before its array access: a local or a global
+// pushed and converted (2), a value converted or an int32 constant (1); 0
+// when no index starts at `in`.
+int32_t IndexLength(const VMInstruction& in, const VMInstruction& next)
+{
+    if ((in.plain == FAST_PUSH_LOCAL || in.plain == FAST_PUSH_GLOBAL) && next.plain == FAST_CONV_REAL_INT) return 2;
+    return in.plain == FAST_CONV_REAL_INT || (in.plain == FAST_PUSH4 && PushedType(in, true) == VM_INT32) ? 1 : 0;
+}
+
+// The operation of two pushes for their shape: two locals (`locals`), a
+// local and a constant (`constant`, its real value kept in the first
+// record, whose local push does not use it), or anything else (`other`).
+uint8_t ShapedOperands(VMInstruction& first, const VMInstruction& second, VMFastOp other, VMFastOp locals,
+                       VMFastOp constant)
+{
+    if (first.plain != FAST_PUSH_LOCAL) return other;
+    if (second.plain == FAST_PUSH_LOCAL) return locals;
+    double value = 0;
+    int type = 0;
+    if (!ConstantOf(second, value, type)) return other;
+    first.constant.real = value;
+    return constant;
+}
+
+// The operation of a push and the value on the stack for the push: of a
+// local, of a constant, or anything else (`other`).
+uint8_t PushShape(const VMInstruction& in, VMFastOp other, VMFastOp local, VMFastOp constant)
+{
+    double value = 0;
+    int type = 0;
+    if (in.plain == FAST_PUSH_LOCAL) return local;
+    return ConstantOf(in, value, type) ? constant : other;
+}
+
 bool Branches(const VMInstruction& in) { return in.plain == FAST_BRANCH_TRUE || in.plain == FAST_BRANCH_FALSE; }
 
 // The taken mask of a comparison record followed by a branch record.
@@ -256,7 +290,7 @@ void Fuse(VMInstruction* all, int32_t count)
         auto at = [&](int32_t k) -> const VMInstruction& { return all[i + k < count ? i + k : count]; };
         const int first = PushedType(in, true), second = PushedType(at(1), false);
         if (first >= 0 && second >= 0 && Takes(at(2), FAST_REAL_BINARY, second, first)) {
-            in.op = FAST_TWO_OPERATE;
+            in.op = ShapedOperands(in, at(1), FAST_TWO_OPERATE, FAST_TWO_OPERATE_LL, FAST_TWO_OPERATE_LK);
             in.count = 3;
             if (at(3).plain == FAST_POP_LOCAL) {
                 in.count = 4;
@@ -265,7 +299,8 @@ void Fuse(VMInstruction* all, int32_t count)
             continue;
         }
         if (first >= 0 && second >= 0 && Takes(at(2), FAST_REAL_SET, second, first) && Branches(at(3))) {
-            in.op = FAST_TWO_COMPARE_BRANCH;
+            in.op = ShapedOperands(in, at(1), FAST_TWO_COMPARE_BRANCH, FAST_TWO_COMPARE_BRANCH_LL,
+                                   FAST_TWO_COMPARE_BRANCH_LK);
             in.kind = TakenMask(at(2), at(3));
             in.target = at(3).target;
             in.count = 4;
@@ -276,7 +311,7 @@ void Fuse(VMInstruction* all, int32_t count)
             return left == VM_VARIABLE || left == VM_DOUBLE;
         }();
         if (first >= 0 && leftOnStack && at(1).plain == FAST_REAL_BINARY && VM_FirstType(at(1).word) == first) {
-            in.op = FAST_PUSH_OPERATE;
+            in.op = PushShape(in, FAST_PUSH_OPERATE, FAST_PUSH_OPERATE_L, FAST_PUSH_OPERATE_K);
             in.count = 2;
             if (at(2).plain == FAST_POP_LOCAL) {
                 in.count = 3;
@@ -286,7 +321,7 @@ void Fuse(VMInstruction* all, int32_t count)
         }
         if (first >= 0 && leftOnStack && at(1).plain == FAST_REAL_SET && VM_FirstType(at(1).word) == first &&
             Branches(at(2))) {
-            in.op = FAST_PUSH_COMPARE_BRANCH;
+            in.op = PushShape(in, FAST_PUSH_COMPARE_BRANCH, FAST_PUSH_COMPARE_BRANCH_L, FAST_PUSH_COMPARE_BRANCH_K);
             in.kind = TakenMask(at(1), at(2));
             in.target = at(2).target;
             in.count = 3;
@@ -300,19 +335,43 @@ void Fuse(VMInstruction* all, int32_t count)
         const bool toValue = VM_HandlerOf(at(1).word) == VM_OP_CONV && VM_Variant(at(1).word) == 0 &&
                              VM_SecondType(at(1).word) == VM_VARIABLE && VM_FirstType(at(1).word) == first;
         if ((first == VM_INT32 || first == VM_DOUBLE) && toValue) {
-            in.op = FAST_PUSH_REAL;
-            in.count = 2;
+            // Mostly stored at once into an element, at an index a variable or a constant gives.
+            const int32_t indexLength = at(2).plain == FAST_CONV_REAL_INT ? 0 : IndexLength(at(2), at(3));
+            const bool stored = indexLength > 0 && at(2 + indexLength).plain == FAST_POP_ELEMENT;
+            in.op = stored ? FAST_REAL_INDEX_STORE : FAST_PUSH_REAL;
+            in.count = static_cast<uint8_t>(stored ? 3 + indexLength : 2);
             continue;
         }
-        // An index from a local (pushed and converted), a value converted,
-        // or an int32 constant, then the element's read or store.
+        // An index from a local or a global (pushed and converted), a value
+        // converted, or an int32 constant, then the element's read (stored
+        // into a local at once, mostly) or store.
         const bool localIndex = in.plain == FAST_PUSH_LOCAL && at(1).plain == FAST_CONV_REAL_INT;
-        const int32_t accessAt = localIndex ? 2 : 1;
-        if (localIndex || in.plain == FAST_CONV_REAL_INT || (in.plain == FAST_PUSH4 && first == VM_INT32)) {
+        if (const int32_t accessAt = IndexLength(in, at(1))) {
             const uint8_t access = at(accessAt).plain;
-            if (access == FAST_PUSH_GLOBAL_AT || access == FAST_PUSH_LOCAL_AT || access == FAST_POP_ELEMENT) {
-                in.op = access == FAST_POP_ELEMENT ? FAST_INDEX_STORE : FAST_INDEX_READ;
+            if (access == FAST_POP_ELEMENT) {
+                in.op = FAST_INDEX_STORE;
                 in.count = static_cast<uint8_t>(accessAt + 1);
+                continue;
+            }
+            if (access == FAST_PUSH_GLOBAL_AT || access == FAST_PUSH_LOCAL_AT) {
+                // The element stored into a local, tested and branched on,
+                // or the right operand of the value beneath it.
+                const VMInstruction& after = at(accessAt + 1);
+                const int left = VM_SecondType(after.word);
+                if (after.plain == FAST_POP_LOCAL) {
+                    in.op = FAST_INDEX_READ_STORE;
+                    in.count = static_cast<uint8_t>(accessAt + 2);
+                } else if (after.plain == FAST_CONV_REAL_BOOL && Branches(at(accessAt + 2))) {
+                    in.op = FAST_INDEX_BRANCH;
+                    in.count = static_cast<uint8_t>(accessAt + 3);
+                } else if (after.plain == FAST_REAL_BINARY && VM_FirstType(after.word) == VM_VARIABLE &&
+                           (left == VM_VARIABLE || left == VM_DOUBLE)) {
+                    in.op = FAST_INDEX_OPERATE;
+                    in.count = static_cast<uint8_t>(accessAt + 2);
+                } else {
+                    in.op = FAST_INDEX_READ;
+                    in.count = static_cast<uint8_t>(accessAt + 1);
+                }
                 continue;
             }
         }
@@ -356,7 +415,8 @@ void Fuse(VMInstruction* all, int32_t count)
         } else if (PushesValue(in) && at(1).plain == FAST_CALL_SCRIPT) {
             in.op = FAST_PUSH_CALL;
             in.count = 2;
-        } else if (PushesValue(in) && PushesValue(at(1))) {
+        } else if (PushesValue(in) && PushesValue(at(1)) && IndexLength(at(1), at(2)) != 2) {
+            // (A second push that starts an index is left to its own run.)
             in.op = FAST_PUSH_TWO;
             in.count = 2;
         }

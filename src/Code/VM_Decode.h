@@ -56,11 +56,29 @@ enum VMFastOp : uint8_t {
     FAST_SET_BRANCH,         // a comparison of two reals on the stack, a branch on the result
     FAST_PUSH_REAL,          // an int32 or double constant pushed as a real value
     // An element of a local or global array read or stored at an index that
-    // a local holds, a real value on the stack gives, or a constant: the
-    // record's own instruction, the index's conversion, the access.
+    // a local or a global holds, a real value on the stack gives, or a
+    // constant: the record's own instruction, the index's conversion, the
+    // access.
     FAST_INDEX_READ,
     FAST_INDEX_STORE,
     FAST_BOOL_BRANCH, // a real value as a bool, a branch on it
+    FAST_INDEX_READ_STORE, // an indexed read whose element is stored into a local at once
+    FAST_INDEX_BRANCH,     // an indexed read whose element, a real, is taken as a bool and branched on
+    FAST_REAL_INDEX_STORE, // an int32 or double constant as a real value, stored by an indexed store run
+    // The two pushes' operation or comparison where the pushes are two
+    // locals (LL), or a local and a constant (LK) whose real value the first
+    // record keeps in its `constant`.
+    FAST_TWO_OPERATE_LL,
+    FAST_TWO_OPERATE_LK,
+    FAST_TWO_COMPARE_BRANCH_LL,
+    FAST_TWO_COMPARE_BRANCH_LK,
+    // The value on the stack op (or compared with) a push of a local (L) or
+    // of a constant (K).
+    FAST_PUSH_OPERATE_L,
+    FAST_PUSH_OPERATE_K,
+    FAST_PUSH_COMPARE_BRANCH_L,
+    FAST_PUSH_COMPARE_BRANCH_K,
+    FAST_INDEX_OPERATE, // an indexed read whose element, a real, is the right operand of the value on the stack
     FAST_OP_COUNT
 };
 

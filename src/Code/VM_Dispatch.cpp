@@ -55,7 +55,7 @@ inline LocalSlots ReadLocals(const VMState* state)
 
 // Local slot `slot` of the running routine (made on first use); null when
 // the locals object lacks it or keeps no dense slots.
-inline RValue* LocalCell(VMState* state, LocalSlots& locals, int32_t slot)
+[[gnu::always_inline]] inline RValue* LocalCell(VMState* state, LocalSlots& locals, int32_t slot)
 {
     if (VM_LIKELY(static_cast<uint32_t>(slot) < locals.count)) {
         RValue* cell = locals.slots + slot;
@@ -68,14 +68,16 @@ inline RValue* LocalCell(VMState* state, LocalSlots& locals, int32_t slot)
 
 // The global slot a record names (a sparse slot is made when missing, as
 // every access does; its cell is kept in the record for the global object's
-// life); null when the globals live in named properties.
+// life); null when the globals live in named properties. A kept cell is a
+// sparse one: a global object keeps the dense slots it was made with or
+// none for its whole life.
 inline RValue* GlobalCell(VMInstruction* in)
 {
     KWObjectBase* global = g_globalObject;
     if (global == nullptr || global->m_properties != nullptr) return nullptr;
-    if (global->m_slots != nullptr) return in->slot < global->m_slotCount ? global->m_slots + in->slot : nullptr;
     if (in->constant.pointer != nullptr && in->target == g_vm.globalsGeneration)
         return static_cast<RValue*>(const_cast<void*>(in->constant.pointer));
+    if (global->m_slots != nullptr) return in->slot < global->m_slotCount ? global->m_slots + in->slot : nullptr;
     RValue* cell = global->GetSlot(in->slot);
     in->constant.pointer = cell;
     in->target = g_vm.globalsGeneration;
@@ -206,6 +208,11 @@ inline RValue* ElementOf(RValue* cell, int32_t index)
 {
     if (cell == nullptr || ValueKind(*cell) != VALUE_ARRAY || cell->pArray == nullptr) return nullptr;
     ArrayRecord* array = cell->pArray;
+    // One-dimensional arrays, the common case, live in row 0: no division.
+    if (VM_LIKELY(static_cast<uint32_t>(index) < ARRAY_ROW_STRIDE)) {
+        if (array->rowCount <= 0 || index >= array->rows[0].length) return nullptr;
+        return &array->rows[0].elements[index];
+    }
     const int32_t row = ArrayIndexRow(index), column = ArrayIndexColumn(index);
     if (row < 0 || row >= array->rowCount || column < 0 || column >= array->rows[row].length) return nullptr;
     return &array->rows[row].elements[column];
@@ -242,7 +249,7 @@ inline const RValue* GlobalElement(VMInstruction* in, int32_t index)
 }
 
 // The cell a store record names: a global's or a local's.
-inline RValue* StoreCell(VMState* state, LocalSlots& locals, VMInstruction* in)
+[[gnu::always_inline]] inline RValue* StoreCell(VMState* state, LocalSlots& locals, VMInstruction* in)
 {
     return (in->kind & FAST_GLOBAL_STORE) != 0 ? GlobalCell(in) : LocalCell(state, locals, in->slot);
 }
@@ -283,14 +290,14 @@ const RValue kUndefined = [] {
 
 // The value such a push reads: the local's cell (null when the local lacks
 // one), the argument, or undefined for an argument the call lacks.
-inline const RValue* PushSource(VMState* state, LocalSlots& locals, const VMInstruction& in)
+[[gnu::always_inline]] inline const RValue* PushSource(VMState* state, LocalSlots& locals, const VMInstruction& in)
 {
     if (in.plain == FAST_PUSH_LOCAL) return LocalCell(state, locals, in.slot);
     return in.slot < g_argumentCount ? g_argumentBase + in.slot : &kUndefined;
 }
 
 // The value such a push copies when the fast path may copy it.
-inline const RValue* PushedValue(VMState* state, LocalSlots& locals, const VMInstruction& in)
+[[gnu::always_inline]] inline const RValue* PushedValue(VMState* state, LocalSlots& locals, const VMInstruction& in)
 {
     const RValue* value = PushSource(state, locals, in);
     return value != nullptr && Copyable(*value) ? value : nullptr;
@@ -299,7 +306,8 @@ inline const RValue* PushedValue(VMState* state, LocalSlots& locals, const VMIns
 // The pushes of the record at `in` and the next one, when both may run here:
 // the new top, or null. Two reals, the common case, are copied with one test
 // of their kinds.
-inline uint8_t* PushTwo(VMState* state, LocalSlots& locals, const VMInstruction* in, uint8_t* top)
+[[gnu::always_inline]] inline uint8_t* PushTwo(VMState* state, LocalSlots& locals, const VMInstruction* in,
+                                               uint8_t* top)
 {
     const RValue* first = PushSource(state, locals, in[0]);
     const RValue* second = PushSource(state, locals, in[1]);
@@ -315,18 +323,24 @@ inline uint8_t* PushTwo(VMState* state, LocalSlots& locals, const VMInstruction*
     return PushCopy(top, *second);
 }
 
+// The real a local holds; false when it holds none.
+[[gnu::always_inline]] inline bool LocalReal(VMState* state, LocalSlots& locals, const VMInstruction& in, double& out)
+{
+    const RValue* cell = LocalCell(state, locals, in.slot);
+    if (cell == nullptr || !IsReal(*cell)) return false;
+    out = cell->val;
+    return true;
+}
+
 // The real a push record gives a fused operation: a local, an argument or a
 // global holding a real, or the record's int32 or double constant; false
 // when the value pushed is no real.
 [[gnu::always_inline]] inline bool PushedReal(VMState* state, LocalSlots& locals, VMInstruction& in, double& out)
 {
+    // Locals first: they are most of the operands, and a test of them alone
+    // is cheaper than a jump through a table.
+    if (VM_LIKELY(in.plain == FAST_PUSH_LOCAL)) return LocalReal(state, locals, in, out);
     switch (in.plain) {
-    case FAST_PUSH_LOCAL: {
-        const RValue* cell = LocalCell(state, locals, in.slot);
-        if (cell == nullptr || !IsReal(*cell)) return false;
-        out = cell->val;
-        return true;
-    }
     case FAST_PUSH_GLOBAL: {
         const RValue* cell = GlobalCell(&in);
         if (cell == nullptr || !IsReal(*cell)) return false;
@@ -344,6 +358,27 @@ inline uint8_t* PushTwo(VMState* state, LocalSlots& locals, const VMInstruction*
     }
 }
 
+// The int32 or double constant of a push record.
+inline double PushedConstant(const VMInstruction& in)
+{
+    return in.plain == FAST_PUSH4 ? static_cast<int32_t>(in.constant.bits) : in.constant.real;
+}
+
+// The reals of two pushes, the first of a local, the second of a local or
+// (`constant`) the constant the first record keeps; false when a local
+// holds no real.
+template <bool constant>
+[[gnu::always_inline]] inline bool LocalReals(VMState* state, LocalSlots& locals, const VMInstruction* in, double& x,
+                                              double& y)
+{
+    if (!LocalReal(state, locals, in[0], x)) return false;
+    if constexpr (constant) {
+        y = in[0].constant.real;
+        return true;
+    }
+    return LocalReal(state, locals, in[1], y);
+}
+
 // The deeper operand of an operation, on top of the stack, as a real: a
 // double slot, or a value holding a real (false for any other value); `bytes`
 // is what it takes.
@@ -354,28 +389,43 @@ inline bool StackReal(const uint8_t* top, int type, double& out, int& bytes)
     return type == VM_DOUBLE || (Get<uint32_t>(top + 12) & VALUE_KIND_MASK) == VALUE_REAL;
 }
 
-// The index the first record of an indexed run gives: a local holding a
-// real, the real value on top of the stack (`popped` is its 16 bytes), or an
-// int32 constant; each converted as the run's conversion would. False when
-// the local or the value holds no real.
-inline bool RunIndex(VMState* state, LocalSlots& locals, const VMInstruction& in, const uint8_t* top, int32_t& index,
-                     int& popped)
+// The index the first record of an indexed run gives: a local or a global
+// holding a real, the real value on top of the stack (`popped` is its 16
+// bytes), or an int32 constant; each converted as the run's conversion would.
+// False when the variable or the value holds no real.
+[[gnu::always_inline]] inline bool RunIndex(VMState* state, LocalSlots& locals, VMInstruction& in, const uint8_t* top,
+                                            int32_t& index, int& popped)
 {
     popped = 0;
-    if (in.plain == FAST_PUSH4) {
-        index = static_cast<int32_t>(in.constant.bits);
-        return true;
-    }
-    const RValue* source = in.plain == FAST_PUSH_LOCAL ? LocalCell(state, locals, in.slot) : nullptr;
-    if (in.plain == FAST_CONV_REAL_INT) {
-        if ((Get<uint32_t>(top + 12) & VALUE_KIND_MASK) != VALUE_REAL) return false;
-        index = RealToInt32(Get<double>(top));
-        popped = 16;
-        return true;
+    const RValue* source = nullptr;
+    if (VM_LIKELY(in.plain == FAST_PUSH_LOCAL)) {
+        source = LocalCell(state, locals, in.slot);
+    } else {
+        switch (in.plain) {
+        case FAST_PUSH4: index = static_cast<int32_t>(in.constant.bits); return true;
+        case FAST_CONV_REAL_INT:
+            if ((Get<uint32_t>(top + 12) & VALUE_KIND_MASK) != VALUE_REAL) return false;
+            index = RealToInt32(Get<double>(top));
+            popped = 16;
+            return true;
+        default: source = GlobalCell(&in); break;
+        }
     }
     if (source == nullptr || !IsReal(*source)) return false;
     index = RealToInt32(source->val);
     return true;
+}
+
+// The element an indexed read run reads (its index from the run's first
+// record, the access from `access`) when the fast path may copy it; null
+// otherwise. `popped` is what the index took from the stack.
+[[gnu::always_inline]] inline const RValue* RunElement(VMState* state, LocalSlots& locals, VMInstruction* in,
+                                                       VMInstruction* access, const uint8_t* top, int& popped)
+{
+    int32_t index;
+    if (!RunIndex(state, locals, *in, top, index, popped)) return nullptr;
+    RValue* cell = access->plain == FAST_PUSH_GLOBAL_AT ? GlobalCell(access) : LocalCell(state, locals, access->slot);
+    return ReadableElement(cell, index);
 }
 
 // Stores a value (movable and set) over an array element in place; an array
@@ -765,7 +815,10 @@ void ExecFast(VMState* state, RValue* result)
         &&op_push_two,         &&op_real_binary_return, &&op_argument_return, &&op_append_store,
         &&op_push_call,        &&op_two_operate,  &&op_push_operate,  &&op_two_compare_branch,
         &&op_push_compare_branch, &&op_set_branch, &&op_push_real,    &&op_index_read,
-        &&op_index_store,      &&op_bool_branch,
+        &&op_index_store,      &&op_bool_branch,  &&op_index_read_store, &&op_index_branch,
+        &&op_real_index_store, &&op_two_operate_ll, &&op_two_operate_lk,
+        &&op_two_compare_branch_ll, &&op_two_compare_branch_lk, &&op_push_operate_l, &&op_push_operate_k,
+        &&op_push_compare_branch_l, &&op_push_compare_branch_k, &&op_index_operate,
     };
 
     uint8_t* top = state->framePointer;
@@ -774,6 +827,7 @@ void ExecFast(VMState* state, RValue* result)
     uint8_t* low = state->stack + VM_STACK_LOW_WATER;
     LocalSlots locals = ReadLocals(state);
     RValue returned; // the value a fast return hands to its caller
+    double x, y;     // the operands of a fused operation or comparison
 
 // Next record; the stack grows first when it runs low.
 #define DISPATCH()                                    \
@@ -971,7 +1025,6 @@ op_int_binary: {
 }
 
 op_real_binary: {
-    double x, y;
     int bytes;
     if (!ReadRealPair(ip->word, top, x, y, bytes) || !Defined(ip->kind, y)) goto op_handler;
     top = PushReal(top + bytes, Apply(ip->kind, x, y));
@@ -979,7 +1032,6 @@ op_real_binary: {
 }
 
 op_real_set: {
-    double x, y;
     int bytes;
     if (!ReadRealPair(ip->word, top, x, y, bytes)) goto op_handler;
     top += bytes - 4;
@@ -990,7 +1042,7 @@ op_real_set: {
 op_branch:
     VM_CountBranch();
     ip = base + ip->target;
-    DISPATCH();
+    DISPATCH_UNGROWN(); // the stack is as the last check found it
 
 op_branch_true: {
     VM_CountBranch();
@@ -1058,7 +1110,6 @@ return_value: {
 
 op_real_binary_store: {
     RValue* stored = LocalCell(state, locals, ip->target);
-    double x, y;
     int bytes;
     if (stored == nullptr || !Movable(stored->kind) || !ReadRealPair(ip->word, top, x, y, bytes) ||
         !Defined(ip->kind, y)) {
@@ -1100,7 +1151,6 @@ op_push_two:
     NEXT(2);
 
 op_real_binary_return: {
-    double x, y;
     int bytes;
     if (state->callDepth == 0 || !ReadRealPair(ip->word, top, x, y, bytes) || !Defined(ip->kind, y)) PLAIN();
     ValueMakeReal(returned, Apply(ip->kind, x, y));
@@ -1124,27 +1174,47 @@ op_push_call: {
     NEXT_CALL(1);
 }
 
-op_two_operate: {
-    double x, y;
-    if (!PushedReal(state, locals, ip[0], x) || !PushedReal(state, locals, ip[1], y) || !Defined(ip[2].kind, y))
-        PLAIN();
+op_two_operate_ll:
+    if (!LocalReals<false>(state, locals, ip, x, y)) PLAIN();
+    goto two_operate;
+
+op_two_operate_lk:
+    if (!LocalReals<true>(state, locals, ip, x, y)) PLAIN();
+    goto two_operate;
+
+op_two_operate:
+    if (!PushedReal(state, locals, ip[0], x) || !PushedReal(state, locals, ip[1], y)) PLAIN();
+two_operate: {
+    if (!Defined(ip[2].kind, y)) PLAIN();
     const double result = Apply(ip[2].kind, x, y);
     if (ip->count == 4) {
         RValue* stored = LocalCell(state, locals, ip->target);
-        if (stored == nullptr || !Movable(stored->kind)) PLAIN();
-        StoreReal(*stored, result);
+        if (stored == nullptr) PLAIN();
+        if (VM_LIKELY(IsReal(*stored))) {
+            ValueMakeReal(*stored, result);
+        } else {
+            if (!Movable(stored->kind)) PLAIN();
+            StoreReal(*stored, result);
+        }
         NEXT_UNGROWN(4);
     }
     top = PushReal(top, result);
     NEXT(3);
 }
 
-op_push_operate: {
-    double x, y;
+op_push_operate_l:
+    if (!LocalReal(state, locals, *ip, y)) PLAIN();
+    goto push_operate;
+
+op_push_operate_k:
+    y = PushedConstant(*ip);
+    goto push_operate;
+
+op_push_operate:
+    if (!PushedReal(state, locals, ip[0], y)) PLAIN();
+push_operate: {
     int bytes;
-    if (!PushedReal(state, locals, ip[0], y) || !StackReal(top, VM_SecondType(ip[1].word), x, bytes) ||
-        !Defined(ip[1].kind, y))
-        PLAIN();
+    if (!StackReal(top, VM_SecondType(ip[1].word), x, bytes) || !Defined(ip[1].kind, y)) PLAIN();
     const double result = Apply(ip[1].kind, x, y);
     if (ip->count == 3) {
         RValue* stored = LocalCell(state, locals, ip->target);
@@ -1157,18 +1227,34 @@ op_push_operate: {
     NEXT(2);
 }
 
-op_two_compare_branch: {
-    double x, y;
+op_two_compare_branch_ll:
+    if (!LocalReals<false>(state, locals, ip, x, y)) PLAIN();
+    goto two_compare_branch;
+
+op_two_compare_branch_lk:
+    if (!LocalReals<true>(state, locals, ip, x, y)) PLAIN();
+    goto two_compare_branch;
+
+op_two_compare_branch:
     if (!PushedReal(state, locals, ip[0], x) || !PushedReal(state, locals, ip[1], y)) PLAIN();
+two_compare_branch:
     VM_CountBranch();
     ip = VM_BranchTaken(ip->kind, VM_EpsilonSign(x - y)) ? base + ip->target : ip + 4;
     DISPATCH_UNGROWN();
-}
 
-op_push_compare_branch: {
-    double x, y;
+op_push_compare_branch_l:
+    if (!LocalReal(state, locals, *ip, y)) PLAIN();
+    goto push_compare_branch;
+
+op_push_compare_branch_k:
+    y = PushedConstant(*ip);
+    goto push_compare_branch;
+
+op_push_compare_branch:
+    if (!PushedReal(state, locals, ip[0], y)) PLAIN();
+push_compare_branch: {
     int bytes;
-    if (!PushedReal(state, locals, ip[0], y) || !StackReal(top, VM_SecondType(ip[1].word), x, bytes)) PLAIN();
+    if (!StackReal(top, VM_SecondType(ip[1].word), x, bytes)) PLAIN();
     top += bytes;
     VM_CountBranch();
     ip = VM_BranchTaken(ip->kind, VM_EpsilonSign(x - y)) ? base + ip->target : ip + 3;
@@ -1177,7 +1263,6 @@ op_push_compare_branch: {
 
 op_set_branch: {
     // The comparison's own record, then the branch's.
-    double x, y;
     int bytes;
     if (!ReadRealPair(ip->word, top, x, y, bytes)) PLAIN();
     top += bytes;
@@ -1188,20 +1273,70 @@ op_set_branch: {
 }
 
 op_push_real:
-    top = PushReal(top, ip->plain == FAST_PUSH4 ? static_cast<int32_t>(ip->constant.bits) : ip->constant.real);
+    top = PushReal(top, PushedConstant(*ip));
     NEXT(2);
 
 op_index_read: {
     // The index (ip[0], converted), the element's read (the run's last record).
-    int32_t index;
     int popped;
-    if (!RunIndex(state, locals, *ip, top, index, popped)) PLAIN();
-    VMInstruction* access = ip + ip->count - 1;
-    RValue* cell = access->plain == FAST_PUSH_GLOBAL_AT ? GlobalCell(access) : LocalCell(state, locals, access->slot);
-    const RValue* element = ReadableElement(cell, index);
+    const RValue* element = RunElement(state, locals, ip, ip + ip->count - 1, top, popped);
     if (element == nullptr) PLAIN();
     top = PushCopy(top + popped, *element);
     NEXT(ip->count);
+}
+
+op_index_read_store: {
+    // The same, and the element stored into the local of the run's last record.
+    int popped;
+    VMInstruction* store = ip + ip->count - 1;
+    const RValue* element = RunElement(state, locals, ip, store - 1, top, popped);
+    if (element == nullptr) PLAIN();
+    RValue* cell = LocalCell(state, locals, store->slot);
+    if (cell == nullptr || !Movable(cell->kind)) PLAIN();
+    AddReference(*element);
+    MoveInto(cell, *element);
+    top += popped;
+    NEXT_UNGROWN(ip->count);
+}
+
+op_index_operate: {
+    // The same, the element the right operand of the operation (the run's
+    // last record) on the value beneath the index.
+    int popped, bytes;
+    VMInstruction* operation = ip + ip->count - 1;
+    const RValue* element = RunElement(state, locals, ip, operation - 1, top, popped);
+    if (element == nullptr || !IsReal(*element)) PLAIN();
+    y = element->val;
+    if (!StackReal(top + popped, VM_SecondType(operation->word), x, bytes) || !Defined(operation->kind, y)) PLAIN();
+    top = PushReal(top + popped + bytes, Apply(operation->kind, x, y));
+    NEXT(ip->count);
+}
+
+op_index_branch: {
+    // The same, the element taken as a bool, and the branch (the run's last record).
+    int popped;
+    VMInstruction* branch = ip + ip->count - 1;
+    const RValue* element = RunElement(state, locals, ip, branch - 2, top, popped);
+    if (element == nullptr || !IsReal(*element)) PLAIN();
+    top += popped;
+    VM_CountBranch();
+    const bool taken = (element->val > 0.5) == (branch->plain == FAST_BRANCH_TRUE);
+    ip = taken ? base + branch->target : branch + 1;
+    DISPATCH_UNGROWN();
+}
+
+op_real_index_store: {
+    // The constant (ip[0]), then the index (ip[2]) and the store as an
+    // indexed store run does them.
+    int32_t index;
+    int popped;
+    if (!RunIndex(state, locals, ip[2], top, index, popped)) PLAIN();
+    RValue* element = WritableElement(StoreCell(state, locals, ip + ip->count - 1), index);
+    if (element == nullptr) PLAIN();
+    RValue value;
+    ValueMakeReal(value, PushedConstant(*ip));
+    StoreElement(element, value);
+    NEXT_UNGROWN(ip->count);
 }
 
 op_index_store: {

@@ -181,8 +181,8 @@ extern VMHooks g_vmHooks;
 // Every branch counts; every 4096th drains the window messages.
 inline void VM_CountBranch()
 {
-    if ((g_vm.branchCount & 0xFFF) == 0xFFF && g_vmHooks.pumpMessages != nullptr) g_vmHooks.pumpMessages();
-    ++g_vm.branchCount;
+    if (__builtin_expect((++g_vm.branchCount & 0xFFF) == 0, 0) && g_vmHooks.pumpMessages != nullptr)
+        g_vmHooks.pumpMessages();
 }
 
 namespace VM {

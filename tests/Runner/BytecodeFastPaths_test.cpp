@@ -85,6 +85,19 @@ const char* const kPrograms[] = {
     "push.b.v self.argument1\n pop.v.v local.d\n push.b.v self.argument0\n pop.v.v local.c\n"
     " push.l.v local.c\n push.d 0.5\n sub.d.v\n pop.v.v local.c\n push.l.v local.d\n push.i 4\n set.i.v lt\n"
     " bt yes\n push.l.v local.c\n ret.v\nyes:\n push.i 7\n conv.i.v\n ret.v",
+    // two locals operated, stored into one of them, then compared and a branch
+    "push.b.v self.argument0\n pop.v.v local.a\n push.b.v self.argument1\n pop.v.v local.b\n push.l.v local.a\n"
+    " push.l.v local.b\n mul.v.v\n pop.v.v local.b\n push.l.v local.a\n push.l.v local.b\n set.v.v lt\n bt yes\n"
+    " push.l.v local.b\n ret.v\nyes:\n push.i 7\n conv.i.v\n ret.v",
+    // a loop whose step branches back to its test
+    "push.b.v self.argument0\n pop.v.v local.c\nagain:\n push.l.v local.c\n push.i 12\n set.i.v lt\n"
+    " bf done\n push.l.v local.c\n push.i.e 1\n add.i.v\n pop.v.v local.c\n b again\ndone:\n push.l.v local.c\n ret.v",
+    // an element taken as a bool and branched on: at an index a local holds, at a constant one
+    "push.b.v self.argument0\n push.i 0\n pop.v.v global.g[]\n push.b.v self.argument1\n pop.v.v local.a\n"
+    " push.l.v local.a\n conv.v.i\n push.v global.g[]\n conv.v.b\n bf no\n push.i 1\n conv.i.v\n ret.v\n"
+    "no:\n push.i 2\n conv.i.v\n ret.v",
+    "push.b.v self.argument0\n push.i 0\n pop.v.v local.c[]\n push.i 0\n push.v local.c[]\n conv.v.b\n bt yes\n"
+    " push.i 1\n conv.i.v\n ret.v\nyes:\n push.i 2\n conv.i.v\n ret.v",
     // a string appended to a local that alone holds it (in place), as a value and as text
     "push.s \"x\"\n conv.s.v\n pop.v.v local.a\n push.i 0\n conv.i.v\n pop.v.v local.c\nagain:\n"
     " push.l.v local.a\n push.b.v self.argument0\n add.v.v\n pop.v.v local.a\n"
@@ -117,6 +130,9 @@ const char* const kPrograms[] = {
     " conv.i.v\n ret.v\nbig:\n push.i 1\n conv.i.v\n ret.v",
     "push.d 2\n push.d 3\n mul.d.d\n push.b.v self.argument0\n set.v.d le\n bf no\n push.i 0\n conv.i.v\n ret.v\n"
     "no:\n push.i 1\n conv.i.v\n ret.v",
+    "push.b.v self.argument0\n push.b.v self.argument1\n add.v.v\n push.d 0.5\n sub.d.v\n ret.v",
+    "push.b.v self.argument1\n pop.v.v local.a\n push.b.v self.argument0\n push.i.e 1\n add.i.v\n push.l.v local.a\n"
+    " set.v.v ge\n bt yes\n push.i 0\n conv.i.v\n ret.v\nyes:\n push.i 1\n conv.i.v\n ret.v",
     // a comparison of two operations' results and a branch
     "push.b.v self.argument0\n push.i.e 1\n add.i.v\n push.b.v self.argument1\n push.i.e 1\n add.i.v\n set.v.v eq\n"
     " bt same\n push.i 0\n conv.i.v\n ret.v\nsame:\n push.i 1\n conv.i.v\n ret.v",
@@ -265,6 +281,33 @@ const char* const kRecordPrograms[] = {
     " push.i.e 1\n add.i.v\n conv.v.i\n pop.v.v local.c[]\n push.i 3\n push.v local.c[]\n ret.v",
     "push.b.v self.argument0\n push.i.e 1\n pop.v.v local.c[]\n push.b.v self.argument1\n push.i.e 1\n"
     " pop.v.v local.c[]\n push.i.e 1\n push.v local.c[]\n push.i.e 0\n push.v local.c[]\n add.v.v\n ret.v",
+    // elements read and stored at once into a local: at an index a global
+    // holds over a string, and into the local that holds the array itself
+    "push.b.v self.argument1\n push.i 2\n pop.v.v global.g[]\n push.s \"x\"\n conv.s.v\n pop.v.v local.a\n"
+    " push.b.v self.argument0\n pop.v.v global.h\n push.g.v global.h\n conv.v.i\n push.v global.g[]\n"
+    " pop.v.v local.a\n push.l.v local.a\n ret.v",
+    "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.i 0\n push.v local.a[]\n pop.v.v local.a\n"
+    " push.l.v local.a\n ret.v",
+    "push.b.v self.argument1\n push.i 1\n pop.v.v local.c[]\n push.b.v self.argument0\n pop.v.v local.b\n"
+    " push.l.v local.b\n conv.v.i\n push.v local.c[]\n pop.v.v local.c\n push.l.v local.c\n ret.v",
+    // an element read as the right operand of the value beneath it: at a
+    // constant index, at one a local holds (under a double), at one on the stack
+    "push.b.v self.argument0\n push.i 0\n pop.v.v local.c[]\n push.b.v self.argument1\n push.i 0\n"
+    " push.v local.c[]\n mul.v.v\n ret.v",
+    "push.b.v self.argument0\n push.i 1\n pop.v.v global.g[]\n push.b.v self.argument1\n pop.v.v local.a\n"
+    " push.d 2.5\n push.l.v local.a\n conv.v.i\n push.v global.g[]\n div.v.d\n ret.v",
+    "push.b.v self.argument0\n push.i 1\n pop.v.v global.g[]\n push.b.v self.argument1\n push.b.v self.argument1\n"
+    " conv.v.i\n push.v global.g[]\n sub.v.v\n ret.v",
+    // constants stored as elements: at an index a local holds, one a global holds (the array shared
+    // with a second holder), a constant one (into a variable that may hold no array)
+    "push.b.v self.argument1\n push.i 2\n pop.v.v local.c[]\n push.b.v self.argument0\n pop.v.v local.a\n"
+    " push.i.e 7\n conv.i.v\n push.l.v local.a\n conv.v.i\n pop.v.v local.c[]\n push.l.v local.a\n conv.v.i\n"
+    " push.v local.c[]\n ret.v",
+    "push.b.v self.argument1\n push.i 1\n pop.v.v global.g[]\n push.g.v global.g\n pop.v.v local.b\n"
+    " push.b.v self.argument0\n pop.v.v global.h\n push.d 0.5\n conv.d.v\n push.g.v global.h\n conv.v.i\n"
+    " pop.v.v global.g[]\n push.i 1\n push.v local.b[]\n push.i 1\n push.v global.g[]\n add.v.v\n ret.v",
+    "push.b.v self.argument0\n pop.v.v local.a\n push.d 2.5\n conv.d.v\n push.i 0\n pop.v.v local.a[]\n"
+    " push.i 0\n push.v local.a[]\n ret.v",
     // reads outside the array, and of a variable that holds no array
     "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.i 5\n push.v local.a[]\n ret.v",
     "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.i -1\n push.v local.a[]\n ret.v",
@@ -287,6 +330,11 @@ const char* const kRecordPrograms[] = {
     "push.b.v self.argument1\n pop.v.v global.h\n push.b.v self.argument0\n push.g.v global.h\n sub.v.v\n ret.v",
     "push.b.v self.argument1\n pop.v.v global.h\n push.b.v self.argument0\n push.g.v global.h\n set.v.v lt\n"
     " bt yes\n push.i 0\n conv.i.v\n ret.v\nyes:\n push.i 1\n conv.i.v\n ret.v",
+    // a global compared with an argument and with a constant, and a branch
+    "push.b.v self.argument0\n pop.v.v global.h\n push.g.v global.h\n push.b.v self.argument1\n set.v.v le\n"
+    " bt yes\n push.i 0\n conv.i.v\n ret.v\nyes:\n push.i 1\n conv.i.v\n ret.v",
+    "push.b.v self.argument0\n pop.v.v global.h\n push.g.v global.h\n push.i.e 0\n set.i.v ne\n bf no\n"
+    " push.i 1\n conv.i.v\n ret.v\nno:\n push.i 2\n conv.i.v\n ret.v",
     // a value as a bool
     "push.b.v self.argument0\n conv.v.b\n conv.b.v\n ret.v",
     "push.b.v self.argument0\n conv.v.b\n bf no\n push.i 1\n conv.i.v\n ret.v\nno:\n push.i 2\n conv.i.v\n ret.v",
