@@ -462,7 +462,9 @@ Profile ReadProfile(Reply& r)
         EXPECT_TRUE(node.nextSibling == -1 || (node.nextSibling > i && node.nextSibling < count)) << i;
         p.nodes.push_back(node);
     }
-    if (!p.nodes.empty()) EXPECT_EQ(p.nodes[0].key, 0u) << "the root first";
+    if (!p.nodes.empty()) {
+        EXPECT_EQ(p.nodes[0].key, 0u) << "the root first";
+    }
     EXPECT_EQ(r.U32(), 1u) << "samples are kept for the debugger";
     for (; p.sampledFrames < p.frames; ++p.sampledFrames) {
         r.U32(), r.U32();
@@ -1067,7 +1069,9 @@ TEST(DebuggerLink, TheLinkOpensOnlyWhenAskedFor)
         BytecodeGame::SetRoomCreation(game, {});
         const BytecodeGame::Run run = BytecodeGame::Play(folder, game, c.options);
         EXPECT_EQ(run.exitCode, 0) << c.logged << run.err;
-        if (c.logged[0] != '\0') EXPECT_NE(run.log.find(c.logged), std::string::npos) << run.log;
+        if (c.logged[0] != '\0') {
+            EXPECT_NE(run.log.find(c.logged), std::string::npos) << run.log;
+        }
         EXPECT_EQ(run.log.find(c.absent), std::string::npos) << run.log;
     }
 }

@@ -77,7 +77,9 @@ TEST(DebuggerReplies, ListWindowsSendAtMostFiftyElements)
         DebugReader r = w.Reader();
         EXPECT_EQ(r.U32(), 120u) << c.start;
         EXPECT_EQ(r.U32(), c.count) << c.start;
-        if (c.count > 0) EXPECT_EQ(ReadReal(r), c.first) << c.start;
+        if (c.count > 0) {
+            EXPECT_EQ(ReadReal(r), c.first) << c.start;
+        }
         r.Skip(12 * (c.count > 0 ? c.count - 1 : 0)); // a real: its kind and f64
         EXPECT_EQ(r.Remaining(), 0u) << c.start;
         EXPECT_FALSE(r.Failed()) << c.start;
@@ -408,7 +410,9 @@ TEST(DebuggerReplies, ObjectHandlesAreLookedUpAmongLiveObjects)
         EXPECT_EQ(r.U32(), 1u);
         EXPECT_EQ(r.U64(), c.handle);
         EXPECT_EQ(r.U32(), c.found) << c.what;
-        if (c.found) EXPECT_EQ(r.U32(), 0u) << "no named properties";
+        if (c.found) {
+            EXPECT_EQ(r.U32(), 0u) << "no named properties";
+        }
         EXPECT_EQ(r.Remaining(), 0u) << c.what;
     }
     delete instance;

@@ -140,7 +140,7 @@ BytecodeGame::Run RunBeside(const ScratchFolder& folder, const Game& game, std::
     const std::string output = folder.File("output.txt"), log = folder.File("runner.txt");
     arguments.insert(arguments.end(), {"-output", output, "-debugoutput", log, "-game", folder.File("game.win")});
     const ProgramResult r = RunProgram(runner, arguments, folder.Path());
-    return {r.exitCode, ReadText(output), ReadText(log), r.err};
+    return {r.exitCode, ReadText(output), ReadText(log), r.err, r.out};
 }
 
 std::string FakeLibraryFolder()
