@@ -1,7 +1,8 @@
 // The world half of obj_main's draw event: the sky and its clouds, the dark
 // back layer of the terrain, the ship and the helicopter, the landing hole
 // and the bomb, particles and rocks, the terrain itself, the missiles, the
-// red tint over the view and the lava lake of the surface scene.
+// red tint over the view and the lava lake of the surface scene; and the
+// marks of the terrain's opaque cells made before the room's lava.
 #include "Function/Function_Data_Structures.h"
 #include "Function/Function_Graphics.h"
 #include "Game_MainDraw.h"
@@ -45,10 +46,10 @@ double RealOfCell(CInstance* self, CInstance* other, int32_t gridSlot, double co
     return ValueToReal(Call(self, other, value, fn::real, cell));
 }
 
-// One terrain layer: each cell of the visible band with its frame and
-// angle, placed by `place` and drawn in `colour`.
-template <class Place>
-void DrawTerrain(CInstance* self, CInstance* other, double rows, double colour, Place place)
+// Each drawn cell of the visible band of a terrain layer: its sprite, frame
+// and angle, placed by `place`, handed to `use`.
+template <class Place, class Use>
+void ForEachTerrainCell(CInstance* self, CInstance* other, double rows, Place place, Use use)
 {
     const double yv = BuiltinReal(self, var::view_yview, 0);
     Temp width;
@@ -68,9 +69,56 @@ void DrawTerrain(CInstance* self, CInstance* other, double rows, double colour, 
             const double angle = Cell(self, slot::rot_grid, c, r);
             double x = 0, y = 0;
             place(c, r, x, y);
-            DrawSprite(self, sprite, subimage, x, y, 1, 1, angle, colour, 1);
+            use(sprite, subimage, x, y, angle);
         }
     }
+}
+
+// One terrain layer drawn in `colour`.
+template <class Place>
+void DrawTerrain(CInstance* self, CInstance* other, double rows, double colour, Place place)
+{
+    ForEachTerrainCell(self, other, rows, place, [&](double sprite, double subimage, double x, double y, double angle) {
+        DrawSprite(self, sprite, subimage, x, y, 1, 1, angle, colour, 1);
+    });
+}
+
+// The cells of a terrain layer marked as hiding the room's lava under them.
+template <class Place>
+void MarkTerrain(CInstance* self, CInstance* other, double rows, Place place)
+{
+    ForEachTerrainCell(self, other, rows, place, [&](double sprite, double subimage, double x, double y, double angle) {
+        Draw_SpriteOpaqueMark(self, static_cast<int32_t>(sprite), static_cast<int32_t>(subimage),
+                              static_cast<float>(x), static_cast<float>(y), 1, 1, static_cast<float>(angle));
+    });
+}
+
+// Where the back layer's cells lie: shifted by the view's position.
+struct BackPlace {
+    double xv, yv;
+    explicit BackPlace(CInstance* self)
+        : xv(BuiltinReal(self, var::view_xview, 0)), yv(BuiltinReal(self, var::view_yview, 0))
+    {
+    }
+    double Rows() const { return yv / CELL + BACK_ROWS; }
+    void operator()(double c, double r, double& x, double& y) const
+    {
+        x = CELL * c + 8 - PARALLAX_X + 2 * PARALLAX_X * xv / 64;
+        y = CELL * r + 8 + PARALLAX_Y - 2 * PARALLAX_Y * (CELL * r - yv) / 480;
+    }
+};
+
+double ForeLayerRows(CInstance* self, CInstance* other)
+{
+    Temp height;
+    Call(self, other, height, fn::ds_grid_height, Self(self, slot::type_grid));
+    return height.Real();
+}
+
+void PlaceForeCell(double c, double r, double& x, double& y)
+{
+    x = CELL * c + 8;
+    y = CELL * r + 8;
 }
 
 } // namespace
@@ -112,11 +160,20 @@ void DrawSky(CInstance* self, CInstance* other)
 void DrawBackLayer(CInstance* self, CInstance* other)
 {
     if (!Equal(Setting(slot::back), 1)) return;
-    const double xv = BuiltinReal(self, var::view_xview, 0), yv = BuiltinReal(self, var::view_yview, 0);
-    DrawTerrain(self, other, yv / CELL + BACK_ROWS, COLOUR_BLACK, [&](double c, double r, double& x, double& y) {
-        x = CELL * c + 8 - PARALLAX_X + 2 * PARALLAX_X * xv / 64;
-        y = CELL * r + 8 + PARALLAX_Y - 2 * PARALLAX_Y * (CELL * r - yv) / 480;
-    });
+    const BackPlace place(self);
+    DrawTerrain(self, other, place.Rows(), COLOUR_BLACK, place);
+}
+
+// Both terrain layers are drawn opaque over the room's lava backgrounds, at
+// alpha 1 in the normal blend mode: the lava under their opaque cells is
+// never seen, and the room skips it.
+void MarkHiddenLava(CInstance* self, CInstance* other)
+{
+    if (Equal(Setting(slot::back), 1)) {
+        const BackPlace place(self);
+        MarkTerrain(self, other, place.Rows(), place);
+    }
+    MarkTerrain(self, other, ForeLayerRows(self, other), PlaceForeCell);
 }
 
 // The free ship tilted by its speed, the helicopter carrying it, and the
@@ -167,12 +224,7 @@ void DrawDebrisAndRocks(CInstance* self, CInstance* other)
 
 void DrawForeLayer(CInstance* self, CInstance* other)
 {
-    Temp height;
-    Call(self, other, height, fn::ds_grid_height, Self(self, slot::type_grid));
-    DrawTerrain(self, other, height.Real(), COLOUR_WHITE, [](double c, double r, double& x, double& y) {
-        x = CELL * c + 8;
-        y = CELL * r + 8;
-    });
+    DrawTerrain(self, other, ForeLayerRows(self, other), COLOUR_WHITE, PlaceForeCell);
 }
 
 void DrawMissiles(CInstance* self, CInstance* other)
