@@ -7,6 +7,7 @@
 #include "PlayFieldRun.h"
 
 #include "Function/Function_Data_Structures.h"
+#include "Graphics_API/Graphics_BackgroundMask.h"
 #include "Graphics_API/Graphics_Readback.h"
 #include "Platform/MemoryManager.h"
 
@@ -28,7 +29,7 @@ using PlayFieldRun::Settings;
 using PlayFieldRun::Slot;
 
 using namespace PlayFieldRun::keys;
-constexpr int32_t DRAW_EVENT = 29;
+constexpr int32_t DRAW_EVENT = 29, DRAW_BEGIN_EVENT = 30;
 
 // The application surface as the draw event left it.
 struct Picture {
@@ -121,6 +122,33 @@ TEST(PlayFieldPictures, TheFallIntoTheLakeAndTheShaftAfterTheDive)
     EXPECT_TRUE(Near(shaft.At(12, 240), {0, 128, 0})) << shaft.At(12, 240)[1];
     EXPECT_TRUE(Near(shaft.At(628, 100), {255, 255, 0})) << shaft.At(628, 100)[2];
     EXPECT_TRUE(Near(shaft.At(4, 240), {0, 0, 0})) << "the hull gauge's frame";
+}
+
+// Deep in the shaft nearly every cell of both terrain layers is opaque:
+// obj_main's draw begin marks them for the room, whose lava under them is
+// not filled.
+TEST(PlayFieldPictures, TheTerrainMarksTheLavaItCoversBeforeTheRoomDrawsIt)
+{
+    const int dive = DiveAfterRelease(1);
+    Picture deep;
+    int marks = -1;
+    std::string log;
+    ASSERT_EQ(PlayAndShoot(Input(dive + 4), Settings{.skipApproach = true}, {{1, dive + 3, "play_deep.png", &deep}},
+                           [&](CInstance* self, int, int step) {
+                               if (step == dive + 1) {
+                                   SetSelf(self, slot::cha_vspeed, 0);
+                                   SetSelf(self, slot::cha_y, 3000);
+                               }
+                               GameRun::after[DRAW_BEGIN_EVENT] = [&marks, step, dive](CInstance*) {
+                                   if (step == dive + 3) marks = BackgroundMask_Count();
+                               };
+                           },
+                           &log),
+              0)
+        << log;
+    // At most two layers of 40 columns by 33 rows in view.
+    EXPECT_GT(marks, 1500);
+    EXPECT_LT(marks, 2 * 40 * 33);
 }
 
 // Lays a row of dirt across the shaft, its frames chosen by scr_build.
