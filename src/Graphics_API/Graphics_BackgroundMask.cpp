@@ -4,6 +4,7 @@
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_GPUState.h"
 #include "Graphics_API/Graphics_Quad.h"
+#include "Graphics_API/Graphics_Shader.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Graphics_TexturePage.h"
 #include "Graphics_API/Graphics_TextureObject.h"
@@ -77,8 +78,10 @@ int32_t BackgroundMask_Count()
 bool BackgroundMask_Begin()
 {
     BackgroundMaskState& m = g_backgroundMask;
-    // A clear that draws a quad (the manual clears) leaves the stencil as it was.
-    if (m.quads.empty() || !g_deviceState.device || g_deviceState.manualClears || g_deviceState.sceneDepth != 1)
+    // A clear that draws a quad (the manual clears) leaves the stencil as it
+    // was; a shader of the script's may place and keep pixels otherwise.
+    if (m.quads.empty() || !g_deviceState.device || g_deviceState.manualClears || g_deviceState.sceneDepth != 1 ||
+        g_shaderState.wanted != nullptr)
         return false;
     GraphicsFlush();
     GPUState::Push();
@@ -89,9 +92,9 @@ bool BackgroundMask_Begin()
     GPUState::SetRenderState(GPU_RS_ALPHATESTENABLE, 0);
     SetStencil(D3DCMP_ALWAYS, D3DSTENCILOP_REPLACE, ALL_STENCIL_BITS);
     const uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
-    TextureObject* texture = nullptr;
+    // Untextured: only the stencil is written.
     for (const std::array<float, 8>& quad : m.quads)
-        Quad_Write(Quad_Reserve(texture), quad.data(), 0, 0, 1, 1, white);
+        Quad_Write(Quad_Reserve(nullptr), quad.data(), 0, 0, 1, 1, white);
     GraphicsFlush();
     GPUState::Pop();
     GPUState::Push();

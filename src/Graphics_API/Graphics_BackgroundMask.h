@@ -16,8 +16,8 @@ struct TexturePageEntry;
 void BackgroundMask_Add(const float corners[8]);
 // Adds the part of an entry drawn with these arguments (as
 // TexturePageEntry_DrawExt, angle in radians) that samples only texels of
-// alpha 255: the whole target rectangle less one texel on every side, so
-// that smoothing at its border never reaches a texel outside it. Nothing
+// alpha 255: the target rectangle less (1/2 + 1/16) texel on every side, as
+// smoothing reads the texels within one texel of a point. Nothing
 // when a texel of the entry's source rectangle is not known to be opaque;
 // true when added.
 bool BackgroundMask_AddEntry(const TexturePageEntry* entry, float xOrigin, float yOrigin, float x, float y,
@@ -25,7 +25,8 @@ bool BackgroundMask_AddEntry(const TexturePageEntry* entry, float xOrigin, float
 int32_t BackgroundMask_Count();
 // Writes the quads added since the last BackgroundMask_Forget into the
 // cleared stencil buffer and sets the backgrounds' stencil test; nothing
-// (false) when there are none.
+// (false) when there are none, when the device clears by drawing or while a
+// shader of the script's is set.
 bool BackgroundMask_Begin();
 // Draws what was batched under the test, restores the render states and
 // forgets the quads.

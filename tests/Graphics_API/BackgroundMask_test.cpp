@@ -185,9 +185,13 @@ TEST_F(BackgroundMaskTest, PicturesAreTheSameToTheByteWithTheMask)
         for (int masked = 0; masked < 2; ++masked) {
             Graphics_SetViewArea(0.0f, 0.0f, 64.0f, 64.0f, c.viewAngle);
             Clear();
-            if (masked) ASSERT_TRUE(BackgroundMask_AddEntry(&m_opaque, 6, 6, c.x, c.y, c.xScale, c.yScale, c.angle));
+            if (masked) {
+                ASSERT_TRUE(BackgroundMask_AddEntry(&m_opaque, 6, 6, c.x, c.y, c.xScale, c.yScale, c.angle));
+            }
             DrawBackground();
-            if (masked) EXPECT_EQ(TargetPixels()[32 * 64 + 32], kBlack) << "the background under the image";
+            if (masked) {
+                EXPECT_EQ(TargetPixels()[32 * 64 + 32], kBlack) << "the background under the image";
+            }
             TexturePageEntry_DrawExt(&m_opaque, 6, 6, c.x, c.y, c.xScale, c.yScale, c.angle, 0xFFFFFF, 1.0f);
             pictures[masked] = TargetPixels();
         }
