@@ -24,6 +24,10 @@ constexpr double PARALLAX_X = 8, PARALLAX_Y = 8;
 constexpr double BAND_ABOVE = 32, BAND_BELOW = 512;
 // The back layer only looks this many rows below the top of the view.
 constexpr double BACK_ROWS = 64;
+// Marking the hidden lava costs fill of its own and a stencil test on all
+// the lava drawn around the marks: it pays only where the terrain fills most
+// of the view.
+constexpr double MARKING_PAYS_FROM = 0.75;
 constexpr double BOMB_SHOWN_BELOW = 1000;
 constexpr double BUBBLE_RADIUS = 8, LAVA_TOP = 400;
 
@@ -46,10 +50,9 @@ double RealOfCell(CInstance* self, CInstance* other, int32_t gridSlot, double co
     return ValueToReal(Call(self, other, value, fn::real, cell));
 }
 
-// Each drawn cell of the visible band of a terrain layer: its sprite, frame
-// and angle, placed by `place`, handed to `use`.
-template <class Place, class Use>
-void ForEachTerrainCell(CInstance* self, CInstance* other, double rows, Place place, Use use)
+// Each cell (column, row) of the visible band of a terrain layer.
+template <class Visit>
+void ForEachBandCell(CInstance* self, CInstance* other, double rows, Visit visit)
 {
     const double yv = BuiltinReal(self, var::view_yview, 0);
     Temp width;
@@ -61,17 +64,27 @@ void ForEachTerrainCell(CInstance* self, CInstance* other, double rows, Place pl
         for (double r = firstRow; Less(r, rows); r += 1) {
             if (!Less(CELL * r, yv + BAND_BELOW)) break;
             if (!Greater(CELL * r, yv - BAND_ABOVE)) continue;
-            const double type = RealOfCell(self, other, slot::type_grid, c, r);
-            if (!Greater(type, 0)) continue;
-            const double sprite = CellSprite(type);
-            if (sprite < 0) continue;
-            const double subimage = RealOfCell(self, other, slot::image_grid, c, r);
-            const double angle = Cell(self, slot::rot_grid, c, r);
-            double x = 0, y = 0;
-            place(c, r, x, y);
-            use(sprite, subimage, x, y, angle);
+            visit(c, r);
         }
     }
+}
+
+// Each drawn cell of the visible band of a terrain layer: its sprite, frame
+// and angle, placed by `place`, handed to `use`.
+template <class Place, class Use>
+void ForEachTerrainCell(CInstance* self, CInstance* other, double rows, Place place, Use use)
+{
+    ForEachBandCell(self, other, rows, [&](double c, double r) {
+        const double type = RealOfCell(self, other, slot::type_grid, c, r);
+        if (!Greater(type, 0)) return;
+        const double sprite = CellSprite(type);
+        if (sprite < 0) return;
+        const double subimage = RealOfCell(self, other, slot::image_grid, c, r);
+        const double angle = Cell(self, slot::rot_grid, c, r);
+        double x = 0, y = 0;
+        place(c, r, x, y);
+        use(sprite, subimage, x, y, angle);
+    });
 }
 
 // One terrain layer drawn in `colour`.
@@ -166,14 +179,22 @@ void DrawBackLayer(CInstance* self, CInstance* other)
 
 // Both terrain layers are drawn opaque over the room's lava backgrounds, at
 // alpha 1 in the normal blend mode: the lava under their opaque cells is
-// never seen, and the room skips it.
+// never seen, and the room skips it where the fore layer's cells fill at
+// least three quarters of the band in view.
 void MarkHiddenLava(CInstance* self, CInstance* other)
 {
+    const double rows = ForeLayerRows(self, other);
+    int band = 0, filled = 0;
+    ForEachBandCell(self, other, rows, [&](double c, double r) {
+        ++band;
+        filled += Greater(RealOfCell(self, other, slot::type_grid, c, r), 0);
+    });
+    if (band == 0 || filled < MARKING_PAYS_FROM * band) return;
     if (Equal(Setting(slot::back), 1)) {
         const BackPlace place(self);
         MarkTerrain(self, other, place.Rows(), place);
     }
-    MarkTerrain(self, other, ForeLayerRows(self, other), PlaceForeCell);
+    MarkTerrain(self, other, rows, PlaceForeCell);
 }
 
 // The free ship tilted by its speed, the helicopter carrying it, and the
