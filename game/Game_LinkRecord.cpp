@@ -37,6 +37,7 @@ const RoutineEntry routines[ROUTINE_COUNT] = {
     {"lwl_Object_obj_main_Other_11", lwl_Object_obj_main_Other_11, nullptr},
     {"lwl_Object_obj_main_Other_10", lwl_Object_obj_main_Other_10, nullptr},
     {"lwl_Object_obj_main_Draw_0", lwl_Object_obj_main_Draw_0, nullptr},
+    {"lwl_Object_obj_main_Draw_72", lwl_Object_obj_main_Draw_72, nullptr},
 };
 
 } // namespace Game

@@ -37,4 +37,8 @@ void DrawEndBanner(CInstance* self, CInstance* other);        // 14
 void DrawCodeInstructions(CInstance* self, CInstance* other); // 15
 void DrawTutorialBanner(CInstance* self, CInstance* other);   // 16
 
+// obj_main's draw begin: the terrain's opaque cells marked before the room
+// draws its lava under them.
+void MarkHiddenLava(CInstance* self, CInstance* other);
+
 } // namespace Game

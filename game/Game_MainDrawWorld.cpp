@@ -1,7 +1,8 @@
 // The world half of obj_main's draw event: the sky and its clouds, the dark
 // back layer of the terrain, the ship and the helicopter, the landing hole
 // and the bomb, particles and rocks, the terrain itself, the missiles, the
-// red tint over the view and the lava lake of the surface scene.
+// red tint over the view and the lava lake of the surface scene; and the
+// marks of the terrain's opaque cells made before the room's lava.
 #include "Function/Function_Data_Structures.h"
 #include "Function/Function_Graphics.h"
 #include "Game_MainDraw.h"
@@ -23,6 +24,10 @@ constexpr double PARALLAX_X = 8, PARALLAX_Y = 8;
 constexpr double BAND_ABOVE = 32, BAND_BELOW = 512;
 // The back layer only looks this many rows below the top of the view.
 constexpr double BACK_ROWS = 64;
+// Marking the hidden lava costs fill of its own and a stencil test on all
+// the lava drawn around the marks: it pays only where the terrain fills most
+// of the view.
+constexpr double MARKING_PAYS_FROM = 0.75;
 constexpr double BOMB_SHOWN_BELOW = 1000;
 constexpr double BUBBLE_RADIUS = 8, LAVA_TOP = 400;
 
@@ -45,10 +50,9 @@ double RealOfCell(CInstance* self, CInstance* other, int32_t gridSlot, double co
     return ValueToReal(Call(self, other, value, fn::real, cell));
 }
 
-// One terrain layer: each cell of the visible band with its frame and
-// angle, placed by `place` and drawn in `colour`.
-template <class Place>
-void DrawTerrain(CInstance* self, CInstance* other, double rows, double colour, Place place)
+// Each cell (column, row) of the visible band of a terrain layer.
+template <class Visit>
+void ForEachBandCell(CInstance* self, CInstance* other, double rows, Visit visit)
 {
     const double yv = BuiltinReal(self, var::view_yview, 0);
     Temp width;
@@ -60,17 +64,74 @@ void DrawTerrain(CInstance* self, CInstance* other, double rows, double colour, 
         for (double r = firstRow; Less(r, rows); r += 1) {
             if (!Less(CELL * r, yv + BAND_BELOW)) break;
             if (!Greater(CELL * r, yv - BAND_ABOVE)) continue;
-            const double type = RealOfCell(self, other, slot::type_grid, c, r);
-            if (!Greater(type, 0)) continue;
-            const double sprite = CellSprite(type);
-            if (sprite < 0) continue;
-            const double subimage = RealOfCell(self, other, slot::image_grid, c, r);
-            const double angle = Cell(self, slot::rot_grid, c, r);
-            double x = 0, y = 0;
-            place(c, r, x, y);
-            DrawSprite(self, sprite, subimage, x, y, 1, 1, angle, colour, 1);
+            visit(c, r);
         }
     }
+}
+
+// Each drawn cell of the visible band of a terrain layer: its sprite, frame
+// and angle, placed by `place`, handed to `use`.
+template <class Place, class Use>
+void ForEachTerrainCell(CInstance* self, CInstance* other, double rows, Place place, Use use)
+{
+    ForEachBandCell(self, other, rows, [&](double c, double r) {
+        const double type = RealOfCell(self, other, slot::type_grid, c, r);
+        if (!Greater(type, 0)) return;
+        const double sprite = CellSprite(type);
+        if (sprite < 0) return;
+        const double subimage = RealOfCell(self, other, slot::image_grid, c, r);
+        const double angle = Cell(self, slot::rot_grid, c, r);
+        double x = 0, y = 0;
+        place(c, r, x, y);
+        use(sprite, subimage, x, y, angle);
+    });
+}
+
+// One terrain layer drawn in `colour`.
+template <class Place>
+void DrawTerrain(CInstance* self, CInstance* other, double rows, double colour, Place place)
+{
+    ForEachTerrainCell(self, other, rows, place, [&](double sprite, double subimage, double x, double y, double angle) {
+        DrawSprite(self, sprite, subimage, x, y, 1, 1, angle, colour, 1);
+    });
+}
+
+// The cells of a terrain layer marked as hiding the room's lava under them.
+template <class Place>
+void MarkTerrain(CInstance* self, CInstance* other, double rows, Place place)
+{
+    ForEachTerrainCell(self, other, rows, place, [&](double sprite, double subimage, double x, double y, double angle) {
+        Draw_SpriteOpaqueMark(self, static_cast<int32_t>(sprite), static_cast<int32_t>(subimage),
+                              static_cast<float>(x), static_cast<float>(y), 1, 1, static_cast<float>(angle));
+    });
+}
+
+// Where the back layer's cells lie: shifted by the view's position.
+struct BackPlace {
+    double xv, yv;
+    explicit BackPlace(CInstance* self)
+        : xv(BuiltinReal(self, var::view_xview, 0)), yv(BuiltinReal(self, var::view_yview, 0))
+    {
+    }
+    double Rows() const { return yv / CELL + BACK_ROWS; }
+    void operator()(double c, double r, double& x, double& y) const
+    {
+        x = CELL * c + 8 - PARALLAX_X + 2 * PARALLAX_X * xv / 64;
+        y = CELL * r + 8 + PARALLAX_Y - 2 * PARALLAX_Y * (CELL * r - yv) / 480;
+    }
+};
+
+double ForeLayerRows(CInstance* self, CInstance* other)
+{
+    Temp height;
+    Call(self, other, height, fn::ds_grid_height, Self(self, slot::type_grid));
+    return height.Real();
+}
+
+void PlaceForeCell(double c, double r, double& x, double& y)
+{
+    x = CELL * c + 8;
+    y = CELL * r + 8;
 }
 
 } // namespace
@@ -112,11 +173,28 @@ void DrawSky(CInstance* self, CInstance* other)
 void DrawBackLayer(CInstance* self, CInstance* other)
 {
     if (!Equal(Setting(slot::back), 1)) return;
-    const double xv = BuiltinReal(self, var::view_xview, 0), yv = BuiltinReal(self, var::view_yview, 0);
-    DrawTerrain(self, other, yv / CELL + BACK_ROWS, COLOUR_BLACK, [&](double c, double r, double& x, double& y) {
-        x = CELL * c + 8 - PARALLAX_X + 2 * PARALLAX_X * xv / 64;
-        y = CELL * r + 8 + PARALLAX_Y - 2 * PARALLAX_Y * (CELL * r - yv) / 480;
+    const BackPlace place(self);
+    DrawTerrain(self, other, place.Rows(), COLOUR_BLACK, place);
+}
+
+// Both terrain layers are drawn opaque over the room's lava backgrounds, at
+// alpha 1 in the normal blend mode: the lava under their opaque cells is
+// never seen, and the room skips it where the fore layer's cells fill at
+// least three quarters of the band in view.
+void MarkHiddenLava(CInstance* self, CInstance* other)
+{
+    const double rows = ForeLayerRows(self, other);
+    int band = 0, filled = 0;
+    ForEachBandCell(self, other, rows, [&](double c, double r) {
+        ++band;
+        filled += Greater(RealOfCell(self, other, slot::type_grid, c, r), 0);
     });
+    if (band == 0 || filled < MARKING_PAYS_FROM * band) return;
+    if (Equal(Setting(slot::back), 1)) {
+        const BackPlace place(self);
+        MarkTerrain(self, other, place.Rows(), place);
+    }
+    MarkTerrain(self, other, rows, PlaceForeCell);
 }
 
 // The free ship tilted by its speed, the helicopter carrying it, and the
@@ -167,12 +245,7 @@ void DrawDebrisAndRocks(CInstance* self, CInstance* other)
 
 void DrawForeLayer(CInstance* self, CInstance* other)
 {
-    Temp height;
-    Call(self, other, height, fn::ds_grid_height, Self(self, slot::type_grid));
-    DrawTerrain(self, other, height.Real(), COLOUR_WHITE, [](double c, double r, double& x, double& y) {
-        x = CELL * c + 8;
-        y = CELL * r + 8;
-    });
+    DrawTerrain(self, other, ForeLayerRows(self, other), COLOUR_WHITE, PlaceForeCell);
 }
 
 void DrawMissiles(CInstance* self, CInstance* other)

@@ -27,7 +27,7 @@ void lwl_Object_obj_menu_Other_10(CInstance* self, CInstance* other);
 void lwl_Object_obj_menu_Draw_0(CInstance* self, CInstance* other);
 
 // obj_main: create 13, alarms 11 down to 0 at 14 to 25, step 26, user events
-// 1 and 0 at 27 and 28, draw 29.
+// 1 and 0 at 27 and 28, draw 29, draw begin 30.
 void lwl_Object_obj_main_Create_0(CInstance* self, CInstance* other);
 void lwl_Object_obj_main_Alarm_11(CInstance* self, CInstance* other);
 void lwl_Object_obj_main_Alarm_10(CInstance* self, CInstance* other);
@@ -45,9 +45,10 @@ void lwl_Object_obj_main_Step_0(CInstance* self, CInstance* other);
 void lwl_Object_obj_main_Other_11(CInstance* self, CInstance* other);
 void lwl_Object_obj_main_Other_10(CInstance* self, CInstance* other);
 void lwl_Object_obj_main_Draw_0(CInstance* self, CInstance* other);
+void lwl_Object_obj_main_Draw_72(CInstance* self, CInstance* other);
 
 // The routine table, indexed by code index.
-constexpr int ROUTINE_COUNT = 30;
+constexpr int ROUTINE_COUNT = 31;
 extern const RoutineEntry routines[ROUTINE_COUNT];
 
 } // namespace Game

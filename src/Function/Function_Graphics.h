@@ -20,6 +20,11 @@ void Draw_SetVAlign(int32_t alignment);
 // zero; a sprite index that names no sprite draws nothing.
 void Draw_SpriteExt(CInstance* self, int32_t sprite, int32_t subimage, float x, float y, float xscale,
                     float yscale, float angle, uint32_t colour, float alpha);
+// For a frame that this view's draw event will draw with Draw_SpriteExt and
+// these arguments at alpha 1 in the normal blend mode: called in the
+// draw-begin event, the room's backgrounds skip what it certainly hides.
+void Draw_SpriteOpaqueMark(CInstance* self, int32_t sprite, int32_t subimage, float x, float y, float xscale,
+                           float yscale, float angle);
 
 
 // Makes the result a new array with one row of the n reals.

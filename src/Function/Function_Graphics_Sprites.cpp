@@ -180,6 +180,13 @@ void Draw_SpriteExt(CInstance* self, int32_t sprite, int32_t subimage, float x, 
         SpriteDraw(record, subimage, x, y, xscale, yscale, angle, colour, alpha);
 }
 
+void Draw_SpriteOpaqueMark(CInstance* self, int32_t sprite, int32_t subimage, float x, float y, float xscale,
+                           float yscale, float angle)
+{
+    if (subimage < 0 && self != nullptr) subimage = static_cast<int32_t>(self->image_index);
+    if (CSprite* record = Sprite_ByIndex(sprite)) SpriteMarkOpaque(record, subimage, x, y, xscale, yscale, angle);
+}
+
 // ---------------------------------------------------------------------------
 // Backgrounds.
 

@@ -7,6 +7,7 @@
 #include "Graphics/Graphics_ViewMouseMap.h"
 #include "Graphics/Graphics_Views.h"
 #include "Graphics/Graphics_Window.h"
+#include "Graphics_API/Graphics_BackgroundMask.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_Surface.h"
@@ -346,12 +347,16 @@ void DrawTheRoom(IntRect rect)
     if (g_transformState.mode3D || g_NewBehaviour) flags |= kClearDepth;
     if (room->m_drawBackgroundColour) flags |= kClearColour;
     if (flags != 0) Device_Clear(room->m_colour | 0xFF000000u, 1.0f, 0, flags | kClearDepth | kClearStencil);
+    BackgroundMask_Forget();
     Draw_InstancesEvent(rect, 8, 72);
     if (Layer_RoomHasLayers(room)) {
         Draw_RoomLayers(rect);
     } else {
         Graphics_SetDepth(12000);
+        // What the draw-begin event marked as certainly hidden gets no background.
+        BackgroundMask_Begin();
         DrawBackgroundSlots(room, rect, false);
+        BackgroundMask_End();
         // With neither tiles nor instances the first walk draws the particle systems alone.
         if (room->m_tileCount > 0 || room->m_active.head == nullptr) Draw_TilesInstancesAndParticles(rect);
         else if (ParticleSystem_MaxDrawDepth() > PARTICLE_NO_DEPTH) Draw_InstancesAndParticles(rect);

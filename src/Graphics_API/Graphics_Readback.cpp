@@ -207,6 +207,7 @@ bool TextureObject_WritePixels(const uint32_t* pixels, TextureObject* object, in
     TextureObject_EnsureDevice(object);
     if (!object->texture)
         return false;
+    TextureObject_ForgetOpaque(object);
     // The rectangle's start moves with x and y below 0; the rows keep their stride.
     int32_t skipX = std::max(0, -x), skipY = std::max(0, -y);
     Clip clip = ClipTo(x, y, width - skipX, height - skipY, object->Width(), object->Height());
@@ -230,6 +231,7 @@ bool TextureObject_CopyRect(TextureObject* destination, int32_t destinationX, in
     TextureObject_EnsureDevice(destination);
     if (!destination->texture)
         return false;
+    TextureObject_ForgetOpaque(destination);
     int64_t toX = destinationX, toY = destinationY, fromX = sourceX, fromY = sourceY, w = width, h = height;
     ShiftNegativeStart(&toX, &fromX, &w);
     ShiftNegativeStart(&toY, &fromY, &h);

@@ -133,11 +133,35 @@ bool MakeDeviceTexture(TextureObject* object, const char* message)
     return true;
 }
 
+size_t OpaqueWordsPerRow(const TextureObject* object)
+{
+    return (size_t(object->Width()) + 63) / 64;
+}
+
+// The opaque bits of a 32-bit texture's whole pixels (alpha in each word's top byte).
+void FindOpaqueTexels(TextureObject* object, const uint8_t* source)
+{
+    object->opaqueBits.clear();
+    if (object->formatCode != TEXFMT_A8R8G8B8 || object->renderTarget || object->MipLevels() != 1)
+        return;
+    const int32_t w = object->Width(), h = object->Height();
+    const size_t words = OpaqueWordsPerRow(object);
+    object->opaqueBits.assign(words * size_t(h), 0);
+    const auto* pixels = reinterpret_cast<const uint32_t*>(source);
+    for (int32_t y = 0; y < h; ++y) {
+        uint64_t* row = object->opaqueBits.data() + size_t(y) * words;
+        for (int32_t x = 0; x < w; ++x)
+            if (pixels[size_t(y) * size_t(w) + size_t(x)] >> 24 == 0xFF)
+                row[x / 64] |= uint64_t(1) << (x % 64);
+    }
+}
+
 // Copies the pixel copy (or another source of the object's layout) to the device texture.
 bool UploadRows(TextureObject* object, const uint8_t* source)
 {
     if (!object->texture || !source)
         return false;
+    FindOpaqueTexels(object, source);
     const int32_t bpp = object->BytesPerPixel();
     return object->texture->Update(0, 0, 0, object->Width(), object->Height(), source, object->Width() * bpp) ==
            D3D_OK;
@@ -419,6 +443,7 @@ bool TextureObject_UpdateRect(TextureObject* object, int32_t x, int32_t y, int32
 {
     if (!object || !object->pixelCopy)
         return false;
+    TextureObject_ForgetOpaque(object);
     if (!object->texture)
         return true;
     const int32_t w = object->Width(), h = object->Height();
@@ -429,6 +454,31 @@ bool TextureObject_UpdateRect(TextureObject* object, int32_t x, int32_t y, int32
     const int32_t bpp = object->BytesPerPixel();
     return object->texture->Update(0, left, top, right - left, bottom - top,
                                    object->pixelCopy + (size_t(top) * w + left) * bpp, w * bpp) == D3D_OK;
+}
+
+bool TextureObject_IsOpaque(const TextureObject* object, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    if (!object || object->opaqueBits.empty() || object->renderTarget || width <= 0 || height <= 0 || x < 0 ||
+        y < 0 || int64_t(x) + width > object->Width() || int64_t(y) + height > object->Height())
+        return false;
+    const size_t words = OpaqueWordsPerRow(object);
+    for (int32_t row = y; row < y + height; ++row) {
+        const uint64_t* bits = object->opaqueBits.data() + size_t(row) * words;
+        for (int32_t left = x; left < x + width;) {
+            const int32_t shift = left % 64, count = std::min(64 - shift, x + width - left);
+            const uint64_t wanted = (count == 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1) << shift;
+            if ((bits[left / 64] & wanted) != wanted)
+                return false;
+            left += count;
+        }
+    }
+    return true;
+}
+
+void TextureObject_ForgetOpaque(TextureObject* object)
+{
+    if (object)
+        object->opaqueBits.clear();
 }
 
 void TextureObject_SetPool(TextureObject* object, int32_t pool)

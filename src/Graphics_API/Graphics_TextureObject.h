@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class HostTexture;
 struct HostSurface;
@@ -59,6 +60,10 @@ struct TextureObject {
     uint32_t encodedSize = 0;
     bool renderTarget = false;
     TextureObject* next = nullptr;
+    // One bit per texel, rows of whole 64-bit words, set where the alpha is
+    // 255: made when all of a 32-bit texture's pixels are uploaded, dropped
+    // when any part is written otherwise; empty when not known.
+    std::vector<uint64_t> opaqueBits;
 
     int32_t Width() const { return int32_t(packedSize & 0x1FFF) + 1; }
     int32_t Height() const { return int32_t((packedSize >> 13) & 0x1FFF) + 1; }
@@ -96,6 +101,12 @@ void TextureObject_Prefetch(TextureObject* object);
 bool TextureObject_Upload(TextureObject* object, int32_t level, int32_t width, int32_t height, const void* pixels);
 // Copies a rectangle of the pixel copy to the device texture.
 bool TextureObject_UpdateRect(TextureObject* object, int32_t x, int32_t y, int32_t width, int32_t height);
+// True when every texel of the rectangle is known to have alpha 255 (and
+// the texture has one level and is no render target); false for a rectangle
+// that leaves the texture or is empty.
+bool TextureObject_IsOpaque(const TextureObject* object, int32_t x, int32_t y, int32_t width, int32_t height);
+// Forgets which texels are opaque (a write other than a whole upload).
+void TextureObject_ForgetOpaque(TextureObject* object);
 void TextureObject_SetPool(TextureObject* object, int32_t pool);
 // A render target's surface into its texture; clears the rendered-into flag.
 void TextureObject_Resolve(TextureObject* object);

@@ -198,5 +198,9 @@ bool Sprite_ImageFitsDevice(int32_t width, int32_t height, const char* routine);
 // skipped when it lies outside the visible rectangle (angle in degrees).
 void SpriteDraw(CSprite* sprite, int32_t frame, float x, float y, float xscale, float yscale, float angle,
                 uint32_t colour, float alpha);
+// Marks for the room's backgrounds of this view the pixels that the frame,
+// drawn later with these arguments at alpha 1 in the normal blend mode,
+// certainly covers opaquely (see Graphics_BackgroundMask.h); true when any.
+bool SpriteMarkOpaque(CSprite* sprite, int32_t frame, float x, float y, float xscale, float yscale, float angle);
 // The frame unscaled and unturned, white in the draw alpha.
 void SpriteDrawSimple(CSprite* sprite, int32_t frame, float x, float y);

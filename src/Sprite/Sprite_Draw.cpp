@@ -3,6 +3,7 @@
 // texture-page entry (or of its own texture) in the vertex batch.
 #include "Base/Console.h"
 #include "Graphics/Graphics_Camera.h"
+#include "Graphics_API/Graphics_BackgroundMask.h"
 #include "Graphics_API/Graphics_Primitives.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Graphics_TexturePage.h"
@@ -42,6 +43,17 @@ int32_t OwnTexture(const CSprite& sprite, int32_t frame)
     return f >= 0 && f < static_cast<int32_t>(sprite.m_textures.size()) ? sprite.m_textures[f] : -1;
 }
 
+// True when SpriteDraw leaves the sprite out: outside the visible rectangle
+// by its radius, in 2-D and without a camera of the script's.
+bool CulledAt(const CSprite& sprite, float x, float y, float xscale, float yscale)
+{
+    Graphics_UpdateVisibleRect();
+    const TransformState& t = g_transformState;
+    if (t.mode3D || t.scriptCamera || sprite.m_type == SPRITE_SKELETON) return false;
+    const float r = std::max(std::fabs(float(sprite.m_radius) * xscale), std::fabs(float(sprite.m_radius) * yscale));
+    return !InsideVisible(x, y, r, r) && !PerspectiveCameraShows();
+}
+
 } // namespace
 
 template <class EntryForm, class SlotForm>
@@ -57,12 +69,7 @@ void SpriteDraw(CSprite* sprite, int32_t frame, float x, float y, float xscale, 
     if (sprite->m_numFrames < 1) return;
     ProfilePhase profile(PHASE_SPRITE_DRAW);
     frame = sprite->WrapFrame(frame);
-    Graphics_UpdateVisibleRect();
-    const TransformState& t = g_transformState;
-    if (!t.mode3D && !t.scriptCamera && sprite->m_type != SPRITE_SKELETON) {
-        const float r = std::max(std::fabs(float(sprite->m_radius) * xscale), std::fabs(float(sprite->m_radius) * yscale));
-        if (!InsideVisible(x, y, r, r) && !PerspectiveCameraShows()) return;
-    }
+    if (CulledAt(*sprite, x, y, xscale, yscale)) return;
     const float ox = float(sprite->m_xOrigin), oy = float(sprite->m_yOrigin);
     if (sprite->m_type == SPRITE_VECTOR) {
         sprite->DrawVector(frame, ox, oy, x, y, xscale, yscale, angle, colour, alpha);
@@ -78,6 +85,15 @@ void SpriteDraw(CSprite* sprite, int32_t frame, float x, float y, float xscale, 
         frame,
         [&](TexturePageEntry* e) { return TexturePageEntry_DrawExt(e, ox, oy, x, y, xscale, yscale, radians, colour, alpha); },
         [&](int32_t slot) { return Texture_DrawExt(slot, ox, oy, x, y, xscale, yscale, radians, colour, alpha); });
+}
+
+bool SpriteMarkOpaque(CSprite* sprite, int32_t frame, float x, float y, float xscale, float yscale, float angle)
+{
+    if (sprite->m_numFrames < 1 || sprite->m_type != SPRITE_BITMAP || sprite->m_entries.empty() ||
+        CulledAt(*sprite, x, y, xscale, yscale))
+        return false;
+    return BackgroundMask_AddEntry(sprite->GetEntry(sprite->WrapFrame(frame)), float(sprite->m_xOrigin),
+                                   float(sprite->m_yOrigin), x, y, xscale, yscale, angle * kDegreesToRadians);
 }
 
 void SpriteDrawSimple(CSprite* sprite, int32_t frame, float x, float y)

@@ -57,7 +57,7 @@ TEST_F(GameLoad, TheRecordCarriesTheGameAndItsCounts)
     CompiledCodeLinkRecord_Fill(&record);
     EXPECT_EQ(record.globalCount, 0);
     EXPECT_EQ(record.instanceCount, 133);
-    EXPECT_EQ(record.routineCount, 30);
+    EXPECT_EQ(record.routineCount, 31);
     EXPECT_EQ(record.traceHead, &g_traceHead);
     ASSERT_NE(record.gameData, nullptr);
     EXPECT_EQ(std::memcmp(record.gameData, "FORM", 4), 0);
@@ -83,7 +83,7 @@ TEST_F(GameLoad, RoutinesAreNamedForTheirCodeIndex)
         {13, "lwl_Object_obj_main_Create_0"}, {14, "lwl_Object_obj_main_Alarm_11"},
         {25, "lwl_Object_obj_main_Alarm_0"}, {26, "lwl_Object_obj_main_Step_0"},
         {27, "lwl_Object_obj_main_Other_11"}, {28, "lwl_Object_obj_main_Other_10"},
-        {29, "lwl_Object_obj_main_Draw_0"},
+        {29, "lwl_Object_obj_main_Draw_0"}, {30, "lwl_Object_obj_main_Draw_72"},
     };
     for (const auto& [index, name] : expected) EXPECT_STREQ(Game::routines[index].name, name) << index;
     for (int i = 0; i < Game::ROUTINE_COUNT; ++i) {

@@ -7,6 +7,7 @@
 #include "PlayFieldRun.h"
 
 #include "Function/Function_Data_Structures.h"
+#include "Graphics_API/Graphics_BackgroundMask.h"
 #include "Graphics_API/Graphics_Readback.h"
 #include "Platform/MemoryManager.h"
 
@@ -28,7 +29,7 @@ using PlayFieldRun::Settings;
 using PlayFieldRun::Slot;
 
 using namespace PlayFieldRun::keys;
-constexpr int32_t DRAW_EVENT = 29;
+constexpr int32_t DRAW_EVENT = 29, DRAW_BEGIN_EVENT = 30;
 
 // The application surface as the draw event left it.
 struct Picture {
@@ -121,6 +122,46 @@ TEST(PlayFieldPictures, TheFallIntoTheLakeAndTheShaftAfterTheDive)
     EXPECT_TRUE(Near(shaft.At(12, 240), {0, 128, 0})) << shaft.At(12, 240)[1];
     EXPECT_TRUE(Near(shaft.At(628, 100), {255, 255, 0})) << shaft.At(628, 100)[2];
     EXPECT_TRUE(Near(shaft.At(4, 240), {0, 0, 0})) << "the hull gauge's frame";
+}
+
+// Where the terrain fills the view, obj_main's draw begin marks the cells of
+// both its layers for the room, whose lava under them is not filled; where it
+// fills less than three quarters of the view, nothing is marked.
+TEST(PlayFieldPictures, TheTerrainMarksTheLavaItCoversBeforeTheRoomDrawsIt)
+{
+    const int dive = DiveAfterRelease(1);
+    Picture solid;
+    int marksInSolid = -1, marksInHollow = -1;
+    std::string log;
+    const auto fill = [](CInstance* self, int fromColumn, int toColumn, double type) {
+        const int32_t types = int32_t(Slot(self, slot::type_grid));
+        RValue value;
+        ValueMakeReal(value, type);
+        for (int c = fromColumn; c <= toColumn; ++c)
+            for (int r = 165; r <= 210; ++r) DsGrid_Set(types, c, r, value);
+        Rebuild(self, fromColumn - 1, 164, toColumn + 1, 211);
+    };
+    ASSERT_EQ(PlayAndShoot(Input(dive + 6), Settings{.skipApproach = true}, {{1, dive + 3, "play_solid.png", &solid}},
+                           [&](CInstance* self, int, int step) {
+                               if (step == dive + 1) {
+                                   // The ship held 3000 pixels down in dirt all round.
+                                   SetSelf(self, slot::cha_vspeed, 0);
+                                   SetSelf(self, slot::cha_y, 3000);
+                                   fill(self, 0, 44, 1);
+                               }
+                               if (step == dive + 4) fill(self, 0, 22, 0);
+                               GameRun::after[DRAW_BEGIN_EVENT] = [&, step](CInstance*) {
+                                   if (step == dive + 3) marksInSolid = BackgroundMask_Count();
+                                   if (step == dive + 5) marksInHollow = BackgroundMask_Count();
+                               };
+                           },
+                           &log),
+              0)
+        << log;
+    // Two layers of about 40 columns by 34 rows in the band.
+    EXPECT_GT(marksInSolid, 2 * 40 * 30);
+    EXPECT_LT(marksInSolid, 2 * 45 * 36);
+    EXPECT_EQ(marksInHollow, 0);
 }
 
 // Lays a row of dirt across the shaft, its frames chosen by scr_build.

@@ -97,7 +97,7 @@ std::vector<DataFile::ObjectSpec> Objects()
     constant.name = "obj_constant";
     constant.visible = false;
     constant.persistent = true;
-    // Event types: 0 create, 1 destroy, 2 alarm, 3 step, 7 other, 8 draw.
+    // Event types: 0 create, 1 destroy, 2 alarm, 3 step, 7 other, 8 draw (number 72: draw begin).
     constant.events = {{0, 0, 4}, {7, 2, 6}, {7, 4, 5}};
     DataFile::ObjectSpec menu;
     menu.name = "obj_menu";
@@ -107,7 +107,7 @@ std::vector<DataFile::ObjectSpec> Objects()
     main.name = "obj_main";
     main.events = {{0, 0, 13}};
     for (int32_t alarm = 0; alarm < 12; ++alarm) main.events.push_back({2, alarm, 25 - alarm});
-    main.events.insert(main.events.end(), {{3, 0, 26}, {7, 10, 28}, {7, 11, 27}, {8, 0, 29}});
+    main.events.insert(main.events.end(), {{3, 0, 26}, {7, 10, 28}, {7, 11, 27}, {8, 0, 29}, {8, 72, 30}});
     return {constant, menu, main};
 }
 
