@@ -19,21 +19,32 @@ char* CopyText(const char* text, size_t length, int line)
 
 int32_t TextLength(const char* text) { return text ? static_cast<int32_t>(std::strlen(text)) : 0; }
 
-} // namespace
+// A record of count 1 over a text block (may be null) of `length` bytes; the
+// records come from the memory manager's pools, as their texts do.
+StringRecord* NewRecord(char* text, int32_t length)
+{
+    auto* record = static_cast<StringRecord*>(ValueAlloc(sizeof(StringRecord), __LINE__));
+    *record = StringRecord{text, 1, length, length + 1};
+    return record;
+}
 
-char* StringDuplicate(const char* text)
+char* DuplicateText(const char* text, size_t length)
 {
     if (text == nullptr) return nullptr;
     ActivityTrace_Push("string copy");
-    char* copy = CopyText(text, std::strlen(text), __LINE__);
+    char* copy = CopyText(text, length, __LINE__);
     ActivityTrace_Pop();
     return copy;
 }
 
+} // namespace
+
+char* StringDuplicate(const char* text) { return DuplicateText(text, text ? std::strlen(text) : 0); }
+
 StringRecord* StringRecordFromText(const char* text)
 {
     const int32_t length = TextLength(text);
-    return new StringRecord{StringDuplicate(text), 1, length, length + 1};
+    return NewRecord(DuplicateText(text, static_cast<size_t>(length)), length);
 }
 
 StringRecord* StringRecordAlloc(int32_t length)
@@ -41,13 +52,12 @@ StringRecord* StringRecordAlloc(int32_t length)
     if (length < 0) length = 0;
     char* text = static_cast<char*>(ValueAlloc(static_cast<size_t>(length) + 1, __LINE__));
     text[0] = '\0';
-    return new StringRecord{text, 1, length, length + 1};
+    return NewRecord(text, length);
 }
 
 StringRecord* StringRecordTake(char* text)
 {
-    const int32_t length = TextLength(text);
-    return new StringRecord{text, 1, length, length + 1};
+    return NewRecord(text, TextLength(text));
 }
 
 bool StringRecordAppend(StringRecord* record, const char* text, int32_t length)
@@ -70,7 +80,7 @@ void StringRecordDrop(StringRecord* record)
 {
     if (--record->refCount > 0) return;
     ValueMemFree(record->text);
-    delete record;
+    ValueMemFree(record);
 }
 
 StringRecord* StringRecordRelease(StringRecord* record)
@@ -83,7 +93,7 @@ void StringRecordDelete(StringRecord* record)
 {
     if (record == nullptr) return;
     if (--record->refCount <= 0) ValueMemFree(record->text);
-    delete record;
+    ValueMemFree(record);
 }
 
 char* StringConcat(const char* a, const char* b)
