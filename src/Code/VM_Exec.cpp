@@ -129,14 +129,12 @@ void LocalsFree(KWObjectBase* locals)
         KWObjectBase_Free(locals);
         return;
     }
-    // Its slots are released and unset, as a new object's are.
-    for (int32_t i = 0; i < locals->m_slotCount; ++i) {
-        RValue& slot = locals->m_slots[i];
-        ValueRelease(slot);
-        slot.v64 = 0;
-        slot.flags = 0;
-        slot.kind = VALUE_UNSET;
-    }
+    // Its slots are released, then all unset, as a new object's are (the
+    // second pass has no branches).
+    RValue* const slots = locals->m_slots;
+    const int32_t count = locals->m_slotCount;
+    for (int32_t i = 0; i < count; ++i) ValueRelease(slots[i]);
+    for (int32_t i = 0; i < count; ++i) slots[i] = RValue{{0}, 0, VALUE_UNSET};
     g_spareLocals.push_back(locals);
 }
 
