@@ -59,6 +59,13 @@ int32_t VM_LocalsCount()
     return g_vm.localsCount;
 }
 
+int32_t VM_LocalSlotsFor(const CCode* code)
+{
+    const int32_t named = code->m_bytecode->localSlots;
+    if (named < 0 || g_ScriptObjectsOn || VM_DebugLoopWanted()) return std::max(g_vm.localsCount, code->m_localsCount);
+    return named;
+}
+
 uint32_t VM_StringHandle(StringRecord* record)
 {
     if (record == nullptr) return 0;
@@ -90,12 +97,14 @@ StringRecord* VM_StringTake(uint32_t handle)
 
 namespace {
 
-// Locals objects of calls that ended, kept for the next calls of the same
-// outermost run while the object runtime is off (nothing then refers to a
-// routine's locals but its frame): a call takes one back without the
-// allocator and the object registry. Each outermost run ends with none kept.
-std::vector<KWObjectBase*> g_spareLocals;
-constexpr size_t kSpareLocalsLimit = 64;
+// Locals objects of calls that ended, kept by slot count for the next calls
+// of the same outermost run while the object runtime is off (nothing then
+// refers to a routine's locals but its frame): a call takes one back without
+// the allocator and the object registry. Each outermost run ends with none
+// kept.
+std::vector<std::vector<KWObjectBase*>> g_spareLocals;
+constexpr size_t kSpareLocalsLimit = 64; // per slot count
+constexpr int32_t kSpareLocalsLargest = 256; // larger objects are not kept
 
 // Whether a locals object is as LocalsCreate left it but for its slots.
 bool Reusable(const KWObjectBase* locals)
@@ -107,17 +116,19 @@ bool Reusable(const KWObjectBase* locals)
 
 void FreeSpareLocals()
 {
-    for (KWObjectBase* locals : g_spareLocals) KWObjectBase_Free(locals);
-    g_spareLocals.clear();
+    for (std::vector<KWObjectBase*>& spares : g_spareLocals) {
+        for (KWObjectBase* locals : spares) KWObjectBase_Free(locals);
+        spares.clear();
+    }
 }
 
 } // namespace
 
 KWObjectBase* LocalsCreate(int32_t count)
 {
-    if (!g_spareLocals.empty() && g_spareLocals.back()->m_slotCount == count && !g_ScriptObjectsOn) {
-        KWObjectBase* locals = g_spareLocals.back();
-        g_spareLocals.pop_back();
+    if (static_cast<size_t>(count) < g_spareLocals.size() && !g_spareLocals[count].empty() && !g_ScriptObjectsOn) {
+        KWObjectBase* locals = g_spareLocals[count].back();
+        g_spareLocals[count].pop_back();
         return locals;
     }
     return KWObjectBase_Alloc(count, VALUE_UNSET, true);
@@ -125,17 +136,19 @@ KWObjectBase* LocalsCreate(int32_t count)
 
 void LocalsFree(KWObjectBase* locals)
 {
-    if (g_ScriptObjectsOn || g_spareLocals.size() >= kSpareLocalsLimit || !Reusable(locals)) {
+    const int32_t count = locals->m_slotCount;
+    if (g_ScriptObjectsOn || count > kSpareLocalsLargest || !Reusable(locals) ||
+        (static_cast<size_t>(count) < g_spareLocals.size() && g_spareLocals[count].size() >= kSpareLocalsLimit)) {
         KWObjectBase_Free(locals);
         return;
     }
+    if (static_cast<size_t>(count) >= g_spareLocals.size()) g_spareLocals.resize(static_cast<size_t>(count) + 1);
     // Its slots are released, then all unset, as a new object's are (the
     // second pass has no branches).
     RValue* const slots = locals->m_slots;
-    const int32_t count = locals->m_slotCount;
     for (int32_t i = 0; i < count; ++i) ValueRelease(slots[i]);
     for (int32_t i = 0; i < count; ++i) slots[i] = RValue{{0}, 0, VALUE_UNSET};
-    g_spareLocals.push_back(locals);
+    g_spareLocals[count].push_back(locals);
 }
 
 void VMError(VMState* state, const char* format, ...)
@@ -274,7 +287,7 @@ void Exec(const CCode* code, KWObjectBase* self, KWObjectBase* other, RValue* re
     EnterCode(&state, code);
     PushTrace(&state, code, state.pc);
 
-    EnterLocals(&state, locals, std::max(g_vm.localsCount, code->m_localsCount));
+    EnterLocals(&state, locals, VM_LocalSlotsFor(code));
 
     if (++g_runNesting > VM_RUN_NESTING_LIMIT) {
         VM_ShowStackOverflow(&state);

@@ -279,6 +279,12 @@ void VMError(VMState* state, const char* format, ...) __attribute__((format(prin
 // The game's count of local variables (the largest of any code unit).
 void VM_SetLocalsCount(int32_t count);
 int32_t VM_LocalsCount();
+// The slots of a locals object for a run of the prepared code: as many as
+// the locals it names reach, or one per local of the game while the object
+// runtime (whose closures read enclosing scopes by slot) or a debugger (whose
+// watches name any local) may look further, or when the code takes a scope
+// from the stack.
+int32_t VM_LocalSlotsFor(const CCode* code);
 
 // Strings on the machine stack are 4-byte handles of string records.
 uint32_t VM_StringHandle(StringRecord* record);
