@@ -114,6 +114,14 @@ struct PinnedValue {
         if (ValueKind(value) == VALUE_STRING && value.pString) ++value.pString->refCount;
         if (ValueKind(value) == VALUE_ARRAY && value.pArray) ++value.pArray->refCount;
     }
+    // Hands the held reference to a cell that holds nothing, as a copy into
+    // it would leave it.
+    void MoveInto(RValue& cell)
+    {
+        cell = value;
+        if (ValueKind(value) == VALUE_ARRAY && value.pArray && value.pArray->owner == nullptr) value.pArray->owner = &cell;
+        ValueMakeUndefined(value);
+    }
     ~PinnedValue()
     {
         if (ValueKind(value) == VALUE_STRING && value.pString) StringRecordDrop(value.pString);
@@ -172,7 +180,7 @@ void ArrayRecordDrop(ArrayRecord* record, const RValue* holder)
     if (--record->refCount > 0) return;
     for (int32_t r = 0; r < record->rowCount; ++r) {
         ArrayRow& row = record->rows[r];
-        for (int32_t c = 0; c < row.length; ++c) ValueFree(row.elements[c]);
+        for (int32_t c = 0; c < row.length; ++c) ValueRelease(row.elements[c]);
         if (row.elements != record->firstElements) ValueMemFree(row.elements);
     }
     if (record->rows != &record->firstRow) ValueMemFree(record->rows);
@@ -237,7 +245,7 @@ void ArraySetValue(RValue& target, const RValue& source, int32_t index)
     RValue* element = GrowTo(record, row, column);
     if (element) {
         ValueFree(*element);
-        ValueCopy(*element, pinned.value);
+        pinned.MoveInto(*element);
     } else {
         SetIndexError(row, column, record);
     }
