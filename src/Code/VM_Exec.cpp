@@ -59,13 +59,6 @@ int32_t VM_LocalsCount()
     return g_vm.localsCount;
 }
 
-int32_t VM_LocalSlotsFor(const CCode* code)
-{
-    const int32_t named = code->m_bytecode->localSlots;
-    if (named < 0 || g_ScriptObjectsOn || VM_DebugLoopWanted()) return std::max(g_vm.localsCount, code->m_localsCount);
-    return named;
-}
-
 uint32_t VM_StringHandle(StringRecord* record)
 {
     if (record == nullptr) return 0;
@@ -287,12 +280,14 @@ void Exec(const CCode* code, KWObjectBase* self, KWObjectBase* other, RValue* re
     EnterCode(&state, code);
     PushTrace(&state, code, state.pc);
 
-    EnterLocals(&state, locals, VM_LocalSlotsFor(code));
+    const bool debugLoop = VM_DebugLoopWanted();
+    state.wideLocals = debugLoop || g_ScriptObjectsOn;
+    EnterLocals(&state, locals, VM_LocalSlotsFor(&state, code));
 
     if (++g_runNesting > VM_RUN_NESTING_LIMIT) {
         VM_ShowStackOverflow(&state);
         Stop(&state);
-    } else if (VM_DebugLoopWanted()) {
+    } else if (debugLoop) {
         ExecDebug(&state, result);
     } else {
         ExecFast(&state, result);
