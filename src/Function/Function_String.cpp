@@ -197,13 +197,15 @@ BUILTIN_ROUTINE(F_StringOrdAt)
 BUILTIN_ROUTINE(F_StringByteAt)
 {
     const char* text = TextArg(args, 0);
-    const int64_t length = static_cast<int64_t>(std::strlen(text));
-    if (length == 0) {
+    if (*text == '\0') {
         ValueMakeReal(result, 0.0);
         return;
     }
-    const int64_t index = std::clamp<int64_t>(GetArgInt32(args, 1), 1, length);
-    ValueMakeReal(result, static_cast<signed char>(text[index - 1]));
+    // Positions past the end read the last byte: the text is measured only
+    // as far as the position.
+    const int64_t wanted = std::max<int64_t>(GetArgInt32(args, 1), 1);
+    const auto reached = static_cast<int64_t>(strnlen(text, static_cast<size_t>(wanted)));
+    ValueMakeReal(result, static_cast<signed char>(text[std::min(wanted, reached) - 1]));
 }
 
 BUILTIN_ROUTINE(F_StringSetByteAt)

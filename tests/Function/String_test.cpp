@@ -94,6 +94,7 @@ TEST_F(StringBuiltins, NumberRoutinesGiveTheirTableValues)
         {"string_ord_at", {"abc", 4.0}, -1}, {"string_ord_at", {"abc", -3.0}, 97}, {"string_ord_at", {kMixed, 2.0}, 0xE9},
         {"string_byte_at", {"\xC3\xA9", 1.0}, -61}, {"string_byte_at", {"\xC3\xA9", 5.0}, -87},
         {"string_byte_at", {"\xC3\xA9", 0.0}, -61}, {"string_byte_at", {"", 1.0}, 0},
+        {"string_byte_at", {"abcdefghij", 10.0}, 'j'}, {"string_byte_at", {"abcdefghij", 40.0}, 'j'},
         {"string_count", {"aa", "aaaa"}, 3}, {"string_count", {"\xC3\xA9", "\xC3\xA9\xC3\xA9"}, 2},
         {"string_count", {"", "abc"}, 3}, {"string_count", {"x", "abc"}, 0},
     };
