@@ -28,6 +28,24 @@ StringRecord* NewRecord(char* text, int32_t length)
     return record;
 }
 
+// A record of count 1 whose text of `length` bytes (terminated, to be
+// filled) follows it in the same block: one allocation instead of two.
+StringRecord* NewRecordWithText(int32_t length)
+{
+    auto* record = static_cast<StringRecord*>(ValueAlloc(sizeof(StringRecord) + static_cast<size_t>(length) + 1, __LINE__));
+    char* text = reinterpret_cast<char*>(record + 1);
+    text[length] = '\0';
+    *record = StringRecord{text, 1, length, length + 1};
+    return record;
+}
+
+bool TextInRecord(const StringRecord* record) { return record->text == reinterpret_cast<const char*>(record + 1); }
+
+void FreeText(StringRecord* record)
+{
+    if (!TextInRecord(record)) ValueMemFree(record->text);
+}
+
 char* DuplicateText(const char* text, size_t length)
 {
     if (text == nullptr) return nullptr;
@@ -43,16 +61,27 @@ char* StringDuplicate(const char* text) { return DuplicateText(text, text ? std:
 
 StringRecord* StringRecordFromText(const char* text)
 {
+    if (text == nullptr) return NewRecord(nullptr, 0);
     const int32_t length = TextLength(text);
-    return NewRecord(DuplicateText(text, static_cast<size_t>(length)), length);
+    ActivityTrace_Push("string copy");
+    StringRecord* record = NewRecordWithText(length);
+    ActivityTrace_Pop();
+    std::memcpy(record->text, text, static_cast<size_t>(length));
+    return record;
+}
+
+StringRecord* StringRecordFromBytes(const char* bytes, int32_t length)
+{
+    StringRecord* record = NewRecordWithText(length);
+    if (length > 0) std::memcpy(record->text, bytes, static_cast<size_t>(length));
+    return record;
 }
 
 StringRecord* StringRecordAlloc(int32_t length)
 {
-    if (length < 0) length = 0;
-    char* text = static_cast<char*>(ValueAlloc(static_cast<size_t>(length) + 1, __LINE__));
-    text[0] = '\0';
-    return NewRecord(text, length);
+    StringRecord* record = NewRecordWithText(length < 0 ? 0 : length);
+    record->text[0] = '\0';
+    return record;
 }
 
 StringRecord* StringRecordTake(char* text)
@@ -67,7 +96,14 @@ bool StringRecordAppend(StringRecord* record, const char* text, int32_t length)
     if (needed > INT32_MAX) return false;
     if (record->text == nullptr || needed > record->capacity) {
         const int64_t grown = std::min<int64_t>(INT32_MAX, std::max<int64_t>(needed, int64_t{record->capacity} * 2));
-        record->text = static_cast<char*>(ValueRealloc(record->text, static_cast<size_t>(grown), __LINE__));
+        if (record->text != nullptr && TextInRecord(record)) {
+            // The text leaves the record's block for one of its own.
+            char* moved = static_cast<char*>(ValueAlloc(static_cast<size_t>(grown), __LINE__));
+            std::memcpy(moved, record->text, static_cast<size_t>(had));
+            record->text = moved;
+        } else {
+            record->text = static_cast<char*>(ValueRealloc(record->text, static_cast<size_t>(grown), __LINE__));
+        }
         record->capacity = static_cast<int32_t>(grown);
     }
     if (length > 0) std::memcpy(record->text + had, text, static_cast<size_t>(length));
@@ -79,7 +115,7 @@ bool StringRecordAppend(StringRecord* record, const char* text, int32_t length)
 void StringRecordDrop(StringRecord* record)
 {
     if (--record->refCount > 0) return;
-    ValueMemFree(record->text);
+    FreeText(record);
     ValueMemFree(record);
 }
 
@@ -92,7 +128,7 @@ StringRecord* StringRecordRelease(StringRecord* record)
 void StringRecordDelete(StringRecord* record)
 {
     if (record == nullptr) return;
-    if (--record->refCount <= 0) ValueMemFree(record->text);
+    if (--record->refCount <= 0) FreeText(record);
     ValueMemFree(record);
 }
 

@@ -275,7 +275,11 @@ extern ValueObjectTextHook g_valueObjectTextHook;
 
 char* StringDuplicate(const char* text);
 StringRecord* StringRecordFromText(const char* text);
+// A record of `length` bytes whose text the caller fills (until then its
+// first and its last byte are zero).
 StringRecord* StringRecordAlloc(int32_t length);
+// A record holding a copy of `length` bytes.
+StringRecord* StringRecordFromBytes(const char* bytes, int32_t length);
 // A new record (count 1) that takes over a memory-manager text (may be null).
 StringRecord* StringRecordTake(char* text);
 void StringRecordDrop(StringRecord* record);

@@ -46,10 +46,11 @@ char* NewBlock(size_t length) { return static_cast<char*>(MemoryManager::Alloc(l
 
 void SetResultBytes(RValue& result, const char* bytes, size_t length)
 {
-    char* block = NewBlock(length);
-    std::memcpy(block, bytes, length);
-    block[length] = '\0';
-    SetResultBlock(result, block);
+    // The text ends at its first zero, as a text block's does.
+    StringRecord* record = StringRecordFromBytes(bytes, static_cast<int32_t>(strnlen(bytes, length)));
+    ValueFree(result);
+    result.kind = VALUE_STRING;
+    result.pString = record;
 }
 
 void SetResultText(RValue& result, const std::string& text) { SetResultBytes(result, text.data(), text.size()); }
