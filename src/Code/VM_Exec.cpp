@@ -97,7 +97,7 @@ namespace {
 // kept.
 std::vector<std::vector<KWObjectBase*>> g_spareLocals;
 constexpr size_t kSpareLocalsLimit = 64; // per slot count
-constexpr int32_t kSpareLocalsLargest = 256; // larger objects are not kept
+constexpr int32_t kSpareLocalsLargest = 4096; // larger objects are not kept
 
 // Whether a locals object is as LocalsCreate left it but for its slots.
 bool Reusable(const KWObjectBase* locals)
