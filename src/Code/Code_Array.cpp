@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 
 ArrayIndexErrorRecord ArrayIndexError = {};
@@ -48,16 +49,35 @@ int32_t GrownCapacity(int32_t capacity, int32_t needed, int32_t limit)
     return std::max<int32_t>(needed, static_cast<int32_t>(std::min<int64_t>(doubled, limit)));
 }
 
-// The block grown to `capacity` items; the items past the used ones are
-// not cleared: callers clear what they add.
+// The block grown to `capacity` items, `used` of them kept; the items past
+// them are not cleared: callers clear what they add. A block that lies in
+// the array record is left where it is and its items copied out.
 template <class T>
-T* Grown(T* block, int32_t capacity)
+T* Grown(T* block, int32_t used, int32_t capacity, const void* inRecord)
 {
-    return static_cast<T*>(MemoryManager::Grow(block, sizeof(T) * static_cast<size_t>(capacity), __FILE__, __LINE__));
+    const size_t bytes = sizeof(T) * static_cast<size_t>(capacity);
+    if (block != inRecord) return static_cast<T*>(MemoryManager::Grow(block, bytes, __FILE__, __LINE__));
+    T* moved = static_cast<T*>(ValueAlloc(bytes, __LINE__));
+    std::memcpy(moved, block, sizeof(T) * static_cast<size_t>(used));
+    return moved;
 }
 
 // The most rows an element index reaches.
 constexpr int32_t kRowLimit = INT32_MAX / ARRAY_ROW_STRIDE + 1;
+
+// Gives row `row` a block for `capacity` elements, the record's own when it
+// is row 0 and they fit there.
+void GrowRow(ArrayRecord* record, int32_t row, int32_t capacity)
+{
+    ArrayRow& r = record->rows[row];
+    if (row == 0 && r.elements == nullptr && capacity <= ARRAY_INLINE_ELEMENTS) {
+        r.elements = record->firstElements;
+        r.capacity = ARRAY_INLINE_ELEMENTS;
+        return;
+    }
+    r.elements = Grown(r.elements, r.length, capacity, record->firstElements);
+    r.capacity = capacity;
+}
 
 // Grows the row table to hold `row` and the row to hold `column`; null for a
 // negative row or column.
@@ -65,8 +85,10 @@ RValue* GrowTo(ArrayRecord* record, int32_t row, int32_t column)
 {
     if (row >= record->rowCount) {
         if (row >= record->rowCapacity) {
-            record->rowCapacity = GrownCapacity(record->rowCapacity, row + 1, kRowLimit);
-            record->rows = Grown(record->rows, record->rowCapacity);
+            // A table of one row is the record's own.
+            const int32_t capacity = row == 0 ? 1 : GrownCapacity(record->rowCapacity, row + 1, kRowLimit);
+            record->rows = row == 0 ? &record->firstRow : Grown(record->rows, record->rowCount, capacity, &record->firstRow);
+            record->rowCapacity = capacity;
         }
         // New rows are empty whatever the allocator handed back.
         std::memset(record->rows + record->rowCount, 0, sizeof(ArrayRow) * static_cast<size_t>(row + 1 - record->rowCount));
@@ -75,10 +97,7 @@ RValue* GrowTo(ArrayRecord* record, int32_t row, int32_t column)
     if (row < 0 || column < 0) return nullptr;
     ArrayRow& r = record->rows[row];
     if (column >= r.length) {
-        if (column >= r.capacity) {
-            r.capacity = GrownCapacity(r.capacity, column + 1, ARRAY_ROW_STRIDE);
-            r.elements = Grown(r.elements, r.capacity);
-        }
+        if (column >= r.capacity) GrowRow(record, row, GrownCapacity(r.capacity, column + 1, ARRAY_ROW_STRIDE));
         // New elements are real 0.
         std::memset(r.elements + r.length, 0, sizeof(RValue) * static_cast<size_t>(column + 1 - r.length));
         r.length = column + 1;
@@ -95,6 +114,14 @@ struct PinnedValue {
         if (ValueKind(value) == VALUE_STRING && value.pString) ++value.pString->refCount;
         if (ValueKind(value) == VALUE_ARRAY && value.pArray) ++value.pArray->refCount;
     }
+    // Hands the held reference to a cell that holds nothing, as a copy into
+    // it would leave it.
+    void MoveInto(RValue& cell)
+    {
+        cell = value;
+        if (ValueKind(value) == VALUE_ARRAY && value.pArray && value.pArray->owner == nullptr) value.pArray->owner = &cell;
+        ValueMakeUndefined(value);
+    }
     ~PinnedValue()
     {
         if (ValueKind(value) == VALUE_STRING && value.pString) StringRecordDrop(value.pString);
@@ -106,7 +133,9 @@ struct PinnedValue {
 
 ArrayRecord* ArrayCreate(RValue* owner)
 {
-    auto* record = static_cast<ArrayRecord*>(ValueAllocCleared(sizeof(ArrayRecord), __LINE__));
+    // The inline elements are cleared as they come into use.
+    auto* record = static_cast<ArrayRecord*>(ValueAlloc(sizeof(ArrayRecord), __LINE__));
+    std::memset(record, 0, offsetof(ArrayRecord, firstElements));
     record->refCount = 1;
     record->owner = owner;
     return record;
@@ -114,7 +143,12 @@ ArrayRecord* ArrayCreate(RValue* owner)
 
 void ArraySetRowCount(ArrayRecord* record, int32_t rowCount)
 {
-    record->rows = static_cast<ArrayRow*>(ValueAllocCleared(sizeof(ArrayRow) * static_cast<size_t>(rowCount), __LINE__));
+    if (rowCount == 1) {
+        record->firstRow = {};
+        record->rows = &record->firstRow;
+    } else {
+        record->rows = static_cast<ArrayRow*>(ValueAllocCleared(sizeof(ArrayRow) * static_cast<size_t>(rowCount), __LINE__));
+    }
     record->rowCount = record->rowCapacity = rowCount;
 }
 
@@ -133,7 +167,8 @@ ArrayRecord* ArrayCopy(const ArrayRecord* source, RValue* newOwner)
         const ArrayRow& from = source->rows[r];
         if (from.length <= 0) continue;
         ArrayRow& to = record->rows[r];
-        ArrayRowAllocate(to, from.length);
+        GrowRow(record, r, from.length);
+        to.length = from.length;
         for (int32_t c = 0; c < from.length; ++c) ValueCopy(to.elements[c], from.elements[c]);
     }
     return record;
@@ -145,10 +180,10 @@ void ArrayRecordDrop(ArrayRecord* record, const RValue* holder)
     if (--record->refCount > 0) return;
     for (int32_t r = 0; r < record->rowCount; ++r) {
         ArrayRow& row = record->rows[r];
-        for (int32_t c = 0; c < row.length; ++c) ValueFree(row.elements[c]);
-        ValueMemFree(row.elements);
+        for (int32_t c = 0; c < row.length; ++c) ValueRelease(row.elements[c]);
+        if (row.elements != record->firstElements) ValueMemFree(row.elements);
     }
-    ValueMemFree(record->rows);
+    if (record->rows != &record->firstRow) ValueMemFree(record->rows);
     ValueMemFree(record);
 }
 
@@ -210,7 +245,7 @@ void ArraySetValue(RValue& target, const RValue& source, int32_t index)
     RValue* element = GrowTo(record, row, column);
     if (element) {
         ValueFree(*element);
-        ValueCopy(*element, pinned.value);
+        pinned.MoveInto(*element);
     } else {
         SetIndexError(row, column, record);
     }

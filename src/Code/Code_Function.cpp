@@ -133,18 +133,16 @@ void Builtin_FreeAll()
     g_builtinTable = BuiltinTable{};
 }
 
-double GetArgReal(RValue* args, int i)
+double GetArgRealOther(RValue* args, int i)
 {
-    if (args[i].kind == VALUE_REAL) return args[i].val; // the common case first
     double d;
     if (ArgNumber(args[i], &d)) return d;
     RaiseKind(args, i, "Number (KWGR)");
     return 0.0;
 }
 
-float GetArgFloat(RValue* args, int i)
+float GetArgFloatOther(RValue* args, int i)
 {
-    if (args[i].kind == VALUE_REAL) return IsFinite(args[i].val) ? static_cast<float>(args[i].val) : 0.0f;
     const uint32_t kind = ValueKind(args[i]);
     double d;
     if (kind != VALUE_STRING && kind != VALUE_OBJECT && ArgNumber(args[i], &d)) return IsFinite(d) ? static_cast<float>(d) : 0.0f;
@@ -152,7 +150,7 @@ float GetArgFloat(RValue* args, int i)
     return 0.0f;
 }
 
-int32_t GetArgInt32(RValue* args, int i)
+int32_t GetArgInt32Other(RValue* args, int i)
 {
     RValue& v = args[i];
     switch (ValueKind(v)) {
@@ -180,7 +178,7 @@ uint32_t GetArgUint32(RValue* args, int i)
     return 0;
 }
 
-int64_t GetArgInt64(RValue* args, int i)
+int64_t GetArgInt64Other(RValue* args, int i)
 {
     RValue& v = args[i];
     switch (ValueKind(v)) {
@@ -222,7 +220,7 @@ intptr_t GetArgIntOrPointer(RValue* args, int i)
     return -1;
 }
 
-const char* GetArgString(RValue* args, int i)
+const char* GetArgStringOther(RValue* args, int i)
 {
     const RValue& v = args[i];
     switch (ValueKind(v)) {

@@ -4,6 +4,7 @@
 
 #include "Code/RValue.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -123,14 +124,44 @@ extern bool g_compiledMode;
 
 // Argument getters: argument i (0-based) converted, or the neutral result
 // after a raised type error (arguments are numbered from 1 in messages).
-double GetArgReal(RValue* args, int i);
-float GetArgFloat(RValue* args, int i);
-int32_t GetArgInt32(RValue* args, int i);
+// A real where a number is wanted and a string where a text is are answered
+// inline; the other kinds go to the out-of-line halves.
+double GetArgRealOther(RValue* args, int i);
+float GetArgFloatOther(RValue* args, int i);
+int32_t GetArgInt32Other(RValue* args, int i);
+int64_t GetArgInt64Other(RValue* args, int i);
+const char* GetArgStringOther(RValue* args, int i);
+inline double GetArgReal(RValue* args, int i)
+{
+    return args[i].kind == VALUE_REAL ? args[i].val : GetArgRealOther(args, i);
+}
+// A real that is not finite gives 0.
+inline float GetArgFloat(RValue* args, int i)
+{
+    if (args[i].kind != VALUE_REAL) return GetArgFloatOther(args, i);
+    const double d = args[i].val;
+    return std::isfinite(d) ? static_cast<float>(d) : 0.0f;
+}
+inline int32_t GetArgInt32(RValue* args, int i)
+{
+    if (args[i].kind != VALUE_REAL) return GetArgInt32Other(args, i);
+    const double d = args[i].val;
+    return std::isfinite(d) ? RealToInt32(d) : 0;
+}
+inline int64_t GetArgInt64(RValue* args, int i)
+{
+    if (args[i].kind != VALUE_REAL) return GetArgInt64Other(args, i);
+    const double d = args[i].val;
+    return std::isfinite(d) ? RealToInt64(d) : 0;
+}
 uint32_t GetArgUint32(RValue* args, int i);
-int64_t GetArgInt64(RValue* args, int i);
 bool GetArgBool(RValue* args, int i);
 intptr_t GetArgIntOrPointer(RValue* args, int i);
-const char* GetArgString(RValue* args, int i);
+inline const char* GetArgString(RValue* args, int i)
+{
+    if (args[i].kind != VALUE_STRING) return GetArgStringOther(args, i);
+    return args[i].pString != nullptr ? args[i].pString->text : nullptr;
+}
 
 // Number conversion of a script object argument (the object runtime installs
 // it); without it an object converts to NaN.

@@ -19,35 +19,74 @@ char* CopyText(const char* text, size_t length, int line)
 
 int32_t TextLength(const char* text) { return text ? static_cast<int32_t>(std::strlen(text)) : 0; }
 
-} // namespace
+// A record of count 1 over a text block (may be null) of `length` bytes; the
+// records come from the memory manager's pools, as their texts do.
+StringRecord* NewRecord(char* text, int32_t length)
+{
+    auto* record = static_cast<StringRecord*>(ValueAlloc(sizeof(StringRecord), __LINE__));
+    *record = StringRecord{text, 1, length, length + 1};
+    return record;
+}
 
-char* StringDuplicate(const char* text)
+// A record of count 1 whose text of `length` bytes (terminated, to be
+// filled) follows it in the same block: one allocation instead of two.
+StringRecord* NewRecordWithText(int32_t length)
+{
+    auto* record = static_cast<StringRecord*>(ValueAlloc(sizeof(StringRecord) + static_cast<size_t>(length) + 1, __LINE__));
+    char* text = reinterpret_cast<char*>(record + 1);
+    text[length] = '\0';
+    *record = StringRecord{text, 1, length, length + 1};
+    return record;
+}
+
+bool TextInRecord(const StringRecord* record) { return record->text == reinterpret_cast<const char*>(record + 1); }
+
+void FreeText(StringRecord* record)
+{
+    if (!TextInRecord(record)) ValueMemFree(record->text);
+}
+
+char* DuplicateText(const char* text, size_t length)
 {
     if (text == nullptr) return nullptr;
     ActivityTrace_Push("string copy");
-    char* copy = CopyText(text, std::strlen(text), __LINE__);
+    char* copy = CopyText(text, length, __LINE__);
     ActivityTrace_Pop();
     return copy;
 }
 
+} // namespace
+
+char* StringDuplicate(const char* text) { return DuplicateText(text, text ? std::strlen(text) : 0); }
+
 StringRecord* StringRecordFromText(const char* text)
 {
+    if (text == nullptr) return NewRecord(nullptr, 0);
     const int32_t length = TextLength(text);
-    return new StringRecord{StringDuplicate(text), 1, length, length + 1};
+    ActivityTrace_Push("string copy");
+    StringRecord* record = NewRecordWithText(length);
+    ActivityTrace_Pop();
+    std::memcpy(record->text, text, static_cast<size_t>(length));
+    return record;
+}
+
+StringRecord* StringRecordFromBytes(const char* bytes, int32_t length)
+{
+    StringRecord* record = NewRecordWithText(length);
+    if (length > 0) std::memcpy(record->text, bytes, static_cast<size_t>(length));
+    return record;
 }
 
 StringRecord* StringRecordAlloc(int32_t length)
 {
-    if (length < 0) length = 0;
-    char* text = static_cast<char*>(ValueAlloc(static_cast<size_t>(length) + 1, __LINE__));
-    text[0] = '\0';
-    return new StringRecord{text, 1, length, length + 1};
+    StringRecord* record = NewRecordWithText(length < 0 ? 0 : length);
+    record->text[0] = '\0';
+    return record;
 }
 
 StringRecord* StringRecordTake(char* text)
 {
-    const int32_t length = TextLength(text);
-    return new StringRecord{text, 1, length, length + 1};
+    return NewRecord(text, TextLength(text));
 }
 
 bool StringRecordAppend(StringRecord* record, const char* text, int32_t length)
@@ -57,7 +96,14 @@ bool StringRecordAppend(StringRecord* record, const char* text, int32_t length)
     if (needed > INT32_MAX) return false;
     if (record->text == nullptr || needed > record->capacity) {
         const int64_t grown = std::min<int64_t>(INT32_MAX, std::max<int64_t>(needed, int64_t{record->capacity} * 2));
-        record->text = static_cast<char*>(ValueRealloc(record->text, static_cast<size_t>(grown), __LINE__));
+        if (record->text != nullptr && TextInRecord(record)) {
+            // The text leaves the record's block for one of its own.
+            char* moved = static_cast<char*>(ValueAlloc(static_cast<size_t>(grown), __LINE__));
+            std::memcpy(moved, record->text, static_cast<size_t>(had));
+            record->text = moved;
+        } else {
+            record->text = static_cast<char*>(ValueRealloc(record->text, static_cast<size_t>(grown), __LINE__));
+        }
         record->capacity = static_cast<int32_t>(grown);
     }
     if (length > 0) std::memcpy(record->text + had, text, static_cast<size_t>(length));
@@ -69,8 +115,8 @@ bool StringRecordAppend(StringRecord* record, const char* text, int32_t length)
 void StringRecordDrop(StringRecord* record)
 {
     if (--record->refCount > 0) return;
-    ValueMemFree(record->text);
-    delete record;
+    FreeText(record);
+    ValueMemFree(record);
 }
 
 StringRecord* StringRecordRelease(StringRecord* record)
@@ -82,8 +128,8 @@ StringRecord* StringRecordRelease(StringRecord* record)
 void StringRecordDelete(StringRecord* record)
 {
     if (record == nullptr) return;
-    if (--record->refCount <= 0) ValueMemFree(record->text);
-    delete record;
+    if (--record->refCount <= 0) FreeText(record);
+    ValueMemFree(record);
 }
 
 char* StringConcat(const char* a, const char* b)

@@ -3,6 +3,7 @@
 #include "Code/RValue.h"
 #include "Platform/MemoryManager.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -100,11 +101,36 @@ int32_t UTF8_CharSize(uint32_t character)
     return c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
 }
 
+size_t UTF8_AsciiPrefix(const char* text, size_t bytes)
+{
+    // Eight bytes at a time while none has its top bit set.
+    constexpr uint64_t kTopBits = 0x8080808080808080u;
+    size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        if ((word & kTopBits) != 0) break;
+    }
+    while (i < bytes && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+    return i;
+}
+
 int32_t UTF8_Length(const char* text)
 {
-    int32_t count = 0;
-    for (const char* p = text; *p != 0; p += UTF8_SequenceLength(p)) ++count;
+    // Each byte of the leading ASCII run is a character of its own.
+    const size_t ascii = UTF8_AsciiPrefix(text, std::strlen(text));
+    auto count = static_cast<int32_t>(ascii);
+    for (const char* p = text + ascii; *p != 0; p += UTF8_SequenceLength(p)) ++count;
     return count;
+}
+
+const char* UTF8_Skip(const char* text, int64_t n)
+{
+    if (n <= 0) return text;
+    const size_t ascii = UTF8_AsciiPrefix(text, strnlen(text, static_cast<size_t>(n)));
+    text += ascii;
+    for (n -= static_cast<int64_t>(ascii); n > 0 && *text != 0; --n) text += UTF8_SequenceLength(text);
+    return text;
 }
 
 int32_t UTF8_CompareNoCase(const char* a, const char* b)

@@ -8,6 +8,7 @@
 // that cannot continue it. All but StringAssignTrimmed allocate nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr uint32_t UTF8_REPLACEMENT = 0xFFFD;
@@ -30,6 +31,12 @@ void UTF8_EncodeChar(char*& cursor, uint32_t character);
 int32_t UTF8_CharSize(uint32_t character);
 // Characters before the terminating zero.
 int32_t UTF8_Length(const char* text);
+// The bytes of the leading run of ASCII characters among the first `bytes`
+// (which hold no zero).
+size_t UTF8_AsciiPrefix(const char* text, size_t bytes);
+// The position `n` characters on, or the terminating zero when the text is
+// shorter; the text itself for n <= 0.
+const char* UTF8_Skip(const char* text, int64_t n);
 // 0 when equal with A to Z matched to a to z; else the difference of the
 // first two characters (unmapped) that differ, a zero counting as 0.
 int32_t UTF8_CompareNoCase(const char* a, const char* b);

@@ -82,8 +82,13 @@ struct ArrayRow {
     RValue* elements; // null when capacity is 0
 };
 
+// The elements of row 0 that fit in the array record's own block.
+constexpr int32_t ARRAY_INLINE_ELEMENTS = 4;
+
 // Two-dimensional value array shared by reference between values; the owner
 // value may write in place, any other holder copies before writing while shared.
+// A one-row table is the record's own `firstRow`, and a short row 0 keeps its
+// elements in `firstElements`, so that a small array is a single block.
 struct ArrayRecord {
     int32_t refCount;
     int32_t rowCapacity; // rows the row table holds; it grows by doubling
@@ -91,6 +96,8 @@ struct ArrayRecord {
     RValue* owner;
     int32_t visitStamp;
     int32_t rowCount;
+    ArrayRow firstRow;
+    RValue firstElements[ARRAY_INLINE_ELEMENTS];
 };
 
 // Element index: row * 32000 + column; ARRAY_INDEX_NONE addresses the whole value.
@@ -268,7 +275,11 @@ extern ValueObjectTextHook g_valueObjectTextHook;
 
 char* StringDuplicate(const char* text);
 StringRecord* StringRecordFromText(const char* text);
+// A record of `length` bytes whose text the caller fills (until then its
+// first and its last byte are zero).
 StringRecord* StringRecordAlloc(int32_t length);
+// A record holding a copy of `length` bytes.
+StringRecord* StringRecordFromBytes(const char* bytes, int32_t length);
 // A new record (count 1) that takes over a memory-manager text (may be null).
 StringRecord* StringRecordTake(char* text);
 void StringRecordDrop(StringRecord* record);

@@ -1,10 +1,12 @@
 #include "Code/VM_Buffer.h"
 
 #include "Code/Code_Function.h"
+#include "Code/Code_Variable.h"
 #include "Code/VM_Decode.h"
 #include "Code/VM_Handlers.h"
 #include "Platform/MemoryManager.h"
 
+#include <algorithm>
 #include <cstring>
 
 const VMHandlerRoutine g_vmHandlers[32] = {
@@ -35,6 +37,35 @@ VMHandlerRoutine HandlerFor(uint32_t word, const uint8_t* operand)
     return g_vmHandlers[handler];
 }
 
+// The local slot an instruction names, -1 for none, or -2 when its
+// reference takes the scope from the stack.
+int32_t LocalSlotNamed(uint32_t word, const uint8_t* operand)
+{
+    if (!VM_HasOperand(word)) return -1;
+    const int handler = VM_HandlerOf(word);
+    const int first = VM_FirstType(word);
+    const bool reference = (handler == VM_OP_PUSH && first == VM_VARIABLE) ||
+                           (handler == VM_OP_POP && (first == VM_VARIABLE || first == VM_INT32));
+    if (handler != VM_OP_PUSH_LOCAL && !reference) return -1;
+    uint32_t operandWord;
+    std::memcpy(&operandWord, operand, 4);
+    const auto slot = static_cast<int32_t>(operandWord & VM_REF_ID_MASK) - VARIABLE_ID_SLOT_BASE;
+    if (handler == VM_OP_PUSH_LOCAL) return slot >= 0 ? slot : -1;
+    const int32_t scope = VM_Immediate(word);
+    // The fast local store takes the local whatever the reference says.
+    if (HandlerFor(word, operand) == DoPopLocalFast) return slot >= 0 ? slot : -1;
+    if ((operandWord & VM_REF_SCOPE_IN_WORD) == 0) return -2;
+    if ((operandWord & VM_REF_SCOPE_IS_ID) != 0) return -1;
+    switch (scope) {
+    case SCOPE_LOCAL:
+    case VM_SCOPE_LOCAL_OR_SELF:
+    case VM_SCOPE_STATIC_CHAIN:
+    case VM_SCOPE_SCOPE_CHAIN: return slot >= 0 ? slot : -1;
+    case VM_SCOPE_ARGUMENT: return 0; // the arguments object's slot
+    default: return -1;
+    }
+}
+
 } // namespace
 
 VMBuffer::~VMBuffer()
@@ -55,12 +86,18 @@ void VMBuffer::Prepare()
     offsetMap = static_cast<int32_t*>(
         MemoryManager::Alloc(sizeof(int32_t) * static_cast<size_t>(size / 4 + 1), kBufferSource, __LINE__, true));
     int32_t index = 0;
+    int32_t highestSlot = -1;
+    bool scopeFromStack = false;
     for (int32_t at = 0; at < size; ++index) {
         const uint32_t word = WordAt(at);
         offsetMap[at / 4] = index;
         handlers[index] = HandlerFor(word, code + at + 4);
+        const int32_t slot = LocalSlotNamed(word, code + at + 4);
+        scopeFromStack |= slot == -2;
+        highestSlot = std::max(highestSlot, slot);
         at += static_cast<int32_t>(VM_InstructionLength(word));
     }
+    localSlots = scopeFromStack ? -1 : highestSlot + 1;
     if (size % 4 == 0) offsetMap[size / 4] = count;
     decoded = VM_Decode(*this, count);
 }

@@ -137,6 +137,9 @@ struct VMBuffer {
     int32_t* offsetMap = nullptr;
     // The fast loop's records (VM_Decode.h), one per instruction plus the end.
     VMInstruction* decoded = nullptr;
+    // Made by Prepare: one past the highest local slot the code names, or -1
+    // when a reference takes its scope from the stack (it may name any local).
+    int32_t localSlots = -1;
 
     VMBuffer() = default;
     ~VMBuffer();

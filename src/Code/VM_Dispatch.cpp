@@ -647,7 +647,7 @@ inline uint32_t ArgumentKinds(const uint8_t* first, int32_t count)
     // log reads the trace).
     ++state->callDepth;
     if (VM_UNLIKELY(ProfilerOn)) Profiler_Push(PROFILE_KIND_CODE, static_cast<uint32_t>(script->m_codeIndex));
-    VM::EnterLocals(state, locals, std::max(g_vm.localsCount, script->m_localsCount));
+    VM::EnterLocals(state, locals, VM_LocalSlotsFor(state, script));
     return top;
 }
 

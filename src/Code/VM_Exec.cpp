@@ -90,12 +90,14 @@ StringRecord* VM_StringTake(uint32_t handle)
 
 namespace {
 
-// Locals objects of calls that ended, kept for the next calls of the same
-// outermost run while the object runtime is off (nothing then refers to a
-// routine's locals but its frame): a call takes one back without the
-// allocator and the object registry. Each outermost run ends with none kept.
-std::vector<KWObjectBase*> g_spareLocals;
-constexpr size_t kSpareLocalsLimit = 64;
+// Locals objects of calls that ended, kept by slot count for the next calls
+// of the same outermost run while the object runtime is off (nothing then
+// refers to a routine's locals but its frame): a call takes one back without
+// the allocator and the object registry. Each outermost run ends with none
+// kept.
+std::vector<std::vector<KWObjectBase*>> g_spareLocals;
+constexpr size_t kSpareLocalsLimit = 64; // per slot count
+constexpr int32_t kSpareLocalsLargest = 4096; // larger objects are not kept
 
 // Whether a locals object is as LocalsCreate left it but for its slots.
 bool Reusable(const KWObjectBase* locals)
@@ -107,17 +109,19 @@ bool Reusable(const KWObjectBase* locals)
 
 void FreeSpareLocals()
 {
-    for (KWObjectBase* locals : g_spareLocals) KWObjectBase_Free(locals);
-    g_spareLocals.clear();
+    for (std::vector<KWObjectBase*>& spares : g_spareLocals) {
+        for (KWObjectBase* locals : spares) KWObjectBase_Free(locals);
+        spares.clear();
+    }
 }
 
 } // namespace
 
 KWObjectBase* LocalsCreate(int32_t count)
 {
-    if (!g_spareLocals.empty() && g_spareLocals.back()->m_slotCount == count && !g_ScriptObjectsOn) {
-        KWObjectBase* locals = g_spareLocals.back();
-        g_spareLocals.pop_back();
+    if (static_cast<size_t>(count) < g_spareLocals.size() && !g_spareLocals[count].empty() && !g_ScriptObjectsOn) {
+        KWObjectBase* locals = g_spareLocals[count].back();
+        g_spareLocals[count].pop_back();
         return locals;
     }
     return KWObjectBase_Alloc(count, VALUE_UNSET, true);
@@ -125,19 +129,19 @@ KWObjectBase* LocalsCreate(int32_t count)
 
 void LocalsFree(KWObjectBase* locals)
 {
-    if (g_ScriptObjectsOn || g_spareLocals.size() >= kSpareLocalsLimit || !Reusable(locals)) {
+    const int32_t count = locals->m_slotCount;
+    if (g_ScriptObjectsOn || count > kSpareLocalsLargest || !Reusable(locals) ||
+        (static_cast<size_t>(count) < g_spareLocals.size() && g_spareLocals[count].size() >= kSpareLocalsLimit)) {
         KWObjectBase_Free(locals);
         return;
     }
-    // Its slots are released and unset, as a new object's are.
-    for (int32_t i = 0; i < locals->m_slotCount; ++i) {
-        RValue& slot = locals->m_slots[i];
-        ValueRelease(slot);
-        slot.v64 = 0;
-        slot.flags = 0;
-        slot.kind = VALUE_UNSET;
-    }
-    g_spareLocals.push_back(locals);
+    if (static_cast<size_t>(count) >= g_spareLocals.size()) g_spareLocals.resize(static_cast<size_t>(count) + 1);
+    // Its slots are released, then all unset, as a new object's are (the
+    // second pass has no branches).
+    RValue* const slots = locals->m_slots;
+    for (int32_t i = 0; i < count; ++i) ValueRelease(slots[i]);
+    for (int32_t i = 0; i < count; ++i) slots[i] = RValue{{0}, 0, VALUE_UNSET};
+    g_spareLocals[count].push_back(locals);
 }
 
 void VMError(VMState* state, const char* format, ...)
@@ -276,12 +280,14 @@ void Exec(const CCode* code, KWObjectBase* self, KWObjectBase* other, RValue* re
     EnterCode(&state, code);
     PushTrace(&state, code, state.pc);
 
-    EnterLocals(&state, locals, std::max(g_vm.localsCount, code->m_localsCount));
+    const bool debugLoop = VM_DebugLoopWanted();
+    state.wideLocals = debugLoop || g_ScriptObjectsOn;
+    EnterLocals(&state, locals, VM_LocalSlotsFor(&state, code));
 
     if (++g_runNesting > VM_RUN_NESTING_LIMIT) {
         VM_ShowStackOverflow(&state);
         Stop(&state);
-    } else if (VM_DebugLoopWanted()) {
+    } else if (debugLoop) {
         ExecDebug(&state, result);
     } else {
         ExecFast(&state, result);

@@ -5,10 +5,12 @@
 #pragma once
 
 #include "Base/Error_Context.h"
+#include "Code/Code_Main.h"
 #include "Code/RValue.h"
 #include "Code/VM_Buffer.h"
 #include "Code/VM_Stack.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -123,6 +125,11 @@ struct VMState {
     bool stopped = false;
     // Set by a return at depth 0: the value on top is the run's result.
     bool returnedValue = false;
+    // Set when the run starts while the object runtime (whose closures read
+    // enclosing scopes by slot) or a debugger (whose watches may name any
+    // local) may look past the locals a routine's code names: its calls'
+    // locals objects then get a slot for every local of the game.
+    bool wideLocals = false;
     VMTraceStack trace; // the run's routines
     std::deque<VMWithList> withLists;
     std::vector<VMTryRecord> tries; // innermost last
@@ -167,6 +174,16 @@ struct VMRegisters {
     bool handlersOnly = false;
 };
 extern VMRegisters g_vm;
+
+// The slots of the locals object of a call of the prepared code: as many as
+// the locals its code names reach, or one per local of the game in a wide
+// run or when the code takes a scope from the stack.
+inline int32_t VM_LocalSlotsFor(const VMState* state, const CCode* code)
+{
+    const int32_t named = code->m_bytecode->localSlots;
+    if (named >= 0 && !state->wideLocals) return named;
+    return std::max(g_vm.localsCount, code->m_localsCount);
+}
 
 // What the machine needs of higher modules; their Init fills it.
 struct VMHooks {

@@ -12,6 +12,7 @@
 #include "Code/VM_Stack.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <unordered_set>
@@ -37,10 +38,15 @@ void Branch(uint32_t word, VMState* state)
 }
 
 // Releases `count` argument values from `top` and puts the result where the
-// deepest one was (pushed when there were none); returns the new top.
+// deepest one was (pushed when there were none); returns the new top. The
+// slots are given up as they are: only what the values hold is released.
 uint8_t* ReplaceArguments(uint8_t* top, int32_t count, const RValue& result)
 {
-    for (int32_t i = 0; i < count; ++i) VMSlot::FreeValueAt(top + 16 * i);
+    for (int32_t i = 0; i < count; ++i) {
+        if (!ValueNeedsRelease(Get<uint32_t>(top + 16 * i + offsetof(RValue, kind)))) continue;
+        RValue value = Get<RValue>(top + 16 * i);
+        ValueReleaseSlow(value);
+    }
     top += 16 * static_cast<ptrdiff_t>(count);
     RValue moved = result;
     VMSlot::DetachOwner(moved, &result);

@@ -25,13 +25,6 @@ const char* const kStringSource = "Files/Function/Function_String";
 // would need more are refused or held to it).
 constexpr size_t kMaxBuiltText = size_t{1} << 28;
 
-// The position `n` characters on, or the end of the text when it is shorter.
-const char* SkipChars(const char* text, int64_t n)
-{
-    for (; n > 0 && *text != '\0'; --n) text += UTF8_SequenceLength(text);
-    return text;
-}
-
 // ---------------------------------------------------------------------------
 // Arguments and results.
 
@@ -53,10 +46,11 @@ char* NewBlock(size_t length) { return static_cast<char*>(MemoryManager::Alloc(l
 
 void SetResultBytes(RValue& result, const char* bytes, size_t length)
 {
-    char* block = NewBlock(length);
-    std::memcpy(block, bytes, length);
-    block[length] = '\0';
-    SetResultBlock(result, block);
+    // The text ends at its first zero, as a text block's does.
+    StringRecord* record = StringRecordFromBytes(bytes, static_cast<int32_t>(strnlen(bytes, length)));
+    ValueFree(result);
+    result.kind = VALUE_STRING;
+    result.pString = record;
 }
 
 void SetResultText(RValue& result, const std::string& text) { SetResultBytes(result, text.data(), text.size()); }
@@ -67,7 +61,18 @@ void SetResultText(RValue& result, const std::string& text) { SetResultBytes(res
 int64_t FindFrom(const char* text, const char* sought, size_t soughtLength)
 {
     const size_t textLength = std::strlen(text);
-    for (const char* p = text; *p != '\0'; p += UTF8_SequenceLength(p)) {
+    // Every byte of the leading ASCII run starts a character: a byte search
+    // answers for a match that starts there.
+    const size_t ascii = UTF8_AsciiPrefix(text, textLength);
+    const char* p = text;
+    if (soughtLength > 0 && ascii > 0) {
+        const void* hit = memmem(text, textLength, sought, soughtLength);
+        if (hit == nullptr) return -1;
+        const auto at = static_cast<size_t>(static_cast<const char*>(hit) - text);
+        if (at < ascii) return static_cast<int64_t>(at);
+        p = text + ascii;
+    }
+    for (; *p != '\0'; p += UTF8_SequenceLength(p)) {
         const size_t left = textLength - static_cast<size_t>(p - text);
         if (left >= soughtLength && std::memcmp(p, sought, soughtLength) == 0) return p - text;
     }
@@ -159,8 +164,9 @@ BUILTIN_ROUTINE(F_StringPos)
     if (*sought != '\0' && *text != '\0') {
         const int64_t at = FindFrom(text, sought, std::strlen(sought));
         if (at >= 0) {
-            position = 1;
-            for (const char* p = text; p < text + at; p += UTF8_SequenceLength(p)) ++position;
+            const size_t ascii = UTF8_AsciiPrefix(text, static_cast<size_t>(at));
+            position = 1 + static_cast<double>(ascii);
+            for (const char* p = text + ascii; p < text + at; p += UTF8_SequenceLength(p)) ++position;
         }
     }
     ValueMakeReal(result, position);
@@ -170,35 +176,37 @@ BUILTIN_ROUTINE(F_StringCopy)
 {
     const char* text = TextArg(args, 0);
     const int32_t index = GetArgInt32(args, 1), count = GetArgInt32(args, 2);
-    const char* start = SkipChars(text, index < 1 ? 0 : static_cast<int64_t>(index) - 1);
-    const char* end = SkipChars(start, count < 0 ? 0 : count);
+    const char* start = UTF8_Skip(text, index < 1 ? 0 : static_cast<int64_t>(index) - 1);
+    const char* end = UTF8_Skip(start, count < 0 ? 0 : count);
     SetResultBytes(result, start, static_cast<size_t>(end - start));
 }
 
 BUILTIN_ROUTINE(F_StringCharAt)
 {
     const int32_t index = GetArgInt32(args, 1);
-    const char* at = SkipChars(TextArg(args, 0), index < 1 ? 0 : static_cast<int64_t>(index) - 1);
+    const char* at = UTF8_Skip(TextArg(args, 0), index < 1 ? 0 : static_cast<int64_t>(index) - 1);
     SetResultBytes(result, at, static_cast<size_t>(*at != '\0' ? UTF8_SequenceLength(at) : 0));
 }
 
 BUILTIN_ROUTINE(F_StringOrdAt)
 {
     const int32_t index = GetArgInt32(args, 1);
-    const char* at = SkipChars(TextArg(args, 0), index < 1 ? 0 : static_cast<int64_t>(index) - 1);
+    const char* at = UTF8_Skip(TextArg(args, 0), index < 1 ? 0 : static_cast<int64_t>(index) - 1);
     ValueMakeReal(result, *at != '\0' ? static_cast<double>(UTF8_DecodeChar(at)) : -1.0);
 }
 
 BUILTIN_ROUTINE(F_StringByteAt)
 {
     const char* text = TextArg(args, 0);
-    const int64_t length = static_cast<int64_t>(std::strlen(text));
-    if (length == 0) {
+    if (*text == '\0') {
         ValueMakeReal(result, 0.0);
         return;
     }
-    const int64_t index = std::clamp<int64_t>(GetArgInt32(args, 1), 1, length);
-    ValueMakeReal(result, static_cast<signed char>(text[index - 1]));
+    // Positions past the end read the last byte: the text is measured only
+    // as far as the position.
+    const int64_t wanted = std::max<int64_t>(GetArgInt32(args, 1), 1);
+    const auto reached = static_cast<int64_t>(strnlen(text, static_cast<size_t>(wanted)));
+    ValueMakeReal(result, static_cast<signed char>(text[std::min(wanted, reached) - 1]));
 }
 
 BUILTIN_ROUTINE(F_StringSetByteAt)
@@ -228,8 +236,8 @@ BUILTIN_ROUTINE(F_StringDelete)
         return;
     }
     count = std::min(count, n - b);
-    const char* cutStart = SkipChars(text, b);
-    const char* cutEnd = SkipChars(cutStart, count);
+    const char* cutStart = UTF8_Skip(text, b);
+    const char* cutEnd = UTF8_Skip(cutStart, count);
     std::string out(text, cutStart);
     out += cutEnd;
     SetResultText(result, out);
@@ -240,7 +248,7 @@ BUILTIN_ROUTINE(F_StringInsert)
     const char* inserted = TextArg(args, 0);
     const char* text = TextArg(args, 1);
     const int64_t index = static_cast<int64_t>(GetArgInt32(args, 2)) - 1;
-    const char* at = SkipChars(text, index < 0 ? 0 : index);
+    const char* at = UTF8_Skip(text, index < 0 ? 0 : index);
     std::string out(text, at);
     out += inserted;
     out += at;

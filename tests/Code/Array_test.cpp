@@ -278,6 +278,47 @@ TEST(Array, ReleasingTheLastReferenceReleasesEveryElement)
     EXPECT_EQ(s->pString->refCount, 1);
 }
 
+// A one-row array with a short row lies in its record alone; growing the
+// row past it, adding rows, copying and releasing keep every element, in
+// the copy as in the original, and release every string.
+TEST(Array, ASmallArrayInItsRecordGrowsCopiesAndReleasesLikeAnyOther)
+{
+    struct Case {
+        const char* what;
+        std::vector<int32_t> indexes; // written in order; the first gets the string, the others 1, 2 ...
+        bool inRecord;                // the table and row 0 stay in the record
+    } cases[] = {
+        {"row 0 within the record", {0, 3}, true},
+        {"row 0 past the record", {1, 2, 9}, false},
+        {"a second row", {2, Index(1, 0)}, false},
+        {"rows beyond row 0 only", {Index(2, 1), Index(2, 0)}, false},
+        {"row 0 past the record after a second row", {0, Index(1, 3), 40}, false},
+    };
+    Value s = Str("s");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            Value a;
+            ArraySetElement(a, s, c.indexes[0]);
+            for (size_t i = 1; i < c.indexes.size(); ++i) Set(a, c.indexes[i], double(i));
+            const ArrayRecord* r = a->pArray;
+            EXPECT_EQ(r->rows == &r->firstRow && r->rows[0].elements == r->firstElements, c.inRecord);
+            Value b = a;
+            Set(b, c.indexes.back(), -1); // copy on write
+            for (Value* v : {&a, &b}) {
+                Value first;
+                ASSERT_TRUE(ArrayGetElement(first, v->v, c.indexes[0]));
+                EXPECT_EQ(Text(first), "s");
+                for (size_t i = 1; i + 1 < c.indexes.size(); ++i) EXPECT_EQ(Get(v->v, c.indexes[i]), double(i));
+            }
+            EXPECT_EQ(Get(a, c.indexes.back()), double(c.indexes.size() - 1));
+            EXPECT_EQ(Get(b, c.indexes.back()), -1.0);
+            EXPECT_EQ(s->pString->refCount, 3);
+        }
+        EXPECT_EQ(s->pString->refCount, 1);
+    }
+}
+
 TEST(Array, SettingAValueIsTracedAsAnActivity)
 {
     Thread_MarkMainThread();

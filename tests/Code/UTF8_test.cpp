@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -91,6 +92,33 @@ TEST(UTF8Test, LengthCountsCharacters)
 {
     EXPECT_EQ(UTF8_Length(""), 0);
     EXPECT_EQ(UTF8_Length("a\xC3\xA9\xE2\x82\xAC"), 3);
+}
+
+// Runs of ASCII longer than a word, before and after other characters,
+// malformed ones among them: the length, the skips and the ASCII prefix
+// agree with a character-by-character walk and stay within the text.
+TEST(UTF8Test, LongAsciiRunsCountAndSkipLikeEveryOtherCharacter)
+{
+    const std::string run = "0123456789abcdefghij"; // 20 characters
+    const std::string texts[] = {
+        run, run + "\xC3\xA9" + run, "\xE2\x82\xAC" + run, run + "\xC2\x80\x80" + run, run + "\xE3",
+        run.substr(0, 7) + "\xFF" + run, run.substr(0, 8), "",
+    };
+    for (const std::string& bytes : texts) {
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        const std::vector<char> text = Exact(bytes);
+        std::vector<const char*> starts; // each character's start, then the end
+        for (const char* p = text.data(); *p != 0; p += UTF8_SequenceLength(p)) starts.push_back(p);
+        starts.push_back(text.data() + bytes.size());
+        const int32_t count = int32_t(starts.size()) - 1;
+        EXPECT_EQ(UTF8_Length(text.data()), count);
+        for (int32_t n : {-1, 0, 1, 7, 8, 9, 20, 21, 22, count, count + 5}) {
+            const char* expected = starts[size_t(std::clamp(n, 0, count))];
+            EXPECT_EQ(UTF8_Skip(text.data(), n), expected) << n;
+        }
+        const size_t ascii = bytes.find_first_of(std::string("\x80\xC2\xC3\xE2\xE3\xFF", 6));
+        EXPECT_EQ(UTF8_AsciiPrefix(text.data(), bytes.size()), ascii == std::string::npos ? bytes.size() : ascii);
+    }
 }
 
 TEST(UTF8Test, CompareNoCaseMapsOnlyAsciiLetters)

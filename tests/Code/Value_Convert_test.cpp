@@ -114,10 +114,7 @@ TEST(ValueConvert, Hashes)
     noRecord->kind = VALUE_STRING;
     noRecord->pString = nullptr;
     EXPECT_EQ(ValueToHash(noRecord), 0u);
-    StringRecord* record = StringRecordAlloc(0);
-    ValueMemFree(record->text);
-    record->text = nullptr;
-    noRecord->pString = record;
+    noRecord->pString = StringRecordTake(nullptr); // a record without text
     EXPECT_EQ(ValueToHash(noRecord), 0xFFFFFFFFu);
 }
 

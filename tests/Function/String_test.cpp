@@ -59,6 +59,7 @@ TEST_F(StringBuiltins, TextRoutinesGiveTheirTableValues)
         {"string_copy", {"hello", 0.0, 2.0}, "he"}, {"string_copy", {"hello", 4.0, 10.0}, "lo"},
         {"string_copy", {"hello", 9.0, 2.0}, ""}, {"string_copy", {"hello", 2.0, -1.0}, ""},
         {"string_copy", {kMixed, 2.0, 2.0}, "\xC3\xA9\xE2\x82\xAC"},
+        {"string_copy", {"abcdefghij\xC3\xA9klm", 10.0, 3.0}, "j\xC3\xA9k"},
         {"string_char_at", {"abc", 0.0}, "a"}, {"string_char_at", {"abc", 4.0}, ""},
         {"string_char_at", {kMixed, 3.0}, "\xE2\x82\xAC"},
         {"string_delete", {"hello", 2.0, 3.0}, "ho"}, {"string_delete", {"hello", 4.0, 100.0}, "hel"},
@@ -86,9 +87,14 @@ TEST_F(StringBuiltins, NumberRoutinesGiveTheirTableValues)
         {"ord", {"\xE2\x82\xAC"}, 8364}, {"ord", {""}, 0}, {"ord", {"A"}, 65},
         {"string_pos", {"an", "banana"}, 2}, {"string_pos", {"", "banana"}, 0}, {"string_pos", {"x", ""}, 0},
         {"string_pos", {"nx", "banana"}, 0}, {"string_pos", {"\xE2\x82\xAC", kMixed}, 3},
+        // A byte match inside a character is no match; ASCII runs longer than a word.
+        {"string_pos", {"\xA9", "abcdefghij\xC3\xA9\xA9"}, 12}, {"string_pos", {"ij", "abcdefghijk\xC3\xA9"}, 9},
+        {"string_pos", {"\xC3\xA9k", "abcdefghij\xC3\xA9k"}, 11}, {"string_pos", {"jk", "abcdefghij\xC3\xA9jk"}, 12},
+        {"string_length", {"abcdefghij\xC3\xA9klmnopqrstu"}, 22},
         {"string_ord_at", {"abc", 4.0}, -1}, {"string_ord_at", {"abc", -3.0}, 97}, {"string_ord_at", {kMixed, 2.0}, 0xE9},
         {"string_byte_at", {"\xC3\xA9", 1.0}, -61}, {"string_byte_at", {"\xC3\xA9", 5.0}, -87},
         {"string_byte_at", {"\xC3\xA9", 0.0}, -61}, {"string_byte_at", {"", 1.0}, 0},
+        {"string_byte_at", {"abcdefghij", 10.0}, 'j'}, {"string_byte_at", {"abcdefghij", 40.0}, 'j'},
         {"string_count", {"aa", "aaaa"}, 3}, {"string_count", {"\xC3\xA9", "\xC3\xA9\xC3\xA9"}, 2},
         {"string_count", {"", "abc"}, 3}, {"string_count", {"x", "abc"}, 0},
     };

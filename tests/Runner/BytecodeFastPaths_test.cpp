@@ -198,14 +198,25 @@ std::string Unfused(const std::string& program)
 // the code entry that raised it, and with the unfused scripts under the names
 // of their fused forms (the report names the running script when the
 // interpreter's position is known to it).
-std::string Outcome(InProcess& machine, const std::string& entry, const std::vector<std::string>& arguments)
-{
+// The arguments of the runs compared, made once for all of them: arrays
+// compare by identity, which the two runs then see alike.
+struct Arguments {
     std::vector<RValue> values;
-    for (const std::string& a : arguments)
-        if (!a.empty()) values.push_back(BytecodeGame::MakeArgument(a));
+    explicit Arguments(const std::vector<std::string>& texts)
+    {
+        for (const std::string& a : texts)
+            if (!a.empty()) values.push_back(BytecodeGame::MakeArgument(a));
+    }
+    ~Arguments()
+    {
+        for (RValue& v : values) ValueFree(v);
+    }
+};
+
+std::string Outcome(InProcess& machine, const std::string& entry, const Arguments& arguments)
+{
     const int exitsBefore = InProcess::Exits();
-    RValue result = machine.Run(entry, values);
-    for (RValue& v : values) ValueFree(v);
+    RValue result = machine.Run(entry, arguments.values);
     std::string outcome;
     if (InProcess::Exits() != exitsBefore) {
         const std::string report = InProcess::LastError();
@@ -240,7 +251,7 @@ TEST(BytecodeFastPaths, FusedRunsGiveWhatTheirInstructionsGiveOneByOne)
     for (size_t i = 0; i < std::size(kPrograms); ++i) {
         for (const char* first : kArguments) {
             for (const char* second : {"real 0.25", "str cd", ""}) {
-                const std::vector<std::string> arguments = {first, second};
+                const Arguments arguments({first, second});
                 const std::string fused = Outcome(machine, "t" + std::to_string(i), arguments);
                 const std::string alone = Outcome(machine, "u" + std::to_string(i), arguments);
                 EXPECT_EQ(fused, alone) << kPrograms[i] << "\nwith " << first << ", " << second;
@@ -354,7 +365,7 @@ TEST(BytecodeFastPaths, FastRecordsGiveWhatTheHandlersGive)
     for (size_t i = 0; i < std::size(kRecordPrograms); ++i) {
         for (const char* first : kArguments) {
             for (const char* second : seconds) {
-                const std::vector<std::string> arguments = {first, second};
+                const Arguments arguments({first, second});
                 const std::string fast = Outcome(machine, "t" + std::to_string(i), arguments);
                 // The "u" entries are decoded at their first run, to their handlers.
                 g_vm.handlersOnly = true;

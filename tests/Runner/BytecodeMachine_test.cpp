@@ -67,6 +67,13 @@ const Case kCases[] = {
     {"script_execute", "push.d 3\n conv.d.v\n push.d 10\n conv.d.v\n push.i 0\n conv.i.v\n call.i script_execute 3\n ret.v", "7"},
     {"recursion", "push.d 10\n conv.d.v\n call.i scr_fact 1\n ret.v", "3628800"},
     {"exit gives no result", "push.i 1\n conv.i.v\n exit.i", "none"},
+    // A routine's locals reach the locals it names, the last of the game's
+    // among them, around calls of routines that name fewer; one that takes
+    // the scope from the stack may name any.
+    {"the game's last local around a call", "push.i 4\n pop.v.i local.z_last\n push.i 3\n conv.i.v\n"
+                                            " call.i scr_local 1\n push.v local.z_last\n add.v.v\n ret.v", "10"},
+    {"a local named through the stack's scope only", "push.d 5\n conv.d.v\n push.i -7\n pop.v.v stack.by_stack\n"
+                                                     " push.i -7\n push.v stack.by_stack\n ret.v", "5"},
     {"10000 branches", "push.i 0\n pop.v.i local.n\nagain:\n push.v local.n\n push.i 1\n add.i.v\n dup.v 0\n pop.v.v local.n\n"
                        " push.i 10000\n set.i.v lt\n bt again\n push.v local.n\n ret.v", "10000"},
 };
@@ -77,6 +84,13 @@ const char* const kScripts = R"(
     push.v self.argument0
     push.v self.argument1
     sub.v.v
+    ret.v
+.code scr_local args=1
+    push.v self.argument0
+    pop.v.v local.n
+    push.v local.n
+    push.i 2
+    mul.i.v
     ret.v
 .code scr_nothing
     push.i 1
@@ -159,7 +173,7 @@ protected:
         for (size_t i = 0; i < std::size(kCases); ++i) text += ".code t" + std::to_string(i) + "\n " + kCases[i].code + "\n";
         BytecodeGame::Game game;
         game.code = text;
-        game.scripts = {"scr_sub", "scr_nothing", "scr_fact", "scr_depth", "scr_three", "scr_one"};
+        game.scripts = {"scr_sub", "scr_local", "scr_nothing", "scr_fact", "scr_depth", "scr_three", "scr_one"};
         return game;
     }
     void SetUp() override { ASSERT_TRUE(m_game.Loaded()) << DataFile_DamageReason(); }
