@@ -23,6 +23,15 @@ int32_t g_codeEntryCount = 0;
 
 std::vector<CodeEntry> g_codeEntries;
 std::vector<const char*> g_strings;
+// One record per string constant, made on its first push and holding one
+// reference of its own, so a push shares it instead of copying the text.
+std::vector<StringRecord*> g_stringRecords;
+
+void ReleaseStringRecords()
+{
+    for (StringRecord* record : g_stringRecords) StringRecordRelease(record);
+    std::vector<StringRecord*>().swap(g_stringRecords);
+}
 
 void Unlink(CCode* code)
 {
@@ -90,6 +99,7 @@ void Code_FreeEntries()
     }
     std::vector<CodeEntry>().swap(g_codeEntries);
     std::vector<const char*>().swap(g_strings);
+    ReleaseStringRecords();
 }
 
 int32_t Code_EntryCount()
@@ -105,13 +115,25 @@ const CodeEntry* Code_Entry(int32_t index)
 
 void Code_SetStrings(std::vector<const char*> strings)
 {
+    ReleaseStringRecords();
     g_strings = std::move(strings);
+    g_stringRecords.assign(g_strings.size(), nullptr);
 }
 
 const char* Code_String(int32_t index)
 {
     if (index < 0 || static_cast<size_t>(index) >= g_strings.size()) return nullptr;
     return g_strings[static_cast<size_t>(index)];
+}
+
+StringRecord* Code_StringRecord(int32_t index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= g_strings.size() || g_strings[static_cast<size_t>(index)] == nullptr)
+        return nullptr;
+    StringRecord*& record = g_stringRecords[static_cast<size_t>(index)];
+    if (record == nullptr) record = StringRecordFromText(g_strings[static_cast<size_t>(index)]);
+    ++record->refCount;
+    return record;
 }
 
 int32_t Code_StringCount()

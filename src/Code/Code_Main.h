@@ -97,6 +97,10 @@ const CodeEntry* Code_Entry(int32_t index);
 // The game's string table, for string constants in bytecode.
 void Code_SetStrings(std::vector<const char*> strings);
 const char* Code_String(int32_t index); // null outside the table
+// The constant's shared record with one reference more for the caller; null
+// outside the table. Its holders never change its text (a record with other
+// holders is copied before a change).
+StringRecord* Code_StringRecord(int32_t index);
 int32_t Code_StringCount();
 
 // Operand size of a bytecode data type: 8 for double and int64, 4 for the

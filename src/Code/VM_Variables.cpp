@@ -465,10 +465,7 @@ VM_HANDLER(DoPush)
         top -= 4;
         std::memcpy(top, operand, 4);
         return top;
-    case VM_STRING: {
-        const char* text = Code_String(Get<int32_t>(operand));
-        return Push(top, VM_StringHandle(text != nullptr ? StringRecordFromText(text) : nullptr));
-    }
+    case VM_STRING: return Push(top, VM_StringHandle(Code_StringRecord(Get<int32_t>(operand))));
     case VM_DEBUG_STRING: {
         const auto watchString = g_vmDebugHooks.watchString;
         const char* text = watchString != nullptr ? watchString(Get<int32_t>(operand)) : nullptr;

@@ -111,6 +111,11 @@ const char* const kPrograms[] = {
     "push.s \"x\"\n conv.s.v\n pop.v.v local.a\n push.s \"y\"\n conv.s.v\n pop.v.v local.b\n"
     " push.l.v local.a\n push.b.v self.argument0\n conv.v.s\n add.s.v\n"
     " pop.v.v local.b\n push.l.v local.a\n push.l.v local.b\n add.v.v\n ret.v",
+    // a string constant appended to, in place once it is the local's own: its next push gives it unchanged
+    "push.s \"x\"\n conv.s.v\n pop.v.v local.a\n push.i 0\n conv.i.v\n pop.v.v local.c\nagain:\n"
+    " push.l.v local.a\n push.b.v self.argument0\n add.v.v\n pop.v.v local.a\n"
+    " push.l.v local.c\n push.i.e 1\n add.i.v\n pop.v.v local.c\n push.l.v local.c\n push.i 3\n set.i.v lt\n bt again\n"
+    " push.s \"x\"\n conv.s.v\n push.l.v local.a\n add.v.v\n ret.v",
     // two pushes and their operation: a constant on either side, stored over a string
     "push.s \"x\"\n conv.s.v\n pop.v.v local.c\n push.b.v self.argument0\n push.i.e 3\n mul.i.v\n pop.v.v local.c\n"
     " push.l.v local.c\n ret.v",
