@@ -244,6 +244,18 @@ int32_t IndexLength(const VMInstruction& in, const VMInstruction& next)
     return in.plain == FAST_CONV_REAL_INT || (in.plain == FAST_PUSH4 && PushedType(in, true) == VM_INT32) ? 1 : 0;
 }
 
+// The records of an indexed store run starting at `in` (a variable's or a
+// constant's index, the store); 0 when none starts there. An index converted
+// from the value on the stack is left out: a run that follows another
+// operation would take that operation's result as its index.
+int32_t StoreRunLength(const VMInstruction& in, const VMInstruction& next, const VMInstruction& afterNext)
+{
+    if (in.plain == FAST_CONV_REAL_INT) return 0;
+    const int32_t indexLength = IndexLength(in, next);
+    if (indexLength == 0) return 0;
+    return (indexLength == 1 ? next : afterNext).plain == FAST_POP_ELEMENT ? indexLength + 1 : 0;
+}
+
 // The operation of two pushes for their shape: two locals (`locals`), a
 // local and a constant (`constant`, its real value kept in the first
 // record, whose local push does not use it), or anything else (`other`).
@@ -344,7 +356,7 @@ void Fuse(VMInstruction* all, int32_t count)
         }
         // An index from a local or a global (pushed and converted), a value
         // converted, or an int32 constant, then the element's read (stored
-        // into a local at once, mostly) or store.
+        // into a local or another element at once, mostly) or store.
         const bool localIndex = in.plain == FAST_PUSH_LOCAL && at(1).plain == FAST_CONV_REAL_INT;
         if (const int32_t accessAt = IndexLength(in, at(1))) {
             const uint8_t access = at(accessAt).plain;
@@ -358,7 +370,11 @@ void Fuse(VMInstruction* all, int32_t count)
                 // or the right operand of the value beneath it.
                 const VMInstruction& after = at(accessAt + 1);
                 const int left = VM_SecondType(after.word);
-                if (after.plain == FAST_POP_LOCAL) {
+                const int32_t storeLength = StoreRunLength(after, at(accessAt + 2), at(accessAt + 3));
+                if (storeLength > 0) {
+                    in.op = FAST_INDEX_COPY;
+                    in.count = static_cast<uint8_t>(accessAt + 1 + storeLength);
+                } else if (after.plain == FAST_POP_LOCAL) {
                     in.op = FAST_INDEX_READ_STORE;
                     in.count = static_cast<uint8_t>(accessAt + 2);
                 } else if (after.plain == FAST_CONV_REAL_BOOL && Branches(at(accessAt + 2))) {
@@ -404,6 +420,13 @@ void Fuse(VMInstruction* all, int32_t count)
             in.target = at(1).slot;
             in.count = 2;
             continue;
+        }
+        if (PushesValue(in)) {
+            if (const int32_t storeLength = StoreRunLength(at(1), at(2), at(3))) {
+                in.op = FAST_VALUE_INDEX_STORE;
+                in.count = static_cast<uint8_t>(1 + storeLength);
+                continue;
+            }
         }
         const bool returned = at(1).plain == FAST_RET_VALUE;
         if (in.plain == FAST_REAL_BINARY && returned) {

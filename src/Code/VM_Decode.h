@@ -79,6 +79,8 @@ enum VMFastOp : uint8_t {
     FAST_PUSH_COMPARE_BRANCH_L,
     FAST_PUSH_COMPARE_BRANCH_K,
     FAST_INDEX_OPERATE, // an indexed read whose element, a real, is the right operand of the value on the stack
+    FAST_INDEX_COPY,        // an indexed read whose element is stored at once by an indexed store run
+    FAST_VALUE_INDEX_STORE, // a push of a local or an argument stored by an indexed store run
     FAST_OP_COUNT
 };
 

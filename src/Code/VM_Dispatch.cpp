@@ -115,6 +115,16 @@ inline bool Copyable(const RValue& v)
     return kind != VALUE_UNSET && Movable(v.kind);
 }
 
+// A value a fused run may copy from a variable or an element straight into
+// an element: set, movable and no array (a copy of an array held on the
+// stack would count as a holder of the array stored into).
+inline bool StoredCopy(const RValue& v)
+{
+    const uint32_t kind = ValueKind(v);
+    if (VM_LIKELY(kind == VALUE_REAL)) return true;
+    return kind != VALUE_UNSET && kind != VALUE_ARRAY && Movable(v.kind);
+}
+
 // Releases the value that lay in `slot` before a move overwrote it: an array
 // it owned loses its owner, as a release in place gives it.
 inline void ReleaseReplaced(RValue old, const RValue* slot)
@@ -818,7 +828,8 @@ void ExecFast(VMState* state, RValue* result)
         &&op_index_store,      &&op_bool_branch,  &&op_index_read_store, &&op_index_branch,
         &&op_real_index_store, &&op_two_operate_ll, &&op_two_operate_lk,
         &&op_two_compare_branch_ll, &&op_two_compare_branch_lk, &&op_push_operate_l, &&op_push_operate_k,
-        &&op_push_compare_branch_l, &&op_push_compare_branch_k, &&op_index_operate,
+        &&op_push_compare_branch_l, &&op_push_compare_branch_k, &&op_index_operate, &&op_index_copy,
+        &&op_value_index_store,
     };
 
     uint8_t* top = state->framePointer;
@@ -1350,6 +1361,41 @@ op_index_store: {
     if (element == nullptr) PLAIN();
     StoreElement(element, value);
     top += popped + 16;
+    NEXT_UNGROWN(ip->count);
+}
+
+op_index_copy: {
+    // The read run (its index from ip[0], the access before the store run),
+    // then the store run: its index from a variable or a constant, the store
+    // its last record.
+    int popped, storePopped;
+    int32_t index;
+    VMInstruction* store = ip + ip->count - 1;
+    VMInstruction* storeIndex = store - (store[-1].plain == FAST_CONV_REAL_INT ? 2 : 1);
+    const RValue* element = RunElement(state, locals, ip, storeIndex - 1, top, popped);
+    if (element == nullptr || !StoredCopy(*element)) PLAIN();
+    if (!RunIndex(state, locals, *storeIndex, top + popped, index, storePopped)) PLAIN();
+    RValue* target = WritableElement(StoreCell(state, locals, store), index);
+    if (target == nullptr) PLAIN();
+    const RValue value = *element;
+    AddReference(value);
+    StoreElement(target, value);
+    top += popped;
+    NEXT_UNGROWN(ip->count);
+}
+
+op_value_index_store: {
+    // The push (ip[0]), then the store run's index (ip[1]) and store.
+    int32_t index;
+    int popped;
+    const RValue* value = PushSource(state, locals, *ip);
+    if (value == nullptr || !StoredCopy(*value)) PLAIN();
+    if (!RunIndex(state, locals, ip[1], top, index, popped)) PLAIN();
+    RValue* target = WritableElement(StoreCell(state, locals, ip + ip->count - 1), index);
+    if (target == nullptr) PLAIN();
+    const RValue copy = *value;
+    AddReference(copy);
+    StoreElement(target, copy);
     NEXT_UNGROWN(ip->count);
 }
 

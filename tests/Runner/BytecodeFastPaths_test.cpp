@@ -324,6 +324,26 @@ const char* const kRecordPrograms[] = {
     " pop.v.v global.g[]\n push.i 1\n push.v local.b[]\n push.i 1\n push.v global.g[]\n add.v.v\n ret.v",
     "push.b.v self.argument0\n pop.v.v local.a\n push.d 2.5\n conv.d.v\n push.i 0\n pop.v.v local.a[]\n"
     " push.i 0\n push.v local.a[]\n ret.v",
+    // an element copied into another of the same array at constant indexes
+    "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.b.v self.argument1\n push.i 1\n"
+    " pop.v.v local.a[]\n push.i 1\n push.v local.a[]\n push.i 0\n pop.v.v local.a[]\n push.i 0\n"
+    " push.v local.a[]\n push.i 1\n push.v local.a[]\n add.v.v\n ret.v",
+    // a global's element copied into a local's at the index a local holds (inside the array or past it)
+    "push.b.v self.argument1\n push.i 2\n pop.v.v global.g[]\n push.i 0\n conv.i.v\n push.i 3\n"
+    " pop.v.v local.c[]\n push.b.v self.argument0\n pop.v.v local.b\n push.l.v local.b\n conv.v.i\n"
+    " push.v global.g[]\n push.l.v local.b\n conv.v.i\n pop.v.v local.c[]\n push.l.v local.b\n conv.v.i\n"
+    " push.v local.c[]\n ret.v",
+    // an element copied into an array shared with a second holder, which keeps its own
+    "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.b.v self.argument1\n push.i 1\n"
+    " pop.v.v local.a[]\n push.l.v local.a\n pop.v.v local.b\n push.i 1\n push.v local.a[]\n push.i 0\n"
+    " pop.v.v local.b[]\n push.i 0\n push.v local.a[]\n push.i 0\n push.v local.b[]\n add.v.v\n ret.v",
+    // a local stored into an element at the index a local holds, an argument at a constant index
+    "push.i 0\n conv.i.v\n push.i 3\n pop.v.v local.c[]\n push.b.v self.argument1\n pop.v.v local.a\n"
+    " push.b.v self.argument0\n pop.v.v local.b\n push.l.v local.a\n push.l.v local.b\n conv.v.i\n"
+    " pop.v.v local.c[]\n push.l.v local.b\n conv.v.i\n push.v local.c[]\n ret.v",
+    "push.i 0\n conv.i.v\n push.i 1\n pop.v.v global.g[]\n push.b.v self.argument0\n push.i 1\n"
+    " pop.v.v global.g[]\n push.b.v self.argument1\n push.i 0\n pop.v.v global.g[]\n push.i 0\n"
+    " push.v global.g[]\n push.i 1\n push.v global.g[]\n add.v.v\n ret.v",
     // reads outside the array, and of a variable that holds no array
     "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.i 5\n push.v local.a[]\n ret.v",
     "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.i -1\n push.v local.a[]\n ret.v",
