@@ -105,6 +105,36 @@ RValue* GrowTo(ArrayRecord* record, int32_t row, int32_t column)
     return &r.elements[column];
 }
 
+// The element at row, column of the record, made (with the rows and
+// elements before it) when missing; null for a negative row or column. Only
+// growth allocates, so only growth is named in the activity trace.
+RValue* ElementToSet(ArrayRecord* record, int32_t row, int32_t column)
+{
+    if (row >= 0 && row < record->rowCount) {
+        ArrayRow& r = record->rows[row];
+        if (column >= 0 && column < r.length) return &r.elements[column];
+    }
+    ActivityTrace_Push("Array Set Value");
+    RValue* element = GrowTo(record, row, column);
+    ActivityTrace_Pop();
+    return element;
+}
+
+// Stores a value that holds nothing counted (a number, undefined): no pin
+// is needed, as no element's release can free it. The value is taken as a
+// copy, since growing may move the element it was read from.
+void SetElement(ArrayRecord* record, const RValue value, int32_t index)
+{
+    const int32_t row = ArrayIndexRow(index), column = ArrayIndexColumn(index);
+    RValue* element = ElementToSet(record, row, column);
+    if (element == nullptr) {
+        SetIndexError(row, column, record);
+        return;
+    }
+    ValueRelease(*element);
+    *element = value;
+}
+
 // A reference held on a source value while the target around it changes
 // (the source may be an element of the target's own array).
 struct PinnedValue {
@@ -128,6 +158,18 @@ struct PinnedValue {
         if (ValueKind(value) == VALUE_ARRAY && value.pArray) ArrayRecordDrop(value.pArray, &value);
     }
 };
+
+// Frees a record no value holds any more, with every element's hold.
+[[gnu::noinline]] void FreeRecord(ArrayRecord* record)
+{
+    for (int32_t r = 0; r < record->rowCount; ++r) {
+        ArrayRow& row = record->rows[r];
+        for (int32_t c = 0; c < row.length; ++c) ValueRelease(row.elements[c]);
+        if (row.elements != record->firstElements) ValueMemFree(row.elements);
+    }
+    if (record->rows != &record->firstRow) ValueMemFree(record->rows);
+    ValueMemFree(record);
+}
 
 } // namespace
 
@@ -178,13 +220,7 @@ void ArrayRecordDrop(ArrayRecord* record, const RValue* holder)
 {
     if (record->owner == holder) record->owner = nullptr;
     if (--record->refCount > 0) return;
-    for (int32_t r = 0; r < record->rowCount; ++r) {
-        ArrayRow& row = record->rows[r];
-        for (int32_t c = 0; c < row.length; ++c) ValueRelease(row.elements[c]);
-        if (row.elements != record->firstElements) ValueMemFree(row.elements);
-    }
-    if (record->rows != &record->firstRow) ValueMemFree(record->rows);
-    ValueMemFree(record);
+    FreeRecord(record);
 }
 
 bool ArrayGetElement(RValue& target, RValue& source, int32_t index)
@@ -219,6 +255,15 @@ void ArraySetElement(RValue& target, const RValue& source, int32_t index)
         return;
     }
     if (!targetIsArray) {
+        if (!ValueNeedsRelease(source.kind)) {
+            // A number: nothing of the old value can hold it.
+            const RValue value = source;
+            ValueFree(target);
+            target.kind = VALUE_ARRAY;
+            target.pArray = ArrayCreate(&target);
+            SetElement(target.pArray, value, index);
+            return;
+        }
         // x[i] = x: keep the old value alive while x becomes an array.
         PinnedValue pinned(source);
         ValueFree(target);
@@ -236,20 +281,22 @@ void ArraySetElement(RValue& target, const RValue& source, int32_t index)
 
 void ArraySetValue(RValue& target, const RValue& source, int32_t index)
 {
-    ActivityTrace_Push("Array Set Value");
+    if (!ValueNeedsRelease(source.kind)) {
+        SetElement(target.pArray, source, index);
+        return;
+    }
     // The source may be an element of this array: growing moves it and
     // freeing the destination may free what it holds.
     PinnedValue pinned(source);
     const int32_t row = ArrayIndexRow(index), column = ArrayIndexColumn(index);
     ArrayRecord* record = target.pArray;
-    RValue* element = GrowTo(record, row, column);
+    RValue* element = ElementToSet(record, row, column);
     if (element) {
         ValueFree(*element);
         pinned.MoveInto(*element);
     } else {
         SetIndexError(row, column, record);
     }
-    ActivityTrace_Pop();
 }
 
 RValue* ArrayElementForWrite(RValue& value, int32_t index)

@@ -57,17 +57,8 @@ void AppendText(ValueTextBuffer& text, const char* piece) { ValueTextBuffer_Appe
 
 void AppendReal(ValueTextBuffer& text, double d)
 {
-    char number[512];
-    if (std::isnan(d)) {
-        AppendText(text, "NaN");
-        return;
-    }
-    // Whole numbers in the 64-bit range print as integers, others with two decimals.
-    if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && static_cast<double>(static_cast<int64_t>(d)) == d)
-        std::snprintf(number, sizeof number, "%" PRId64, static_cast<int64_t>(d));
-    else
-        std::snprintf(number, sizeof number, "%.2f", d);
-    AppendText(text, number);
+    char number[TEXT_REAL_MAX];
+    ValueTextBuffer_Append(text, number, Text_FromReal(d, number));
 }
 
 void AppendArray(ValueTextBuffer& text, ArrayRecord* record)

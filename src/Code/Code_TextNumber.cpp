@@ -1,7 +1,9 @@
 #include "Code/Code_TextNumber.h"
 
 #include <cctype>
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -33,6 +35,34 @@ size_t DecimalSpan(const char* text)
         }
     }
     return static_cast<size_t>(p - text);
+}
+
+// A decimal span without exponent and of at most 15 digits, read without
+// strtod: its digits make an integer below 2^53 and its power of ten is
+// exact too, so the one division rounds as strtod does. False for others.
+bool ParseShortDecimal(const char* text, size_t span, double& value)
+{
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* p = text;
+    const char* const end = text + span;
+    const bool negative = *p == '-';
+    if (*p == '+' || *p == '-') ++p;
+    uint64_t digits = 0;
+    int count = 0, decimals = 0;
+    bool point = false;
+    for (; p < end; ++p) {
+        if (*p == '.') {
+            point = true;
+            continue;
+        }
+        if (!IsDigit(*p) || ++count > 15) return false; // an exponent, or too many digits
+        digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+        decimals += point;
+    }
+    const double magnitude = static_cast<double>(digits) / kPowersOfTen[decimals];
+    value = negative ? -magnitude : magnitude;
+    return true;
 }
 
 int HexDigit(char c)
@@ -73,6 +103,8 @@ double Text_ParseDecimal(const char* text, const char** end)
     const size_t span = DecimalSpan(text);
     *end = text + span;
     if (span == 0) return 0.0;
+    double exact;
+    if (ParseShortDecimal(text, span, exact)) return exact;
     // strtod on exactly the checked span, so it cannot take other forms.
     char small[128];
     std::string large;
@@ -133,4 +165,31 @@ double Text_ToScriptNumber(const char* text)
         result = Text_ParseDecimal(p, &p);
     }
     return *SkipScriptWhiteSpace(p) == '\0' ? result : NAN;
+}
+
+size_t Text_FromReal(double d, char* out)
+{
+    if (std::isnan(d)) {
+        std::memcpy(out, "NaN", 4);
+        return 3;
+    }
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0) || static_cast<double>(static_cast<int64_t>(d)) != d) {
+        const int length = std::snprintf(out, TEXT_REAL_MAX, "%.2f", d);
+        return length > 0 ? static_cast<size_t>(length) : 0;
+    }
+    // A whole number: its digits from the last, written without the C
+    // library's format parser.
+    const auto whole = static_cast<int64_t>(d);
+    uint64_t magnitude = whole < 0 ? 0 - static_cast<uint64_t>(whole) : static_cast<uint64_t>(whole);
+    char digits[20];
+    size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    size_t length = 0;
+    if (whole < 0) out[length++] = '-';
+    while (count > 0) out[length++] = digits[--count];
+    out[length] = '\0';
+    return length;
 }

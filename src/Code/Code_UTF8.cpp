@@ -6,6 +6,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool IsContinuation(uint8_t b)
@@ -103,9 +107,18 @@ int32_t UTF8_CharSize(uint32_t character)
 
 size_t UTF8_AsciiPrefix(const char* text, size_t bytes)
 {
-    // Eight bytes at a time while none has its top bit set.
-    constexpr uint64_t kTopBits = 0x8080808080808080u;
     size_t i = 0;
+#if defined(__SSE2__)
+    // Thirty-two bytes at a time while none has its top bit set (a byte's
+    // top bit is its bit in the mask),
+    for (; i + 32 <= bytes; i += 32) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 16));
+        if (_mm_movemask_epi8(_mm_or_si128(first, second)) != 0) break;
+    }
+#endif
+    // then eight at a time.
+    constexpr uint64_t kTopBits = 0x8080808080808080u;
     for (; i + 8 <= bytes; i += 8) {
         uint64_t word;
         std::memcpy(&word, text + i, 8);

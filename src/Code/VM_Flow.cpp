@@ -43,9 +43,11 @@ void Branch(uint32_t word, VMState* state)
 uint8_t* ReplaceArguments(uint8_t* top, int32_t count, const RValue& result)
 {
     for (int32_t i = 0; i < count; ++i) {
-        if (!ValueNeedsRelease(Get<uint32_t>(top + 16 * i + offsetof(RValue, kind)))) continue;
+        const uint32_t kind = Get<uint32_t>(top + 16 * i + offsetof(RValue, kind));
+        if (!ValueNeedsRelease(kind)) continue;
         RValue value = Get<RValue>(top + 16 * i);
-        ValueReleaseSlow(value);
+        if ((kind & VALUE_KIND_MASK) != VALUE_STRING) ValueReleaseSlow(value);
+        else if (value.pString != nullptr) StringRecordDrop(value.pString); // the common text argument
     }
     top += 16 * static_cast<ptrdiff_t>(count);
     RValue moved = result;
@@ -102,31 +104,40 @@ uint8_t* VM_CallBuiltin(int32_t id, int32_t count, uint8_t* top, VMState* state)
     // move down 4 bytes to an 8-byte boundary, and its result moves back.
     g_vm.builtinTop = top;
     const int shift = static_cast<int>(reinterpret_cast<uintptr_t>(top) & 7);
-    if (shift != 0) {
+    if (__builtin_expect(shift != 0, 0)) {
         std::memmove(top - shift, top, 16 * static_cast<size_t>(count));
         top -= shift;
     }
-    const char* name = "";
-    Builtin_GetInfo(id, &name, nullptr, nullptr, nullptr);
-    StackTraceFrame frame{g_traceHeadAddress ? *g_traceHeadAddress : nullptr, name, -1};
+    const bool known = static_cast<unsigned>(id) < static_cast<unsigned>(g_builtinTable.count);
+    StackTraceFrame frame{g_traceHeadAddress ? *g_traceHeadAddress : nullptr,
+                          known ? g_builtinTable.entries[id].name : "", -1};
     if (g_traceHeadAddress) *g_traceHeadAddress = &frame;
     RValue result;
     ValueMakeUndefined(result);
     const bool profiled = ProfilerOn;
-    if (profiled) Profiler_Push(PROFILE_KIND_BUILTIN, static_cast<uint32_t>(id));
-    Builtin_Call(id, result, reinterpret_cast<CInstance*>(state->self), reinterpret_cast<CInstance*>(state->other),
-                 count, reinterpret_cast<RValue*>(top));
+    if (__builtin_expect(profiled, 0)) Profiler_Push(PROFILE_KIND_BUILTIN, static_cast<uint32_t>(id));
+    if (known) {
+        // As Builtin_Call does it, past the test of the id made above.
+        const BuiltinRoutine* saved = g_currentBuiltin;
+        const BuiltinRoutine* record = &g_builtinTable.entries[id];
+        g_currentBuiltin = record;
+        // The table may grow during the call; take the routine first.
+        if (const TRoutine routine = record->routine)
+            routine(result, reinterpret_cast<CInstance*>(state->self), reinterpret_cast<CInstance*>(state->other),
+                    count, reinterpret_cast<RValue*>(top));
+        g_currentBuiltin = saved;
+    }
     if (g_traceHeadAddress) *g_traceHeadAddress = frame.previous;
     g_vm.current = state;
-    if (profiled) Profiler_Pop();
-    if (g_vm.unwind.active) {
+    if (__builtin_expect(profiled, 0)) Profiler_Pop();
+    if (__builtin_expect(g_vm.unwind.active, 0)) {
         // The routine threw: its arguments stay where they were for the unwind.
         ValueFree(result);
         if (shift != 0) std::memmove(top + shift, top, 16 * static_cast<size_t>(count));
         return top + shift;
     }
     top = ReplaceArguments(top, count, result);
-    if (shift != 0) {
+    if (__builtin_expect(shift != 0, 0)) {
         std::memmove(top + shift, top, 16);
         top += shift;
     }

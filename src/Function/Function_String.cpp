@@ -4,6 +4,7 @@
 // the empty text.
 #include "Base/Error.h"
 #include "Code/Code_Function.h"
+#include "Code/Code_TextNumber.h"
 #include "Code/Code_UTF8.h"
 #include "Function/Function_Locale.h"
 #include "Function/Function_Math.h"
@@ -94,6 +95,12 @@ char* Math_ValueToNewText(RValue& value)
 
 BUILTIN_ROUTINE(F_String)
 {
+    if (ValueKind(args[0]) == VALUE_REAL) {
+        // The common case, written into one string record.
+        char number[TEXT_REAL_MAX];
+        SetResultBytes(result, number, Text_FromReal(args[0].val, number));
+        return;
+    }
     ValueTextBuffer text;
     ValueTextBuffer_Init(text, 32);
     ValueToText(args[0], text);

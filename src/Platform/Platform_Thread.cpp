@@ -8,6 +8,10 @@ namespace {
 constexpr int kTlsSlots = 64;
 std::atomic<int> s_tlsCount{0};
 thread_local void* t_tlsValues[kTlsSlots];
+// Whether this thread is marked as the main one: the marker slot's value as
+// a flag that reads without the slot's lookup (the activity trace asks on
+// every push).
+constinit thread_local bool t_mainThread = false;
 
 int MarkerSlotOnce()
 {
@@ -52,6 +56,7 @@ void Thread::Wait()
 void Thread::Trampoline(Thread* thread)
 {
     Tls_Set(Thread_MarkerSlot(), nullptr);
+    t_mainThread = false;
     thread->m_result = thread->m_routine != nullptr ? thread->m_routine(thread) : 0;
     thread->m_running = 0;
 }
@@ -85,6 +90,7 @@ void Thread_MarkMainThread()
 {
     static char marker;
     Tls_Set(Thread_MarkerSlot(), &marker);
+    t_mainThread = true;
 }
 
-bool Thread_IsMainThread() { return Tls_Get(Thread_MarkerSlot()) != nullptr; }
+bool Thread_IsMainThread() { return t_mainThread; }

@@ -254,6 +254,21 @@ TEST(Array, TheSourceMayLiveInTheTarget)
     EXPECT_EQ(Text(s), "{ { 0,self },  }");
 }
 
+// Numbers are stored without a pin: the value is taken before the row grows
+// and its old block is freed (a freed block's first bytes are overwritten).
+TEST(Array, ANumberSourceMayLiveInTheTarget)
+{
+    Value a;
+    for (int32_t i = 0; i < 10; ++i) Set(a, i, 0.5 + i);
+    ArraySetElement(a, a->pArray->rows[0].elements[0], 1000);
+    ArraySetElement(a, a->pArray->rows[0].elements[9], Index(40, 3));
+    EXPECT_EQ(Get(a, 1000), 0.5);
+    EXPECT_EQ(Get(a, Index(40, 3)), 9.5);
+    Value x = Real(7);
+    ArraySetElement(x, x, 2);
+    EXPECT_EQ(Text(x), "{ { 0,0,7 },  }");
+}
+
 TEST(Array, AnArrayMayHoldItself)
 {
     Value a;
@@ -324,7 +339,10 @@ TEST(Array, SettingAValueIsTracedAsAnActivity)
     Thread_MarkMainThread();
     Value a;
     const int before = ActivityTrace_Depth();
-    Set(a, 0, 1);
+    Set(a, 0, 1); // grows
+    EXPECT_EQ(ActivityTrace_Depth(), before);
+    Set(a, 0, 2); // in place
+    ArraySetElement(a, Str("text"), 0);
     EXPECT_EQ(ActivityTrace_Depth(), before);
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 namespace TextNumberTests {
 
@@ -48,6 +50,25 @@ TEST(TextNumber, DecimalReadingStopsWhereTheNumberEnds)
     }
     EXPECT_EQ(Text_ToReal(" \t3.5kg"), 3.5);
     EXPECT_EQ(Text_ToReal(nullptr), 0);
+}
+
+// Short numbers are read without the C library; every form, short or
+// not, reads to the same bits as strtod gives.
+TEST(TextNumber, DecimalsReadExactlyAsTheCLibraryReadsThem)
+{
+    const char* const texts[] = {
+        "0", "-0", "+0.0", "7", "-42", "0.1", "0.3", "-2.675", "3.14159", "1.", ".000000000000001",
+        "123456789012345", "999999999999999", "1234567890123456", "9007199254740993", "0.123456789012345",
+        "0.1234567890123456", "12345678.9012345", "00000000000000012", "1e5", "2.5E-3", "4503599627370497.5",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const char* end = nullptr;
+        const double read = Text_ParseDecimal(text, &end);
+        const double expected = std::strtod(text, nullptr);
+        EXPECT_EQ(*end, '\0');
+        EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << read << " against " << expected;
+    }
 }
 
 } // namespace TextNumberTests

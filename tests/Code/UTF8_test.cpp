@@ -121,6 +121,19 @@ TEST(UTF8Test, LongAsciiRunsCountAndSkipLikeEveryOtherCharacter)
     }
 }
 
+// The prefix is measured in blocks of many bytes: a non-ASCII byte at any
+// place of a long text, and a count that ends anywhere, are found exactly.
+TEST(UTF8Test, AsciiPrefixStopsAtTheFirstNonAsciiByteWherever)
+{
+    constexpr size_t kLength = 100;
+    for (size_t high = 0; high < kLength; ++high) {
+        std::string bytes(kLength, 'a');
+        bytes[high] = '\xC3';
+        for (size_t count = 0; count <= kLength; ++count)
+            ASSERT_EQ(UTF8_AsciiPrefix(bytes.data(), count), std::min(high, count)) << high << " " << count;
+    }
+}
+
 TEST(UTF8Test, CompareNoCaseMapsOnlyAsciiLetters)
 {
     struct Case {

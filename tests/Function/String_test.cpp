@@ -50,6 +50,9 @@ TEST_F(StringBuiltins, TextRoutinesGiveTheirTableValues)
 {
     const TextCase cases[] = {
         {"string", {3.0}, "3"}, {"string", {2.5}, "2.50"}, {"string", {-0.126}, "-0.13"}, {"string", {"x"}, "x"},
+        {"string", {-42.0}, "-42"}, {"string", {-0.0}, "0"}, {"string", {1e15}, "1000000000000000"},
+        {"string", {-9223372036854775808.0}, "-9223372036854775808"},
+        {"string", {9223372036854775808.0}, "9223372036854775808.00"}, {"string", {HUGE_VAL}, "inf"},
         {"string_format", {3.14159, 3.0, 2.0}, " 3.14"}, {"string_format", {12345.678, 2.0, 1.0}, "12345.7"},
         {"string_format", {1.5, 5.0, 2.0}, "   1.50"}, {"string_format", {"kept", 9.0, 9.0}, "kept"},
         {"string_format", {2.0, -8.0, 2.0}, "2.00  "},
