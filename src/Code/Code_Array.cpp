@@ -40,6 +40,20 @@ void MakeWritable(RValue& w)
     if (w.pArray->owner == nullptr) w.pArray->owner = &w;
 }
 
+// The array the value holds, made writable; a value holding none is
+// released and becomes a new empty array.
+ArrayRecord* WritableRecord(RValue& value)
+{
+    if (ValueKind(value) != VALUE_ARRAY || value.pArray == nullptr) {
+        ValueFree(value);
+        value.kind = VALUE_ARRAY;
+        value.pArray = ArrayCreate(&value);
+    } else {
+        MakeWritable(value);
+    }
+    return value.pArray;
+}
+
 // The capacity after growing from `capacity` to hold `needed`: doubling
 // keeps a run of writes past the end to amortised constant time; `limit`
 // is the most the indexes can reach.
@@ -51,15 +65,22 @@ int32_t GrownCapacity(int32_t capacity, int32_t needed, int32_t limit)
 
 // The block grown to `capacity` items, `used` of them kept; the items past
 // them are not cleared: callers clear what they add. A block that lies in
-// the array record is left where it is and its items copied out.
+// the array record is left where it is and its items copied out. The
+// allocation is named in the activity trace when an activity is given.
 template <class T>
-T* Grown(T* block, int32_t used, int32_t capacity, const void* inRecord)
+T* Grown(T* block, int32_t used, int32_t capacity, const void* inRecord, const char* activity)
 {
+    if (activity != nullptr) ActivityTrace_Push(activity);
     const size_t bytes = sizeof(T) * static_cast<size_t>(capacity);
-    if (block != inRecord) return static_cast<T*>(MemoryManager::Grow(block, bytes, __FILE__, __LINE__));
-    T* moved = static_cast<T*>(ValueAlloc(bytes, __LINE__));
-    std::memcpy(moved, block, sizeof(T) * static_cast<size_t>(used));
-    return moved;
+    T* grown;
+    if (block != inRecord) {
+        grown = static_cast<T*>(MemoryManager::Grow(block, bytes, __FILE__, __LINE__));
+    } else {
+        grown = static_cast<T*>(ValueAlloc(bytes, __LINE__));
+        std::memcpy(grown, block, sizeof(T) * static_cast<size_t>(used));
+    }
+    if (activity != nullptr) ActivityTrace_Pop();
+    return grown;
 }
 
 // The most rows an element index reaches.
@@ -67,7 +88,7 @@ constexpr int32_t kRowLimit = INT32_MAX / ARRAY_ROW_STRIDE + 1;
 
 // Gives row `row` a block for `capacity` elements, the record's own when it
 // is row 0 and they fit there.
-void GrowRow(ArrayRecord* record, int32_t row, int32_t capacity)
+void GrowRow(ArrayRecord* record, int32_t row, int32_t capacity, const char* activity)
 {
     ArrayRow& r = record->rows[row];
     if (row == 0 && r.elements == nullptr && capacity <= ARRAY_INLINE_ELEMENTS) {
@@ -75,31 +96,41 @@ void GrowRow(ArrayRecord* record, int32_t row, int32_t capacity)
         r.capacity = ARRAY_INLINE_ELEMENTS;
         return;
     }
-    r.elements = Grown(r.elements, r.length, capacity, record->firstElements);
+    r.elements = Grown(r.elements, r.length, capacity, record->firstElements, activity);
     r.capacity = capacity;
 }
 
 // Grows the row table to hold `row` and the row to hold `column`; null for a
-// negative row or column.
-RValue* GrowTo(ArrayRecord* record, int32_t row, int32_t column)
+// negative row or column. A growth that allocates is named `activity` in the
+// activity trace, when one is given.
+RValue* GrowTo(ArrayRecord* record, int32_t row, int32_t column, const char* activity = nullptr)
 {
     if (row >= record->rowCount) {
         if (row >= record->rowCapacity) {
             // A table of one row is the record's own.
             const int32_t capacity = row == 0 ? 1 : GrownCapacity(record->rowCapacity, row + 1, kRowLimit);
-            record->rows = row == 0 ? &record->firstRow : Grown(record->rows, record->rowCount, capacity, &record->firstRow);
+            record->rows = row == 0 ? &record->firstRow
+                                    : Grown(record->rows, record->rowCount, capacity, &record->firstRow, activity);
             record->rowCapacity = capacity;
         }
         // New rows are empty whatever the allocator handed back.
-        std::memset(record->rows + record->rowCount, 0, sizeof(ArrayRow) * static_cast<size_t>(row + 1 - record->rowCount));
+        if (row == record->rowCount)
+            record->rows[row] = ArrayRow{};
+        else
+            std::memset(record->rows + record->rowCount, 0, sizeof(ArrayRow) * static_cast<size_t>(row + 1 - record->rowCount));
         record->rowCount = row + 1;
     }
     if (row < 0 || column < 0) return nullptr;
     ArrayRow& r = record->rows[row];
     if (column >= r.length) {
-        if (column >= r.capacity) GrowRow(record, row, GrownCapacity(r.capacity, column + 1, ARRAY_ROW_STRIDE));
-        // New elements are real 0.
-        std::memset(r.elements + r.length, 0, sizeof(RValue) * static_cast<size_t>(column + 1 - r.length));
+        if (column >= r.capacity) GrowRow(record, row, GrownCapacity(r.capacity, column + 1, ARRAY_ROW_STRIDE), activity);
+        // New elements are real 0 (all bits zero); a few are written one by one.
+        const int32_t added = column + 1 - r.length;
+        if (added <= ARRAY_INLINE_ELEMENTS) {
+            for (RValue* e = r.elements + r.length; e <= r.elements + column; ++e) ValueMakeReal(*e, 0.0);
+        } else {
+            std::memset(r.elements + r.length, 0, sizeof(RValue) * static_cast<size_t>(added));
+        }
         r.length = column + 1;
     }
     return &r.elements[column];
@@ -107,17 +138,15 @@ RValue* GrowTo(ArrayRecord* record, int32_t row, int32_t column)
 
 // The element at row, column of the record, made (with the rows and
 // elements before it) when missing; null for a negative row or column. Only
-// growth allocates, so only growth is named in the activity trace.
+// growth allocates, so only an allocating growth is named in the activity
+// trace.
 RValue* ElementToSet(ArrayRecord* record, int32_t row, int32_t column)
 {
     if (row >= 0 && row < record->rowCount) {
         ArrayRow& r = record->rows[row];
         if (column >= 0 && column < r.length) return &r.elements[column];
     }
-    ActivityTrace_Push("Array Set Value");
-    RValue* element = GrowTo(record, row, column);
-    ActivityTrace_Pop();
-    return element;
+    return GrowTo(record, row, column, "Array Set Value");
 }
 
 // Stores a value that holds nothing counted (a number, undefined): no pin
@@ -209,7 +238,7 @@ ArrayRecord* ArrayCopy(const ArrayRecord* source, RValue* newOwner)
         const ArrayRow& from = source->rows[r];
         if (from.length <= 0) continue;
         ArrayRow& to = record->rows[r];
-        GrowRow(record, r, from.length);
+        GrowRow(record, r, from.length, nullptr);
         to.length = from.length;
         for (int32_t c = 0; c < from.length; ++c) ValueCopy(to.elements[c], from.elements[c]);
     }
@@ -301,12 +330,10 @@ void ArraySetValue(RValue& target, const RValue& source, int32_t index)
 
 RValue* ArrayElementForWrite(RValue& value, int32_t index)
 {
-    if (ValueKind(value) != VALUE_ARRAY || value.pArray == nullptr) {
-        ValueFree(value);
-        value.kind = VALUE_ARRAY;
-        value.pArray = ArrayCreate(&value);
-    } else {
-        MakeWritable(value);
-    }
-    return GrowTo(value.pArray, ArrayIndexRow(index), ArrayIndexColumn(index));
+    return GrowTo(WritableRecord(value), ArrayIndexRow(index), ArrayIndexColumn(index));
+}
+
+RValue* ArrayElementToStore(RValue& variable, int32_t index)
+{
+    return ElementToSet(WritableRecord(variable), ArrayIndexRow(index), ArrayIndexColumn(index));
 }

@@ -309,6 +309,10 @@ bool ArrayGetElement(RValue& target, RValue& source, int32_t index);
 void ArraySetElement(RValue& target, const RValue& source, int32_t index);
 void ArraySetValue(RValue& target, const RValue& source, int32_t index);
 RValue* ArrayElementForWrite(RValue& value, int32_t index);
+// The same for a store of a value held apart from the variable (its release
+// cannot touch the value): the growth is named in the activity trace, as
+// ArraySetElement names it.
+RValue* ArrayElementToStore(RValue& variable, int32_t index);
 // Drops one reference of a record; the last one frees every element.
 void ArrayRecordDrop(ArrayRecord* record, const RValue* holder);
 

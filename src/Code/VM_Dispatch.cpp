@@ -975,8 +975,14 @@ op_pop_var: {
 op_pop_element: {
     const auto value = Get<RValue>(top + 4);
     if (!Storable(value.kind)) goto op_handler;
-    RValue* element = WritableElement(StoreCell(state, locals, ip), Get<int32_t>(top));
-    if (element == nullptr) goto op_handler;
+    RValue* cell = StoreCell(state, locals, ip);
+    const int32_t index = Get<int32_t>(top);
+    RValue* element = WritableElement(cell, index);
+    // A local's array grows, or is made, for an element it lacks.
+    if (element == nullptr && cell != nullptr && index >= 0 && (ip->kind & FAST_GLOBAL_STORE) == 0 &&
+        Movable(cell->kind))
+        element = ArrayElementToStore(*cell, index);
+    if (element == nullptr || !Movable(element->kind)) goto op_handler;
     StoreElement(element, value);
     top += 20;
     NEXT_UNGROWN(1);

@@ -1,4 +1,6 @@
 #include "Platform/MemoryLogFile.h"
+#include "Base/Error.h"
+#include "Code/RValue.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Platform_Thread.h"
 
@@ -148,6 +150,47 @@ TEST_F(MemoryLogTest, ManyRecordsSurviveBufferFlushes)
     for (int i = 0; i < 35000; ++i) MemoryManager::Free(MemoryManager::Alloc(16, "t", 1, false));
     std::vector<Record> records = NewRecords();
     EXPECT_EQ(records.size(), 70000u);
+}
+
+// Names each allocation by the innermost activity-trace step, as the
+// runner's context does, and keeps the names.
+class ActivityContext : public MemoryLogContext {
+public:
+    const char* CurrentRoutine() override
+    {
+        const char* step = ActivityTrace_Current();
+        named.push_back(step != nullptr ? step : "");
+        return step;
+    }
+    int FrameCount() override { return 0; }
+    void Frame(int, const char** script, int* line) override
+    {
+        *script = nullptr;
+        *line = -1;
+    }
+    std::vector<std::string> named;
+};
+
+// An element store that grows an array's row or its row table allocates
+// under the "Array Set Value" step; a store that fits allocates nothing.
+TEST_F(MemoryLogTest, ArrayGrowthIsNamedByItsActivity)
+{
+    Thread_MarkMainThread();
+    ActivityContext context;
+    MemoryManager::SetLogContext(&context);
+    RValue array, number;
+    ValueMakeReal(array, 0);
+    ValueMakeReal(number, 1);
+    ArraySetElement(array, number, 0); // the record, then row 0 in it
+    const size_t made = context.named.size();
+    ArraySetElement(array, number, 2);
+    EXPECT_EQ(context.named.size(), made);
+    ArraySetElement(array, number, 100);                    // row 0's block
+    ArraySetElement(array, number, 3 * ARRAY_ROW_STRIDE);  // the row table, row 3's block
+    const std::vector<std::string> grown(context.named.begin() + static_cast<std::ptrdiff_t>(made), context.named.end());
+    EXPECT_EQ(grown, std::vector<std::string>(3, "Array Set Value"));
+    MemoryManager::SetLogContext(nullptr);
+    ValueFree(array);
 }
 
 } // namespace MemoryLogTests

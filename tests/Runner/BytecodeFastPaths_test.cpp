@@ -276,6 +276,15 @@ const char* const kRecordPrograms[] = {
     " pop.v.v local.a[]\n push.i 0\n push.v local.a[]\n ret.v",
     "push.i 0\n pop.v.i global.g\n push.b.v self.argument0\n push.i 1\n pop.v.v global.g[]\n"
     " push.b.v self.argument1\n push.i 1\n pop.v.v global.g[]\n push.i 1\n push.v global.g[]\n ret.v",
+    // a local holding an argument made an array by a store past its end,
+    // grown in its record and beyond it, and read back
+    "push.b.v self.argument0\n pop.v.v local.a\n push.b.v self.argument1\n push.i 2\n pop.v.v local.a[]\n"
+    " push.b.v self.argument0\n push.i 40\n pop.v.v local.a[]\n push.i 2\n push.v local.a[]\n pop.v.v local.b\n"
+    " push.i 40\n push.v local.a[]\n push.l.v local.b\n add.v.v\n ret.v",
+    // an array grown through a second holder: the first keeps its length
+    "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.l.v local.a\n pop.v.v local.b\n"
+    " push.b.v self.argument1\n push.i 32005\n pop.v.v local.b[]\n push.i 32005\n push.v local.b[]\n"
+    " pop.v.v local.c\n push.i 32005\n push.v local.a[]\n push.l.v local.c\n add.v.v\n ret.v",
     // an element of a second row, and one past the end (the array grows)
     "push.b.v self.argument0\n push.i 32001\n pop.v.v local.a[]\n push.b.v self.argument1\n push.i 32001\n"
     " pop.v.v local.a[]\n push.b.v self.argument0\n push.i 32003\n pop.v.v local.a[]\n push.i 32002\n"
