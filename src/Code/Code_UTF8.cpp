@@ -12,6 +12,9 @@
 
 namespace {
 
+// The most characters a skip steps over one by one without measuring.
+constexpr int64_t kShortSkip = 16;
+
 bool IsContinuation(uint8_t b)
 {
     return (b & 0xC0) == 0x80;
@@ -140,9 +143,14 @@ int32_t UTF8_Length(const char* text)
 const char* UTF8_Skip(const char* text, int64_t n)
 {
     if (n <= 0) return text;
-    const size_t ascii = UTF8_AsciiPrefix(text, strnlen(text, static_cast<size_t>(n)));
-    text += ascii;
-    for (n -= static_cast<int64_t>(ascii); n > 0 && *text != 0; --n) text += UTF8_SequenceLength(text);
+    // A long skip measures its leading ASCII run in blocks first; a short
+    // one steps character by character at once.
+    if (n > kShortSkip) {
+        const size_t ascii = UTF8_AsciiPrefix(text, strnlen(text, static_cast<size_t>(n)));
+        text += ascii;
+        n -= static_cast<int64_t>(ascii);
+    }
+    for (; n > 0 && *text != 0; --n) text += UTF8_SequenceLength(text);
     return text;
 }
 
