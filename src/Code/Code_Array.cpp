@@ -188,18 +188,6 @@ struct PinnedValue {
     }
 };
 
-// Frees a record no value holds any more, with every element's hold.
-[[gnu::noinline]] void FreeRecord(ArrayRecord* record)
-{
-    for (int32_t r = 0; r < record->rowCount; ++r) {
-        ArrayRow& row = record->rows[r];
-        for (int32_t c = 0; c < row.length; ++c) ValueRelease(row.elements[c]);
-        if (row.elements != record->firstElements) ValueMemFree(row.elements);
-    }
-    if (record->rows != &record->firstRow) ValueMemFree(record->rows);
-    ValueMemFree(record);
-}
-
 } // namespace
 
 ArrayRecord* ArrayCreate(RValue* owner)
@@ -245,11 +233,15 @@ ArrayRecord* ArrayCopy(const ArrayRecord* source, RValue* newOwner)
     return record;
 }
 
-void ArrayRecordDrop(ArrayRecord* record, const RValue* holder)
+void ArrayRecordFree(ArrayRecord* record)
 {
-    if (record->owner == holder) record->owner = nullptr;
-    if (--record->refCount > 0) return;
-    FreeRecord(record);
+    for (int32_t r = 0; r < record->rowCount; ++r) {
+        ArrayRow& row = record->rows[r];
+        for (int32_t c = 0; c < row.length; ++c) ValueRelease(row.elements[c]);
+        if (row.elements != record->firstElements) ValueMemFree(row.elements);
+    }
+    if (record->rows != &record->firstRow) ValueMemFree(record->rows);
+    ValueMemFree(record);
 }
 
 bool ArrayGetElement(RValue& target, RValue& source, int32_t index)

@@ -112,9 +112,8 @@ bool StringRecordAppend(StringRecord* record, const char* text, int32_t length)
     return true;
 }
 
-void StringRecordDrop(StringRecord* record)
+void StringRecordFree(StringRecord* record)
 {
-    if (--record->refCount > 0) return;
     FreeText(record);
     ValueMemFree(record);
 }

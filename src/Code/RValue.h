@@ -282,7 +282,12 @@ StringRecord* StringRecordAlloc(int32_t length);
 StringRecord* StringRecordFromBytes(const char* bytes, int32_t length);
 // A new record (count 1) that takes over a memory-manager text (may be null).
 StringRecord* StringRecordTake(char* text);
-void StringRecordDrop(StringRecord* record);
+// Frees a record whose last reference was dropped, with its text.
+void StringRecordFree(StringRecord* record);
+inline void StringRecordDrop(StringRecord* record)
+{
+    if (--record->refCount <= 0) StringRecordFree(record);
+}
 // Appends `length` bytes to a record that no one else holds, growing its
 // block geometrically; false (the record unchanged) when the result would
 // be too long.
@@ -313,8 +318,15 @@ RValue* ArrayElementForWrite(RValue& value, int32_t index);
 // cannot touch the value): the growth is named in the activity trace, as
 // ArraySetElement names it.
 RValue* ArrayElementToStore(RValue& variable, int32_t index);
+// Frees a record whose last reference was dropped, releasing what every
+// element holds.
+void ArrayRecordFree(ArrayRecord* record);
 // Drops one reference of a record; the last one frees every element.
-void ArrayRecordDrop(ArrayRecord* record, const RValue* holder);
+inline void ArrayRecordDrop(ArrayRecord* record, const RValue* holder)
+{
+    if (record->owner == holder) record->owner = nullptr;
+    if (--record->refCount <= 0) ArrayRecordFree(record);
+}
 
 inline int32_t ArrayIndexRow(int32_t index) { return index / ARRAY_ROW_STRIDE; }
 inline int32_t ArrayIndexColumn(int32_t index) { return index % ARRAY_ROW_STRIDE; }

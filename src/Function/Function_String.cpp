@@ -62,15 +62,16 @@ void SetResultText(RValue& result, const std::string& text) { SetResultBytes(res
 int64_t FindFrom(const char* text, const char* sought, size_t soughtLength)
 {
     const size_t textLength = std::strlen(text);
-    // Every byte of the leading ASCII run starts a character: a byte search
-    // answers for a match that starts there.
-    const size_t ascii = UTF8_AsciiPrefix(text, textLength);
     const char* p = text;
-    if (soughtLength > 0 && ascii > 0) {
+    if (soughtLength > 0) {
+        // Every match is a byte match, and one after an ASCII run starts a
+        // character: a byte search answers unless a longer character lies
+        // before its match, and the walk goes on from the first one.
         const void* hit = memmem(text, textLength, sought, soughtLength);
         if (hit == nullptr) return -1;
         const auto at = static_cast<size_t>(static_cast<const char*>(hit) - text);
-        if (at < ascii) return static_cast<int64_t>(at);
+        const size_t ascii = UTF8_AsciiPrefix(text, at);
+        if (ascii == at) return static_cast<int64_t>(at);
         p = text + ascii;
     }
     for (; *p != '\0'; p += UTF8_SequenceLength(p)) {
