@@ -83,6 +83,19 @@ T* Grown(T* block, int32_t used, int32_t capacity, const void* inRecord, const c
     return grown;
 }
 
+// Makes the row reach `column`, within its block: the new elements are
+// real 0 (all bits zero), a few written one by one.
+inline void Lengthen(ArrayRow& r, int32_t column)
+{
+    const int32_t added = column + 1 - r.length;
+    if (added <= ARRAY_INLINE_ELEMENTS) {
+        for (RValue* e = r.elements + r.length; e <= r.elements + column; ++e) ValueMakeReal(*e, 0.0);
+    } else {
+        std::memset(r.elements + r.length, 0, sizeof(RValue) * static_cast<size_t>(added));
+    }
+    r.length = column + 1;
+}
+
 // The most rows an element index reaches.
 constexpr int32_t kRowLimit = INT32_MAX / ARRAY_ROW_STRIDE + 1;
 
@@ -124,14 +137,7 @@ RValue* GrowTo(ArrayRecord* record, int32_t row, int32_t column, const char* act
     ArrayRow& r = record->rows[row];
     if (column >= r.length) {
         if (column >= r.capacity) GrowRow(record, row, GrownCapacity(r.capacity, column + 1, ARRAY_ROW_STRIDE), activity);
-        // New elements are real 0 (all bits zero); a few are written one by one.
-        const int32_t added = column + 1 - r.length;
-        if (added <= ARRAY_INLINE_ELEMENTS) {
-            for (RValue* e = r.elements + r.length; e <= r.elements + column; ++e) ValueMakeReal(*e, 0.0);
-        } else {
-            std::memset(r.elements + r.length, 0, sizeof(RValue) * static_cast<size_t>(added));
-        }
-        r.length = column + 1;
+        Lengthen(r, column);
     }
     return &r.elements[column];
 }
@@ -327,5 +333,15 @@ RValue* ArrayElementForWrite(RValue& value, int32_t index)
 
 RValue* ArrayElementToStore(RValue& variable, int32_t index)
 {
-    return ElementToSet(WritableRecord(variable), ArrayIndexRow(index), ArrayIndexColumn(index));
+    ArrayRecord* record = WritableRecord(variable);
+    // Row 0, the common case, is found without dividing the index; an
+    // element within the room of its block is added in place.
+    if (static_cast<uint32_t>(index) < static_cast<uint32_t>(ARRAY_ROW_STRIDE) && record->rowCount > 0) {
+        ArrayRow& r = record->rows[0];
+        if (index < r.capacity) {
+            if (index >= r.length) Lengthen(r, index);
+            return &r.elements[index];
+        }
+    }
+    return ElementToSet(record, ArrayIndexRow(index), ArrayIndexColumn(index));
 }
