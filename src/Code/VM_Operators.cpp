@@ -439,11 +439,43 @@ VM_HANDLER(DoSub)
 }
 VM_HANDLER(DoRem) { (void)operand; return Binary(VM_OP_REM, word, top, state); }
 VM_HANDLER(DoMod) { (void)operand; return Binary(VM_OP_MOD, word, top, state); }
-VM_HANDLER(DoAnd) { (void)operand; return Binary(VM_OP_AND, word, top, state); }
-VM_HANDLER(DoOr) { (void)operand; return Binary(VM_OP_OR, word, top, state); }
-VM_HANDLER(DoXor) { (void)operand; return Binary(VM_OP_XOR, word, top, state); }
-VM_HANDLER(DoShl) { (void)operand; return Binary(VM_OP_SHL, word, top, state); }
-VM_HANDLER(DoShr) { (void)operand; return Binary(VM_OP_SHR, word, top, state); }
+VM_HANDLER(DoAnd)
+{
+    (void)operand;
+    if (VM_Variant(word) == 0 && BinaryInt32Fast(word, top, [](uint32_t x, uint32_t y) { return x & y; })) return top;
+    return Binary(VM_OP_AND, word, top, state);
+}
+VM_HANDLER(DoOr)
+{
+    (void)operand;
+    if (VM_Variant(word) == 0 && BinaryInt32Fast(word, top, [](uint32_t x, uint32_t y) { return x | y; })) return top;
+    return Binary(VM_OP_OR, word, top, state);
+}
+VM_HANDLER(DoXor)
+{
+    (void)operand;
+    if (VM_Variant(word) == 0 && BinaryInt32Fast(word, top, [](uint32_t x, uint32_t y) { return x ^ y; })) return top;
+    return Binary(VM_OP_XOR, word, top, state);
+}
+// Int32 shifts take the count modulo 32; a right shift keeps the sign, or
+// clears it when the word asks.
+VM_HANDLER(DoShl)
+{
+    (void)operand;
+    if (VM_Variant(word) == 0 && BinaryInt32Fast(word, top, [](uint32_t x, uint32_t y) { return x << (y & 31); }))
+        return top;
+    return Binary(VM_OP_SHL, word, top, state);
+}
+VM_HANDLER(DoShr)
+{
+    (void)operand;
+    const uint32_t kept = (word & 0x8000) != 0 ? uint32_t{INT32_MAX} : UINT32_MAX;
+    if (VM_Variant(word) == 0 && BinaryInt32Fast(word, top, [kept](uint32_t x, uint32_t y) {
+            return static_cast<uint32_t>(static_cast<int32_t>(x) >> (y & 31)) & kept;
+        }))
+        return top;
+    return Binary(VM_OP_SHR, word, top, state);
+}
 
 VM_HANDLER(DoSet)
 {

@@ -167,7 +167,12 @@ TEST_F(BytecodeOperators, LogicAndShifts)
         {"string variable on the right", "str a", "push.i 1\n push.v self.argument0\n xor.v.i\n ret.v",
          "error: DoXor :1: Execution Engine - Cannot operate on string type"},
 
+        {"int32 and, or, xor", "", "push.i 12\n push.i 10\n and.i.i\n push.i 5\n or.i.i\n push.i -1\n xor.i.i\n conv.i.v\n ret.v",
+         "real -14"},
         {"int32 shift counts AND 31", "", "push.i 1\n push.i 33\n shl.i.i\n conv.i.v\n ret.v", "real 2"},
+        {"a negative int32 count too", "", "push.i 1\n push.i -31\n shl.i.i\n conv.i.v\n ret.v", "real 2"},
+        {"unsigned right shift by 0 clears the sign", "", "push.i -8\n push.i 0\n shr.i.i unsigned\n conv.i.v\n ret.v",
+         "real 2147483640"},
         {"int64 shifts by the full count", "i64 1", "push.v self.argument0\n push.i 40\n shl.i.v\n ret.v", "int64 1099511627776"},
         {"int64 shift of 64 gives 0", "i64 1", "push.v self.argument0\n push.i 64\n shl.i.v\n ret.v", "int64 0"},
         {"a real shifts as an integer", "real 1.5", "push.v self.argument0\n push.d 2\n shl.d.v\n ret.v", "real 4"},
