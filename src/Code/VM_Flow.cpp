@@ -40,7 +40,7 @@ void Branch(uint32_t word, VMState* state)
 // Releases `count` argument values from `top` and puts the result where the
 // deepest one was (pushed when there were none); returns the new top. The
 // slots are given up as they are: only what the values hold is released.
-uint8_t* ReplaceArguments(uint8_t* top, int32_t count, const RValue& result)
+[[gnu::always_inline]] inline uint8_t* ReplaceArguments(uint8_t* top, int32_t count, const RValue& result)
 {
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t kind = Get<uint32_t>(top + 16 * i + offsetof(RValue, kind));
