@@ -283,7 +283,8 @@ void ArraySetElement(RValue& target, const RValue& source, int32_t index)
     }
     if (!targetIsArray) {
         if (!ValueNeedsRelease(source.kind)) {
-            // A number: nothing of the old value can hold it.
+            // A value that holds nothing counted: no release of the old
+            // value can free it.
             const RValue value = source;
             ValueFree(target);
             target.kind = VALUE_ARRAY;
