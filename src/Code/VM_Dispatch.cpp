@@ -31,39 +31,31 @@ namespace {
 #define VM_LIKELY(x) __builtin_expect(!!(x), 1)
 #define VM_UNLIKELY(x) __builtin_expect(!!(x), 0)
 
-// The running routine's dense local slots as the loop keeps them in
-// registers: read again whenever the routine or its locals object may have
-// changed (a call, a return, a handler). No slots until the object is made.
+// The running routine's dense local slots as the loop keeps them in a
+// register, and whether they reach every slot its decoded records name: then
+// each local access is an unchecked index (a call makes its own locals object
+// that large at its entry). Read again whenever the routine or its locals
+// object may have changed (a call, a return, a handler).
 struct LocalSlots {
     RValue* slots = nullptr;
-    uint32_t count = 0;
+    bool covered = true;
 };
 
 inline LocalSlots ReadLocals(const VMState* state)
 {
+    const int32_t named = state->buffer->fastLocalSlots;
     const KWObjectBase* locals = VM_FRAME_GET(state->framePointer, locals);
-    if (locals == nullptr || locals->m_slots == nullptr) return {};
-    return {locals->m_slots, static_cast<uint32_t>(locals->m_slotCount)};
+    if (locals == nullptr || locals->m_slots == nullptr) return {nullptr, named == 0};
+    return {locals->m_slots, locals->m_slotCount >= named};
 }
 
-// Makes the locals object on first use; its slots.
-[[gnu::noinline]] LocalSlots MakeLocals(VMState* state)
+// Local slot `slot` of the running routine, whose slots cover it: the loop
+// runs no local's record of a routine whose slots do not.
+[[gnu::always_inline]] inline RValue* LocalCell(RValue* locals, int32_t slot)
 {
-    VM_Locals(state);
-    return ReadLocals(state);
-}
-
-// Local slot `slot` of the running routine (made on first use); null when
-// the locals object lacks it or keeps no dense slots.
-[[gnu::always_inline]] inline RValue* LocalCell(VMState* state, LocalSlots& locals, int32_t slot)
-{
-    if (VM_LIKELY(static_cast<uint32_t>(slot) < locals.count)) {
-        RValue* cell = locals.slots + slot;
-        if (cell == nullptr) __builtin_unreachable(); // a counted slot exists
-        return cell;
-    }
-    locals = MakeLocals(state);
-    return static_cast<uint32_t>(slot) < locals.count ? locals.slots + slot : nullptr;
+    RValue* cell = locals + slot;
+    if (cell == nullptr) __builtin_unreachable();
+    return cell;
 }
 
 // The global slot a record names (a sparse slot is made when missing, as
@@ -259,9 +251,9 @@ inline const RValue* GlobalElement(VMInstruction* in, int32_t index)
 }
 
 // The cell a store record names: a global's or a local's.
-[[gnu::always_inline]] inline RValue* StoreCell(VMState* state, LocalSlots& locals, VMInstruction* in)
+[[gnu::always_inline]] inline RValue* StoreCell(RValue* locals, VMInstruction* in)
 {
-    return (in->kind & FAST_GLOBAL_STORE) != 0 ? GlobalCell(in) : LocalCell(state, locals, in->slot);
+    return (in->kind & FAST_GLOBAL_STORE) != 0 ? GlobalCell(in) : LocalCell(locals, in->slot);
 }
 
 // The operands of a binary instruction as reals: `y` from the slot on top,
@@ -298,30 +290,28 @@ const RValue kUndefined = [] {
     return v;
 }();
 
-// The value such a push reads: the local's cell (null when the local lacks
-// one), the argument, or undefined for an argument the call lacks.
-[[gnu::always_inline]] inline const RValue* PushSource(VMState* state, LocalSlots& locals, const VMInstruction& in)
+// The value such a push reads: the local's cell, the argument, or undefined
+// for an argument the call lacks.
+[[gnu::always_inline]] inline const RValue* PushSource(RValue* locals, const VMInstruction& in)
 {
-    if (in.plain == FAST_PUSH_LOCAL) return LocalCell(state, locals, in.slot);
+    if (in.plain == FAST_PUSH_LOCAL) return LocalCell(locals, in.slot);
     return in.slot < g_argumentCount ? g_argumentBase + in.slot : &kUndefined;
 }
 
 // The value such a push copies when the fast path may copy it.
-[[gnu::always_inline]] inline const RValue* PushedValue(VMState* state, LocalSlots& locals, const VMInstruction& in)
+[[gnu::always_inline]] inline const RValue* PushedValue(RValue* locals, const VMInstruction& in)
 {
-    const RValue* value = PushSource(state, locals, in);
-    return value != nullptr && Copyable(*value) ? value : nullptr;
+    const RValue* value = PushSource(locals, in);
+    return Copyable(*value) ? value : nullptr;
 }
 
 // The pushes of the record at `in` and the next one, when both may run here:
 // the new top, or null. Two reals, the common case, are copied with one test
 // of their kinds.
-[[gnu::always_inline]] inline uint8_t* PushTwo(VMState* state, LocalSlots& locals, const VMInstruction* in,
-                                               uint8_t* top)
+[[gnu::always_inline]] inline uint8_t* PushTwo(RValue* locals, const VMInstruction* in, uint8_t* top)
 {
-    const RValue* first = PushSource(state, locals, in[0]);
-    const RValue* second = PushSource(state, locals, in[1]);
-    if (first == nullptr || second == nullptr) return nullptr;
+    const RValue* first = PushSource(locals, in[0]);
+    const RValue* second = PushSource(locals, in[1]);
     if (VM_LIKELY(((first->kind | second->kind) & VALUE_KIND_MASK) == VALUE_REAL)) {
         top -= 32;
         Put(top + 16, *first);
@@ -334,10 +324,10 @@ const RValue kUndefined = [] {
 }
 
 // The real a local holds; false when it holds none.
-[[gnu::always_inline]] inline bool LocalReal(VMState* state, LocalSlots& locals, const VMInstruction& in, double& out)
+[[gnu::always_inline]] inline bool LocalReal(RValue* locals, const VMInstruction& in, double& out)
 {
-    const RValue* cell = LocalCell(state, locals, in.slot);
-    if (cell == nullptr || !IsReal(*cell)) return false;
+    const RValue* cell = LocalCell(locals, in.slot);
+    if (!IsReal(*cell)) return false;
     out = cell->val;
     return true;
 }
@@ -345,11 +335,11 @@ const RValue kUndefined = [] {
 // The real a push record gives a fused operation: a local, an argument or a
 // global holding a real, or the record's int32 or double constant; false
 // when the value pushed is no real.
-[[gnu::always_inline]] inline bool PushedReal(VMState* state, LocalSlots& locals, VMInstruction& in, double& out)
+[[gnu::always_inline]] inline bool PushedReal(RValue* locals, VMInstruction& in, double& out)
 {
     // Locals first: they are most of the operands, and a test of them alone
     // is cheaper than a jump through a table.
-    if (VM_LIKELY(in.plain == FAST_PUSH_LOCAL)) return LocalReal(state, locals, in, out);
+    if (VM_LIKELY(in.plain == FAST_PUSH_LOCAL)) return LocalReal(locals, in, out);
     switch (in.plain) {
     case FAST_PUSH_GLOBAL: {
         const RValue* cell = GlobalCell(&in);
@@ -378,15 +368,14 @@ inline double PushedConstant(const VMInstruction& in)
 // (`constant`) the constant the first record keeps; false when a local
 // holds no real.
 template <bool constant>
-[[gnu::always_inline]] inline bool LocalReals(VMState* state, LocalSlots& locals, const VMInstruction* in, double& x,
-                                              double& y)
+[[gnu::always_inline]] inline bool LocalReals(RValue* locals, const VMInstruction* in, double& x, double& y)
 {
-    if (!LocalReal(state, locals, in[0], x)) return false;
+    if (!LocalReal(locals, in[0], x)) return false;
     if constexpr (constant) {
         y = in[0].constant.real;
         return true;
     }
-    return LocalReal(state, locals, in[1], y);
+    return LocalReal(locals, in[1], y);
 }
 
 // The deeper operand of an operation, on top of the stack, as a real: a
@@ -403,13 +392,13 @@ inline bool StackReal(const uint8_t* top, int type, double& out, int& bytes)
 // holding a real, the real value on top of the stack (`popped` is its 16
 // bytes), or an int32 constant; each converted as the run's conversion would.
 // False when the variable or the value holds no real.
-[[gnu::always_inline]] inline bool RunIndex(VMState* state, LocalSlots& locals, VMInstruction& in, const uint8_t* top,
+[[gnu::always_inline]] inline bool RunIndex(RValue* locals, VMInstruction& in, const uint8_t* top,
                                             int32_t& index, int& popped)
 {
     popped = 0;
     const RValue* source = nullptr;
     if (VM_LIKELY(in.plain == FAST_PUSH_LOCAL)) {
-        source = LocalCell(state, locals, in.slot);
+        source = LocalCell(locals, in.slot);
     } else {
         switch (in.plain) {
         case FAST_PUSH4: index = static_cast<int32_t>(in.constant.bits); return true;
@@ -429,12 +418,12 @@ inline bool StackReal(const uint8_t* top, int type, double& out, int& bytes)
 // The element an indexed read run reads (its index from the run's first
 // record, the access from `access`) when the fast path may copy it; null
 // otherwise. `popped` is what the index took from the stack.
-[[gnu::always_inline]] inline const RValue* RunElement(VMState* state, LocalSlots& locals, VMInstruction* in,
+[[gnu::always_inline]] inline const RValue* RunElement(RValue* locals, VMInstruction* in,
                                                        VMInstruction* access, const uint8_t* top, int& popped)
 {
     int32_t index;
-    if (!RunIndex(state, locals, *in, top, index, popped)) return nullptr;
-    RValue* cell = access->plain == FAST_PUSH_GLOBAL_AT ? GlobalCell(access) : LocalCell(state, locals, access->slot);
+    if (!RunIndex(locals, *in, top, index, popped)) return nullptr;
+    RValue* cell = access->plain == FAST_PUSH_GLOBAL_AT ? GlobalCell(access) : LocalCell(locals, access->slot);
     return ReadableElement(cell, index);
 }
 
@@ -580,31 +569,40 @@ void VM::EnterCode(VMState* state, const CCode* code)
 namespace {
 
 // Frees the running routine's locals object unless its caller supplied it.
-inline void FreeOwnLocals(const uint8_t* frame)
+// Outside a wide run, code whose references all name their local slots
+// touches only those (the object was made for that code at its call).
+inline void FreeOwnLocals(const VMState* state, const uint8_t* frame)
 {
     KWObjectBase* locals = VM_FRAME_GET(frame, locals);
-    if (locals != nullptr && !VM_FRAME_GET(frame, localsSupplied)) LocalsFree(locals);
+    if (locals == nullptr || VM_FRAME_GET(frame, localsSupplied)) return;
+    const VMBuffer* buffer = state->buffer;
+    if (state->wideLocals || buffer->localSlots < 0) {
+        LocalsFree(locals);
+        return;
+    }
+    LocalsFree(locals, buffer->namedLocals.data(), static_cast<int32_t>(buffer->namedLocals.size()));
 }
 
 } // namespace
 
 void VM::ReleaseLocals(VMState* state)
 {
-    FreeOwnLocals(state->framePointer);
+    FreeOwnLocals(state, state->framePointer);
     VM_FRAME_PUT(state->framePointer, locals, nullptr);
     VM_FRAME_PUT(state->framePointer, localsToMake, 0);
 }
 
 // The running routine's own locals: the supplied object, or one of `count`
-// slots made on first use (at once while the object runtime is on, whose
-// closures and arguments object live in it).
+// slots, made at once when the fast loop's records name a local (they index
+// its slots unchecked) or while the object runtime is on (whose closures and
+// arguments object live in it), else on first use.
 void VM::EnterLocals(VMState* state, KWObjectBase* supplied, int32_t count)
 {
     uint8_t* frame = state->framePointer;
     VM_FRAME_PUT(frame, locals, supplied);
     VM_FRAME_PUT(frame, localsSupplied, supplied != nullptr);
     VM_FRAME_PUT(frame, localsToMake, supplied != nullptr ? 0 : count);
-    if (supplied == nullptr && g_ScriptObjectsOn) VM_Locals(state);
+    if (supplied == nullptr && (state->buffer->fastLocalSlots > 0 || g_ScriptObjectsOn)) VM_Locals(state);
 }
 
 namespace {
@@ -679,7 +677,7 @@ inline int32_t StartCursor(const CCode* script)
     uint8_t* frame = state->framePointer;
     uint8_t* past = frame + sizeof(CallFrame);
     if (state->trace.Depth() > state->callDepth + 1) VM::PopTrace(state); // its entry was written
-    FreeOwnLocals(frame); // the caller's stay in its own frame
+    FreeOwnLocals(state, frame); // the caller's stay in its own frame
     state->self = VM_FRAME_GET(frame, callerSelf);
     state->other = VM_FRAME_GET(frame, callerOther);
     const auto* callerCode = VM_FRAME_GET(frame, callerCode);
@@ -831,20 +829,34 @@ void ExecFast(VMState* state, RValue* result)
         &&op_push_compare_branch_l, &&op_push_compare_branch_k, &&op_index_operate, &&op_index_copy,
         &&op_value_index_store,
     };
+    // The table of a routine whose locals object does not reach every slot
+    // its records name (one its caller supplied): the records that may touch
+    // a local run through their handlers, which check.
+    static void* kOpsChecked[FAST_OP_COUNT];
+    if (VM_UNLIKELY(kOpsChecked[0] == nullptr))
+        for (int op = 0; op < FAST_OP_COUNT; ++op) kOpsChecked[op] = VM_FastOpTouchesLocals(op) ? &&op_handler : kOps[op];
 
     uint8_t* top = state->framePointer;
     VMInstruction* base = state->buffer->decoded;
     VMInstruction* ip = base + state->buffer->offsetMap[state->pc / 4];
     uint8_t* low = state->stack + VM_STACK_LOW_WATER;
-    LocalSlots locals = ReadLocals(state);
+    RValue* locals;
+    void* const* ops;
     RValue returned; // the value a fast return hands to its caller
     double x, y;     // the operands of a fused operation or comparison
 
+// The running routine's local slots and the table its records run by.
+#define LOAD_LOCALS()                                   \
+    do {                                                \
+        const LocalSlots view = ReadLocals(state);      \
+        locals = view.slots;                            \
+        ops = view.covered ? kOps : kOpsChecked;        \
+    } while (0)
 // Next record; the stack grows first when it runs low.
 #define DISPATCH()                                    \
     do {                                              \
         if (VM_UNLIKELY(top < low)) goto grow;        \
-        goto* kOps[ip->op];                           \
+        goto* ops[ip->op];                            \
     } while (0)
 #define NEXT(n)       \
     do {              \
@@ -853,7 +865,7 @@ void ExecFast(VMState* state, RValue* result)
     } while (0)
 // The same after a record that left the stack no lower than it found it:
 // the check made before that record still holds.
-#define DISPATCH_UNGROWN() goto* kOps[ip->op]
+#define DISPATCH_UNGROWN() goto* ops[ip->op]
 #define NEXT_UNGROWN(n)       \
     do {                      \
         ip += (n);            \
@@ -867,11 +879,11 @@ void ExecFast(VMState* state, RValue* result)
         base = state->buffer->decoded;                                          \
         ip = base + state->cursor;                                              \
         low = state->stack + VM_STACK_LOW_WATER;                                \
-        locals = ReadLocals(state);                                             \
+        LOAD_LOCALS();                                                          \
         DISPATCH();                                                             \
     } while (0)
 // A fused record that cannot run its case runs its first instruction alone.
-#define PLAIN() goto* kOps[ip->plain]
+#define PLAIN() goto* ops[ip->plain]
 // The script call `n` records on, after the pushes of its arguments.
 #define NEXT_CALL(n) \
     do {             \
@@ -879,6 +891,7 @@ void ExecFast(VMState* state, RValue* result)
         goto op_call_script; \
     } while (0)
 
+    LOAD_LOCALS();
     DISPATCH();
 
 grow:
@@ -888,7 +901,7 @@ grow:
         state->cursor = static_cast<int32_t>(ip - base) + 1; // the record that was to run
         goto end_of_code;
     }
-    goto* kOps[ip->op];
+    goto* ops[ip->op];
 
 op_handler: {
     const auto index = static_cast<int32_t>(ip - base);
@@ -919,8 +932,8 @@ op_push4:
     NEXT(1);
 
 op_push_local: {
-    const RValue* cell = LocalCell(state, locals, ip->slot);
-    if (cell == nullptr || !Copyable(*cell)) goto op_handler;
+    const RValue* cell = LocalCell(locals, ip->slot);
+    if (!Copyable(*cell)) goto op_handler;
     top = PushCopy(top, *cell);
     NEXT(1);
 }
@@ -940,14 +953,14 @@ op_push_global_at: {
 }
 
 op_push_local_at: {
-    const RValue* element = ReadableElement(LocalCell(state, locals, ip->slot), Get<int32_t>(top));
+    const RValue* element = ReadableElement(LocalCell(locals, ip->slot), Get<int32_t>(top));
     if (element == nullptr) goto op_handler;
     top = PushCopy(top + 4, *element);
     NEXT(1);
 }
 
 op_pop_var: {
-    RValue* cell = StoreCell(state, locals, ip);
+    RValue* cell = StoreCell(locals, ip);
     RValue value;
     int bytes = 16;
     switch (ip->kind & ~FAST_GLOBAL_STORE) {
@@ -975,7 +988,7 @@ op_pop_var: {
 op_pop_element: {
     const auto value = Get<RValue>(top + 4);
     if (!Storable(value.kind)) goto op_handler;
-    RValue* element = WritableElement(StoreCell(state, locals, ip), Get<int32_t>(top));
+    RValue* element = WritableElement(StoreCell(locals, ip), Get<int32_t>(top));
     if (element == nullptr) goto op_handler;
     StoreElement(element, value);
     top += 20;
@@ -1003,7 +1016,7 @@ op_push_argument: {
 }
 
 op_pop_local:
-    if (!MoveInto(LocalCell(state, locals, ip->slot), Get<RValue>(top))) goto op_handler;
+    if (!MoveInto(LocalCell(locals, ip->slot), Get<RValue>(top))) goto op_handler;
     top += 16;
     NEXT_UNGROWN(1);
 
@@ -1084,7 +1097,7 @@ op_call_script: {
                      static_cast<int32_t>(ip - base) + 1);
     base = state->buffer->decoded;
     ip = base + StartCursor(code);
-    locals = g_ScriptObjectsOn ? ReadLocals(state) : LocalSlots{}; // none made yet
+    LOAD_LOCALS();
     DISPATCH();
 }
 
@@ -1112,17 +1125,17 @@ return_value: {
     }
     base = state->buffer->decoded;
     ip = base + returnCursor;
-    locals = ReadLocals(state);
+    LOAD_LOCALS();
     // The result is mostly stored at once: it goes straight into the local.
-    if (ip->op == FAST_POP_LOCAL && MoveInto(LocalCell(state, locals, ip->slot), returned)) NEXT_UNGROWN(1);
+    if (ip->op == FAST_POP_LOCAL && ops == kOps && MoveInto(LocalCell(locals, ip->slot), returned)) NEXT_UNGROWN(1);
     top = VMSlot::Push(top, returned);
     DISPATCH();
 }
 
 op_real_binary_store: {
-    RValue* stored = LocalCell(state, locals, ip->target);
+    RValue* stored = LocalCell(locals, ip->target);
     int bytes;
-    if (stored == nullptr || !Movable(stored->kind) || !ReadRealPair(ip->word, top, x, y, bytes) ||
+    if (!Movable(stored->kind) || !ReadRealPair(ip->word, top, x, y, bytes) ||
         !Defined(ip->kind, y)) {
         if (ip->kind == FAST_ADD && VM_SecondType(ip->word) == VM_VARIABLE) {
             if (uint8_t* appended = AppendInPlace(stored, *ip, top)) {
@@ -1138,15 +1151,15 @@ op_real_binary_store: {
 }
 
 op_append_store: {
-    uint8_t* appended = AppendInPlace(LocalCell(state, locals, ip->target), *ip, top);
+    uint8_t* appended = AppendInPlace(LocalCell(locals, ip->target), *ip, top);
     if (appended == nullptr) PLAIN();
     top = appended;
     NEXT_UNGROWN(2);
 }
 
 op_local_int: {
-    const RValue* cell = LocalCell(state, locals, ip->slot);
-    if (cell == nullptr || !IsReal(*cell)) PLAIN();
+    const RValue* cell = LocalCell(locals, ip->slot);
+    if (!IsReal(*cell)) PLAIN();
     top -= 4;
     Put(top, RealToInt32(cell->val));
     NEXT(2);
@@ -1157,7 +1170,7 @@ op_int_const_binary:
     NEXT(2);
 
 op_push_two:
-    if (uint8_t* pushed = PushTwo(state, locals, ip, top)) top = pushed;
+    if (uint8_t* pushed = PushTwo(locals, ip, top)) top = pushed;
     else PLAIN();
     NEXT(2);
 
@@ -1170,7 +1183,7 @@ op_real_binary_return: {
 
 op_argument_return: {
     if (state->callDepth == 0) PLAIN();
-    const RValue* argument = PushedValue(state, locals, *ip);
+    const RValue* argument = PushedValue(locals, *ip);
     if (argument == nullptr) PLAIN();
     // The copy is taken before the frame's arguments are released.
     returned = *argument;
@@ -1179,28 +1192,27 @@ op_argument_return: {
 }
 
 op_push_call: {
-    const RValue* value = PushedValue(state, locals, *ip);
+    const RValue* value = PushedValue(locals, *ip);
     if (value == nullptr) PLAIN();
     top = PushCopy(top, *value);
     NEXT_CALL(1);
 }
 
 op_two_operate_ll:
-    if (!LocalReals<false>(state, locals, ip, x, y)) PLAIN();
+    if (!LocalReals<false>(locals, ip, x, y)) PLAIN();
     goto two_operate;
 
 op_two_operate_lk:
-    if (!LocalReals<true>(state, locals, ip, x, y)) PLAIN();
+    if (!LocalReals<true>(locals, ip, x, y)) PLAIN();
     goto two_operate;
 
 op_two_operate:
-    if (!PushedReal(state, locals, ip[0], x) || !PushedReal(state, locals, ip[1], y)) PLAIN();
+    if (!PushedReal(locals, ip[0], x) || !PushedReal(locals, ip[1], y)) PLAIN();
 two_operate: {
     if (!Defined(ip[2].kind, y)) PLAIN();
     const double result = Apply(ip[2].kind, x, y);
     if (ip->count == 4) {
-        RValue* stored = LocalCell(state, locals, ip->target);
-        if (stored == nullptr) PLAIN();
+        RValue* stored = LocalCell(locals, ip->target);
         if (VM_LIKELY(IsReal(*stored))) {
             ValueMakeReal(*stored, result);
         } else {
@@ -1214,7 +1226,7 @@ two_operate: {
 }
 
 op_push_operate_l:
-    if (!LocalReal(state, locals, *ip, y)) PLAIN();
+    if (!LocalReal(locals, *ip, y)) PLAIN();
     goto push_operate;
 
 op_push_operate_k:
@@ -1222,14 +1234,14 @@ op_push_operate_k:
     goto push_operate;
 
 op_push_operate:
-    if (!PushedReal(state, locals, ip[0], y)) PLAIN();
+    if (!PushedReal(locals, ip[0], y)) PLAIN();
 push_operate: {
     int bytes;
     if (!StackReal(top, VM_SecondType(ip[1].word), x, bytes) || !Defined(ip[1].kind, y)) PLAIN();
     const double result = Apply(ip[1].kind, x, y);
     if (ip->count == 3) {
-        RValue* stored = LocalCell(state, locals, ip->target);
-        if (stored == nullptr || !Movable(stored->kind)) PLAIN();
+        RValue* stored = LocalCell(locals, ip->target);
+        if (!Movable(stored->kind)) PLAIN();
         StoreReal(*stored, result);
         top += bytes;
         NEXT_UNGROWN(3);
@@ -1239,22 +1251,22 @@ push_operate: {
 }
 
 op_two_compare_branch_ll:
-    if (!LocalReals<false>(state, locals, ip, x, y)) PLAIN();
+    if (!LocalReals<false>(locals, ip, x, y)) PLAIN();
     goto two_compare_branch;
 
 op_two_compare_branch_lk:
-    if (!LocalReals<true>(state, locals, ip, x, y)) PLAIN();
+    if (!LocalReals<true>(locals, ip, x, y)) PLAIN();
     goto two_compare_branch;
 
 op_two_compare_branch:
-    if (!PushedReal(state, locals, ip[0], x) || !PushedReal(state, locals, ip[1], y)) PLAIN();
+    if (!PushedReal(locals, ip[0], x) || !PushedReal(locals, ip[1], y)) PLAIN();
 two_compare_branch:
     VM_CountBranch();
     ip = VM_BranchTaken(ip->kind, VM_EpsilonSign(x - y)) ? base + ip->target : ip + 4;
     DISPATCH_UNGROWN();
 
 op_push_compare_branch_l:
-    if (!LocalReal(state, locals, *ip, y)) PLAIN();
+    if (!LocalReal(locals, *ip, y)) PLAIN();
     goto push_compare_branch;
 
 op_push_compare_branch_k:
@@ -1262,7 +1274,7 @@ op_push_compare_branch_k:
     goto push_compare_branch;
 
 op_push_compare_branch:
-    if (!PushedReal(state, locals, ip[0], y)) PLAIN();
+    if (!PushedReal(locals, ip[0], y)) PLAIN();
 push_compare_branch: {
     int bytes;
     if (!StackReal(top, VM_SecondType(ip[1].word), x, bytes)) PLAIN();
@@ -1290,7 +1302,7 @@ op_push_real:
 op_index_read: {
     // The index (ip[0], converted), the element's read (the run's last record).
     int popped;
-    const RValue* element = RunElement(state, locals, ip, ip + ip->count - 1, top, popped);
+    const RValue* element = RunElement(locals, ip, ip + ip->count - 1, top, popped);
     if (element == nullptr) PLAIN();
     top = PushCopy(top + popped, *element);
     NEXT(ip->count);
@@ -1300,10 +1312,10 @@ op_index_read_store: {
     // The same, and the element stored into the local of the run's last record.
     int popped;
     VMInstruction* store = ip + ip->count - 1;
-    const RValue* element = RunElement(state, locals, ip, store - 1, top, popped);
+    const RValue* element = RunElement(locals, ip, store - 1, top, popped);
     if (element == nullptr) PLAIN();
-    RValue* cell = LocalCell(state, locals, store->slot);
-    if (cell == nullptr || !Movable(cell->kind)) PLAIN();
+    RValue* cell = LocalCell(locals, store->slot);
+    if (!Movable(cell->kind)) PLAIN();
     AddReference(*element);
     MoveInto(cell, *element);
     top += popped;
@@ -1315,7 +1327,7 @@ op_index_operate: {
     // last record) on the value beneath the index.
     int popped, bytes;
     VMInstruction* operation = ip + ip->count - 1;
-    const RValue* element = RunElement(state, locals, ip, operation - 1, top, popped);
+    const RValue* element = RunElement(locals, ip, operation - 1, top, popped);
     if (element == nullptr || !IsReal(*element)) PLAIN();
     y = element->val;
     if (!StackReal(top + popped, VM_SecondType(operation->word), x, bytes) || !Defined(operation->kind, y)) PLAIN();
@@ -1327,7 +1339,7 @@ op_index_branch: {
     // The same, the element taken as a bool, and the branch (the run's last record).
     int popped;
     VMInstruction* branch = ip + ip->count - 1;
-    const RValue* element = RunElement(state, locals, ip, branch - 2, top, popped);
+    const RValue* element = RunElement(locals, ip, branch - 2, top, popped);
     if (element == nullptr || !IsReal(*element)) PLAIN();
     top += popped;
     VM_CountBranch();
@@ -1341,8 +1353,8 @@ op_real_index_store: {
     // indexed store run does them.
     int32_t index;
     int popped;
-    if (!RunIndex(state, locals, ip[2], top, index, popped)) PLAIN();
-    RValue* element = WritableElement(StoreCell(state, locals, ip + ip->count - 1), index);
+    if (!RunIndex(locals, ip[2], top, index, popped)) PLAIN();
+    RValue* element = WritableElement(StoreCell(locals, ip + ip->count - 1), index);
     if (element == nullptr) PLAIN();
     RValue value;
     ValueMakeReal(value, PushedConstant(*ip));
@@ -1354,10 +1366,10 @@ op_index_store: {
     // The index (ip[0], converted), the element's store (the run's last record).
     int32_t index;
     int popped;
-    if (!RunIndex(state, locals, *ip, top, index, popped)) PLAIN();
+    if (!RunIndex(locals, *ip, top, index, popped)) PLAIN();
     const auto value = Get<RValue>(top + popped);
     if (!Storable(value.kind)) PLAIN();
-    RValue* element = WritableElement(StoreCell(state, locals, ip + ip->count - 1), index);
+    RValue* element = WritableElement(StoreCell(locals, ip + ip->count - 1), index);
     if (element == nullptr) PLAIN();
     StoreElement(element, value);
     top += popped + 16;
@@ -1372,10 +1384,10 @@ op_index_copy: {
     int32_t index;
     VMInstruction* store = ip + ip->count - 1;
     VMInstruction* storeIndex = store - (store[-1].plain == FAST_CONV_REAL_INT ? 2 : 1);
-    const RValue* element = RunElement(state, locals, ip, storeIndex - 1, top, popped);
+    const RValue* element = RunElement(locals, ip, storeIndex - 1, top, popped);
     if (element == nullptr || !StoredCopy(*element)) PLAIN();
-    if (!RunIndex(state, locals, *storeIndex, top + popped, index, storePopped)) PLAIN();
-    RValue* target = WritableElement(StoreCell(state, locals, store), index);
+    if (!RunIndex(locals, *storeIndex, top + popped, index, storePopped)) PLAIN();
+    RValue* target = WritableElement(StoreCell(locals, store), index);
     if (target == nullptr) PLAIN();
     const RValue value = *element;
     AddReference(value);
@@ -1388,10 +1400,10 @@ op_value_index_store: {
     // The push (ip[0]), then the store run's index (ip[1]) and store.
     int32_t index;
     int popped;
-    const RValue* value = PushSource(state, locals, *ip);
-    if (value == nullptr || !StoredCopy(*value)) PLAIN();
-    if (!RunIndex(state, locals, ip[1], top, index, popped)) PLAIN();
-    RValue* target = WritableElement(StoreCell(state, locals, ip + ip->count - 1), index);
+    const RValue* value = PushSource(locals, *ip);
+    if (!StoredCopy(*value)) PLAIN();
+    if (!RunIndex(locals, ip[1], top, index, popped)) PLAIN();
+    RValue* target = WritableElement(StoreCell(locals, ip + ip->count - 1), index);
     if (target == nullptr) PLAIN();
     const RValue copy = *value;
     AddReference(copy);
@@ -1409,6 +1421,7 @@ op_bool_branch: {
     DISPATCH_UNGROWN();
 }
 
+#undef LOAD_LOCALS
 #undef DISPATCH
 #undef DISPATCH_UNGROWN
 #undef NEXT

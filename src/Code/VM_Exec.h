@@ -69,9 +69,11 @@ struct CallFrame {
     KWObjectBase* callerSelf;
     KWObjectBase* callerOther;
     const CCode* callerCode; // null in the bottom frame, which marks it
-    // The routine's locals object (null until made), whether it came from
-    // the routine's caller, and the slots of the one to make on first use:
-    // a routine that never touches a local makes none.
+    // The routine's locals object, whether it came from the routine's
+    // caller, and the slots of the one to make on first use. A routine whose
+    // fast records name a local makes its own at entry; another (one whose
+    // handlers alone may touch locals) makes it when first asked for, and
+    // one that never touches a local makes none.
     KWObjectBase* locals;
     int16_t localsSupplied;
     int16_t argumentShift; // the bytes the arguments moved down (0 or 4)
@@ -177,12 +179,14 @@ extern VMRegisters g_vm;
 
 // The slots of the locals object of a call of the prepared code: as many as
 // the locals its code names reach, or one per local of the game in a wide
-// run or when the code takes a scope from the stack.
+// run or when the code takes a scope from the stack; never fewer than the
+// fast loop's records name.
 inline int32_t VM_LocalSlotsFor(const VMState* state, const CCode* code)
 {
-    const int32_t named = code->m_bytecode->localSlots;
+    const VMBuffer* buffer = code->m_bytecode;
+    const int32_t named = buffer->localSlots;
     if (named >= 0 && !state->wideLocals) return named;
-    return std::max(g_vm.localsCount, code->m_localsCount);
+    return std::max({g_vm.localsCount, code->m_localsCount, buffer->fastLocalSlots});
 }
 
 // What the machine needs of higher modules; their Init fills it.
@@ -263,9 +267,11 @@ void Shutdown();
 // The "Stack overflow..." message with the running unit's name.
 void VM_ShowStackOverflow(const VMState* state);
 
-// A new locals object of n unset slots, and its end when its call ends.
+// A new locals object of n unset slots, and its end when its call ends. An
+// ended call whose code could touch no slots but the `touchedCount` slots
+// `touched` names (within the object) has only those released.
 KWObjectBase* LocalsCreate(int32_t count);
-void LocalsFree(KWObjectBase* locals);
+void LocalsFree(KWObjectBase* locals, const int32_t* touched = nullptr, int32_t touchedCount = -1);
 
 // One field of the call frame at `frame`.
 #define VM_FRAME_GET(frame, field) VMSlot::Get<decltype(CallFrame::field)>((frame) + offsetof(CallFrame, field))
