@@ -568,10 +568,37 @@ void VM::EnterCode(VMState* state, const CCode* code)
 
 namespace {
 
-// Frees the running routine's locals object unless its caller supplied it.
-// Outside a wide run, code whose references all name their local slots
-// touches only those (the object was made for that code at its call).
-inline void FreeOwnLocals(const VMState* state, const uint8_t* frame)
+// Keeps the cleared locals object of a call that ended at `depth` for the
+// next call at that depth; the one kept there before goes to the spares.
+[[gnu::noinline]] void KeepAtDepth(VMState* state, KWObjectBase* locals, int32_t depth)
+{
+    std::vector<KWObjectBase*>& kept = state->spareLocals;
+    if (static_cast<size_t>(depth) >= kept.size()) kept.resize(static_cast<size_t>(depth) + 1, nullptr);
+    if (kept[depth] != nullptr) LocalsFree(kept[depth], nullptr, 0);
+    kept[depth] = locals;
+}
+
+// A locals object of `count` unset slots for a call at `depth`: the one the
+// last call at that depth ended with, when it has as many slots.
+inline KWObjectBase* TakeLocals(VMState* state, int32_t count, int32_t depth)
+{
+    std::vector<KWObjectBase*>& kept = state->spareLocals;
+    if (static_cast<size_t>(depth) < kept.size() && !g_ScriptObjectsOn) {
+        KWObjectBase* locals = kept[depth];
+        if (locals != nullptr && locals->m_slotCount == count) {
+            kept[depth] = nullptr;
+            return locals;
+        }
+    }
+    return LocalsCreate(count);
+}
+
+// Ends the locals object of the routine at `depth` unless its caller
+// supplied it. Outside a wide run, code whose references all name their
+// local slots touches only those (the object was made for that code at its
+// call): they alone are released, and the object is kept for the next call
+// at the same depth.
+inline void FreeOwnLocals(VMState* state, const uint8_t* frame, int32_t depth)
 {
     KWObjectBase* locals = VM_FRAME_GET(frame, locals);
     if (locals == nullptr || VM_FRAME_GET(frame, localsSupplied)) return;
@@ -580,16 +607,23 @@ inline void FreeOwnLocals(const VMState* state, const uint8_t* frame)
         LocalsFree(locals);
         return;
     }
-    LocalsFree(locals, buffer->namedLocals.data(), static_cast<int32_t>(buffer->namedLocals.size()));
+    if (!LocalsClear(locals, buffer->namedLocals.data(), static_cast<int32_t>(buffer->namedLocals.size()))) {
+        KWObjectBase_Free(locals);
+        return;
+    }
+    KeepAtDepth(state, locals, depth);
 }
 
 } // namespace
 
 void VM::ReleaseLocals(VMState* state)
 {
-    FreeOwnLocals(state, state->framePointer);
+    FreeOwnLocals(state, state->framePointer, 0);
     VM_FRAME_PUT(state->framePointer, locals, nullptr);
     VM_FRAME_PUT(state->framePointer, localsToMake, 0);
+    for (KWObjectBase* kept : state->spareLocals)
+        if (kept != nullptr) LocalsFree(kept, nullptr, 0);
+    state->spareLocals.clear();
 }
 
 // The running routine's own locals: the supplied object, or one of `count`
@@ -602,7 +636,10 @@ void VM::EnterLocals(VMState* state, KWObjectBase* supplied, int32_t count)
     VM_FRAME_PUT(frame, locals, supplied);
     VM_FRAME_PUT(frame, localsSupplied, supplied != nullptr);
     VM_FRAME_PUT(frame, localsToMake, supplied != nullptr ? 0 : count);
-    if (supplied == nullptr && (state->buffer->fastLocalSlots > 0 || g_ScriptObjectsOn)) VM_Locals(state);
+    if (supplied == nullptr && count > 0 && (state->buffer->fastLocalSlots > 0 || g_ScriptObjectsOn)) {
+        VM_FRAME_PUT(frame, locals, TakeLocals(state, count, state->callDepth));
+        VM_FRAME_PUT(frame, localsToMake, 0);
+    }
 }
 
 namespace {
@@ -677,7 +714,7 @@ inline int32_t StartCursor(const CCode* script)
     uint8_t* frame = state->framePointer;
     uint8_t* past = frame + sizeof(CallFrame);
     if (state->trace.Depth() > state->callDepth + 1) VM::PopTrace(state); // its entry was written
-    FreeOwnLocals(state, frame); // the caller's stay in its own frame
+    FreeOwnLocals(state, frame, state->callDepth + 1); // the caller's stay in its own frame
     state->self = VM_FRAME_GET(frame, callerSelf);
     state->other = VM_FRAME_GET(frame, callerOther);
     const auto* callerCode = VM_FRAME_GET(frame, callerCode);

@@ -132,6 +132,9 @@ struct VMState {
     // local) may look past the locals a routine's code names: its calls'
     // locals objects then get a slot for every local of the game.
     bool wideLocals = false;
+    // Locals objects of ended calls, cleared and kept by call depth for the
+    // next call at that depth; given to the spares at the run's end.
+    std::vector<KWObjectBase*> spareLocals;
     VMTraceStack trace; // the run's routines
     std::deque<VMWithList> withLists;
     std::vector<VMTryRecord> tries; // innermost last
@@ -272,6 +275,10 @@ void VM_ShowStackOverflow(const VMState* state);
 // `touched` names (within the object) has only those released.
 KWObjectBase* LocalsCreate(int32_t count);
 void LocalsFree(KWObjectBase* locals, const int32_t* touched = nullptr, int32_t touchedCount = -1);
+// Releases the slots of an ended call's locals object and leaves them unset
+// (`touched` as for LocalsFree), when the object may be used again for
+// another call; false, with nothing changed, when it may not.
+bool LocalsClear(KWObjectBase* locals, const int32_t* touched = nullptr, int32_t touchedCount = -1);
 
 // One field of the call frame at `frame`.
 #define VM_FRAME_GET(frame, field) VMSlot::Get<decltype(CallFrame::field)>((frame) + offsetof(CallFrame, field))
