@@ -574,18 +574,18 @@ namespace {
 {
     std::vector<KWObjectBase*>& kept = state->spareLocals;
     if (static_cast<size_t>(depth) >= kept.size()) kept.resize(static_cast<size_t>(depth) + 1, nullptr);
-    if (kept[depth] != nullptr) LocalsFree(kept[depth], nullptr, 0);
+    if (kept[depth] != nullptr) LocalsFree(kept[depth], true);
     kept[depth] = locals;
 }
 
 // A locals object of `count` unset slots for a call at `depth`: the one the
 // last call at that depth ended with, when it has as many slots.
-inline KWObjectBase* TakeLocals(VMState* state, int32_t count, int32_t depth)
+[[gnu::always_inline]] inline KWObjectBase* TakeLocals(VMState* state, int32_t count, int32_t depth)
 {
     std::vector<KWObjectBase*>& kept = state->spareLocals;
-    if (static_cast<size_t>(depth) < kept.size() && !g_ScriptObjectsOn) {
+    if (VM_LIKELY(static_cast<size_t>(depth) < kept.size())) {
         KWObjectBase* locals = kept[depth];
-        if (locals != nullptr && locals->m_slotCount == count) {
+        if (VM_LIKELY(locals != nullptr && locals->m_slotCount == count)) {
             kept[depth] = nullptr;
             return locals;
         }
@@ -593,25 +593,47 @@ inline KWObjectBase* TakeLocals(VMState* state, int32_t count, int32_t depth)
     return LocalsCreate(count);
 }
 
+// The running routine's own locals: the supplied object, or one of `count`
+// slots, made at once when the fast loop's records name a local (they index
+// its slots unchecked) or while the object runtime is on (whose closures and
+// arguments object live in it), else on first use. Objects kept by depth
+// serve only runs without the object runtime, as the spares do.
+[[gnu::always_inline]] inline void EnterOwnLocals(VMState* state, KWObjectBase* supplied, int32_t count)
+{
+    uint8_t* frame = state->framePointer;
+    VM_FRAME_PUT(frame, localsSupplied, supplied != nullptr);
+    if (supplied == nullptr && count > 0 && (state->buffer->fastLocalSlots > 0 || g_ScriptObjectsOn)) {
+        VM_FRAME_PUT(frame, locals, g_ScriptObjectsOn ? LocalsCreate(count) : TakeLocals(state, count, state->callDepth));
+        VM_FRAME_PUT(frame, localsToMake, 0);
+        return;
+    }
+    VM_FRAME_PUT(frame, locals, supplied);
+    VM_FRAME_PUT(frame, localsToMake, supplied != nullptr ? 0 : count);
+}
+
 // Ends the locals object of the routine at `depth` unless its caller
-// supplied it. Outside a wide run, code whose references all name their
-// local slots touches only those (the object was made for that code at its
-// call): they alone are released, and the object is kept for the next call
-// at the same depth.
-inline void FreeOwnLocals(VMState* state, const uint8_t* frame, int32_t depth)
+// supplied it. In a run that is not wide (the object runtime is off, so
+// nothing but the routine's code reaches its locals), code whose references
+// all name their local slots touches only those: they alone are released and
+// left unset, and the object is kept for the next call at the same depth.
+[[gnu::always_inline]] inline void FreeOwnLocals(VMState* state, const uint8_t* frame, int32_t depth)
 {
     KWObjectBase* locals = VM_FRAME_GET(frame, locals);
     if (locals == nullptr || VM_FRAME_GET(frame, localsSupplied)) return;
     const VMBuffer* buffer = state->buffer;
-    if (state->wideLocals || buffer->localSlots < 0) {
+    if (VM_UNLIKELY(state->wideLocals || buffer->localSlots < 0 || g_ScriptObjectsOn)) {
         LocalsFree(locals);
         return;
     }
-    if (!LocalsClear(locals, buffer->namedLocals.data(), static_cast<int32_t>(buffer->namedLocals.size()))) {
-        KWObjectBase_Free(locals);
-        return;
+    RValue* const slots = locals->m_slots;
+    for (const int32_t slot : buffer->namedLocals) {
+        RValue& cell = slots[slot];
+        ValueRelease(cell);
+        cell = RValue{{0}, 0, VALUE_UNSET};
     }
-    KeepAtDepth(state, locals, depth);
+    std::vector<KWObjectBase*>& kept = state->spareLocals;
+    if (VM_LIKELY(static_cast<size_t>(depth) < kept.size() && kept[depth] == nullptr)) kept[depth] = locals;
+    else KeepAtDepth(state, locals, depth);
 }
 
 } // namespace
@@ -622,24 +644,13 @@ void VM::ReleaseLocals(VMState* state)
     VM_FRAME_PUT(state->framePointer, locals, nullptr);
     VM_FRAME_PUT(state->framePointer, localsToMake, 0);
     for (KWObjectBase* kept : state->spareLocals)
-        if (kept != nullptr) LocalsFree(kept, nullptr, 0);
+        if (kept != nullptr) LocalsFree(kept, true);
     state->spareLocals.clear();
 }
 
-// The running routine's own locals: the supplied object, or one of `count`
-// slots, made at once when the fast loop's records name a local (they index
-// its slots unchecked) or while the object runtime is on (whose closures and
-// arguments object live in it), else on first use.
 void VM::EnterLocals(VMState* state, KWObjectBase* supplied, int32_t count)
 {
-    uint8_t* frame = state->framePointer;
-    VM_FRAME_PUT(frame, locals, supplied);
-    VM_FRAME_PUT(frame, localsSupplied, supplied != nullptr);
-    VM_FRAME_PUT(frame, localsToMake, supplied != nullptr ? 0 : count);
-    if (supplied == nullptr && count > 0 && (state->buffer->fastLocalSlots > 0 || g_ScriptObjectsOn)) {
-        VM_FRAME_PUT(frame, locals, TakeLocals(state, count, state->callDepth));
-        VM_FRAME_PUT(frame, localsToMake, 0);
-    }
+    EnterOwnLocals(state, supplied, count);
 }
 
 namespace {
@@ -692,7 +703,7 @@ inline uint32_t ArgumentKinds(const uint8_t* first, int32_t count)
     // log reads the trace).
     ++state->callDepth;
     if (VM_UNLIKELY(ProfilerOn)) Profiler_Push(PROFILE_KIND_CODE, static_cast<uint32_t>(script->m_codeIndex));
-    VM::EnterLocals(state, locals, VM_LocalSlotsFor(state, script));
+    EnterOwnLocals(state, locals, VM_LocalSlotsFor(state, script));
     return top;
 }
 

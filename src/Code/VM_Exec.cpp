@@ -127,36 +127,22 @@ KWObjectBase* LocalsCreate(int32_t count)
     return KWObjectBase_Alloc(count, VALUE_UNSET, true);
 }
 
-bool LocalsClear(KWObjectBase* locals, const int32_t* touched, int32_t touchedCount)
+void LocalsFree(KWObjectBase* locals, bool cleared)
 {
     const int32_t count = locals->m_slotCount;
-    if (g_ScriptObjectsOn || count > kSpareLocalsLargest || !Reusable(locals)) return false;
-    // Its slots are released, then unset, as a new object's are: those the
-    // call touched, when it says which (the others stayed unset), else all
-    // of them (the second pass has no branches).
-    RValue* const slots = locals->m_slots;
-    if (touchedCount >= 0) {
-        for (int32_t i = 0; i < touchedCount; ++i) {
-            RValue& slot = slots[touched[i]];
-            ValueRelease(slot);
-            slot = RValue{{0}, 0, VALUE_UNSET};
-        }
-    } else {
-        for (int32_t i = 0; i < count; ++i) ValueRelease(slots[i]);
-        for (int32_t i = 0; i < count; ++i) slots[i] = RValue{{0}, 0, VALUE_UNSET};
-    }
-    return true;
-}
-
-void LocalsFree(KWObjectBase* locals, const int32_t* touched, int32_t touchedCount)
-{
-    const auto count = static_cast<size_t>(locals->m_slotCount);
-    if ((count < g_spareLocals.size() && g_spareLocals[count].size() >= kSpareLocalsLimit) ||
-        !LocalsClear(locals, touched, touchedCount)) {
+    if (g_ScriptObjectsOn || count > kSpareLocalsLargest || !Reusable(locals) ||
+        (static_cast<size_t>(count) < g_spareLocals.size() && g_spareLocals[count].size() >= kSpareLocalsLimit)) {
         KWObjectBase_Free(locals);
         return;
     }
-    if (count >= g_spareLocals.size()) g_spareLocals.resize(count + 1);
+    if (static_cast<size_t>(count) >= g_spareLocals.size()) g_spareLocals.resize(static_cast<size_t>(count) + 1);
+    // Its slots are released, then all unset, as a new object's are (the
+    // second pass has no branches).
+    if (!cleared) {
+        RValue* const slots = locals->m_slots;
+        for (int32_t i = 0; i < count; ++i) ValueRelease(slots[i]);
+        for (int32_t i = 0; i < count; ++i) slots[i] = RValue{{0}, 0, VALUE_UNSET};
+    }
     g_spareLocals[count].push_back(locals);
 }
 

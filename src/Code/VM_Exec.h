@@ -270,15 +270,11 @@ void Shutdown();
 // The "Stack overflow..." message with the running unit's name.
 void VM_ShowStackOverflow(const VMState* state);
 
-// A new locals object of n unset slots, and its end when its call ends. An
-// ended call whose code could touch no slots but the `touchedCount` slots
-// `touched` names (within the object) has only those released.
+// A new locals object of n unset slots, and its end when its call ends.
+// `cleared`: its slots are unset already.
 KWObjectBase* LocalsCreate(int32_t count);
-void LocalsFree(KWObjectBase* locals, const int32_t* touched = nullptr, int32_t touchedCount = -1);
-// Releases the slots of an ended call's locals object and leaves them unset
-// (`touched` as for LocalsFree), when the object may be used again for
-// another call; false, with nothing changed, when it may not.
-bool LocalsClear(KWObjectBase* locals, const int32_t* touched = nullptr, int32_t touchedCount = -1);
+void LocalsFree(KWObjectBase* locals, bool cleared = false);
+
 
 // One field of the call frame at `frame`.
 #define VM_FRAME_GET(frame, field) VMSlot::Get<decltype(CallFrame::field)>((frame) + offsetof(CallFrame, field))
