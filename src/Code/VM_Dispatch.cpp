@@ -890,9 +890,31 @@ void ExecFast(VMState* state, RValue* result)
     uint8_t* low = state->stack + VM_STACK_LOW_WATER;
     RValue* locals;
     void* const* ops;
+    // The branch count and the math epsilon, kept here while the loop runs:
+    // the count is written back before anything else may count branches,
+    // and both are read again after it (a built-in may set the epsilon).
+    uint32_t branches = g_vm.branchCount;
+    double epsilon = MathEpsilon;
     RValue returned; // the value a fast return hands to its caller
     double x, y;     // the operands of a fused operation or comparison
 
+// Every branch counts; every 4096th drains the window messages.
+#define COUNT_BRANCH()                                                                         \
+    do {                                                                                       \
+        if (VM_UNLIKELY((++branches & 0xFFF) == 0) && g_vmHooks.pumpMessages != nullptr) {     \
+            g_vm.branchCount = branches;                                                       \
+            g_vmHooks.pumpMessages();                                                          \
+            branches = g_vm.branchCount;                                                       \
+            epsilon = MathEpsilon;                                                             \
+        }                                                                                      \
+    } while (0)
+// Before and after a routine outside the loop.
+#define LEAVE_LOOP() g_vm.branchCount = branches
+#define REENTER_LOOP()                \
+    do {                              \
+        branches = g_vm.branchCount;  \
+        epsilon = MathEpsilon;        \
+    } while (0)
 // The running routine's local slots and the table its records run by.
 #define LOAD_LOCALS()                                   \
     do {                                                \
@@ -922,6 +944,7 @@ void ExecFast(VMState* state, RValue* result)
 // After a routine that may have changed the running code or stopped the run.
 #define RESUME()                                                                \
     do {                                                                        \
+        REENTER_LOOP();                                                         \
         if (VM_UNLIKELY(g_vm.unwind.active)) top = Unwind(state, top);          \
         if (state->stopped || state->pc >= state->CodeSize()) goto end_of_code; \
         base = state->buffer->decoded;                                          \
@@ -956,6 +979,7 @@ op_handler: {
     state->currentInstruction = ip->at;
     state->pc = ip[1].at; // records run one per instruction
     state->cursor = index + 1;
+    LEAVE_LOOP();
     top = state->buffer->handlers[index](ip->word, top, state->buffer->code + ip->at + 4, state);
     RESUME();
 }
@@ -963,6 +987,7 @@ op_handler: {
 op_end:
     state->pc = state->CodeSize();
 end_of_code:
+    LEAVE_LOOP();
     if (state->stopped || state->callDepth == 0) goto finish;
     // A script ran off its end: its call gives a real 0.
     top = PopFrame(state);
@@ -1107,17 +1132,17 @@ op_real_set: {
     int bytes;
     if (!ReadRealPair(ip->word, top, x, y, bytes)) goto op_handler;
     top += bytes - 4;
-    Put(top, static_cast<int32_t>(VM_ComparesTrue(ip->kind, VM_EpsilonSign(x - y))));
+    Put(top, static_cast<int32_t>(VM_ComparesTrue(ip->kind, VM_EpsilonSign(x - y, epsilon))));
     NEXT(1);
 }
 
 op_branch:
-    VM_CountBranch();
+    COUNT_BRANCH();
     ip = base + ip->target;
     DISPATCH_UNGROWN(); // the stack is as the last check found it
 
 op_branch_true: {
-    VM_CountBranch();
+    COUNT_BRANCH();
     const auto condition = Get<int32_t>(top);
     top += 4;
     if (condition != 0) ip = base + ip->target;
@@ -1126,7 +1151,7 @@ op_branch_true: {
 }
 
 op_branch_false: {
-    VM_CountBranch();
+    COUNT_BRANCH();
     const auto condition = Get<int32_t>(top);
     top += 4;
     if (condition == 0) ip = base + ip->target;
@@ -1153,6 +1178,7 @@ op_call_builtin:
     state->currentInstruction = ip->at;
     state->pc = ip[1].at;
     state->cursor = static_cast<int32_t>(ip - base) + 1;
+    LEAVE_LOOP();
     top = VM_CallBuiltin(ip->slot, static_cast<int32_t>(ip->word & 0xFFFF), top, state);
     RESUME();
 
@@ -1309,8 +1335,8 @@ op_two_compare_branch_lk:
 op_two_compare_branch:
     if (!PushedReal(locals, ip[0], x) || !PushedReal(locals, ip[1], y)) PLAIN();
 two_compare_branch:
-    VM_CountBranch();
-    ip = VM_BranchTaken(ip->kind, VM_EpsilonSign(x - y)) ? base + ip->target : ip + 4;
+    COUNT_BRANCH();
+    ip = VM_BranchTaken(ip->kind, VM_EpsilonSign(x - y, epsilon)) ? base + ip->target : ip + 4;
     DISPATCH_UNGROWN();
 
 op_push_compare_branch_l:
@@ -1327,8 +1353,8 @@ push_compare_branch: {
     int bytes;
     if (!StackReal(top, VM_SecondType(ip[1].word), x, bytes)) PLAIN();
     top += bytes;
-    VM_CountBranch();
-    ip = VM_BranchTaken(ip->kind, VM_EpsilonSign(x - y)) ? base + ip->target : ip + 3;
+    COUNT_BRANCH();
+    ip = VM_BranchTaken(ip->kind, VM_EpsilonSign(x - y, epsilon)) ? base + ip->target : ip + 3;
     DISPATCH_UNGROWN();
 }
 
@@ -1337,8 +1363,8 @@ op_set_branch: {
     int bytes;
     if (!ReadRealPair(ip->word, top, x, y, bytes)) PLAIN();
     top += bytes;
-    VM_CountBranch();
-    const bool taken = VM_ComparesTrue(ip->kind, VM_EpsilonSign(x - y)) == (ip[1].plain == FAST_BRANCH_TRUE);
+    COUNT_BRANCH();
+    const bool taken = VM_ComparesTrue(ip->kind, VM_EpsilonSign(x - y, epsilon)) == (ip[1].plain == FAST_BRANCH_TRUE);
     ip = taken ? base + ip[1].target : ip + 2;
     DISPATCH_UNGROWN();
 }
@@ -1390,7 +1416,7 @@ op_index_branch: {
     const RValue* element = RunElement(locals, ip, branch - 2, top, popped);
     if (element == nullptr || !IsReal(*element)) PLAIN();
     top += popped;
-    VM_CountBranch();
+    COUNT_BRANCH();
     const bool taken = (element->val > 0.5) == (branch->plain == FAST_BRANCH_TRUE);
     ip = taken ? base + branch->target : branch + 1;
     DISPATCH_UNGROWN();
@@ -1463,12 +1489,15 @@ op_bool_branch: {
     const auto value = Get<RValue>(top);
     if (!IsReal(value)) PLAIN();
     top += 16;
-    VM_CountBranch();
+    COUNT_BRANCH();
     const bool taken = (value.val > 0.5) == (ip[1].plain == FAST_BRANCH_TRUE);
     ip = taken ? base + ip[1].target : ip + 2;
     DISPATCH_UNGROWN();
 }
 
+#undef COUNT_BRANCH
+#undef LEAVE_LOOP
+#undef REENTER_LOOP
 #undef LOAD_LOCALS
 #undef DISPATCH
 #undef DISPATCH_UNGROWN
