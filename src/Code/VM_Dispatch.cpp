@@ -65,10 +65,12 @@ inline LocalSlots ReadLocals(const VMState* state)
 // none for its whole life.
 inline RValue* GlobalCell(VMInstruction* in)
 {
+    // A new global object, or named properties given to it, raise the
+    // generation: a kept cell of the running one serves as it is.
+    if (VM_LIKELY(in->target == g_vm.globalsGeneration && in->constant.pointer != nullptr))
+        return static_cast<RValue*>(const_cast<void*>(in->constant.pointer));
     KWObjectBase* global = g_globalObject;
     if (global == nullptr || global->m_properties != nullptr) return nullptr;
-    if (in->constant.pointer != nullptr && in->target == g_vm.globalsGeneration)
-        return static_cast<RValue*>(const_cast<void*>(in->constant.pointer));
     if (global->m_slots != nullptr) return in->slot < global->m_slotCount ? global->m_slots + in->slot : nullptr;
     RValue* cell = global->GetSlot(in->slot);
     in->constant.pointer = cell;

@@ -167,8 +167,9 @@ struct VMRegisters {
     // Raised whenever the script table changes: calls cache the code unit
     // of their script with the generation they found it in.
     int32_t scriptGeneration = 0;
-    // Raised whenever the global object is made or freed: a sparse slot's
-    // cell keeps its place for the object's life, so instructions keep it.
+    // Raised whenever the global object is made or freed, or first given
+    // named properties: a sparse slot's cell keeps its place for the
+    // object's life, so instructions keep it while the generation stands.
     int32_t globalsGeneration = 0;
     // Where the arguments of the running built-in call began (its stack top
     // before the call); the try hook reads its statement's depth from it.

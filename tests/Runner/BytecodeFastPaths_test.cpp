@@ -459,6 +459,31 @@ TEST(BytecodeFastPaths, SuppliedLocalsOfEveryShapeGiveWhatTheHandlersGive)
     }
 }
 
+// The fast loop keeps the cell of a global it read; once the global object
+// holds named properties, its globals are the handlers' to find there.
+TEST(BytecodeFastPaths, GlobalsReadAfterTheGlobalObjectGainsNamedPropertiesGiveWhatTheHandlersGive)
+{
+    BytecodeGame::Game game;
+    game.code = ".builtin argument0\n"
+                ".code set\n push.b.v self.argument0\n pop.v.v global.h\n push.i 0\n conv.i.v\n ret.v\n"
+                ".code t\n push.v global.h\n ret.v\n"
+                ".code u\n push.v global.h\n ret.v\n";
+    InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    const Arguments value({"real 2.5"}), none({});
+    Outcome(machine, "set", value);
+    auto compare = [&](const char* when) {
+        const std::string fast = Outcome(machine, "t", none);
+        g_vm.handlersOnly = true;
+        const std::string handlers = Outcome(machine, "u", none);
+        g_vm.handlersOnly = false;
+        EXPECT_EQ(fast, handlers) << when;
+    };
+    compare("before");
+    g_globalObject->AddProperty("named", 1.0, 0);
+    compare("after the global object was given a named property");
+}
+
 // Calls of one run reuse the locals objects of calls that ended: each call
 // still starts with its locals unset, and what an ended call's locals held
 // is released when it ends.
