@@ -132,7 +132,13 @@ inline void ReleaseReplaced(RValue old, const RValue* slot)
 // fast paths do not move.
 inline bool MoveInto(RValue* cell, const RValue& value)
 {
-    if (cell == nullptr || !Movable(value.kind) || !Movable(cell->kind)) return false;
+    if (cell == nullptr) return false;
+    // A real over a real, the common case, has nothing to test or release.
+    if (VM_LIKELY(((value.kind | cell->kind) & VALUE_KIND_MASK) == VALUE_REAL)) {
+        *cell = value;
+        return true;
+    }
+    if (!Movable(value.kind) || !Movable(cell->kind)) return false;
     if (VM_UNLIKELY(ValueNeedsRelease(cell->kind))) {
         const RValue old = *cell;
         *cell = value;
