@@ -162,7 +162,10 @@ RValue* KWObjectBase::FindOrAddProperty(const char* name)
 {
     const int32_t slot = this == g_globalObject ? Variable_FindGlobalName(name) : Variable_FindInstanceName(name);
     if (slot != -1 && slot < m_slotCount) return GetSlot(slot);
-    if (m_properties == nullptr) m_properties = new CVariableList;
+    if (m_properties == nullptr) {
+        m_properties = new CVariableList;
+        if (this == g_globalObject) ++g_vm.globalsGeneration; // the fast loop's kept cells no longer serve
+    }
     VariableListNode* node = m_properties->FindByName(name);
     if (node == nullptr) {
         node = VariableListNode_AllocByName(name);

@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 struct StringRecord;
 struct ArrayRecord;
@@ -236,16 +239,25 @@ uint32_t ValueToHash(RValue& v);
 int32_t FilePosToInt(int64_t pos);
 
 // Real-to-integer rules shared with the getters: truncation toward zero, NaN
-// and out-of-range values give the smallest integer.
+// and out-of-range values give the smallest integer. The processor's own
+// truncating conversion follows the same rules.
 inline int32_t RealToInt32(double d)
 {
+#if defined(__SSE2__)
+    return _mm_cvttsd_si32(_mm_set_sd(d));
+#else
     if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
     return static_cast<int32_t>(d);
+#endif
 }
 inline int64_t RealToInt64(double d)
 {
+#if defined(__SSE2__) && defined(__x86_64__)
+    return _mm_cvttsd_si64(_mm_set_sd(d));
+#else
     if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return INT64_MIN;
     return static_cast<int64_t>(d);
+#endif
 }
 
 // Growing text for value-to-text: memory-manager block, always terminated.

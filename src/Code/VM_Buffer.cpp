@@ -95,9 +95,14 @@ void VMBuffer::Prepare()
         const int32_t slot = LocalSlotNamed(word, code + at + 4);
         scopeFromStack |= slot == -2;
         highestSlot = std::max(highestSlot, slot);
+        if (slot >= 0) namedLocals.push_back(slot);
         at += static_cast<int32_t>(VM_InstructionLength(word));
     }
     localSlots = scopeFromStack ? -1 : highestSlot + 1;
+    std::sort(namedLocals.begin(), namedLocals.end());
+    namedLocals.erase(std::unique(namedLocals.begin(), namedLocals.end()), namedLocals.end());
+    if (scopeFromStack) namedLocals.clear();
     if (size % 4 == 0) offsetMap[size / 4] = count;
     decoded = VM_Decode(*this, count);
+    fastLocalSlots = VM_DecodedLocalSlots(decoded, count);
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 struct VMState;
 struct VMInstruction;
@@ -140,6 +141,11 @@ struct VMBuffer {
     // Made by Prepare: one past the highest local slot the code names, or -1
     // when a reference takes its scope from the stack (it may name any local).
     int32_t localSlots = -1;
+    // Made by Prepare: one past the highest local slot the decoded records name.
+    int32_t fastLocalSlots = 0;
+    // Made by Prepare: the local slots the code names, each once, when no
+    // reference takes its scope from the stack (localSlots >= 0).
+    std::vector<int32_t> namedLocals;
 
     VMBuffer() = default;
     ~VMBuffer();

@@ -12,6 +12,7 @@
 #include "Code/VM_Operand.h"
 #include "Platform/MemoryManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -467,4 +468,57 @@ VMInstruction* VM_Decode(const VMBuffer& buffer, int32_t count)
     }
     Fuse(all, count);
     return all;
+}
+
+int32_t VM_DecodedLocalSlots(const VMInstruction* records, int32_t count)
+{
+    // Each record keeps its own instruction's operation, so the records of a
+    // fused run name every local the run touches.
+    int32_t slots = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const VMInstruction& in = records[i];
+        bool local = false;
+        switch (in.plain) {
+        case FAST_PUSH_LOCAL:
+        case FAST_PUSH_LOCAL_AT:
+        case FAST_POP_LOCAL: local = true; break;
+        case FAST_POP_VAR:
+        case FAST_POP_ELEMENT: local = (in.kind & FAST_GLOBAL_STORE) == 0; break;
+        default: break;
+        }
+        if (local) slots = std::max(slots, in.slot + 1);
+    }
+    return slots;
+}
+
+bool VM_FastOpTouchesLocals(int op)
+{
+    switch (op) {
+    case FAST_HANDLER:
+    case FAST_END:
+    case FAST_PUSH8:
+    case FAST_PUSH4:
+    case FAST_PUSH_GLOBAL:
+    case FAST_PUSH_GLOBAL_AT:
+    case FAST_PUSH_ARGUMENT:
+    case FAST_POPZ_VALUE:
+    case FAST_CONV_INT_REAL:
+    case FAST_CONV_REAL_INT:
+    case FAST_INT_BINARY:
+    case FAST_REAL_BINARY:
+    case FAST_REAL_SET:
+    case FAST_BRANCH:
+    case FAST_BRANCH_TRUE:
+    case FAST_BRANCH_FALSE:
+    case FAST_CALL_SCRIPT:
+    case FAST_CALL_BUILTIN:
+    case FAST_RET_VALUE:
+    case FAST_CONV_REAL_BOOL:
+    case FAST_INT_CONST_BINARY:
+    case FAST_REAL_BINARY_RETURN:
+    case FAST_SET_BRANCH:
+    case FAST_PUSH_REAL:
+    case FAST_BOOL_BRANCH: return false;
+    default: return true;
+    }
 }

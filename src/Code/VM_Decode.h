@@ -113,3 +113,8 @@ static_assert(sizeof(VMInstruction) == 32, "a decoded instruction is 32 bytes");
 
 // Builds the buffer's decoded records (instruction count + 1, the last FAST_END).
 VMInstruction* VM_Decode(const VMBuffer& buffer, int32_t count);
+// One past the highest local slot the records read or store (0 for none): a
+// call's locals object of that many dense slots serves every one of them.
+int32_t VM_DecodedLocalSlots(const VMInstruction* records, int32_t count);
+// Whether a record of the operation may read or store a local.
+bool VM_FastOpTouchesLocals(int op);

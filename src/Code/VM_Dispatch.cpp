@@ -31,39 +31,31 @@ namespace {
 #define VM_LIKELY(x) __builtin_expect(!!(x), 1)
 #define VM_UNLIKELY(x) __builtin_expect(!!(x), 0)
 
-// The running routine's dense local slots as the loop keeps them in
-// registers: read again whenever the routine or its locals object may have
-// changed (a call, a return, a handler). No slots until the object is made.
+// The running routine's dense local slots as the loop keeps them in a
+// register, and whether they reach every slot its decoded records name: then
+// each local access is an unchecked index (a call makes its own locals object
+// that large at its entry). Read again whenever the routine or its locals
+// object may have changed (a call, a return, a handler).
 struct LocalSlots {
     RValue* slots = nullptr;
-    uint32_t count = 0;
+    bool covered = true;
 };
 
 inline LocalSlots ReadLocals(const VMState* state)
 {
+    const int32_t named = state->buffer->fastLocalSlots;
     const KWObjectBase* locals = VM_FRAME_GET(state->framePointer, locals);
-    if (locals == nullptr || locals->m_slots == nullptr) return {};
-    return {locals->m_slots, static_cast<uint32_t>(locals->m_slotCount)};
+    if (locals == nullptr || locals->m_slots == nullptr) return {nullptr, named == 0};
+    return {locals->m_slots, locals->m_slotCount >= named};
 }
 
-// Makes the locals object on first use; its slots.
-[[gnu::noinline]] LocalSlots MakeLocals(VMState* state)
+// Local slot `slot` of the running routine, whose slots cover it: the loop
+// runs no local's record of a routine whose slots do not.
+[[gnu::always_inline]] inline RValue* LocalCell(RValue* locals, int32_t slot)
 {
-    VM_Locals(state);
-    return ReadLocals(state);
-}
-
-// Local slot `slot` of the running routine (made on first use); null when
-// the locals object lacks it or keeps no dense slots.
-[[gnu::always_inline]] inline RValue* LocalCell(VMState* state, LocalSlots& locals, int32_t slot)
-{
-    if (VM_LIKELY(static_cast<uint32_t>(slot) < locals.count)) {
-        RValue* cell = locals.slots + slot;
-        if (cell == nullptr) __builtin_unreachable(); // a counted slot exists
-        return cell;
-    }
-    locals = MakeLocals(state);
-    return static_cast<uint32_t>(slot) < locals.count ? locals.slots + slot : nullptr;
+    RValue* cell = locals + slot;
+    if (cell == nullptr) __builtin_unreachable();
+    return cell;
 }
 
 // The global slot a record names (a sparse slot is made when missing, as
@@ -73,10 +65,12 @@ inline LocalSlots ReadLocals(const VMState* state)
 // none for its whole life.
 inline RValue* GlobalCell(VMInstruction* in)
 {
+    // A new global object, or named properties given to it, raise the
+    // generation: a kept cell of the running one serves as it is.
+    if (VM_LIKELY(in->target == g_vm.globalsGeneration && in->constant.pointer != nullptr))
+        return static_cast<RValue*>(const_cast<void*>(in->constant.pointer));
     KWObjectBase* global = g_globalObject;
     if (global == nullptr || global->m_properties != nullptr) return nullptr;
-    if (in->constant.pointer != nullptr && in->target == g_vm.globalsGeneration)
-        return static_cast<RValue*>(const_cast<void*>(in->constant.pointer));
     if (global->m_slots != nullptr) return in->slot < global->m_slotCount ? global->m_slots + in->slot : nullptr;
     RValue* cell = global->GetSlot(in->slot);
     in->constant.pointer = cell;
@@ -138,7 +132,13 @@ inline void ReleaseReplaced(RValue old, const RValue* slot)
 // fast paths do not move.
 inline bool MoveInto(RValue* cell, const RValue& value)
 {
-    if (cell == nullptr || !Movable(value.kind) || !Movable(cell->kind)) return false;
+    if (cell == nullptr) return false;
+    // A real over a real, the common case, has nothing to test or release.
+    if (VM_LIKELY(((value.kind | cell->kind) & VALUE_KIND_MASK) == VALUE_REAL)) {
+        *cell = value;
+        return true;
+    }
+    if (!Movable(value.kind) || !Movable(cell->kind)) return false;
     if (VM_UNLIKELY(ValueNeedsRelease(cell->kind))) {
         const RValue old = *cell;
         *cell = value;
@@ -259,9 +259,9 @@ inline const RValue* GlobalElement(VMInstruction* in, int32_t index)
 }
 
 // The cell a store record names: a global's or a local's.
-[[gnu::always_inline]] inline RValue* StoreCell(VMState* state, LocalSlots& locals, VMInstruction* in)
+[[gnu::always_inline]] inline RValue* StoreCell(RValue* locals, VMInstruction* in)
 {
-    return (in->kind & FAST_GLOBAL_STORE) != 0 ? GlobalCell(in) : LocalCell(state, locals, in->slot);
+    return (in->kind & FAST_GLOBAL_STORE) != 0 ? GlobalCell(in) : LocalCell(locals, in->slot);
 }
 
 // The operands of a binary instruction as reals: `y` from the slot on top,
@@ -298,30 +298,28 @@ const RValue kUndefined = [] {
     return v;
 }();
 
-// The value such a push reads: the local's cell (null when the local lacks
-// one), the argument, or undefined for an argument the call lacks.
-[[gnu::always_inline]] inline const RValue* PushSource(VMState* state, LocalSlots& locals, const VMInstruction& in)
+// The value such a push reads: the local's cell, the argument, or undefined
+// for an argument the call lacks.
+[[gnu::always_inline]] inline const RValue* PushSource(RValue* locals, const VMInstruction& in)
 {
-    if (in.plain == FAST_PUSH_LOCAL) return LocalCell(state, locals, in.slot);
+    if (in.plain == FAST_PUSH_LOCAL) return LocalCell(locals, in.slot);
     return in.slot < g_argumentCount ? g_argumentBase + in.slot : &kUndefined;
 }
 
 // The value such a push copies when the fast path may copy it.
-[[gnu::always_inline]] inline const RValue* PushedValue(VMState* state, LocalSlots& locals, const VMInstruction& in)
+[[gnu::always_inline]] inline const RValue* PushedValue(RValue* locals, const VMInstruction& in)
 {
-    const RValue* value = PushSource(state, locals, in);
-    return value != nullptr && Copyable(*value) ? value : nullptr;
+    const RValue* value = PushSource(locals, in);
+    return Copyable(*value) ? value : nullptr;
 }
 
 // The pushes of the record at `in` and the next one, when both may run here:
 // the new top, or null. Two reals, the common case, are copied with one test
 // of their kinds.
-[[gnu::always_inline]] inline uint8_t* PushTwo(VMState* state, LocalSlots& locals, const VMInstruction* in,
-                                               uint8_t* top)
+[[gnu::always_inline]] inline uint8_t* PushTwo(RValue* locals, const VMInstruction* in, uint8_t* top)
 {
-    const RValue* first = PushSource(state, locals, in[0]);
-    const RValue* second = PushSource(state, locals, in[1]);
-    if (first == nullptr || second == nullptr) return nullptr;
+    const RValue* first = PushSource(locals, in[0]);
+    const RValue* second = PushSource(locals, in[1]);
     if (VM_LIKELY(((first->kind | second->kind) & VALUE_KIND_MASK) == VALUE_REAL)) {
         top -= 32;
         Put(top + 16, *first);
@@ -334,10 +332,10 @@ const RValue kUndefined = [] {
 }
 
 // The real a local holds; false when it holds none.
-[[gnu::always_inline]] inline bool LocalReal(VMState* state, LocalSlots& locals, const VMInstruction& in, double& out)
+[[gnu::always_inline]] inline bool LocalReal(RValue* locals, const VMInstruction& in, double& out)
 {
-    const RValue* cell = LocalCell(state, locals, in.slot);
-    if (cell == nullptr || !IsReal(*cell)) return false;
+    const RValue* cell = LocalCell(locals, in.slot);
+    if (!IsReal(*cell)) return false;
     out = cell->val;
     return true;
 }
@@ -345,11 +343,11 @@ const RValue kUndefined = [] {
 // The real a push record gives a fused operation: a local, an argument or a
 // global holding a real, or the record's int32 or double constant; false
 // when the value pushed is no real.
-[[gnu::always_inline]] inline bool PushedReal(VMState* state, LocalSlots& locals, VMInstruction& in, double& out)
+[[gnu::always_inline]] inline bool PushedReal(RValue* locals, VMInstruction& in, double& out)
 {
     // Locals first: they are most of the operands, and a test of them alone
     // is cheaper than a jump through a table.
-    if (VM_LIKELY(in.plain == FAST_PUSH_LOCAL)) return LocalReal(state, locals, in, out);
+    if (VM_LIKELY(in.plain == FAST_PUSH_LOCAL)) return LocalReal(locals, in, out);
     switch (in.plain) {
     case FAST_PUSH_GLOBAL: {
         const RValue* cell = GlobalCell(&in);
@@ -378,15 +376,14 @@ inline double PushedConstant(const VMInstruction& in)
 // (`constant`) the constant the first record keeps; false when a local
 // holds no real.
 template <bool constant>
-[[gnu::always_inline]] inline bool LocalReals(VMState* state, LocalSlots& locals, const VMInstruction* in, double& x,
-                                              double& y)
+[[gnu::always_inline]] inline bool LocalReals(RValue* locals, const VMInstruction* in, double& x, double& y)
 {
-    if (!LocalReal(state, locals, in[0], x)) return false;
+    if (!LocalReal(locals, in[0], x)) return false;
     if constexpr (constant) {
         y = in[0].constant.real;
         return true;
     }
-    return LocalReal(state, locals, in[1], y);
+    return LocalReal(locals, in[1], y);
 }
 
 // The deeper operand of an operation, on top of the stack, as a real: a
@@ -403,13 +400,13 @@ inline bool StackReal(const uint8_t* top, int type, double& out, int& bytes)
 // holding a real, the real value on top of the stack (`popped` is its 16
 // bytes), or an int32 constant; each converted as the run's conversion would.
 // False when the variable or the value holds no real.
-[[gnu::always_inline]] inline bool RunIndex(VMState* state, LocalSlots& locals, VMInstruction& in, const uint8_t* top,
+[[gnu::always_inline]] inline bool RunIndex(RValue* locals, VMInstruction& in, const uint8_t* top,
                                             int32_t& index, int& popped)
 {
     popped = 0;
     const RValue* source = nullptr;
     if (VM_LIKELY(in.plain == FAST_PUSH_LOCAL)) {
-        source = LocalCell(state, locals, in.slot);
+        source = LocalCell(locals, in.slot);
     } else {
         switch (in.plain) {
         case FAST_PUSH4: index = static_cast<int32_t>(in.constant.bits); return true;
@@ -429,12 +426,12 @@ inline bool StackReal(const uint8_t* top, int type, double& out, int& bytes)
 // The element an indexed read run reads (its index from the run's first
 // record, the access from `access`) when the fast path may copy it; null
 // otherwise. `popped` is what the index took from the stack.
-[[gnu::always_inline]] inline const RValue* RunElement(VMState* state, LocalSlots& locals, VMInstruction* in,
+[[gnu::always_inline]] inline const RValue* RunElement(RValue* locals, VMInstruction* in,
                                                        VMInstruction* access, const uint8_t* top, int& popped)
 {
     int32_t index;
-    if (!RunIndex(state, locals, *in, top, index, popped)) return nullptr;
-    RValue* cell = access->plain == FAST_PUSH_GLOBAL_AT ? GlobalCell(access) : LocalCell(state, locals, access->slot);
+    if (!RunIndex(locals, *in, top, index, popped)) return nullptr;
+    RValue* cell = access->plain == FAST_PUSH_GLOBAL_AT ? GlobalCell(access) : LocalCell(locals, access->slot);
     return ReadableElement(cell, index);
 }
 
@@ -579,32 +576,89 @@ void VM::EnterCode(VMState* state, const CCode* code)
 
 namespace {
 
-// Frees the running routine's locals object unless its caller supplied it.
-inline void FreeOwnLocals(const uint8_t* frame)
+// Keeps the cleared locals object of a call that ended at `depth` for the
+// next call at that depth; the one kept there before goes to the spares.
+[[gnu::noinline]] void KeepAtDepth(VMState* state, KWObjectBase* locals, int32_t depth)
+{
+    std::vector<KWObjectBase*>& kept = state->spareLocals;
+    if (static_cast<size_t>(depth) >= kept.size()) kept.resize(static_cast<size_t>(depth) + 1, nullptr);
+    if (kept[depth] != nullptr) LocalsFree(kept[depth], true);
+    kept[depth] = locals;
+}
+
+// A locals object of `count` unset slots for a call at `depth`: the one the
+// last call at that depth ended with, when it has as many slots.
+[[gnu::always_inline]] inline KWObjectBase* TakeLocals(VMState* state, int32_t count, int32_t depth)
+{
+    std::vector<KWObjectBase*>& kept = state->spareLocals;
+    if (VM_LIKELY(static_cast<size_t>(depth) < kept.size())) {
+        KWObjectBase* locals = kept[depth];
+        if (VM_LIKELY(locals != nullptr && locals->m_slotCount == count)) {
+            kept[depth] = nullptr;
+            return locals;
+        }
+    }
+    return LocalsCreate(count);
+}
+
+// The running routine's own locals: the supplied object, or one of `count`
+// slots, made at once when the fast loop's records name a local (they index
+// its slots unchecked) or while the object runtime is on (whose closures and
+// arguments object live in it), else on first use. Objects kept by depth
+// serve only runs without the object runtime, as the spares do.
+[[gnu::always_inline]] inline void EnterOwnLocals(VMState* state, KWObjectBase* supplied, int32_t count)
+{
+    uint8_t* frame = state->framePointer;
+    VM_FRAME_PUT(frame, localsSupplied, supplied != nullptr);
+    if (supplied == nullptr && count > 0 && (state->buffer->fastLocalSlots > 0 || g_ScriptObjectsOn)) {
+        VM_FRAME_PUT(frame, locals, g_ScriptObjectsOn ? LocalsCreate(count) : TakeLocals(state, count, state->callDepth));
+        VM_FRAME_PUT(frame, localsToMake, 0);
+        return;
+    }
+    VM_FRAME_PUT(frame, locals, supplied);
+    VM_FRAME_PUT(frame, localsToMake, supplied != nullptr ? 0 : count);
+}
+
+// Ends the locals object of the routine at `depth` unless its caller
+// supplied it. In a run that is not wide (the object runtime is off, so
+// nothing but the routine's code reaches its locals), code whose references
+// all name their local slots touches only those: they alone are released and
+// left unset, and the object is kept for the next call at the same depth.
+[[gnu::always_inline]] inline void FreeOwnLocals(VMState* state, const uint8_t* frame, int32_t depth)
 {
     KWObjectBase* locals = VM_FRAME_GET(frame, locals);
-    if (locals != nullptr && !VM_FRAME_GET(frame, localsSupplied)) LocalsFree(locals);
+    if (locals == nullptr || VM_FRAME_GET(frame, localsSupplied)) return;
+    const VMBuffer* buffer = state->buffer;
+    if (VM_UNLIKELY(state->wideLocals || buffer->localSlots < 0 || g_ScriptObjectsOn)) {
+        LocalsFree(locals);
+        return;
+    }
+    RValue* const slots = locals->m_slots;
+    for (const int32_t slot : buffer->namedLocals) {
+        RValue& cell = slots[slot];
+        ValueRelease(cell);
+        cell = RValue{{0}, 0, VALUE_UNSET};
+    }
+    std::vector<KWObjectBase*>& kept = state->spareLocals;
+    if (VM_LIKELY(static_cast<size_t>(depth) < kept.size() && kept[depth] == nullptr)) kept[depth] = locals;
+    else KeepAtDepth(state, locals, depth);
 }
 
 } // namespace
 
 void VM::ReleaseLocals(VMState* state)
 {
-    FreeOwnLocals(state->framePointer);
+    FreeOwnLocals(state, state->framePointer, 0);
     VM_FRAME_PUT(state->framePointer, locals, nullptr);
     VM_FRAME_PUT(state->framePointer, localsToMake, 0);
+    for (KWObjectBase* kept : state->spareLocals)
+        if (kept != nullptr) LocalsFree(kept, true);
+    state->spareLocals.clear();
 }
 
-// The running routine's own locals: the supplied object, or one of `count`
-// slots made on first use (at once while the object runtime is on, whose
-// closures and arguments object live in it).
 void VM::EnterLocals(VMState* state, KWObjectBase* supplied, int32_t count)
 {
-    uint8_t* frame = state->framePointer;
-    VM_FRAME_PUT(frame, locals, supplied);
-    VM_FRAME_PUT(frame, localsSupplied, supplied != nullptr);
-    VM_FRAME_PUT(frame, localsToMake, supplied != nullptr ? 0 : count);
-    if (supplied == nullptr && g_ScriptObjectsOn) VM_Locals(state);
+    EnterOwnLocals(state, supplied, count);
 }
 
 namespace {
@@ -657,7 +711,7 @@ inline uint32_t ArgumentKinds(const uint8_t* first, int32_t count)
     // log reads the trace).
     ++state->callDepth;
     if (VM_UNLIKELY(ProfilerOn)) Profiler_Push(PROFILE_KIND_CODE, static_cast<uint32_t>(script->m_codeIndex));
-    VM::EnterLocals(state, locals, VM_LocalSlotsFor(state, script));
+    EnterOwnLocals(state, locals, VM_LocalSlotsFor(state, script));
     return top;
 }
 
@@ -679,7 +733,7 @@ inline int32_t StartCursor(const CCode* script)
     uint8_t* frame = state->framePointer;
     uint8_t* past = frame + sizeof(CallFrame);
     if (state->trace.Depth() > state->callDepth + 1) VM::PopTrace(state); // its entry was written
-    FreeOwnLocals(frame); // the caller's stay in its own frame
+    FreeOwnLocals(state, frame, state->callDepth + 1); // the caller's stay in its own frame
     state->self = VM_FRAME_GET(frame, callerSelf);
     state->other = VM_FRAME_GET(frame, callerOther);
     const auto* callerCode = VM_FRAME_GET(frame, callerCode);
@@ -831,20 +885,56 @@ void ExecFast(VMState* state, RValue* result)
         &&op_push_compare_branch_l, &&op_push_compare_branch_k, &&op_index_operate, &&op_index_copy,
         &&op_value_index_store,
     };
+    // The table of a routine whose locals object does not reach every slot
+    // its records name (one its caller supplied): the records that may touch
+    // a local run through their handlers, which check.
+    static void* kOpsChecked[FAST_OP_COUNT];
+    if (VM_UNLIKELY(kOpsChecked[0] == nullptr))
+        for (int op = 0; op < FAST_OP_COUNT; ++op) kOpsChecked[op] = VM_FastOpTouchesLocals(op) ? &&op_handler : kOps[op];
 
     uint8_t* top = state->framePointer;
     VMInstruction* base = state->buffer->decoded;
     VMInstruction* ip = base + state->buffer->offsetMap[state->pc / 4];
     uint8_t* low = state->stack + VM_STACK_LOW_WATER;
-    LocalSlots locals = ReadLocals(state);
+    RValue* locals;
+    void* const* ops;
+    // The branch count and the math epsilon, kept here while the loop runs:
+    // the count is written back before anything else may count branches,
+    // and both are read again after it (a built-in may set the epsilon).
+    uint32_t branches = g_vm.branchCount;
+    double epsilon = MathEpsilon;
     RValue returned; // the value a fast return hands to its caller
     double x, y;     // the operands of a fused operation or comparison
 
+// Every branch counts; every 4096th drains the window messages.
+#define COUNT_BRANCH()                                                                         \
+    do {                                                                                       \
+        if (VM_UNLIKELY((++branches & 0xFFF) == 0) && g_vmHooks.pumpMessages != nullptr) {     \
+            g_vm.branchCount = branches;                                                       \
+            g_vmHooks.pumpMessages();                                                          \
+            branches = g_vm.branchCount;                                                       \
+            epsilon = MathEpsilon;                                                             \
+        }                                                                                      \
+    } while (0)
+// Before and after a routine outside the loop.
+#define LEAVE_LOOP() g_vm.branchCount = branches
+#define REENTER_LOOP()                \
+    do {                              \
+        branches = g_vm.branchCount;  \
+        epsilon = MathEpsilon;        \
+    } while (0)
+// The running routine's local slots and the table its records run by.
+#define LOAD_LOCALS()                                   \
+    do {                                                \
+        const LocalSlots view = ReadLocals(state);      \
+        locals = view.slots;                            \
+        ops = view.covered ? kOps : kOpsChecked;        \
+    } while (0)
 // Next record; the stack grows first when it runs low.
 #define DISPATCH()                                    \
     do {                                              \
         if (VM_UNLIKELY(top < low)) goto grow;        \
-        goto* kOps[ip->op];                           \
+        goto* ops[ip->op];                            \
     } while (0)
 #define NEXT(n)       \
     do {              \
@@ -853,7 +943,7 @@ void ExecFast(VMState* state, RValue* result)
     } while (0)
 // The same after a record that left the stack no lower than it found it:
 // the check made before that record still holds.
-#define DISPATCH_UNGROWN() goto* kOps[ip->op]
+#define DISPATCH_UNGROWN() goto* ops[ip->op]
 #define NEXT_UNGROWN(n)       \
     do {                      \
         ip += (n);            \
@@ -862,16 +952,17 @@ void ExecFast(VMState* state, RValue* result)
 // After a routine that may have changed the running code or stopped the run.
 #define RESUME()                                                                \
     do {                                                                        \
+        REENTER_LOOP();                                                         \
         if (VM_UNLIKELY(g_vm.unwind.active)) top = Unwind(state, top);          \
         if (state->stopped || state->pc >= state->CodeSize()) goto end_of_code; \
         base = state->buffer->decoded;                                          \
         ip = base + state->cursor;                                              \
         low = state->stack + VM_STACK_LOW_WATER;                                \
-        locals = ReadLocals(state);                                             \
+        LOAD_LOCALS();                                                          \
         DISPATCH();                                                             \
     } while (0)
 // A fused record that cannot run its case runs its first instruction alone.
-#define PLAIN() goto* kOps[ip->plain]
+#define PLAIN() goto* ops[ip->plain]
 // The script call `n` records on, after the pushes of its arguments.
 #define NEXT_CALL(n) \
     do {             \
@@ -879,6 +970,7 @@ void ExecFast(VMState* state, RValue* result)
         goto op_call_script; \
     } while (0)
 
+    LOAD_LOCALS();
     DISPATCH();
 
 grow:
@@ -888,13 +980,14 @@ grow:
         state->cursor = static_cast<int32_t>(ip - base) + 1; // the record that was to run
         goto end_of_code;
     }
-    goto* kOps[ip->op];
+    goto* ops[ip->op];
 
 op_handler: {
     const auto index = static_cast<int32_t>(ip - base);
     state->currentInstruction = ip->at;
     state->pc = ip[1].at; // records run one per instruction
     state->cursor = index + 1;
+    LEAVE_LOOP();
     top = state->buffer->handlers[index](ip->word, top, state->buffer->code + ip->at + 4, state);
     RESUME();
 }
@@ -902,6 +995,7 @@ op_handler: {
 op_end:
     state->pc = state->CodeSize();
 end_of_code:
+    LEAVE_LOOP();
     if (state->stopped || state->callDepth == 0) goto finish;
     // A script ran off its end: its call gives a real 0.
     top = PopFrame(state);
@@ -919,8 +1013,8 @@ op_push4:
     NEXT(1);
 
 op_push_local: {
-    const RValue* cell = LocalCell(state, locals, ip->slot);
-    if (cell == nullptr || !Copyable(*cell)) goto op_handler;
+    const RValue* cell = LocalCell(locals, ip->slot);
+    if (!Copyable(*cell)) goto op_handler;
     top = PushCopy(top, *cell);
     NEXT(1);
 }
@@ -940,14 +1034,14 @@ op_push_global_at: {
 }
 
 op_push_local_at: {
-    const RValue* element = ReadableElement(LocalCell(state, locals, ip->slot), Get<int32_t>(top));
+    const RValue* element = ReadableElement(LocalCell(locals, ip->slot), Get<int32_t>(top));
     if (element == nullptr) goto op_handler;
     top = PushCopy(top + 4, *element);
     NEXT(1);
 }
 
 op_pop_var: {
-    RValue* cell = StoreCell(state, locals, ip);
+    RValue* cell = StoreCell(locals, ip);
     RValue value;
     int bytes = 16;
     switch (ip->kind & ~FAST_GLOBAL_STORE) {
@@ -975,7 +1069,7 @@ op_pop_var: {
 op_pop_element: {
     const auto value = Get<RValue>(top + 4);
     if (!Storable(value.kind)) goto op_handler;
-    RValue* cell = StoreCell(state, locals, ip);
+    RValue* cell = StoreCell(locals, ip);
     const int32_t index = Get<int32_t>(top);
     RValue* element = WritableElement(cell, index);
     // A local's array grows, or is made, for an element it lacks.
@@ -1009,7 +1103,7 @@ op_push_argument: {
 }
 
 op_pop_local:
-    if (!MoveInto(LocalCell(state, locals, ip->slot), Get<RValue>(top))) goto op_handler;
+    if (!MoveInto(LocalCell(locals, ip->slot), Get<RValue>(top))) goto op_handler;
     top += 16;
     NEXT_UNGROWN(1);
 
@@ -1052,17 +1146,17 @@ op_real_set: {
     int bytes;
     if (!ReadRealPair(ip->word, top, x, y, bytes)) goto op_handler;
     top += bytes - 4;
-    Put(top, static_cast<int32_t>(VM_ComparesTrue(ip->kind, VM_EpsilonSign(x - y))));
+    Put(top, static_cast<int32_t>(VM_ComparesTrue(ip->kind, VM_EpsilonSign(x - y, epsilon))));
     NEXT(1);
 }
 
 op_branch:
-    VM_CountBranch();
+    COUNT_BRANCH();
     ip = base + ip->target;
     DISPATCH_UNGROWN(); // the stack is as the last check found it
 
 op_branch_true: {
-    VM_CountBranch();
+    COUNT_BRANCH();
     const auto condition = Get<int32_t>(top);
     top += 4;
     if (condition != 0) ip = base + ip->target;
@@ -1071,7 +1165,7 @@ op_branch_true: {
 }
 
 op_branch_false: {
-    VM_CountBranch();
+    COUNT_BRANCH();
     const auto condition = Get<int32_t>(top);
     top += 4;
     if (condition == 0) ip = base + ip->target;
@@ -1090,7 +1184,7 @@ op_call_script: {
                      static_cast<int32_t>(ip - base) + 1);
     base = state->buffer->decoded;
     ip = base + StartCursor(code);
-    locals = g_ScriptObjectsOn ? ReadLocals(state) : LocalSlots{}; // none made yet
+    LOAD_LOCALS();
     DISPATCH();
 }
 
@@ -1098,6 +1192,7 @@ op_call_builtin:
     state->currentInstruction = ip->at;
     state->pc = ip[1].at;
     state->cursor = static_cast<int32_t>(ip - base) + 1;
+    LEAVE_LOOP();
     top = VM_CallBuiltin(ip->slot, static_cast<int32_t>(ip->word & 0xFFFF), top, state);
     RESUME();
 
@@ -1118,17 +1213,17 @@ return_value: {
     }
     base = state->buffer->decoded;
     ip = base + returnCursor;
-    locals = ReadLocals(state);
+    LOAD_LOCALS();
     // The result is mostly stored at once: it goes straight into the local.
-    if (ip->op == FAST_POP_LOCAL && MoveInto(LocalCell(state, locals, ip->slot), returned)) NEXT_UNGROWN(1);
+    if (ip->op == FAST_POP_LOCAL && ops == kOps && MoveInto(LocalCell(locals, ip->slot), returned)) NEXT_UNGROWN(1);
     top = VMSlot::Push(top, returned);
     DISPATCH();
 }
 
 op_real_binary_store: {
-    RValue* stored = LocalCell(state, locals, ip->target);
+    RValue* stored = LocalCell(locals, ip->target);
     int bytes;
-    if (stored == nullptr || !Movable(stored->kind) || !ReadRealPair(ip->word, top, x, y, bytes) ||
+    if (!Movable(stored->kind) || !ReadRealPair(ip->word, top, x, y, bytes) ||
         !Defined(ip->kind, y)) {
         if (ip->kind == FAST_ADD && VM_SecondType(ip->word) == VM_VARIABLE) {
             if (uint8_t* appended = AppendInPlace(stored, *ip, top)) {
@@ -1144,15 +1239,15 @@ op_real_binary_store: {
 }
 
 op_append_store: {
-    uint8_t* appended = AppendInPlace(LocalCell(state, locals, ip->target), *ip, top);
+    uint8_t* appended = AppendInPlace(LocalCell(locals, ip->target), *ip, top);
     if (appended == nullptr) PLAIN();
     top = appended;
     NEXT_UNGROWN(2);
 }
 
 op_local_int: {
-    const RValue* cell = LocalCell(state, locals, ip->slot);
-    if (cell == nullptr || !IsReal(*cell)) PLAIN();
+    const RValue* cell = LocalCell(locals, ip->slot);
+    if (!IsReal(*cell)) PLAIN();
     top -= 4;
     Put(top, RealToInt32(cell->val));
     NEXT(2);
@@ -1163,7 +1258,7 @@ op_int_const_binary:
     NEXT(2);
 
 op_push_two:
-    if (uint8_t* pushed = PushTwo(state, locals, ip, top)) top = pushed;
+    if (uint8_t* pushed = PushTwo(locals, ip, top)) top = pushed;
     else PLAIN();
     NEXT(2);
 
@@ -1176,7 +1271,7 @@ op_real_binary_return: {
 
 op_argument_return: {
     if (state->callDepth == 0) PLAIN();
-    const RValue* argument = PushedValue(state, locals, *ip);
+    const RValue* argument = PushedValue(locals, *ip);
     if (argument == nullptr) PLAIN();
     // The copy is taken before the frame's arguments are released.
     returned = *argument;
@@ -1185,28 +1280,27 @@ op_argument_return: {
 }
 
 op_push_call: {
-    const RValue* value = PushedValue(state, locals, *ip);
+    const RValue* value = PushedValue(locals, *ip);
     if (value == nullptr) PLAIN();
     top = PushCopy(top, *value);
     NEXT_CALL(1);
 }
 
 op_two_operate_ll:
-    if (!LocalReals<false>(state, locals, ip, x, y)) PLAIN();
+    if (!LocalReals<false>(locals, ip, x, y)) PLAIN();
     goto two_operate;
 
 op_two_operate_lk:
-    if (!LocalReals<true>(state, locals, ip, x, y)) PLAIN();
+    if (!LocalReals<true>(locals, ip, x, y)) PLAIN();
     goto two_operate;
 
 op_two_operate:
-    if (!PushedReal(state, locals, ip[0], x) || !PushedReal(state, locals, ip[1], y)) PLAIN();
+    if (!PushedReal(locals, ip[0], x) || !PushedReal(locals, ip[1], y)) PLAIN();
 two_operate: {
     if (!Defined(ip[2].kind, y)) PLAIN();
     const double result = Apply(ip[2].kind, x, y);
     if (ip->count == 4) {
-        RValue* stored = LocalCell(state, locals, ip->target);
-        if (stored == nullptr) PLAIN();
+        RValue* stored = LocalCell(locals, ip->target);
         if (VM_LIKELY(IsReal(*stored))) {
             ValueMakeReal(*stored, result);
         } else {
@@ -1220,7 +1314,7 @@ two_operate: {
 }
 
 op_push_operate_l:
-    if (!LocalReal(state, locals, *ip, y)) PLAIN();
+    if (!LocalReal(locals, *ip, y)) PLAIN();
     goto push_operate;
 
 op_push_operate_k:
@@ -1228,14 +1322,14 @@ op_push_operate_k:
     goto push_operate;
 
 op_push_operate:
-    if (!PushedReal(state, locals, ip[0], y)) PLAIN();
+    if (!PushedReal(locals, ip[0], y)) PLAIN();
 push_operate: {
     int bytes;
     if (!StackReal(top, VM_SecondType(ip[1].word), x, bytes) || !Defined(ip[1].kind, y)) PLAIN();
     const double result = Apply(ip[1].kind, x, y);
     if (ip->count == 3) {
-        RValue* stored = LocalCell(state, locals, ip->target);
-        if (stored == nullptr || !Movable(stored->kind)) PLAIN();
+        RValue* stored = LocalCell(locals, ip->target);
+        if (!Movable(stored->kind)) PLAIN();
         StoreReal(*stored, result);
         top += bytes;
         NEXT_UNGROWN(3);
@@ -1245,22 +1339,22 @@ push_operate: {
 }
 
 op_two_compare_branch_ll:
-    if (!LocalReals<false>(state, locals, ip, x, y)) PLAIN();
+    if (!LocalReals<false>(locals, ip, x, y)) PLAIN();
     goto two_compare_branch;
 
 op_two_compare_branch_lk:
-    if (!LocalReals<true>(state, locals, ip, x, y)) PLAIN();
+    if (!LocalReals<true>(locals, ip, x, y)) PLAIN();
     goto two_compare_branch;
 
 op_two_compare_branch:
-    if (!PushedReal(state, locals, ip[0], x) || !PushedReal(state, locals, ip[1], y)) PLAIN();
+    if (!PushedReal(locals, ip[0], x) || !PushedReal(locals, ip[1], y)) PLAIN();
 two_compare_branch:
-    VM_CountBranch();
-    ip = VM_BranchTaken(ip->kind, VM_EpsilonSign(x - y)) ? base + ip->target : ip + 4;
+    COUNT_BRANCH();
+    ip = VM_BranchTaken(ip->kind, VM_EpsilonSign(x - y, epsilon)) ? base + ip->target : ip + 4;
     DISPATCH_UNGROWN();
 
 op_push_compare_branch_l:
-    if (!LocalReal(state, locals, *ip, y)) PLAIN();
+    if (!LocalReal(locals, *ip, y)) PLAIN();
     goto push_compare_branch;
 
 op_push_compare_branch_k:
@@ -1268,13 +1362,13 @@ op_push_compare_branch_k:
     goto push_compare_branch;
 
 op_push_compare_branch:
-    if (!PushedReal(state, locals, ip[0], y)) PLAIN();
+    if (!PushedReal(locals, ip[0], y)) PLAIN();
 push_compare_branch: {
     int bytes;
     if (!StackReal(top, VM_SecondType(ip[1].word), x, bytes)) PLAIN();
     top += bytes;
-    VM_CountBranch();
-    ip = VM_BranchTaken(ip->kind, VM_EpsilonSign(x - y)) ? base + ip->target : ip + 3;
+    COUNT_BRANCH();
+    ip = VM_BranchTaken(ip->kind, VM_EpsilonSign(x - y, epsilon)) ? base + ip->target : ip + 3;
     DISPATCH_UNGROWN();
 }
 
@@ -1283,8 +1377,8 @@ op_set_branch: {
     int bytes;
     if (!ReadRealPair(ip->word, top, x, y, bytes)) PLAIN();
     top += bytes;
-    VM_CountBranch();
-    const bool taken = VM_ComparesTrue(ip->kind, VM_EpsilonSign(x - y)) == (ip[1].plain == FAST_BRANCH_TRUE);
+    COUNT_BRANCH();
+    const bool taken = VM_ComparesTrue(ip->kind, VM_EpsilonSign(x - y, epsilon)) == (ip[1].plain == FAST_BRANCH_TRUE);
     ip = taken ? base + ip[1].target : ip + 2;
     DISPATCH_UNGROWN();
 }
@@ -1296,7 +1390,7 @@ op_push_real:
 op_index_read: {
     // The index (ip[0], converted), the element's read (the run's last record).
     int popped;
-    const RValue* element = RunElement(state, locals, ip, ip + ip->count - 1, top, popped);
+    const RValue* element = RunElement(locals, ip, ip + ip->count - 1, top, popped);
     if (element == nullptr) PLAIN();
     top = PushCopy(top + popped, *element);
     NEXT(ip->count);
@@ -1306,10 +1400,10 @@ op_index_read_store: {
     // The same, and the element stored into the local of the run's last record.
     int popped;
     VMInstruction* store = ip + ip->count - 1;
-    const RValue* element = RunElement(state, locals, ip, store - 1, top, popped);
+    const RValue* element = RunElement(locals, ip, store - 1, top, popped);
     if (element == nullptr) PLAIN();
-    RValue* cell = LocalCell(state, locals, store->slot);
-    if (cell == nullptr || !Movable(cell->kind)) PLAIN();
+    RValue* cell = LocalCell(locals, store->slot);
+    if (!Movable(cell->kind)) PLAIN();
     AddReference(*element);
     MoveInto(cell, *element);
     top += popped;
@@ -1321,7 +1415,7 @@ op_index_operate: {
     // last record) on the value beneath the index.
     int popped, bytes;
     VMInstruction* operation = ip + ip->count - 1;
-    const RValue* element = RunElement(state, locals, ip, operation - 1, top, popped);
+    const RValue* element = RunElement(locals, ip, operation - 1, top, popped);
     if (element == nullptr || !IsReal(*element)) PLAIN();
     y = element->val;
     if (!StackReal(top + popped, VM_SecondType(operation->word), x, bytes) || !Defined(operation->kind, y)) PLAIN();
@@ -1333,10 +1427,10 @@ op_index_branch: {
     // The same, the element taken as a bool, and the branch (the run's last record).
     int popped;
     VMInstruction* branch = ip + ip->count - 1;
-    const RValue* element = RunElement(state, locals, ip, branch - 2, top, popped);
+    const RValue* element = RunElement(locals, ip, branch - 2, top, popped);
     if (element == nullptr || !IsReal(*element)) PLAIN();
     top += popped;
-    VM_CountBranch();
+    COUNT_BRANCH();
     const bool taken = (element->val > 0.5) == (branch->plain == FAST_BRANCH_TRUE);
     ip = taken ? base + branch->target : branch + 1;
     DISPATCH_UNGROWN();
@@ -1347,8 +1441,8 @@ op_real_index_store: {
     // indexed store run does them.
     int32_t index;
     int popped;
-    if (!RunIndex(state, locals, ip[2], top, index, popped)) PLAIN();
-    RValue* element = WritableElement(StoreCell(state, locals, ip + ip->count - 1), index);
+    if (!RunIndex(locals, ip[2], top, index, popped)) PLAIN();
+    RValue* element = WritableElement(StoreCell(locals, ip + ip->count - 1), index);
     if (element == nullptr) PLAIN();
     RValue value;
     ValueMakeReal(value, PushedConstant(*ip));
@@ -1360,10 +1454,10 @@ op_index_store: {
     // The index (ip[0], converted), the element's store (the run's last record).
     int32_t index;
     int popped;
-    if (!RunIndex(state, locals, *ip, top, index, popped)) PLAIN();
+    if (!RunIndex(locals, *ip, top, index, popped)) PLAIN();
     const auto value = Get<RValue>(top + popped);
     if (!Storable(value.kind)) PLAIN();
-    RValue* element = WritableElement(StoreCell(state, locals, ip + ip->count - 1), index);
+    RValue* element = WritableElement(StoreCell(locals, ip + ip->count - 1), index);
     if (element == nullptr) PLAIN();
     StoreElement(element, value);
     top += popped + 16;
@@ -1378,10 +1472,10 @@ op_index_copy: {
     int32_t index;
     VMInstruction* store = ip + ip->count - 1;
     VMInstruction* storeIndex = store - (store[-1].plain == FAST_CONV_REAL_INT ? 2 : 1);
-    const RValue* element = RunElement(state, locals, ip, storeIndex - 1, top, popped);
+    const RValue* element = RunElement(locals, ip, storeIndex - 1, top, popped);
     if (element == nullptr || !StoredCopy(*element)) PLAIN();
-    if (!RunIndex(state, locals, *storeIndex, top + popped, index, storePopped)) PLAIN();
-    RValue* target = WritableElement(StoreCell(state, locals, store), index);
+    if (!RunIndex(locals, *storeIndex, top + popped, index, storePopped)) PLAIN();
+    RValue* target = WritableElement(StoreCell(locals, store), index);
     if (target == nullptr) PLAIN();
     const RValue value = *element;
     AddReference(value);
@@ -1394,10 +1488,10 @@ op_value_index_store: {
     // The push (ip[0]), then the store run's index (ip[1]) and store.
     int32_t index;
     int popped;
-    const RValue* value = PushSource(state, locals, *ip);
-    if (value == nullptr || !StoredCopy(*value)) PLAIN();
-    if (!RunIndex(state, locals, ip[1], top, index, popped)) PLAIN();
-    RValue* target = WritableElement(StoreCell(state, locals, ip + ip->count - 1), index);
+    const RValue* value = PushSource(locals, *ip);
+    if (!StoredCopy(*value)) PLAIN();
+    if (!RunIndex(locals, ip[1], top, index, popped)) PLAIN();
+    RValue* target = WritableElement(StoreCell(locals, ip + ip->count - 1), index);
     if (target == nullptr) PLAIN();
     const RValue copy = *value;
     AddReference(copy);
@@ -1409,12 +1503,16 @@ op_bool_branch: {
     const auto value = Get<RValue>(top);
     if (!IsReal(value)) PLAIN();
     top += 16;
-    VM_CountBranch();
+    COUNT_BRANCH();
     const bool taken = (value.val > 0.5) == (ip[1].plain == FAST_BRANCH_TRUE);
     ip = taken ? base + ip[1].target : ip + 2;
     DISPATCH_UNGROWN();
 }
 
+#undef COUNT_BRANCH
+#undef LEAVE_LOOP
+#undef REENTER_LOOP
+#undef LOAD_LOCALS
 #undef DISPATCH
 #undef DISPATCH_UNGROWN
 #undef NEXT

@@ -127,7 +127,7 @@ KWObjectBase* LocalsCreate(int32_t count)
     return KWObjectBase_Alloc(count, VALUE_UNSET, true);
 }
 
-void LocalsFree(KWObjectBase* locals)
+void LocalsFree(KWObjectBase* locals, bool cleared)
 {
     const int32_t count = locals->m_slotCount;
     if (g_ScriptObjectsOn || count > kSpareLocalsLargest || !Reusable(locals) ||
@@ -138,9 +138,11 @@ void LocalsFree(KWObjectBase* locals)
     if (static_cast<size_t>(count) >= g_spareLocals.size()) g_spareLocals.resize(static_cast<size_t>(count) + 1);
     // Its slots are released, then all unset, as a new object's are (the
     // second pass has no branches).
-    RValue* const slots = locals->m_slots;
-    for (int32_t i = 0; i < count; ++i) ValueRelease(slots[i]);
-    for (int32_t i = 0; i < count; ++i) slots[i] = RValue{{0}, 0, VALUE_UNSET};
+    if (!cleared) {
+        RValue* const slots = locals->m_slots;
+        for (int32_t i = 0; i < count; ++i) ValueRelease(slots[i]);
+        for (int32_t i = 0; i < count; ++i) slots[i] = RValue{{0}, 0, VALUE_UNSET};
+    }
     g_spareLocals[count].push_back(locals);
 }
 

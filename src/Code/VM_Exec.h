@@ -69,9 +69,11 @@ struct CallFrame {
     KWObjectBase* callerSelf;
     KWObjectBase* callerOther;
     const CCode* callerCode; // null in the bottom frame, which marks it
-    // The routine's locals object (null until made), whether it came from
-    // the routine's caller, and the slots of the one to make on first use:
-    // a routine that never touches a local makes none.
+    // The routine's locals object, whether it came from the routine's
+    // caller, and the slots of the one to make on first use. A routine whose
+    // fast records name a local makes its own at entry; another (one whose
+    // handlers alone may touch locals) makes it when first asked for, and
+    // one that never touches a local makes none.
     KWObjectBase* locals;
     int16_t localsSupplied;
     int16_t argumentShift; // the bytes the arguments moved down (0 or 4)
@@ -130,6 +132,9 @@ struct VMState {
     // local) may look past the locals a routine's code names: its calls'
     // locals objects then get a slot for every local of the game.
     bool wideLocals = false;
+    // Locals objects of ended calls, cleared and kept by call depth for the
+    // next call at that depth; given to the spares at the run's end.
+    std::vector<KWObjectBase*> spareLocals;
     VMTraceStack trace; // the run's routines
     std::deque<VMWithList> withLists;
     std::vector<VMTryRecord> tries; // innermost last
@@ -162,8 +167,9 @@ struct VMRegisters {
     // Raised whenever the script table changes: calls cache the code unit
     // of their script with the generation they found it in.
     int32_t scriptGeneration = 0;
-    // Raised whenever the global object is made or freed: a sparse slot's
-    // cell keeps its place for the object's life, so instructions keep it.
+    // Raised whenever the global object is made or freed, or first given
+    // named properties: a sparse slot's cell keeps its place for the
+    // object's life, so instructions keep it while the generation stands.
     int32_t globalsGeneration = 0;
     // Where the arguments of the running built-in call began (its stack top
     // before the call); the try hook reads its statement's depth from it.
@@ -177,12 +183,14 @@ extern VMRegisters g_vm;
 
 // The slots of the locals object of a call of the prepared code: as many as
 // the locals its code names reach, or one per local of the game in a wide
-// run or when the code takes a scope from the stack.
+// run or when the code takes a scope from the stack; never fewer than the
+// fast loop's records name.
 inline int32_t VM_LocalSlotsFor(const VMState* state, const CCode* code)
 {
-    const int32_t named = code->m_bytecode->localSlots;
+    const VMBuffer* buffer = code->m_bytecode;
+    const int32_t named = buffer->localSlots;
     if (named >= 0 && !state->wideLocals) return named;
-    return std::max(g_vm.localsCount, code->m_localsCount);
+    return std::max({g_vm.localsCount, code->m_localsCount, buffer->fastLocalSlots});
 }
 
 // What the machine needs of higher modules; their Init fills it.
@@ -264,8 +272,10 @@ void Shutdown();
 void VM_ShowStackOverflow(const VMState* state);
 
 // A new locals object of n unset slots, and its end when its call ends.
+// `cleared`: its slots are unset already.
 KWObjectBase* LocalsCreate(int32_t count);
-void LocalsFree(KWObjectBase* locals);
+void LocalsFree(KWObjectBase* locals, bool cleared = false);
+
 
 // One field of the call frame at `frame`.
 #define VM_FRAME_GET(frame, field) VMSlot::Get<decltype(CallFrame::field)>((frame) + offsetof(CallFrame, field))

@@ -66,10 +66,10 @@ inline bool VM_ReadRealFast(int slotType, const uint8_t* at, double& out)
     }
 }
 
-// The sign of a difference, zero within the math epsilon.
-inline int VM_EpsilonSign(double d)
+// The sign of a difference, zero within the epsilon `e` (by default the
+// math epsilon).
+inline int VM_EpsilonSign(double d, double e = MathEpsilon)
 {
-    const double e = MathEpsilon;
     return d < -e ? -1 : d > e ? 1 : 0;
 }
 

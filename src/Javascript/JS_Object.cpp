@@ -2,6 +2,7 @@
 
 #include "Code/Code_Variable.h"
 #include "Code/Code_VariableList.h"
+#include "Code/VM_Exec.h"
 #include "Javascript/JS_Array.h"
 #include "Javascript/JS_Convert.h"
 #include "Javascript/JS_Exception.h"
@@ -19,7 +20,10 @@ constexpr int kMaxChain = 10000;
 
 CVariableList* Properties(KWObjectBase* object)
 {
-    if (object->m_properties == nullptr) object->m_properties = new CVariableList;
+    if (object->m_properties == nullptr) {
+        object->m_properties = new CVariableList;
+        if (object == g_globalObject) ++g_vm.globalsGeneration; // the fast loop's kept cells no longer serve
+    }
     return object->m_properties;
 }
 

@@ -51,6 +51,37 @@ TEST(ValueConvert, NumbersFromEveryConvertibleKind)
     }
 }
 
+// Truncation toward zero at the edges of each integer's range: a real that
+// truncates into the range converts, any other gives the smallest integer.
+TEST(ValueConvert, RealsTruncateToIntegersAtTheEdgesOfTheirRange)
+{
+    struct Case {
+        double real;
+        int32_t i32;
+        int64_t i64;
+    };
+    const Case cases[] = {
+        {2.9, 2, 2},
+        {-2.9, -2, -2},
+        {-0.5, 0, 0},
+        {2147483647.9, INT32_MAX, 2147483647LL},
+        {2147483648.0, INT32_MIN, 2147483648LL},
+        {-2147483648.9, INT32_MIN, -2147483648LL},
+        {-2147483649.0, INT32_MIN, -2147483649LL},
+        {9223372036854774784.0, INT32_MIN, 9223372036854774784LL},
+        {9223372036854775808.0, INT32_MIN, INT64_MIN},
+        {-9223372036854775808.0, INT32_MIN, INT64_MIN},
+        {-1e19, INT32_MIN, INT64_MIN},
+        {INFINITY, INT32_MIN, INT64_MIN},
+        {-INFINITY, INT32_MIN, INT64_MIN},
+        {NAN, INT32_MIN, INT64_MIN},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RealToInt32(c.real), c.i32) << c.real;
+        EXPECT_EQ(RealToInt64(c.real), c.i64) << c.real;
+    }
+}
+
 TEST(ValueConvert, UnsetAndUnconvertibleKindsRaiseAndGiveZero)
 {
     CatchErrors errors;

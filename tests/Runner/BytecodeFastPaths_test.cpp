@@ -218,10 +218,11 @@ struct Arguments {
     }
 };
 
-std::string Outcome(InProcess& machine, const std::string& entry, const Arguments& arguments)
+std::string Outcome(InProcess& machine, const std::string& entry, const Arguments& arguments,
+                    KWObjectBase* locals = nullptr)
 {
     const int exitsBefore = InProcess::Exits();
-    RValue result = machine.Run(entry, arguments.values);
+    RValue result = machine.Run(entry, arguments.values, locals);
     std::string outcome;
     if (InProcess::Exits() != exitsBefore) {
         const std::string report = InProcess::LastError();
@@ -409,6 +410,87 @@ TEST(BytecodeFastPaths, FastRecordsGiveWhatTheHandlersGive)
             }
         }
     }
+}
+
+// Programs run on a locals object their caller supplies: read what it holds,
+// store into it, call a script whose result goes straight into a local.
+const char* const kSuppliedLocalsPrograms[] = {
+    "push.l.v local.a\n push.b.v self.argument0\n add.v.v\n ret.v",
+    "push.b.v self.argument0\n pop.v.v local.c\n push.l.v local.a\n push.l.v local.c\n mul.v.v\n ret.v",
+    "push.b.v self.argument0\n push.i 0\n pop.v.v local.c[]\n push.l.v local.a\n push.i 0\n push.v local.c[]\n"
+    " add.v.v\n ret.v",
+    "push.b.v self.argument0\n push.l.v local.a\n call.i scr_product 2\n pop.v.v local.c\n push.l.v local.c\n"
+    " push.l.v local.a\n sub.v.v\n ret.v",
+};
+
+// The fast loop indexes a routine's local slots unchecked where its locals
+// object reaches every slot its code names; a supplied object that reaches
+// fewer, or keeps its slots in a sparse map, must give what the handlers give
+// (slot 0 holds 2 as the run starts), and be left holding the same.
+TEST(BytecodeFastPaths, SuppliedLocalsOfEveryShapeGiveWhatTheHandlersGive)
+{
+    BytecodeGame::Game game;
+    game.code = ".builtin argument0 argument1\n";
+    game.code += std::string(".code scr_product args=2\n ") + kScripts[2].code + "\n";
+    game.scripts.push_back("scr_product");
+    for (size_t i = 0; i < std::size(kSuppliedLocalsPrograms); ++i) {
+        game.code += ".code t" + std::to_string(i) + " locals=3\n " + kSuppliedLocalsPrograms[i] + "\n";
+        game.code += ".code u" + std::to_string(i) + " locals=3\n " + kSuppliedLocalsPrograms[i] + "\n";
+    }
+    InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    struct Shape {
+        const char* name;
+        int32_t slots;
+        bool dense;
+    };
+    const Shape shapes[] = {{"three dense slots", 3, true}, {"one dense slot", 1, true}, {"three sparse slots", 3, false}};
+    // What the run gave and what the supplied object's slots hold after it.
+    auto outcome = [&](const std::string& entry, const Arguments& arguments, const Shape& shape) {
+        KWObjectBase* locals = KWObjectBase_Alloc(shape.slots, VALUE_UNSET, shape.dense);
+        ValueMakeReal(*locals->GetSlot(0), 2.0);
+        std::string text = Outcome(machine, entry, arguments, locals);
+        for (int32_t slot = 0; slot < shape.slots; ++slot) text += " | " + InProcess::Text(*locals->GetSlot(slot));
+        KWObjectBase_Free(locals);
+        return text;
+    };
+    for (size_t i = 0; i < std::size(kSuppliedLocalsPrograms); ++i) {
+        for (const Shape& shape : shapes) {
+            for (const char* first : {"real 1.5", "str ab", "undef", ""}) {
+                const Arguments arguments({first});
+                const std::string fast = outcome("t" + std::to_string(i), arguments, shape);
+                g_vm.handlersOnly = true;
+                const std::string handlers = outcome("u" + std::to_string(i), arguments, shape);
+                g_vm.handlersOnly = false;
+                EXPECT_EQ(fast, handlers) << kSuppliedLocalsPrograms[i] << "\non " << shape.name << " with " << first;
+            }
+        }
+    }
+}
+
+// The fast loop keeps the cell of a global it read; once the global object
+// holds named properties, its globals are the handlers' to find there.
+TEST(BytecodeFastPaths, GlobalsReadAfterTheGlobalObjectGainsNamedPropertiesGiveWhatTheHandlersGive)
+{
+    BytecodeGame::Game game;
+    game.code = ".builtin argument0\n"
+                ".code set\n push.b.v self.argument0\n pop.v.v global.h\n push.i 0\n conv.i.v\n ret.v\n"
+                ".code t\n push.v global.h\n ret.v\n"
+                ".code u\n push.v global.h\n ret.v\n";
+    InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    const Arguments value({"real 2.5"}), none({});
+    Outcome(machine, "set", value);
+    auto compare = [&](const char* when) {
+        const std::string fast = Outcome(machine, "t", none);
+        g_vm.handlersOnly = true;
+        const std::string handlers = Outcome(machine, "u", none);
+        g_vm.handlersOnly = false;
+        EXPECT_EQ(fast, handlers) << when;
+    };
+    compare("before");
+    g_globalObject->AddProperty("named", 1.0, 0);
+    compare("after the global object was given a named property");
 }
 
 // Calls of one run reuse the locals objects of calls that ended: each call

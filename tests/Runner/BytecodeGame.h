@@ -266,8 +266,8 @@ public:
     bool Loaded() const { return m_loaded; }
 
     // Runs an entry; its result (unset when it left none). The arguments are
-    // copied into the run.
-    RValue Run(const std::string& name, std::vector<RValue> arguments = {})
+    // copied into the run; `locals`, when given, is the run's locals object.
+    RValue Run(const std::string& name, std::vector<RValue> arguments = {}, KWObjectBase* locals = nullptr)
     {
         g_error.fatalOccurred = false;
         CCode code(m_assembler.CodeIndex(name), false);
@@ -275,7 +275,7 @@ public:
         result.v64 = 0;
         result.flags = 0;
         result.kind = VALUE_UNSET;
-        VM::Exec(&code, g_globalObject, g_globalObject, &result, nullptr, static_cast<int32_t>(arguments.size()),
+        VM::Exec(&code, g_globalObject, g_globalObject, &result, locals, static_cast<int32_t>(arguments.size()),
                  arguments.empty() ? nullptr : arguments.data());
         return result;
     }
