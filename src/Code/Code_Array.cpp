@@ -203,6 +203,7 @@ ArrayRecord* ArrayCreate(RValue* owner)
     std::memset(record, 0, offsetof(ArrayRecord, firstElements));
     record->refCount = 1;
     record->owner = owner;
+    record->rows = &record->firstRow;
     return record;
 }
 

@@ -91,7 +91,9 @@ constexpr int32_t ARRAY_INLINE_ELEMENTS = 4;
 // Two-dimensional value array shared by reference between values; the owner
 // value may write in place, any other holder copies before writing while shared.
 // A one-row table is the record's own `firstRow`, and a short row 0 keeps its
-// elements in `firstElements`, so that a small array is a single block.
+// elements in `firstElements`, so that a small array is a single block. A
+// record without rows still points `rows` at its empty `firstRow`, so row 0's
+// length can be read without counting the rows first.
 struct ArrayRecord {
     int32_t refCount;
     int32_t rowCapacity; // rows the row table holds; it grows by doubling

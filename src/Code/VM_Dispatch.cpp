@@ -219,8 +219,9 @@ inline RValue* ElementOf(RValue* cell, int32_t index)
     if (cell == nullptr || ValueKind(*cell) != VALUE_ARRAY || cell->pArray == nullptr) return nullptr;
     ArrayRecord* array = cell->pArray;
     // One-dimensional arrays, the common case, live in row 0: no division.
+    // Row 0 can be read even in an array without rows (its length is 0).
     if (VM_LIKELY(static_cast<uint32_t>(index) < ARRAY_ROW_STRIDE)) {
-        if (array->rowCount <= 0 || index >= array->rows[0].length) return nullptr;
+        if (index >= array->rows[0].length) return nullptr;
         return &array->rows[0].elements[index];
     }
     const int32_t row = ArrayIndexRow(index), column = ArrayIndexColumn(index);

@@ -157,7 +157,7 @@ const char* const kPrograms[] = {
 };
 
 const char* const kArguments[] = {
-    "real 1.5", "real 2", "real 3", "real 10", "i32 5", "i64 7", "bool 1", "str ab", "undef", "array", "",
+    "real 1.5", "real 2", "real 3", "real 10", "i32 5", "i64 7", "bool 1", "str ab", "undef", "array", "emptyarray", "",
 };
 
 // The scripts the programs call: name, argument count, code.
@@ -277,6 +277,9 @@ const char* const kRecordPrograms[] = {
     " pop.v.v local.a[]\n push.i 0\n push.v local.a[]\n ret.v",
     "push.i 0\n pop.v.i global.g\n push.b.v self.argument0\n push.i 1\n pop.v.v global.g[]\n"
     " push.b.v self.argument1\n push.i 1\n pop.v.v global.g[]\n push.i 1\n push.v global.g[]\n ret.v",
+    // an element read from a local holding an argument, which may be no
+    // array, an array of one element or one without rows
+    "push.b.v self.argument0\n pop.v.v local.a\n push.i 0\n push.v local.a[]\n ret.v",
     // a local holding an argument made an array by a store past its end,
     // grown in its record and beyond it, and read back
     "push.b.v self.argument0\n pop.v.v local.a\n push.b.v self.argument1\n push.i 2\n pop.v.v local.a[]\n"

@@ -164,6 +164,10 @@ inline RValue MakeArgument(const std::string& text)
         ArraySetElement(v, element, 0);
         v.pArray->owner = nullptr; // the value is copied into the run
     }
+    else if (kind == "emptyarray") { // an array that has no rows at all
+        v.kind = VALUE_ARRAY;
+        v.pArray = ArrayCreate(nullptr);
+    }
     else if (kind == "ptr") ValueMakePointer(v, &v);
     return v;
 }
