@@ -172,7 +172,7 @@ inline bool IsReal(const RValue& v) { return (v.kind & VALUE_KIND_MASK) == VALUE
 [[gnu::noinline]] double ApplyOther(uint8_t op, double x, double y)
 {
     switch (op) {
-    case FAST_MOD: return std::fmod(x, y);
+    case FAST_MOD: return VM_RealMod(x, y);
     // Reals combine bitwise as 64-bit integers (truncated).
     case FAST_AND: return static_cast<double>(RealToInt64(x) & RealToInt64(y));
     case FAST_OR: return static_cast<double>(RealToInt64(x) | RealToInt64(y));
