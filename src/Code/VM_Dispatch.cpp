@@ -450,13 +450,14 @@ inline void StoreElement(RValue* element, const RValue& value)
     if (ValueNeedsRelease(old.kind)) ReleaseReplaced(old, element);
 }
 
-// The code unit of a script call, cached in the record for the script
-// table's generation.
+// The code unit of a script call when it has bytecode (null otherwise),
+// cached in the record for the script table's generation.
 inline const CCode* ScriptOf(VMInstruction* in)
 {
     if (in->constant.pointer != nullptr && in->target == g_vm.scriptGeneration)
         return static_cast<const CCode*>(in->constant.pointer);
     const CCode* code = g_vmHooks.scriptCode != nullptr ? g_vmHooks.scriptCode(in->slot) : nullptr;
+    if (code != nullptr && code->m_bytecode == nullptr) code = nullptr;
     in->constant.pointer = code;
     in->target = g_vm.scriptGeneration;
     return code;
@@ -609,6 +610,14 @@ void VM::EnterLocals(VMState* state, KWObjectBase* supplied, int32_t count)
 
 namespace {
 
+// The kind words of the arguments between the first and the last.
+[[gnu::noinline]] uint32_t MiddleArgumentKinds(const uint8_t* first, int32_t count)
+{
+    uint32_t kinds = 0;
+    for (int32_t i = 1; i < count - 1; ++i) kinds |= Get<uint32_t>(first + 16 * i + 12);
+    return kinds;
+}
+
 // The kind words of `count` arguments or'ed together: reals (kind 0) alone
 // give a real. The first and the last are read at once, which covers the
 // common one or two arguments without a loop.
@@ -616,7 +625,7 @@ inline uint32_t ArgumentKinds(const uint8_t* first, int32_t count)
 {
     if (count <= 0) return VALUE_REAL;
     uint32_t kinds = Get<uint32_t>(first + 12) | Get<uint32_t>(first + 16 * (count - 1) + 12);
-    for (int32_t i = 1; i < count - 1; ++i) kinds |= Get<uint32_t>(first + 16 * i + 12);
+    if (VM_UNLIKELY(count > 2)) kinds |= MiddleArgumentKinds(first, count);
     return kinds;
 }
 
@@ -1084,7 +1093,7 @@ op_call_script: {
     // code; the handler takes tracing runs, missing scripts and a stack that
     // must grow first.
     const CCode* code = ScriptOf(ip);
-    if (code == nullptr || code->m_bytecode == nullptr || g_vm.trace || top < low) goto op_handler;
+    if (code == nullptr || g_vm.trace || top < low) goto op_handler;
     state->currentInstruction = ip->at;
     top = EnterFrame(code, static_cast<int32_t>(ip->word & 0xFFFF), top, state, nullptr,
                      static_cast<int32_t>(ip - base) + 1);
