@@ -629,11 +629,6 @@ inline uint32_t ArgumentKinds(const uint8_t* first, int32_t count)
     return kinds;
 }
 
-[[gnu::noinline]] void ReleaseArguments(uint8_t* first, int32_t count)
-{
-    for (int32_t i = 0; i < count; ++i) VMSlot::FreeValueAt(first + 16 * i);
-}
-
 // Pushes the frame of a call to a script with bytecode whose `argumentCount`
 // arguments lie on top (the first at the top itself) and enters the script;
 // the caller resumes at record `returnCursor`. The new top; the script's
@@ -703,7 +698,7 @@ inline int32_t StartCursor(const CCode* script)
     // is released (reals, mostly, hold nothing: one test for all of them).
     const int32_t argumentCount = g_argumentCount;
     if (VM_UNLIKELY((ArgumentKinds(past, argumentCount) & VALUE_KIND_MASK) != VALUE_REAL))
-        ReleaseArguments(past, argumentCount);
+        VM_ReleaseGivenUp(past, argumentCount);
     past += 16 * static_cast<ptrdiff_t>(argumentCount) + VM_FRAME_GET(frame, argumentShift);
     g_argumentBase = reinterpret_cast<RValue*>(callerFrame + sizeof(CallFrame));
     g_argumentCount = VM_FRAME_GET(frame, callerArgumentCount);
