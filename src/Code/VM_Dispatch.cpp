@@ -172,7 +172,7 @@ inline bool IsReal(const RValue& v) { return (v.kind & VALUE_KIND_MASK) == VALUE
 [[gnu::noinline]] double ApplyOther(uint8_t op, double x, double y)
 {
     switch (op) {
-    case FAST_MOD: return std::fmod(x, y);
+    case FAST_MOD: return VM_RealMod(x, y);
     // Reals combine bitwise as 64-bit integers (truncated).
     case FAST_AND: return static_cast<double>(RealToInt64(x) & RealToInt64(y));
     case FAST_OR: return static_cast<double>(RealToInt64(x) | RealToInt64(y));
@@ -448,13 +448,14 @@ inline void StoreElement(RValue* element, const RValue& value)
     if (ValueNeedsRelease(old.kind)) ReleaseReplaced(old, element);
 }
 
-// The code unit of a script call, cached in the record for the script
-// table's generation.
+// The code unit of a script call when it has bytecode (null otherwise),
+// cached in the record for the script table's generation.
 inline const CCode* ScriptOf(VMInstruction* in)
 {
     if (in->constant.pointer != nullptr && in->target == g_vm.scriptGeneration)
         return static_cast<const CCode*>(in->constant.pointer);
     const CCode* code = g_vmHooks.scriptCode != nullptr ? g_vmHooks.scriptCode(in->slot) : nullptr;
+    if (code != nullptr && code->m_bytecode == nullptr) code = nullptr;
     in->constant.pointer = code;
     in->target = g_vm.scriptGeneration;
     return code;
@@ -664,6 +665,14 @@ void VM::EnterLocals(VMState* state, KWObjectBase* supplied, int32_t count)
 
 namespace {
 
+// The kind words of the arguments between the first and the last.
+[[gnu::noinline]] uint32_t MiddleArgumentKinds(const uint8_t* first, int32_t count)
+{
+    uint32_t kinds = 0;
+    for (int32_t i = 1; i < count - 1; ++i) kinds |= Get<uint32_t>(first + 16 * i + 12);
+    return kinds;
+}
+
 // The kind words of `count` arguments or'ed together: reals (kind 0) alone
 // give a real. The first and the last are read at once, which covers the
 // common one or two arguments without a loop.
@@ -671,13 +680,8 @@ inline uint32_t ArgumentKinds(const uint8_t* first, int32_t count)
 {
     if (count <= 0) return VALUE_REAL;
     uint32_t kinds = Get<uint32_t>(first + 12) | Get<uint32_t>(first + 16 * (count - 1) + 12);
-    for (int32_t i = 1; i < count - 1; ++i) kinds |= Get<uint32_t>(first + 16 * i + 12);
+    if (VM_UNLIKELY(count > 2)) kinds |= MiddleArgumentKinds(first, count);
     return kinds;
-}
-
-[[gnu::noinline]] void ReleaseArguments(uint8_t* first, int32_t count)
-{
-    for (int32_t i = 0; i < count; ++i) VMSlot::FreeValueAt(first + 16 * i);
 }
 
 // Pushes the frame of a call to a script with bytecode whose `argumentCount`
@@ -749,7 +753,7 @@ inline int32_t StartCursor(const CCode* script)
     // is released (reals, mostly, hold nothing: one test for all of them).
     const int32_t argumentCount = g_argumentCount;
     if (VM_UNLIKELY((ArgumentKinds(past, argumentCount) & VALUE_KIND_MASK) != VALUE_REAL))
-        ReleaseArguments(past, argumentCount);
+        VM_ReleaseGivenUp(past, argumentCount);
     past += 16 * static_cast<ptrdiff_t>(argumentCount) + VM_FRAME_GET(frame, argumentShift);
     g_argumentBase = reinterpret_cast<RValue*>(callerFrame + sizeof(CallFrame));
     g_argumentCount = VM_FRAME_GET(frame, callerArgumentCount);
@@ -1179,7 +1183,7 @@ op_call_script: {
     // code; the handler takes tracing runs, missing scripts and a stack that
     // must grow first.
     const CCode* code = ScriptOf(ip);
-    if (code == nullptr || code->m_bytecode == nullptr || g_vm.trace || top < low) goto op_handler;
+    if (code == nullptr || g_vm.trace || top < low) goto op_handler;
     state->currentInstruction = ip->at;
     top = EnterFrame(code, static_cast<int32_t>(ip->word & 0xFFFF), top, state, nullptr,
                      static_cast<int32_t>(ip - base) + 1);

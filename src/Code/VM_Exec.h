@@ -298,6 +298,26 @@ inline KWObjectBase* VM_Locals(VMState* state)
     return locals;
 }
 
+// Releases what the `count` values from `first` on the machine stack hold,
+// whose slots are given up as they are: texts and arrays drop their reference
+// here (a stack slot owns no array).
+inline void VM_ReleaseGivenUp(const uint8_t* first, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* at = first + 16 * i;
+        const uint32_t kind = VMSlot::Get<uint32_t>(at + offsetof(RValue, kind));
+        if (!ValueNeedsRelease(kind)) continue;
+        RValue value = VMSlot::Get<RValue>(at);
+        if ((kind & VALUE_KIND_MASK) == VALUE_STRING) {
+            if (value.pString != nullptr) StringRecordDrop(value.pString);
+        } else if ((kind & VALUE_KIND_MASK) == VALUE_ARRAY) {
+            if (value.pArray != nullptr) ArrayRecordDrop(value.pArray, nullptr);
+        } else {
+            ValueReleaseSlow(value);
+        }
+    }
+}
+
 // Raises an execution error: a fatal report, then the end of the process
 // (-1) or of the game when a game change is pending; while the debugger
 // evaluates, the run only stops quietly.

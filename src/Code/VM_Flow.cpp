@@ -42,13 +42,7 @@ void Branch(uint32_t word, VMState* state)
 // slots are given up as they are: only what the values hold is released.
 [[gnu::always_inline]] inline uint8_t* ReplaceArguments(uint8_t* top, int32_t count, const RValue& result)
 {
-    for (int32_t i = 0; i < count; ++i) {
-        const uint32_t kind = Get<uint32_t>(top + 16 * i + offsetof(RValue, kind));
-        if (!ValueNeedsRelease(kind)) continue;
-        RValue value = Get<RValue>(top + 16 * i);
-        if ((kind & VALUE_KIND_MASK) != VALUE_STRING) ValueReleaseSlow(value);
-        else if (value.pString != nullptr) StringRecordDrop(value.pString); // the common text argument
-    }
+    VM_ReleaseGivenUp(top, count);
     top += 16 * static_cast<ptrdiff_t>(count);
     RValue moved = result;
     VMSlot::DetachOwner(moved, &result);

@@ -46,6 +46,10 @@ VM_HANDLER(DoPopEnv);
 VM_HANDLER(DoRet);
 VM_HANDLER(DoExit);
 
+// x mod y of two reals, as fmod gives it (the sign of x, -0 included); two
+// whole numbers below 2^32 take an integer remainder instead.
+double VM_RealMod(double x, double y);
+
 // Calls built-in routine `id` with the `count` arguments on top; the result
 // takes their place.
 uint8_t* VM_CallBuiltin(int32_t id, int32_t count, uint8_t* top, VMState* state);

@@ -243,7 +243,7 @@ bool Compute(int handler, const VMOperand& a, const VMOperand& b, uint32_t word,
             VMError(state, "DoMod :: Divide by zero");
             return false;
         }
-        if (real) r.d = std::fmod(u, v);
+        if (real) r.d = VM_RealMod(u, v);
         else integer(Remainder(p, q));
         break;
     case VM_OP_AND:
@@ -438,6 +438,17 @@ VM_HANDLER(DoSub)
     return Binary(VM_OP_SUB, word, top, state);
 }
 VM_HANDLER(DoRem) { (void)operand; return Binary(VM_OP_REM, word, top, state); }
+
+double VM_RealMod(double x, double y)
+{
+    const double a = std::fabs(x), b = std::fabs(y);
+    if (a < 0x1p32 && b >= 1.0 && b < 0x1p32) { // false for NaNs
+        const auto whole = static_cast<uint32_t>(a), divisor = static_cast<uint32_t>(b);
+        if (whole == a && divisor == b) return std::copysign(static_cast<double>(whole % divisor), x);
+    }
+    return std::fmod(x, y);
+}
+
 VM_HANDLER(DoMod) { (void)operand; return Binary(VM_OP_MOD, word, top, state); }
 VM_HANDLER(DoAnd)
 {

@@ -1,11 +1,13 @@
 #include "ValueTest.h"
 
 #include "Base/Console.h"
+#include "Code/VM_Handlers.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -249,6 +251,35 @@ TEST(ValueOperators, DivisionByZeroEndsTheProcessLikeEveryRaisedError)
             ValueDiv(r, Int32(1), Int32(0));
         },
         testing::ExitedWithCode(1), "");
+}
+
+// The machine's real remainder gives fmod's bits: the dividend's sign (a zero
+// result too), whole operands on both sides of the integer shortcut's range,
+// fractions, and the values fmod treats apart.
+TEST(ValueOperators, RealRemainderHasTheBitsOfFmod)
+{
+    const double big = 4294967296.0; // 2^32
+    const std::vector<std::pair<double, double>> cases = {
+        {7, 3},           {-7, 3},          {7, -3},          {-7, -3},        {6, 3},
+        {-6, 3},          {-6, -3},         {0, 5},           {-0.0, 5},       {-0.0, -5},
+        {5, 7},           {-5, 7},          {1, 1},           {-1, 1},         {big - 1, 2},
+        {-(big - 1), 10}, {big, 3},         {-big, 3},        {big * 3 + 1, big}, {1e300, 7},
+        {10, big - 1},    {10, big},        {7.5, 2},         {-7.5, 2},       {7, 2.5},
+        {7, 0.5},         {3, 0.25},        {0.75, 1},        {-0.75, 1},      {5, 1e-11},
+        {INFINITY, 3},    {-INFINITY, 3},   {3, INFINITY},    {-3, -INFINITY}, {NAN, 3},
+        {3, NAN},         {3, 0},           {-3, -0.0},       {0, 0},
+    };
+    for (const auto& [x, y] : cases) {
+        const double expected = std::fmod(x, y), got = VM_RealMod(x, y);
+        if (std::isnan(expected)) {
+            EXPECT_TRUE(std::isnan(got)) << x << " mod " << y;
+            continue;
+        }
+        uint64_t expectedBits, gotBits;
+        std::memcpy(&expectedBits, &expected, 8);
+        std::memcpy(&gotBits, &got, 8);
+        EXPECT_EQ(gotBits, expectedBits) << x << " mod " << y << ": " << got << " against " << expected;
+    }
 }
 
 } // namespace Value_OperatorsTests

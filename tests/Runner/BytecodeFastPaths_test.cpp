@@ -550,3 +550,42 @@ TEST(BytecodeFastPaths, LocalsOfEachCallStartUnsetAndReleaseWhatTheyHeld)
 }
 
 } // namespace BytecodeFastPathsTests
+
+namespace BytecodeFastPathsTests {
+
+// A script's return gives up its arguments: the references that texts and
+// arrays passed to it gained on the way in are dropped, and the caller's
+// value is held by the caller alone again.
+TEST(BytecodeFastPaths, ReturnsDropTheReferencesOfTheirArguments)
+{
+    BytecodeGame::Game game;
+    game.code = R"(
+.builtin argument0 argument1
+.code scr_pass args=2
+    push.b.v self.argument1
+    ret.v
+.code passes
+    push.b.v self.argument0
+    push.b.v self.argument0
+    call.i scr_pass 2
+    popz.v
+    push.i.e 2
+    conv.i.v
+    push.b.v self.argument0
+    call.i scr_pass 2
+    ret.v
+)";
+    game.scripts = {"scr_pass"};
+    InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    for (const char* kind : {"str ab", "array"}) {
+        RValue value = BytecodeGame::MakeArgument(kind);
+        EXPECT_EQ(machine.RunText("passes", {value}), "2") << kind;
+        const int32_t references =
+            ValueKind(value) == VALUE_STRING ? value.pString->refCount : value.pArray->refCount;
+        EXPECT_EQ(references, 1) << kind;
+        ValueFree(value);
+    }
+}
+
+} // namespace BytecodeFastPathsTests
