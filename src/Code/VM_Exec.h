@@ -276,7 +276,6 @@ void VM_ShowStackOverflow(const VMState* state);
 KWObjectBase* LocalsCreate(int32_t count);
 void LocalsFree(KWObjectBase* locals, bool cleared = false);
 
-
 // One field of the call frame at `frame`.
 #define VM_FRAME_GET(frame, field) VMSlot::Get<decltype(CallFrame::field)>((frame) + offsetof(CallFrame, field))
 #define VM_FRAME_PUT(frame, field, value) \
@@ -304,7 +303,7 @@ inline KWObjectBase* VM_Locals(VMState* state)
 inline void VM_ReleaseGivenUp(const uint8_t* first, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i) {
-        const uint8_t* at = first + 16 * i;
+        const uint8_t* at = first + sizeof(RValue) * static_cast<size_t>(i);
         const uint32_t kind = VMSlot::Get<uint32_t>(at + offsetof(RValue, kind));
         if (!ValueNeedsRelease(kind)) continue;
         RValue value = VMSlot::Get<RValue>(at);
