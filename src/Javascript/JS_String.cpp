@@ -82,25 +82,6 @@ int32_t Clamp(double position, int32_t length)
     return static_cast<int32_t>(std::clamp(position, 0.0, static_cast<double>(length)));
 }
 
-void AppendUtf8(std::string& out, uint32_t codePoint)
-{
-    if (codePoint < 0x80) {
-        out += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        out += static_cast<char>(0xC0 | (codePoint >> 6));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        out += static_cast<char>(0xE0 | (codePoint >> 12));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else if (codePoint <= 0x10FFFF) {
-        out += static_cast<char>(0xF0 | (codePoint >> 18));
-        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-}
-
 // The UTF-16 units of a text as a view.
 struct Units {
     C_UTF16String* view;
@@ -313,7 +294,7 @@ void MapCodePoints(RValue& result, CInstance* self, Map map)
     if (!ThisText(self, s)) return;
     Utf8Reader reader;
     reader.Init(s.c_str());
-    while (const uint32_t codePoint = reader.Next()) AppendUtf8(out, map(codePoint));
+    while (const uint32_t codePoint = reader.Next()) JS_AppendUtf8(out, map(codePoint));
     SetResultText(result, out);
 }
 
@@ -347,7 +328,7 @@ void Trim(RValue& result, CInstance* self, CInstance*, int, RValue*)
     auto first = std::find_if_not(codePoints.begin(), codePoints.end(), IsTrimSpace);
     auto last = std::find_if_not(codePoints.rbegin(), std::make_reverse_iterator(first), IsTrimSpace).base();
     std::string out;
-    for (auto c = first; c < last; ++c) AppendUtf8(out, *c);
+    for (auto c = first; c < last; ++c) JS_AppendUtf8(out, *c);
     SetResultText(result, out);
 }
 
@@ -434,12 +415,12 @@ void JS_String_FromCharCode(RValue& result, CInstance*, CInstance*, int argc, RV
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < argc) {
             const uint32_t low = static_cast<uint32_t>(JS_ToUint16(args[i + 1]));
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                AppendUtf8(out, 0x10000 + (unit - 0xD800) * 1024 + (low - 0xDC00));
+                JS_AppendUtf8(out, 0x10000 + (unit - 0xD800) * 1024 + (low - 0xDC00));
                 ++i;
             }
             continue; // an unpaired high surrogate is dropped
         }
-        AppendUtf8(out, unit);
+        JS_AppendUtf8(out, unit);
     }
     SetResultText(result, out.c_str()); // a unit 0 ends the text
 }

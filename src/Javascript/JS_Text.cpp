@@ -38,26 +38,6 @@ const char* const kLwVariables[] = {
 const char kLowerDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 const char kUpperDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
-// Appends a code point as UTF-8 (nothing above U+10FFFF).
-void PutUtf8(std::string& out, uint32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c <= 0x10FFFF) {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // The code points of a text as UTF-16 units.
 std::vector<uint16_t> Units(const char* text)
 {
@@ -80,6 +60,25 @@ bool IsLow(uint16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 bool IsSurrogate(uint16_t u) { return u >= 0xD800 && u <= 0xDFFF; }
 
 } // namespace
+
+void JS_AppendUtf8(std::string& out, uint32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c <= 0x10FFFF) {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
 
 void Utf8Reader::Init(const char* text)
 {
@@ -140,13 +139,13 @@ void C_UTF16String::ToUtf8Value(RValue& result, int32_t start, int32_t length) c
         if (IsHigh(u) && i + 1 < end) {
             const uint16_t next = units[i + 1];
             if (IsLow(next)) {
-                PutUtf8(text, 0x10000 + ((static_cast<uint32_t>(u) - 0xD800) << 10) + (next - 0xDC00));
+                JS_AppendUtf8(text, 0x10000 + ((static_cast<uint32_t>(u) - 0xD800) << 10) + (next - 0xDC00));
                 ++i;
                 continue;
             }
             if (!IsSurrogate(next)) continue; // the high surrogate is dropped, the unit taken next
         }
-        PutUtf8(text, u);
+        JS_AppendUtf8(text, u);
     }
     ValueRelease(result);
     ValueMakeString(result, text.c_str());

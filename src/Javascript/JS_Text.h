@@ -8,9 +8,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Reads code points from UTF-8 text; a sequence cut short by the end of the
 // text ends the reading (the end is never passed).
+// Appends a code point as UTF-8 (nothing above U+10FFFF).
+void JS_AppendUtf8(std::string& out, uint32_t codePoint);
+
 struct Utf8Reader {
     const char* start = nullptr;
     const char* current = nullptr;
