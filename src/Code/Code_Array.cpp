@@ -125,6 +125,8 @@ RValue* GrowTo(ArrayRecord* record, int32_t row, int32_t column, const char* act
             record->rows = row == 0 ? &record->firstRow
                                     : Grown(record->rows, record->rowCount, capacity, &record->firstRow, activity);
             record->rowCapacity = capacity;
+            // Row 0 has moved into the new table: the record's own row is left empty.
+            if (record->rows != &record->firstRow) record->firstRow = ArrayRow{};
         }
         // New rows are empty whatever the allocator handed back.
         if (row == record->rowCount)
@@ -213,6 +215,7 @@ void ArraySetRowCount(ArrayRecord* record, int32_t rowCount)
         record->firstRow = {};
         record->rows = &record->firstRow;
     } else {
+        record->firstRow = {};
         record->rows = static_cast<ArrayRow*>(ValueAllocCleared(sizeof(ArrayRow) * static_cast<size_t>(rowCount), __LINE__));
     }
     record->rowCount = record->rowCapacity = rowCount;

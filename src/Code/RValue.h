@@ -93,7 +93,9 @@ constexpr int32_t ARRAY_INLINE_ELEMENTS = 4;
 // A one-row table is the record's own `firstRow`, and a short row 0 keeps its
 // elements in `firstElements`, so that a small array is a single block. A
 // record without rows still points `rows` at its empty `firstRow`, so row 0's
-// length can be read without counting the rows first.
+// length can be read without counting the rows first. A table of more rows
+// holds row 0 itself and leaves `firstRow` empty: an index below
+// `firstRow.length` is always one of row 0's elements.
 struct ArrayRecord {
     int32_t refCount;
     int32_t rowCapacity; // rows the row table holds; it grows by doubling

@@ -213,44 +213,62 @@ inline void StoreReal(RValue& cell, double d)
 }
 
 // The existing element at `index` of the array a variable's cell holds;
-// null when the cell holds no array or the array lacks the element.
-inline RValue* ElementOf(RValue* cell, int32_t index)
+// null when the cell holds no array or the array lacks the element. The
+// index is taken unsigned, so a negative one fails the tests one past the
+// end fails. A one-row array, the common case, keeps its row in the record
+// (`firstRow`, empty in an array of more rows): an index within it is found
+// with no row table and no division.
+[[gnu::always_inline]] inline RValue* ElementOf(const RValue* cell, int32_t index)
 {
-    if (cell == nullptr || ValueKind(*cell) != VALUE_ARRAY || cell->pArray == nullptr) return nullptr;
-    ArrayRecord* array = cell->pArray;
-    // One-dimensional arrays, the common case, live in row 0: no division.
-    // Row 0 can be read even in an array without rows (its length is 0).
-    if (VM_LIKELY(static_cast<uint32_t>(index) < ARRAY_ROW_STRIDE)) {
-        if (index >= array->rows[0].length) return nullptr;
-        return &array->rows[0].elements[index];
+    if (cell == nullptr) return nullptr;
+    // A variable's kind word carries no marks: a marked one takes the longer test.
+    if (VM_UNLIKELY(cell->kind != VALUE_ARRAY) && ValueKind(*cell) != VALUE_ARRAY) return nullptr;
+    const ArrayRecord* array = cell->pArray;
+    if (array == nullptr) return nullptr;
+    auto column = static_cast<uint32_t>(index);
+    const ArrayRow* row = &array->firstRow;
+    if (VM_UNLIKELY(column >= static_cast<uint32_t>(row->length) || column >= static_cast<uint32_t>(ARRAY_ROW_STRIDE))) {
+        row = array->rows; // row 0, present (empty) even in an array without rows
+        if (column >= static_cast<uint32_t>(ARRAY_ROW_STRIDE)) {
+            if (index < 0) return nullptr;
+            const uint32_t rowIndex = column / ARRAY_ROW_STRIDE;
+            if (rowIndex >= static_cast<uint32_t>(array->rowCount)) return nullptr;
+            row += rowIndex;
+            column -= rowIndex * ARRAY_ROW_STRIDE;
+        }
+        if (column >= static_cast<uint32_t>(row->length)) return nullptr;
     }
-    const int32_t row = ArrayIndexRow(index), column = ArrayIndexColumn(index);
-    if (row < 0 || row >= array->rowCount || column < 0 || column >= array->rows[row].length) return nullptr;
-    return &array->rows[row].elements[column];
+    RValue* element = row->elements + column;
+    if (element == nullptr) __builtin_unreachable(); // a row with elements has a block
+    return element;
 }
 
 // The element of a variable's array at `index`, when the fast paths may
 // copy it (the array then has the variable as its owner, as every read of
 // it gives it); null otherwise.
-inline const RValue* ReadableElement(RValue* cell, int32_t index)
+[[gnu::always_inline]] inline const RValue* ReadableElement(RValue* cell, int32_t index)
 {
     const RValue* element = ElementOf(cell, index);
     if (element == nullptr || !Copyable(*element)) return nullptr;
-    if (cell->pArray->owner == nullptr) cell->pArray->owner = cell;
+    ArrayRecord* array = cell->pArray;
+    if (VM_UNLIKELY(array->owner == nullptr)) array->owner = cell;
     return element;
 }
 
-// The element of a variable's array at `index` that a store may overwrite
-// in place: the array is the variable's own (a store through a value that
-// shares it copies it first), the element exists and holds a movable value.
-// The array then has the variable as its owner, as the store gives it.
-inline RValue* WritableElement(RValue* cell, int32_t index)
+// The element of a variable's array at `index` that a store may reach in
+// place: the array is the variable's own (a store through a value that
+// shares it copies it first) and the element exists. The array then has the
+// variable as its owner, as the store gives it; whether the element's value
+// may be overwritten is the store's test (StoreInto).
+[[gnu::always_inline]] inline RValue* WritableElement(RValue* cell, int32_t index)
 {
     RValue* element = ElementOf(cell, index);
-    if (element == nullptr || !Movable(element->kind)) return nullptr;
+    if (element == nullptr) return nullptr;
     ArrayRecord* array = cell->pArray;
-    if (array->owner != cell && array->refCount != 1) return nullptr;
-    if (array->owner == nullptr) array->owner = cell;
+    if (VM_UNLIKELY(array->owner != cell)) {
+        if (array->refCount != 1) return nullptr;
+        if (array->owner == nullptr) array->owner = cell;
+    }
     return element;
 }
 
@@ -439,13 +457,31 @@ inline bool StackReal(const uint8_t* top, int type, double& out, int& bytes)
 // Stores a value (movable and set) over an array element in place; an array
 // stored without owner gets the element as its owner, as a copy into the
 // element gives it.
-inline void StoreElement(RValue* element, const RValue& value)
+[[gnu::noinline]] void StoreElement(RValue* element, const RValue value)
 {
     if (ValueKind(value) == VALUE_ARRAY && value.pArray != nullptr && value.pArray->owner == nullptr)
         value.pArray->owner = element;
     const RValue old = *element;
     *element = value;
     if (ValueNeedsRelease(old.kind)) ReleaseReplaced(old, element);
+}
+
+// Stores a value (movable and set) over an element WritableElement found: a
+// real over a real at once, anything else once the element is known to hold
+// a value the fast paths overwrite. A `copied` value (read from a variable or
+// an element, not taken from the stack) gains its reference here. False,
+// with nothing changed, when the element holds a value they do not.
+template <bool copied>
+[[gnu::always_inline]] inline bool StoreInto(RValue* element, const RValue value)
+{
+    if (VM_LIKELY(((element->kind | value.kind) & VALUE_KIND_MASK) == VALUE_REAL)) {
+        *element = value;
+        return true;
+    }
+    if (!Movable(element->kind)) return false;
+    if constexpr (copied) AddReference(value);
+    StoreElement(element, value);
+    return true;
 }
 
 // The code unit of a script call when it has bytecode (null otherwise),
@@ -1081,8 +1117,7 @@ op_pop_element: {
     if (element == nullptr && cell != nullptr && index >= 0 && (ip->kind & FAST_GLOBAL_STORE) == 0 &&
         Movable(cell->kind))
         element = ArrayElementToStore(*cell, index);
-    if (element == nullptr || !Movable(element->kind)) goto op_handler;
-    StoreElement(element, value);
+    if (element == nullptr || !StoreInto<false>(element, value)) goto op_handler;
     top += 20;
     NEXT_UNGROWN(1);
 }
@@ -1448,10 +1483,9 @@ op_real_index_store: {
     int popped;
     if (!RunIndex(locals, ip[2], top, index, popped)) PLAIN();
     RValue* element = WritableElement(StoreCell(locals, ip + ip->count - 1), index);
-    if (element == nullptr) PLAIN();
     RValue value;
     ValueMakeReal(value, PushedConstant(*ip));
-    StoreElement(element, value);
+    if (element == nullptr || !StoreInto<false>(element, value)) PLAIN();
     NEXT_UNGROWN(ip->count);
 }
 
@@ -1463,8 +1497,7 @@ op_index_store: {
     const auto value = Get<RValue>(top + popped);
     if (!Storable(value.kind)) PLAIN();
     RValue* element = WritableElement(StoreCell(locals, ip + ip->count - 1), index);
-    if (element == nullptr) PLAIN();
-    StoreElement(element, value);
+    if (element == nullptr || !StoreInto<false>(element, value)) PLAIN();
     top += popped + 16;
     NEXT_UNGROWN(ip->count);
 }
@@ -1481,10 +1514,7 @@ op_index_copy: {
     if (element == nullptr || !StoredCopy(*element)) PLAIN();
     if (!RunIndex(locals, *storeIndex, top + popped, index, storePopped)) PLAIN();
     RValue* target = WritableElement(StoreCell(locals, store), index);
-    if (target == nullptr) PLAIN();
-    const RValue value = *element;
-    AddReference(value);
-    StoreElement(target, value);
+    if (target == nullptr || !StoreInto<true>(target, *element)) PLAIN();
     top += popped;
     NEXT_UNGROWN(ip->count);
 }
@@ -1497,10 +1527,7 @@ op_value_index_store: {
     if (!StoredCopy(*value)) PLAIN();
     if (!RunIndex(locals, ip[1], top, index, popped)) PLAIN();
     RValue* target = WritableElement(StoreCell(locals, ip + ip->count - 1), index);
-    if (target == nullptr) PLAIN();
-    const RValue copy = *value;
-    AddReference(copy);
-    StoreElement(target, copy);
+    if (target == nullptr || !StoreInto<true>(target, *value)) PLAIN();
     NEXT_UNGROWN(ip->count);
 }
 

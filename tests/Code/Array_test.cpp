@@ -320,6 +320,12 @@ TEST(Array, ASmallArrayInItsRecordGrowsCopiesAndReleasesLikeAnyOther)
             EXPECT_EQ(r->rows == &r->firstRow && r->rows[0].elements == r->firstElements, c.inRecord);
             Value b = a;
             Set(b, c.indexes.back(), -1); // copy on write
+            // The record's own row is row 0 while the table is the record's,
+            // and empty once row 0 lies in a table of its own.
+            for (const Value* v : {&a, &b}) {
+                const ArrayRecord* record = v->v.pArray;
+                EXPECT_EQ(record->firstRow.length, record->rows == &record->firstRow ? record->rows[0].length : 0);
+            }
             for (Value* v : {&a, &b}) {
                 Value first;
                 ASSERT_TRUE(ArrayGetElement(first, v->v, c.indexes[0]));

@@ -357,6 +357,30 @@ const char* const kRecordPrograms[] = {
     "push.i 0\n conv.i.v\n push.i 1\n pop.v.v global.g[]\n push.b.v self.argument0\n push.i 1\n"
     " pop.v.v global.g[]\n push.b.v self.argument1\n push.i 0\n pop.v.v global.g[]\n push.i 0\n"
     " push.v global.g[]\n push.i 1\n push.v global.g[]\n add.v.v\n ret.v",
+    // row 0 of an array that has gained a second row (its row table moved
+    // out of the record), read, overwritten and copied at an index a local
+    // holds; then an element of row 1 at such an index
+    "push.b.v self.argument0\n push.i 1\n pop.v.v local.c[]\n push.b.v self.argument1\n push.i 32001\n pop.v.v local.c[]\n"
+    " push.i 1\n conv.i.v\n pop.v.v local.a\n push.l.v local.a\n conv.v.i\n push.v local.c[]\n pop.v.v local.b\n"
+    " push.i.e 7\n conv.i.v\n push.l.v local.a\n conv.v.i\n pop.v.v local.c[]\n push.i 32001\n push.v local.c[]\n"
+    " push.l.v local.a\n conv.v.i\n pop.v.v local.c[]\n push.l.v local.b\n push.l.v local.a\n conv.v.i\n push.v local.c[]\n"
+    " add.v.v\n ret.v",
+    // the same once row 0 has grown out of the record too: the whole array returned
+    "push.b.v self.argument0\n push.i 1\n pop.v.v local.c[]\n push.b.v self.argument1\n push.i 32001\n pop.v.v local.c[]\n"
+    " push.i.e 5\n conv.i.v\n push.i 10\n pop.v.v local.c[]\n push.i 1\n conv.i.v\n pop.v.v local.a\n"
+    " push.i.e 7\n conv.i.v\n push.l.v local.a\n conv.v.i\n pop.v.v local.c[]\n push.l.v local.c\n ret.v",
+    "push.b.v self.argument0\n push.i 32001\n pop.v.v global.g[]\n push.i 32001\n conv.i.v\n pop.v.v local.a\n"
+    " push.b.v self.argument1\n push.l.v local.a\n conv.v.i\n pop.v.v global.g[]\n push.l.v local.a\n conv.v.i\n"
+    " push.v global.g[]\n ret.v",
+    // indexes a local holds or the stack gives that are negative, in a row
+    // past the last or past the end of row 1
+    "push.b.v self.argument1\n push.i 2\n pop.v.v local.c[]\n push.b.v self.argument0\n push.i.e 5\n sub.i.v\n"
+    " pop.v.v local.a\n push.l.v local.a\n conv.v.i\n push.v local.c[]\n ret.v",
+    "push.b.v self.argument1\n push.i 32002\n pop.v.v local.c[]\n push.b.v self.argument0\n push.i 32000\n conv.i.v\n"
+    " add.v.v\n conv.v.i\n push.v local.c[]\n ret.v",
+    "push.b.v self.argument1\n push.i 2\n pop.v.v local.c[]\n push.b.v self.argument0\n push.i.e 5\n sub.i.v\n"
+    " pop.v.v local.a\n push.i.e 3\n conv.i.v\n push.l.v local.a\n conv.v.i\n pop.v.v local.c[]\n push.i 2\n"
+    " push.v local.c[]\n ret.v",
     // reads outside the array, and of a variable that holds no array
     "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.i 5\n push.v local.a[]\n ret.v",
     "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.i -1\n push.v local.a[]\n ret.v",
