@@ -99,10 +99,23 @@ inline void Lengthen(ArrayRow& r, int32_t column)
 // The most rows an element index reaches.
 constexpr int32_t kRowLimit = INT32_MAX / ARRAY_ROW_STRIDE + 1;
 
+// A row 0 longer than a row's stride (a reader's, or a copy of one) cannot
+// be the record's own row, every index below whose length is one of row 0's
+// elements: a one-row table moves out of the record before it gets one.
+void MakeRowFit(ArrayRecord* record, int32_t row, int32_t length)
+{
+    if (row != 0 || length <= ARRAY_ROW_STRIDE || record->rows != &record->firstRow) return;
+    auto* table = static_cast<ArrayRow*>(ValueAlloc(sizeof(ArrayRow), __LINE__));
+    *table = record->firstRow;
+    record->firstRow = ArrayRow{};
+    record->rows = table;
+}
+
 // Gives row `row` a block for `capacity` elements, the record's own when it
 // is row 0 and they fit there.
 void GrowRow(ArrayRecord* record, int32_t row, int32_t capacity, const char* activity)
 {
+    MakeRowFit(record, row, capacity);
     ArrayRow& r = record->rows[row];
     if (row == 0 && r.elements == nullptr && capacity <= ARRAY_INLINE_ELEMENTS) {
         r.elements = record->firstElements;
@@ -221,10 +234,13 @@ void ArraySetRowCount(ArrayRecord* record, int32_t rowCount)
     record->rowCount = record->rowCapacity = rowCount;
 }
 
-void ArrayRowAllocate(ArrayRow& row, int32_t length)
+ArrayRow& ArrayRowAllocate(ArrayRecord* record, int32_t row, int32_t length)
 {
-    row.elements = static_cast<RValue*>(ValueAllocCleared(sizeof(RValue) * static_cast<size_t>(length), __LINE__));
-    row.length = row.capacity = length;
+    MakeRowFit(record, row, length);
+    ArrayRow& r = record->rows[row];
+    r.elements = static_cast<RValue*>(ValueAllocCleared(sizeof(RValue) * static_cast<size_t>(length), __LINE__));
+    r.length = r.capacity = length;
+    return r;
 }
 
 ArrayRecord* ArrayCopy(const ArrayRecord* source, RValue* newOwner)
@@ -235,8 +251,8 @@ ArrayRecord* ArrayCopy(const ArrayRecord* source, RValue* newOwner)
     for (int32_t r = 0; r < source->rowCount; ++r) {
         const ArrayRow& from = source->rows[r];
         if (from.length <= 0) continue;
-        ArrayRow& to = record->rows[r];
         GrowRow(record, r, from.length, nullptr);
+        ArrayRow& to = record->rows[r];
         to.length = from.length;
         for (int32_t c = 0; c < from.length; ++c) ValueCopy(to.elements[c], from.elements[c]);
     }

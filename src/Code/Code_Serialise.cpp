@@ -28,8 +28,7 @@ bool ReadArray(RValue& v, ISerialStream* stream, int depth)
         // Every element holds at least its 4-byte kind word.
         if (!stream->ReadInt32(&length) || !SerialCountFits(stream, length, 4)) return false;
         if (length == 0) continue;
-        ArrayRow& row = record->rows[r];
-        ArrayRowAllocate(row, length);
+        ArrayRow& row = ArrayRowAllocate(record, r, length);
         for (int32_t c = 0; c < length; ++c)
             if (!Deserialise(row.elements[c], stream, depth + 1)) return false;
     }

@@ -90,12 +90,13 @@ constexpr int32_t ARRAY_INLINE_ELEMENTS = 4;
 
 // Two-dimensional value array shared by reference between values; the owner
 // value may write in place, any other holder copies before writing while shared.
-// A one-row table is the record's own `firstRow`, and a short row 0 keeps its
-// elements in `firstElements`, so that a small array is a single block. A
+// A one-row table is the record's own `firstRow` (unless its row is longer
+// than a row's stride, which only a reader makes), and a short row 0 keeps
+// its elements in `firstElements`, so that a small array is a single block. A
 // record without rows still points `rows` at its empty `firstRow`, so row 0's
-// length can be read without counting the rows first. A table of more rows
-// holds row 0 itself and leaves `firstRow` empty: an index below
-// `firstRow.length` is always one of row 0's elements.
+// length can be read without counting the rows first. Any other table holds
+// row 0 itself and leaves `firstRow` empty: an index below `firstRow.length`
+// is always one of row 0's elements, found with no division.
 struct ArrayRecord {
     int32_t refCount;
     int32_t rowCapacity; // rows the row table holds; it grows by doubling
@@ -323,9 +324,9 @@ void ValueSetStringRecord(RValue& v, const StringRecord* record);
 ArrayRecord* ArrayCreate(RValue* owner);
 ArrayRecord* ArrayCopy(const ArrayRecord* record, RValue* newOwner);
 // Readers that know the sizes up front: an empty table of rowCount rows, and
-// a row of length elements (all bits zero: real 0) to be filled.
+// row `row` given length elements (all bits zero: real 0) to be filled.
 void ArraySetRowCount(ArrayRecord* record, int32_t rowCount);
-void ArrayRowAllocate(ArrayRow& row, int32_t length);
+ArrayRow& ArrayRowAllocate(ArrayRecord* record, int32_t row, int32_t length);
 bool ArrayGetElement(RValue& target, RValue& source, int32_t index);
 void ArraySetElement(RValue& target, const RValue& source, int32_t index);
 void ArraySetValue(RValue& target, const RValue& source, int32_t index);

@@ -216,8 +216,9 @@ inline void StoreReal(RValue& cell, double d)
 // null when the cell holds no array or the array lacks the element. The
 // index is taken unsigned, so a negative one fails the tests one past the
 // end fails. A one-row array, the common case, keeps its row in the record
-// (`firstRow`, empty in an array of more rows): an index within it is found
-// with no row table and no division.
+// (`firstRow`, empty in an array of more rows or of a row too long for it):
+// an index below its length is found with one test, no row table and no
+// division.
 [[gnu::always_inline]] inline RValue* ElementOf(const RValue* cell, int32_t index)
 {
     if (cell == nullptr) return nullptr;
@@ -227,7 +228,7 @@ inline void StoreReal(RValue& cell, double d)
     if (array == nullptr) return nullptr;
     auto column = static_cast<uint32_t>(index);
     const ArrayRow* row = &array->firstRow;
-    if (VM_UNLIKELY(column >= static_cast<uint32_t>(row->length) || column >= static_cast<uint32_t>(ARRAY_ROW_STRIDE))) {
+    if (VM_UNLIKELY(column >= static_cast<uint32_t>(row->length))) {
         row = array->rows; // row 0, present (empty) even in an array without rows
         if (column >= static_cast<uint32_t>(ARRAY_ROW_STRIDE)) {
             if (index < 0) return nullptr;

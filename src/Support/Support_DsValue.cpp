@@ -175,9 +175,8 @@ bool ReadArray(RValue& value, MemoryStream& stream, DsEncoding encoding, int dep
     for (int32_t r = 0; r < rows; ++r) {
         const int32_t length = stream.ReadInt32();
         if (!DsText_Fits(stream, length, minBytes)) return false;
-        ArrayRow& row = array->rows[r];
         if (length == 0) continue;
-        ArrayRowAllocate(row, length);
+        ArrayRow& row = ArrayRowAllocate(array, r, length);
         for (int32_t i = 0; i < length; ++i) {
             ValueMakeUndefined(row.elements[i]);
             if (!ReadValueAt(row.elements[i], stream, encoding, depth + 1)) return false;

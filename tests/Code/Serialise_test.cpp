@@ -52,6 +52,36 @@ TEST(Serialise, RealsStringsAndNestedArraysComeBack)
     EXPECT_EQ(Text(RoundTrip(s)), "héllo");
 }
 
+// A one-row array longer than a row's stride (only a reader makes one): its
+// row lies outside the record, whose own row the fast paths take to be row 0
+// below its length, in the array read and in a copy of it; index 32000 is row
+// 1's first element, which it lacks.
+TEST(Serialise, ARowLongerThanTheStrideIsNotTheRecordsOwn)
+{
+    constexpr int32_t length = ARRAY_ROW_STRIDE + 2;
+    IBuffer buffer(0, BUFFER_GROW, 1);
+    for (const int32_t word : {int32_t{VALUE_ARRAY}, 1, length}) {
+        Value v = Int32(word);
+        buffer.Write(BUFFER_S32, &v.v);
+    }
+    for (int32_t c = 0; c < length; ++c) ValueSerialise(Real(c).v, &buffer);
+    buffer.Seek(0, 0);
+    Value a;
+    ASSERT_TRUE(ValueDeserialise(a, &buffer));
+    Value b = a;
+    ArraySetElement(b, Real(-1), 5); // copy on write
+    for (Value* v : {&a, &b}) {
+        const ArrayRecord* record = v->v.pArray;
+        ASSERT_EQ(record->rowCount, 1);
+        EXPECT_EQ(record->rows[0].length, length);
+        EXPECT_EQ(record->firstRow.length, 0);
+        Value element;
+        EXPECT_TRUE(ArrayGetElement(element, v->v, ARRAY_ROW_STRIDE - 1));
+        EXPECT_EQ(element->val, ARRAY_ROW_STRIDE - 1);
+        EXPECT_FALSE(ArrayGetElement(element, v->v, ARRAY_ROW_STRIDE));
+    }
+}
+
 TEST(Serialise, OtherKindsKeepOnlyTheirKindWord)
 {
     for (Value v : {Int32(7), Int64(9), Bool(true), Pointer(5), Undefined()}) {
