@@ -49,11 +49,12 @@ inline LocalSlots ReadLocals(const VMState* state)
     return {locals->m_slots, locals->m_slotCount >= named};
 }
 
-// The view packed into a frame's word (CallFrame::callerLocalView).
-inline uintptr_t PackLocals(const LocalSlots& view)
-{
-    return reinterpret_cast<uintptr_t>(view.slots) | (view.covered ? 0u : 1u);
-}
+// What the fast loop keeps of the running routine's locals: its slots and
+// the table its records run by (null outside the loop).
+struct LoopLocals {
+    RValue* slots = nullptr;
+    void* const* ops = nullptr;
+};
 
 // Whether the run's script calls may take their plain form: nothing traces
 // them, and the locals of a routine are reached by its own code alone (no
@@ -464,13 +465,15 @@ inline void StoreElement(RValue* element, const RValue& value)
 }
 
 // The code unit of a script call when it has bytecode (null otherwise),
-// cached in the record for the script table's generation.
+// cached in the record for the script table's generation; its bytecode is
+// prepared for the loop.
 inline const CCode* ScriptOf(VMInstruction* in)
 {
     if (in->constant.pointer != nullptr && in->target == g_vm.scriptGeneration)
         return static_cast<const CCode*>(in->constant.pointer);
     const CCode* code = g_vmHooks.scriptCode != nullptr ? g_vmHooks.scriptCode(in->slot) : nullptr;
     if (code != nullptr && code->m_bytecode == nullptr) code = nullptr;
+    if (code != nullptr) const_cast<VMBuffer*>(code->m_bytecode)->Prepare();
     in->constant.pointer = code;
     in->target = g_vm.scriptGeneration;
     return code;
@@ -716,14 +719,14 @@ inline uint32_t ArgumentKinds(const uint8_t* first, int32_t count)
 
 // Pushes the frame of a call to a script with bytecode whose `argumentCount`
 // arguments lie on top (the first at the top itself) and enters the script;
-// the caller resumes at record `returnCursor` with its local slots
-// `callerView`. The new top; the script's first record is for the caller to
+// the caller resumes at record `returnCursor` with its locals `caller`. The
+// new top; the script's first record is for the caller to
 // find, its locals object is in `own`. A plain call (PlainRun, the profiler off) is neither
 // profiled nor given a locals object.
 template <bool plain = false>
 [[gnu::always_inline]] inline uint8_t* EnterFrame(const CCode* script, int32_t argumentCount, uint8_t* top,
                                               VMState* state, KWObjectBase* locals, int32_t returnCursor,
-                                              uintptr_t callerView, KWObjectBase*& own)
+                                              LoopLocals caller, KWObjectBase*& own)
 {
     const auto shift = static_cast<int16_t>(reinterpret_cast<uintptr_t>(top) & 7);
     if (VM_UNLIKELY(shift != 0)) {
@@ -741,9 +744,18 @@ template <bool plain = false>
     VM_FRAME_PUT(top, callerOther, state->other);
     VM_FRAME_PUT(top, callerCode, state->code);
     VM_FRAME_PUT(top, argumentShift, shift);
-    VM_FRAME_PUT(top, callerLocalView, callerView);
+    VM_FRAME_PUT(top, callerLocalSlots, caller.slots);
+    VM_FRAME_PUT(top, callerOps, caller.ops);
 
-    if (script != state->code) VM::EnterCode(state, script); // a recursive call keeps its tables
+    if (script != state->code) { // a recursive call keeps its tables
+        // A plain call's script comes from its record, prepared.
+        if constexpr (plain) {
+            state->code = script;
+            state->buffer = script->m_bytecode;
+        } else {
+            VM::EnterCode(state, script);
+        }
+    }
     state->framePointer = top;
     g_argumentBase = reinterpret_cast<RValue*>(argumentsAt);
     g_argumentCount = argumentCount;
@@ -769,10 +781,10 @@ inline int32_t StartCursor(const CCode* script)
 // the caller back its code, locals, arguments and instances; returns the
 // stack top past the frame and the call's arguments, the caller's record to
 // resume at in `returnCursor` and its local slots as they were at the call in
-// `callerView`. A plain return (PlainRun, the profiler off) has no profiler
+// `caller`. A plain return (PlainRun, the profiler off) has no profiler
 // mark to end.
 template <bool plain = false>
-[[gnu::always_inline]] inline uint8_t* LeaveFrame(VMState* state, int32_t& returnCursor, uintptr_t& callerView)
+[[gnu::always_inline]] inline uint8_t* LeaveFrame(VMState* state, int32_t& returnCursor, LoopLocals& caller)
 {
     --state->callDepth;
     if constexpr (!plain) {
@@ -793,7 +805,7 @@ template <bool plain = false>
     uint8_t* callerFrame = frame + VM_FRAME_GET(frame, callerFrameOffset);
     state->framePointer = callerFrame;
     returnCursor = VM_FRAME_GET(frame, returnCursor);
-    callerView = VM_FRAME_GET(frame, callerLocalView);
+    caller = {VM_FRAME_GET(frame, callerLocalSlots), VM_FRAME_GET(frame, callerOps)};
     // The arguments' slots are given up with the frame: only what they hold
     // is released (reals, mostly, hold nothing: one test for all of them).
     const int32_t argumentCount = g_argumentCount;
@@ -826,7 +838,7 @@ uint8_t* CallScript(const CCode* script, int32_t argumentCount, uint8_t* top, VM
         if (state->stopped) return top;
     }
     KWObjectBase* own = nullptr;
-    top = EnterFrame(script, argumentCount, top, state, locals, state->cursor, PackLocals(ReadLocals(state)), own);
+    top = EnterFrame(script, argumentCount, top, state, locals, state->cursor, LoopLocals{}, own);
     state->pc = script->m_startOffset;
     state->cursor = StartCursor(script);
     return top;
@@ -873,8 +885,8 @@ uint8_t* PopFrame(VMState* state)
         return state->framePointer + sizeof(CallFrame);
     }
     int32_t returnCursor = 0;
-    uintptr_t callerView = 0;
-    uint8_t* past = LeaveFrame(state, returnCursor, callerView);
+    LoopLocals caller;
+    uint8_t* past = LeaveFrame(state, returnCursor, caller);
     state->cursor = returnCursor;
     state->pc = state->buffer->decoded[returnCursor].at;
     return past;
@@ -943,8 +955,6 @@ void ExecFast(VMState* state, RValue* result)
     static void* kOpsChecked[FAST_OP_COUNT];
     if (VM_UNLIKELY(kOpsChecked[0] == nullptr))
         for (int op = 0; op < FAST_OP_COUNT; ++op) kOpsChecked[op] = VM_FastOpTouchesLocals(op) ? &&op_handler : kOps[op];
-    // By whether the slots reach every record's local (0) or not (1).
-    static void* const* const kTables[2] = {kOps, kOpsChecked};
 
     uint8_t* top = state->framePointer;
     VMInstruction* base = state->buffer->decoded;
@@ -1237,17 +1247,17 @@ op_call_script: {
     state->currentInstruction = ip->at;
     const auto count = static_cast<int32_t>(ip->word & 0xFFFF);
     const auto returnCursor = static_cast<int32_t>(ip - base) + 1;
-    const uintptr_t callerView = PackLocals({locals, ops == kOps});
+    const LoopLocals caller{locals, ops};
     KWObjectBase* own;
     if (VM_LIKELY(plainRun && !ProfilerOn)) {
         // Its own locals object, when it has one, reaches every slot its
         // records name (it has the slots the code names).
-        top = EnterFrame<true>(code, count, top, state, nullptr, returnCursor, callerView, own);
+        top = EnterFrame<true>(code, count, top, state, nullptr, returnCursor, caller, own);
         locals = own != nullptr ? own->m_slots : nullptr;
         ops = kOps;
     } else {
         if (g_vm.trace) goto op_handler;
-        top = EnterFrame(code, count, top, state, nullptr, returnCursor, callerView, own);
+        top = EnterFrame(code, count, top, state, nullptr, returnCursor, caller, own);
         LOAD_LOCALS();
     }
     base = state->buffer->decoded;
@@ -1272,9 +1282,9 @@ op_ret_value:
 // released) and the caller goes on at the record after its call.
 return_value: {
     int32_t returnCursor = 0;
-    uintptr_t callerView = 0;
+    LoopLocals caller;
     const bool plain = plainRun && !ProfilerOn;
-    top = plain ? LeaveFrame<true>(state, returnCursor, callerView) : LeaveFrame(state, returnCursor, callerView);
+    top = plain ? LeaveFrame<true>(state, returnCursor, caller) : LeaveFrame(state, returnCursor, caller);
     if (VM_UNLIKELY(state->stopped)) { // a released value's end stopped the run
         top = VMSlot::Push(top, returned);
         state->cursor = returnCursor; // the call has returned its result
@@ -1282,11 +1292,11 @@ return_value: {
     }
     base = state->buffer->decoded;
     ip = base + returnCursor;
-    if (VM_LIKELY(plain)) {
+    if (VM_LIKELY(plain && caller.ops != nullptr)) {
         // Nothing but the caller's own code reaches its locals object: its
         // slots are where they were at the call.
-        locals = reinterpret_cast<RValue*>(callerView & ~uintptr_t{1});
-        ops = kTables[callerView & 1];
+        locals = caller.slots;
+        ops = caller.ops;
     } else {
         LOAD_LOCALS();
     }
