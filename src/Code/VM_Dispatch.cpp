@@ -49,6 +49,22 @@ inline LocalSlots ReadLocals(const VMState* state)
     return {locals->m_slots, locals->m_slotCount >= named};
 }
 
+// What the fast loop keeps of the running routine's locals: its slots and
+// the table its records run by (null outside the loop).
+struct LoopLocals {
+    RValue* slots = nullptr;
+    void* const* ops = nullptr;
+};
+
+// Whether the run's script calls may take their plain form: nothing traces
+// them, and the locals of a routine are reached by its own code alone (no
+// wide run, no object runtime). This holds for the whole run; a call or a
+// return is plain while the profiler is off, too.
+inline bool PlainRun(const VMState* state)
+{
+    return !(g_vm.trace | state->wideLocals | g_ScriptObjectsOn);
+}
+
 // Local slot `slot` of the running routine, whose slots cover it: the loop
 // runs no local's record of a routine whose slots do not.
 [[gnu::always_inline]] inline RValue* LocalCell(RValue* locals, int32_t slot)
@@ -486,13 +502,15 @@ template <bool copied>
 }
 
 // The code unit of a script call when it has bytecode (null otherwise),
-// cached in the record for the script table's generation.
+// cached in the record for the script table's generation; its bytecode is
+// prepared for the loop.
 inline const CCode* ScriptOf(VMInstruction* in)
 {
     if (in->constant.pointer != nullptr && in->target == g_vm.scriptGeneration)
         return static_cast<const CCode*>(in->constant.pointer);
     const CCode* code = g_vmHooks.scriptCode != nullptr ? g_vmHooks.scriptCode(in->slot) : nullptr;
     if (code != nullptr && code->m_bytecode == nullptr) code = nullptr;
+    if (code != nullptr) const_cast<VMBuffer*>(code->m_bytecode)->Prepare();
     in->constant.pointer = code;
     in->target = g_vm.scriptGeneration;
     return code;
@@ -645,17 +663,30 @@ namespace {
 // its slots unchecked) or while the object runtime is on (whose closures and
 // arguments object live in it), else on first use. Objects kept by depth
 // serve only runs without the object runtime, as the spares do.
-[[gnu::always_inline]] inline void EnterOwnLocals(VMState* state, KWObjectBase* supplied, int32_t count)
+// A plain call (PlainRun, the profiler off) is given no locals object and runs without the
+// object runtime. Returns the locals object the routine starts with.
+template <bool plain = false>
+[[gnu::always_inline]] inline KWObjectBase* EnterOwnLocals(VMState* state, KWObjectBase* supplied, int32_t count)
 {
     uint8_t* frame = state->framePointer;
+    if constexpr (plain) {
+        KWObjectBase* own = nullptr;
+        if (count > 0 && state->buffer->fastLocalSlots > 0) own = TakeLocals(state, count, state->callDepth);
+        VM_FRAME_PUT(frame, localsSupplied, int16_t{0});
+        VM_FRAME_PUT(frame, locals, own);
+        VM_FRAME_PUT(frame, localsToMake, own != nullptr ? 0 : count);
+        return own;
+    }
     VM_FRAME_PUT(frame, localsSupplied, supplied != nullptr);
     if (supplied == nullptr && count > 0 && (state->buffer->fastLocalSlots > 0 || g_ScriptObjectsOn)) {
-        VM_FRAME_PUT(frame, locals, g_ScriptObjectsOn ? LocalsCreate(count) : TakeLocals(state, count, state->callDepth));
+        KWObjectBase* own = g_ScriptObjectsOn ? LocalsCreate(count) : TakeLocals(state, count, state->callDepth);
+        VM_FRAME_PUT(frame, locals, own);
         VM_FRAME_PUT(frame, localsToMake, 0);
-        return;
+        return own;
     }
     VM_FRAME_PUT(frame, locals, supplied);
     VM_FRAME_PUT(frame, localsToMake, supplied != nullptr ? 0 : count);
+    return supplied;
 }
 
 // Ends the locals object of the routine at `depth` unless its caller
@@ -663,12 +694,14 @@ namespace {
 // nothing but the routine's code reaches its locals), code whose references
 // all name their local slots touches only those: they alone are released and
 // left unset, and the object is kept for the next call at the same depth.
+// A plain return (PlainRun, the profiler off) is known to be in such a run.
+template <bool plain = false>
 [[gnu::always_inline]] inline void FreeOwnLocals(VMState* state, const uint8_t* frame, int32_t depth)
 {
     KWObjectBase* locals = VM_FRAME_GET(frame, locals);
     if (locals == nullptr || VM_FRAME_GET(frame, localsSupplied)) return;
     const VMBuffer* buffer = state->buffer;
-    if (VM_UNLIKELY(state->wideLocals || buffer->localSlots < 0 || g_ScriptObjectsOn)) {
+    if (VM_UNLIKELY((!plain && (state->wideLocals || g_ScriptObjectsOn)) || buffer->localSlots < 0)) {
         LocalsFree(locals);
         return;
     }
@@ -723,10 +756,14 @@ inline uint32_t ArgumentKinds(const uint8_t* first, int32_t count)
 
 // Pushes the frame of a call to a script with bytecode whose `argumentCount`
 // arguments lie on top (the first at the top itself) and enters the script;
-// the caller resumes at record `returnCursor`. The new top; the script's
-// first record is for the caller to find.
+// the caller resumes at record `returnCursor` with its locals `caller`. The
+// new top; the script's first record is for the caller to
+// find, its locals object is in `own`. A plain call (PlainRun, the profiler off) is neither
+// profiled nor given a locals object.
+template <bool plain = false>
 [[gnu::always_inline]] inline uint8_t* EnterFrame(const CCode* script, int32_t argumentCount, uint8_t* top,
-                                              VMState* state, KWObjectBase* locals, int32_t returnCursor)
+                                              VMState* state, KWObjectBase* locals, int32_t returnCursor,
+                                              LoopLocals caller, KWObjectBase*& own)
 {
     const auto shift = static_cast<int16_t>(reinterpret_cast<uintptr_t>(top) & 7);
     if (VM_UNLIKELY(shift != 0)) {
@@ -744,16 +781,30 @@ inline uint32_t ArgumentKinds(const uint8_t* first, int32_t count)
     VM_FRAME_PUT(top, callerOther, state->other);
     VM_FRAME_PUT(top, callerCode, state->code);
     VM_FRAME_PUT(top, argumentShift, shift);
+    VM_FRAME_PUT(top, callerLocalSlots, caller.slots);
+    VM_FRAME_PUT(top, callerOps, caller.ops);
 
-    if (script != state->code) VM::EnterCode(state, script); // a recursive call keeps its tables
+    if (script != state->code) { // a recursive call keeps its tables
+        // A plain call's script comes from its record, prepared.
+        if constexpr (plain) {
+            state->code = script;
+            state->buffer = script->m_bytecode;
+        } else {
+            VM::EnterCode(state, script);
+        }
+    }
     state->framePointer = top;
     g_argumentBase = reinterpret_cast<RValue*>(argumentsAt);
     g_argumentCount = argumentCount;
     // The frame is complete before the locals may allocate (the allocation
     // log reads the trace).
     ++state->callDepth;
-    if (VM_UNLIKELY(ProfilerOn)) Profiler_Push(PROFILE_KIND_CODE, static_cast<uint32_t>(script->m_codeIndex));
-    EnterOwnLocals(state, locals, VM_LocalSlotsFor(state, script));
+    if constexpr (!plain) {
+        if (VM_UNLIKELY(ProfilerOn)) Profiler_Push(PROFILE_KIND_CODE, static_cast<uint32_t>(script->m_codeIndex));
+    }
+    // A plain call's run is not wide: the slots its code names serve.
+    const int32_t named = script->m_bytecode->localSlots;
+    own = EnterOwnLocals<plain>(state, locals, plain && named >= 0 ? named : VM_LocalSlotsFor(state, script));
     return top;
 }
 
@@ -765,17 +816,22 @@ inline int32_t StartCursor(const CCode* script)
 
 // Pops the frame of the running script call (not the bottom one) and gives
 // the caller back its code, locals, arguments and instances; returns the
-// stack top past the frame and the call's arguments, and the caller's record
-// to resume at in `returnCursor`.
-[[gnu::always_inline]] inline uint8_t* LeaveFrame(VMState* state, int32_t& returnCursor)
+// stack top past the frame and the call's arguments, the caller's record to
+// resume at in `returnCursor` and its local slots as they were at the call in
+// `caller`. A plain return (PlainRun, the profiler off) has no profiler
+// mark to end.
+template <bool plain = false>
+[[gnu::always_inline]] inline uint8_t* LeaveFrame(VMState* state, int32_t& returnCursor, LoopLocals& caller)
 {
     --state->callDepth;
-    if (VM_UNLIKELY(ProfilerOn)) Profiler_Pop();
+    if constexpr (!plain) {
+        if (VM_UNLIKELY(ProfilerOn)) Profiler_Pop();
+    }
     while (VM_UNLIKELY(!state->tries.empty()) && state->tries.back().callDepth > state->callDepth) state->tries.pop_back();
     uint8_t* frame = state->framePointer;
     uint8_t* past = frame + sizeof(CallFrame);
     if (state->trace.Depth() > state->callDepth + 1) VM::PopTrace(state); // its entry was written
-    FreeOwnLocals(state, frame, state->callDepth + 1); // the caller's stay in its own frame
+    FreeOwnLocals<plain>(state, frame, state->callDepth + 1); // the caller's stay in its own frame
     state->self = VM_FRAME_GET(frame, callerSelf);
     state->other = VM_FRAME_GET(frame, callerOther);
     const auto* callerCode = VM_FRAME_GET(frame, callerCode);
@@ -786,6 +842,7 @@ inline int32_t StartCursor(const CCode* script)
     uint8_t* callerFrame = frame + VM_FRAME_GET(frame, callerFrameOffset);
     state->framePointer = callerFrame;
     returnCursor = VM_FRAME_GET(frame, returnCursor);
+    caller = {VM_FRAME_GET(frame, callerLocalSlots), VM_FRAME_GET(frame, callerOps)};
     // The arguments' slots are given up with the frame: only what they hold
     // is released (reals, mostly, hold nothing: one test for all of them).
     const int32_t argumentCount = g_argumentCount;
@@ -817,7 +874,8 @@ uint8_t* CallScript(const CCode* script, int32_t argumentCount, uint8_t* top, VM
         top = VM::Enlarge(top, state);
         if (state->stopped) return top;
     }
-    top = EnterFrame(script, argumentCount, top, state, locals, state->cursor);
+    KWObjectBase* own = nullptr;
+    top = EnterFrame(script, argumentCount, top, state, locals, state->cursor, LoopLocals{}, own);
     state->pc = script->m_startOffset;
     state->cursor = StartCursor(script);
     return top;
@@ -864,7 +922,8 @@ uint8_t* PopFrame(VMState* state)
         return state->framePointer + sizeof(CallFrame);
     }
     int32_t returnCursor = 0;
-    uint8_t* past = LeaveFrame(state, returnCursor);
+    LoopLocals caller;
+    uint8_t* past = LeaveFrame(state, returnCursor, caller);
     state->cursor = returnCursor;
     state->pc = state->buffer->decoded[returnCursor].at;
     return past;
@@ -945,6 +1004,7 @@ void ExecFast(VMState* state, RValue* result)
     // and both are read again after it (a built-in may set the epsilon).
     uint32_t branches = g_vm.branchCount;
     double epsilon = MathEpsilon;
+    const bool plainRun = PlainRun(state);
     RValue returned; // the value a fast return hands to its caller
     double x, y;     // the operands of a fused operation or comparison
 
@@ -1219,13 +1279,25 @@ op_call_script: {
     // code; the handler takes tracing runs, missing scripts and a stack that
     // must grow first.
     const CCode* code = ScriptOf(ip);
-    if (code == nullptr || g_vm.trace || top < low) goto op_handler;
+    if (code == nullptr || top < low) goto op_handler;
     state->currentInstruction = ip->at;
-    top = EnterFrame(code, static_cast<int32_t>(ip->word & 0xFFFF), top, state, nullptr,
-                     static_cast<int32_t>(ip - base) + 1);
+    const auto count = static_cast<int32_t>(ip->word & 0xFFFF);
+    const auto returnCursor = static_cast<int32_t>(ip - base) + 1;
+    const LoopLocals caller{locals, ops};
+    KWObjectBase* own;
+    if (VM_LIKELY(plainRun && !ProfilerOn)) {
+        // Its own locals object, when it has one, reaches every slot its
+        // records name (it has the slots the code names).
+        top = EnterFrame<true>(code, count, top, state, nullptr, returnCursor, caller, own);
+        locals = own != nullptr ? own->m_slots : nullptr;
+        ops = kOps;
+    } else {
+        if (g_vm.trace) goto op_handler;
+        top = EnterFrame(code, count, top, state, nullptr, returnCursor, caller, own);
+        LOAD_LOCALS();
+    }
     base = state->buffer->decoded;
     ip = base + StartCursor(code);
-    LOAD_LOCALS();
     DISPATCH();
 }
 
@@ -1246,7 +1318,9 @@ op_ret_value:
 // released) and the caller goes on at the record after its call.
 return_value: {
     int32_t returnCursor = 0;
-    top = LeaveFrame(state, returnCursor);
+    LoopLocals caller;
+    const bool plain = plainRun && !ProfilerOn;
+    top = plain ? LeaveFrame<true>(state, returnCursor, caller) : LeaveFrame(state, returnCursor, caller);
     if (VM_UNLIKELY(state->stopped)) { // a released value's end stopped the run
         top = VMSlot::Push(top, returned);
         state->cursor = returnCursor; // the call has returned its result
@@ -1254,7 +1328,14 @@ return_value: {
     }
     base = state->buffer->decoded;
     ip = base + returnCursor;
-    LOAD_LOCALS();
+    if (VM_LIKELY(plain && caller.ops != nullptr)) {
+        // Nothing but the caller's own code reaches its locals object: its
+        // slots are where they were at the call.
+        locals = caller.slots;
+        ops = caller.ops;
+    } else {
+        LOAD_LOCALS();
+    }
     // The result is mostly stored at once: it goes straight into the local.
     if (ip->op == FAST_POP_LOCAL && ops == kOps && MoveInto(LocalCell(locals, ip->slot), returned)) NEXT_UNGROWN(1);
     top = VMSlot::Push(top, returned);

@@ -78,6 +78,12 @@ struct CallFrame {
     int16_t localsSupplied;
     int16_t argumentShift; // the bytes the arguments moved down (0 or 4)
     int32_t localsToMake;
+    // The caller's local slots and the table its records ran by as the fast
+    // loop held them at the call (no table for a call made outside the
+    // loop); a return takes them back in a run whose locals nothing but
+    // their own routine's code reaches.
+    RValue* callerLocalSlots;
+    void* const* callerOps;
 };
 
 // The record a with-block keeps on the machine stack (copied in and out).

@@ -448,6 +448,12 @@ const char* const kSuppliedLocalsPrograms[] = {
     " add.v.v\n ret.v",
     "push.b.v self.argument0\n push.l.v local.a\n call.i scr_product 2\n pop.v.v local.c\n push.l.v local.c\n"
     " push.l.v local.a\n sub.v.v\n ret.v",
+    // after a call whose result is dropped, the caller's locals are read and
+    // stored as its object allows (the return gives the caller back its view
+    // of them)
+    "push.b.v self.argument0\n pop.v.v local.c\n push.b.v self.argument0\n push.l.v local.a\n"
+    " call.i scr_product 2\n popz.v\n push.l.v local.c\n push.l.v local.a\n add.v.v\n pop.v.v local.b\n"
+    " push.l.v local.b\n ret.v",
 };
 
 // The fast loop indexes a routine's local slots unchecked where its locals
