@@ -227,6 +227,10 @@ int PushedType(const VMInstruction& in, bool first)
     return ConstantOf(in, value, type) ? type : -1;
 }
 
+// Whether a fused operation reads its left operand, of the slot type, from
+// the stack beneath its own pushes: a value or a double.
+bool OnStackReal(int type) { return type == VM_VARIABLE || type == VM_DOUBLE; }
+
 bool PushesValue(const VMInstruction& in) { return in.plain == FAST_PUSH_LOCAL || in.plain == FAST_PUSH_ARGUMENT; }
 
 // Whether an operation record (a real binary operation or comparison) takes
@@ -300,6 +304,17 @@ uint8_t TakenMask(const VMInstruction& compare, const VMInstruction& branch)
     return mask;
 }
 
+// Whether the record at `index` starts a run of two pushes and their
+// operation or comparison (with its branch).
+bool StartsTwoPushRun(const VMInstruction* all, int32_t count, int32_t index)
+{
+    if (index + 4 > count) return false;
+    const int left = PushedType(all[index], false), right = PushedType(all[index + 1], false);
+    if (left < 0 || right < 0) return false;
+    return Takes(all[index + 2], FAST_REAL_BINARY, right, left) ||
+           (Takes(all[index + 2], FAST_REAL_SET, right, left) && Branches(all[index + 3]));
+}
+
 // The operation of a branch back to a loop's test (FAST_BRANCH_TEST_*) for
 // the branch record at `index`, whose test, fused already, lies before it; 0
 // for any other branch.
@@ -328,26 +343,32 @@ void Fuse(VMInstruction* all, int32_t count)
             continue;
         }
         const int first = PushedType(in, true), second = PushedType(at(1), false);
-        if (first >= 0 && second >= 0 && Takes(at(2), FAST_REAL_BINARY, second, first)) {
+        // Two pushes' runs may start with a global's push too, whose record
+        // keeps the global's cell in its `target`: such a run takes no store,
+        // and its branch's target is read from the branch's record.
+        const bool global = in.plain == FAST_PUSH_GLOBAL;
+        const int leading = PushedType(in, false);
+        if (leading >= 0 && second >= 0 && Takes(at(2), FAST_REAL_BINARY, second, leading)) {
             in.op = ShapedOperands(in, at(1), FAST_TWO_OPERATE, FAST_TWO_OPERATE_LL);
             in.count = 3;
-            if (at(3).plain == FAST_POP_LOCAL) {
+            if (at(3).plain == FAST_POP_LOCAL && !global) {
                 in.count = 4;
                 in.target = at(3).slot;
+            } else if (at(3).plain == FAST_REAL_BINARY && VM_FirstType(at(3).word) == VM_VARIABLE &&
+                       OnStackReal(VM_SecondType(at(3).word))) {
+                in.count = 4;
+                in.kind = FAST_CHAINED;
             }
             continue;
         }
-        if (first >= 0 && second >= 0 && Takes(at(2), FAST_REAL_SET, second, first) && Branches(at(3))) {
+        if (leading >= 0 && second >= 0 && Takes(at(2), FAST_REAL_SET, second, leading) && Branches(at(3))) {
             in.op = ShapedOperands(in, at(1), FAST_TWO_COMPARE_BRANCH, FAST_TWO_COMPARE_BRANCH_LL);
             in.kind = TakenMask(at(2), at(3));
-            in.target = at(3).target;
+            if (!global) in.target = at(3).target;
             in.count = 4;
             continue;
         }
-        const bool leftOnStack = [&] {
-            const int left = VM_SecondType(at(1).word);
-            return left == VM_VARIABLE || left == VM_DOUBLE;
-        }();
+        const bool leftOnStack = OnStackReal(VM_SecondType(at(1).word));
         if (first >= 0 && leftOnStack && at(1).plain == FAST_REAL_BINARY && VM_FirstType(at(1).word) == first) {
             in.op = PushShape(in, FAST_PUSH_OPERATE, FAST_PUSH_OPERATE_L);
             in.count = 2;
@@ -475,8 +496,9 @@ void Fuse(VMInstruction* all, int32_t count)
         } else if (PushesValue(in) && at(1).plain == FAST_CALL_SCRIPT) {
             in.op = FAST_PUSH_CALL;
             in.count = 2;
-        } else if (PushesValue(in) && PushesValue(at(1)) && IndexLength(at(1), at(2)) != 2) {
-            // (A second push that starts an index is left to its own run.)
+        } else if (PushesValue(in) && PushesValue(at(1)) && IndexLength(at(1), at(2)) != 2 &&
+                   !StartsTwoPushRun(all, count, i + 1)) {
+            // (A second push that starts an index or a two pushes' run is left to its own run.)
             in.op = FAST_PUSH_TWO;
             in.count = 2;
         }

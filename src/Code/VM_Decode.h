@@ -49,7 +49,10 @@ enum VMFastOp : uint8_t {
     FAST_ARGUMENT_RETURN,    // an argument returned
     FAST_APPEND_STORE,       // a value plus a string, stored into a local (appended in place when it may)
     FAST_PUSH_CALL,          // a push of a local or an argument, then a script call
-    FAST_TWO_OPERATE,        // two pushes and their operation; stored into local `target` when count is 4
+    // Two pushes and their operation; when count is 4, stored into local
+    // `target`, or (kind FAST_CHAINED) the right operand of the operation
+    // after it, whose left one lies beneath the pushes.
+    FAST_TWO_OPERATE,
     FAST_PUSH_OPERATE,       // the value on the stack op a push; stored into local `target` when count is 3
     FAST_TWO_COMPARE_BRANCH, // two pushes compared, a branch on the result (kind: the taken mask)
     FAST_PUSH_COMPARE_BRANCH, // the value on the stack compared with a push, a branch on the result
@@ -112,6 +115,9 @@ enum VMOperandShape : uint8_t { SHAPE_LOCAL, SHAPE_ARGUMENT, SHAPE_CONSTANT };
 // The offset of a pair of shapes from the first (LL) of a family of fused
 // operations; both constants (constant folding is left to the compiler) has none.
 constexpr int VM_OperandShapes(int first, int second) { return 3 * first + second; }
+
+// The `kind` of a two pushes' operation whose result the next operation takes.
+constexpr uint8_t FAST_CHAINED = 1;
 
 // The stores' `kind`: the value's slot type, with this bit for a global.
 constexpr uint8_t FAST_GLOBAL_STORE = 0x80;

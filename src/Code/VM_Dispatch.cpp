@@ -1366,6 +1366,17 @@ two_operate: {
     if (!Defined(ip[2].kind, y)) PLAIN();
     const double result = Apply(ip[2].kind, x, y);
     if (ip->count == 4) {
+        if (ip->kind == FAST_CHAINED) {
+            // The operation after the run takes the result as its right
+            // operand; its record runs alone for a left one that is no real.
+            int bytes;
+            if (!StackReal(top, VM_SecondType(ip[3].word), x, bytes) || !Defined(ip[3].kind, result)) {
+                top = PushReal(top, result);
+                NEXT(3);
+            }
+            top = PushReal(top + bytes, Apply(ip[3].kind, x, result));
+            NEXT(4);
+        }
         RValue* stored = LocalCell(locals, ip->target);
         if (VM_LIKELY(IsReal(*stored))) {
             ValueMakeReal(*stored, result);
@@ -1424,7 +1435,12 @@ push_operate: {
 }
 
 op_two_compare_branch:
+    // The branch's target from its own record (a global's push, first, keeps
+    // its cell in the run's `target`).
     if (!PushedReal(locals, ip[0], x) || !PushedReal(locals, ip[1], y)) PLAIN();
+    COUNT_BRANCH();
+    ip = VM_BranchTaken(ip->kind, VM_EpsilonSign(x - y, epsilon)) ? base + ip[3].target : ip + 4;
+    DISPATCH_UNGROWN();
 two_compare_branch:
     COUNT_BRANCH();
     ip = VM_BranchTaken(ip->kind, VM_EpsilonSign(x - y, epsilon)) ? base + ip->target : ip + 4;

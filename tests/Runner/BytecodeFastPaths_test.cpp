@@ -177,6 +177,15 @@ const char* const kPrograms[] = {
     " conv.i.v\n ret.v\nyes:\n push.i 1\n conv.i.v\n ret.v",
     "push.b.v self.argument1\n pop.v.v local.a\n push.b.v self.argument0\n push.i.e 1\n add.i.v\n push.l.v local.a\n"
     " set.v.v ge\n bt yes\n push.i 0\n conv.i.v\n ret.v\nyes:\n push.i 1\n conv.i.v\n ret.v",
+    // two pushes' operation whose result is the right operand of the next operation: beneath it a
+    // double, a value, a value the remainder by zero fails for
+    "push.d 1.5\n push.b.v self.argument0\n push.b.v self.argument1\n mul.v.v\n add.v.d\n ret.v",
+    "push.b.v self.argument0\n push.i.e 1\n add.i.v\n push.b.v self.argument1\n push.d 3\n mul.d.v\n sub.v.v\n"
+    " ret.v",
+    "push.b.v self.argument0\n push.d 0.5\n add.d.v\n push.b.v self.argument1\n push.i.e 0\n mul.i.v\n"
+    " mod.v.v\n ret.v",
+    "push.b.v self.argument0\n pop.v.v local.a\n push.b.v self.argument1\n pop.v.v local.b\n push.l.v local.a\n"
+    " push.l.v local.b\n push.i.e 1\n add.i.v\n mul.v.v\n ret.v",
     // a comparison of two operations' results and a branch
     "push.b.v self.argument0\n push.i.e 1\n add.i.v\n push.b.v self.argument1\n push.i.e 1\n add.i.v\n set.v.v eq\n"
     " bt same\n push.i 0\n conv.i.v\n ret.v\nsame:\n push.i 1\n conv.i.v\n ret.v",
@@ -418,11 +427,20 @@ const char* const kRecordPrograms[] = {
     "push.b.v self.argument1\n pop.v.v global.h\n push.b.v self.argument0\n push.g.v global.h\n sub.v.v\n ret.v",
     "push.b.v self.argument1\n pop.v.v global.h\n push.b.v self.argument0\n push.g.v global.h\n set.v.v lt\n"
     " bt yes\n push.i 0\n conv.i.v\n ret.v\nyes:\n push.i 1\n conv.i.v\n ret.v",
+    // a global operated with an argument, stored into a local, and operated with a constant, the
+    // result the right operand of a subtraction
+    "push.b.v self.argument0\n pop.v.v global.h\n push.g.v global.h\n push.b.v self.argument1\n add.v.v\n"
+    " pop.v.v local.c\n push.l.v local.c\n push.g.v global.h\n push.i.e 2\n mul.i.v\n sub.v.v\n ret.v",
     // a global compared with an argument and with a constant, and a branch
     "push.b.v self.argument0\n pop.v.v global.h\n push.g.v global.h\n push.b.v self.argument1\n set.v.v le\n"
     " bt yes\n push.i 0\n conv.i.v\n ret.v\nyes:\n push.i 1\n conv.i.v\n ret.v",
     "push.b.v self.argument0\n pop.v.v global.h\n push.g.v global.h\n push.i.e 0\n set.i.v ne\n bf no\n"
     " push.i 1\n conv.i.v\n ret.v\nno:\n push.i 2\n conv.i.v\n ret.v",
+    // ... with the branches taken for the reals the arguments give
+    "push.b.v self.argument0\n pop.v.v global.h\n push.g.v global.h\n push.b.v self.argument1\n set.v.v ge\n"
+    " bt yes\n push.i 0\n conv.i.v\n ret.v\nyes:\n push.i 1\n conv.i.v\n ret.v",
+    "push.b.v self.argument0\n pop.v.v global.h\n push.g.v global.h\n push.i.e 0\n set.i.v ne\n bt yes\n"
+    " push.i 1\n conv.i.v\n ret.v\nyes:\n push.i 2\n conv.i.v\n ret.v",
     // a value as a bool
     "push.b.v self.argument0\n conv.v.b\n conv.b.v\n ret.v",
     "push.b.v self.argument0\n conv.v.b\n bf no\n push.i 1\n conv.i.v\n ret.v\nno:\n push.i 2\n conv.i.v\n ret.v",
