@@ -227,6 +227,10 @@ int PushedType(const VMInstruction& in, bool first)
     return ConstantOf(in, value, type) ? type : -1;
 }
 
+// Whether a fused operation reads its left operand, of the slot type, from
+// the stack beneath its own pushes: a value or a double.
+bool OnStackReal(int type) { return type == VM_VARIABLE || type == VM_DOUBLE; }
+
 bool PushesValue(const VMInstruction& in) { return in.plain == FAST_PUSH_LOCAL || in.plain == FAST_PUSH_ARGUMENT; }
 
 // Whether an operation record (a real binary operation or comparison) takes
@@ -257,29 +261,36 @@ int32_t StoreRunLength(const VMInstruction& in, const VMInstruction& next, const
     return (indexLength == 1 ? next : afterNext).plain == FAST_POP_ELEMENT ? indexLength + 1 : 0;
 }
 
-// The operation of two pushes for their shape: two locals (`locals`), a
-// local and a constant (`constant`, its real value kept in the first
-// record, whose local push does not use it), or anything else (`other`).
-uint8_t ShapedOperands(VMInstruction& first, const VMInstruction& second, VMFastOp other, VMFastOp locals,
-                       VMFastOp constant)
+// The shape of a push a fused run reads (VMOperandShape), -1 for any other
+// push; `value` is a constant's real value.
+int ShapeOf(const VMInstruction& in, double& value)
 {
-    if (first.plain != FAST_PUSH_LOCAL) return other;
-    if (second.plain == FAST_PUSH_LOCAL) return locals;
-    double value = 0;
+    if (in.plain == FAST_PUSH_LOCAL) return SHAPE_LOCAL;
+    if (in.plain == FAST_PUSH_ARGUMENT) return SHAPE_ARGUMENT;
     int type = 0;
-    if (!ConstantOf(second, value, type)) return other;
-    first.constant.real = value;
-    return constant;
+    return ConstantOf(in, value, type) ? SHAPE_CONSTANT : -1;
 }
 
-// The operation of a push and the value on the stack for the push: of a
-// local, of a constant, or anything else (`other`).
-uint8_t PushShape(const VMInstruction& in, VMFastOp other, VMFastOp local, VMFastOp constant)
+// The operation of two pushes for their shapes: `shaped` (the family's first,
+// LL) offset by the shapes, a constant's real value kept in the other push's
+// record; `other` for a global, or for two constants.
+uint8_t ShapedOperands(VMInstruction& first, VMInstruction& second, VMFastOp other, VMFastOp shaped)
+{
+    double firstValue = 0, secondValue = 0;
+    const int left = ShapeOf(first, firstValue), right = ShapeOf(second, secondValue);
+    if (left < 0 || right < 0 || (left == SHAPE_CONSTANT && right == SHAPE_CONSTANT)) return other;
+    if (left == SHAPE_CONSTANT) second.constant.real = firstValue;
+    if (right == SHAPE_CONSTANT) first.constant.real = secondValue;
+    return static_cast<uint8_t>(shaped + VM_OperandShapes(left, right));
+}
+
+// The operation of a push and the value on the stack for the push's shape:
+// `shaped` (the family's first, of a local) offset by the shape, or `other`.
+uint8_t PushShape(const VMInstruction& in, VMFastOp other, VMFastOp shaped)
 {
     double value = 0;
-    int type = 0;
-    if (in.plain == FAST_PUSH_LOCAL) return local;
-    return ConstantOf(in, value, type) ? constant : other;
+    const int shape = ShapeOf(in, value);
+    return static_cast<uint8_t>(shape < 0 ? other : shaped + shape);
 }
 
 bool Branches(const VMInstruction& in) { return in.plain == FAST_BRANCH_TRUE || in.plain == FAST_BRANCH_FALSE; }
@@ -293,6 +304,32 @@ uint8_t TakenMask(const VMInstruction& compare, const VMInstruction& branch)
     return mask;
 }
 
+// Whether the record at `index` starts a run of two pushes and their
+// operation or comparison (with its branch).
+bool StartsTwoPushRun(const VMInstruction* all, int32_t count, int32_t index)
+{
+    if (index + 4 > count) return false;
+    const int left = PushedType(all[index], false), right = PushedType(all[index + 1], false);
+    if (left < 0 || right < 0) return false;
+    return Takes(all[index + 2], FAST_REAL_BINARY, right, left) ||
+           (Takes(all[index + 2], FAST_REAL_SET, right, left) && Branches(all[index + 3]));
+}
+
+// The operation of a branch back to a loop's test (FAST_BRANCH_TEST_*) for
+// the branch record at `index`, whose test, fused already, lies before it; 0
+// for any other branch.
+uint8_t BranchTestOf(const VMInstruction* all, int32_t index)
+{
+    const VMInstruction& branch = all[index];
+    if (branch.plain != FAST_BRANCH || branch.target >= index) return 0;
+    switch (all[branch.target].op) {
+    case FAST_TWO_COMPARE_BRANCH_LL: return FAST_BRANCH_TEST_LL;
+    case FAST_TWO_COMPARE_BRANCH_LA: return FAST_BRANCH_TEST_LA;
+    case FAST_TWO_COMPARE_BRANCH_LK: return FAST_BRANCH_TEST_LK;
+    default: return 0;
+    }
+}
+
 // Fuses the common runs into the record of their first instruction. Each
 // record keeps its own operation in `plain`, and the records after it are
 // looked at by their own operations, so runs may overlap.
@@ -300,31 +337,40 @@ void Fuse(VMInstruction* all, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i) {
         VMInstruction& in = all[i];
-        auto at = [&](int32_t k) -> const VMInstruction& { return all[i + k < count ? i + k : count]; };
+        auto at = [&](int32_t k) -> VMInstruction& { return all[i + k < count ? i + k : count]; };
+        if (const uint8_t test = BranchTestOf(all, i)) {
+            in.op = test;
+            continue;
+        }
         const int first = PushedType(in, true), second = PushedType(at(1), false);
-        if (first >= 0 && second >= 0 && Takes(at(2), FAST_REAL_BINARY, second, first)) {
-            in.op = ShapedOperands(in, at(1), FAST_TWO_OPERATE, FAST_TWO_OPERATE_LL, FAST_TWO_OPERATE_LK);
+        // Two pushes' runs may start with a global's push too, whose record
+        // keeps the global's cell in its `target`: such a run takes no store,
+        // and its branch's target is read from the branch's record.
+        const bool global = in.plain == FAST_PUSH_GLOBAL;
+        const int leading = PushedType(in, false);
+        if (leading >= 0 && second >= 0 && Takes(at(2), FAST_REAL_BINARY, second, leading)) {
+            in.op = ShapedOperands(in, at(1), FAST_TWO_OPERATE, FAST_TWO_OPERATE_LL);
             in.count = 3;
-            if (at(3).plain == FAST_POP_LOCAL) {
+            if (at(3).plain == FAST_POP_LOCAL && !global) {
                 in.count = 4;
                 in.target = at(3).slot;
+            } else if (at(3).plain == FAST_REAL_BINARY && VM_FirstType(at(3).word) == VM_VARIABLE &&
+                       OnStackReal(VM_SecondType(at(3).word))) {
+                in.count = 4;
+                in.kind = FAST_CHAINED;
             }
             continue;
         }
-        if (first >= 0 && second >= 0 && Takes(at(2), FAST_REAL_SET, second, first) && Branches(at(3))) {
-            in.op = ShapedOperands(in, at(1), FAST_TWO_COMPARE_BRANCH, FAST_TWO_COMPARE_BRANCH_LL,
-                                   FAST_TWO_COMPARE_BRANCH_LK);
+        if (leading >= 0 && second >= 0 && Takes(at(2), FAST_REAL_SET, second, leading) && Branches(at(3))) {
+            in.op = ShapedOperands(in, at(1), FAST_TWO_COMPARE_BRANCH, FAST_TWO_COMPARE_BRANCH_LL);
             in.kind = TakenMask(at(2), at(3));
-            in.target = at(3).target;
+            if (!global) in.target = at(3).target;
             in.count = 4;
             continue;
         }
-        const bool leftOnStack = [&] {
-            const int left = VM_SecondType(at(1).word);
-            return left == VM_VARIABLE || left == VM_DOUBLE;
-        }();
+        const bool leftOnStack = OnStackReal(VM_SecondType(at(1).word));
         if (first >= 0 && leftOnStack && at(1).plain == FAST_REAL_BINARY && VM_FirstType(at(1).word) == first) {
-            in.op = PushShape(in, FAST_PUSH_OPERATE, FAST_PUSH_OPERATE_L, FAST_PUSH_OPERATE_K);
+            in.op = PushShape(in, FAST_PUSH_OPERATE, FAST_PUSH_OPERATE_L);
             in.count = 2;
             if (at(2).plain == FAST_POP_LOCAL) {
                 in.count = 3;
@@ -334,7 +380,7 @@ void Fuse(VMInstruction* all, int32_t count)
         }
         if (first >= 0 && leftOnStack && at(1).plain == FAST_REAL_SET && VM_FirstType(at(1).word) == first &&
             Branches(at(2))) {
-            in.op = PushShape(in, FAST_PUSH_COMPARE_BRANCH, FAST_PUSH_COMPARE_BRANCH_L, FAST_PUSH_COMPARE_BRANCH_K);
+            in.op = PushShape(in, FAST_PUSH_COMPARE_BRANCH, FAST_PUSH_COMPARE_BRANCH_L);
             in.kind = TakenMask(at(1), at(2));
             in.target = at(2).target;
             in.count = 3;
@@ -429,6 +475,17 @@ void Fuse(VMInstruction* all, int32_t count)
                 continue;
             }
         }
+        // A local given a constant, a local's or an argument's value.
+        if (at(1).plain == FAST_POP_VAR && first >= 0 && at(1).kind == first && !PushesValue(in)) {
+            in.op = FAST_CONSTANT_STORE;
+            in.count = 2;
+            continue;
+        }
+        if (PushesValue(in) && at(1).plain == FAST_POP_LOCAL) {
+            in.op = FAST_COPY_STORE;
+            in.count = 2;
+            continue;
+        }
         const bool returned = at(1).plain == FAST_RET_VALUE;
         if (in.plain == FAST_REAL_BINARY && returned) {
             in.op = FAST_REAL_BINARY_RETURN;
@@ -439,8 +496,9 @@ void Fuse(VMInstruction* all, int32_t count)
         } else if (PushesValue(in) && at(1).plain == FAST_CALL_SCRIPT) {
             in.op = FAST_PUSH_CALL;
             in.count = 2;
-        } else if (PushesValue(in) && PushesValue(at(1)) && IndexLength(at(1), at(2)) != 2) {
-            // (A second push that starts an index is left to its own run.)
+        } else if (PushesValue(in) && PushesValue(at(1)) && IndexLength(at(1), at(2)) != 2 &&
+                   !StartsTwoPushRun(all, count, i + 1)) {
+            // (A second push that starts an index or a two pushes' run is left to its own run.)
             in.op = FAST_PUSH_TWO;
             in.count = 2;
         }
@@ -518,7 +576,12 @@ bool VM_FastOpTouchesLocals(int op)
     case FAST_REAL_BINARY_RETURN:
     case FAST_SET_BRANCH:
     case FAST_PUSH_REAL:
-    case FAST_BOOL_BRANCH: return false;
+    case FAST_BOOL_BRANCH:
+    case FAST_TWO_COMPARE_BRANCH_AA:
+    case FAST_TWO_COMPARE_BRANCH_AK:
+    case FAST_TWO_COMPARE_BRANCH_KA:
+    case FAST_PUSH_COMPARE_BRANCH_A:
+    case FAST_PUSH_COMPARE_BRANCH_K: return false;
     default: return true;
     }
 }

@@ -49,7 +49,10 @@ enum VMFastOp : uint8_t {
     FAST_ARGUMENT_RETURN,    // an argument returned
     FAST_APPEND_STORE,       // a value plus a string, stored into a local (appended in place when it may)
     FAST_PUSH_CALL,          // a push of a local or an argument, then a script call
-    FAST_TWO_OPERATE,        // two pushes and their operation; stored into local `target` when count is 4
+    // Two pushes and their operation; when count is 4, stored into local
+    // `target`, or (kind FAST_CHAINED) the right operand of the operation
+    // after it, whose left one lies beneath the pushes.
+    FAST_TWO_OPERATE,
     FAST_PUSH_OPERATE,       // the value on the stack op a push; stored into local `target` when count is 3
     FAST_TWO_COMPARE_BRANCH, // two pushes compared, a branch on the result (kind: the taken mask)
     FAST_PUSH_COMPARE_BRANCH, // the value on the stack compared with a push, a branch on the result
@@ -65,24 +68,56 @@ enum VMFastOp : uint8_t {
     FAST_INDEX_READ_STORE, // an indexed read whose element is stored into a local at once
     FAST_INDEX_BRANCH,     // an indexed read whose element, a real, is taken as a bool and branched on
     FAST_REAL_INDEX_STORE, // an int32 or double constant as a real value, stored by an indexed store run
-    // The two pushes' operation or comparison where the pushes are two
-    // locals (LL), or a local and a constant (LK) whose real value the first
-    // record keeps in its `constant`.
+    // The two pushes' operation or comparison by the pushes' shapes: each a
+    // local (L), an argument (A) or a constant (K), not both constants; a
+    // constant's real value is kept in the `constant` of the other push's
+    // record, which a local's or an argument's push does not use. In the
+    // order of VM_OperandShapes.
     FAST_TWO_OPERATE_LL,
+    FAST_TWO_OPERATE_LA,
     FAST_TWO_OPERATE_LK,
+    FAST_TWO_OPERATE_AL,
+    FAST_TWO_OPERATE_AA,
+    FAST_TWO_OPERATE_AK,
+    FAST_TWO_OPERATE_KL,
+    FAST_TWO_OPERATE_KA,
     FAST_TWO_COMPARE_BRANCH_LL,
+    FAST_TWO_COMPARE_BRANCH_LA,
     FAST_TWO_COMPARE_BRANCH_LK,
-    // The value on the stack op (or compared with) a push of a local (L) or
-    // of a constant (K).
+    FAST_TWO_COMPARE_BRANCH_AL,
+    FAST_TWO_COMPARE_BRANCH_AA,
+    FAST_TWO_COMPARE_BRANCH_AK,
+    FAST_TWO_COMPARE_BRANCH_KL,
+    FAST_TWO_COMPARE_BRANCH_KA,
+    // The value on the stack op (or compared with) a push of a local (L),
+    // an argument (A) or a constant (K).
     FAST_PUSH_OPERATE_L,
+    FAST_PUSH_OPERATE_A,
     FAST_PUSH_OPERATE_K,
     FAST_PUSH_COMPARE_BRANCH_L,
+    FAST_PUSH_COMPARE_BRANCH_A,
     FAST_PUSH_COMPARE_BRANCH_K,
+    // A branch back to a loop's test, which runs in the same record: a local
+    // compared with a local, an argument or a constant, and a branch.
+    FAST_BRANCH_TEST_LL,
+    FAST_BRANCH_TEST_LA,
+    FAST_BRANCH_TEST_LK,
+    FAST_CONSTANT_STORE, // an int32 or double constant stored at once into a local, as a real value
+    FAST_COPY_STORE,     // a push of a local or an argument stored at once into a local
     FAST_INDEX_OPERATE, // an indexed read whose element, a real, is the right operand of the value on the stack
     FAST_INDEX_COPY,        // an indexed read whose element is stored at once by an indexed store run
     FAST_VALUE_INDEX_STORE, // a push of a local or an argument stored by an indexed store run
     FAST_OP_COUNT
 };
+
+// The shape of a push a fused run reads: a local, an argument, a constant.
+enum VMOperandShape : uint8_t { SHAPE_LOCAL, SHAPE_ARGUMENT, SHAPE_CONSTANT };
+// The offset of a pair of shapes from the first (LL) of a family of fused
+// operations; both constants (constant folding is left to the compiler) has none.
+constexpr int VM_OperandShapes(int first, int second) { return 3 * first + second; }
+
+// The `kind` of a two pushes' operation whose result the next operation takes.
+constexpr uint8_t FAST_CHAINED = 1;
 
 // The stores' `kind`: the value's slot type, with this bit for a global.
 constexpr uint8_t FAST_GLOBAL_STORE = 0x80;

@@ -408,18 +408,53 @@ inline double PushedConstant(const VMInstruction& in)
     return in.plain == FAST_PUSH4 ? static_cast<int32_t>(in.constant.bits) : in.constant.real;
 }
 
-// The reals of two pushes, the first of a local, the second of a local or
-// (`constant`) the constant the first record keeps; false when a local
-// holds no real.
-template <bool constant>
-[[gnu::always_inline]] inline bool LocalReals(RValue* locals, const VMInstruction* in, double& x, double& y)
+// The real a push of the shape (VMOperandShape) gives a fused run: a local's
+// or an argument's, false when it holds none; a constant's value, kept in
+// the `constant` of the run's other push record.
+template <int shape>
+[[gnu::always_inline]] inline bool ShapedReal(RValue* locals, const VMInstruction& push, const VMInstruction& other,
+                                              double& out)
 {
-    if (!LocalReal(locals, in[0], x)) return false;
-    if constexpr (constant) {
-        y = in[0].constant.real;
+    if constexpr (shape == SHAPE_LOCAL) {
+        return LocalReal(locals, push, out);
+    } else if constexpr (shape == SHAPE_ARGUMENT) {
+        if (push.slot >= g_argumentCount || !IsReal(g_argumentBase[push.slot])) return false;
+        out = g_argumentBase[push.slot].val;
+        return true;
+    } else {
+        out = other.constant.real;
         return true;
     }
-    return LocalReal(locals, in[1], y);
+}
+
+// Whether a shaped run's push record (of a local, an argument or a constant)
+// may run here: a constant, or a value the fast paths copy.
+[[gnu::always_inline]] inline bool ShapedPushable(RValue* locals, const VMInstruction& in)
+{
+    return in.plain == FAST_PUSH4 || in.plain == FAST_PUSH8 || PushedValue(locals, in) != nullptr;
+}
+
+// Runs such a push record as its own record would; the new top.
+[[gnu::always_inline]] inline uint8_t* PushShaped(RValue* locals, const VMInstruction& in, uint8_t* top)
+{
+    switch (in.plain) {
+    case FAST_PUSH4:
+        top -= 4;
+        Put(top, static_cast<int32_t>(in.constant.bits));
+        return top;
+    case FAST_PUSH8:
+        top -= 8;
+        Put(top, in.constant.bits);
+        return top;
+    default: return PushCopy(top, *PushSource(locals, in));
+    }
+}
+
+// The reals of a fused run's two pushes of the shapes given.
+template <int left, int right>
+[[gnu::always_inline]] inline bool ShapedReals(RValue* locals, const VMInstruction* in, double& x, double& y)
+{
+    return ShapedReal<left>(locals, in[0], in[1], x) && ShapedReal<right>(locals, in[1], in[0], y);
 }
 
 // The deeper operand of an operation, on top of the stack, as a real: a
@@ -981,10 +1016,16 @@ void ExecFast(VMState* state, RValue* result)
         &&op_push_call,        &&op_two_operate,  &&op_push_operate,  &&op_two_compare_branch,
         &&op_push_compare_branch, &&op_set_branch, &&op_push_real,    &&op_index_read,
         &&op_index_store,      &&op_bool_branch,  &&op_index_read_store, &&op_index_branch,
-        &&op_real_index_store, &&op_two_operate_ll, &&op_two_operate_lk,
-        &&op_two_compare_branch_ll, &&op_two_compare_branch_lk, &&op_push_operate_l, &&op_push_operate_k,
-        &&op_push_compare_branch_l, &&op_push_compare_branch_k, &&op_index_operate, &&op_index_copy,
-        &&op_value_index_store,
+        &&op_real_index_store,
+        &&op_two_operate_ll, &&op_two_operate_la, &&op_two_operate_lk, &&op_two_operate_al,
+        &&op_two_operate_aa, &&op_two_operate_ak, &&op_two_operate_kl, &&op_two_operate_ka,
+        &&op_two_compare_branch_ll, &&op_two_compare_branch_la, &&op_two_compare_branch_lk,
+        &&op_two_compare_branch_al, &&op_two_compare_branch_aa, &&op_two_compare_branch_ak,
+        &&op_two_compare_branch_kl, &&op_two_compare_branch_ka,
+        &&op_push_operate_l, &&op_push_operate_a, &&op_push_operate_k,
+        &&op_push_compare_branch_l, &&op_push_compare_branch_a, &&op_push_compare_branch_k,
+        &&op_branch_test_ll, &&op_branch_test_la, &&op_branch_test_lk, &&op_constant_store,
+        &&op_copy_store, &&op_index_operate, &&op_index_copy, &&op_value_index_store,
     };
     // The table of a routine whose locals object does not reach every slot
     // its records name (one its caller supplied): the records that may touch
@@ -1408,13 +1449,33 @@ op_push_call: {
     NEXT_CALL(1);
 }
 
-op_two_operate_ll:
-    if (!LocalReals<false>(locals, ip, x, y)) PLAIN();
-    goto two_operate;
+// The two pushes' operation and comparison for each pair of shapes.
+#define TWO_SHAPED(pair, left, right)                                        \
+    op_two_operate_##pair:                                                   \
+    if (!ShapedReals<left, right>(locals, ip, x, y)) goto two_by_handler;    \
+    goto two_operate;                                                        \
+    op_two_compare_branch_##pair:                                            \
+    if (!ShapedReals<left, right>(locals, ip, x, y)) goto two_by_handler;    \
+    goto two_compare_branch;
+    TWO_SHAPED(ll, SHAPE_LOCAL, SHAPE_LOCAL)
+    TWO_SHAPED(la, SHAPE_LOCAL, SHAPE_ARGUMENT)
+    TWO_SHAPED(lk, SHAPE_LOCAL, SHAPE_CONSTANT)
+    TWO_SHAPED(al, SHAPE_ARGUMENT, SHAPE_LOCAL)
+    TWO_SHAPED(aa, SHAPE_ARGUMENT, SHAPE_ARGUMENT)
+    TWO_SHAPED(ak, SHAPE_ARGUMENT, SHAPE_CONSTANT)
+    TWO_SHAPED(kl, SHAPE_CONSTANT, SHAPE_LOCAL)
+    TWO_SHAPED(ka, SHAPE_CONSTANT, SHAPE_ARGUMENT)
+#undef TWO_SHAPED
 
-op_two_operate_lk:
-    if (!LocalReals<true>(locals, ip, x, y)) PLAIN();
-    goto two_operate;
+// Shaped pushes of values that are no reals (strings, arrays, undefined,
+// mostly): the pushes run here, the run's operation or comparison (its third
+// record) goes to its handler, and the records after it run on their own.
+two_by_handler:
+    if (!ShapedPushable(locals, ip[0]) || !ShapedPushable(locals, ip[1])) PLAIN();
+    top = PushShaped(locals, ip[0], top);
+    top = PushShaped(locals, ip[1], top);
+    ip += 2;
+    goto op_handler;
 
 op_two_operate:
     if (!PushedReal(locals, ip[0], x) || !PushedReal(locals, ip[1], y)) PLAIN();
@@ -1422,6 +1483,17 @@ two_operate: {
     if (!Defined(ip[2].kind, y)) PLAIN();
     const double result = Apply(ip[2].kind, x, y);
     if (ip->count == 4) {
+        if (ip->kind == FAST_CHAINED) {
+            // The operation after the run takes the result as its right
+            // operand; its record runs alone for a left one that is no real.
+            int bytes;
+            if (!StackReal(top, VM_SecondType(ip[3].word), x, bytes) || !Defined(ip[3].kind, result)) {
+                top = PushReal(top, result);
+                NEXT(3);
+            }
+            top = PushReal(top + bytes, Apply(ip[3].kind, x, result));
+            NEXT(4);
+        }
         RValue* stored = LocalCell(locals, ip->target);
         if (VM_LIKELY(IsReal(*stored))) {
             ValueMakeReal(*stored, result);
@@ -1435,8 +1507,27 @@ two_operate: {
     NEXT(3);
 }
 
+// A branch back to a loop's test runs the test (the record it branches to)
+// as well; a count that drains the messages goes the branch's own way, and a
+// local or an argument that holds no real to the test's own record.
+#define BRANCH_TEST(pair, left, right)                                       \
+    op_branch_test_##pair:                                                   \
+    if (VM_UNLIKELY(((branches + 1) & 0xFFF) == 0)) goto op_branch;          \
+    ++branches;                                                              \
+    ip = base + ip->target;                                                  \
+    if (!ShapedReals<left, right>(locals, ip, x, y)) DISPATCH_UNGROWN();     \
+    goto two_compare_branch;
+    BRANCH_TEST(ll, SHAPE_LOCAL, SHAPE_LOCAL)
+    BRANCH_TEST(la, SHAPE_LOCAL, SHAPE_ARGUMENT)
+    BRANCH_TEST(lk, SHAPE_LOCAL, SHAPE_CONSTANT)
+#undef BRANCH_TEST
+
 op_push_operate_l:
     if (!LocalReal(locals, *ip, y)) PLAIN();
+    goto push_operate;
+
+op_push_operate_a:
+    if (!ShapedReal<SHAPE_ARGUMENT>(locals, *ip, *ip, y)) PLAIN();
     goto push_operate;
 
 op_push_operate_k:
@@ -1460,16 +1551,13 @@ push_operate: {
     NEXT(2);
 }
 
-op_two_compare_branch_ll:
-    if (!LocalReals<false>(locals, ip, x, y)) PLAIN();
-    goto two_compare_branch;
-
-op_two_compare_branch_lk:
-    if (!LocalReals<true>(locals, ip, x, y)) PLAIN();
-    goto two_compare_branch;
-
 op_two_compare_branch:
+    // The branch's target from its own record (a global's push, first, keeps
+    // its cell in the run's `target`).
     if (!PushedReal(locals, ip[0], x) || !PushedReal(locals, ip[1], y)) PLAIN();
+    COUNT_BRANCH();
+    ip = VM_BranchTaken(ip->kind, VM_EpsilonSign(x - y, epsilon)) ? base + ip[3].target : ip + 4;
+    DISPATCH_UNGROWN();
 two_compare_branch:
     COUNT_BRANCH();
     ip = VM_BranchTaken(ip->kind, VM_EpsilonSign(x - y, epsilon)) ? base + ip->target : ip + 4;
@@ -1477,6 +1565,10 @@ two_compare_branch:
 
 op_push_compare_branch_l:
     if (!LocalReal(locals, *ip, y)) PLAIN();
+    goto push_compare_branch;
+
+op_push_compare_branch_a:
+    if (!ShapedReal<SHAPE_ARGUMENT>(locals, *ip, *ip, y)) PLAIN();
     goto push_compare_branch;
 
 op_push_compare_branch_k:
@@ -1611,6 +1703,24 @@ op_value_index_store: {
     RValue* target = WritableElement(StoreCell(locals, ip + ip->count - 1), index);
     if (target == nullptr || !StoreInto<true>(target, *value)) PLAIN();
     NEXT_UNGROWN(ip->count);
+}
+
+op_constant_store: {
+    // The constant's record, then the store's (a local's: its kind has no global bit).
+    RValue value;
+    ValueMakeReal(value, PushedConstant(*ip));
+    if (!MoveInto(LocalCell(locals, ip[1].slot), value)) PLAIN();
+    NEXT_UNGROWN(2);
+}
+
+op_copy_store: {
+    const RValue* value = PushedValue(locals, *ip);
+    RValue* cell = LocalCell(locals, ip[1].slot);
+    if (value == nullptr || !Movable(cell->kind)) PLAIN();
+    const RValue copy = *value;
+    AddReference(copy);
+    MoveInto(cell, copy);
+    NEXT_UNGROWN(2);
 }
 
 op_bool_branch: {

@@ -85,6 +85,12 @@ const char* const kPrograms[] = {
     "push.b.v self.argument1\n pop.v.v local.d\n push.b.v self.argument0\n pop.v.v local.c\n"
     " push.l.v local.c\n push.d 0.5\n sub.d.v\n pop.v.v local.c\n push.l.v local.d\n push.i 4\n set.i.v lt\n"
     " bt yes\n push.l.v local.c\n ret.v\nyes:\n push.i 7\n conv.i.v\n ret.v",
+    // locals given an argument's value, another local's, its own, and int32 and double constants over a
+    // string and over an argument's value
+    "push.b.v self.argument0\n pop.v.v local.a\n push.l.v local.a\n pop.v.v local.b\n push.l.v local.b\n"
+    " pop.v.v local.b\n push.l.v local.b\n push.l.v local.a\n add.v.v\n ret.v",
+    "push.s \"x\"\n conv.s.v\n pop.v.v local.a\n push.i.e 3\n pop.v.i local.a\n push.b.v self.argument0\n"
+    " pop.v.v local.b\n push.d 2.5\n pop.v.d local.b\n push.l.v local.a\n push.l.v local.b\n add.v.v\n ret.v",
     // two locals operated, stored into one of them, then compared and a branch
     "push.b.v self.argument0\n pop.v.v local.a\n push.b.v self.argument1\n pop.v.v local.b\n push.l.v local.a\n"
     " push.l.v local.b\n mul.v.v\n pop.v.v local.b\n push.l.v local.a\n push.l.v local.b\n set.v.v lt\n bt yes\n"
@@ -92,6 +98,20 @@ const char* const kPrograms[] = {
     // a loop whose step branches back to its test
     "push.b.v self.argument0\n pop.v.v local.c\nagain:\n push.l.v local.c\n push.i 12\n set.i.v lt\n"
     " bf done\n push.l.v local.c\n push.i.e 1\n add.i.v\n pop.v.v local.c\n b again\ndone:\n push.l.v local.c\n ret.v",
+    // loops whose step stores a local their test compares and branches back to the test: the local
+    // against an argument, against a local, against a constant (a step of a local, thousands of
+    // times); each ends after a bounded count of steps too
+    "push.i.e 0\n conv.i.v\n pop.v.v local.c\nagain:\n push.l.v local.c\n push.b.v self.argument0\n set.v.v lt\n"
+    " bf done\n push.l.v local.c\n push.i 20\n set.i.v gt\n bt done\n push.l.v local.c\n push.d 1.5\n add.d.v\n"
+    " pop.v.v local.c\n b again\ndone:\n push.l.v local.c\n ret.v",
+    "push.b.v self.argument1\n pop.v.v local.d\n push.b.v self.argument0\n pop.v.v local.c\nagain:\n"
+    " push.l.v local.c\n push.l.v local.d\n set.v.v gt\n bf done\n push.l.v local.c\n push.i -20\n set.i.v lt\n"
+    " bt done\n push.l.v local.c\n push.i.e 1\n sub.i.v\n pop.v.v local.c\n b again\ndone:\n push.l.v local.c\n ret.v",
+    "push.i.e 0\n conv.i.v\n pop.v.v local.a\n push.b.v self.argument1\n pop.v.v local.d\n"
+    " push.b.v self.argument0\n pop.v.v local.c\nagain:\n push.l.v local.c\n push.i 2000\n set.i.v lt\n bf done\n"
+    " push.l.v local.a\n push.i.e 1\n add.i.v\n pop.v.v local.a\n push.l.v local.a\n push.i 9000\n set.i.v gt\n"
+    " bt done\n push.l.v local.c\n push.l.v local.d\n add.v.v\n pop.v.v local.c\n b again\ndone:\n"
+    " push.l.v local.c\n ret.v",
     // an element taken as a bool and branched on: at an index a local holds, at a constant one
     "push.b.v self.argument0\n push.i 0\n pop.v.v global.g[]\n push.b.v self.argument1\n pop.v.v local.a\n"
     " push.l.v local.a\n conv.v.i\n push.v global.g[]\n conv.v.b\n bf no\n push.i 1\n conv.i.v\n ret.v\n"
@@ -126,6 +146,21 @@ const char* const kPrograms[] = {
     " push.i 1\n conv.i.v\n ret.v\nno:\n push.i 2\n conv.i.v\n ret.v",
     "push.d 1.5\n push.b.v self.argument0\n set.v.d ge\n bt yes\n push.i 1\n conv.i.v\n ret.v\nyes:\n push.i 2\n"
     " conv.i.v\n ret.v",
+    // two pushes of every shape: an argument with a local, a constant with a local, a local with an
+    // argument; operated, stored, compared and a branch
+    "push.b.v self.argument1\n pop.v.v local.a\n push.b.v self.argument0\n push.l.v local.a\n sub.v.v\n ret.v",
+    "push.b.v self.argument1\n pop.v.v local.a\n push.b.v self.argument0\n push.l.v local.a\n set.v.v le\n"
+    " bt yes\n push.i 1\n conv.i.v\n ret.v\nyes:\n push.i 2\n conv.i.v\n ret.v",
+    "push.b.v self.argument0\n pop.v.v local.a\n push.d 0.5\n push.l.v local.a\n div.v.d\n pop.v.v local.b\n"
+    " push.l.v local.b\n ret.v",
+    "push.b.v self.argument0\n pop.v.v local.a\n push.i.e 2\n push.l.v local.a\n set.v.i gt\n bf no\n"
+    " push.i 1\n conv.i.v\n ret.v\nno:\n push.i 2\n conv.i.v\n ret.v",
+    "push.b.v self.argument0\n pop.v.v local.a\n push.l.v local.a\n push.b.v self.argument1\n mul.v.v\n"
+    " pop.v.v local.a\n push.l.v local.a\n ret.v",
+    "push.b.v self.argument1\n push.b.v self.argument0\n set.v.v ne\n bf same\n push.i 1\n conv.i.v\n ret.v\n"
+    "same:\n push.i 2\n conv.i.v\n ret.v",
+    "push.b.v self.argument0\n push.i.e 3\n set.i.v eq\n bt yes\n push.i 1\n conv.i.v\n ret.v\nyes:\n push.i 2\n"
+    " conv.i.v\n ret.v",
     // the value on the stack (a value or a double) with a push: operated, stored, compared
     "push.b.v self.argument0\n push.b.v self.argument1\n add.v.v\n push.b.v self.argument0\n mul.v.v\n ret.v",
     "push.b.v self.argument0\n push.b.v self.argument1\n sub.v.v\n push.i.e 4\n mul.i.v\n pop.v.v local.c\n"
@@ -136,8 +171,21 @@ const char* const kPrograms[] = {
     "push.d 2\n push.d 3\n mul.d.d\n push.b.v self.argument0\n set.v.d le\n bf no\n push.i 0\n conv.i.v\n ret.v\n"
     "no:\n push.i 1\n conv.i.v\n ret.v",
     "push.b.v self.argument0\n push.b.v self.argument1\n add.v.v\n push.d 0.5\n sub.d.v\n ret.v",
+    "push.b.v self.argument0\n push.d 2\n mul.d.v\n push.b.v self.argument1\n sub.v.v\n pop.v.v local.c\n"
+    " push.l.v local.c\n ret.v",
+    "push.b.v self.argument0\n push.d 2\n mul.d.v\n push.b.v self.argument1\n set.v.v lt\n bt yes\n push.i 0\n"
+    " conv.i.v\n ret.v\nyes:\n push.i 1\n conv.i.v\n ret.v",
     "push.b.v self.argument1\n pop.v.v local.a\n push.b.v self.argument0\n push.i.e 1\n add.i.v\n push.l.v local.a\n"
     " set.v.v ge\n bt yes\n push.i 0\n conv.i.v\n ret.v\nyes:\n push.i 1\n conv.i.v\n ret.v",
+    // two pushes' operation whose result is the right operand of the next operation: beneath it a
+    // double, a value, a value the remainder by zero fails for
+    "push.d 1.5\n push.b.v self.argument0\n push.b.v self.argument1\n mul.v.v\n add.v.d\n ret.v",
+    "push.b.v self.argument0\n push.i.e 1\n add.i.v\n push.b.v self.argument1\n push.d 3\n mul.d.v\n sub.v.v\n"
+    " ret.v",
+    "push.b.v self.argument0\n push.d 0.5\n add.d.v\n push.b.v self.argument1\n push.i.e 0\n mul.i.v\n"
+    " mod.v.v\n ret.v",
+    "push.b.v self.argument0\n pop.v.v local.a\n push.b.v self.argument1\n pop.v.v local.b\n push.l.v local.a\n"
+    " push.l.v local.b\n push.i.e 1\n add.i.v\n mul.v.v\n ret.v",
     // a comparison of two operations' results and a branch
     "push.b.v self.argument0\n push.i.e 1\n add.i.v\n push.b.v self.argument1\n push.i.e 1\n add.i.v\n set.v.v eq\n"
     " bt same\n push.i 0\n conv.i.v\n ret.v\nsame:\n push.i 1\n conv.i.v\n ret.v",
@@ -403,11 +451,20 @@ const char* const kRecordPrograms[] = {
     "push.b.v self.argument1\n pop.v.v global.h\n push.b.v self.argument0\n push.g.v global.h\n sub.v.v\n ret.v",
     "push.b.v self.argument1\n pop.v.v global.h\n push.b.v self.argument0\n push.g.v global.h\n set.v.v lt\n"
     " bt yes\n push.i 0\n conv.i.v\n ret.v\nyes:\n push.i 1\n conv.i.v\n ret.v",
+    // a global operated with an argument, stored into a local, and operated with a constant, the
+    // result the right operand of a subtraction
+    "push.b.v self.argument0\n pop.v.v global.h\n push.g.v global.h\n push.b.v self.argument1\n add.v.v\n"
+    " pop.v.v local.c\n push.l.v local.c\n push.g.v global.h\n push.i.e 2\n mul.i.v\n sub.v.v\n ret.v",
     // a global compared with an argument and with a constant, and a branch
     "push.b.v self.argument0\n pop.v.v global.h\n push.g.v global.h\n push.b.v self.argument1\n set.v.v le\n"
     " bt yes\n push.i 0\n conv.i.v\n ret.v\nyes:\n push.i 1\n conv.i.v\n ret.v",
     "push.b.v self.argument0\n pop.v.v global.h\n push.g.v global.h\n push.i.e 0\n set.i.v ne\n bf no\n"
     " push.i 1\n conv.i.v\n ret.v\nno:\n push.i 2\n conv.i.v\n ret.v",
+    // ... with the branches taken for the reals the arguments give
+    "push.b.v self.argument0\n pop.v.v global.h\n push.g.v global.h\n push.b.v self.argument1\n set.v.v ge\n"
+    " bt yes\n push.i 0\n conv.i.v\n ret.v\nyes:\n push.i 1\n conv.i.v\n ret.v",
+    "push.b.v self.argument0\n pop.v.v global.h\n push.g.v global.h\n push.i.e 0\n set.i.v ne\n bt yes\n"
+    " push.i 1\n conv.i.v\n ret.v\nyes:\n push.i 2\n conv.i.v\n ret.v",
     // a value as a bool
     "push.b.v self.argument0\n conv.v.b\n conv.b.v\n ret.v",
     "push.b.v self.argument0\n conv.v.b\n bf no\n push.i 1\n conv.i.v\n ret.v\nno:\n push.i 2\n conv.i.v\n ret.v",
