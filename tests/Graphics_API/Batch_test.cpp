@@ -236,4 +236,48 @@ TEST_F(BatchTest, APoolNodeUsedInAFrameIsReusedFiveFramesLater)
     EXPECT_EQ(frame(), 0);
 }
 
+// A batch whose quads are all white (and opaque) takes the texture alone,
+// and draws the pixels the product with the vertex colour draws: each case
+// is drawn once as it is and once with a quad outside the target in the
+// batch whose colours are not told, which keeps the product. A quad of another colour or
+// alpha in the batch still tints; stage 0 multiplies again afterwards.
+TEST_F(BatchTest, WhiteQuadsTakeTheTextureAloneWithTheSamePixelsAndOtherColoursStillTint)
+{
+    const std::vector<uint32_t> texels = {0x80FF4020u, 0xFF20C040u, 0x40102030u, 0xFFFFFFFFu};
+    const int32_t slot = SlotOf(texels, 2, 2);
+    struct Case {
+        const char* name;
+        uint32_t colour[2];
+        float alpha[2];
+    };
+    const Case cases[] = {
+        {"white, opaque", {0xFFFFFF, 0xFFFFFF}, {1.0f, 1.0f}},
+        {"white, one half clear", {0xFFFFFF, 0xFFFFFF}, {1.0f, 0.5f}},
+        {"one tinted red", {0xFFFFFF, 0x0000FF}, {1.0f, 1.0f}},
+        {"one tinted and half clear", {0xFFFFFF, 0x80FF80}, {1.0f, 0.5f}},
+    };
+    HostDevice* device = g_deviceState.device;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> pixels[2];
+        for (int keepProduct = 0; keepProduct < 2; ++keepProduct) {
+            Device_Clear(0xFF000000u, 1.0f, 0, 1);
+            for (int q = 0; q < 2; ++q)
+                Texture_DrawExt(slot, 0, 0, float(q * 16), 8, 4, 4, 0, c.colour[q], c.alpha[q]);
+            if (keepProduct) {
+                auto* v = Batch_ReserveQuadVertices<VertexPosColourUV>(Texture_Get(slot), 1);
+                for (int i = 0; i < 4; ++i)
+                    v[i] = {100.0f + float(i % 2), 100.0f + float(i / 2), 0, 0xFFFFFFFFu, 0, 0};
+            }
+            pixels[keepProduct] = TargetPixels();
+            uint32_t op = 0;
+            device->GetTextureStageState(0, D3DTSS_COLOROP, &op);
+            EXPECT_EQ(op, D3DTOP_MODULATE);
+            device->GetTextureStageState(0, D3DTSS_ALPHAOP, &op);
+            EXPECT_EQ(op, D3DTOP_MODULATE);
+        }
+        EXPECT_EQ(pixels[0], pixels[1]);
+    }
+}
+
 } // namespace BatchTests
