@@ -41,7 +41,29 @@ struct BatchRun {
     int32_t first;
     int32_t count;
     bool quads;
+    // The AND of the run's vertex colours, while every reservation in it has
+    // told its colours.
+    uint32_t colours;
+    bool coloursKnown;
 };
+
+// A change between white, white and opaque, and other colours starts a new
+// run only after this many vertices, so that colours changing from quad to
+// quad do not break a batch into many draws.
+constexpr int32_t kVerticesBeforeColourRun = 256;
+
+// 2 for colours all white and opaque, 1 for all white, 0 otherwise or not told.
+int ColourClass(const uint32_t* colours)
+{
+    if (!colours || (*colours & 0xFFFFFFu) != 0xFFFFFFu)
+        return 0;
+    return *colours >> 24 == 0xFFu ? 2 : 1;
+}
+
+int ColourClass(const BatchRun& run)
+{
+    return ColourClass(run.coloursKnown ? &run.colours : nullptr);
+}
 
 struct BatchState {
     int32_t method = VB_METHOD_SINGLE;
@@ -67,10 +89,6 @@ struct BatchState {
     int32_t drawCalls = 0;
     // The open triangle-list batch's runs, in the order they were written.
     std::vector<BatchRun> runs;
-    // The AND of the open batch's vertex colours, while every reservation
-    // has told its colours.
-    uint32_t colours = ~0u;
-    bool coloursKnown = true;
     // The quads' triangles (0, 1, 2) and (2, 3, 0), for Batch_QuadsPerDraw quads.
     HostIndexBuffer* quadIndices = nullptr;
 };
@@ -253,25 +271,25 @@ uint32_t TextureAloneOp(HostDevice* device, uint32_t opState, uint32_t arg1State
     return arg1 == D3DTA_DIFFUSE && arg2 == D3DTA_TEXTURE ? D3DTOP_SELECTARG2 : 0;
 }
 
-// While the open batch is drawn, stage 0 takes the colour (alpha) from the
-// texture alone where every vertex colour of the batch is white (opaque) and
+// While a run of the open batch is drawn, stage 0 takes the colour (alpha)
+// from the texture alone where every vertex colour of the run is white (opaque) and
 // the stage multiplies the two: the product is the texture's value itself.
 // Only in a 2-D view, where every vertex has one w and a colour of 1 reaches
 // each pixel as exactly 1, and without lighting, which changes the colour.
 class TextureAloneScope {
 public:
-    explicit TextureAloneScope(HostDevice* device) : m_device(device)
+    TextureAloneScope(HostDevice* device, const BatchRun& run) : m_device(device)
     {
         const BatchState& b = g_batch;
         const Matrix4& p = g_transformState.worldViewProjection;
         uint32_t lighting = 1;
         device->GetRenderState(D3DRS_LIGHTING, &lighting);
-        if (!b.coloursKnown || !b.texture || b.texture == kNoTexture || lighting || p.m[0][3] != 0.0f ||
+        if (!run.coloursKnown || !b.texture || b.texture == kNoTexture || lighting || p.m[0][3] != 0.0f ||
             p.m[1][3] != 0.0f || p.m[2][3] != 0.0f)
             return;
-        if ((b.colours & 0xFFFFFFu) == 0xFFFFFFu)
+        if ((run.colours & 0xFFFFFFu) == 0xFFFFFFu)
             Select(D3DTSS_COLOROP, TextureAloneOp(device, D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2), 0);
-        if (b.colours >> 24 == 0xFFu)
+        if (run.colours >> 24 == 0xFFu)
             Select(D3DTSS_ALPHAOP, TextureAloneOp(device, D3DTSS_ALPHAOP, D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2), 1);
     }
     ~TextureAloneScope()
@@ -317,10 +335,10 @@ void Batch_Draw(int32_t kind, int32_t count, uint32_t format)
         uint32_t offset = uint32_t(node->batchStart) * ((node->flags & VertexBufferNode::BYTE_COUNTED) ? 1 : size);
         device->SetStreamSource(0, node->buffer, offset, size);
     }
-    const TextureAloneScope textureAlone(device);
     if (kind != PRIM_TRIANGLELIST || b.runs.empty())
         DrawPlain(source, kind, 0, count);
     for (const BatchRun& run : b.runs) {
+        const TextureAloneScope textureAlone(device, run);
         if (run.quads)
             DrawQuads(source, run.first, run.count / 4);
         else
@@ -395,14 +413,19 @@ int32_t OpenCount()
     return (node->flags & VertexBufferNode::BYTE_COUNTED) ? written / int32_t(b.size) : written;
 }
 
-// Takes count vertices, noting in a triangle list whether they are quads.
-uint8_t* TakeRun(int32_t count, bool quads)
+// Takes count vertices, noting in a triangle list whether they are quads
+// and their colours (null: not told).
+uint8_t* TakeRun(int32_t count, bool quads, const uint32_t* colours)
 {
     BatchState& b = g_batch;
     if (b.kind == PRIM_TRIANGLELIST) {
-        if (b.runs.empty() || b.runs.back().quads != quads)
-            b.runs.push_back(BatchRun{OpenCount(), 0, quads});
-        b.runs.back().count += count;
+        if (b.runs.empty() || b.runs.back().quads != quads ||
+            (ColourClass(colours) != ColourClass(b.runs.back()) && b.runs.back().count >= kVerticesBeforeColourRun))
+            b.runs.push_back(BatchRun{OpenCount(), 0, quads, ~0u, true});
+        BatchRun& run = b.runs.back();
+        run.count += count;
+        run.colours &= colours ? *colours : 0u;
+        run.coloursKnown = run.coloursKnown && colours;
     }
     return Take(count);
 }
@@ -463,24 +486,13 @@ bool OpenStorage(int32_t count)
 
 namespace {
 
-// Notes the colours of a reservation in the open batch (null: not told).
-void NoteColours(const uint32_t* colours)
-{
-    BatchState& b = g_batch;
-    if (colours)
-        b.colours &= *colours;
-    else
-        b.coloursKnown = false;
-}
-
 void* Reserve(int32_t kind, TextureObject* texture, uint32_t format, int32_t count, bool quads,
               const uint32_t* colours = nullptr)
 {
     BatchState& b = g_batch;
     if (texture == b.texture && kind == b.kind && format == b.format && GPUState::CombinedDirtyMask() == 0 &&
         !b.noAppend && count > 0 && count <= Batch_MaxVertices && Room(count)) {
-        NoteColours(colours);
-        return TakeRun(count, quads);
+        return TakeRun(count, quads, colours);
     }
 
     const uint32_t size = SizeOf(format);
@@ -499,10 +511,7 @@ void* Reserve(int32_t kind, TextureObject* texture, uint32_t format, int32_t cou
         return Scratch(bytes);
     }
     b.noAppend = kind == PRIM_LINESTRIP || kind == PRIM_TRIANGLESTRIP || kind == PRIM_TRIANGLEFAN;
-    b.colours = ~0u;
-    b.coloursKnown = true;
-    NoteColours(colours);
-    return TakeRun(count, quads);
+    return TakeRun(count, quads, colours);
 }
 
 // Quads' vertices: more quads than one reservation may hold get scratch
