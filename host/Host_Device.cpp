@@ -777,6 +777,47 @@ void HostDevice_BindTargets(HostDevice::Impl* device)
     glDrawBuffers(4, buffers);
 }
 
+namespace {
+
+// Whether the device's states pass a white, opaque draw of a texture's texels
+// through unchanged.
+bool StatesCopyTexels(const HostDevice::Impl* device)
+{
+    const uint32_t* rs = device->renderStates;
+    const uint32_t* ts = device->stageStates;
+    const bool modulates = ts[D3DTSS_COLOROP] == D3DTOP_MODULATE && ts[D3DTSS_ALPHAOP] == D3DTOP_MODULATE &&
+                           ts[D3DTSS_COLORARG1] == D3DTA_TEXTURE && ts[D3DTSS_ALPHAARG1] == D3DTA_TEXTURE &&
+                           ts[D3DTSS_COLORARG2] == D3DTA_DIFFUSE && ts[D3DTSS_ALPHAARG2] == D3DTA_DIFFUSE;
+    return modulates && !device->vertexShader && !device->pixelShader && !rs[D3DRS_ALPHABLENDENABLE] &&
+           !rs[D3DRS_ALPHATESTENABLE] && !rs[D3DRS_FOGENABLE] && !rs[D3DRS_LIGHTING] && !rs[D3DRS_ZENABLE] &&
+           !rs[D3DRS_STENCILENABLE] && (rs[D3DRS_COLORWRITEENABLE] & 0xF) == 0xF;
+}
+
+} // namespace
+
+int32_t HostDevice::CopyTextureToTarget(HostTexture* source)
+{
+    HostSurface* target = impl->targets[0];
+    if (!source || !source->impl->device || !target || target->samples > 0 ||
+        source->impl->format != D3DFMT_A8R8G8B8 || !(source->impl->usage & D3DUSAGE_RENDERTARGET))
+        return D3DERR_INVALIDCALL;
+    HostSurface* surface = source->GetSurface();
+    const int width = target->width, height = target->height;
+    const HostViewport& v = impl->viewport;
+    if (!surface || surface == target || surface->samples > 0 || surface->width != width ||
+        surface->height != height || v.x != 0 || v.y != 0 || v.width != uint32_t(width) ||
+        v.height != uint32_t(height) || impl->targets[1] || impl->targets[2] || impl->targets[3] ||
+        !StatesCopyTexels(impl))
+        return D3DERR_INVALIDCALL;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, surface->framebuffer);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    // The window's rows run upwards, a texture target's downwards, as the texture's do.
+    const int top = target->window ? height : 0, bottom = target->window ? 0 : height;
+    glBlitFramebuffer(0, 0, width, height, 0, top, width, bottom, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    HostDevice_BindTargets(impl);
+    return D3D_OK;
+}
+
 int32_t HostDevice::ReadSurfacePixels(HostSurface* surface, int x, int y, int width, int height, uint32_t* out)
 {
     if (!surface || !out || width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > surface->width ||

@@ -428,6 +428,15 @@ public:
     // records it, since every target carries its own depth buffer.
     HostSurface* GetDepthStencilSurface();
     int32_t SetDepthStencilSurface(HostSurface* surface);
+    // Copies a render-target texture of target 0's size onto target 0 texel
+    // for texel, past the pixel pipeline, where drawing the texture over the
+    // whole target in the current states would write its texels unchanged:
+    // no shader pair, stage 0 modulating the texture by the vertex colour,
+    // blending, alpha test, fog, lighting, depth and stencil tests off, every
+    // channel written, the viewport the whole target. D3DERR_INVALIDCALL
+    // otherwise (and for other formats or multisampled targets): the caller
+    // then draws.
+    int32_t CopyTextureToTarget(HostTexture* source);
     // Reads a rectangle of a render target as 32-bit ARGB pixels, rows top first.
     int32_t ReadSurfacePixels(HostSurface* surface, int x, int y, int width, int height, uint32_t* out);
 

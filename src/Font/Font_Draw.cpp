@@ -81,7 +81,7 @@ void CFontLW::DrawTextTransformed(float x, float y, const uint16_t* text, float 
             const float v0 = (source.pageY + glyph->y - b) * source.texelHeight;
             const float u1 = (source.pageX + glyph->x + width + b) * source.texelWidth;
             const float v1 = (source.pageY + glyph->y + height + b) * source.texelHeight;
-            Quad_Write(Quad_Reserve(source.texture), corners, u0, v0, u1, v1, colours);
+            Quad_Write(Quad_Reserve(source.texture, colours), corners, u0, v0, u1, v1, colours);
         }
         x += cosA * xscale * glyph->shift;
         y -= sinA * xscale * glyph->shift;

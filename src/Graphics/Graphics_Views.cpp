@@ -8,7 +8,10 @@
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_Display.h"
 #include "Graphics_API/Graphics_GPUState.h"
+#include "Graphics_API/Graphics_Shader.h"
 #include "Graphics_API/Graphics_Surface.h"
+#include "Graphics_API/Graphics_Texture.h"
+#include "Graphics_API/Graphics_TextureObject.h"
 #include "Graphics_API/Graphics_Transform.h"
 #include "Option/Option_Header.h"
 #include "Room/Room_Main.h"
@@ -193,6 +196,34 @@ DrawArea Draw_FitApplicationSurface(int32_t surfaceWidth, int32_t surfaceHeight,
     return area;
 }
 
+namespace {
+
+// Whether a white, opaque quad over (0, 0) to (width, height) lands on a
+// target of that size pixel for texel, each pixel's centre sampling next to
+// its texel's centre with point filtering: the transforms take x and y
+// there with no turn (within a thousandth of a pixel), z into the clip range
+// and w to 1, and no shader of the script's is set.
+bool QuadMapsOneToOne(float width, float height)
+{
+    const TransformState& t = g_transformState;
+    const Matrix4& p = t.worldViewProjection;
+    const float z = t.depth * p.m[2][2] + p.m[3][2];
+    // Where the transforms put a point, in pixels, against where it belongs.
+    auto off = [&](float x, float y, int axis, float wanted) {
+        const float ndc = x * p.m[0][axis] + y * p.m[1][axis] + t.depth * p.m[2][axis] + p.m[3][axis];
+        const float pixels = axis == 0 ? (ndc + 1.0f) * 0.5f * width : (1.0f - ndc) * 0.5f * height;
+        return std::fabs(pixels - wanted) > 1e-3f;
+    };
+    for (float x : {0.0f, width})
+        for (float y : {0.0f, height})
+            if (off(x, y, 0, x - 0.5f) || off(x, y, 1, y - 0.5f)) return false;
+    return p.m[0][3] == 0.0f && p.m[1][3] == 0.0f && p.m[2][3] == 0.0f && p.m[3][3] == 1.0f && z >= 0.0f &&
+           z <= 1.0f && g_shaderState.wanted == nullptr && GPUState::GetSamplerState(0, GPU_SAMP_MAGPOINT) != 0 &&
+           GPUState::GetSamplerState(0, GPU_SAMP_MINPOINT) != 0;
+}
+
+} // namespace
+
 void Draw_ApplicationSurface(int32_t surface, float x, float y, float width, float height, bool keepAspect,
                              bool resetStates)
 {
@@ -213,7 +244,16 @@ void Draw_ApplicationSurface(int32_t surface, float x, float y, float width, flo
         GPUState::Flush();
     }
     const DrawArea area = Draw_FitApplicationSurface(record->width, record->height, x, y, width, height, keepAspect);
-    Surface_DrawStretched(surface, area.x, area.y, area.width, area.height, 0xFFFFFF, 1.0f);
+    // A copy of the same size at the origin goes past the pixel pipeline: the
+    // same bytes, without shading and blending every pixel.
+    const float w = float(record->width), h = float(record->height);
+    const TextureSlot* slot = Texture_GetSlot(record->textureSlot);
+    const bool copied = resetStates && area.x == 0.0f && area.y == 0.0f && area.width == w && area.height == h &&
+                        slot && slot->texture && slot->texture->Width() == record->width &&
+                        slot->texture->Height() == record->height && QuadMapsOneToOne(w, h) &&
+                        g_deviceState.device->CopyTextureToTarget(slot->texture->texture) == D3D_OK;
+    if (!copied)
+        Surface_DrawStretched(surface, area.x, area.y, area.width, area.height, 0xFFFFFF, 1.0f);
     GraphicsFlush();
     if (resetStates) {
         for (size_t i = 0; i < std::size(kOff); ++i) GPUState::SetRenderState(kOff[i], kept[i]);

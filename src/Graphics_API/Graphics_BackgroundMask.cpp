@@ -94,7 +94,7 @@ bool BackgroundMask_Begin()
     const uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     // Untextured: only the stencil is written.
     for (const std::array<float, 8>& quad : m.quads)
-        Quad_Write(Quad_Reserve(nullptr), quad.data(), 0, 0, 1, 1, white);
+        Quad_Write(Quad_Reserve(nullptr, white), quad.data(), 0, 0, 1, 1, white);
     GraphicsFlush();
     GPUState::Pop();
     GPUState::Push();

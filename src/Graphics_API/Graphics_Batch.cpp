@@ -6,6 +6,7 @@
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_GPUState.h"
 #include "Graphics_API/Graphics_RenderTarget.h"
+#include "Graphics_API/Graphics_Transform.h"
 #include "Graphics_API/Graphics_VertexFormat.h"
 #include "Platform/MemoryManager.h"
 
@@ -40,7 +41,29 @@ struct BatchRun {
     int32_t first;
     int32_t count;
     bool quads;
+    // The AND of the run's vertex colours, while every reservation in it has
+    // told its colours.
+    uint32_t colours;
+    bool coloursKnown;
 };
+
+// A change between white, white and opaque, and other colours starts a new
+// run only after this many vertices, so that colours changing from quad to
+// quad do not break a batch into many draws.
+constexpr int32_t kVerticesBeforeColourRun = 256;
+
+// 2 for colours all white and opaque, 1 for all white, 0 otherwise or not told.
+int ColourClass(const uint32_t* colours)
+{
+    if (!colours || (*colours & 0xFFFFFFu) != 0xFFFFFFu)
+        return 0;
+    return *colours >> 24 == 0xFFu ? 2 : 1;
+}
+
+int ColourClass(const BatchRun& run)
+{
+    return ColourClass(run.coloursKnown ? &run.colours : nullptr);
+}
 
 struct BatchState {
     int32_t method = VB_METHOD_SINGLE;
@@ -232,6 +255,65 @@ void DrawQuads(const BatchSource& source, int32_t first, int32_t quads)
     }
 }
 
+// The op that selects the texture alone where stage 0's op of that kind
+// (colour or alpha) multiplies the texture by the vertex colour; 0 for any
+// other op.
+uint32_t TextureAloneOp(HostDevice* device, uint32_t opState, uint32_t arg1State, uint32_t arg2State)
+{
+    uint32_t op = 0, arg1 = 0, arg2 = 0;
+    device->GetTextureStageState(0, opState, &op);
+    device->GetTextureStageState(0, arg1State, &arg1);
+    device->GetTextureStageState(0, arg2State, &arg2);
+    if (op != D3DTOP_MODULATE)
+        return 0;
+    if (arg1 == D3DTA_TEXTURE && arg2 == D3DTA_DIFFUSE)
+        return D3DTOP_SELECTARG1;
+    return arg1 == D3DTA_DIFFUSE && arg2 == D3DTA_TEXTURE ? D3DTOP_SELECTARG2 : 0;
+}
+
+// While a run of the open batch is drawn, stage 0 takes the colour (alpha)
+// from the texture alone where every vertex colour of the run is white (opaque) and
+// the stage multiplies the two: the product is the texture's value itself.
+// Only in a 2-D view, where every vertex has one w and a colour of 1 reaches
+// each pixel as exactly 1, and without lighting, which changes the colour.
+class TextureAloneScope {
+public:
+    TextureAloneScope(HostDevice* device, const BatchRun& run) : m_device(device)
+    {
+        const BatchState& b = g_batch;
+        const Matrix4& p = g_transformState.worldViewProjection;
+        uint32_t lighting = 1;
+        device->GetRenderState(D3DRS_LIGHTING, &lighting);
+        if (!run.coloursKnown || !b.texture || b.texture == kNoTexture || lighting || p.m[0][3] != 0.0f ||
+            p.m[1][3] != 0.0f || p.m[2][3] != 0.0f)
+            return;
+        if ((run.colours & 0xFFFFFFu) == 0xFFFFFFu)
+            Select(D3DTSS_COLOROP, TextureAloneOp(device, D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2), 0);
+        if (run.colours >> 24 == 0xFFu)
+            Select(D3DTSS_ALPHAOP, TextureAloneOp(device, D3DTSS_ALPHAOP, D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2), 1);
+    }
+    ~TextureAloneScope()
+    {
+        for (int i = 0; i < 2; ++i)
+            if (m_changed[i])
+                m_device->SetTextureStageState(0, i == 0 ? D3DTSS_COLOROP : D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    }
+    TextureAloneScope(const TextureAloneScope&) = delete;
+    TextureAloneScope& operator=(const TextureAloneScope&) = delete;
+
+private:
+    void Select(uint32_t state, uint32_t op, int index)
+    {
+        if (op == 0)
+            return;
+        m_device->SetTextureStageState(0, state, op);
+        m_changed[index] = true;
+    }
+
+    HostDevice* m_device;
+    bool m_changed[2] = {false, false};
+};
+
 // Draws count vertices of the open batch: a triangle list run by run, plain
 // triangles as they are and quads through the quad index list.
 void Batch_Draw(int32_t kind, int32_t count, uint32_t format)
@@ -256,6 +338,7 @@ void Batch_Draw(int32_t kind, int32_t count, uint32_t format)
     if (kind != PRIM_TRIANGLELIST || b.runs.empty())
         DrawPlain(source, kind, 0, count);
     for (const BatchRun& run : b.runs) {
+        const TextureAloneScope textureAlone(device, run);
         if (run.quads)
             DrawQuads(source, run.first, run.count / 4);
         else
@@ -330,14 +413,19 @@ int32_t OpenCount()
     return (node->flags & VertexBufferNode::BYTE_COUNTED) ? written / int32_t(b.size) : written;
 }
 
-// Takes count vertices, noting in a triangle list whether they are quads.
-uint8_t* TakeRun(int32_t count, bool quads)
+// Takes count vertices, noting in a triangle list whether they are quads
+// and their colours (null: not told).
+uint8_t* TakeRun(int32_t count, bool quads, const uint32_t* colours)
 {
     BatchState& b = g_batch;
     if (b.kind == PRIM_TRIANGLELIST) {
-        if (b.runs.empty() || b.runs.back().quads != quads)
-            b.runs.push_back(BatchRun{OpenCount(), 0, quads});
-        b.runs.back().count += count;
+        if (b.runs.empty() || b.runs.back().quads != quads ||
+            (ColourClass(colours) != ColourClass(b.runs.back()) && b.runs.back().count >= kVerticesBeforeColourRun))
+            b.runs.push_back(BatchRun{OpenCount(), 0, quads, ~0u, true});
+        BatchRun& run = b.runs.back();
+        run.count += count;
+        run.colours &= colours ? *colours : 0u;
+        run.coloursKnown = run.coloursKnown && colours;
     }
     return Take(count);
 }
@@ -398,12 +486,14 @@ bool OpenStorage(int32_t count)
 
 namespace {
 
-void* Reserve(int32_t kind, TextureObject* texture, uint32_t format, int32_t count, bool quads)
+void* Reserve(int32_t kind, TextureObject* texture, uint32_t format, int32_t count, bool quads,
+              const uint32_t* colours = nullptr)
 {
     BatchState& b = g_batch;
     if (texture == b.texture && kind == b.kind && format == b.format && GPUState::CombinedDirtyMask() == 0 &&
-        !b.noAppend && count > 0 && count <= Batch_MaxVertices && Room(count))
-        return TakeRun(count, quads);
+        !b.noAppend && count > 0 && count <= Batch_MaxVertices && Room(count)) {
+        return TakeRun(count, quads, colours);
+    }
 
     const uint32_t size = SizeOf(format);
     const int64_t bytes = int64_t(std::max(count, 0)) * (size ? size : 64);
@@ -421,7 +511,14 @@ void* Reserve(int32_t kind, TextureObject* texture, uint32_t format, int32_t cou
         return Scratch(bytes);
     }
     b.noAppend = kind == PRIM_LINESTRIP || kind == PRIM_TRIANGLESTRIP || kind == PRIM_TRIANGLEFAN;
-    return TakeRun(count, quads);
+    return TakeRun(count, quads, colours);
+}
+
+// Quads' vertices: more quads than one reservation may hold get scratch
+// memory, as too many vertices do.
+int32_t QuadVertices(int32_t quads)
+{
+    return quads > 0 && quads <= Batch_MaxVertices / 4 ? quads * 4 : (quads > 0 ? Batch_MaxVertices + 1 : 0);
 }
 
 } // namespace
@@ -433,9 +530,12 @@ void* Batch_Reserve(int32_t kind, TextureObject* texture, uint32_t format, int32
 
 void* Batch_ReserveQuads(TextureObject* texture, uint32_t format, int32_t quads)
 {
-    // More quads than one reservation may hold get scratch memory, as too many vertices do.
-    const int32_t count = quads > 0 && quads <= Batch_MaxVertices / 4 ? quads * 4 : (quads > 0 ? Batch_MaxVertices + 1 : 0);
-    return Reserve(PRIM_TRIANGLELIST, texture, format, count, true);
+    return Reserve(PRIM_TRIANGLELIST, texture, format, QuadVertices(quads), true);
+}
+
+void* Batch_ReserveColouredQuads(TextureObject* texture, uint32_t format, int32_t quads, uint32_t colours)
+{
+    return Reserve(PRIM_TRIANGLELIST, texture, format, QuadVertices(quads), true, &colours);
 }
 
 namespace {

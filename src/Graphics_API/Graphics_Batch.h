@@ -85,6 +85,19 @@ Vertex* Batch_ReserveQuadVertices(TextureObject* texture, int32_t quads)
 {
     return static_cast<Vertex*>(Batch_ReserveQuads(texture, sizeof(Vertex), quads));
 }
+// As Batch_ReserveQuads, for quads whose vertex colours ANDed together give
+// `colours`. A stretch of the batch made only of such quads whose colours
+// are all white (and opaque) takes its colour (and alpha) from the texture
+// alone where stage 0 multiplies the texture by the vertex colour in a 2-D
+// view: the same values, without the product per pixel. A change between
+// white, white and opaque, and other colours starts a new draw after a
+// stretch of 64 quads.
+void* Batch_ReserveColouredQuads(TextureObject* texture, uint32_t format, int32_t quads, uint32_t colours);
+template <class Vertex>
+Vertex* Batch_ReserveColouredQuadVertices(TextureObject* texture, int32_t quads, uint32_t colours)
+{
+    return static_cast<Vertex*>(Batch_ReserveColouredQuads(texture, sizeof(Vertex), quads, colours));
+}
 // Quads one indexed draw can take (its vertices numbered by 16-bit indices).
 constexpr int32_t Batch_QuadsPerDraw = 16384;
 // Gives back the last n vertices of the open batch.

@@ -64,10 +64,11 @@ inline void Quad_Write(VertexPosColourUV* v, const float c[8], float left, float
     Quad_Vertex(v[3], c[6], c[7], z, colours[3], left, bottom);
 }
 
-// Room for one quad of Quad_Write's vertices.
-inline VertexPosColourUV* Quad_Reserve(TextureObject* texture)
+// Room for one quad of Quad_Write's vertices, to be written in these corner colours.
+inline VertexPosColourUV* Quad_Reserve(TextureObject* texture, const uint32_t colours[4])
 {
-    return Batch_ReserveQuadVertices<VertexPosColourUV>(texture, 1);
+    return Batch_ReserveColouredQuadVertices<VertexPosColourUV>(texture, 1,
+                                                                colours[0] & colours[1] & colours[2] & colours[3]);
 }
 
 // One colour on every corner, with the corner ids when asked.

@@ -11,7 +11,7 @@ namespace {
 void EmitSlotQuad(const TextureSlot* slot, const float corners[8], float left, float top, float right, float bottom,
                   const uint32_t colours[4])
 {
-    Quad_Write(Quad_Reserve(slot->texture), corners, left, top, right, bottom, colours);
+    Quad_Write(Quad_Reserve(slot->texture, colours), corners, left, top, right, bottom, colours);
 }
 
 // A part of the slot, its top-left corner at (x, y), rotated about it.

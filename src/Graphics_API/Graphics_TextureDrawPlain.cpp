@@ -14,7 +14,7 @@ bool Texture_Draw(int32_t id, float x, float y)
     Quad_Corners(x, y, 0.0f, 0.0f, slot->width, slot->height, 0.0f, QUAD_ROTATION_THRESHOLD, corners);
     uint32_t colours[4];
     Quad_Colours(Colour_WithAlpha(0xFFFFFF, Draw_GetAlpha()), Texture_GetCornerIds(), colours);
-    Quad_Write(Quad_Reserve(slot->texture), corners, 0.0f, 0.0f, slot->width * slot->inverseWidth,
+    Quad_Write(Quad_Reserve(slot->texture, colours), corners, 0.0f, 0.0f, slot->width * slot->inverseWidth,
                slot->height * slot->inverseHeight, colours);
     return true;
 }

@@ -114,7 +114,7 @@ bool DrawEntryPart(TexturePageEntry* e, float left, float top, float width, floa
     const float u1 = (e->sourceX + rx * partLeft + rx * width) * page->inverseWidth;
     const float v0 = (e->sourceY + ry * partTop) * page->inverseHeight;
     const float v1 = (e->sourceY + ry * partTop + ry * height) * page->inverseHeight;
-    auto* v = Quad_Reserve(page->texture);
+    auto* v = Quad_Reserve(page->texture, colours);
     if (!partOrder) {
         Quad_Write(v, corners, u0, v0, u1, v1, colours);
         return true;
@@ -203,7 +203,7 @@ bool PrimitiveTexture_Resolve(int64_t value, PrimitiveTexture* out)
 void TexturePageEntry_EmitQuad(TextureObject* texture, const float corners[8], float left, float top, float right,
                                float bottom, const uint32_t argb[4])
 {
-    Quad_Write(Quad_Reserve(texture), corners, left, top, right, bottom, argb);
+    Quad_Write(Quad_Reserve(texture, argb), corners, left, top, right, bottom, argb);
 }
 
 bool TexturePageEntry_DrawExt(TexturePageEntry* e, float xOrigin, float yOrigin, float x, float y, float xScale,
@@ -307,7 +307,8 @@ bool TexturePageEntry_DrawTiled(TexturePageEntry* e, float xOrigin, float yOrigi
                                                                : kTilesPerReservation;
     for (int64_t first = 0; first < total; first += chunk) {
         const int64_t count = std::min(chunk, total - first);
-        auto* v = Batch_ReserveQuadVertices<VertexPosColourUV>(page->texture, int32_t(count));
+        auto* v = Batch_ReserveColouredQuadVertices<VertexPosColourUV>(page->texture, int32_t(count),
+                                                                        bottomLeft & topLeft & topRight & bottomRight);
         // Triangles bottom-left, top-left, top-right and top-right, bottom-right, bottom-left.
         for (int64_t t = first; t < first + count; ++t, v += 4) {
             const int64_t column = across.first + t % shownColumns, row = down.first + t / shownColumns;

@@ -330,6 +330,38 @@ TEST_F(DrawRoomTest, UnbalancedSurfaceStackIsReportedAndEndsTheFrame)
     EXPECT_EQ(Pixel(100, 100), kRed);
 }
 
+// The application surface reaches a back buffer of its size unchanged, top
+// row first and each pixel's alpha as it was: pixels of every alpha, which
+// a blended copy would mix with the back buffer, come through as written.
+TEST_F(DrawRoomTest, TheApplicationSurfaceReachesTheBackBufferByteForByte)
+{
+    std::vector<uint32_t> pattern(size_t(640) * 480);
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const uint32_t x = uint32_t(i % 640), y = uint32_t(i / 640);
+        pattern[i] = ((x + y) & 0xFF) << 24 | (x & 0xFF) << 16 | (y & 0xFF) << 8 | ((x * 7 + y * 3) & 0xFF);
+    }
+    LoopGame::actions[POST_DRAW] = [&pattern](CInstance*, CInstance*) {
+        TextureObject* surface = Texture_Get(Surface_GetTexture(g_applicationSurface.id));
+        ASSERT_NE(surface, nullptr);
+        ASSERT_TRUE(TextureObject_WritePixels(pattern.data(), surface, 0, 0, 640, 480));
+    };
+    DataFile::ObjectSpec o = Drawn("obj_red", 0);
+    o.events = {{8, 77, POST_DRAW}};
+    Start({o}, Room({{100, 100, 0, FIRST_ID}}));
+    Device_Clear(0xFF000000u, 1.0f, 0, 7);
+    DrawRoom();
+    LoopGame::actions[POST_DRAW] = nullptr;
+    int32_t width = 640, height = 480;
+    uint32_t* back = Graphics_ReadTargetPixels(640, 480, 0, 0, &width, &height);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(width * height, 640 * 480);
+    size_t differing = 0, first = 0;
+    for (size_t i = pattern.size(); i-- > 0;)
+        if (back[i] != pattern[i]) ++differing, first = i;
+    MemoryManager::Free(back);
+    EXPECT_EQ(differing, 0u) << "first at (" << first % 640 << ", " << first / 640 << ")";
+}
+
 TEST_F(DrawRoomTest, CursorSpriteFollowsTheWindowMouse)
 {
     Start({Object("obj_none", {})}, Room({}));

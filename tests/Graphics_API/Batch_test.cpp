@@ -236,4 +236,52 @@ TEST_F(BatchTest, APoolNodeUsedInAFrameIsReusedFiveFramesLater)
     EXPECT_EQ(frame(), 0);
 }
 
+// Quads that are all white (and opaque) take the texture alone and draw the
+// pixels the product with the vertex colour draws: each case is drawn once
+// as it is and once with stage 0 multiplying by the current colour, which
+// the batch leaves alone. Quads of another colour or alpha still tint,
+// whether they share a draw with white ones or follow 64 of them and start
+// their own; stage 0 multiplies by the vertex colour again afterwards.
+TEST_F(BatchTest, WhiteQuadsTakeTheTextureAloneWithTheSamePixelsAndOtherColoursStillTint)
+{
+    const std::vector<uint32_t> texels = {0x80FF4020u, 0xFF20C040u, 0x40102030u, 0xFFFFFFFFu};
+    const int32_t slot = SlotOf(texels, 2, 2);
+    struct Case {
+        const char* name;
+        uint32_t colour[2];
+        float alpha[2];
+        int quadsEach;
+    };
+    const Case cases[] = {
+        {"white, opaque", {0xFFFFFF, 0xFFFFFF}, {1.0f, 1.0f}, 1},
+        {"white, one half clear", {0xFFFFFF, 0xFFFFFF}, {1.0f, 0.5f}, 1},
+        {"one tinted red", {0xFFFFFF, 0x0000FF}, {1.0f, 1.0f}, 1},
+        {"one tinted and half clear", {0xFFFFFF, 0x80FF80}, {1.0f, 0.5f}, 1},
+        {"tinted after many white", {0xFFFFFF, 0x0000FF}, {1.0f, 1.0f}, 70},
+        {"white after many half clear", {0xFFFFFF, 0xFFFFFF}, {0.5f, 1.0f}, 70},
+    };
+    HostDevice* device = g_deviceState.device;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> pixels[2];
+        for (uint32_t argument : {D3DTA_DIFFUSE, D3DTA_CURRENT}) {
+            device->SetTextureStageState(0, D3DTSS_COLORARG2, argument);
+            device->SetTextureStageState(0, D3DTSS_ALPHAARG2, argument);
+            Device_Clear(0xFF000000u, 1.0f, 0, 1);
+            for (int q = 0; q < 2 * c.quadsEach; ++q)
+                Texture_DrawExt(slot, 0, 0, float(q % 7) * 4, float(q % 5) * 4, 4, 4, 0, c.colour[q / c.quadsEach],
+                                c.alpha[q / c.quadsEach]);
+            pixels[argument == D3DTA_CURRENT] = TargetPixels();
+            uint32_t op = 0;
+            device->GetTextureStageState(0, D3DTSS_COLOROP, &op);
+            EXPECT_EQ(op, D3DTOP_MODULATE);
+            device->GetTextureStageState(0, D3DTSS_ALPHAOP, &op);
+            EXPECT_EQ(op, D3DTOP_MODULATE);
+        }
+        device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+        EXPECT_EQ(pixels[0], pixels[1]);
+    }
+}
+
 } // namespace BatchTests

@@ -1,4 +1,6 @@
+#include "Graphics_API/Graphics_Readback.h"
 #include "Graphics_API/TextureTestTarget.h"
+
 
 namespace RenderTargetTests {
 
@@ -95,6 +97,66 @@ TEST_F(RenderTargetTest, TargetsNeedADeviceARenderTargetTextureAndAnIndexTheDevi
         EXPECT_TRUE(RenderTarget_Pop());
         EXPECT_EQ(RenderTarget_Current(1), nullptr);
     }
+}
+
+// A render-target texture of the target's size is copied texel for texel
+// only where drawing it over the whole target would write its texels
+// unchanged; otherwise the device refuses and the target keeps its pixels.
+TEST_F(RenderTargetTest, ATextureIsCopiedOntoTheTargetOnlyWhereADrawWouldCopyItUnchanged)
+{
+    constexpr uint32_t kClear = 0xFF102030u;
+    ASSERT_TRUE(OpenTarget(16, 16, kClear));
+    HostDevice* device = g_deviceState.device;
+    std::vector<uint32_t> pattern(16 * 16);
+    for (size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = uint32_t(i * 0x01030507u) ^ uint32_t(i << 24); // every row differs, alpha varies
+    auto targetOf = [&](int32_t side) {
+        TextureObject* texture = Texture_Get(Texture_CreateEmpty(side, side, true, false, 0));
+        EXPECT_TRUE(texture && TextureObject_WritePixels(pattern.data(), texture, 0, 0, side, side));
+        return texture;
+    };
+    TextureObject* source = targetOf(16);
+    TextureObject* smaller = targetOf(8);
+    TextureObject* plain = Texture_Get(SlotOf(pattern, 16, 16));
+    ASSERT_TRUE(source && smaller && plain);
+    const HostViewport whole{0, 0, 16, 16, 0.0f, 1.0f}, part{0, 0, 8, 16, 0.0f, 1.0f};
+    struct Case {
+        const char* name;
+        TextureObject* texture;
+        uint32_t state, value; // a render state changed from the copy's states (0: none)
+        HostViewport viewport;
+        bool copies;
+    };
+    const Case cases[] = {
+        {"the copy's states", source, 0, 0, whole, true},
+        {"blending", source, D3DRS_ALPHABLENDENABLE, 1, whole, false},
+        {"alpha test", source, D3DRS_ALPHATESTENABLE, 1, whole, false},
+        {"fog", source, D3DRS_FOGENABLE, 1, whole, false},
+        {"lighting", source, D3DRS_LIGHTING, 1, whole, false},
+        {"depth test", source, D3DRS_ZENABLE, 1, whole, false},
+        {"stencil test", source, D3DRS_STENCILENABLE, 1, whole, false},
+        {"red not written", source, D3DRS_COLORWRITEENABLE, 0xE, whole, false},
+        {"part of the target in the viewport", source, 0, 0, part, false},
+        {"a smaller texture", smaller, 0, 0, whole, false},
+        {"a texture that is no render target", plain, 0, 0, whole, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Device_Clear(kClear, 1.0f, 0, 1);
+        const std::vector<uint32_t> cleared = TargetPixels();
+        for (uint32_t state : {D3DRS_ALPHABLENDENABLE, D3DRS_ALPHATESTENABLE, D3DRS_FOGENABLE, D3DRS_LIGHTING,
+                               D3DRS_ZENABLE, D3DRS_STENCILENABLE})
+            device->SetRenderState(state, 0);
+        device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+        if (c.state != 0) device->SetRenderState(c.state, c.value);
+        device->SetViewport(c.viewport);
+        EXPECT_EQ(device->CopyTextureToTarget(c.texture->texture), c.copies ? D3D_OK : D3DERR_INVALIDCALL);
+        device->SetViewport(whole);
+        device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+        const std::vector<uint32_t> pixels = TargetPixels();
+        EXPECT_EQ(pixels, c.copies ? pattern : cleared);
+    }
+    EXPECT_EQ(device->CopyTextureToTarget(nullptr), D3DERR_INVALIDCALL);
 }
 
 } // namespace RenderTargetTests
