@@ -697,9 +697,9 @@ namespace {
 // slots, made at once when the fast loop's records name a local (they index
 // its slots unchecked) or while the object runtime is on (whose closures and
 // arguments object live in it), else on first use. Objects kept by depth
-// serve only runs without the object runtime, as the spares do.
-// A plain call (PlainRun, the profiler off) is given no locals object and runs without the
-// object runtime. Returns the locals object the routine starts with.
+// serve only runs without the object runtime, as the spares do. A plain
+// call (PlainRun, the profiler off) is given no locals object. Returns the
+// locals object the routine starts with.
 template <bool plain = false>
 [[gnu::always_inline]] inline KWObjectBase* EnterOwnLocals(VMState* state, KWObjectBase* supplied, int32_t count)
 {
@@ -792,9 +792,9 @@ inline uint32_t ArgumentKinds(const uint8_t* first, int32_t count)
 // Pushes the frame of a call to a script with bytecode whose `argumentCount`
 // arguments lie on top (the first at the top itself) and enters the script;
 // the caller resumes at record `returnCursor` with its locals `caller`. The
-// new top; the script's first record is for the caller to
-// find, its locals object is in `own`. A plain call (PlainRun, the profiler off) is neither
-// profiled nor given a locals object.
+// new top; the script's first record is for the caller to find, its locals
+// object is in `own`. A plain call (PlainRun, the profiler off) is neither
+// profiled nor given a locals object, and its script comes prepared.
 template <bool plain = false>
 [[gnu::always_inline]] inline uint8_t* EnterFrame(const CCode* script, int32_t argumentCount, uint8_t* top,
                                               VMState* state, KWObjectBase* locals, int32_t returnCursor,
@@ -820,7 +820,6 @@ template <bool plain = false>
     VM_FRAME_PUT(top, callerOps, caller.ops);
 
     if (script != state->code) { // a recursive call keeps its tables
-        // A plain call's script comes from its record, prepared.
         if constexpr (plain) {
             state->code = script;
             state->buffer = script->m_bytecode;
