@@ -356,7 +356,6 @@ void Fuse(VMInstruction* all, int32_t count)
                 in.target = at(3).slot;
             } else if (at(3).plain == FAST_REAL_BINARY && VM_FirstType(at(3).word) == VM_VARIABLE &&
                        OnStackReal(VM_SecondType(at(3).word))) {
-                in.count = 4;
                 in.kind = FAST_CHAINED;
             }
             continue;

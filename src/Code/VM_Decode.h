@@ -49,9 +49,9 @@ enum VMFastOp : uint8_t {
     FAST_ARGUMENT_RETURN,    // an argument returned
     FAST_APPEND_STORE,       // a value plus a string, stored into a local (appended in place when it may)
     FAST_PUSH_CALL,          // a push of a local or an argument, then a script call
-    // Two pushes and their operation; when count is 4, stored into local
-    // `target`, or (kind FAST_CHAINED) the right operand of the operation
-    // after it, whose left one lies beneath the pushes.
+    // Two pushes and their operation; stored into local `target` when count
+    // is 4; with kind FAST_CHAINED (count 3), the right operand of the
+    // operation after the run too, whose left one lies beneath the pushes.
     FAST_TWO_OPERATE,
     FAST_PUSH_OPERATE,       // the value on the stack op a push; stored into local `target` when count is 3
     FAST_TWO_COMPARE_BRANCH, // two pushes compared, a branch on the result (kind: the taken mask)

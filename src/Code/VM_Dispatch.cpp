@@ -1482,17 +1482,6 @@ two_operate: {
     if (!Defined(ip[2].kind, y)) PLAIN();
     const double result = Apply(ip[2].kind, x, y);
     if (ip->count == 4) {
-        if (ip->kind == FAST_CHAINED) {
-            // The operation after the run takes the result as its right
-            // operand; its record runs alone for a left one that is no real.
-            int bytes;
-            if (!StackReal(top, VM_SecondType(ip[3].word), x, bytes) || !Defined(ip[3].kind, result)) {
-                top = PushReal(top, result);
-                NEXT(3);
-            }
-            top = PushReal(top + bytes, Apply(ip[3].kind, x, result));
-            NEXT(4);
-        }
         RValue* stored = LocalCell(locals, ip->target);
         if (VM_LIKELY(IsReal(*stored))) {
             ValueMakeReal(*stored, result);
@@ -1501,6 +1490,15 @@ two_operate: {
             StoreReal(*stored, result);
         }
         NEXT_UNGROWN(4);
+    }
+    if (ip->kind == FAST_CHAINED) {
+        // The operation after the run takes the result as its right operand;
+        // its record runs alone for a left one that is no real.
+        int bytes;
+        if (StackReal(top, VM_SecondType(ip[3].word), x, bytes) && Defined(ip[3].kind, result)) {
+            top = PushReal(top + bytes, Apply(ip[3].kind, x, result));
+            NEXT(4);
+        }
     }
     top = PushReal(top, result);
     NEXT(3);
