@@ -104,7 +104,7 @@ constexpr int32_t kRowLimit = INT32_MAX / ARRAY_ROW_STRIDE + 1;
 // elements: a one-row table moves out of the record before it gets one.
 void MakeRowFit(ArrayRecord* record, int32_t row, int32_t length)
 {
-    if (row != 0 || length <= ARRAY_ROW_STRIDE || record->rows != &record->firstRow) return;
+    if (length <= ARRAY_ROW_STRIDE || row != 0 || record->rows != &record->firstRow) return;
     auto* table = static_cast<ArrayRow*>(ValueAlloc(sizeof(ArrayRow), __LINE__));
     *table = record->firstRow;
     record->firstRow = ArrayRow{};

@@ -1679,12 +1679,12 @@ op_index_copy: {
     // its last record.
     int popped, storePopped;
     int32_t index;
-    VMInstruction* store = ip + ip->count - 1;
-    VMInstruction* storeIndex = store - (store[-1].plain == FAST_CONV_REAL_INT ? 2 : 1);
-    const RValue* element = RunElement(locals, ip, storeIndex - 1, top, popped);
+    // A variable's index takes two records (the push, the conversion), any other one.
+    VMInstruction* access = ip + (ip->plain == FAST_PUSH_LOCAL || ip->plain == FAST_PUSH_GLOBAL ? 2 : 1);
+    const RValue* element = RunElement(locals, ip, access, top, popped);
     if (element == nullptr || !StoredCopy(*element)) PLAIN();
-    if (!RunIndex(locals, *storeIndex, top + popped, index, storePopped)) PLAIN();
-    RValue* target = WritableElement(StoreCell(locals, store), index);
+    if (!RunIndex(locals, access[1], top + popped, index, storePopped)) PLAIN();
+    RValue* target = WritableElement(StoreCell(locals, ip + ip->count - 1), index);
     if (target == nullptr || !StoreInto<true>(target, *element)) PLAIN();
     top += popped;
     NEXT_UNGROWN(ip->count);

@@ -429,6 +429,13 @@ const char* const kRecordPrograms[] = {
     "push.b.v self.argument1\n push.i 2\n pop.v.v local.c[]\n push.b.v self.argument0\n push.i.e 5\n sub.i.v\n"
     " pop.v.v local.a\n push.i.e 3\n conv.i.v\n push.l.v local.a\n conv.v.i\n pop.v.v local.c[]\n push.i 2\n"
     " push.v local.c[]\n ret.v",
+    // an element copied into another array, read at an index a global holds
+    // or the stack gives
+    "push.b.v self.argument1\n push.i 2\n pop.v.v global.g[]\n push.i 0\n conv.i.v\n push.i 3\n pop.v.v local.c[]\n"
+    " push.b.v self.argument0\n pop.v.v global.h\n push.g.v global.h\n conv.v.i\n push.v global.g[]\n push.i 1\n"
+    " pop.v.v local.c[]\n push.i 1\n push.v local.c[]\n ret.v",
+    "push.b.v self.argument1\n push.i 2\n pop.v.v global.g[]\n push.i 0\n conv.i.v\n push.i 3\n pop.v.v local.c[]\n"
+    " push.b.v self.argument0\n conv.v.i\n push.v global.g[]\n push.i 1\n pop.v.v local.c[]\n push.l.v local.c\n ret.v",
     // reads outside the array, and of a variable that holds no array
     "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.i 5\n push.v local.a[]\n ret.v",
     "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.i -1\n push.v local.a[]\n ret.v",
