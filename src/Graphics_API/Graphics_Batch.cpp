@@ -272,10 +272,11 @@ uint32_t TextureAloneOp(HostDevice* device, uint32_t opState, uint32_t arg1State
 }
 
 // While a run of the open batch is drawn, stage 0 takes the colour (alpha)
-// from the texture alone where every vertex colour of the run is white (opaque) and
-// the stage multiplies the two: the product is the texture's value itself.
-// Only in a 2-D view, where every vertex has one w and a colour of 1 reaches
-// each pixel as exactly 1, and without lighting, which changes the colour.
+// from the texture alone where every vertex colour of the run is white
+// (opaque) and the stage multiplies the two: the product is the texture's
+// value itself. Only in a 2-D view, where every vertex has one w and a
+// colour of 1 reaches each pixel as exactly 1, and without lighting, which
+// changes the colour.
 class TextureAloneScope {
 public:
     TextureAloneScope(HostDevice* device, const BatchRun& run) : m_device(device)
@@ -491,9 +492,8 @@ void* Reserve(int32_t kind, TextureObject* texture, uint32_t format, int32_t cou
 {
     BatchState& b = g_batch;
     if (texture == b.texture && kind == b.kind && format == b.format && GPUState::CombinedDirtyMask() == 0 &&
-        !b.noAppend && count > 0 && count <= Batch_MaxVertices && Room(count)) {
+        !b.noAppend && count > 0 && count <= Batch_MaxVertices && Room(count))
         return TakeRun(count, quads, colours);
-    }
 
     const uint32_t size = SizeOf(format);
     const int64_t bytes = int64_t(std::max(count, 0)) * (size ? size : 64);
