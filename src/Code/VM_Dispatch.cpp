@@ -82,13 +82,15 @@ inline bool PlainRun(const VMState* state)
 inline RValue* GlobalCell(VMInstruction* in)
 {
     // A new global object, or named properties given to it, raise the
-    // generation: a kept cell of the running one serves as it is.
-    if (VM_LIKELY(in->target == g_vm.globalsGeneration && in->constant.pointer != nullptr))
+    // generation: a kept cell of the running one serves as it is. Only a
+    // found cell is kept, so a matching generation always has one.
+    if (VM_LIKELY(in->target == g_vm.globalsGeneration))
         return static_cast<RValue*>(const_cast<void*>(in->constant.pointer));
     KWObjectBase* global = g_globalObject;
     if (global == nullptr || global->m_properties != nullptr) return nullptr;
     if (global->m_slots != nullptr) return in->slot < global->m_slotCount ? global->m_slots + in->slot : nullptr;
     RValue* cell = global->GetSlot(in->slot);
+    if (cell == nullptr) return nullptr;
     in->constant.pointer = cell;
     in->target = g_vm.globalsGeneration;
     return cell;

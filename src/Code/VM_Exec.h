@@ -176,7 +176,8 @@ struct VMRegisters {
     // Raised whenever the global object is made or freed, or first given
     // named properties: a sparse slot's cell keeps its place for the
     // object's life, so instructions keep it while the generation stands.
-    int32_t globalsGeneration = 0;
+    // It starts above 0, which a record's unused cache holds.
+    int32_t globalsGeneration = 1;
     // Where the arguments of the running built-in call began (its stack top
     // before the call); the try hook reads its statement's depth from it.
     const uint8_t* builtinTop = nullptr;
