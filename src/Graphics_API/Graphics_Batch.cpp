@@ -268,7 +268,9 @@ uint32_t TextureAloneOp(HostDevice* device, uint32_t opState, uint32_t arg1State
         return 0;
     if (arg1 == D3DTA_TEXTURE && arg2 == D3DTA_DIFFUSE)
         return D3DTOP_SELECTARG1;
-    return arg1 == D3DTA_DIFFUSE && arg2 == D3DTA_TEXTURE ? D3DTOP_SELECTARG2 : 0;
+    if (arg1 == D3DTA_DIFFUSE && arg2 == D3DTA_TEXTURE)
+        return D3DTOP_SELECTARG2;
+    return 0;
 }
 
 // While a run of the open batch is drawn, stage 0 takes the colour (alpha)
