@@ -44,8 +44,13 @@ struct LocalSlots {
 inline LocalSlots ReadLocals(const VMState* state)
 {
     const int32_t named = state->buffer->fastLocalSlots;
-    const KWObjectBase* locals = VM_FRAME_GET(state->framePointer, locals);
-    if (locals == nullptr || locals->m_slots == nullptr) return {nullptr, named == 0};
+    uint8_t* frame = state->framePointer;
+    const KWObjectBase* locals = VM_FRAME_GET(frame, locals);
+    if (locals == nullptr) {
+        const int32_t onStack = VM_FRAME_GET(frame, stackLocals);
+        return {onStack > 0 ? VM_FrameStackLocals(frame) : nullptr, onStack >= named};
+    }
+    if (locals->m_slots == nullptr) return {nullptr, named == 0};
     return {locals->m_slots, locals->m_slotCount >= named};
 }
 
@@ -709,7 +714,7 @@ template <bool plain = false>
     if constexpr (plain) {
         KWObjectBase* own = nullptr;
         if (count > 0 && state->buffer->fastLocalSlots > 0) own = TakeLocals(state, count, state->callDepth);
-        VM_FRAME_PUT(frame, localsSupplied, int16_t{0});
+        VM_FRAME_PUT(frame, localsSupplied, int8_t{0});
         VM_FRAME_PUT(frame, locals, own);
         VM_FRAME_PUT(frame, localsToMake, own != nullptr ? 0 : count);
         return own;
@@ -802,15 +807,27 @@ template <bool plain = false>
                                               VMState* state, KWObjectBase* locals, int32_t returnCursor,
                                               LoopLocals caller, KWObjectBase*& own)
 {
-    const auto shift = static_cast<int16_t>(reinterpret_cast<uintptr_t>(top) & 7);
+    const auto shift = static_cast<int8_t>(reinterpret_cast<uintptr_t>(top) & 7);
     if (VM_UNLIKELY(shift != 0)) {
         std::memmove(top - shift, top, 16 * static_cast<size_t>(argumentCount));
         top -= shift;
     }
     uint8_t* argumentsAt = top;
+    // A plain call of code that names a few locals keeps their slots on the
+    // stack, unset, above its frame.
+    int16_t onStack = 0;
+    if constexpr (plain) {
+        const int32_t named = script->m_bytecode->localSlots;
+        if (static_cast<uint32_t>(named - 1) < static_cast<uint32_t>(VM_STACK_LOCALS_LARGEST)) {
+            onStack = static_cast<int16_t>(named);
+            for (int32_t i = 1; i <= named; ++i) Put(top - 16 * i, RValue{{0}, 0, VALUE_UNSET});
+            top -= 16 * static_cast<ptrdiff_t>(named);
+        }
+    }
     // The frame is written field by field where it lies: building it aside
     // and copying it whole stalls on the partly written copy.
     top -= sizeof(CallFrame);
+    VM_FRAME_PUT(top, stackLocals, onStack);
     VM_FRAME_PUT(top, returnCursor, returnCursor);
     VM_FRAME_PUT(top, callerArgumentCount, g_argumentCount);
     VM_FRAME_PUT(top, callerFrameOffset, state->framePointer - top);
@@ -837,6 +854,13 @@ template <bool plain = false>
     ++state->callDepth;
     if constexpr (!plain) {
         if (VM_UNLIKELY(ProfilerOn)) Profiler_Push(PROFILE_KIND_CODE, static_cast<uint32_t>(script->m_codeIndex));
+    }
+    if (plain && onStack > 0) {
+        VM_FRAME_PUT(top, locals, nullptr);
+        VM_FRAME_PUT(top, localsSupplied, int8_t{0});
+        VM_FRAME_PUT(top, localsToMake, 0);
+        own = nullptr;
+        return top;
     }
     // A plain call's run is not wide: the slots its code names serve.
     const int32_t named = script->m_bytecode->localSlots;
@@ -867,7 +891,14 @@ template <bool plain = false>
     uint8_t* frame = state->framePointer;
     uint8_t* past = frame + sizeof(CallFrame);
     if (state->trace.Depth() > state->callDepth + 1) VM::PopTrace(state); // its entry was written
-    FreeOwnLocals<plain>(state, frame, state->callDepth + 1); // the caller's stay in its own frame
+    if (const int32_t onStack = VM_FRAME_GET(frame, stackLocals); onStack > 0) {
+        // Slots on the stack are given up with the frame: only what they hold is released.
+        auto* slots = reinterpret_cast<RValue*>(past);
+        for (int32_t i = 0; i < onStack; ++i) ValueRelease(slots[i]);
+        past += 16 * static_cast<ptrdiff_t>(onStack);
+    } else {
+        FreeOwnLocals<plain>(state, frame, state->callDepth + 1); // the caller's stay in its own frame
+    }
     state->self = VM_FRAME_GET(frame, callerSelf);
     state->other = VM_FRAME_GET(frame, callerOther);
     const auto* callerCode = VM_FRAME_GET(frame, callerCode);
@@ -885,7 +916,7 @@ template <bool plain = false>
     if (VM_UNLIKELY((ArgumentKinds(past, argumentCount) & VALUE_KIND_MASK) != VALUE_REAL))
         VM_ReleaseGivenUp(past, argumentCount);
     past += 16 * static_cast<ptrdiff_t>(argumentCount) + VM_FRAME_GET(frame, argumentShift);
-    g_argumentBase = reinterpret_cast<RValue*>(callerFrame + sizeof(CallFrame));
+    g_argumentBase = reinterpret_cast<RValue*>(VM_FrameArguments(callerFrame));
     g_argumentCount = VM_FRAME_GET(frame, callerArgumentCount);
     return past;
 }
@@ -1117,14 +1148,17 @@ void ExecFast(VMState* state, RValue* result)
     LOAD_LOCALS();
     DISPATCH();
 
-grow:
+grow: {
+    const uint8_t* before = state->stack;
     top = GrowStack(top, state);
     low = state->stack + VM_STACK_LOW_WATER;
     if (state->stopped) {
         state->cursor = static_cast<int32_t>(ip - base) + 1; // the record that was to run
         goto end_of_code;
     }
+    if (state->stack != before) LOAD_LOCALS(); // slots on the stack moved along
     goto* ops[ip->op];
+}
 
 op_handler: {
     const auto index = static_cast<int32_t>(ip - base);
@@ -1331,7 +1365,7 @@ op_call_script: {
         // Its own locals object, when it has one, reaches every slot its
         // records name (it has the slots the code names).
         top = EnterFrame<true>(code, count, top, state, nullptr, returnCursor, caller, own);
-        locals = own != nullptr ? own->m_slots : nullptr;
+        locals = own != nullptr ? own->m_slots : VM_FrameStackLocals(top);
         ops = kOps;
     } else {
         if (g_vm.trace) goto op_handler;

@@ -222,6 +222,63 @@ uint8_t* Reserve(uint8_t* top, int64_t bytes, VMState* state)
     return top;
 }
 
+} // namespace VM
+
+KWObjectBase* VM_StackLocalsView(VMState* state)
+{
+    if (state->stackLocalsView == nullptr) state->stackLocalsView = new KWObjectBase(0, VALUE_UNSET);
+    KWObjectBase* view = state->stackLocalsView;
+    uint8_t* frame = state->framePointer;
+    const int32_t count = VM_FRAME_GET(frame, stackLocals);
+    view->m_slots = VM_FrameStackLocals(frame);
+    view->m_slotCount = count;
+    view->m_slotCapacity = static_cast<uint32_t>(count);
+    return view;
+}
+
+namespace {
+
+// The view owns no slots: it gives them back before it goes.
+void FreeStackLocalsView(VMState* state)
+{
+    KWObjectBase* view = state->stackLocalsView;
+    if (view == nullptr) return;
+    view->m_slots = nullptr;
+    view->m_slotCount = 0;
+    view->m_slotCapacity = 0;
+    delete view;
+    state->stackLocalsView = nullptr;
+}
+
+// After the stack moved by `shift`: what points at the slots of the frames'
+// stack locals moves along (an array's owner cell, a caller's slots kept in
+// the frame of its call).
+void MoveStackLocalPointers(VMState* state, ptrdiff_t shift, const uint8_t* oldStart, const uint8_t* oldEnd)
+{
+    auto within = [&](const void* p) {
+        const auto* at = static_cast<const uint8_t*>(p);
+        return at >= oldStart && at < oldEnd;
+    };
+    for (uint8_t* frame = state->framePointer;; frame += VM_FRAME_GET(frame, callerFrameOffset)) {
+        RValue* slots = VM_FrameStackLocals(frame);
+        const int32_t count = VM_FRAME_GET(frame, stackLocals);
+        for (int32_t i = 0; i < count; ++i) {
+            const RValue& cell = slots[i];
+            if (ValueKind(cell) != VALUE_ARRAY || cell.pArray == nullptr) continue;
+            if (cell.pArray->owner == reinterpret_cast<const RValue*>(reinterpret_cast<const uint8_t*>(&cell) - shift))
+                cell.pArray->owner = const_cast<RValue*>(&cell);
+        }
+        RValue* callerSlots = VM_FRAME_GET(frame, callerLocalSlots);
+        if (callerSlots != nullptr && within(callerSlots))
+            VM_FRAME_PUT(frame, callerLocalSlots, reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(callerSlots) + shift));
+        if (VM_FRAME_GET(frame, callerCode) == nullptr) break; // the bottom frame
+    }
+}
+
+} // namespace
+
+namespace VM {
+
 uint8_t* Enlarge(uint8_t* top, VMState* state)
 {
     const int32_t newSize = state->stackSize + VM_STACK_STEP;
@@ -241,6 +298,7 @@ uint8_t* Enlarge(uint8_t* top, VMState* state)
     state->framePointer += shift;
     auto* arguments = reinterpret_cast<uint8_t*>(g_argumentBase);
     if (arguments >= oldStart && arguments <= oldEnd) g_argumentBase = reinterpret_cast<RValue*>(arguments + shift);
+    MoveStackLocalPointers(state, shift, oldStart, oldEnd);
     return top + shift;
 }
 
@@ -300,6 +358,7 @@ void Exec(const CCode* code, KWObjectBase* self, KWObjectBase* other, RValue* re
     g_vm.current = state.outer;
     if (state.outer != nullptr) state.outer->inner = nullptr;
     ReleaseLocals(&state);
+    FreeStackLocalsView(&state);
     if (g_runNesting == 0) FreeSpareLocals();
     argumentsAt = state.StackEnd() - 16 - 16 * argumentCount; // the block may have moved
     for (int32_t i = 0; i < argumentCount; ++i) VMSlot::FreeValueAt(argumentsAt + 16 * i);

@@ -25,6 +25,7 @@ constexpr int32_t VM_STACK_STEP = 16384;     // first block and each growth
 constexpr int32_t VM_STACK_LOW_WATER = 1024; // grow when less is left
 constexpr int32_t VM_STACK_LIMIT = 1 << 20;  // a deeper stack is an overflow
 constexpr int32_t VM_RUN_NESTING_LIMIT = 64; // runs started from within runs
+constexpr int32_t VM_STACK_LOCALS_LARGEST = 32; // a plain call keeps up to this many local slots on the stack
 
 // A stack-trace entry of a bytecode routine; the line is worked out from the
 // routine's position when an error report asks for it.
@@ -59,9 +60,10 @@ private:
 // The frame a script call pushes on the machine stack (written and read
 // field by field where it lies, so it moves with the stack): what the caller
 // gets back at the return, and the running routine's own locals. The
-// routine's arguments lie directly above its frame, at an 8-byte boundary:
-// values are read there in place, so arguments the caller pushed above a
-// 4-byte slot move down 4 bytes first.
+// routine's arguments lie above its frame, at an 8-byte boundary: values are
+// read there in place, so arguments the caller pushed above a 4-byte slot
+// move down 4 bytes first. A plain call keeps its locals' slots on the stack
+// too, between the frame and the arguments (`stackLocals` of them).
 struct CallFrame {
     int32_t returnCursor; // the caller's record (instruction index) after the call
     int32_t callerArgumentCount;
@@ -75,8 +77,9 @@ struct CallFrame {
     // handlers alone may touch locals) makes it when first asked for, and
     // one that never touches a local makes none.
     KWObjectBase* locals;
-    int16_t localsSupplied;
-    int16_t argumentShift; // the bytes the arguments moved down (0 or 4)
+    int8_t localsSupplied;
+    int8_t argumentShift; // the bytes the arguments moved down (0 or 4)
+    int16_t stackLocals;  // the local slots directly above the frame
     int32_t localsToMake;
     // The caller's local slots and the table its records ran by as the fast
     // loop held them at the call (no table for a call made outside the
@@ -141,6 +144,10 @@ struct VMState {
     // Locals objects of ended calls, cleared and kept by call depth for the
     // next call at that depth; given to the spares at the run's end.
     std::vector<KWObjectBase*> spareLocals;
+    // The locals object handlers see for a routine whose slots lie on the
+    // stack: it shows the running routine's slots (VM_Locals points it at
+    // them) and owns none.
+    KWObjectBase* stackLocalsView = nullptr;
     VMTraceStack trace; // the run's routines
     std::deque<VMWithList> withLists;
     std::vector<VMTryRecord> tries; // innermost last
@@ -288,12 +295,31 @@ void LocalsFree(KWObjectBase* locals, bool cleared = false);
 #define VM_FRAME_PUT(frame, field, value) \
     VMSlot::Put<decltype(CallFrame::field)>((frame) + offsetof(CallFrame, field), (value))
 
-// The running routine's locals object, made when first asked for.
+// The slots a frame keeps on the stack, and its routine's arguments above them.
+inline RValue* VM_FrameStackLocals(uint8_t* frame)
+{
+    return reinterpret_cast<RValue*>(frame + sizeof(CallFrame));
+}
+inline uint8_t* VM_FrameArguments(uint8_t* frame)
+{
+    return frame + sizeof(CallFrame) + 16 * static_cast<ptrdiff_t>(VM_FRAME_GET(frame, stackLocals));
+}
+inline const uint8_t* VM_FrameArguments(const uint8_t* frame)
+{
+    return VM_FrameArguments(const_cast<uint8_t*>(frame));
+}
+
+// The state's view of the running routine's stack slots as a locals object.
+KWObjectBase* VM_StackLocalsView(VMState* state);
+
+// The running routine's locals object, made when first asked for (a view
+// of its slots when they lie on the stack).
 inline KWObjectBase* VM_Locals(VMState* state)
 {
     uint8_t* frame = state->framePointer;
     KWObjectBase* locals = VM_FRAME_GET(frame, locals);
     if (locals == nullptr) {
+        if (VM_FRAME_GET(frame, stackLocals) > 0) return VM_StackLocalsView(state);
         const int32_t count = VM_FRAME_GET(frame, localsToMake);
         if (count > 0) {
             locals = LocalsCreate(count);

@@ -55,6 +55,7 @@ void WriteLocalsOf(IBuffer* buffer, VMState* state, bool include)
     DebugCountedSection section(buffer);
     if (include && state != nullptr) {
         const KWObjectBase* locals = VM_FRAME_GET(state->framePointer, locals);
+        if (locals == nullptr && VM_FRAME_GET(state->framePointer, stackLocals) > 0) locals = VM_StackLocalsView(state);
         if (locals != nullptr && locals->m_slots != nullptr) {
             for (int32_t i = 0; i < locals->m_slotCount; ++i) {
                 if (!IsSet(locals->m_slots[i])) continue;
@@ -121,7 +122,7 @@ void WriteCallStack(IBuffer* buffer, VMState* state, bool include)
         const uint8_t* callerFrame = frame + VM_FRAME_GET(frame, callerFrameOffset);
         const int32_t callerArguments = VM_FRAME_GET(frame, callerArgumentCount);
         // The caller's arguments lie above its own frame.
-        const uint8_t* arguments = callerFrame + sizeof(CallFrame) + VM_FRAME_GET(callerFrame, argumentShift);
+        const uint8_t* arguments = VM_FrameArguments(callerFrame);
         Debug_PutU32(buffer, static_cast<uint32_t>(callerArguments));
         for (int32_t i = 0; i < callerArguments; ++i)
             Debug_WriteValue(VMSlot::Get<RValue>(arguments + 16 * i), buffer);

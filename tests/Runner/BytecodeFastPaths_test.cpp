@@ -683,3 +683,93 @@ TEST(BytecodeFastPaths, ReturnsDropTheReferencesOfTheirArguments)
 }
 
 } // namespace BytecodeFastPathsTests
+
+namespace BytecodeFastPathsTests {
+
+// A plain call keeps its locals' slots on the machine stack, which moves when
+// it grows: calls deep enough to grow it many times (from the callee's first
+// record on, and under a caller that holds its slots) must give what shallow
+// ones give, keep an array's owner with its local, and leave the texts they
+// held with the one reference the caller gave.
+TEST(BytecodeFastPaths, LocalsOnTheStackMoveWithItWhenItGrows)
+{
+    BytecodeGame::Game game;
+    game.code = R"(
+.builtin argument0 argument1
+.code scr_deep args=2
+    push.b.v self.argument1
+    pop.v.v local.t
+    push.b.v self.argument0
+    push.i.e 0
+    set.i.v le
+    bt done
+    push.l.v local.t
+    push.b.v self.argument0
+    push.i.e 1
+    sub.i.v
+    call.i scr_deep 2
+    ret.v
+done:
+    push.i.e 0
+    conv.i.v
+    ret.v
+.code scr_keep args=2
+    push.b.v self.argument1
+    pop.v.v local.a
+    push.b.v self.argument1
+    push.b.v self.argument0
+    call.i scr_deep 2
+    popz.v
+    push.i.e 3
+    conv.i.v
+    pop.v.v local.a
+    push.l.v local.a
+    ret.v
+.code scr_owner args=2
+    push.i.e 1
+    conv.i.v
+    push.i.e 0
+    pop.v.v local.a[]
+    push.l.v local.a
+    pop.v.v global.g
+    push.b.v self.argument1
+    push.b.v self.argument0
+    call.i scr_deep 2
+    popz.v
+    push.i.e 2
+    conv.i.v
+    push.i.e 0
+    pop.v.v local.a[]
+    push.i.e 0
+    push.v global.g[]
+    push.i.e 0
+    push.v local.a[]
+    add.v.v
+    ret.v
+.code keeps
+    push.b.v self.argument1
+    push.b.v self.argument0
+    call.i scr_keep 2
+    ret.v
+.code owners
+    push.b.v self.argument1
+    push.b.v self.argument0
+    call.i scr_owner 2
+    ret.v
+)";
+    game.scripts = {"scr_deep", "scr_keep", "scr_owner"};
+    InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    for (const char* entry : {"keeps", "owners"}) {
+        RValue text = BytecodeGame::MakeArgument("str ab");
+        RValue shallow, deep;
+        ValueMakeReal(shallow, 0);
+        ValueMakeReal(deep, 3000);
+        const std::string expected = machine.RunText(entry, {shallow, text});
+        EXPECT_EQ(machine.RunText(entry, {deep, text}), expected) << entry;
+        EXPECT_EQ(text.pString->refCount, 1) << entry;
+        ValueFree(text);
+    }
+}
+
+} // namespace BytecodeFastPathsTests
