@@ -275,6 +275,18 @@ void MoveStackLocalPointers(VMState* state, ptrdiff_t shift, const uint8_t* oldS
     }
 }
 
+// The bytes the frames' stack locals take: the stack may be larger by as
+// much, so that calls overflow it at the depth they would with their locals
+// elsewhere.
+int64_t StackLocalBytes(const VMState* state)
+{
+    int64_t bytes = 0;
+    for (const uint8_t* frame = state->framePointer;; frame += VM_FRAME_GET(frame, callerFrameOffset)) {
+        bytes += 16 * static_cast<int64_t>(VM_FRAME_GET(frame, stackLocals));
+        if (VM_FRAME_GET(frame, callerCode) == nullptr) return bytes; // the bottom frame
+    }
+}
+
 } // namespace
 
 namespace VM {
@@ -282,7 +294,7 @@ namespace VM {
 uint8_t* Enlarge(uint8_t* top, VMState* state)
 {
     const int32_t newSize = state->stackSize + VM_STACK_STEP;
-    if (newSize > VM_STACK_LIMIT) {
+    if (newSize > VM_STACK_LIMIT + StackLocalBytes(state)) {
         VM_ShowStackOverflow(state);
         Stop(state);
         return top;

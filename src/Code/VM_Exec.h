@@ -23,7 +23,7 @@ class KWObjectBase;
 
 constexpr int32_t VM_STACK_STEP = 16384;     // first block and each growth
 constexpr int32_t VM_STACK_LOW_WATER = 1024; // grow when less is left
-constexpr int32_t VM_STACK_LIMIT = 1 << 20;  // a deeper stack is an overflow
+constexpr int32_t VM_STACK_LIMIT = 1 << 20;  // a deeper stack (less its stack locals) is an overflow
 constexpr int32_t VM_RUN_NESTING_LIMIT = 64; // runs started from within runs
 constexpr int32_t VM_STACK_LOCALS_LARGEST = 32; // a plain call keeps up to this many local slots on the stack
 

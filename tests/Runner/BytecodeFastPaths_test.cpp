@@ -772,4 +772,59 @@ done:
     }
 }
 
+// Slots on the stack take no depth from recursion: a two-argument script
+// with six locals goes as deep as one without them did (8,700 levels).
+TEST(BytecodeFastPaths, StackLocalsLeaveTheRecursionDepth)
+{
+    BytecodeGame::Game game;
+    game.code = R"(
+.builtin argument0 argument1
+.code scr_down args=2
+    push.b.v self.argument0
+    pop.v.v local.a
+    push.b.v self.argument1
+    pop.v.v local.b
+    push.l.v local.a
+    pop.v.v local.c
+    push.l.v local.a
+    pop.v.v local.d
+    push.l.v local.a
+    pop.v.v local.e
+    push.l.v local.a
+    pop.v.v local.f
+    push.l.v local.a
+    push.i.e 0
+    set.i.v le
+    bt done
+    push.l.v local.b
+    push.l.v local.a
+    push.i.e 1
+    sub.i.v
+    call.i scr_down 2
+    push.l.v local.f
+    add.v.v
+    push.l.v local.c
+    sub.v.v
+    push.i.e 1
+    add.i.v
+    ret.v
+done:
+    push.i.e 0
+    conv.i.v
+    ret.v
+.code down
+    push.b.v self.argument1
+    push.b.v self.argument0
+    call.i scr_down 2
+    ret.v
+)";
+    game.scripts = {"scr_down"};
+    InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    RValue depth, other;
+    ValueMakeReal(depth, 8700);
+    ValueMakeReal(other, 1);
+    EXPECT_EQ(machine.RunText("down", {depth, other}), "8700");
+}
+
 } // namespace BytecodeFastPathsTests
