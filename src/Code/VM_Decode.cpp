@@ -489,7 +489,7 @@ void Fuse(VMInstruction* all, int32_t count)
         if (in.plain == FAST_REAL_BINARY && returned) {
             in.op = FAST_REAL_BINARY_RETURN;
             in.count = 2;
-        } else if (in.plain == FAST_PUSH_ARGUMENT && returned) {
+        } else if (PushesValue(in) && returned) {
             in.op = FAST_ARGUMENT_RETURN;
             in.count = 2;
         } else if (PushesValue(in) && at(1).plain == FAST_CALL_SCRIPT) {

@@ -46,7 +46,7 @@ enum VMFastOp : uint8_t {
     FAST_INT_CONST_BINARY,   // int32 op int32 constant
     FAST_PUSH_TWO,           // two pushes of locals or arguments
     FAST_REAL_BINARY_RETURN, // two reals op, returned
-    FAST_ARGUMENT_RETURN,    // an argument returned
+    FAST_ARGUMENT_RETURN,    // an argument or a local returned
     FAST_APPEND_STORE,       // a value plus a string, stored into a local (appended in place when it may)
     FAST_PUSH_CALL,          // a push of a local or an argument, then a script call
     // Two pushes and their operation; stored into local `target` when count

@@ -142,6 +142,21 @@ inline bool StoredCopy(const RValue& v)
     return kind != VALUE_UNSET && kind != VALUE_ARRAY && Movable(v.kind);
 }
 
+// Releases what a cell holds as a release in place does (an array it owns
+// loses its owner), the counted records' drops inline; the cell is left as it is.
+[[gnu::always_inline]] inline void ReleaseCell(RValue& cell)
+{
+    const uint32_t kind = cell.kind;
+    if (VM_LIKELY(!ValueNeedsRelease(kind))) return;
+    if ((kind & VALUE_KIND_MASK) == VALUE_STRING) {
+        if (cell.pString != nullptr) StringRecordDrop(cell.pString);
+    } else if ((kind & VALUE_KIND_MASK) == VALUE_ARRAY) {
+        if (cell.pArray != nullptr) ArrayRecordDrop(cell.pArray, &cell);
+    } else {
+        ValueReleaseSlow(cell);
+    }
+}
+
 // Releases the value that lay in `slot` before a move overwrote it: an array
 // it owned loses its owner, as a release in place gives it.
 inline void ReleaseReplaced(RValue old, const RValue* slot)
@@ -816,9 +831,11 @@ template <bool plain = false>
     // A plain call of code that names a few locals keeps their slots on the
     // stack, unset, above its frame.
     int16_t onStack = 0;
+    bool ownObject = !plain;
     if constexpr (plain) {
         const int32_t named = script->m_bytecode->localSlots;
-        if (static_cast<uint32_t>(named - 1) < static_cast<uint32_t>(VM_STACK_LOCALS_LARGEST)) {
+        ownObject = static_cast<uint32_t>(named) > static_cast<uint32_t>(VM_STACK_LOCALS_LARGEST);
+        if (!ownObject) {
             onStack = static_cast<int16_t>(named);
             for (int32_t i = 1; i <= named; ++i) Put(top - 16 * i, RValue{{0}, 0, VALUE_UNSET});
             top -= 16 * static_cast<ptrdiff_t>(named);
@@ -855,7 +872,7 @@ template <bool plain = false>
     if constexpr (!plain) {
         if (VM_UNLIKELY(ProfilerOn)) Profiler_Push(PROFILE_KIND_CODE, static_cast<uint32_t>(script->m_codeIndex));
     }
-    if (plain && onStack > 0) {
+    if (!ownObject) {
         VM_FRAME_PUT(top, locals, nullptr);
         VM_FRAME_PUT(top, localsSupplied, int8_t{0});
         VM_FRAME_PUT(top, localsToMake, 0);
@@ -894,7 +911,7 @@ template <bool plain = false>
     if (const int32_t onStack = VM_FRAME_GET(frame, stackLocals); onStack > 0) {
         // Slots on the stack are given up with the frame: only what they hold is released.
         auto* slots = reinterpret_cast<RValue*>(past);
-        for (int32_t i = 0; i < onStack; ++i) ValueRelease(slots[i]);
+        for (int32_t i = 0; i < onStack; ++i) ReleaseCell(slots[i]);
         past += 16 * static_cast<ptrdiff_t>(onStack);
     } else {
         FreeOwnLocals<plain>(state, frame, state->callDepth + 1); // the caller's stay in its own frame
@@ -1473,7 +1490,16 @@ op_argument_return: {
     if (argument == nullptr) PLAIN();
     // The copy is taken before the frame's arguments are released.
     returned = *argument;
-    AddReference(returned);
+    if (ip->plain == FAST_PUSH_LOCAL && VM_FRAME_GET(state->framePointer, stackLocals) > 0) {
+        // A local on the stack ends with the call: its value moves out, as a
+        // copy and the local's release would leave it.
+        auto* cell = const_cast<RValue*>(argument);
+        if (ValueKind(returned) == VALUE_ARRAY && returned.pArray != nullptr && returned.pArray->owner == cell)
+            returned.pArray->owner = nullptr;
+        cell->kind = VALUE_UNSET;
+    } else {
+        AddReference(returned);
+    }
     goto return_value;
 }
 

@@ -828,3 +828,69 @@ done:
 }
 
 } // namespace BytecodeFastPathsTests
+
+namespace BytecodeFastPathsTests {
+
+// A local returned by a script moves out of the slot that ends with the
+// call: the caller holds the text or array with the references a copy and
+// the local's release would leave, and an array made in the script is the
+// caller's to write.
+TEST(BytecodeFastPaths, ReturnedLocalsKeepTheirReferences)
+{
+    BytecodeGame::Game game;
+    game.code = R"(
+.builtin argument0
+.code scr_give args=1
+    push.b.v self.argument0
+    pop.v.v local.a
+    push.l.v local.a
+    ret.v
+.code scr_make
+    push.i.e 5
+    conv.i.v
+    push.i.e 0
+    pop.v.v local.a[]
+    push.l.v local.a
+    ret.v
+.code gives
+    push.b.v self.argument0
+    call.i scr_give 1
+    pop.v.v local.r
+    push.b.v self.argument0
+    call.i scr_give 1
+    popz.v
+    push.l.v local.r
+    ret.v
+.code makes
+    call.i scr_make 0
+    pop.v.v local.r
+    push.i.e 7
+    conv.i.v
+    push.i.e 1
+    pop.v.v local.r[]
+    push.i.e 0
+    push.v local.r[]
+    push.i.e 1
+    push.v local.r[]
+    add.v.v
+    ret.v
+)";
+    game.scripts = {"scr_give", "scr_make"};
+    InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    for (const char* kind : {"str ab", "array"}) {
+        RValue value = BytecodeGame::MakeArgument(kind);
+        RValue expected;
+        ValueCopy(expected, value);
+        const std::string given = machine.RunText("gives", {value});
+        EXPECT_EQ(given, InProcess::Text(expected)) << kind;
+        ValueFree(expected);
+        const int32_t references =
+            ValueKind(value) == VALUE_STRING ? value.pString->refCount : value.pArray->refCount;
+        EXPECT_EQ(references, 1) << kind;
+        ValueFree(value);
+    }
+    EXPECT_EQ(machine.RunText("makes"), "12");
+}
+
+} // namespace BytecodeFastPathsTests
