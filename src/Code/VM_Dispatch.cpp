@@ -815,8 +815,10 @@ inline uint32_t ArgumentKinds(const uint8_t* first, int32_t count)
 // arguments lie on top (the first at the top itself) and enters the script;
 // the caller resumes at record `returnCursor` with its locals `caller`. The
 // new top; the script's first record is for the caller to find, its locals
-// object is in `own`. A plain call (PlainRun, the profiler off) is neither
-// profiled nor given a locals object, and its script comes prepared.
+// object is in `own`. A plain call (PlainRun, the profiler off) is not
+// profiled, its script comes prepared, and the slots of code that names at
+// most VM_STACK_LOCALS_LARGEST locals lie on the stack above the frame (no
+// locals object).
 template <bool plain = false>
 [[gnu::always_inline]] inline uint8_t* EnterFrame(const CCode* script, int32_t argumentCount, uint8_t* top,
                                               VMState* state, KWObjectBase* locals, int32_t returnCursor,

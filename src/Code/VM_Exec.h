@@ -62,8 +62,9 @@ private:
 // gets back at the return, and the running routine's own locals. The
 // routine's arguments lie above its frame, at an 8-byte boundary: values are
 // read there in place, so arguments the caller pushed above a 4-byte slot
-// move down 4 bytes first. A plain call keeps its locals' slots on the stack
-// too, between the frame and the arguments (`stackLocals` of them).
+// move down 4 bytes first. A plain call of code that names a few locals
+// keeps their slots on the stack too, between the frame and the arguments
+// (`stackLocals` of them, with no locals object).
 struct CallFrame {
     int32_t returnCursor; // the caller's record (instruction index) after the call
     int32_t callerArgumentCount;
