@@ -21,6 +21,15 @@ struct HostSurface {
     GLuint colourTexture = 0;  // a texture's level 0 (not owned)
     GLuint depthStencil = 0;
     bool hasStencil = false;
+    // A framebuffer's depth-stencil renderbuffer is attached only while draws
+    // test depth or stencil. A clear of the whole of it detaches it and is
+    // owed to it; the first draw that tests them attaches it and makes the
+    // clear. In frames that never test them the rasterizer neither clears
+    // nor binds it.
+    bool depthAttached = false;
+    bool depthClearOwed = false;
+    float owedDepth = 1.0f;
+    uint32_t owedStencil = 0;
     // Single-sampled copy of a multisampled target, for presenting and reading.
     GLuint resolveFramebuffer = 0;
     GLuint resolveColour = 0;
@@ -198,6 +207,10 @@ void HostDevice_ApplySamplerState(HostDevice::Impl* device, uint32_t stage, uint
 void HostDevice_ResetState(HostDevice::Impl* device);
 // Binds target 0's framebuffer, or the combined one when targets 1 to 3 are set.
 void HostDevice_BindTargets(HostDevice::Impl* device);
+// Before a draw: where the states test depth or stencil, target 0's
+// depth-stencil renderbuffer is attached to the bound framebuffer and holds
+// any clear owed to it.
+void HostDevice_PrepareDepthStencil(HostDevice::Impl* device);
 // Forgets a texture that is going away: stages and targets that name it.
 void HostDevice_ForgetTexture(HostDevice::Impl* device, HostTexture* texture);
 // Deletes the GL objects of every texture and vertex buffer still alive.
