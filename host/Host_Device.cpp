@@ -274,7 +274,8 @@ void SettleDepthStencil(HostDevice::Impl* device)
 // Owes a clear of `bits` (depth, stencil) to target 0's renderbuffer instead
 // of making it, detaching the renderbuffer: only for a clear of the whole
 // target through its own framebuffer, of every channel the renderbuffer has
-// unless a clear is owed already (which then takes the new values).
+// unless a clear is owed already (which then takes the new values), and not
+// while draws of this frame or the last have tested depth or stencil.
 bool OweDepthClear(HostDevice::Impl* device, uint32_t count, GLbitfield bits, float z, uint32_t stencil)
 {
     HostSurface* target = device->targets[0];
@@ -282,7 +283,8 @@ bool OweDepthClear(HostDevice::Impl* device, uint32_t count, GLbitfield bits, fl
     const bool whole = count == 0 && v.x == 0 && v.y == 0 && v.width == static_cast<uint32_t>(target->width) &&
                        v.height == static_cast<uint32_t>(target->height);
     const GLbitfield channels = GL_DEPTH_BUFFER_BIT | (target->hasStencil ? GL_STENCIL_BUFFER_BIT : 0);
-    if (!target->depthStencil || CombinedTargets(device) || !whole ||
+    const bool testedLately = target->depthAttached && device->presents - target->depthTestedAt <= 1;
+    if (!target->depthStencil || CombinedTargets(device) || !whole || testedLately ||
         (bits != channels && !target->depthClearOwed))
         return false;
     if (target->depthAttached) {
@@ -575,6 +577,7 @@ int32_t HostDevice::Present()
                           sameSize ? GL_NEAREST : GL_LINEAR);
     }
     SDL_GL_SwapWindow(Host_SDLWindow(impl->window));
+    ++impl->presents;
     BoundFrameLatency(impl);
     HostDevice_BindTargets(impl);
     HostDevice_ApplyRenderState(impl, D3DRS_COLORWRITEENABLE);
@@ -790,8 +793,11 @@ int32_t HostDevice::SetRenderTarget(uint32_t index, HostSurface* surface)
 void HostDevice_PrepareDepthStencil(HostDevice::Impl* device)
 {
     const uint32_t* rs = device->renderStates;
-    if (rs[D3DRS_ZENABLE] || rs[D3DRS_STENCILENABLE])
-        SettleDepthStencil(device);
+    if (!rs[D3DRS_ZENABLE] && !rs[D3DRS_STENCILENABLE])
+        return;
+    if (HostSurface* target = device->targets[0])
+        target->depthTestedAt = device->presents;
+    SettleDepthStencil(device);
 }
 
 HostSurface* HostDevice::GetDepthStencilSurface()

@@ -22,11 +22,14 @@ struct HostSurface {
     GLuint depthStencil = 0;
     bool hasStencil = false;
     // A framebuffer's depth-stencil renderbuffer is attached only while draws
-    // test depth or stencil. A clear of the whole of it detaches it and is
-    // owed to it; the first draw that tests them attaches it and makes the
-    // clear. In frames that never test them the rasterizer neither clears
-    // nor binds it.
+    // test depth or stencil. A clear of the whole of it, once no draw has
+    // tested them this frame or the last, detaches it and is owed to it; the
+    // first draw that tests them attaches it and makes the clear. In frames
+    // that never test them the rasterizer neither clears nor binds it, and
+    // frames that do keep it attached, without a flush of the rasterizer's
+    // scene for each attachment change.
     bool depthAttached = false;
+    int64_t depthTestedAt = -2; // the device's present count at the last draw that tested them
     bool depthClearOwed = false;
     float owedDepth = 1.0f;
     uint32_t owedStencil = 0;
@@ -179,6 +182,7 @@ struct HostDevice::Impl {
     // Fences of the frames presented last, in a ring; a null slot is free.
     GLsync frameFences[HOST_FRAME_LATENCY] = {};
     uint32_t nextFrameFence = 0;
+    int64_t presents = 0;
     // Resources still alive, released with the device (their handles then
     // only free their own memory).
     std::unordered_set<HostTexture*> liveTextures;

@@ -1,8 +1,9 @@
 // A render target's depth-stencil renderbuffer is attached only while draws
-// test depth or stencil: a clear of the whole of it is owed and made by the
-// first draw that tests them. The pictures come out as if every clear had
-// been made at once; partial clears, clears through the combined framebuffer
-// of several targets and depth written by draws keep their place in order.
+// test depth or stencil: once no draw has tested them for two presents, a
+// clear of the whole of it is owed and made by the first draw that tests
+// them. The pictures come out as if every clear had been made at once;
+// partial clears, clears through the combined framebuffer of several targets
+// and depth written by draws keep their place in order.
 #include "Graphics_API/GraphicsTestWindow.h"
 
 #include "Host_DeviceInternal.h"
@@ -109,6 +110,13 @@ protected:
         return {pixels[row + kSide / 4], pixels[row + 3 * kSide / 4]};
     }
 
+    // Two frames without a draw that tests depth or stencil.
+    void PresentTwice()
+    {
+        for (int i = 0; i < 2; ++i)
+            ASSERT_EQ(m_device->Present(), D3D_OK);
+    }
+
     // Whether the target's own framebuffer has its depth-stencil renderbuffer.
     bool DepthAttached()
     {
@@ -161,10 +169,11 @@ TEST_F(DepthStencilAttachmentTest, DrawsTestTheValuesOfEveryClearAsIfEachWereMad
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // Known values first, made through one target.
+        // Known values first, made through one target; then frames that test nothing.
         m_device->SetRenderTarget(1, nullptr);
         Clear({kAll, 1.0f, 0});
         DrawDepthTested(0.0f);
+        PresentTwice();
         Clear({kAll, 1.0f, 0});
         for (size_t i = 0; i < c.clears.size(); ++i) {
             // The last clear of the "owed before two targets" case is made through both.
@@ -194,8 +203,10 @@ TEST_F(DepthStencilAttachmentTest, DepthWrittenByADrawStaysThroughLaterDrawsThat
     ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, left, sizeof(ColourVertex)), D3D_OK);
     m_device->SetRenderState(D3DRS_ZWRITEENABLE, 0);
     m_device->SetRenderState(D3DRS_ZENABLE, 0);
-    // A colour clear, a clear of the stencil alone and a plain draw leave the depth alone.
+    // A colour clear, a clear of the stencil alone (frames later) and a plain
+    // draw leave the depth alone.
     Clear({D3DCLEAR_TARGET, 0, 0});
+    PresentTwice();
     Clear({D3DCLEAR_STENCIL, 0.5f, 4});
     DrawQuad(0.9f, kBlack);
     DrawDepthTested(0.25f);
@@ -213,13 +224,22 @@ TEST_F(DepthStencilAttachmentTest, TheRenderbufferIsAttachedOnlyOnceADrawTestsDe
     DrawStencilTested(1);
     EXPECT_TRUE(DepthAttached());
     EXPECT_EQ(Halves(), std::pair(kGreen, kGreen));
-    // The next whole clear detaches it again; a depth test attaches it.
+    // Whole clears in this frame and the next are made at once, attached.
+    Clear({kAll, 0.5f, 0});
+    EXPECT_TRUE(DepthAttached());
+    ASSERT_EQ(m_device->Present(), D3D_OK);
+    Clear({kAll, 0.5f, 0});
+    EXPECT_TRUE(DepthAttached());
+    // A frame later the next whole clear detaches it again; a depth test attaches it.
+    ASSERT_EQ(m_device->Present(), D3D_OK);
     Clear({kAll, 0.5f, 0});
     EXPECT_FALSE(DepthAttached());
     DrawDepthTested(0.75f);
     EXPECT_TRUE(DepthAttached());
     // A clear of part of the target is made at once, attached.
+    PresentTwice();
     Clear({kAll, 0.5f, 0});
+    EXPECT_FALSE(DepthAttached());
     Clear({D3DCLEAR_ZBUFFER, 0.0f, 0, true});
     EXPECT_TRUE(DepthAttached());
     // A clear of the stencil alone, with nothing owed, keeps the depth: made at once.
