@@ -231,7 +231,72 @@ void AttachDepthStencil(HostSurface* surface, uint32_t depthFormat, GLenum inter
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, internal, width, height);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, surface->hasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
                               GL_RENDERBUFFER, surface->depthStencil);
+    surface->depthAttached = true;
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
+}
+
+GLenum DepthAttachmentPoint(const HostSurface* surface)
+{
+    return surface->hasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+}
+
+// Whether target 0 is drawn through the combined framebuffer, which holds its
+// depth-stencil renderbuffer whenever it is bound.
+bool CombinedTargets(const HostDevice::Impl* device)
+{
+    const HostSurface* first = device->targets[0];
+    return first && !first->window && (device->targets[1] || device->targets[2] || device->targets[3]);
+}
+
+// Attaches target 0's depth-stencil renderbuffer to its bound framebuffer and
+// makes the clear owed to it.
+void SettleDepthStencil(HostDevice::Impl* device)
+{
+    HostSurface* target = device->targets[0];
+    if (!target || !target->depthStencil)
+        return;
+    if (!target->depthAttached && !CombinedTargets(device)) {
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, DepthAttachmentPoint(target), GL_RENDERBUFFER, target->depthStencil);
+        target->depthAttached = true;
+    }
+    if (!target->depthClearOwed)
+        return;
+    target->depthClearOwed = false;
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFFFFFFFFu);
+    glClearDepth(target->owedDepth);
+    glClearStencil(static_cast<GLint>(target->owedStencil));
+    glClear(GL_DEPTH_BUFFER_BIT | (target->hasStencil ? GL_STENCIL_BUFFER_BIT : 0));
+    HostDevice_ApplyRenderState(device, D3DRS_ZWRITEENABLE);
+    HostDevice_ApplyRenderState(device, D3DRS_STENCILWRITEMASK);
+}
+
+// Owes a clear of `bits` (depth, stencil) to target 0's renderbuffer instead
+// of making it, detaching the renderbuffer: only for a clear of the whole
+// target through its own framebuffer, of every channel the renderbuffer has
+// unless a clear is owed already (which then takes the new values), and not
+// while draws of this frame or the last have tested depth or stencil.
+bool OweDepthClear(HostDevice::Impl* device, uint32_t count, GLbitfield bits, float z, uint32_t stencil)
+{
+    HostSurface* target = device->targets[0];
+    const HostViewport& v = device->viewport;
+    const bool whole = count == 0 && v.x == 0 && v.y == 0 && v.width == static_cast<uint32_t>(target->width) &&
+                       v.height == static_cast<uint32_t>(target->height);
+    const GLbitfield channels = GL_DEPTH_BUFFER_BIT | (target->hasStencil ? GL_STENCIL_BUFFER_BIT : 0);
+    const bool testedLately = target->depthAttached && device->presents - target->depthTestedAt <= 1;
+    if (!target->depthStencil || CombinedTargets(device) || !whole || testedLately ||
+        (bits != channels && !target->depthClearOwed))
+        return false;
+    if (target->depthAttached) {
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, DepthAttachmentPoint(target), GL_RENDERBUFFER, 0);
+        target->depthAttached = false;
+    }
+    if (bits & GL_DEPTH_BUFFER_BIT)
+        target->owedDepth = std::clamp(z, 0.0f, 1.0f);
+    if (bits & GL_STENCIL_BUFFER_BIT)
+        target->owedStencil = stencil;
+    target->depthClearOwed = true;
+    return true;
 }
 
 } // namespace
@@ -512,6 +577,7 @@ int32_t HostDevice::Present()
                           sameSize ? GL_NEAREST : GL_LINEAR);
     }
     SDL_GL_SwapWindow(Host_SDLWindow(impl->window));
+    ++impl->presents;
     BoundFrameLatency(impl);
     HostDevice_BindTargets(impl);
     HostDevice_ApplyRenderState(impl, D3DRS_COLORWRITEENABLE);
@@ -548,6 +614,12 @@ int32_t HostDevice::Clear(uint32_t count, const HostClearRect* rects, uint32_t f
         mask |= GL_DEPTH_BUFFER_BIT;
     if ((flags & D3DCLEAR_STENCIL) && target->hasStencil)
         mask |= GL_STENCIL_BUFFER_BIT;
+    if (const GLbitfield depthBits = mask & (GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT)) {
+        if (OweDepthClear(impl, count, depthBits, z, stencil))
+            mask &= ~depthBits;
+        else
+            SettleDepthStencil(impl);
+    }
     if (mask == 0)
         return D3D_OK;
     glClearColor(((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f, (colour & 0xFF) / 255.0f,
@@ -716,6 +788,16 @@ int32_t HostDevice::SetRenderTarget(uint32_t index, HostSurface* surface)
         HostDevice_BindTargets(impl);
     }
     return D3D_OK;
+}
+
+void HostDevice_PrepareDepthStencil(HostDevice::Impl* device)
+{
+    const uint32_t* rs = device->renderStates;
+    if (!rs[D3DRS_ZENABLE] && !rs[D3DRS_STENCILENABLE])
+        return;
+    if (HostSurface* target = device->targets[0])
+        target->depthTestedAt = device->presents;
+    SettleDepthStencil(device);
 }
 
 HostSurface* HostDevice::GetDepthStencilSurface()

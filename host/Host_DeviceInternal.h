@@ -21,6 +21,18 @@ struct HostSurface {
     GLuint colourTexture = 0;  // a texture's level 0 (not owned)
     GLuint depthStencil = 0;
     bool hasStencil = false;
+    // A framebuffer's depth-stencil renderbuffer is attached only while draws
+    // test depth or stencil. A clear of the whole of it, once no draw has
+    // tested them this frame or the last, detaches it and is owed to it; the
+    // first draw that tests them attaches it and makes the clear. In frames
+    // that never test them the rasterizer neither clears nor binds it, and
+    // frames that do keep it attached, without a flush of the rasterizer's
+    // scene for each attachment change.
+    bool depthAttached = false;
+    int64_t depthTestedAt = -2; // the device's present count at the last draw that tested them
+    bool depthClearOwed = false;
+    float owedDepth = 1.0f;
+    uint32_t owedStencil = 0;
     // Single-sampled copy of a multisampled target, for presenting and reading.
     GLuint resolveFramebuffer = 0;
     GLuint resolveColour = 0;
@@ -170,6 +182,7 @@ struct HostDevice::Impl {
     // Fences of the frames presented last, in a ring; a null slot is free.
     GLsync frameFences[HOST_FRAME_LATENCY] = {};
     uint32_t nextFrameFence = 0;
+    int64_t presents = 0;
     // Resources still alive, released with the device (their handles then
     // only free their own memory).
     std::unordered_set<HostTexture*> liveTextures;
@@ -198,6 +211,10 @@ void HostDevice_ApplySamplerState(HostDevice::Impl* device, uint32_t stage, uint
 void HostDevice_ResetState(HostDevice::Impl* device);
 // Binds target 0's framebuffer, or the combined one when targets 1 to 3 are set.
 void HostDevice_BindTargets(HostDevice::Impl* device);
+// Before a draw: where the states test depth or stencil, target 0's
+// depth-stencil renderbuffer is attached to the bound framebuffer and holds
+// any clear owed to it.
+void HostDevice_PrepareDepthStencil(HostDevice::Impl* device);
 // Forgets a texture that is going away: stages and targets that name it.
 void HostDevice_ForgetTexture(HostDevice::Impl* device, HostTexture* texture);
 // Deletes the GL objects of every texture and vertex buffer still alive.
