@@ -9,6 +9,7 @@
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Object.h"
+#include "Code/VM_Builtin.h"
 #include "Code/VM_Check.h"
 #include "Code/VM_Decode.h"
 #include "Code/VM_Exec.h"
@@ -1343,13 +1344,23 @@ op_call_script: {
     DISPATCH();
 }
 
-op_call_builtin:
+op_call_builtin: {
+    const auto next = static_cast<int32_t>(ip - base) + 1;
     state->currentInstruction = ip->at;
     state->pc = ip[1].at;
-    state->cursor = static_cast<int32_t>(ip - base) + 1;
+    state->cursor = next;
     LEAVE_LOOP();
-    top = VM_CallBuiltin(ip->slot, static_cast<int32_t>(ip->word & 0xFFFF), top, state);
+    top = VM_CallBuiltinInline(ip->slot, static_cast<int32_t>(ip->word & 0xFFFF), top, state);
+    // A built-in that neither stopped nor threw nor moved the run goes on at
+    // the next record (the spare end record when the call was the last).
+    if (VM_LIKELY(!(g_vm.unwind.active | state->stopped) && state->cursor == next &&
+                  state->buffer->decoded == base)) {
+        REENTER_LOOP();
+        LOAD_LOCALS();
+        NEXT(1);
+    }
     RESUME();
+}
 
 op_ret_value:
     if (state->callDepth == 0) goto op_handler;
