@@ -474,7 +474,22 @@ const char* const kRecordPrograms[] = {
     " push.i 1\n conv.i.v\n ret.v\nyes:\n push.i 2\n conv.i.v\n ret.v",
     // a value as a bool
     "push.b.v self.argument0\n conv.v.b\n conv.b.v\n ret.v",
-    "push.b.v self.argument0\n conv.v.b\n bf no\n push.i 1\n conv.i.v\n ret.v\nno:\n push.i 2\n conv.i.v\n ret.v",
+    "push.b.v self.argument0\n conv.v.b\n bf no\n push.i 1\n conv.i.v\n ret.v\nno:\n push.i 2\n conv.i.v\n ret.v",    // built-ins: of one argument and of three, with a value beneath them on
+    // the stack that is an int32 (their arguments then lie off an 8-byte
+    // boundary), a result a text; one whose argument of the wrong kind stops
+    // the run before the division by zero after it
+    "push.b.v self.argument0\n call.i string_length 1\n push.b.v self.argument1\n call.i real 1\n add.v.v\n ret.v",
+    "push.i 5\n push.b.v self.argument0\n call.i string_length 1\n add.v.i\n ret.v",
+    "push.i.e 2\n conv.i.v\n push.b.v self.argument1\n push.b.v self.argument0\n call.i string_copy 3\n"
+    " push.b.v self.argument0\n add.v.v\n ret.v",
+    "push.b.v self.argument0\n call.i string_length 1\n popz.v\n push.i 1\n push.i 0\n div.i.i\n conv.i.v\n ret.v",
+    // stores that make the array a local lacks: over a text, within the
+    // record's own elements and past them, read back with their lengths
+    "push.s \"x\"\n conv.s.v\n pop.v.v local.a\n push.b.v self.argument0\n push.i 3\n pop.v.v local.a[]\n"
+    " push.b.v self.argument1\n push.i 0\n pop.v.v local.b[]\n push.b.v self.argument0\n push.i 4\n"
+    " pop.v.v local.c[]\n push.l.v local.a\n call.i array_length_1d 1\n push.l.v local.c\n"
+    " call.i array_length_1d 1\n add.v.v\n push.i 2\n push.v local.a[]\n add.v.v\n push.i 3\n push.v local.a[]\n"
+    " add.v.v\n push.i 0\n push.v local.b[]\n add.v.v\n ret.v",
 };
 
 TEST(BytecodeFastPaths, FastRecordsGiveWhatTheHandlersGive)
