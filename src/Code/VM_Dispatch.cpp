@@ -1352,11 +1352,12 @@ op_call_builtin: {
     LEAVE_LOOP();
     top = VM_CallBuiltinInline(ip->slot, static_cast<int32_t>(ip->word & 0xFFFF), top, state);
     // A built-in that neither stopped nor threw nor moved the run goes on at
-    // the next record (the spare end record when the call was the last).
+    // the next record (the spare end record when the call was the last). In
+    // a plain run no built-in makes or changes the routine's locals object.
     if (VM_LIKELY(!(g_vm.unwind.active | state->stopped) && state->cursor == next &&
                   state->buffer->decoded == base)) {
         REENTER_LOOP();
-        LOAD_LOCALS();
+        if (!plainRun) LOAD_LOCALS();
         NEXT(1);
     }
     RESUME();
