@@ -652,10 +652,57 @@ TEST(BytecodeFastPaths, LocalsOfEachCallStartUnsetAndReleaseWhatTheyHeld)
     ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
     // The second call's array is new: its element 0 is the 0 a grown array gets.
     EXPECT_EQ(machine.RunText("marks"), "0");
-    RValue text = BytecodeGame::MakeArgument("str ab");
-    EXPECT_EQ(machine.RunText("holds", {text}), "0");
-    EXPECT_EQ(text.pString->refCount, 1);
-    ValueFree(text);
+    for (const char* kind : {"str ab", "array"}) {
+        RValue value = BytecodeGame::MakeArgument(kind);
+        EXPECT_EQ(machine.RunText("holds", {value}), "0") << kind;
+        const int32_t references =
+            ValueKind(value) == VALUE_STRING ? value.pString->refCount : value.pArray->refCount;
+        EXPECT_EQ(references, 1) << kind;
+        ValueFree(value);
+    }
+}
+
+// An array that a call's local made and owned outlives the call: the call's
+// end leaves it without an owner, so a local of the next call at that depth
+// (which reuses the same locals object) that receives it copies it before it
+// writes, and the other holder keeps what it held.
+TEST(BytecodeFastPaths, AnArrayALocalOwnedHasNoOwnerAfterItsCallEnds)
+{
+    BytecodeGame::Game game;
+    game.code = R"(
+.builtin argument0
+.code scr_make args=0
+    push.i.e 1
+    conv.i.v
+    push.i.e 0
+    pop.v.v local.a[]
+    push.l.v local.a
+    ret.v
+.code scr_write args=1
+    push.b.v self.argument0
+    pop.v.v local.a
+    push.i.e 9
+    conv.i.v
+    push.i.e 0
+    pop.v.v local.a[]
+    push.i.e 0
+    push.v local.a[]
+    ret.v
+.code makes
+    call.i scr_make 0
+    pop.v.v global.kept
+    push.v global.kept
+    call.i scr_write 1
+    push.i.e 0
+    push.v global.kept[]
+    add.v.v
+    ret.v
+)";
+    game.scripts = {"scr_make", "scr_write"};
+    InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    // 9 written into the copy, and the kept array's own 1.
+    EXPECT_EQ(machine.RunText("makes"), "10");
 }
 
 } // namespace BytecodeFastPathsTests
