@@ -732,6 +732,7 @@ template <bool plain = false>
 // (and anything else) by the value code.
 [[gnu::always_inline]] inline void ReleaseLocalCell(RValue& cell)
 {
+    if (!ValueNeedsRelease(cell.kind)) return;
     const uint32_t kind = cell.kind & VALUE_KIND_MASK;
     if (kind == VALUE_ARRAY && cell.pArray != nullptr && cell.pArray->refCount > 1) {
         if (cell.pArray->owner == &cell) cell.pArray->owner = nullptr;
@@ -739,7 +740,7 @@ template <bool plain = false>
     } else if (kind == VALUE_STRING && cell.pString != nullptr && cell.pString->refCount > 1) {
         --cell.pString->refCount;
     } else {
-        ValueRelease(cell);
+        ValueReleaseSlow(cell);
     }
 }
 
