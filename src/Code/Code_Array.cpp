@@ -263,7 +263,19 @@ void ArrayRecordFree(ArrayRecord* record)
 {
     for (int32_t r = 0; r < record->rowCount; ++r) {
         ArrayRow& row = record->rows[r];
-        for (int32_t c = 0; c < row.length; ++c) ValueRelease(row.elements[c]);
+        // Texts and nested arrays, the elements that hold something most
+        // often, drop their reference here; the rest release as usual.
+        for (int32_t c = 0; c < row.length; ++c) {
+            RValue& element = row.elements[c];
+            if (!ValueNeedsRelease(element.kind)) continue;
+            if (ValueKind(element) == VALUE_ARRAY) {
+                if (element.pArray != nullptr) ArrayRecordDrop(element.pArray, &element);
+            } else if (ValueKind(element) == VALUE_STRING) {
+                if (element.pString != nullptr) StringRecordDrop(element.pString);
+            } else {
+                ValueReleaseSlow(element);
+            }
+        }
         if (row.elements != record->firstElements) ValueMemFree(row.elements);
     }
     if (record->rows != &record->firstRow) ValueMemFree(record->rows);
@@ -354,6 +366,19 @@ RValue* ArrayElementForWrite(RValue& value, int32_t index)
 
 RValue* ArrayElementToStore(RValue& variable, int32_t index)
 {
+    if ((ValueKind(variable) != VALUE_ARRAY || variable.pArray == nullptr) &&
+        static_cast<uint32_t>(index) < static_cast<uint32_t>(ARRAY_INLINE_ELEMENTS)) {
+        // A new array whose row 0 reaches the element within the record's
+        // own block is made with that row at once.
+        ValueFree(variable);
+        variable.kind = VALUE_ARRAY;
+        ArrayRecord* record = ArrayCreate(&variable);
+        variable.pArray = record;
+        record->rowCount = record->rowCapacity = 1;
+        record->firstRow = ArrayRow{index + 1, ARRAY_INLINE_ELEMENTS, record->firstElements};
+        for (int32_t c = 0; c <= index; ++c) ValueMakeReal(record->firstElements[c], 0.0);
+        return &record->firstElements[index];
+    }
     ArrayRecord* record = WritableRecord(variable);
     // Row 0, the common case, is found without dividing the index; an
     // element within the room of its block is added in place.

@@ -9,6 +9,7 @@
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Object.h"
+#include "Code/VM_Builtin.h"
 #include "Code/VM_Check.h"
 #include "Code/VM_Decode.h"
 #include "Code/VM_Exec.h"
@@ -746,6 +747,23 @@ template <bool plain = false>
     return supplied;
 }
 
+// Releases what a local's cell holds before it is left unset: a reference
+// to a text or an array that other holders keep is dropped here, a last one
+// (and anything else) by the value code.
+[[gnu::always_inline]] inline void ReleaseLocalCell(RValue& cell)
+{
+    if (!ValueNeedsRelease(cell.kind)) return;
+    const uint32_t kind = cell.kind & VALUE_KIND_MASK;
+    if (kind == VALUE_ARRAY && cell.pArray != nullptr && cell.pArray->refCount > 1) {
+        if (cell.pArray->owner == &cell) cell.pArray->owner = nullptr;
+        --cell.pArray->refCount;
+    } else if (kind == VALUE_STRING && cell.pString != nullptr && cell.pString->refCount > 1) {
+        --cell.pString->refCount;
+    } else {
+        ValueReleaseSlow(cell);
+    }
+}
+
 // Ends the locals object of the routine at `depth` unless its caller
 // supplied it. In a run that is not wide (the object runtime is off, so
 // nothing but the routine's code reaches its locals), code whose references
@@ -765,7 +783,7 @@ template <bool plain = false>
     RValue* const slots = locals->m_slots;
     for (const int32_t slot : buffer->namedLocals) {
         RValue& cell = slots[slot];
-        ValueRelease(cell);
+        ReleaseLocalCell(cell);
         cell = RValue{{0}, 0, VALUE_UNSET};
     }
     std::vector<KWObjectBase*>& kept = state->spareLocals;
@@ -1396,13 +1414,24 @@ op_call_script: {
     DISPATCH();
 }
 
-op_call_builtin:
+op_call_builtin: {
+    const auto next = static_cast<int32_t>(ip - base) + 1;
     state->currentInstruction = ip->at;
     state->pc = ip[1].at;
-    state->cursor = static_cast<int32_t>(ip - base) + 1;
+    state->cursor = next;
     LEAVE_LOOP();
-    top = VM_CallBuiltin(ip->slot, static_cast<int32_t>(ip->word & 0xFFFF), top, state);
+    top = VM_CallBuiltinInline(ip->slot, static_cast<int32_t>(ip->word & 0xFFFF), top, state);
+    // A built-in that neither stopped nor threw nor moved the run goes on at
+    // the next record (the spare end record when the call was the last). In
+    // a plain run no built-in makes or changes the routine's locals object.
+    if (VM_LIKELY(!(g_vm.unwind.active | state->stopped) && state->cursor == next &&
+                  state->buffer->decoded == base)) {
+        REENTER_LOOP();
+        if (!plainRun) LOAD_LOCALS();
+        NEXT(1);
+    }
     RESUME();
+}
 
 op_ret_value:
     if (state->callDepth == 0) goto op_handler;

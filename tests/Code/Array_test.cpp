@@ -340,6 +340,91 @@ TEST(Array, ASmallArrayInItsRecordGrowsCopiesAndReleasesLikeAnyOther)
     }
 }
 
+// A store into a variable that holds no array makes one for it: a row 0
+// that reaches the element within the record's own block, real 0 before
+// the element, and the variable as owner; what the variable held is let go.
+TEST(Array, AStoreMakesTheArrayItsVariableLacks)
+{
+    struct Case {
+        const char* what;
+        int32_t index;
+        bool inRecord; // the table and row 0 lie in the record
+    } cases[] = {
+        {"the first element", 0, true},
+        {"the last element the record holds", ARRAY_INLINE_ELEMENTS - 1, true},
+        {"the first element past the record", ARRAY_INLINE_ELEMENTS, false},
+        {"an element of row 1", Index(1, 2), false},
+    };
+    Value s = Str("held");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (Value variable : {Unset(), Real(2), s}) {
+            RValue* element = ArrayElementToStore(variable, c.index);
+            ASSERT_NE(element, nullptr);
+            ValueMakeReal(*element, 7);
+            ASSERT_EQ(ValueKind(variable.v), VALUE_ARRAY);
+            const ArrayRecord* r = variable->pArray;
+            EXPECT_EQ(r->refCount, 1);
+            EXPECT_EQ(r->owner, &variable.v);
+            EXPECT_EQ(r->rows == &r->firstRow && r->rows[0].elements == r->firstElements, c.inRecord);
+            const int32_t row = ArrayIndexRow(c.index), column = ArrayIndexColumn(c.index);
+            ASSERT_EQ(r->rowCount, row + 1);
+            ASSERT_EQ(r->rows[row].length, column + 1);
+            EXPECT_GE(r->rows[row].capacity, column + 1);
+            for (int32_t i = 0; i < column; ++i) {
+                EXPECT_EQ(ValueKind(r->rows[row].elements[i]), VALUE_REAL);
+                EXPECT_EQ(r->rows[row].elements[i].val, 0.0);
+            }
+            EXPECT_EQ(Get(variable, c.index), 7.0);
+            // Growing and copying the new array keep its elements.
+            Set(variable, c.index + 1, 8);
+            Value copy = variable;
+            Set(copy, 0, -1);
+            EXPECT_EQ(Get(variable, c.index), 7.0);
+            EXPECT_EQ(Get(copy, c.index + 1), 8.0);
+        }
+        EXPECT_EQ(s->pString->refCount, 1);
+    }
+    Value unset = Unset();
+    EXPECT_EQ(ArrayElementToStore(unset, -1), nullptr);
+}
+
+// The last reference of an array lets go of what its elements hold: nested
+// arrays and texts held elsewhere keep their other holders, and a nested
+// array whose owner was the freed element is left without one.
+TEST(Array, ReleasingAnArrayLetsGoOfNestedArraysAndTexts)
+{
+    Value s = Str("leaf");
+    Value kept;
+    Set(kept, 0, 1);
+    {
+        Value tree;
+        for (int32_t i = 0; i < 3; ++i) {
+            Value node;
+            ArraySetElement(node, s, 0);
+            ArraySetElement(node, kept, 1);
+            ArraySetElement(tree, node, i);
+        }
+        // An array whose only holder and owner is an element of the tree.
+        RValue* slot = ArrayElementForWrite(tree, 3);
+        Value lone;
+        Set(lone, 0, 5);
+        ValueCopy(*slot, lone.v);
+        lone->pArray->owner = slot;
+        Value heldToo = lone;
+        ValueFree(lone.v);
+        EXPECT_EQ(heldToo->pArray->owner, slot);
+        EXPECT_EQ(s->pString->refCount, 4);
+        EXPECT_EQ(kept->pArray->refCount, 4);
+        tree = Real(0);
+        EXPECT_EQ(heldToo->pArray->refCount, 1);
+        EXPECT_EQ(heldToo->pArray->owner, nullptr);
+    }
+    EXPECT_EQ(s->pString->refCount, 1);
+    EXPECT_EQ(kept->pArray->refCount, 1);
+    EXPECT_EQ(kept->pArray->owner, &kept.v);
+}
+
 TEST(Array, SettingAValueIsTracedAsAnActivity)
 {
     Thread_MarkMainThread();

@@ -474,7 +474,22 @@ const char* const kRecordPrograms[] = {
     " push.i 1\n conv.i.v\n ret.v\nyes:\n push.i 2\n conv.i.v\n ret.v",
     // a value as a bool
     "push.b.v self.argument0\n conv.v.b\n conv.b.v\n ret.v",
-    "push.b.v self.argument0\n conv.v.b\n bf no\n push.i 1\n conv.i.v\n ret.v\nno:\n push.i 2\n conv.i.v\n ret.v",
+    "push.b.v self.argument0\n conv.v.b\n bf no\n push.i 1\n conv.i.v\n ret.v\nno:\n push.i 2\n conv.i.v\n ret.v",    // built-ins: of one argument and of three, with a value beneath them on
+    // the stack that is an int32 (their arguments then lie off an 8-byte
+    // boundary), a result a text; one whose argument of the wrong kind stops
+    // the run before the division by zero after it
+    "push.b.v self.argument0\n call.i string_length 1\n push.b.v self.argument1\n call.i real 1\n add.v.v\n ret.v",
+    "push.i 5\n push.b.v self.argument0\n call.i string_length 1\n add.v.i\n ret.v",
+    "push.i.e 2\n conv.i.v\n push.b.v self.argument1\n push.b.v self.argument0\n call.i string_copy 3\n"
+    " push.b.v self.argument0\n add.v.v\n ret.v",
+    "push.b.v self.argument0\n call.i string_length 1\n popz.v\n push.i 1\n push.i 0\n div.i.i\n conv.i.v\n ret.v",
+    // stores that make the array a local lacks: over a text, within the
+    // record's own elements and past them, read back with their lengths
+    "push.s \"x\"\n conv.s.v\n pop.v.v local.a\n push.b.v self.argument0\n push.i 3\n pop.v.v local.a[]\n"
+    " push.b.v self.argument1\n push.i 0\n pop.v.v local.b[]\n push.b.v self.argument0\n push.i 4\n"
+    " pop.v.v local.c[]\n push.l.v local.a\n call.i array_length_1d 1\n push.l.v local.c\n"
+    " call.i array_length_1d 1\n add.v.v\n push.i 2\n push.v local.a[]\n add.v.v\n push.i 3\n push.v local.a[]\n"
+    " add.v.v\n push.i 0\n push.v local.b[]\n add.v.v\n ret.v",
 };
 
 TEST(BytecodeFastPaths, FastRecordsGiveWhatTheHandlersGive)
@@ -637,10 +652,57 @@ TEST(BytecodeFastPaths, LocalsOfEachCallStartUnsetAndReleaseWhatTheyHeld)
     ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
     // The second call's array is new: its element 0 is the 0 a grown array gets.
     EXPECT_EQ(machine.RunText("marks"), "0");
-    RValue text = BytecodeGame::MakeArgument("str ab");
-    EXPECT_EQ(machine.RunText("holds", {text}), "0");
-    EXPECT_EQ(text.pString->refCount, 1);
-    ValueFree(text);
+    for (const char* kind : {"str ab", "array"}) {
+        RValue value = BytecodeGame::MakeArgument(kind);
+        EXPECT_EQ(machine.RunText("holds", {value}), "0") << kind;
+        const int32_t references =
+            ValueKind(value) == VALUE_STRING ? value.pString->refCount : value.pArray->refCount;
+        EXPECT_EQ(references, 1) << kind;
+        ValueFree(value);
+    }
+}
+
+// An array that a call's local made and owned outlives the call: the call's
+// end leaves it without an owner, so a local of the next call at that depth
+// (which reuses the same locals object) that receives it copies it before it
+// writes, and the other holder keeps what it held.
+TEST(BytecodeFastPaths, AnArrayALocalOwnedHasNoOwnerAfterItsCallEnds)
+{
+    BytecodeGame::Game game;
+    game.code = R"(
+.builtin argument0
+.code scr_make args=0
+    push.i.e 1
+    conv.i.v
+    push.i.e 0
+    pop.v.v local.a[]
+    push.l.v local.a
+    ret.v
+.code scr_write args=1
+    push.b.v self.argument0
+    pop.v.v local.a
+    push.i.e 9
+    conv.i.v
+    push.i.e 0
+    pop.v.v local.a[]
+    push.i.e 0
+    push.v local.a[]
+    ret.v
+.code makes
+    call.i scr_make 0
+    pop.v.v global.kept
+    push.v global.kept
+    call.i scr_write 1
+    push.i.e 0
+    push.v global.kept[]
+    add.v.v
+    ret.v
+)";
+    game.scripts = {"scr_make", "scr_write"};
+    InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    // 9 written into the copy, and the kept array's own 1.
+    EXPECT_EQ(machine.RunText("makes"), "10");
 }
 
 } // namespace BytecodeFastPathsTests

@@ -157,7 +157,10 @@ TEST(ObjectRuntimeRun, ExceptionsFindTheirHandlersThroughScriptFramesAndRuns)
         // A raise of the runtime itself: an error object.
         TryCatchWith(" push.d 1\n conv.d.v\n call.i @@new@@ 1\n popz.v\n",
                      " call.i @@typeof@@ 1\n" + ShowLabelled("a raise throws an"), "c5") +
-        Show("after the handlers");
+        // Not even a store the fast loop makes runs between a throw and its handler.
+        " push.i 0\n conv.i.v\n pop.v.v local.after\n" +
+        TryCatch(Throw("before the store") + " push.i 1\n conv.i.v\n pop.v.v local.after\n", "caught", "c6") +
+        ShowValue(" push.v local.after\n") + Show("after the handlers");
     const std::string scripts =
         Script("scr_deep", " push.d 7\n conv.d.v\n" + Throw("deep") + " popz.v\n") + Script("scr_ctor", Throw("from a constructor"));
     BytecodeGame::Game game = ObjectGame(code, scripts);
@@ -165,7 +168,7 @@ TEST(ObjectRuntimeRun, ExceptionsFindTheirHandlersThroughScriptFramesAndRuns)
     const auto run = BytecodeGame::Play(folder, game);
     EXPECT_EQ(run.exitCode, 0) << run.log << run.err << run.output;
     EXPECT_EQ(run.Printed(), "caught boom\ncaught deep\ncaught from a constructor\nfinally ran\nouter caught inner\n"
-                             "a raise throws an object\nafter the handlers\n");
+                             "a raise throws an object\ncaught before the store\n0\nafter the handlers\n");
 }
 
 TEST(ObjectRuntimeRun, MembersArgumentsAndCallsOfFunctionValues)
