@@ -747,23 +747,6 @@ template <bool plain = false>
     return supplied;
 }
 
-// Releases what a local's cell holds before it is left unset: a reference
-// to a text or an array that other holders keep is dropped here, a last one
-// (and anything else) by the value code.
-[[gnu::always_inline]] inline void ReleaseLocalCell(RValue& cell)
-{
-    if (!ValueNeedsRelease(cell.kind)) return;
-    const uint32_t kind = cell.kind & VALUE_KIND_MASK;
-    if (kind == VALUE_ARRAY && cell.pArray != nullptr && cell.pArray->refCount > 1) {
-        if (cell.pArray->owner == &cell) cell.pArray->owner = nullptr;
-        --cell.pArray->refCount;
-    } else if (kind == VALUE_STRING && cell.pString != nullptr && cell.pString->refCount > 1) {
-        --cell.pString->refCount;
-    } else {
-        ValueReleaseSlow(cell);
-    }
-}
-
 // Ends the locals object of the routine at `depth` unless its caller
 // supplied it. In a run that is not wide (the object runtime is off, so
 // nothing but the routine's code reaches its locals), code whose references
@@ -783,7 +766,7 @@ template <bool plain = false>
     RValue* const slots = locals->m_slots;
     for (const int32_t slot : buffer->namedLocals) {
         RValue& cell = slots[slot];
-        ReleaseLocalCell(cell);
+        ReleaseCell(cell);
         cell = RValue{{0}, 0, VALUE_UNSET};
     }
     std::vector<KWObjectBase*>& kept = state->spareLocals;
