@@ -504,6 +504,31 @@ void Fuse(VMInstruction* all, int32_t count)
     }
 }
 
+// Whether the fused record leaves its two pushes' or its push's operation's
+// result, a real value, on the stack for the record after its run.
+bool PushesResult(const VMInstruction& in)
+{
+    const bool twoOperate = in.op == FAST_TWO_OPERATE || (in.op >= FAST_TWO_OPERATE_LL && in.op <= FAST_TWO_OPERATE_KA);
+    const bool pushOperate = in.op == FAST_PUSH_OPERATE || (in.op >= FAST_PUSH_OPERATE_L && in.op <= FAST_PUSH_OPERATE_K);
+    return (twoOperate && in.count == 3 && in.kind != FAST_CHAINED) || (pushOperate && in.count == 2);
+}
+
+// Marks each run whose result the next run takes as the value beneath its
+// push (FAST_CHAIN), once every run is fused.
+void ChainResults(VMInstruction* all, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        VMInstruction& in = all[i];
+        if (!PushesResult(in) || i + in.count + 1 >= count) continue;
+        const VMInstruction& next = all[i + in.count];
+        if (VM_SecondType(all[i + in.count + 1].word) != VM_VARIABLE) continue;
+        if (next.op >= FAST_PUSH_OPERATE_L && next.op <= FAST_PUSH_OPERATE_K)
+            in.kind = static_cast<uint8_t>(FAST_CHAIN | (next.op - FAST_PUSH_OPERATE_L));
+        else if (next.op >= FAST_PUSH_COMPARE_BRANCH_L && next.op <= FAST_PUSH_COMPARE_BRANCH_K)
+            in.kind = static_cast<uint8_t>(FAST_CHAIN | FAST_CHAIN_COMPARE | (next.op - FAST_PUSH_COMPARE_BRANCH_L));
+    }
+}
+
 } // namespace
 
 VMInstruction* VM_Decode(const VMBuffer& buffer, int32_t count)
@@ -524,6 +549,7 @@ VMInstruction* VM_Decode(const VMBuffer& buffer, int32_t count)
         return all;
     }
     Fuse(all, count);
+    ChainResults(all, count);
     return all;
 }
 

@@ -118,6 +118,15 @@ constexpr int VM_OperandShapes(int first, int second) { return 3 * first + secon
 
 // The `kind` of a two pushes' operation whose result the next operation takes.
 constexpr uint8_t FAST_CHAINED = 1;
+// The `kind` of a run that leaves the result of an operation on the stack
+// (two pushes' operation or a push's operation) when the next run takes that
+// result as the value beneath its push: FAST_CHAIN, the push's shape in the
+// low bits, and FAST_CHAIN_COMPARE when the next run compares and branches
+// (FAST_PUSH_COMPARE_BRANCH_*) instead of operating (FAST_PUSH_OPERATE_*).
+// The result goes to it without the stack.
+constexpr uint8_t FAST_CHAIN = 0x10;
+constexpr uint8_t FAST_CHAIN_COMPARE = 0x04;
+constexpr uint8_t FAST_CHAIN_SHAPE = 0x03;
 
 // The stores' `kind`: the value's slot type, with this bit for a global.
 constexpr uint8_t FAST_GLOBAL_STORE = 0x80;

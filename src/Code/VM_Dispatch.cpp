@@ -459,6 +459,18 @@ template <int left, int right>
     return ShapedReal<left>(locals, in[0], in[1], x) && ShapedReal<right>(locals, in[1], in[0], y);
 }
 
+// The real the push of a run chained to the one before it (FAST_CHAIN, the
+// `kind` of that run, holds the push's shape) gives; false when its local or
+// argument holds none.
+[[gnu::always_inline]] inline bool ChainedReal(RValue* locals, uint8_t chain, const VMInstruction& push, double& out)
+{
+    const int shape = chain & FAST_CHAIN_SHAPE;
+    if (shape == SHAPE_LOCAL) return LocalReal(locals, push, out);
+    if (shape == SHAPE_ARGUMENT) return ShapedReal<SHAPE_ARGUMENT>(locals, push, push, out);
+    out = PushedConstant(push);
+    return true;
+}
+
 // The deeper operand of an operation, on top of the stack, as a real: a
 // double slot, or a value holding a real (false for any other value); `bytes`
 // is what it takes.
@@ -1107,6 +1119,20 @@ void ExecFast(VMState* state, RValue* result)
     } while (0)
 // A fused record that cannot run its case runs its first instruction alone.
 #define PLAIN() goto* ops[ip->plain]
+// The result `x` of the run at ip, `n` records long: the next run takes it at
+// once when the decoder chained the two (and its push gives a real, and a
+// defined operand to an operation); else it is pushed for the next record.
+#define PUSH_RESULT(n)                                                                \
+    do {                                                                              \
+        const uint8_t chain = ip->kind;                                               \
+        ip += (n);                                                                    \
+        if ((chain & FAST_CHAIN) != 0 && ChainedReal(locals, chain, *ip, y)) {        \
+            if ((chain & FAST_CHAIN_COMPARE) != 0) goto chained_compare;              \
+            if (Defined(ip[1].kind, y)) goto chained_operate;                         \
+        }                                                                             \
+        top = PushReal(top, x);                                                       \
+        DISPATCH();                                                                   \
+    } while (0)
 // The script call `n` records on, after the pushes of its arguments.
 #define NEXT_CALL(n) \
     do {             \
@@ -1502,8 +1528,8 @@ two_operate: {
             NEXT(4);
         }
     }
-    top = PushReal(top, result);
-    NEXT(3);
+    x = result;
+    PUSH_RESULT(3);
 }
 
 // A branch back to a loop's test runs the test (the record it branches to)
@@ -1546,9 +1572,37 @@ push_operate: {
         top += bytes;
         NEXT_UNGROWN(3);
     }
-    top = PushReal(top + bytes, result);
-    NEXT(2);
+    top += bytes;
+    x = result;
+    PUSH_RESULT(2);
 }
+
+// The run at ip (a push and its operation) whose value beneath the push is
+// the result `x` of the run before it, not on the stack; `y` is the push's.
+chained_operate: {
+    const double result = Apply(ip[1].kind, x, y);
+    if (ip->count == 3) {
+        RValue* stored = LocalCell(locals, ip->target);
+        if (VM_LIKELY(IsReal(*stored))) {
+            ValueMakeReal(*stored, result);
+        } else if (Movable(stored->kind)) {
+            StoreReal(*stored, result);
+        } else {
+            // The run on its own, with its left operand on the stack.
+            top = PushReal(top, x);
+            DISPATCH();
+        }
+        NEXT_UNGROWN(3);
+    }
+    x = result;
+    PUSH_RESULT(2);
+}
+
+// The same for a push compared with `x` and a branch.
+chained_compare:
+    COUNT_BRANCH();
+    ip = VM_BranchTaken(ip->kind, VM_EpsilonSign(x - y, epsilon)) ? base + ip->target : ip + 3;
+    DISPATCH_UNGROWN();
 
 op_two_compare_branch:
     // The branch's target from its own record (a global's push, first, keeps
@@ -1741,6 +1795,7 @@ op_bool_branch: {
 #undef NEXT
 #undef NEXT_UNGROWN
 #undef NEXT_CALL
+#undef PUSH_RESULT
 #undef RESUME
 #undef PLAIN
 
