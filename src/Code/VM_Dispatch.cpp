@@ -1533,15 +1533,19 @@ two_operate: {
 }
 
 // A branch back to a loop's test runs the test (the record it branches to)
-// as well; a count that drains the messages goes the branch's own way, and a
-// local or an argument that holds no real to the test's own record.
+// as well, and counts both branches at once; a count that drains the
+// messages at either goes the branch's own way, and a local or an argument
+// that holds no real to the test's own record.
 #define BRANCH_TEST(pair, left, right)                                       \
     op_branch_test_##pair:                                                   \
-    if (VM_UNLIKELY(((branches + 1) & 0xFFF) == 0)) goto op_branch;          \
-    ++branches;                                                              \
+    if (VM_UNLIKELY(((branches + 2) & 0xFFE) == 0)) goto op_branch;          \
     ip = base + ip->target;                                                  \
-    if (!ShapedReals<left, right>(locals, ip, x, y)) DISPATCH_UNGROWN();     \
-    goto two_compare_branch;
+    if (!ShapedReals<left, right>(locals, ip, x, y)) {                       \
+        ++branches;                                                          \
+        DISPATCH_UNGROWN();                                                  \
+    }                                                                        \
+    branches += 2;                                                           \
+    goto two_compare_branch_counted;
     BRANCH_TEST(ll, SHAPE_LOCAL, SHAPE_LOCAL)
     BRANCH_TEST(la, SHAPE_LOCAL, SHAPE_ARGUMENT)
     BRANCH_TEST(lk, SHAPE_LOCAL, SHAPE_CONSTANT)
@@ -1613,6 +1617,7 @@ op_two_compare_branch:
     DISPATCH_UNGROWN();
 two_compare_branch:
     COUNT_BRANCH();
+two_compare_branch_counted:
     ip = VM_BranchTaken(ip->kind, VM_EpsilonSign(x - y, epsilon)) ? base + ip->target : ip + 4;
     DISPATCH_UNGROWN();
 
