@@ -529,6 +529,31 @@ void ChainResults(VMInstruction* all, int32_t count)
     }
 }
 
+// Whether the records from `at` are a local's push and its conversion to an
+// index, then the access `access` to a local's array.
+bool LocalIndexedAccess(const VMInstruction* at, uint8_t access)
+{
+    return at[0].plain == FAST_PUSH_LOCAL && at[1].plain == FAST_CONV_REAL_INT && at[2].plain == access &&
+           (access != FAST_POP_ELEMENT || (at[2].kind & FAST_GLOBAL_STORE) == 0);
+}
+
+// Gives the element runs whose indices and arrays are all locals' their
+// forms that find their records at fixed places.
+void LocalElementRuns(VMInstruction* all, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        VMInstruction* in = all + i;
+        if (i + in->count > count) continue;
+        if (in->op == FAST_INDEX_READ_STORE && in->count == 4 && LocalIndexedAccess(in, FAST_PUSH_LOCAL_AT))
+            in->op = FAST_INDEX_READ_STORE_L;
+        else if (in->op == FAST_INDEX_COPY && in->count == 6 && LocalIndexedAccess(in, FAST_PUSH_LOCAL_AT) &&
+                 LocalIndexedAccess(in + 3, FAST_POP_ELEMENT))
+            in->op = FAST_INDEX_COPY_L;
+        else if (in->op == FAST_VALUE_INDEX_STORE && in->count == 4 && LocalIndexedAccess(in + 1, FAST_POP_ELEMENT))
+            in->op = FAST_VALUE_INDEX_STORE_L;
+    }
+}
+
 } // namespace
 
 VMInstruction* VM_Decode(const VMBuffer& buffer, int32_t count)
@@ -550,6 +575,7 @@ VMInstruction* VM_Decode(const VMBuffer& buffer, int32_t count)
     }
     Fuse(all, count);
     ChainResults(all, count);
+    LocalElementRuns(all, count);
     return all;
 }
 

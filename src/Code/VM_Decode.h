@@ -107,6 +107,11 @@ enum VMFastOp : uint8_t {
     FAST_INDEX_OPERATE, // an indexed read whose element, a real, is the right operand of the value on the stack
     FAST_INDEX_COPY,        // an indexed read whose element is stored at once by an indexed store run
     FAST_VALUE_INDEX_STORE, // a push of a local or an argument stored by an indexed store run
+    // The same runs when every index is a local's and every array a local's:
+    // their records lie at fixed places (index push, conversion, access).
+    FAST_INDEX_READ_STORE_L, // 4 records
+    FAST_INDEX_COPY_L,       // 6 records
+    FAST_VALUE_INDEX_STORE_L, // 4 records
     FAST_OP_COUNT
 };
 

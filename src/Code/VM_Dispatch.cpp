@@ -508,6 +508,16 @@ inline bool StackReal(const uint8_t* top, int type, double& out, int& bytes)
     return true;
 }
 
+// The index a local's push gives a run (converted as the run's conversion
+// would); false when the local holds no real.
+[[gnu::always_inline]] inline bool LocalIndex(RValue* locals, const VMInstruction& push, int32_t& index)
+{
+    const RValue* cell = LocalCell(locals, push.slot);
+    if (!IsReal(*cell)) return false;
+    index = RealToInt32(cell->val);
+    return true;
+}
+
 // The element an indexed read run reads (its index from the run's first
 // record, the access from `access`) when the fast path may copy it; null
 // otherwise. `popped` is what the index took from the stack.
@@ -1039,6 +1049,7 @@ void ExecFast(VMState* state, RValue* result)
         &&op_push_compare_branch_l, &&op_push_compare_branch_a, &&op_push_compare_branch_k,
         &&op_branch_test_ll, &&op_branch_test_la, &&op_branch_test_lk, &&op_constant_store,
         &&op_copy_store, &&op_index_operate, &&op_index_copy, &&op_value_index_store,
+        &&op_index_read_store_l, &&op_index_copy_l, &&op_value_index_store_l,
     };
     // The table of a routine whose locals object does not reach every slot
     // its records name (one its caller supplied): the records that may touch
@@ -1761,6 +1772,40 @@ op_value_index_store: {
     RValue* target = WritableElement(StoreCell(locals, ip + ip->count - 1), index);
     if (target == nullptr || !StoreInto<true>(target, *value)) PLAIN();
     NEXT_UNGROWN(ip->count);
+}
+
+// The runs of locals' indices and arrays, their records at fixed places:
+// the index's push (its conversion after it), the access.
+op_index_read_store_l: {
+    int32_t index;
+    if (!LocalIndex(locals, ip[0], index)) PLAIN();
+    const RValue* element = ReadableElement(LocalCell(locals, ip[2].slot), index);
+    if (element == nullptr) PLAIN();
+    RValue* cell = LocalCell(locals, ip[3].slot);
+    if (!Movable(cell->kind)) PLAIN();
+    AddReference(*element);
+    MoveInto(cell, *element);
+    NEXT_UNGROWN(4);
+}
+
+op_index_copy_l: {
+    int32_t from, to;
+    if (!LocalIndex(locals, ip[0], from) || !LocalIndex(locals, ip[3], to)) PLAIN();
+    const RValue* element = ReadableElement(LocalCell(locals, ip[2].slot), from);
+    if (element == nullptr || !StoredCopy(*element)) PLAIN();
+    RValue* target = WritableElement(LocalCell(locals, ip[5].slot), to);
+    if (target == nullptr || !StoreInto<true>(target, *element)) PLAIN();
+    NEXT_UNGROWN(6);
+}
+
+op_value_index_store_l: {
+    // The value's push (of a local or an argument) first.
+    int32_t index;
+    const RValue* value = PushSource(locals, *ip);
+    if (!StoredCopy(*value) || !LocalIndex(locals, ip[1], index)) PLAIN();
+    RValue* target = WritableElement(LocalCell(locals, ip[3].slot), index);
+    if (target == nullptr || !StoreInto<true>(target, *value)) PLAIN();
+    NEXT_UNGROWN(4);
 }
 
 op_constant_store: {

@@ -212,6 +212,24 @@ const char* const kPrograms[] = {
     "push.b.v self.argument1\n push.i 2\n pop.v.v local.c[]\n push.b.v self.argument0\n pop.v.v local.a\n"
     " push.b.v self.argument1\n push.l.v local.a\n conv.v.i\n pop.v.v local.c[]\n push.l.v local.a\n conv.v.i\n"
     " push.v local.c[]\n ret.v",
+    // locals' arrays at indices locals hold: an element stored into a local (that held a string), copied
+    // into another array and into its own, a local's and an argument's value stored; the index from an
+    // argument
+    "push.b.v self.argument0\n push.i 0\n pop.v.v local.c[]\n push.s \"x\"\n conv.s.v\n pop.v.v local.b\n"
+    " push.b.v self.argument1\n pop.v.v local.a\n push.l.v local.a\n conv.v.i\n push.v local.c[]\n"
+    " pop.v.v local.b\n push.l.v local.b\n ret.v",
+    "push.b.v self.argument0\n push.i 0\n pop.v.v local.c[]\n push.i.e 5\n conv.i.v\n push.i 1\n"
+    " pop.v.v local.c[]\n push.s \"y\"\n conv.s.v\n push.i 1\n pop.v.v local.d[]\n push.b.v self.argument1\n pop.v.v local.a\n push.i.e 1\n conv.i.v\n pop.v.v local.b\n"
+    " push.l.v local.a\n conv.v.i\n push.v local.c[]\n push.l.v local.b\n conv.v.i\n pop.v.v local.d[]\n"
+    " push.i 1\n push.v local.d[]\n ret.v",
+    "push.b.v self.argument0\n push.i 0\n pop.v.v local.c[]\n push.i.e 5\n conv.i.v\n push.i 1\n"
+    " pop.v.v local.c[]\n push.i.e 1\n conv.i.v\n pop.v.v local.b\n"
+    " push.b.v self.argument1\n pop.v.v local.a\n push.l.v local.a\n conv.v.i\n push.v local.c[]\n"
+    " push.l.v local.b\n conv.v.i\n pop.v.v local.c[]\n push.i 1\n push.v local.c[]\n ret.v",
+    "push.s \"z\"\n conv.s.v\n push.i 1\n pop.v.v local.c[]\n push.b.v self.argument0\n pop.v.v local.a\n"
+    " push.b.v self.argument1\n pop.v.v local.b\n push.l.v local.a\n push.l.v local.b\n conv.v.i\n"
+    " pop.v.v local.c[]\n push.b.v self.argument0\n push.l.v local.b\n conv.v.i\n pop.v.v local.c[]\n"
+    " push.i 0\n push.v local.c[]\n push.l.v local.b\n conv.v.i\n push.v local.c[]\n add.v.v\n ret.v",
     // reading what was never set
     "push.l.v local.never\n ret.v",
     "push.v global.never\n ret.v",
