@@ -529,21 +529,58 @@ void ChainResults(VMInstruction* all, int32_t count)
     }
 }
 
-// Whether the records from `at` are a local's push and its conversion to an
-// index, then the access `access` to a local's array.
-bool LocalIndexedAccess(const VMInstruction* at, uint8_t access)
+// Whether the access record is `access` (a read or a store of an element)
+// to a local's array, or to a global's with `global`.
+bool Accesses(const VMInstruction& in, uint8_t access, bool global)
 {
-    return at[0].plain == FAST_PUSH_LOCAL && at[1].plain == FAST_CONV_REAL_INT && at[2].plain == access &&
-           (access != FAST_POP_ELEMENT || (at[2].kind & FAST_GLOBAL_STORE) == 0);
+    if (access == FAST_POP_ELEMENT)
+        return in.plain == FAST_POP_ELEMENT && ((in.kind & FAST_GLOBAL_STORE) != 0) == global;
+    return in.plain == (global ? FAST_PUSH_GLOBAL_AT : FAST_PUSH_LOCAL_AT);
 }
 
-// Gives the element runs whose indices and arrays are all locals' their
-// forms that find their records at fixed places.
+// Whether the records from `at` are a local's push and its conversion to an
+// index, then the access `access` (FAST_PUSH_LOCAL_AT or FAST_POP_ELEMENT)
+// to a local's array, or to a global's with `global`.
+bool LocalIndexedAccess(const VMInstruction* at, uint8_t access, bool global = false)
+{
+    return at[0].plain == FAST_PUSH_LOCAL && at[1].plain == FAST_CONV_REAL_INT && Accesses(at[2], access, global);
+}
+
+// Whether the records from `at`, an element run's, are a constant's push
+// (an element run's constant index is an int32's), then the access `access`
+// to a local's array.
+bool ConstantIndexedAccess(const VMInstruction* at, uint8_t access)
+{
+    return at[0].plain == FAST_PUSH4 && Accesses(at[1], access, false);
+}
+
+// The form of an element read, store or operation run of `length` records
+// past its index for a local's array at a local's or a constant's index, or
+// a global's array at a local's index (`local`, the family's L form, is
+// followed by its K and G forms); 0 for any other.
+uint8_t FixedIndexForm(const VMInstruction* in, uint8_t access, int32_t length, uint8_t local)
+{
+    if (in->count == length + 2 && LocalIndexedAccess(in, access)) return local;
+    if (in->count == length + 1 && ConstantIndexedAccess(in, access)) return static_cast<uint8_t>(local + 1);
+    if (in->count == length + 2 && LocalIndexedAccess(in, access, true)) return static_cast<uint8_t>(local + 2);
+    return 0;
+}
+
+// Gives the element runs whose indices and arrays are all locals' (or
+// constants') their forms that find their records at fixed places.
 void LocalElementRuns(VMInstruction* all, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i) {
         VMInstruction* in = all + i;
         if (i + in->count > count) continue;
+        uint8_t form = 0;
+        if (in->op == FAST_INDEX_READ) form = FixedIndexForm(in, FAST_PUSH_LOCAL_AT, 1, FAST_INDEX_READ_L);
+        else if (in->op == FAST_INDEX_STORE) form = FixedIndexForm(in, FAST_POP_ELEMENT, 1, FAST_INDEX_STORE_L);
+        else if (in->op == FAST_INDEX_OPERATE) form = FixedIndexForm(in, FAST_PUSH_LOCAL_AT, 2, FAST_INDEX_OPERATE_L);
+        if (form != 0) {
+            in->op = form;
+            continue;
+        }
         if (in->op == FAST_INDEX_READ_STORE && in->count == 4 && LocalIndexedAccess(in, FAST_PUSH_LOCAL_AT))
             in->op = FAST_INDEX_READ_STORE_L;
         else if (in->op == FAST_INDEX_COPY && in->count == 6 && LocalIndexedAccess(in, FAST_PUSH_LOCAL_AT) &&

@@ -112,6 +112,19 @@ enum VMFastOp : uint8_t {
     FAST_INDEX_READ_STORE_L, // 4 records
     FAST_INDEX_COPY_L,       // 6 records
     FAST_VALUE_INDEX_STORE_L, // 4 records
+    // Element reads, stores and operations of a local's array at an index a
+    // local holds (L: its push, its conversion) or an int32 constant gives
+    // (K: its push), or of a global's array at a local's index (G); the
+    // access after the index.
+    FAST_INDEX_READ_L,
+    FAST_INDEX_READ_K,
+    FAST_INDEX_READ_G,
+    FAST_INDEX_STORE_L,
+    FAST_INDEX_STORE_K,
+    FAST_INDEX_STORE_G,
+    FAST_INDEX_OPERATE_L,
+    FAST_INDEX_OPERATE_K,
+    FAST_INDEX_OPERATE_G,
     FAST_OP_COUNT
 };
 

@@ -518,6 +518,29 @@ inline bool StackReal(const uint8_t* top, int type, double& out, int& bytes)
     return true;
 }
 
+// The index of a run of a local's array at the index a local holds
+// (`constant` false: the local's push, then its conversion) or an int32
+// constant gives (its push); false when the local holds no real.
+template <bool constant>
+[[gnu::always_inline]] inline bool FixedIndex(RValue* locals, const VMInstruction& first, int32_t& index)
+{
+    if constexpr (constant) {
+        index = static_cast<int32_t>(first.constant.bits);
+        return true;
+    } else {
+        return LocalIndex(locals, first, index);
+    }
+}
+
+// The cell of the array a run's access record reads or stores: a global's
+// (`global`) or a local's.
+template <bool global>
+[[gnu::always_inline]] inline RValue* ArrayCell(RValue* locals, VMInstruction& access)
+{
+    if constexpr (global) return GlobalCell(&access);
+    else return LocalCell(locals, access.slot);
+}
+
 // The element an indexed read run reads (its index from the run's first
 // record, the access from `access`) when the fast path may copy it; null
 // otherwise. `popped` is what the index took from the stack.
@@ -1050,6 +1073,8 @@ void ExecFast(VMState* state, RValue* result)
         &&op_branch_test_ll, &&op_branch_test_la, &&op_branch_test_lk, &&op_constant_store,
         &&op_copy_store, &&op_index_operate, &&op_index_copy, &&op_value_index_store,
         &&op_index_read_store_l, &&op_index_copy_l, &&op_value_index_store_l,
+        &&op_index_read_l, &&op_index_read_k, &&op_index_read_g, &&op_index_store_l, &&op_index_store_k,
+        &&op_index_store_g, &&op_index_operate_l, &&op_index_operate_k, &&op_index_operate_g,
     };
     // The table of a routine whose locals object does not reach every slot
     // its records name (one its caller supplied): the records that may touch
@@ -1797,6 +1822,49 @@ op_index_copy_l: {
     if (target == nullptr || !StoreInto<true>(target, *element)) PLAIN();
     NEXT_UNGROWN(6);
 }
+
+// A local's array at a local's index (L) or a constant's (K), or a global's
+// array at a local's index (G): the element read, stored over, or the right
+// operand of the value on the stack.
+#define FIXED_INDEX_RUNS(form, constant, global)                                                               \
+    op_index_read_##form: {                                                                            \
+        constexpr int access = constant ? 1 : 2;                                                       \
+        int32_t index;                                                                                 \
+        if (!FixedIndex<constant>(locals, ip[0], index)) PLAIN();                                      \
+        const RValue* element = ReadableElement(ArrayCell<global>(locals, ip[access]), index);           \
+        if (element == nullptr) PLAIN();                                                               \
+        top = PushCopy(top, *element);                                                                 \
+        NEXT(access + 1);                                                                              \
+    }                                                                                                  \
+    op_index_store_##form: {                                                                           \
+        constexpr int access = constant ? 1 : 2;                                                       \
+        int32_t index;                                                                                 \
+        if (!FixedIndex<constant>(locals, ip[0], index)) PLAIN();                                      \
+        const auto value = Get<RValue>(top);                                                           \
+        if (!Storable(value.kind)) PLAIN();                                                            \
+        RValue* element = WritableElement(ArrayCell<global>(locals, ip[access]), index);                 \
+        if (element == nullptr || !StoreInto<false>(element, value)) PLAIN();                          \
+        top += 16;                                                                                     \
+        NEXT_UNGROWN(access + 1);                                                                      \
+    }                                                                                                  \
+    op_index_operate_##form: {                                                                         \
+        constexpr int access = constant ? 1 : 2;                                                       \
+        int32_t index;                                                                                 \
+        int bytes;                                                                                     \
+        if (!FixedIndex<constant>(locals, ip[0], index)) PLAIN();                                      \
+        const RValue* element = ReadableElement(ArrayCell<global>(locals, ip[access]), index);           \
+        if (element == nullptr || !IsReal(*element)) PLAIN();                                          \
+        y = element->val;                                                                              \
+        const VMInstruction& operation = ip[access + 1];                                               \
+        if (!StackReal(top, VM_SecondType(operation.word), x, bytes) || !Defined(operation.kind, y))   \
+            PLAIN();                                                                                   \
+        top = PushReal(top + bytes, Apply(operation.kind, x, y));                                      \
+        NEXT(access + 2);                                                                              \
+    }
+    FIXED_INDEX_RUNS(l, false, false)
+    FIXED_INDEX_RUNS(k, true, false)
+    FIXED_INDEX_RUNS(g, false, true)
+#undef FIXED_INDEX_RUNS
 
 op_value_index_store_l: {
     // The value's push (of a local or an argument) first.

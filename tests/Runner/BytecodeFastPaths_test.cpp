@@ -230,6 +230,17 @@ const char* const kPrograms[] = {
     " push.b.v self.argument1\n pop.v.v local.b\n push.l.v local.a\n push.l.v local.b\n conv.v.i\n"
     " pop.v.v local.c[]\n push.b.v self.argument0\n push.l.v local.b\n conv.v.i\n pop.v.v local.c[]\n"
     " push.i 0\n push.v local.c[]\n push.l.v local.b\n conv.v.i\n push.v local.c[]\n add.v.v\n ret.v",
+    // a local's array at constant and local indices, a global's at a local index: an operation's result
+    // stored, an element the right operand of the value beneath, an element read
+    "push.i.e 0\n conv.i.v\n push.i 2\n pop.v.v local.c[]\n push.b.v self.argument0\n push.i.e 1\n add.i.v\n"
+    " push.i 1\n pop.v.v local.c[]\n push.b.v self.argument1\n pop.v.v local.a\n push.b.v self.argument1\n"
+    " push.i.e 2\n mul.i.v\n push.l.v local.a\n conv.v.i\n pop.v.v local.c[]\n push.b.v self.argument1\n"
+    " push.i 1\n push.v local.c[]\n mul.v.v\n push.l.v local.a\n conv.v.i\n push.v local.c[]\n add.v.v\n"
+    " pop.v.v local.b\n push.i 1\n push.v local.c[]\n push.l.v local.b\n add.v.v\n ret.v",
+    "push.i.e 0\n conv.i.v\n push.i 2\n pop.v.v global.m[]\n push.b.v self.argument1\n pop.v.v local.a\n"
+    " push.b.v self.argument0\n push.i.e 1\n add.i.v\n push.l.v local.a\n conv.v.i\n pop.v.v global.m[]\n"
+    " push.b.v self.argument0\n push.l.v local.a\n conv.v.i\n push.v global.m[]\n sub.v.v\n"
+    " push.l.v local.a\n conv.v.i\n push.v global.m[]\n push.i.e 3\n mul.i.v\n add.v.v\n ret.v",
     // reading what was never set
     "push.l.v local.never\n ret.v",
     "push.v global.never\n ret.v",
