@@ -504,6 +504,93 @@ void Fuse(VMInstruction* all, int32_t count)
     }
 }
 
+// Whether the fused record leaves its two pushes' or its push's operation's
+// result, a real value, on the stack for the record after its run.
+bool PushesResult(const VMInstruction& in)
+{
+    const bool twoOperate = in.op == FAST_TWO_OPERATE || (in.op >= FAST_TWO_OPERATE_LL && in.op <= FAST_TWO_OPERATE_KA);
+    const bool pushOperate = in.op == FAST_PUSH_OPERATE || (in.op >= FAST_PUSH_OPERATE_L && in.op <= FAST_PUSH_OPERATE_K);
+    return (twoOperate && in.count == 3 && in.kind != FAST_CHAINED) || (pushOperate && in.count == 2);
+}
+
+// Marks each run whose result the next run takes as the value beneath its
+// push (FAST_CHAIN), once every run is fused.
+void ChainResults(VMInstruction* all, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        VMInstruction& in = all[i];
+        if (!PushesResult(in) || i + in.count + 1 >= count) continue;
+        const VMInstruction& next = all[i + in.count];
+        if (VM_SecondType(all[i + in.count + 1].word) != VM_VARIABLE) continue;
+        if (next.op >= FAST_PUSH_OPERATE_L && next.op <= FAST_PUSH_OPERATE_K)
+            in.kind = static_cast<uint8_t>(FAST_CHAIN | (next.op - FAST_PUSH_OPERATE_L));
+        else if (next.op >= FAST_PUSH_COMPARE_BRANCH_L && next.op <= FAST_PUSH_COMPARE_BRANCH_K)
+            in.kind = static_cast<uint8_t>(FAST_CHAIN | FAST_CHAIN_COMPARE | (next.op - FAST_PUSH_COMPARE_BRANCH_L));
+    }
+}
+
+// Whether the access record is `access` (a read or a store of an element)
+// to a local's array, or to a global's with `global`.
+bool Accesses(const VMInstruction& in, uint8_t access, bool global)
+{
+    if (access == FAST_POP_ELEMENT)
+        return in.plain == FAST_POP_ELEMENT && ((in.kind & FAST_GLOBAL_STORE) != 0) == global;
+    return in.plain == (global ? FAST_PUSH_GLOBAL_AT : FAST_PUSH_LOCAL_AT);
+}
+
+// Whether the records from `at` are a local's push and its conversion to an
+// index, then the access `access` (FAST_PUSH_LOCAL_AT or FAST_POP_ELEMENT)
+// to a local's array, or to a global's with `global`.
+bool LocalIndexedAccess(const VMInstruction* at, uint8_t access, bool global = false)
+{
+    return at[0].plain == FAST_PUSH_LOCAL && at[1].plain == FAST_CONV_REAL_INT && Accesses(at[2], access, global);
+}
+
+// Whether the records from `at`, an element run's, are a constant's push
+// (an element run's constant index is an int32's), then the access `access`
+// to a local's array.
+bool ConstantIndexedAccess(const VMInstruction* at, uint8_t access)
+{
+    return at[0].plain == FAST_PUSH4 && Accesses(at[1], access, false);
+}
+
+// The form of an element read, store or operation run of `length` records
+// past its index for a local's array at a local's or a constant's index, or
+// a global's array at a local's index (`local`, the family's L form, is
+// followed by its K and G forms); 0 for any other.
+uint8_t FixedIndexForm(const VMInstruction* in, uint8_t access, int32_t length, uint8_t local)
+{
+    if (in->count == length + 2 && LocalIndexedAccess(in, access)) return local;
+    if (in->count == length + 1 && ConstantIndexedAccess(in, access)) return static_cast<uint8_t>(local + 1);
+    if (in->count == length + 2 && LocalIndexedAccess(in, access, true)) return static_cast<uint8_t>(local + 2);
+    return 0;
+}
+
+// Gives the element runs whose indices and arrays are all locals' (or
+// constants') their forms that find their records at fixed places.
+void LocalElementRuns(VMInstruction* all, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        VMInstruction* in = all + i;
+        if (i + in->count > count) continue;
+        uint8_t form = 0;
+        if (in->op == FAST_INDEX_READ) form = FixedIndexForm(in, FAST_PUSH_LOCAL_AT, 1, FAST_INDEX_READ_L);
+        else if (in->op == FAST_INDEX_STORE) form = FixedIndexForm(in, FAST_POP_ELEMENT, 1, FAST_INDEX_STORE_L);
+        else if (in->op == FAST_INDEX_OPERATE) form = FixedIndexForm(in, FAST_PUSH_LOCAL_AT, 2, FAST_INDEX_OPERATE_L);
+        if (form != 0) {
+            in->op = form;
+            continue;
+        }
+        if (in->op == FAST_INDEX_READ_STORE && in->count == 4 && LocalIndexedAccess(in, FAST_PUSH_LOCAL_AT))
+            in->op = FAST_INDEX_READ_STORE_L;
+        else if (in->op == FAST_INDEX_COPY && in->count == 6 && LocalIndexedAccess(in, FAST_PUSH_LOCAL_AT) &&
+                 LocalIndexedAccess(in + 3, FAST_POP_ELEMENT))
+            in->op = FAST_INDEX_COPY_L;
+        else if (in->op == FAST_VALUE_INDEX_STORE && in->count == 4 && LocalIndexedAccess(in + 1, FAST_POP_ELEMENT))
+            in->op = FAST_VALUE_INDEX_STORE_L;
+    }
+}
+
 } // namespace
 
 VMInstruction* VM_Decode(const VMBuffer& buffer, int32_t count)
@@ -524,6 +611,8 @@ VMInstruction* VM_Decode(const VMBuffer& buffer, int32_t count)
         return all;
     }
     Fuse(all, count);
+    ChainResults(all, count);
+    LocalElementRuns(all, count);
     return all;
 }
 

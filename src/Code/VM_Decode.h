@@ -107,6 +107,24 @@ enum VMFastOp : uint8_t {
     FAST_INDEX_OPERATE, // an indexed read whose element, a real, is the right operand of the value on the stack
     FAST_INDEX_COPY,        // an indexed read whose element is stored at once by an indexed store run
     FAST_VALUE_INDEX_STORE, // a push of a local or an argument stored by an indexed store run
+    // The same runs when every index is a local's and every array a local's:
+    // their records lie at fixed places (index push, conversion, access).
+    FAST_INDEX_READ_STORE_L, // 4 records
+    FAST_INDEX_COPY_L,       // 6 records
+    FAST_VALUE_INDEX_STORE_L, // 4 records
+    // Element reads, stores and operations of a local's array at an index a
+    // local holds (L: its push, its conversion) or an int32 constant gives
+    // (K: its push), or of a global's array at a local's index (G); the
+    // access after the index.
+    FAST_INDEX_READ_L,
+    FAST_INDEX_READ_K,
+    FAST_INDEX_READ_G,
+    FAST_INDEX_STORE_L,
+    FAST_INDEX_STORE_K,
+    FAST_INDEX_STORE_G,
+    FAST_INDEX_OPERATE_L,
+    FAST_INDEX_OPERATE_K,
+    FAST_INDEX_OPERATE_G,
     FAST_OP_COUNT
 };
 
@@ -118,6 +136,15 @@ constexpr int VM_OperandShapes(int first, int second) { return 3 * first + secon
 
 // The `kind` of a two pushes' operation whose result the next operation takes.
 constexpr uint8_t FAST_CHAINED = 1;
+// The `kind` of a run that leaves the result of an operation on the stack
+// (two pushes' operation or a push's operation) when the next run takes that
+// result as the value beneath its push: FAST_CHAIN, the push's shape in the
+// low bits, and FAST_CHAIN_COMPARE when the next run compares and branches
+// (FAST_PUSH_COMPARE_BRANCH_*) instead of operating (FAST_PUSH_OPERATE_*).
+// The result goes to it without the stack.
+constexpr uint8_t FAST_CHAIN = 0x10;
+constexpr uint8_t FAST_CHAIN_COMPARE = 0x04;
+constexpr uint8_t FAST_CHAIN_SHAPE = 0x03;
 
 // The stores' `kind`: the value's slot type, with this bit for a global.
 constexpr uint8_t FAST_GLOBAL_STORE = 0x80;

@@ -480,6 +480,18 @@ template <int left, int right>
     return ShapedReal<left>(locals, in[0], in[1], x) && ShapedReal<right>(locals, in[1], in[0], y);
 }
 
+// The real the push of a run chained to the one before it (FAST_CHAIN, the
+// `kind` of that run, holds the push's shape) gives; false when its local or
+// argument holds none.
+[[gnu::always_inline]] inline bool ChainedReal(RValue* locals, uint8_t chain, const VMInstruction& push, double& out)
+{
+    const int shape = chain & FAST_CHAIN_SHAPE;
+    if (shape == SHAPE_LOCAL) return LocalReal(locals, push, out);
+    if (shape == SHAPE_ARGUMENT) return ShapedReal<SHAPE_ARGUMENT>(locals, push, push, out);
+    out = PushedConstant(push);
+    return true;
+}
+
 // The deeper operand of an operation, on top of the stack, as a real: a
 // double slot, or a value holding a real (false for any other value); `bytes`
 // is what it takes.
@@ -515,6 +527,39 @@ inline bool StackReal(const uint8_t* top, int type, double& out, int& bytes)
     if (source == nullptr || !IsReal(*source)) return false;
     index = RealToInt32(source->val);
     return true;
+}
+
+// The index a local's push gives a run (converted as the run's conversion
+// would); false when the local holds no real.
+[[gnu::always_inline]] inline bool LocalIndex(RValue* locals, const VMInstruction& push, int32_t& index)
+{
+    const RValue* cell = LocalCell(locals, push.slot);
+    if (!IsReal(*cell)) return false;
+    index = RealToInt32(cell->val);
+    return true;
+}
+
+// The index of a run of a local's array at the index a local holds
+// (`constant` false: the local's push, then its conversion) or an int32
+// constant gives (its push); false when the local holds no real.
+template <bool constant>
+[[gnu::always_inline]] inline bool FixedIndex(RValue* locals, const VMInstruction& first, int32_t& index)
+{
+    if constexpr (constant) {
+        index = static_cast<int32_t>(first.constant.bits);
+        return true;
+    } else {
+        return LocalIndex(locals, first, index);
+    }
+}
+
+// The cell of the array a run's access record reads or stores: a global's
+// (`global`) or a local's.
+template <bool global>
+[[gnu::always_inline]] inline RValue* ArrayCell(RValue* locals, VMInstruction& access)
+{
+    if constexpr (global) return GlobalCell(&access);
+    else return LocalCell(locals, access.slot);
 }
 
 // The element an indexed read run reads (its index from the run's first
@@ -1078,6 +1123,9 @@ void ExecFast(VMState* state, RValue* result)
         &&op_push_compare_branch_l, &&op_push_compare_branch_a, &&op_push_compare_branch_k,
         &&op_branch_test_ll, &&op_branch_test_la, &&op_branch_test_lk, &&op_constant_store,
         &&op_copy_store, &&op_index_operate, &&op_index_copy, &&op_value_index_store,
+        &&op_index_read_store_l, &&op_index_copy_l, &&op_value_index_store_l,
+        &&op_index_read_l, &&op_index_read_k, &&op_index_read_g, &&op_index_store_l, &&op_index_store_k,
+        &&op_index_store_g, &&op_index_operate_l, &&op_index_operate_k, &&op_index_operate_g,
     };
     // The table of a routine whose locals object does not reach every slot
     // its records name (one its caller supplied): the records that may touch
@@ -1158,6 +1206,20 @@ void ExecFast(VMState* state, RValue* result)
     } while (0)
 // A fused record that cannot run its case runs its first instruction alone.
 #define PLAIN() goto* ops[ip->plain]
+// The result `x` of the run at ip, `n` records long: the next run takes it at
+// once when the decoder chained the two (and its push gives a real, and a
+// defined operand to an operation); else it is pushed for the next record.
+#define PUSH_RESULT(n)                                                                \
+    do {                                                                              \
+        const uint8_t chain = ip->kind;                                               \
+        ip += (n);                                                                    \
+        if ((chain & FAST_CHAIN) != 0 && ChainedReal(locals, chain, *ip, y)) {        \
+            if ((chain & FAST_CHAIN_COMPARE) != 0) goto chained_compare;              \
+            if (Defined(ip[1].kind, y)) goto chained_operate;                         \
+        }                                                                             \
+        top = PushReal(top, x);                                                       \
+        DISPATCH();                                                                   \
+    } while (0)
 // The script call `n` records on, after the pushes of its arguments.
 #define NEXT_CALL(n) \
     do {             \
@@ -1576,20 +1638,24 @@ two_operate: {
             NEXT(4);
         }
     }
-    top = PushReal(top, result);
-    NEXT(3);
+    x = result;
+    PUSH_RESULT(3);
 }
 
 // A branch back to a loop's test runs the test (the record it branches to)
-// as well; a count that drains the messages goes the branch's own way, and a
-// local or an argument that holds no real to the test's own record.
+// as well, and counts both branches at once; a count that drains the
+// messages at either goes the branch's own way, and a local or an argument
+// that holds no real to the test's own record.
 #define BRANCH_TEST(pair, left, right)                                       \
     op_branch_test_##pair:                                                   \
-    if (VM_UNLIKELY(((branches + 1) & 0xFFF) == 0)) goto op_branch;          \
-    ++branches;                                                              \
+    if (VM_UNLIKELY(((branches + 2) & 0xFFE) == 0)) goto op_branch;          \
     ip = base + ip->target;                                                  \
-    if (!ShapedReals<left, right>(locals, ip, x, y)) DISPATCH_UNGROWN();     \
-    goto two_compare_branch;
+    if (!ShapedReals<left, right>(locals, ip, x, y)) {                       \
+        ++branches;                                                          \
+        DISPATCH_UNGROWN();                                                  \
+    }                                                                        \
+    branches += 2;                                                           \
+    goto two_compare_branch_counted;
     BRANCH_TEST(ll, SHAPE_LOCAL, SHAPE_LOCAL)
     BRANCH_TEST(la, SHAPE_LOCAL, SHAPE_ARGUMENT)
     BRANCH_TEST(lk, SHAPE_LOCAL, SHAPE_CONSTANT)
@@ -1620,9 +1686,37 @@ push_operate: {
         top += bytes;
         NEXT_UNGROWN(3);
     }
-    top = PushReal(top + bytes, result);
-    NEXT(2);
+    top += bytes;
+    x = result;
+    PUSH_RESULT(2);
 }
+
+// The run at ip (a push and its operation) whose value beneath the push is
+// the result `x` of the run before it, not on the stack; `y` is the push's.
+chained_operate: {
+    const double result = Apply(ip[1].kind, x, y);
+    if (ip->count == 3) {
+        RValue* stored = LocalCell(locals, ip->target);
+        if (VM_LIKELY(IsReal(*stored))) {
+            ValueMakeReal(*stored, result);
+        } else if (Movable(stored->kind)) {
+            StoreReal(*stored, result);
+        } else {
+            // The run on its own, with its left operand on the stack.
+            top = PushReal(top, x);
+            DISPATCH();
+        }
+        NEXT_UNGROWN(3);
+    }
+    x = result;
+    PUSH_RESULT(2);
+}
+
+// The same for a push compared with `x` and a branch.
+chained_compare:
+    COUNT_BRANCH();
+    ip = VM_BranchTaken(ip->kind, VM_EpsilonSign(x - y, epsilon)) ? base + ip->target : ip + 3;
+    DISPATCH_UNGROWN();
 
 op_two_compare_branch:
     // The branch's target from its own record (a global's push, first, keeps
@@ -1633,6 +1727,7 @@ op_two_compare_branch:
     DISPATCH_UNGROWN();
 two_compare_branch:
     COUNT_BRANCH();
+two_compare_branch_counted:
     ip = VM_BranchTaken(ip->kind, VM_EpsilonSign(x - y, epsilon)) ? base + ip->target : ip + 4;
     DISPATCH_UNGROWN();
 
@@ -1778,6 +1873,83 @@ op_value_index_store: {
     NEXT_UNGROWN(ip->count);
 }
 
+// The runs of locals' indices and arrays, their records at fixed places:
+// the index's push (its conversion after it), the access.
+op_index_read_store_l: {
+    int32_t index;
+    if (!LocalIndex(locals, ip[0], index)) PLAIN();
+    const RValue* element = ReadableElement(LocalCell(locals, ip[2].slot), index);
+    if (element == nullptr) PLAIN();
+    RValue* cell = LocalCell(locals, ip[3].slot);
+    if (!Movable(cell->kind)) PLAIN();
+    AddReference(*element);
+    MoveInto(cell, *element);
+    NEXT_UNGROWN(4);
+}
+
+op_index_copy_l: {
+    int32_t from, to;
+    if (!LocalIndex(locals, ip[0], from) || !LocalIndex(locals, ip[3], to)) PLAIN();
+    const RValue* element = ReadableElement(LocalCell(locals, ip[2].slot), from);
+    if (element == nullptr || !StoredCopy(*element)) PLAIN();
+    RValue* target = WritableElement(LocalCell(locals, ip[5].slot), to);
+    if (target == nullptr || !StoreInto<true>(target, *element)) PLAIN();
+    NEXT_UNGROWN(6);
+}
+
+// A local's array at a local's index (L) or a constant's (K), or a global's
+// array at a local's index (G): the element read, stored over, or the right
+// operand of the value on the stack.
+#define FIXED_INDEX_RUNS(form, constant, global)                                                               \
+    op_index_read_##form: {                                                                            \
+        constexpr int access = constant ? 1 : 2;                                                       \
+        int32_t index;                                                                                 \
+        if (!FixedIndex<constant>(locals, ip[0], index)) PLAIN();                                      \
+        const RValue* element = ReadableElement(ArrayCell<global>(locals, ip[access]), index);           \
+        if (element == nullptr) PLAIN();                                                               \
+        top = PushCopy(top, *element);                                                                 \
+        NEXT(access + 1);                                                                              \
+    }                                                                                                  \
+    op_index_store_##form: {                                                                           \
+        constexpr int access = constant ? 1 : 2;                                                       \
+        int32_t index;                                                                                 \
+        if (!FixedIndex<constant>(locals, ip[0], index)) PLAIN();                                      \
+        const auto value = Get<RValue>(top);                                                           \
+        if (!Storable(value.kind)) PLAIN();                                                            \
+        RValue* element = WritableElement(ArrayCell<global>(locals, ip[access]), index);                 \
+        if (element == nullptr || !StoreInto<false>(element, value)) PLAIN();                          \
+        top += 16;                                                                                     \
+        NEXT_UNGROWN(access + 1);                                                                      \
+    }                                                                                                  \
+    op_index_operate_##form: {                                                                         \
+        constexpr int access = constant ? 1 : 2;                                                       \
+        int32_t index;                                                                                 \
+        int bytes;                                                                                     \
+        if (!FixedIndex<constant>(locals, ip[0], index)) PLAIN();                                      \
+        const RValue* element = ReadableElement(ArrayCell<global>(locals, ip[access]), index);           \
+        if (element == nullptr || !IsReal(*element)) PLAIN();                                          \
+        y = element->val;                                                                              \
+        const VMInstruction& operation = ip[access + 1];                                               \
+        if (!StackReal(top, VM_SecondType(operation.word), x, bytes) || !Defined(operation.kind, y))   \
+            PLAIN();                                                                                   \
+        top = PushReal(top + bytes, Apply(operation.kind, x, y));                                      \
+        NEXT(access + 2);                                                                              \
+    }
+    FIXED_INDEX_RUNS(l, false, false)
+    FIXED_INDEX_RUNS(k, true, false)
+    FIXED_INDEX_RUNS(g, false, true)
+#undef FIXED_INDEX_RUNS
+
+op_value_index_store_l: {
+    // The value's push (of a local or an argument) first.
+    int32_t index;
+    const RValue* value = PushSource(locals, *ip);
+    if (!StoredCopy(*value) || !LocalIndex(locals, ip[1], index)) PLAIN();
+    RValue* target = WritableElement(LocalCell(locals, ip[3].slot), index);
+    if (target == nullptr || !StoreInto<true>(target, *value)) PLAIN();
+    NEXT_UNGROWN(4);
+}
+
 op_constant_store: {
     // The constant's record, then the store's (a local's: its kind has no global bit).
     RValue value;
@@ -1815,6 +1987,7 @@ op_bool_branch: {
 #undef NEXT
 #undef NEXT_UNGROWN
 #undef NEXT_CALL
+#undef PUSH_RESULT
 #undef RESUME
 #undef PLAIN
 

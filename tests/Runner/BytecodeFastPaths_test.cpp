@@ -186,6 +186,20 @@ const char* const kPrograms[] = {
     " mod.v.v\n ret.v",
     "push.b.v self.argument0\n pop.v.v local.a\n push.b.v self.argument1\n pop.v.v local.b\n push.l.v local.a\n"
     " push.l.v local.b\n push.i.e 1\n add.i.v\n mul.v.v\n ret.v",
+    // an operation's result taken at once by the next push's operation: of a local, an argument, a
+    // constant, the last stored (over a string); by a comparison with a constant, a local, an argument
+    // and a branch; by a remainder by zero
+    "push.s \"x\"\n conv.s.v\n pop.v.v local.b\n push.b.v self.argument1\n pop.v.v local.a\n"
+    " push.b.v self.argument0\n push.l.v local.a\n mul.v.v\n push.l.v local.a\n add.v.v\n"
+    " push.b.v self.argument1\n sub.v.v\n push.i.e 3\n div.i.v\n pop.v.v local.b\n push.l.v local.b\n ret.v",
+    "push.b.v self.argument0\n push.b.v self.argument1\n add.v.v\n push.d 2.5\n set.d.v le\n bt yes\n"
+    " push.i 0\n conv.i.v\n ret.v\nyes:\n push.i 1\n conv.i.v\n ret.v",
+    "push.b.v self.argument1\n pop.v.v local.a\n push.b.v self.argument0\n push.i.e 2\n mul.i.v\n"
+    " push.l.v local.a\n sub.v.v\n push.l.v local.a\n set.v.v gt\n bf no\n push.i 0\n conv.i.v\n ret.v\n"
+    "no:\n push.i 1\n conv.i.v\n ret.v",
+    "push.d 0.5\n push.b.v self.argument0\n mul.v.d\n push.b.v self.argument1\n set.v.v lt\n bt yes\n"
+    " push.i 0\n conv.i.v\n ret.v\nyes:\n push.i 1\n conv.i.v\n ret.v",
+    "push.b.v self.argument0\n push.i.e 1\n add.i.v\n push.i.e 0\n mod.i.v\n ret.v",
     // a comparison of two operations' results and a branch
     "push.b.v self.argument0\n push.i.e 1\n add.i.v\n push.b.v self.argument1\n push.i.e 1\n add.i.v\n set.v.v eq\n"
     " bt same\n push.i 0\n conv.i.v\n ret.v\nsame:\n push.i 1\n conv.i.v\n ret.v",
@@ -198,6 +212,35 @@ const char* const kPrograms[] = {
     "push.b.v self.argument1\n push.i 2\n pop.v.v local.c[]\n push.b.v self.argument0\n pop.v.v local.a\n"
     " push.b.v self.argument1\n push.l.v local.a\n conv.v.i\n pop.v.v local.c[]\n push.l.v local.a\n conv.v.i\n"
     " push.v local.c[]\n ret.v",
+    // locals' arrays at indices locals hold: an element stored into a local (that held a string), copied
+    // into another array and into its own, a local's and an argument's value stored; the index from an
+    // argument
+    "push.b.v self.argument0\n push.i 0\n pop.v.v local.c[]\n push.s \"x\"\n conv.s.v\n pop.v.v local.b\n"
+    " push.b.v self.argument1\n pop.v.v local.a\n push.l.v local.a\n conv.v.i\n push.v local.c[]\n"
+    " pop.v.v local.b\n push.l.v local.b\n ret.v",
+    "push.b.v self.argument0\n push.i 0\n pop.v.v local.c[]\n push.i.e 5\n conv.i.v\n push.i 1\n"
+    " pop.v.v local.c[]\n push.s \"y\"\n conv.s.v\n push.i 1\n pop.v.v local.d[]\n push.b.v self.argument1\n pop.v.v local.a\n push.i.e 1\n conv.i.v\n pop.v.v local.b\n"
+    " push.l.v local.a\n conv.v.i\n push.v local.c[]\n push.l.v local.b\n conv.v.i\n pop.v.v local.d[]\n"
+    " push.i 1\n push.v local.d[]\n ret.v",
+    "push.b.v self.argument0\n push.i 0\n pop.v.v local.c[]\n push.i.e 5\n conv.i.v\n push.i 1\n"
+    " pop.v.v local.c[]\n push.i.e 1\n conv.i.v\n pop.v.v local.b\n"
+    " push.b.v self.argument1\n pop.v.v local.a\n push.l.v local.a\n conv.v.i\n push.v local.c[]\n"
+    " push.l.v local.b\n conv.v.i\n pop.v.v local.c[]\n push.i 1\n push.v local.c[]\n ret.v",
+    "push.s \"z\"\n conv.s.v\n push.i 1\n pop.v.v local.c[]\n push.b.v self.argument0\n pop.v.v local.a\n"
+    " push.b.v self.argument1\n pop.v.v local.b\n push.l.v local.a\n push.l.v local.b\n conv.v.i\n"
+    " pop.v.v local.c[]\n push.b.v self.argument0\n push.l.v local.b\n conv.v.i\n pop.v.v local.c[]\n"
+    " push.i 0\n push.v local.c[]\n push.l.v local.b\n conv.v.i\n push.v local.c[]\n add.v.v\n ret.v",
+    // a local's array at constant and local indices, a global's at a local index: an operation's result
+    // stored, an element the right operand of the value beneath, an element read
+    "push.i.e 0\n conv.i.v\n push.i 2\n pop.v.v local.c[]\n push.b.v self.argument0\n push.i.e 1\n add.i.v\n"
+    " push.i 1\n pop.v.v local.c[]\n push.b.v self.argument1\n pop.v.v local.a\n push.b.v self.argument1\n"
+    " push.i.e 2\n mul.i.v\n push.l.v local.a\n conv.v.i\n pop.v.v local.c[]\n push.b.v self.argument1\n"
+    " push.i 1\n push.v local.c[]\n mul.v.v\n push.l.v local.a\n conv.v.i\n push.v local.c[]\n add.v.v\n"
+    " pop.v.v local.b\n push.i 1\n push.v local.c[]\n push.l.v local.b\n add.v.v\n ret.v",
+    "push.i.e 0\n conv.i.v\n push.i 2\n pop.v.v global.m[]\n push.b.v self.argument1\n pop.v.v local.a\n"
+    " push.b.v self.argument0\n push.i.e 1\n add.i.v\n push.l.v local.a\n conv.v.i\n pop.v.v global.m[]\n"
+    " push.b.v self.argument0\n push.l.v local.a\n conv.v.i\n push.v global.m[]\n sub.v.v\n"
+    " push.l.v local.a\n conv.v.i\n push.v global.m[]\n push.i.e 3\n mul.i.v\n add.v.v\n ret.v",
     // reading what was never set
     "push.l.v local.never\n ret.v",
     "push.v global.never\n ret.v",
