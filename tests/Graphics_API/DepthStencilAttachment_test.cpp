@@ -177,8 +177,9 @@ TEST_F(DepthStencilAttachmentTest, DrawsTestTheValuesOfEveryClearAsIfEachWereMad
         Clear({kAll, 1.0f, 0});
         for (size_t i = 0; i < c.clears.size(); ++i) {
             // The last clear of the "owed before two targets" case is made through both.
-            if (c.secondTarget && i + 1 == c.clears.size())
+            if (c.secondTarget && i + 1 == c.clears.size()) {
                 ASSERT_EQ(m_device->SetRenderTarget(1, m_textures[1]->GetSurface()), D3D_OK);
+            }
             Clear(c.clears[i]);
         }
         if (c.test == Test::Depth)
