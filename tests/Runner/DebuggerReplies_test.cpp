@@ -1,8 +1,9 @@
 // The bodies of the debugger's replies, written in this process: the
 // element windows of the data structures, the editors, buffer pages, the
 // batch, unknown commands and requests that are cut short or point outside
-// what they name.
+// what they name, and the call stack written from inside a run.
 #include "Buffer/Buffer_Manager.h"
+#include "Code/Code_Function.h"
 #include "Code/Code_Variable.h"
 #include "Debug/Debug_Link.h"
 #include "Debug/Debug_Profiler.h"
@@ -678,6 +679,69 @@ TEST(DebuggerReplies, TheGameStructureNamesInstanceCodeFromTheSideFile)
     EXPECT_EQ(r.String(), "<null>") << "past the side file's table";
     EXPECT_EQ(r.U32(), 100003u);
     EXPECT_FALSE(r.Failed());
+}
+
+// The stopped packet with the call stack, written from inside a run, and the
+// shift the caller's arguments got when they were moved to an 8-byte boundary.
+std::unique_ptr<Written> s_callStackPacket;
+int s_callerArgumentShift = -1;
+
+BUILTIN_ROUTINE(WriteCallStackHere)
+{
+    s_callStackPacket = std::make_unique<Written>();
+    Debug_WriteGameData(s_callStackPacket->Buffer(), DEBUG_FLAG_CALL_STACK);
+    const uint8_t* frame = g_vm.current->framePointer;
+    const uint8_t* callerFrame = frame + VM_FRAME_GET(frame, callerFrameOffset);
+    s_callerArgumentShift = VM_FRAME_GET(callerFrame, argumentShift);
+}
+
+// scr_a(x, y) calls scr_b(99), which writes the call stack: the frame of
+// scr_b's call shows scr_a's arguments. A 4-byte value pushed before the call
+// to scr_a leaves its arguments 4 bytes off an 8-byte boundary.
+TEST(DebuggerReplies, TheCallStackShowsACallersArgumentsWhereverTheyWereMoved)
+{
+    const struct {
+        const char* name;
+        int wordsBelow; // 4-byte values pushed before the call
+        int shift;
+    } kCases[] = {
+        {"arguments on a boundary", 0, 0},
+        {"arguments moved down 4 bytes", 1, 4},
+    };
+    for (const auto& c : kCases) {
+        BytecodeGame::Game game;
+        game.code = ".builtin argument0 argument1\n"
+                    ".code scr_a args=2\n push.i 99\n conv.i.v\n call.i scr_b 1\n ret.v\n"
+                    ".code scr_b args=1\n push.b.v self.argument0\n call.i show_debug_message 1\n ret.v\n"
+                    ".code main\n";
+        for (int i = 0; i < c.wordsBelow; ++i) game.code += " push.i 7\n";
+        game.code += BytecodeGame::Dropped(BytecodeGame::CallWith("scr_a", {11.5, -3.25}));
+        for (int i = 0; i < c.wordsBelow; ++i) game.code += " popz.i\n";
+        game.code += " exit.i\n";
+        game.scripts = {"scr_a", "scr_b"};
+        BytecodeGame::InProcess machine(game);
+        ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+        Builtin_Replace("show_debug_message", WriteCallStackHere);
+        s_callStackPacket.reset();
+        machine.Run("main");
+        ASSERT_NE(s_callStackPacket, nullptr) << c.name;
+        EXPECT_EQ(s_callerArgumentShift, c.shift) << c.name;
+
+        DebugReader r = s_callStackPacket->Reader();
+        EXPECT_NE(r.U64(), UINT64_MAX) << c.name << ": inside code";
+        r.Skip(3 * 4);
+        EXPECT_EQ(r.U32(), 0u) << c.name << ": no locals asked for";
+        EXPECT_EQ(r.U32(), 0u) << c.name << ": no built-in variables asked for";
+        ASSERT_EQ(r.U32(), 1u) << c.name << ": scr_b's own argument";
+        EXPECT_EQ(ReadReal(r), 99.0) << c.name;
+        ASSERT_GE(r.U32(), 1u) << c.name << ": frames";
+        r.Skip(8 + 3 * 4);
+        ASSERT_EQ(r.U32(), 2u) << c.name << ": scr_a's arguments";
+        EXPECT_EQ(ReadReal(r), 11.5) << c.name;
+        EXPECT_EQ(ReadReal(r), -3.25) << c.name;
+        EXPECT_FALSE(r.Failed()) << c.name;
+        s_callStackPacket.reset();
+    }
 }
 
 } // namespace DebuggerRepliesTests
