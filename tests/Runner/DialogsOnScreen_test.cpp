@@ -35,9 +35,11 @@ bool OnPath(const std::string& name)
     return RunProgram("/bin/sh", {"-c", "command -v " + name}).exitCode == 0;
 }
 
-// Starts a program (no shell) with extra environment entries; its output is dropped.
+// Starts a program (no shell) with extra environment entries; its output
+// goes to `outputPath`, or is dropped.
 pid_t Start(const std::string& program, const std::vector<std::string>& arguments,
-            const std::vector<std::string>& environment = {}, int displayFd = -1)
+            const std::vector<std::string>& environment = {}, int displayFd = -1,
+            const std::string& outputPath = "/dev/null")
 {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
@@ -45,9 +47,10 @@ pid_t Start(const std::string& program, const std::vector<std::string>& argument
     const pid_t pid = fork();
     if (pid == 0) {
         const int quiet = open("/dev/null", O_RDWR);
+        const int output = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(quiet, 0);
-        dup2(quiet, 1);
-        dup2(quiet, 2);
+        dup2(output, 1);
+        dup2(output, 2);
         if (displayFd >= 0) dup2(displayFd, 3);
         for (const std::string& e : environment) putenv(const_cast<char*>(e.c_str()));
         unsetenv("SDL_VIDEODRIVER"); // the runner shows its dialogs as it would on a desktop
@@ -79,6 +82,22 @@ std::vector<pid_t> ChildrenOf(pid_t parent)
     }
     closedir(proc);
     return children;
+}
+
+// What a runner that showed no dialog was doing: whether it still runs,
+// its children's names and what it printed.
+std::string RunnerState(pid_t runner, const std::string& outputPath)
+{
+    std::string state = ProcessRunning(runner) ? "the runner still runs" : "the runner has ended";
+    for (pid_t child : ChildrenOf(runner)) {
+        std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        state += ", child " + std::to_string(child) + " " + name;
+    }
+    std::ifstream output(outputPath);
+    return state + "; its output:\n" +
+           std::string((std::istreambuf_iterator<char>(output)), std::istreambuf_iterator<char>());
 }
 
 class DialogsOnScreenTest : public ::testing::Test {
@@ -146,10 +165,12 @@ TEST_F(DialogsOnScreenTest, DialogsFitTheScreenAndEndWithTheRunner)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const pid_t runner = Start(c.program, c.arguments, {"DISPLAY=" + m_display});
+        const std::string outputPath = m_folder.File("runner_output.txt");
+        const pid_t runner = Start(c.program, c.arguments, {"DISPLAY=" + m_display}, -1, outputPath);
         std::string window;
         // A dialog's toolkit can take long to start on a loaded two-core machine.
-        ASSERT_TRUE(WaitUntil([&] { return !(window = Window(c.title)).empty(); }, 90000)) << "no dialog appeared";
+        ASSERT_TRUE(WaitUntil([&] { return !(window = Window(c.title)).empty(); }, 90000))
+            << "no dialog appeared; " << RunnerState(runner, outputPath);
         const std::vector<pid_t> children = ChildrenOf(runner);
         EXPECT_FALSE(children.empty());
         if (c.title == "Choose the game data file") {
