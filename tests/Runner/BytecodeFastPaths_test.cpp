@@ -748,10 +748,6 @@ TEST(BytecodeFastPaths, AnArrayALocalOwnedHasNoOwnerAfterItsCallEnds)
     EXPECT_EQ(machine.RunText("makes"), "10");
 }
 
-} // namespace BytecodeFastPathsTests
-
-namespace BytecodeFastPathsTests {
-
 // A script's return gives up its arguments: the references that texts and
 // arrays passed to it gained on the way in are dropped, and the caller's
 // value is held by the caller alone again.
@@ -786,10 +782,6 @@ TEST(BytecodeFastPaths, ReturnsDropTheReferencesOfTheirArguments)
         ValueFree(value);
     }
 }
-
-} // namespace BytecodeFastPathsTests
-
-namespace BytecodeFastPathsTests {
 
 // A plain call keeps its locals' slots on the machine stack, which moves when
 // it grows: calls deep enough to grow it many times (from the callee's first
@@ -931,10 +923,6 @@ done:
     ValueMakeReal(other, 1);
     EXPECT_EQ(machine.RunText("down", {depth, other}), "8700");
 }
-
-} // namespace BytecodeFastPathsTests
-
-namespace BytecodeFastPathsTests {
 
 // A local returned by a script moves out of the slot that ends with the
 // call: the caller holds the text or array with the references a copy and
