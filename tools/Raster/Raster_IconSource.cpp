@@ -23,8 +23,8 @@ std::string IconSource(const std::string& tool, const std::vector<IconImage>& im
         text += "\n};\n";
     }
     text += "\nconst HostIconImage kImages[] = {";
-    for (const IconImage& image : images)
-        text += "{" + std::to_string(image.side) + ", kIcon" + std::to_string(image.side) + "}, ";
+    for (size_t i = 0; i < images.size(); ++i)
+        text += (i ? ", {" : "{") + std::to_string(images[i].side) + ", kIcon" + std::to_string(images[i].side) + "}";
     text += "};\n\n} // namespace\n\nextern const ProgramIcon g_programIcon{kImages, " +
             std::to_string(images.size()) + "};\n";
     return text;
