@@ -48,7 +48,9 @@ Image Backdrop()
             if (std::hypot(dx, dy) > radius) continue;
             const double depth = double(y) / kCanvas;
             const double glow = std::pow(std::clamp((depth - 0.35) / 0.65, 0.0, 1.0), 1.6);
-            Colour c = Mix(Rgb(0x2A2230), lavaDark, glow);
+            // Rock lit from above, so that the tile stands out on dark panels too.
+            const Colour rock = Mix(Rgb(0x4A3C58), Rgb(0x2A2230), std::min(depth * 2, 1.0));
+            Colour c = Mix(rock, lavaDark, glow);
             c = Mix(c, lavaRed, glow * glow);
             back.Set(x, y, Mix(c, lavaOrange, std::pow(glow, 4)));
         }
