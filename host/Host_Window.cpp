@@ -1,6 +1,8 @@
 #include "Host_WindowInternal.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,6 +48,10 @@ struct HostCursor {
 };
 
 struct HostIcon {
+    explicit HostIcon(SDL_Surface* made) : surface(made) {}
+    ~HostIcon() { SDL_FreeSurface(surface); }
+    HostIcon(const HostIcon&) = delete;
+    HostIcon& operator=(const HostIcon&) = delete;
     SDL_Surface* surface;
 };
 
@@ -54,6 +60,7 @@ namespace {
 struct IconImage {
     std::vector<uint32_t> pixels;
     int width, height;
+    int Side() const { return std::max(width, height); }
 };
 
 struct RegisteredClass {
@@ -67,7 +74,7 @@ std::vector<RegisteredClass> g_classes;
 std::vector<HostWindow*> g_windows;
 // Frame thickness learnt from the last decorated window (0 until known).
 HostRect g_knownFrame{};
-std::map<int, IconImage> g_iconImages;
+std::map<int, std::vector<IconImage>> g_iconGroups;
 std::map<int, std::unique_ptr<HostCursor>> g_cursors;
 std::map<std::pair<int, int>, std::unique_ptr<HostIcon>> g_icons;
 
@@ -516,34 +523,108 @@ void Host_RegisterIconImage(int resource, const uint32_t* argb, int width, int h
 {
     if (!argb || width <= 0 || height <= 0)
         return;
-    g_iconImages[resource] = IconImage{std::vector<uint32_t>(argb, argb + size_t(width) * size_t(height)), width,
-                                       height};
+    std::vector<IconImage>& group = g_iconGroups[resource];
+    std::erase_if(group, [&](const IconImage& image) { return image.width == width && image.height == height; });
+    group.push_back(IconImage{std::vector<uint32_t>(argb, argb + size_t(width) * size_t(height)), width, height});
 }
+
+namespace {
+
+// The image of the group that the icon of that size is made from.
+const IconImage* ImageForSize(const std::vector<IconImage>& group, int size)
+{
+    const IconImage* larger = nullptr;
+    const IconImage* largest = nullptr;
+    for (const IconImage& image : group) {
+        if (image.width == size && image.height == size)
+            return &image;
+        if (image.Side() > size && (!larger || image.Side() < larger->Side()))
+            larger = &image;
+        if (!largest || image.Side() > largest->Side())
+            largest = &image;
+    }
+    return larger ? larger : largest;
+}
+
+// The image at size × size: each pixel is the average of the source area it
+// covers, weighted by coverage and alpha, so that small icons keep thin
+// details as shades instead of dropping them.
+std::vector<uint32_t> Resampled(const IconImage& image, int size)
+{
+    if (image.width == size && image.height == size)
+        return image.pixels;
+    std::vector<uint32_t> out(size_t(size) * size);
+    const double stepX = double(image.width) / size, stepY = double(image.height) / size;
+    for (int y = 0; y < size; ++y) {
+        const double top = y * stepY, bottom = top + stepY;
+        for (int x = 0; x < size; ++x) {
+            const double left = x * stepX, right = left + stepX;
+            double alpha = 0, red = 0, green = 0, blue = 0;
+            for (int j = int(top); j < std::min(int(std::ceil(bottom)), image.height); ++j) {
+                const double coverY = std::min(bottom, j + 1.0) - std::max(top, double(j));
+                for (int i = int(left); i < std::min(int(std::ceil(right)), image.width); ++i) {
+                    const double cover = coverY * (std::min(right, i + 1.0) - std::max(left, double(i)));
+                    const uint32_t p = image.pixels[size_t(j) * image.width + i];
+                    const double weight = cover * (p >> 24);
+                    alpha += weight;
+                    red += weight * ((p >> 16) & 0xFF);
+                    green += weight * ((p >> 8) & 0xFF);
+                    blue += weight * (p & 0xFF);
+                }
+            }
+            if (alpha <= 0)
+                continue;
+            auto channel = [](double v) { return uint32_t(std::lround(std::clamp(v, 0.0, 255.0))); };
+            out[size_t(y) * size + x] = channel(alpha / (stepX * stepY)) << 24 | channel(red / alpha) << 16 |
+                                        channel(green / alpha) << 8 | channel(blue / alpha);
+        }
+    }
+    return out;
+}
+
+} // namespace
 
 HostIcon* Host_LoadIcon(int resource, int size)
 {
-    auto image = g_iconImages.find(resource);
-    if (image == g_iconImages.end() || size <= 0)
+    auto group = g_iconGroups.find(resource);
+    if (group == g_iconGroups.end() || group->second.empty() || size <= 0)
         return nullptr;
     auto key = std::make_pair(resource, size);
     auto it = g_icons.find(key);
     if (it != g_icons.end())
         return it->second.get();
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-        image->second.pixels.data(), image->second.width, image->second.height, 32, image->second.width * 4,
-        SDL_PIXELFORMAT_ARGB8888);
-    SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!source || !scaled) {
-        SDL_FreeSurface(source);
-        SDL_FreeSurface(scaled);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface)
         return nullptr;
-    }
-    SDL_BlitScaled(source, nullptr, scaled, nullptr);
-    SDL_FreeSurface(source);
-    auto icon = std::make_unique<HostIcon>(HostIcon{scaled});
+    const std::vector<uint32_t> pixels = Resampled(*ImageForSize(group->second, size), size);
+    for (int y = 0; y < size; ++y)
+        std::memcpy(static_cast<uint8_t*>(surface->pixels) + size_t(y) * surface->pitch, &pixels[size_t(y) * size],
+                    size_t(size) * 4);
+    auto icon = std::make_unique<HostIcon>(surface);
     HostIcon* result = icon.get();
     g_icons[key] = std::move(icon);
     return result;
+}
+
+void Host_ForgetIcons(int resource)
+{
+    g_iconGroups.erase(resource);
+    std::erase_if(g_icons, [resource](const auto& entry) { return entry.first.first == resource; });
+}
+
+int Host_IconSize(const HostIcon* icon)
+{
+    return icon ? icon->surface->w : 0;
+}
+
+uint32_t Host_IconPixel(const HostIcon* icon, int x, int y)
+{
+    if (!icon || x < 0 || y < 0 || x >= icon->surface->w || y >= icon->surface->h)
+        return 0;
+    uint32_t pixel;
+    std::memcpy(&pixel, static_cast<const uint8_t*>(icon->surface->pixels) + size_t(y) * icon->surface->pitch + x * 4,
+                4);
+    return pixel;
 }
 
 void HostWindow_ApplyIcon(HostWindow* window, uintptr_t kind, HostIcon* icon)
@@ -553,8 +634,15 @@ void HostWindow_ApplyIcon(HostWindow* window, uintptr_t kind, HostIcon* icon)
     else
         window->smallIcon = icon;
     HostIcon* shown = window->bigIcon ? window->bigIcon : window->smallIcon;
-    if (shown)
+    if (shown && shown != window->shownIcon) {
         SDL_SetWindowIcon(window->sdl, shown->surface);
+        window->shownIcon = shown;
+    }
+}
+
+const HostIcon* Host_WindowIcon(const HostWindow* window)
+{
+    return IsLive(window) ? window->shownIcon : nullptr;
 }
 
 // ---------------------------------------------------------------------------

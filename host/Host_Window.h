@@ -165,9 +165,29 @@ void Host_SetCursor(HostCursor* cursor);
 // down, bit 0 while a toggle key (Num Lock, Caps Lock) is on.
 int16_t Host_GetKeyState(int vk);
 
-// Icons come from images registered under a resource number (32-bit ARGB pixels).
+// Icons come from icon groups: images of several sizes registered under a
+// resource number, as a program carries its icon (32-bit ARGB pixels, rows
+// top first). An image replaces the group's image of the same size. Register
+// before the first Host_LoadIcon of the resource.
+struct HostIconImage {
+    int side; // square: side × side pixels
+    const uint32_t* argb;
+};
 void Host_RegisterIconImage(int resource, const uint32_t* argb, int width, int height);
+// The group's icon at size × size pixels: the image of that size, else the
+// smallest larger one made smaller (each pixel the average of the area it
+// covers), else the largest made larger. Null when nothing is registered.
+// The icon lives as long as the program.
 HostIcon* Host_LoadIcon(int resource, int size);
+// Forgets the resource's images and releases the icons loaded from it; no
+// window may show one of them any more.
+void Host_ForgetIcons(int resource);
+// An icon's side in pixels and one of its pixels (ARGB).
+int Host_IconSize(const HostIcon* icon);
+uint32_t Host_IconPixel(const HostIcon* icon, int x, int y);
+// The icon the window manager was last given for the window (the big icon
+// when the window has one, else the small one), or null.
+const HostIcon* Host_WindowIcon(const HostWindow* window);
 
 // ---------------------------------------------------------------------------
 // Monitors (one per display): their rectangle and their work area.

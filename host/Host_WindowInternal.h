@@ -19,6 +19,7 @@ struct HostWindow {
     int createdHeight = 0;  // drawing surface keeps it for good
     HostIcon* bigIcon = nullptr;
     HostIcon* smallIcon = nullptr;
+    HostIcon* shownIcon = nullptr; // the icon last handed to SDL
 };
 
 // The live window with that SDL window id, or null.

@@ -3,6 +3,7 @@
 #include "Game_LinkRecord.h"
 #include "Runner/Runner_Entry.h"
 #include "Runner/Runner_ProgramTables.h"
+#include "Win32/Win32_ProgramIcon.h"
 
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (Runner_PrintInformation("deep-drill-squad", arguments, true)) return 0;
+    Win32_RegisterProgramIcon();
     ProgramTablesScope tables;
     return Runner_Main(arguments, CompiledCodeLinkRecord_Fill);
 }

@@ -2,6 +2,7 @@
 // beside the program or the data file named with "-game".
 #include "Runner/Runner_Entry.h"
 #include "Runner/Runner_ProgramTables.h"
+#include "Win32/Win32_ProgramIcon.h"
 
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (Runner_PrintInformation("loomwright-runner", arguments, false)) return 0;
+    Win32_RegisterProgramIcon();
     // The program-wide tables are there before the runner starts and are
     // released, last made first, once it has returned.
     ProgramTablesScope tables;

@@ -59,15 +59,8 @@ struct Run {
     std::string err;
     std::string out; // the program's standard output
 
-    // The script output without the runner's own notes about the window icon.
-    std::string Printed() const
-    {
-        std::stringstream in(output);
-        std::string kept;
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind("Unable to load", 0) != 0) kept += line + "\n";
-        return kept;
-    }
+    // What the game printed: the scripts' output file holds nothing else.
+    std::string Printed() const { return output; }
 };
 
 // Points the runner's save folder into the scratch folder while it lives;

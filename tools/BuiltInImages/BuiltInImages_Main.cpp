@@ -1,10 +1,13 @@
-// make-builtin-images <font file> <output .cpp>
+// make-builtin-images <font file> <output .cpp> <icon .cpp> <icon PNG prefix>
 //
 // Makes the images built into the program and writes them as a C++ source:
 // the image table (Graphics_API/Graphics_BuiltInImages.h) and the glyph table
 // of the built-in font (Font/Font_BuiltIn.h). The built-in font's 256 × 128
 // image is rendered here from a TrueType face and the particle shapes
-// (entries 1 to 14) are drawn by code; entry 0 stays empty.
+// (entries 1 to 14) are drawn by code; entry 0 stays empty. It also draws
+// loomwright-runner's icon and writes it as that program's icon source, with
+// a PNG of each size.
+#include "BuiltInImages_Icon.h"
 #include "BuiltInImages_Particles.h"
 #include "Font/Font_BuiltIn.h"
 #include "Graphics_API/Graphics_BuiltInImages.h"
@@ -132,8 +135,8 @@ std::vector<uint8_t> ImageTable(const std::vector<std::vector<uint8_t>>& images)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make-builtin-images <font file> <output .cpp>\n");
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: make-builtin-images <font file> <output .cpp> <icon .cpp> <icon PNG prefix>\n");
         return 2;
     }
     Raster::TrueTypeFace face;
@@ -172,5 +175,6 @@ int main(int argc, char** argv)
     WriteBytes(out, "extern const uint8_t g_builtInImages[]", table);
     std::fprintf(out, "extern const uint32_t g_builtInImagesSize = %zu;\n\n", table.size());
     WriteBytes(out, "extern const uint8_t g_builtInFontGlyphs[BUILTIN_FONT_GLYPHS * 4]", glyphs);
-    return std::fclose(out) == 0 ? 0 : 1;
+    const bool written = std::fclose(out) == 0;
+    return written && Raster::WriteIcon("make-builtin-images", RunnerIconImages(), argv[3], argv[4]) ? 0 : 1;
 }

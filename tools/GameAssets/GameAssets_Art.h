@@ -3,6 +3,7 @@
 #pragma once
 
 #include "GameAssets/GameAssets_Image.h"
+#include "Raster/Raster_IconSource.h"
 
 #include <string>
 #include <vector>
@@ -48,6 +49,16 @@ constexpr Colour oliveDark = Rgb(0x3A5222);
 constexpr Colour signalRed = Rgb(0xE8302A);
 } // namespace palette
 
+// Where art drawn for a 64 × 64 sprite lands on another canvas: each
+// coordinate times `scale`, then moved by (x, y).
+struct Placement {
+    double scale = 1, x = 0, y = 0;
+};
+// The drilling ship, nose down, without its outline: a rounded hull with a
+// cockpit, side thrusters and a striped drill whose stripes move from frame
+// to frame (frames 0 and 1 of spr_character).
+void DrawShip(Image& canvas, int frame, const Placement& at = {});
+
 // Terrain: the four cell kinds, boulders, debris (GameAssets_Terrain.cpp).
 std::vector<SpriteArt> DrawTerrainSprites();
 // The ship, helicopter, missile, bomb, landing hole and cursors
@@ -57,6 +68,10 @@ std::vector<SpriteArt> DrawCraftSprites();
 std::vector<SpriteArt> DrawScenerySprites();
 // The two lava backgrounds, tiling 64 × 64 images.
 std::vector<BackgroundArt> DrawBackgrounds();
+
+// The program's icon at 16, 32 and 64 pixels: the ship diving into the
+// glow of the lava (GameAssets_Icon.cpp).
+std::vector<Raster::IconImage> DrawIconImages();
 
 // Every sprite, sorted by index.
 std::vector<SpriteArt> DrawSprites();

@@ -6,41 +6,57 @@
 
 namespace GameAssets {
 
-namespace {
-
 using namespace palette;
 
-// The drilling ship, nose down: a rounded hull with a cockpit, side
-// thrusters and a striped drill whose stripes move from frame to frame.
-Image Ship(int frame)
+void DrawShip(Image& canvas, int frame, const Placement& at)
 {
-    Image ship(64, 64);
+    auto place = [&](double x, double y) { return std::pair{at.x + x * at.scale, at.y + y * at.scale}; };
+    auto ellipse = [&](double cx, double cy, double rx, double ry, Colour c) {
+        const auto [x, y] = place(cx, cy);
+        canvas.FillEllipse(x, y, rx * at.scale, ry * at.scale, c);
+    };
+    auto polygon = [&](std::vector<std::pair<double, double>> points, Colour c) {
+        for (auto& p : points) p = place(p.first, p.second);
+        canvas.FillPolygon(points, c);
+    };
+    // Covers the same pixels as Image::FillRect at scale 1.
+    auto rect = [&](double x, double y, double w, double h, Colour c) {
+        polygon({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}, c);
+    };
     // Thruster pods.
     for (double side : {-1.0, 1.0}) {
-        ship.FillEllipse(32 + side * 19, 24, 5, 9, steelDark);
-        ship.FillEllipse(32 + side * 19, 22, 3, 6, steel);
-        ship.FillRect(int32_t(32 + side * 19 - 3), 32, 6, 3, lavaOrange);
+        ellipse(32 + side * 19, 24, 5, 9, steelDark);
+        ellipse(32 + side * 19, 22, 3, 6, steel);
+        rect(32 + side * 19 - 3, 32, 6, 3, lavaOrange);
     }
     // Hull with shading.
-    ship.FillEllipse(32, 24, 15, 17, hullDark);
-    ship.FillEllipse(30, 22, 13, 15, hull);
-    ship.FillEllipse(27, 17, 5, 6, Mix(hull, white, 0.45));
+    ellipse(32, 24, 15, 17, hullDark);
+    ellipse(30, 22, 13, 15, hull);
+    ellipse(27, 17, 5, 6, Mix(hull, white, 0.45));
     // Cockpit.
-    ship.FillEllipse(32, 16, 7, 5, ink);
-    ship.FillEllipse(32, 16, 6, 4, glass);
-    ship.FillRect(29, 14, 3, 1, white);
+    ellipse(32, 16, 7, 5, ink);
+    ellipse(32, 16, 6, 4, glass);
+    rect(29, 14, 3, 1, white);
     // Drill cone from the hull's belly down to the nose.
     const double top = 36, nose = 62;
-    ship.FillPolygon({{20, top}, {44, top}, {32, nose}}, steel);
+    polygon({{20, top}, {44, top}, {32, nose}}, steel);
     for (int stripe = 0; stripe < 5; ++stripe) {
         const double y0 = top + 2 + stripe * 5 + frame * 2.5;
         if (y0 > nose - 3) continue;
         const double half0 = 12 * (nose - y0) / (nose - top), half1 = 12 * (nose - y0 - 2.5) / (nose - top);
-        ship.FillPolygon({{32 - half0, y0}, {32 + half0, y0 + 2.5}, {32 + half1, y0 + 4}, {32 - half1, y0 + 1.5}},
-                         steelDark);
+        polygon({{32 - half0, y0}, {32 + half0, y0 + 2.5}, {32 + half1, y0 + 4}, {32 - half1, y0 + 1.5}}, steelDark);
     }
-    ship.FillPolygon({{20, top}, {26, top}, {32, nose}}, WithAlpha(steelLight, 150));
-    ship.FillRect(18, 34, 28, 3, steelDark);
+    polygon({{20, top}, {26, top}, {32, nose}}, WithAlpha(steelLight, 150));
+    rect(18, 34, 28, 3, steelDark);
+}
+
+namespace {
+
+// The drilling ship's sprite frame, outlined.
+Image Ship(int frame)
+{
+    Image ship(64, 64);
+    DrawShip(ship, frame);
     ship.Outline(ink);
     return ship;
 }
