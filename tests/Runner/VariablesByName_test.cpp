@@ -151,6 +151,23 @@ TEST(VariablesByName, GlobalsByNameAreTheGlobalsTheCodeDeclared)
     }
 }
 
+// Code whose self is the global object (a global script's) reaches the
+// globals through the local forms as well: the global object's variables are
+// the globals.
+TEST(VariablesByName, TheLocalFormsOnTheGlobalObjectReachItsGlobals)
+{
+    Game game;
+    game.code = ".code main\n" + Store(11, "global.ga") + Store(22, "global.gb") +
+                Dropped(CallWith("variable_local_set", {"ga", 33.0})) + " push.v global.ga\n ret.v\n"
+                ".code read_gb\n" + CallWith("variable_local_get", {"gb"}) + " ret.v\n";
+    game.restate = DeclareBackwards;
+    BytecodeGame::InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    EXPECT_EQ(machine.RunText("main"), "33");
+    EXPECT_EQ(machine.RunText("read_gb"), "22");
+    EXPECT_EQ(BytecodeGame::InProcess::LastError(), "");
+}
+
 // obj_main (0) keeps hp; obj_other (1) keeps n and m; both are instance
 // variables of the game, declared hp, n, m in order of first use. The room
 // holds one of each, obj_main first, and its creation code reads obj_other's
