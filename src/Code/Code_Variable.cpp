@@ -5,6 +5,7 @@
 #include "Code/Code_Object.h"
 #include "Option/Option_Header.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -55,6 +56,27 @@ struct LocalNames {
     NameTable locals;
 };
 std::vector<LocalNames> g_localNames;
+
+// Names resolved at run time number their slots past the slots a data file of
+// the current layout declares in its variable chunk, so that a name the file
+// never declared cannot land in a declared variable's slot. Older files and
+// the compiled game declare none there: their names are numbered from 0, in
+// the order the compiled code assumes.
+int32_t DynamicBase()
+{
+    if (!g_NewCodeFormat) return 0;
+    return static_cast<int32_t>(std::max(g_globalNames.names.size(), g_instanceNames.names.size()));
+}
+
+// The declared slot of a local name of a code unit; -1 when none.
+int32_t FindLocalName(const char* codeUnitName, const char* name)
+{
+    if (codeUnitName == nullptr) return -1;
+    for (const LocalNames& l : g_localNames) {
+        if (l.codeUnitName != nullptr && std::strcmp(l.codeUnitName, codeUnitName) == 0) return l.locals.Find(name);
+    }
+    return -1;
+}
 
 void FreeLocalNames()
 {
@@ -157,10 +179,27 @@ int32_t Variable_FindInstanceName(const char* name)
     return g_instanceNames.Find(name);
 }
 
+namespace {
+
+// The global object's variables carry the global names, unless the
+// script-object runtime is on: then they are reached as instance names.
+int32_t FindGlobalObjectName(const char* name)
+{
+    return g_ScriptObjectsOn ? g_instanceNames.Find(name) : g_globalNames.Find(name);
+}
+
+} // namespace
+
+int32_t Variable_FindNameForObject(const KWObjectBase* object, const char* name)
+{
+    if (object != nullptr && object == g_globalObject) return FindGlobalObjectName(name);
+    return g_instanceNames.Find(name);
+}
+
 int32_t Variable_FindName(const char* name)
 {
     const int32_t n = g_dynamicNames.Find(name);
-    return n < 0 ? -1 : n + VARIABLE_ID_SLOT_BASE;
+    return n < 0 ? -1 : n + DynamicBase() + VARIABLE_ID_SLOT_BASE;
 }
 
 int32_t Variable_FindOrAddName(const char* name)
@@ -169,13 +208,31 @@ int32_t Variable_FindOrAddName(const char* name)
     const int32_t id = Variable_FindName(name);
     if (id >= 0) return id;
     g_dynamicNames.names.push_back(strdup(name));
-    return static_cast<int32_t>(g_dynamicNames.names.size() - 1) + VARIABLE_ID_SLOT_BASE;
+    return static_cast<int32_t>(g_dynamicNames.names.size() - 1) + DynamicBase() + VARIABLE_ID_SLOT_BASE;
 }
 
 int32_t Variable_IdOfName(const char* name)
 {
     const int builtin = BuiltinVariable_Find(name);
     return builtin >= 0 ? builtin : Variable_FindOrAddName(name);
+}
+
+int32_t Variable_IdOfNameInScope(const char* name, int32_t scope, const char* codeUnitName)
+{
+    int32_t slot = -1;
+    if (scope == SCOPE_GLOBAL) {
+        slot = FindGlobalObjectName(name);
+    } else if (scope == SCOPE_LOCAL || scope == SCOPE_JS_LOCAL) {
+        slot = FindLocalName(codeUnitName, name);
+    } else if (BuiltinVariable_Find(name) < 0) {
+        slot = g_instanceNames.Find(name);
+    }
+    return slot >= 0 ? slot + VARIABLE_ID_SLOT_BASE : Variable_IdOfName(name);
+}
+
+int32_t Variable_NamedSlotCount()
+{
+    return DynamicBase() + static_cast<int32_t>(g_dynamicNames.names.size());
 }
 
 void Variable_LoadLocalNames(const uint8_t* table, uint32_t length, const char* (*textAt)(uint32_t offset))
@@ -236,7 +293,7 @@ const char* Variable_NameByScope(const char* codeUnitName, int32_t scope, int32_
     if (n < 0) return UNKNOWN_VARIABLE;
     const char* name = nullptr;
     if (!g_NewCodeFormat) {
-        name = g_dynamicNames.At(n);
+        name = Variable_DynamicNameOf(id);
     } else if (scope == SCOPE_GLOBAL) {
         name = g_globalNames.At(n);
     } else if (scope == SCOPE_LOCAL || scope == SCOPE_JS_LOCAL) {
@@ -265,7 +322,7 @@ const char* Variable_GlobalNameOf(int32_t id)
 
 const char* Variable_DynamicNameOf(int32_t id)
 {
-    return g_dynamicNames.At(id - VARIABLE_ID_SLOT_BASE);
+    return g_dynamicNames.At(id - VARIABLE_ID_SLOT_BASE - DynamicBase());
 }
 
 int32_t Variable_GlobalCount()

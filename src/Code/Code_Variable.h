@@ -73,11 +73,27 @@ int32_t Variable_SetName(const char* name, int32_t scope, int32_t index);
 // Exact, case-sensitive; -1 when absent.
 int32_t Variable_FindGlobalName(const char* name);
 int32_t Variable_FindInstanceName(const char* name);
-// 100000 + n in the dynamic names, or -1; FindOrAdd appends a new name.
+// The slot index a name was declared in for an object: the global names for
+// the global object (the instance names while the script-object runtime is
+// on), the instance names for every other object; -1 when not declared.
+int32_t Variable_FindNameForObject(const KWObjectBase* object, const char* name);
+// The dynamic names, those resolved at run time: 100000 + n, or -1;
+// FindOrAdd appends a new name. In a data file of the current layout their
+// slots come after the declared ones (n counts from the larger declared
+// table's size), so they never meet a declared variable.
 int32_t Variable_FindName(const char* name);
 int32_t Variable_FindOrAddName(const char* name);
 // The built-in variable index when the name is registered, else FindOrAddName.
 int32_t Variable_IdOfName(const char* name);
+// The id a name stands for when code names a variable at run time (the
+// variables-by-name built-ins, the debugger's watches), seen from a scope:
+// global (-5): the global object's declared slot of the name; local (-7,
+// -12): the slot the code unit declared for it; any other scope: a built-in
+// variable of that name, else the declared instance slot. A name not declared
+// there is resolved by Variable_IdOfName.
+int32_t Variable_IdOfNameInScope(const char* name, int32_t scope, const char* codeUnitName = nullptr);
+// How many slot ids names reach: the declared slots and the dynamic names'.
+int32_t Variable_NamedSlotCount();
 // Reads the code-local name table of the function chunk: a count, then per
 // code unit (local count n, name offset) and n entries (index, name offset);
 // offsets count from the data file's start, 0 meaning no name, and `textAt`

@@ -28,6 +28,7 @@
 #include "Run/Run_InstanceMap.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -102,8 +103,32 @@ bool PatchWord(std::vector<uint8_t>& code, int64_t at, uint32_t word, uint32_t k
     return true;
 }
 
-// Reads one watch and fills in the names its code refers to; false when a
-// patch would land outside the code.
+// The scope a variable reference of the watch's code (its instruction at
+// `at`) names its variable in: global for the global pushes and references,
+// local for the local ones, and for every other reference self, which stands
+// for any instance the code reaches.
+int32_t WatchReferenceScope(const std::vector<uint8_t>& code, int64_t at)
+{
+    if (at < 0 || at + 8 > static_cast<int64_t>(code.size())) return SCOPE_SELF;
+    uint32_t word, operand;
+    std::memcpy(&word, code.data() + at, 4);
+    std::memcpy(&operand, code.data() + at + 4, 4);
+    switch (VM_HandlerOf(word)) {
+    case VM_OP_PUSH_GLOBAL: return SCOPE_GLOBAL;
+    case VM_OP_PUSH_LOCAL: return SCOPE_LOCAL;
+    case VM_OP_PUSH:
+    case VM_OP_POP: {
+        if ((operand & VM_REF_SCOPE_IN_WORD) == 0 || (operand & VM_REF_SCOPE_IS_ID) != 0) return SCOPE_SELF;
+        const int32_t scope = VM_Immediate(word);
+        return scope == SCOPE_GLOBAL || scope == SCOPE_LOCAL || scope == SCOPE_JS_LOCAL ? scope : SCOPE_SELF;
+    }
+    default: return SCOPE_SELF;
+    }
+}
+
+// Reads one watch and fills in the names its code refers to, each with the id
+// its reference's scope gives the name; false when a patch would land
+// outside the code.
 bool ReadWatch(DebugReader& request, std::vector<uint8_t>& code)
 {
     request.String(); // the expression's text
@@ -111,14 +136,18 @@ bool ReadWatch(DebugReader& request, std::vector<uint8_t>& code)
     if (!request.Bytes(request.U32(), &bytes)) return false;
     code.assign(bytes.begin(), bytes.end());
     bool inside = true;
+    // Local names belong to the code the game stopped in.
+    const CCode* stopped = g_vm.current != nullptr ? g_vm.current->code : nullptr;
+    const char* stoppedUnit = stopped != nullptr ? stopped->m_name : nullptr;
     const uint32_t variables = request.U32();
     for (uint32_t v = 0; v < variables && !request.Failed(); ++v) {
         const std::string name = request.String();
         const uint32_t offsets = request.U32();
-        const int32_t id = Variable_IdOfName(name.c_str());
-        for (uint32_t k = 0; k < offsets && !request.Failed(); ++k)
-            inside &= PatchWord(code, int64_t(request.U32()) + 4, static_cast<uint32_t>(id + 1) & 0x0FFFFFFF,
-                                0xF0000000u);
+        for (uint32_t k = 0; k < offsets && !request.Failed(); ++k) {
+            const int64_t at = request.U32();
+            const int32_t id = Variable_IdOfNameInScope(name.c_str(), WatchReferenceScope(code, at), stoppedUnit);
+            inside &= PatchWord(code, at + 4, static_cast<uint32_t>(id) & VM_REF_ID_MASK, ~VM_REF_ID_MASK);
+        }
     }
     const uint32_t routines = request.U32();
     for (uint32_t f = 0; f < routines && !request.Failed(); ++f) {
@@ -145,9 +174,7 @@ bool EvaluateWatch(std::vector<uint8_t>& code, RValue* result)
     buffer.code = code.data();
     buffer.size = static_cast<int32_t>(code.size());
     VMCheckLimits limits = g_loadedCodeLimits;
-    int32_t named = limits.slotCount;
-    while (Variable_DynamicNameOf(100000 + named) != nullptr) ++named;
-    limits.slotCount = named;
+    limits.slotCount = std::max(limits.slotCount, Variable_NamedSlotCount());
     if (code.empty() || code.size() % 4 != 0 || !VM_CheckCode(buffer, 0, limits, nullptr)) return false;
     CCode unit(-1, false);
     unit.m_name = "watch";

@@ -261,9 +261,16 @@ bool NamedIndex(RValue* args, int indexCount, int32_t* index)
     return true;
 }
 
-// The id of the name in argument 0: a built-in variable's (below 10000, which
-// names no global slot), else the name's slot id, the name added when new.
-int32_t NameId(RValue* args) { return Variable_IdOfName(TextOrEmpty(GetArgString(args, 0))); }
+// The id of the name in argument 0 for the object holding the variable,
+// looked up where the game declared it: a global's slot for the global
+// object, else a built-in variable's id (below 10000, which names no global
+// slot) or an instance variable's slot; a name the game never declared gets a
+// slot of its own, added when new.
+int32_t NameId(KWObjectBase* holder, RValue* args)
+{
+    const int32_t scope = holder != nullptr && holder == g_globalObject ? SCOPE_GLOBAL : SCOPE_SELF;
+    return Variable_IdOfNameInScope(TextOrEmpty(GetArgString(args, 0)), scope);
+}
 
 bool ReadNamed(bool global, CInstance* self, int32_t id, int32_t index, RValue* out)
 {
@@ -274,7 +281,7 @@ bool ReadNamed(bool global, CInstance* self, int32_t id, int32_t index, RValue* 
 template <bool Global, int IndexCount>
 BUILTIN_ROUTINE(F_VariableGet)
 {
-    const int32_t id = NameId(args);
+    const int32_t id = NameId(Global ? g_globalObject : self, args);
     int32_t index;
     if (!NamedIndex(args, IndexCount, &index)) return;
     ReadNamed(Global, self, id, index, &result);
@@ -283,7 +290,7 @@ BUILTIN_ROUTINE(F_VariableGet)
 template <bool Global, int IndexCount>
 BUILTIN_ROUTINE(F_VariableSet)
 {
-    const int32_t id = NameId(args);
+    const int32_t id = NameId(Global ? g_globalObject : self, args);
     int32_t index;
     if (!NamedIndex(args, IndexCount, &index)) return;
     RValue& value = args[IndexCount + 1];
@@ -304,7 +311,7 @@ bool HasSlotFor(KWObjectBase* holder, int32_t id)
 template <bool Global>
 BUILTIN_ROUTINE(F_VariableExists)
 {
-    const int32_t id = NameId(args);
+    const int32_t id = NameId(Global ? g_globalObject : self, args);
     RValue value;
     ValueMakeUndefined(value);
     const bool exists = HasSlotFor(Global ? g_globalObject : self, id) &&

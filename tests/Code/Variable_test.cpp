@@ -241,6 +241,10 @@ TEST_F(Variables, LocalNamesAreReadPerCodeUnitAndDamageStopsTheReading)
     EXPECT_STREQ(Variable_NameByScope("lwl_Script_a", SCOPE_JS_LOCAL, VARIABLE_ID_SLOT_BASE + 1), "second");
     EXPECT_STREQ(Variable_NameByScope("lwl_Script_a", SCOPE_LOCAL, VARIABLE_ID_SLOT_BASE + 2), "<unknown variable>");
     EXPECT_STREQ(Variable_NameByScope("lwl_Script_b", SCOPE_LOCAL, VARIABLE_ID_SLOT_BASE), "<unknown variable>");
+    // A name looked up at run time as a local finds the slot its code unit declared.
+    EXPECT_EQ(Variable_IdOfNameInScope("second", SCOPE_LOCAL, "lwl_Script_a"), VARIABLE_ID_SLOT_BASE + 1);
+    const int32_t elsewhere = Variable_IdOfNameInScope("second", SCOPE_LOCAL, "lwl_Script_b");
+    EXPECT_EQ(elsewhere, Variable_FindName("second")) << "another code unit's local is a run-time name there";
 
     // A local count larger than the table holds is not read.
     const uint32_t hugeCount = 1000000;
@@ -249,6 +253,69 @@ TEST_F(Variables, LocalNamesAreReadPerCodeUnitAndDamageStopsTheReading)
     EXPECT_STREQ(Variable_NameByScope("lwl_Script_a", SCOPE_LOCAL, VARIABLE_ID_SLOT_BASE), "<unknown variable>");
     DataFile_SetBlock(nullptr, 0);
     DataFile_ClearDamage();
+}
+
+// Globals declared gc, gb, ga, x (also a built-in variable's name) at slots
+// 3, 1, 2, 0; instance variables hp and n at 1 and 0.
+void DeclareGameVariables()
+{
+    Variable_InitNameTables(4, 2);
+    for (auto [name, slot] : {std::pair{"gc", 3}, {"gb", 1}, {"ga", 2}, {"x", 0}})
+        Variable_SetName(name, SCOPE_GLOBAL, slot);
+    Variable_SetName("hp", SCOPE_SELF, 1);
+    Variable_SetName("n", SCOPE_SELF, 0);
+}
+
+TEST_F(Variables, NamesResolvedAtRunTimeFindTheDeclaredSlotsAndNeverMeetThem)
+{
+    BuiltinVariable_Register("x", GetBuiltin, SetBuiltin);
+    DeclareGameVariables();
+    constexpr int32_t B = VARIABLE_ID_SLOT_BASE;
+    const struct {
+        const char* name;
+        int32_t scope;
+        int32_t id;
+    } kCases[] = {
+        {"ga", SCOPE_GLOBAL, B + 2},
+        {"gb", SCOPE_GLOBAL, B + 1},
+        {"x", SCOPE_GLOBAL, B + 0}, // the game's global, which the global object holds
+        {"x", SCOPE_SELF, 0},       // the built-in variable
+        {"hp", SCOPE_SELF, B + 1},
+        {"n", SCOPE_OTHER, B + 0},
+        {"n", 100005, B + 0},
+        // Names not declared for the scope are numbered past the larger table (4).
+        {"zz", SCOPE_GLOBAL, B + 4},
+        {"zz", SCOPE_SELF, B + 4},
+        {"hp", SCOPE_GLOBAL, B + 5},
+        {"ga", SCOPE_SELF, B + 6},
+    };
+    for (const auto& c : kCases) EXPECT_EQ(Variable_IdOfNameInScope(c.name, c.scope), c.id) << c.name << " " << c.scope;
+    EXPECT_EQ(Variable_FindName("hp"), B + 5);
+    EXPECT_EQ(Variable_IdOfName("zz"), B + 4);
+    EXPECT_STREQ(Variable_DynamicNameOf(B + 6), "ga");
+    EXPECT_EQ(Variable_DynamicNameOf(B + 2), nullptr) << "a declared slot is no run-time name";
+    EXPECT_EQ(Variable_NamedSlotCount(), 7);
+
+    // Older files keep every name in the one table, numbered from 0.
+    g_NewCodeFormat = false;
+    EXPECT_EQ(Variable_FindName("zz"), B + 0);
+    EXPECT_EQ(Variable_NamedSlotCount(), 3);
+}
+
+TEST_F(Variables, TheGlobalObjectsNamesAreTheInstanceNamesWhileScriptObjectsAreOn)
+{
+    DeclareGameVariables();
+    g_globalObject = KWObjectBase_Alloc(4, VALUE_UNSET, false);
+    KWObjectBase* other = KWObjectBase_Alloc(2, VALUE_UNSET, false);
+    EXPECT_EQ(Variable_FindNameForObject(g_globalObject, "ga"), 2);
+    EXPECT_EQ(Variable_FindNameForObject(g_globalObject, "n"), -1);
+    EXPECT_EQ(Variable_FindNameForObject(other, "n"), 0);
+    EXPECT_EQ(Variable_FindNameForObject(other, "ga"), -1);
+    g_ScriptObjectsOn = true;
+    EXPECT_EQ(Variable_FindNameForObject(g_globalObject, "n"), 0);
+    EXPECT_EQ(Variable_FindNameForObject(g_globalObject, "ga"), -1);
+    EXPECT_EQ(Variable_IdOfNameInScope("hp", SCOPE_GLOBAL), VARIABLE_ID_SLOT_BASE + 1);
+    KWObjectBase_Free(other);
 }
 
 // ---------------------------------------------------------------------------

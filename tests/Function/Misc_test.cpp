@@ -137,6 +137,18 @@ TEST_F(MiscBuiltins, GlobalVariablesByName)
     EXPECT_EQ(CallReal("variable_global_exists", {Str("x")}), 0);
 }
 
+TEST_F(MiscBuiltins, TheCompiledGamesVariablesByNameAreTheSlotsOfItsLinkRecord)
+{
+    ASSERT_EQ(varFuel.id, VARIABLE_ID_SLOT_BASE + 1) << "list order";
+    Call("variable_global_set", {Str("fuel"), Num(4)});
+    EXPECT_EQ(g_globalObject->SlotAt(1)->val, 4);
+    Call("variable_global_set", {Str("spare"), Num(6)});
+    EXPECT_EQ(ValueKind(*g_globalObject->SlotAt(0)), VALUE_UNSET) << "a name the game never declared has a slot of its own";
+    EXPECT_EQ(g_globalObject->SlotAt(1)->val, 4);
+    EXPECT_EQ(CallReal("variable_global_get", {Str("spare")}), 6);
+    EXPECT_EQ(CallReal("variable_global_exists", {Str("hp")}), 0) << "declared, never set";
+}
+
 TEST_F(MiscBuiltins, ArrayIndicesFrom32000AreRefusedBeforeTheAccess)
 {
     Call("variable_global_array_set", {Str("table"), Num(0), Num(1)});

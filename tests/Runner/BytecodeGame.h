@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,6 +51,9 @@ struct Game {
     uint8_t bytecodeVersion = 16;
     std::vector<DataFile::ExtensionPackageSpec> extensions; // the "EXTN" chunk, when any
     int32_t steamAppId = 0; // the header's Steam app id
+    // Changes the built file before it is read: a layout another writer may
+    // choose where ours has one of its own.
+    std::function<void(std::vector<uint8_t>& file)> restate;
 };
 
 struct Run {
@@ -213,9 +217,10 @@ inline void SetRoomCreation(Game& game, const std::vector<std::string>& steps)
 inline Run PlayWith(const ScratchFolder& folder, const Game& game, std::vector<std::string> arguments)
 {
     DataFile::Assembler assembler;
-    const DataFile::Writer writer = Build(game, assembler);
+    std::vector<uint8_t> bytes = Build(game, assembler).Build();
+    if (game.restate) game.restate(bytes);
     const std::string file = folder.File("game.win");
-    EXPECT_TRUE(writer.WriteFile(file));
+    EXPECT_TRUE(DataFile::WriteBytes(file, bytes));
     EXPECT_TRUE(DataFile::WriteBytes(folder.File("game.kwdebug"), assembler.DebugFile()));
     const std::string output = folder.File("output.txt"), log = folder.File("runner.txt");
     arguments.insert(arguments.end(), {"-output", output, "-debugoutput", log, "-game", file});
@@ -249,6 +254,7 @@ public:
         s_exits = 0;
         g_processExit = [](int) { ++s_exits; };
         m_block = Build(game, m_assembler).Build();
+        if (game.restate) game.restate(m_block);
         m_loaded = PreScanBlock(m_block) && GameDataChunks(m_block.data(), static_cast<uint32_t>(m_block.size())) &&
                    Script_Prepare();
     }

@@ -1076,4 +1076,66 @@ TEST(DebuggerLink, TheLinkOpensOnlyWhenAskedFor)
     }
 }
 
+// Watches on a running game's variables by name: a global and an instance
+// variable of the room's instance (numbered count 0, first 1; n 0, before 1
+// by their first use), and a global the game never declared.
+TEST(DebuggerLink, WatchesOnNamedVariablesAnswerTheirValues)
+{
+    ScratchFolder folder;
+    BytecodeGame::Game game;
+    game.code = ".code obj_create\n push.d 7\n conv.d.v\n pop.v.v self.n\n push.d 1\n conv.d.v\n pop.v.v self.before\n"
+                " exit.i\n"
+                ".code w_count\n push.v global.count\n ret.v\n"
+                ".code w_n\n push.v 100001.n\n ret.v\n"
+                ".code room_create\n push.d 42\n conv.d.v\n pop.v.v global.count\n push.d 3\n conv.d.v\n"
+                " pop.v.v global.first\n" +
+                BytecodeGame::Printed(BytecodeGame::CallWith("string", {"ready"})) + " exit.i\n";
+    game.roomCreation = "room_create";
+    DataFile::ObjectSpec object;
+    object.name = "obj_main";
+    object.events = {{0, 0, 0}};
+    game.objects = {object};
+    game.instances = {{10, 10, 0, 100001}};
+    DataFile::Assembler assembler;
+    const DataFile::Writer writer = BytecodeGame::Build(game, assembler);
+    ASSERT_TRUE(writer.WriteFile(folder.File("game.win")));
+    const std::string log = folder.File("runner.txt"), output = folder.File("output.txt");
+    RunningRunner runner;
+    runner.pid = StartProgram(RunnerProgramPath(),
+                              {"-debugger", "0", "-debuggerwait", "-output", output, "-debugoutput", log, "-game",
+                               folder.File("game.win")},
+                              folder.Path(), folder.File("out.txt"), folder.File("err.txt"));
+    int32_t port = -1;
+    ASSERT_TRUE(WaitUntil([&] { return (port = PortFromLog(BytecodeGame::ReadText(log))) > 0; }, 30000));
+    Client client;
+    ASSERT_TRUE(client.Connect(port));
+    ASSERT_TRUE(client.Handshake());
+    client.Send(Request(4));
+    ASSERT_TRUE(WaitUntil([&] { return BytecodeGame::ReadText(output).find("ready") != std::string::npos; }, 20000))
+        << BytecodeGame::ReadText(log);
+
+    // Each watch is one read, at offset 0 of its code, of the name given.
+    const struct {
+        const char* code;
+        const char* name;
+        const char* value;
+    } kWatches[] = {
+        {"w_count", "count", "real 42"},
+        {"w_n", "n", "real 7"},
+        {"w_count", "nothere", "string Unable to evaluate"}, // never declared, never set
+    };
+    Request request(10);
+    request.U32(static_cast<uint32_t>(std::size(kWatches)));
+    for (uint32_t i = 0; i < std::size(kWatches); ++i)
+        request.U32(40 + i).String(kWatches[i].name).Bytes(assembler.Bytecode(kWatches[i].code))
+            .U32(1).String(kWatches[i].name).U32(1).U32(0).U32(0).U32(0).U32(0);
+    Reply watches = client.Ask(request, 10);
+    ASSERT_EQ(watches.U32(), std::size(kWatches));
+    for (uint32_t i = 0; i < std::size(kWatches); ++i) {
+        EXPECT_EQ(watches.U32(), 40 + i);
+        EXPECT_EQ(watches.Value(), kWatches[i].value) << kWatches[i].name;
+    }
+    EXPECT_TRUE(watches.AtEnd());
+}
+
 } // namespace DebuggerLinkTests
