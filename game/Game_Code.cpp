@@ -3,6 +3,8 @@
 #include "Function/Function_Data_Structures.h"
 #include "Function/Function_Instance.h"
 #include "Game_Routines.h"
+#include "Object/Object_Class.h"
+#include "Object/Object_Main.h"
 #include "Support/Support_DsPool.h"
 
 #include <utility>
@@ -59,6 +61,21 @@ void UserEvent(CInstance* self, CInstance* other, double number)
 {
     Temp event(number);
     Discard(scratch, self, other, fn::event_perform, otherEvent, event);
+}
+
+void UserEventAndDestroy(CInstance* self, int32_t object, double number)
+{
+    ObjectRecord* record = Object_Get(object);
+    if (record == nullptr) return;
+    for (auto* node = record->m_instancesRecursive.First(); node != nullptr;) {
+        auto* next = node->next;
+        CInstance* instance = node->value;
+        if (Command_InstanceIsLive(instance)) {
+            UserEvent(instance, self, number);
+            Command_DestroyInstance(instance);
+        }
+        node = next;
+    }
 }
 
 double PlaySound(CInstance* self, CInstance* other, double sound, bool loop)

@@ -115,6 +115,10 @@ double InstanceCreate(double x, double y, int32_t objectIndex);
 bool Pressed(CInstance* self, CInstance* other, int32_t routine, RValue& argument);
 // event_perform(ev_other, number): user event 0 is 10, user event 1 is 11.
 void UserEvent(CInstance* self, CInstance* other, double number);
+// with (object) { event_perform(ev_other, number); instance_destroy(); }:
+// every live instance of the object runs the event, `self` as its other,
+// and is destroyed, so that none of its events runs after it.
+void UserEventAndDestroy(CInstance* self, int32_t object, double number);
 // audio_play_sound(sound, 5, loop); the new sound instance.
 double PlaySound(CInstance* self, CInstance* other, double sound, bool loop);
 // audio_is_playing(sound or instance).

@@ -141,6 +141,9 @@ void Activate(CInstance* self, CInstance* other)
             if (!is(difficulty)) continue;
             SetSetting(slot::difficulty, difficulty);
             UserEvent(self, other, 11);
+            // The title's play field gives its lists and grids back before
+            // the run's field is made, as a retry does.
+            UserEventAndDestroy(self, object::obj_main, 11);
             SetBuiltin(self, var::room, room::room_main);
         }
         if (is(3)) Show(self, other, slot::menu_id_1);

@@ -94,6 +94,11 @@ bool Host_TakeQuitSignal()
     return true;
 }
 
+bool Host_QuitSignalArrived()
+{
+    return s_signal.load() != 0;
+}
+
 void Host_QuitSignalsShutdownBegins()
 {
     // A frame loop that ends without a signal (a game change) starts no bound.

@@ -3,7 +3,9 @@
 // has not ended within half a second of the signal (a script that never
 // returns, a load that blocks), when the shutdown takes more than five
 // seconds, or when a second signal arrives, the process ends at once, killed
-// by the signal as it would have been without a handler.
+// by the signal as it would have been without a handler. A signal that
+// arrives during a game switch (the end of one game, the load of the next)
+// lets the shutdown under way finish and starts no further game.
 #pragma once
 
 // Installs the handlers and their watcher thread, once per process. SDL is
@@ -14,5 +16,11 @@ void Host_InstallQuitSignals();
 // the caller then turns into a close of the main window.
 bool Host_TakeQuitSignal();
 
-// The frame loop has ended; after a signal, the normal shutdown begins.
+// True once a signal has arrived, whether or not a pump has taken it: the
+// runner then starts no further game (no game change, no start of a game
+// that has just loaded) and ends through the shutdown.
+bool Host_QuitSignalArrived();
+
+// The frame loop has ended, or a game switch was given up for a signal;
+// after a signal, the normal shutdown begins.
 void Host_QuitSignalsShutdownBegins();

@@ -126,7 +126,10 @@ int Runner_Main(const std::vector<std::string>& arguments, LinkRecordFill game)
         Game_End();
         Runner_EndRun();
         Runner_Shutdown();
-        Runner_GameChange();
+        // A quit signal ends the process here, however this pass ended: no
+        // game change, no return to the launching game.
+        if (Host_QuitSignalArrived()) Host_QuitSignalsShutdownBegins();
+        else Runner_GameChange();
         Run_FreeGlobals();
         r.firstPass = false;
     } while (r.restart);

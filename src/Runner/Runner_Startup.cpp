@@ -38,6 +38,7 @@
 #include "Graphics_API/Graphics_VertexFormat.h"
 #include "Host_Dialogs.h"
 #include "Host_Folders.h"
+#include "Host_QuitSignals.h"
 #include "IAP/IAP_Main.h"
 #include "IO/IO_Main.h"
 #include "Motion/Motion_Grid.h"
@@ -268,6 +269,10 @@ bool PrepareGame()
     Variable_InitGlobalFlags();
     g_runnerConsole->Output("PrepareGame()\n");
     if (!Game_Prepare()) return false;
+    // A quit signal that arrived while the game loaded keeps it from
+    // starting: a pump may already have closed its window, and the pass goes
+    // straight to its shutdown.
+    if (Host_QuitSignalArrived()) return true;
     g_runnerConsole->Output("Run_Start\n");
     Run_Start();
     return true;
