@@ -50,6 +50,10 @@ struct Game {
     uint8_t bytecodeVersion = 16;
     std::vector<DataFile::ExtensionPackageSpec> extensions; // the "EXTN" chunk, when any
     int32_t steamAppId = 0; // the header's Steam app id
+    int32_t gameId = 0;     // the header's game id
+    // False: the variable chunk names no instance variable; the code carries
+    // their ids (see DataFile::Assembler::WriteChunks).
+    bool listInstanceVariables = true;
 };
 
 struct Run {
@@ -110,6 +114,7 @@ inline DataFile::Writer Build(const Game& game, DataFile::Assembler& assembler)
     header.infoFlags = game.infoFlags;
     header.bytecodeVersion = game.bytecodeVersion;
     header.steamAppId = static_cast<uint32_t>(game.steamAppId);
+    header.gameId = static_cast<uint32_t>(game.gameId);
     w.Gen8(header);
     if (!game.extensions.empty()) DataFile::Extn(w, game.extensions);
     if (!game.backgrounds.empty()) DataFile::Bgnd(w, game.backgrounds, game.major);
@@ -135,7 +140,7 @@ inline DataFile::Writer Build(const Game& game, DataFile::Assembler& assembler)
     if (!game.shaders.empty())
         DataFile::Shdr(w, game.shaders);
     if (game.bytecodeVersion >= 15) {
-        assembler.WriteChunks(w);
+        assembler.WriteChunks(w, game.listInstanceVariables);
     } else {
         std::string refusal;
         EXPECT_TRUE(assembler.WriteVersion14Chunks(w, &refusal)) << refusal;
