@@ -7,6 +7,7 @@
 // runs.
 #include "Buffer/Buffer_Class.h"
 #include "Buffer/Buffer_Manager.h"
+#include "Code/Code_SlotMap.h"
 #include "Fixtures/CaptureConsole.h"
 #include "IO/IO_VirtualButtons.h"
 #include "Motion/Motion_Instance.h"
@@ -402,6 +403,24 @@ TEST_F(GameSaves, ALoadBringsBackEveryFieldAsItWasAtSaving)
     const float pathAt = InstanceMap::Find(SHIP)->path_position;
     Run_Frame();
     EXPECT_GT(InstanceMap::Find(SHIP)->path_position, pathAt);
+}
+
+// Every instance's saved form carries all three slots, but saving gives a
+// value cell only to the slots a game has set.
+TEST_F(GameSaves, SavingMakesNoCellForASlotNeverSet)
+{
+    StartTwoRooms();
+    auto cells = [](int32_t id) {
+        const SparseSlotMap* map = InstanceMap::Find(id)->SparseMap();
+        return map == nullptr ? 0 : map->count;
+    };
+    ASSERT_EQ(cells(ROCK), 1);
+    ASSERT_EQ(cells(SHIP), 3);
+    const int32_t buffer = Buffer_Create(1024, BUFFER_GROW, 1);
+    ASSERT_TRUE(GameSave_ToBuffer(buffer));
+    EXPECT_EQ(cells(ROCK), 1);
+    EXPECT_EQ(cells(SHIP), 3);
+    Buffer_Delete(buffer);
 }
 
 TEST_F(GameSaves, TheLoadHappensAtTheStartOfTheStepAfterTheCall)
