@@ -20,7 +20,7 @@ struct GameHeader {
     uint8_t bytecodeVersion = 0;
     const char* fileName = nullptr;
     std::string configName, gameName, displayName;
-    int32_t lastInstanceId = 0, lastTileId = 0, gameId = 0;
+    int32_t lastInstanceId = 0, lastTileId = 0;
     uint8_t guid[16] = {};
     int32_t major = 0, minor = 0, release = 0, build = 0;
     int32_t windowWidth = 0, windowHeight = 0;

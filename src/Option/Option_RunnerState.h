@@ -54,6 +54,7 @@ struct RunGlobals {
     int32_t stepCount = 0;
     bool automaticDraw = true;
     int32_t currentView = 0;
+    // The header's game id; a loaded save puts its own in place.
     int32_t gameId = 0;
     std::string queuedLoadFile;
 };

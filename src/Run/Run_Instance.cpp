@@ -5,6 +5,7 @@
 #include "Room/Room_Main.h"
 #include "Run/Run_InstanceMap.h"
 #include "Run/Run_StepQueues.h"
+#include "Support/Support_DataFile.h"
 
 InstanceHooks g_instanceHooks = {};
 
@@ -35,7 +36,8 @@ void TakeObjectProperties(CInstance* i, const ObjectRecord* o)
 int32_t Instance_VariableCount()
 {
     const CompiledCodeLinkRecord* record = LinkRecord_Get();
-    return record != nullptr ? static_cast<int32_t>(record->instanceCount) : 0;
+    if (record != nullptr && record->instanceCount > 0) return static_cast<int32_t>(record->instanceCount);
+    return g_DataTables.instanceVariableCount;
 }
 
 CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex, bool addToObjectLists)

@@ -134,8 +134,9 @@ inline bool Instance_IsLive(const CInstance* instance)
     return !instance->m_markedForDeletion && !instance->m_deactivated;
 }
 
-// The number of instance-variable slots every instance has (the link
-// record's count; 0 without one).
+// The number of instance-variable slots every instance has and a save
+// carries: the compiled game's count from its link record, else the count
+// of the data file's variable chunk.
 int32_t Instance_VariableCount();
 
 // The shape an instance of a physics object has bound to it: a circle whose

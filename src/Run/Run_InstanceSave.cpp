@@ -137,7 +137,18 @@ void CInstance::Serialise(IBuffer* buffer)
     if (m_slotCount > 0) {
         const int32_t count = Instance_VariableCount();
         w.I32(count);
-        for (int32_t i = 0; i < count; ++i) ValueSerialise(*GetSlot(i), buffer);
+        // A slot never set is written as such without making a cell for it:
+        // most instances use few of the game's variables.
+        RValue neverSet;
+        neverSet.v64 = 0;
+        neverSet.flags = 0;
+        neverSet.kind = m_defaultKind;
+        for (int32_t i = 0; i < count; ++i) {
+            const RValue* cell = m_slots != nullptr    ? (i < m_slotCount ? &m_slots[i] : nullptr)
+                                 : m_sparse != nullptr ? m_sparse->Find(i)
+                                                       : nullptr;
+            ValueSerialise(cell != nullptr ? *cell : neverSet, buffer);
+        }
     }
 }
 

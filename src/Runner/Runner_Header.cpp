@@ -87,7 +87,7 @@ bool Header_PreScan(uint8_t* p, uint32_t length)
     if (!TextField(p, 8, h.configName, "header configuration name") || !TextField(p, 40, h.gameName, "header game name"))
         return false;
     if (fileNameOffset != 0 && h.fileName == nullptr) return false;
-    h.gameId = I32(p, 20);
+    g_RunGlobals.gameId = I32(p, 20);
     h.major = I32(p, 44);
     h.minor = I32(p, 48);
     h.release = I32(p, 52);
@@ -118,7 +118,7 @@ bool Header_Load(uint8_t* p, uint32_t length, uint8_t*)
     h.payload = p;
     h.length = length;
     h.bytecodeVersion = p[1];
-    h.gameId = I32(p, 20);
+    g_RunGlobals.gameId = I32(p, 20);
     std::memcpy(h.guid, p + 24, sizeof h.guid);
     h.lastInstanceId = I32(p, 12);
     h.lastTileId = I32(p, 16);

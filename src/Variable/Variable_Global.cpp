@@ -140,7 +140,7 @@ bool GetNull(KWObjectBase*, int32_t, RValue* out)
 
 bool GetGameId(KWObjectBase*, int32_t, RValue* out)
 {
-    return SetReal(out, g_GameHeader.gameId);
+    return SetReal(out, g_RunGlobals.gameId);
 }
 
 bool GetGameGuid(KWObjectBase*, int32_t, RValue* out)

@@ -7,6 +7,7 @@
 // runs.
 #include "Buffer/Buffer_Class.h"
 #include "Buffer/Buffer_Manager.h"
+#include "Code/Code_SlotMap.h"
 #include "Fixtures/CaptureConsole.h"
 #include "IO/IO_VirtualButtons.h"
 #include "Motion/Motion_Instance.h"
@@ -29,12 +30,12 @@ constexpr int32_t SHIP = FIRST_ID + 2, ROCK = FIRST_ID + 3, SLEEPER = FIRST_ID +
 enum Code : int32_t { STEP = 0, BEGIN_STEP = 1, END_STEP = 2, MOMENT = 3 };
 enum : int32_t { OBJ_KEEPER = 0, OBJ_SHIP = 1, OBJ_ROCK = 2 };
 
-// The loop game's link record with two globals and two instance variables.
+// The loop game's link record with two globals and three instance variables.
 CompiledCodeLinkRecord* FillWithVariables(CompiledCodeLinkRecord* record)
 {
     LoopGame::Fill(record);
     record->globalCount = 2;
-    record->instanceCount = 2;
+    record->instanceCount = 3;
     return record;
 }
 
@@ -296,6 +297,8 @@ protected:
         ship->hspeed = 1.5f;
         ValueSetReal(*ship->GetSlot(0), 7.5);
         ValueSetString(*ship->GetSlot(1), "drill");
+        ValueSetReal(*ship->GetSlot(2), -4);
+        ValueSetString(*InstanceMap::Find(ROCK)->GetSlot(2), "loose");
         const int32_t path = Path_Add();
         Path_Get(path)->AddPoint(0, 0, 100);
         Path_Get(path)->AddPoint(0, 400, 100);
@@ -402,6 +405,24 @@ TEST_F(GameSaves, ALoadBringsBackEveryFieldAsItWasAtSaving)
     EXPECT_GT(InstanceMap::Find(SHIP)->path_position, pathAt);
 }
 
+// Every instance's saved form carries all three slots, but saving gives a
+// value cell only to the slots a game has set.
+TEST_F(GameSaves, SavingMakesNoCellForASlotNeverSet)
+{
+    StartTwoRooms();
+    auto cells = [](int32_t id) {
+        const SparseSlotMap* map = InstanceMap::Find(id)->SparseMap();
+        return map == nullptr ? 0 : map->count;
+    };
+    ASSERT_EQ(cells(ROCK), 1);
+    ASSERT_EQ(cells(SHIP), 3);
+    const int32_t buffer = Buffer_Create(1024, BUFFER_GROW, 1);
+    ASSERT_TRUE(GameSave_ToBuffer(buffer));
+    EXPECT_EQ(cells(ROCK), 1);
+    EXPECT_EQ(cells(SHIP), 3);
+    Buffer_Delete(buffer);
+}
+
 TEST_F(GameSaves, TheLoadHappensAtTheStartOfTheStepAfterTheCall)
 {
     StartTwoRooms();
@@ -503,10 +524,14 @@ TEST_F(GameSaves, TheSavedBytesFollowTheFormat)
                 EXPECT_EQ(r.S32(), deactivated ? 1 : 0);
                 EXPECT_EQ(r.S32(), InstanceMap::Find(id) != nullptr ? InstanceMap::Find(id)->object_index : OBJ_KEEPER);
                 r.Skip(60 * 4);
-                EXPECT_EQ(r.S32(), 2) << "instance " << id << " slot count";
-                const std::string first = r.Value(), second = r.Value();
+                ASSERT_EQ(r.S32(), 3) << "instance " << id << " slot count";
+                std::string values;
+                for (int32_t v = 0; v < 3; ++v) values += r.Value() + " ";
                 if (id == SHIP) {
-                    EXPECT_EQ(first + second, "7.5\"drill\"");
+                    EXPECT_EQ(values, "7.5 \"drill\" -4 ");
+                }
+                if (id == ROCK) {
+                    EXPECT_TRUE(values.ends_with("\"loose\" ")) << values;
                 }
             }
         }

@@ -54,6 +54,10 @@ struct Game {
     // Changes the built file before it is read: a layout another writer may
     // choose where ours has one of its own.
     std::function<void(std::vector<uint8_t>& file)> restate;
+    int32_t gameId = 0;     // the header's game id
+    // False: the variable chunk names no instance variable; the code carries
+    // their ids (see DataFile::Assembler::WriteChunks).
+    bool listInstanceVariables = true;
 };
 
 struct Run {
@@ -107,6 +111,7 @@ inline DataFile::Writer Build(const Game& game, DataFile::Assembler& assembler)
     header.infoFlags = game.infoFlags;
     header.bytecodeVersion = game.bytecodeVersion;
     header.steamAppId = static_cast<uint32_t>(game.steamAppId);
+    header.gameId = static_cast<uint32_t>(game.gameId);
     w.Gen8(header);
     if (!game.extensions.empty()) DataFile::Extn(w, game.extensions);
     if (!game.backgrounds.empty()) DataFile::Bgnd(w, game.backgrounds, game.major);
@@ -132,7 +137,7 @@ inline DataFile::Writer Build(const Game& game, DataFile::Assembler& assembler)
     if (!game.shaders.empty())
         DataFile::Shdr(w, game.shaders);
     if (game.bytecodeVersion >= 15) {
-        assembler.WriteChunks(w);
+        assembler.WriteChunks(w, game.listInstanceVariables);
     } else {
         std::string refusal;
         EXPECT_TRUE(assembler.WriteVersion14Chunks(w, &refusal)) << refusal;

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 namespace GameSaveRunTests {
 
@@ -158,6 +159,138 @@ TEST(GameSaveActions, TheLoadActionRestoresWhatTheSaveActionWrote)
     EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
     EXPECT_EQ(run.Printed(), "7\n42\n") << run.log;
     EXPECT_TRUE(std::filesystem::exists(folder.File("bytecode/action.sav")));
+}
+
+// Instance variables of three objects, one of the controller's own and a
+// global, set in the first step, saved, lost to a room restart and loaded
+// back. The game has no link record: how many instance variables a save
+// carries comes from the data file's variable chunk.
+std::string Real(double value)
+{
+    std::ostringstream text;
+    text << " push.d " << value << "\n conv.d.v\n";
+    return text.str();
+}
+
+// A variable (an array element when `index` is not -1), the value it is
+// given (none: it is only printed) and how the game prints it once loaded.
+struct Held {
+    std::string variable;
+    std::string push;
+    std::string shown;
+    int index = -1;
+};
+
+Game VariablesGame(const std::vector<Held>& held)
+{
+    std::string set, show;
+    for (const Held& h : held) {
+        const std::string index = h.index < 0 ? "" : " push.i " + std::to_string(h.index) + "\n";
+        const std::string variable = h.variable + (h.index < 0 ? "" : "[]");
+        if (!h.push.empty()) set += h.push + index + " pop.v.v " + variable + "\n";
+        show += index + " push.v " + variable + "\n call.i show_debug_message 1\n popz.v\n";
+    }
+    Game game;
+    game.code = ".code ctl_start\n" + Set("global.phase", Int(0)) + " exit.i\n" + ".code ctl_step\n" + Phase(0) + set +
+                Set("global.phase", Int(2)) + Dropped(CallWith("game_save", {"vars.sav"})) +
+                Set("global.phase", Int(1)) + Dropped(CallWith("room_restart", {})) + " exit.i\n" +
+                // The restarted room's instances hold no variables. The load
+                // brings back the saved ones (and phase 2) at the next step.
+                Phase(1) + Dropped(CallWith("game_load", {"vars.sav"})) + " exit.i\n" + Phase(2) + show +
+                Dropped(CallWith("game_end", {})) + "phase3:\n exit.i\n";
+    DataFile::ObjectSpec controller, a, b;
+    controller.name = "obj_ctl";
+    controller.events = {{7, 2, 0}, {3, 0, 1}};
+    a.name = "obj_a";
+    b.name = "obj_b";
+    game.objects = {controller, a, b};
+    game.instances = {{0, 0, 0, 100001}, {0, 0, 1, 100002}, {0, 0, 1, 100003}, {0, 0, 2, 100004}};
+    return game;
+}
+
+std::string Shown(const std::vector<Held>& held)
+{
+    std::string text;
+    for (const Held& h : held) text += h.shown + "\n";
+    return text;
+}
+
+std::string PlayVariables(const Game& game)
+{
+    ScratchFolder folder;
+    SaveHome home(folder.Path());
+    const auto run = BytecodeGame::PlayFrames(folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    EXPECT_EQ(run.log.find("variable mismatch"), std::string::npos) << run.log;
+    return run.Printed();
+}
+
+// Reals print as integers when whole, else with two decimals; an array grows
+// with real 0.
+TEST(GameSaveVariables, InstanceVariablesOfABytecodeGameComeBackAfterARoomRestart)
+{
+    const std::vector<Held> held = {{"100002.n", Real(11), "11"},
+                                    {"100002.t", Text("alpha"), "alpha"},
+                                    {"100002.arr", Real(1.5), "1.50", 0},
+                                    {"100002.arr", Text("two"), "two", 1},
+                                    {"100003.n", Real(22.25), "22.25"},
+                                    {"100003.t", Text("beta"), "beta"},
+                                    {"100004.hp", Real(33), "33"},
+                                    {"100004.name", Text("gamma"), "gamma"},
+                                    {"100004.list", Real(3.5), "3.50", 2},
+                                    {"100004.list", "", "0", 0},
+                                    {"self.mine", Text("ctl"), "ctl"},
+                                    {"global.g", Real(44), "44"}};
+    EXPECT_EQ(PlayVariables(VariablesGame(held)), Shown(held));
+}
+
+// A variable chunk that names no instance variable counts 0 of them, which
+// the runner takes as 2: the two the code uses, in objects of both kinds,
+// come back.
+TEST(GameSaveVariables, TwoInstanceVariablesTheVariableChunkDoesNotNameComeBack)
+{
+    const std::vector<Held> held = {{"100002.n", Real(11), "11"},     {"100002.t", Text("alpha"), "alpha"},
+                                    {"100003.n", Real(22.25), "22.25"}, {"100004.t", Text("gamma"), "gamma"},
+                                    {"self.n", Real(5), "5"},          {"global.g", Real(44), "44"}};
+    Game game = VariablesGame(held);
+    game.listInstanceVariables = false;
+    EXPECT_EQ(PlayVariables(game), Shown(held));
+}
+
+// The save's header carries the game id of the data file's header. A save
+// that names another game id loads all the same, and its id takes the place
+// of the running game's.
+TEST(GameSaveHeader, CarriesTheHeadersGameIdAndLoadsASaveOfAnotherId)
+{
+    ScratchFolder folder;
+    SaveHome home(folder.Path());
+    Game game;
+    game.gameId = 424242;
+    game.code = ".builtin game_id\n.code ctl_start\n" + Set("global.phase", Int(0)) + " exit.i\n.code ctl_step\n" +
+                Phase(0) + Show("self.game_id") + Set("global.marker", Text("saved")) + Set("global.phase", Int(1)) +
+                Dropped(CallWith("game_save", {"id.sav"})) +
+                // The same save with game id 777 in its header.
+                Set("global.buf", CallWith("buffer_load", {"id.sav"})) +
+                " push.i 777\n conv.i.v\n push.i 6\n conv.i.v\n push.i 4\n conv.i.v\n push.v global.buf\n"
+                " call.i buffer_poke 4\n popz.v\n push.s \"other.sav\"\n conv.s.v\n push.v global.buf\n"
+                " call.i buffer_save 2\n popz.v\n" +
+                Set("global.marker", Text("spoiled")) + Dropped(CallWith("game_load", {"other.sav"})) + " exit.i\n" +
+                Phase(1) + Show("global.marker") + Show("self.game_id") + Dropped(CallWith("game_end", {})) +
+                "phase2:\n exit.i\n";
+    DataFile::ObjectSpec controller;
+    controller.name = "obj_ctl";
+    controller.events = {{7, 2, 0}, {3, 0, 1}};
+    game.objects = {controller};
+    game.instances = {{0, 0, 0, 100001}};
+    const auto run = BytecodeGame::PlayFrames(folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    EXPECT_EQ(run.Printed(), "424242\nsaved\n777\n") << run.log;
+
+    // The format number 851, then the game id, as little-endian 32-bit words.
+    const std::string bytes = BytecodeGame::ReadText(folder.File("bytecode/id.sav"));
+    ASSERT_GE(bytes.size(), 8u);
+    const std::string header = bytes.substr(0, 8);
+    EXPECT_EQ(header, std::string("\x53\x03\x00\x00\x32\x79\x06\x00", 8));
 }
 
 } // namespace GameSaveRunTests

@@ -433,9 +433,9 @@ const std::vector<uint8_t>& Assembler::Bytecode(const std::string& name) const
     return index < 0 ? none : m_entries[static_cast<size_t>(index)].code;
 }
 
-void Assembler::WriteChunks(Writer& writer) const
+void Assembler::WriteChunks(Writer& writer, bool listInstanceVariables) const
 {
-    WriteLayout(writer, true, m_entries);
+    WriteLayout(writer, true, m_entries, listInstanceVariables);
 }
 
 bool Assembler::WriteVersion14Chunks(Writer& writer, std::string* error) const
@@ -466,7 +466,8 @@ bool Assembler::WriteVersion14Chunks(Writer& writer, std::string* error) const
     return true;
 }
 
-void Assembler::WriteLayout(Writer& writer, bool current, const std::vector<Entry>& entries) const
+void Assembler::WriteLayout(Writer& writer, bool current, const std::vector<Entry>& entries,
+                            bool listInstanceVariables) const
 {
     // Layout of the code chunk: count, entry offsets, the entries (20 bytes,
     // or in the older layout 8 bytes followed by their own bytecode), then
@@ -495,7 +496,17 @@ void Assembler::WriteLayout(Writer& writer, bool current, const std::vector<Entr
         }
         labelled.insert(chunkPosition(refs.front()));
     };
-    for (const auto& [key, variable] : m_variables) chain(variable.references, current ? 0xF0000000u : 0xE0000000u);
+    const auto listed = [listInstanceVariables](const VariableKey& key) { return listInstanceVariables || key.kind != -1; };
+    for (const auto& [key, variable] : m_variables) {
+        if (listed(key)) {
+            chain(variable.references, current ? 0xF0000000u : 0xE0000000u);
+            continue;
+        }
+        for (const Reference& r : variable.references) {
+            const size_t at = chunkPosition(r) + 4;
+            PutU32(code, at, (GetU32(code, at) & 0xF0000000u) | static_cast<uint32_t>(kSlotBase + variable.id));
+        }
+    }
     for (const auto& [name, refs] : m_functions) chain(refs, 0);
 
     // String constants name their text's index in the string chunk.
@@ -539,8 +550,9 @@ void Assembler::WriteLayout(Writer& writer, bool current, const std::vector<Entr
         auto found = m_kindCounts.find(kind);
         return found == m_kindCounts.end() ? 0u : static_cast<uint32_t>(found->second);
     };
-    if (current) v.U32(counted(-5)).U32(counted(-1)).U32(counted(-7));
+    if (current) v.U32(counted(-5)).U32(listInstanceVariables ? counted(-1) : 0).U32(counted(-7));
     for (const auto& [key, variable] : m_variables) {
+        if (!listed(key)) continue;
         v.Text(key.name);
         if (current) v.I32(key.kind).I32(variable.id);
         v.U32(static_cast<uint32_t>(variable.references.size()));

@@ -43,8 +43,11 @@ public:
     const std::string& Error() const { return m_error; }
 
     // Appends "CODE", "VARI" and "FUNC" (the header must say bytecode
-    // version 15 or above).
-    void WriteChunks(Writer& writer) const;
+    // version 15 or above). Without `listInstanceVariables` the variable
+    // chunk names no instance variable and counts none: their operands carry
+    // their ids (slot 100000 + n) instead of a reference chain, as a writer
+    // that resolves them itself may leave them.
+    void WriteChunks(Writer& writer, bool listInstanceVariables = true) const;
     // The same in the layout of bytecode version 14 and below (the header
     // must say so): entries of name and length followed by their code in the
     // older opcode numbering, 12-byte variable and function records, variable
@@ -94,7 +97,8 @@ private:
     bool Instruction(std::vector<std::string> tokens, size_t lineNumber);
     bool VariableOperand(const std::string& text, uint32_t& word, uint32_t& operand, size_t at);
     bool Fail(size_t lineNumber, const std::string& what);
-    void WriteLayout(Writer& writer, bool current, const std::vector<Entry>& entries) const;
+    void WriteLayout(Writer& writer, bool current, const std::vector<Entry>& entries,
+                     bool listInstanceVariables = true) const;
 
     std::vector<Entry> m_entries;
     std::vector<std::string> m_builtins;
