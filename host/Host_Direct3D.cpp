@@ -152,8 +152,13 @@ int32_t HostDirect3D::GetAdapterIdentifier(uint32_t adapter, HostAdapterIdentifi
         return D3DERR_INVALIDCALL;
     *identifier = HostAdapterIdentifier{};
     std::snprintf(identifier->description, sizeof identifier->description, "%s", impl->renderer.c_str());
+    // The display's own name; a display that has none (SDL then names it by
+    // its bare index) is "DISPLAY" and its number counted from 1.
     const char* name = SDL_GetDisplayName(static_cast<int>(adapter));
-    std::snprintf(identifier->deviceName, sizeof identifier->deviceName, "%s", name ? name : "");
+    if (name != nullptr && *name != '\0' && std::strspn(name, "0123456789") != std::strlen(name))
+        std::snprintf(identifier->deviceName, sizeof identifier->deviceName, "%s", name);
+    else
+        std::snprintf(identifier->deviceName, sizeof identifier->deviceName, "DISPLAY%u", adapter + 1);
     DriverVersion(impl->version, &identifier->driverVersionHigh, &identifier->driverVersionLow);
     DeviceIdentifier(impl->vendor + "\n" + impl->renderer, identifier->deviceIdentifier);
     return D3D_OK;

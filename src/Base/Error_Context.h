@@ -26,6 +26,8 @@ struct CurrentEvent {
 };
 constexpr int32_t EVENT_TYPE_TIMELINE = 100000;
 constexpr int32_t EVENT_TYPE_SHADER = -1;
+// A room's creation code: the number is the room's index, the object -1.
+constexpr int32_t EVENT_TYPE_ROOM_CREATION = 100001;
 extern CurrentEvent g_currentEvent;
 // Left by the graphics device when a shader fails to compile.
 extern const char* g_shaderErrorName;

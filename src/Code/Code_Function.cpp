@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 const BuiltinRoutine* g_currentBuiltin = nullptr;
 BuiltinTable g_builtinTable;
@@ -123,6 +124,25 @@ bool Builtin_Find(const char* name, int* id)
         }
     }
     return false;
+}
+
+void Builtin_CallPadded(TRoutine routine, int registered, RValue& result, CInstance* self, CInstance* other, int argc,
+                        RValue* args)
+{
+    constexpr int kInline = 16;
+    RValue inlineBlock[kInline];
+    std::vector<RValue> heapBlock;
+    RValue* padded = inlineBlock;
+    if (registered > kInline) {
+        heapBlock.resize(static_cast<size_t>(registered));
+        padded = heapBlock.data();
+    }
+    const size_t given = static_cast<size_t>(argc > 0 ? argc : 0);
+    if (given > 0) std::memcpy(static_cast<void*>(padded), args, sizeof(RValue) * given);
+    for (int i = static_cast<int>(given); i < registered; ++i) ValueMakeUndefined(padded[i]);
+    routine(result, self, other, argc, padded);
+    if (given > 0) std::memcpy(static_cast<void*>(args), padded, sizeof(RValue) * given);
+    for (int i = static_cast<int>(given); i < registered; ++i) ValueFree(padded[i]);
 }
 
 int Builtin_Count() { return g_builtinTable.count; }

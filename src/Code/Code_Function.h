@@ -96,6 +96,25 @@ inline bool Builtin_GetInfo(int id, const char** name, TRoutine* routine, int* a
     return true;
 }
 
+// Calls a routine with fewer arguments than its registered count: it reads
+// a copy of the arguments followed by undefined values up to that count, so
+// a routine that reads its registered arguments by position never reads
+// past what the caller passed. The given arguments are copied back
+// afterwards (the routine may have taken one over).
+void Builtin_CallPadded(TRoutine routine, int registered, RValue& result, CInstance* self, CInstance* other, int argc,
+                        RValue* args);
+
+// Calls `routine` of `record` (already made current) with the arguments as
+// given, or padded when they are fewer than its registered count.
+inline void Builtin_Invoke(TRoutine routine, const BuiltinRoutine* record, RValue& result, CInstance* self,
+                           CInstance* other, int argc, RValue* args)
+{
+    if (__builtin_expect(argc < record->argCount, 0))
+        Builtin_CallPadded(routine, record->argCount, result, self, other, argc, args);
+    else
+        routine(result, self, other, argc, args);
+}
+
 // Calls built-in `id` with the result set undefined first and the routine
 // marked current for error texts; false for an id outside the table. Inline,
 // as compiled code and the interpreter call built-ins all the time.
@@ -108,7 +127,7 @@ inline bool Builtin_Call(int id, RValue& result, CInstance* self, CInstance* oth
     g_currentBuiltin = record;
     // The table may grow during the call; take the routine first.
     const TRoutine routine = record->routine;
-    if (routine) routine(result, self, other, argc, args);
+    if (routine) Builtin_Invoke(routine, record, result, self, other, argc, args);
     g_currentBuiltin = saved;
     return true;
 }

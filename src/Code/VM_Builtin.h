@@ -13,12 +13,14 @@
 
 // Calls built-in `id` with the `count` arguments on top and puts its result
 // in their place, as VM_CallBuiltin does. Inline are a known id, arguments on
-// an 8-byte boundary (read in place) and the profiler off; the rest, and a
-// routine that threw, go to VM_CallBuiltin's own path.
+// an 8-byte boundary (read in place), at least the registered count of them
+// and the profiler off; the rest, and a routine that threw, go to
+// VM_CallBuiltin's own path.
 [[gnu::always_inline]] inline uint8_t* VM_CallBuiltinInline(int32_t id, int32_t count, uint8_t* top, VMState* state)
 {
     const bool unusual = (reinterpret_cast<uintptr_t>(top) & 7) != 0 || ProfilerOn ||
-                         static_cast<unsigned>(id) >= static_cast<unsigned>(g_builtinTable.count);
+                         static_cast<unsigned>(id) >= static_cast<unsigned>(g_builtinTable.count) ||
+                         count < g_builtinTable.entries[id].argCount;
     if (__builtin_expect(unusual, 0)) return VM_CallBuiltin(id, count, top, state);
     g_vm.builtinTop = top;
     const BuiltinRoutine* record = &g_builtinTable.entries[id];

@@ -233,14 +233,11 @@ struct Checker {
             const int32_t id = static_cast<int32_t>(Operand(at));
             if (id >= 0 && id < ROUTINE_ID_SCRIPT_BASE) {
                 if (id >= limits.builtinCount) return Fail(at, "built-in routine %d does not exist", id);
+                // Any argument count is legal: each routine reads what it was
+                // given (the call hands it undefined values up to its
+                // registered count). Only the try hook, whose two offsets the
+                // interpreter itself jumps to, is held to its count.
                 if (id == limits.tryHookId && !CheckTryHook(at, word)) return false;
-                // A built-in reads the arguments it declares: fewer would have
-                // it read what lies further down the machine stack.
-                const char* name = "";
-                int declared = -1;
-                const int32_t given = static_cast<int32_t>(word & 0xFFFF);
-                if (Builtin_GetInfo(id, &name, nullptr, &declared, nullptr) && declared > given)
-                    return Fail(at, "%s takes %d arguments, not %d", name, declared, given);
             } else if (id == ROUTINE_ID_SCRIPT_EXECUTE) {
                 if ((word & 0xFFFF) == 0) return Fail(at, "script_execute is called without a script");
             } else if (id > ROUTINE_ID_SCRIPT_BASE - 1 && id < ROUTINE_ID_EXTENSION_BASE) {

@@ -117,8 +117,8 @@ uint8_t* VM_CallBuiltin(int32_t id, int32_t count, uint8_t* top, VMState* state)
         g_currentBuiltin = record;
         // The table may grow during the call; take the routine first.
         if (const TRoutine routine = record->routine)
-            routine(result, reinterpret_cast<CInstance*>(state->self), reinterpret_cast<CInstance*>(state->other),
-                    count, reinterpret_cast<RValue*>(top));
+            Builtin_Invoke(routine, record, result, reinterpret_cast<CInstance*>(state->self),
+                           reinterpret_cast<CInstance*>(state->other), count, reinterpret_cast<RValue*>(top));
         g_currentBuiltin = saved;
     }
     if (g_traceHeadAddress) *g_traceHeadAddress = frame.previous;

@@ -339,7 +339,8 @@ constexpr TRoutine Reads = Builtin_ReadsAtLeast<routine, reads>;
 
 // In the group's fixed order, which gives each routine its index in the
 // built-in table. Four group-shape routines are registered with one argument
-// more than they read, and take calls without it.
+// more than they read, and take calls without it;
+// physics_particle_get_data_particle is registered with two and reads three.
 const BuiltinTableEntry kPhysicsBuiltins[] = {
     {"physics_world_create", Reads<F_WorldCreate, 1>, 1, true},
     {"physics_world_gravity", Reads<F_WorldGravity, 2>, 2, true},
@@ -407,7 +408,7 @@ const BuiltinTableEntry kPhysicsBuiltins[] = {
     {"physics_particle_count", F_PhysicsParticleCount, 0, true},
     {"physics_particle_get_data", Reads<F_PhysicsParticleGetData, 2>, 2, true},
     // Reads the particle, the buffer and what to write.
-    {"physics_particle_get_data_particle", Reads<F_PhysicsParticleGetDataParticle, 3>, 3, true},
+    {"physics_particle_get_data_particle", Reads<F_PhysicsParticleGetDataParticle, 3>, 2, true},
     {"physics_particle_group_begin", Reads<F_PhysicsParticleGroupBegin, 12>, 12, true},
     {"physics_particle_group_circle", Reads<F_PhysicsParticleGroupCircle, 1>, 2, true},
     {"physics_particle_group_box", Reads<F_PhysicsParticleGroupBox, 2>, 3, true},

@@ -1,5 +1,6 @@
 #include "Function/Function_Runner.h"
 
+#include "Function/Function_Arguments.h"
 #include "Function/Function_Collision.h"
 #include "Function/Function_Geometry.h"
 #include "Function/Function_Instance.h"
@@ -19,8 +20,6 @@ struct RunnerBuiltin {
     bool flag;
 };
 
-// mp_grid_to_ds_grid reads two arguments (the grid and the ds_grid), so it is
-// registered with two.
 const RunnerBuiltin kRunnerBuiltins[] = {
     {"move_random", F_MoveRandom, 2, false},
     {"place_free", F_PlaceFree, 2, false},
@@ -64,7 +63,8 @@ const RunnerBuiltin kRunnerBuiltins[] = {
     {"mp_grid_add_instances", F_MpGridAddInstances, 3, true},
     {"mp_grid_path", F_MpGridPath, 7, true},
     {"mp_grid_draw", F_MpGridDraw, 1, true},
-    {"mp_grid_to_ds_grid", F_MpGridToDsGrid, 2, true},
+    // Registered with one argument and reading two (the grid and the ds_grid).
+    {"mp_grid_to_ds_grid", Builtin_ReadsAtLeast<F_MpGridToDsGrid, 2>, 1, true},
     {"collision_point", F_CollisionPoint, 5, false},
     {"collision_rectangle", F_CollisionRectangle, 7, false},
     {"collision_circle", F_CollisionCircle, 6, false},

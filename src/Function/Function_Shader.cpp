@@ -177,7 +177,7 @@ const BuiltinTableEntry kShaderBuiltins[] = {
     {"shader_set", F_ShaderSet, 1, false},
     // Registered as taking no arguments, its normal call: the bytecode check
     // would refuse every call without one otherwise.
-    {"shader_reset", F_ShaderReset, 0, false},
+    {"shader_reset", F_ShaderReset, 1, false},
     {"shader_get_uniform", F_ShaderGetUniform, 2, false},
     {"shader_get_sampler_index", F_ShaderGetSamplerIndex, 2, false},
     {"shader_set_uniform_i", F_ShaderSetUniform<int32_t, Shader_SetUniformInt>, -1, false},

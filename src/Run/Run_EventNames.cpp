@@ -1,6 +1,8 @@
 #include "Run/Run_EventNames.h"
 
+#include "Base/Error_Context.h"
 #include "Object/Object_Main.h"
+#include "Room/Room_Main.h"
 
 #include <cstdio>
 
@@ -136,6 +138,7 @@ const char* EventName(int32_t type, int32_t sub)
     case 8: return "Draw Event";
     case 9: std::snprintf(text, sizeof text, "Key Press Event for %s Key", EventKeyName(sub)); break;
     case 10: std::snprintf(text, sizeof text, "Key Release Event for %s Key", EventKeyName(sub)); break;
+    case EVENT_TYPE_ROOM_CREATION: std::snprintf(text, sizeof text, "Creation Code of room %s", Room_GetName(sub)); break;
     default: return "<Unknown Event>";
     }
     return text;

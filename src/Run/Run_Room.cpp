@@ -1,6 +1,7 @@
 #include "Run/Run_Room.h"
 
 #include "Base/Console.h"
+#include "Base/Error_Context.h"
 #include "Code/Code_Collector.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Object.h"
@@ -131,9 +132,13 @@ void RunCreateEvents(RoomObject* room)
 }
 
 // The room's creation code, with the global object (script objects on) or a
-// temporary instance in no list as self and other.
+// temporary instance in no list as self and other. It runs in a context of
+// its own, so an error in it names the room's creation code rather than
+// whichever event ran last.
 void RunRoomCreationCode(RoomObject* room)
 {
+    const CurrentEvent outside = g_currentEvent;
+    g_currentEvent = {EVENT_TYPE_ROOM_CREATION, g_currentRoom.index, -1, 0};
     RValue result;
     ValueMakeUndefined(result);
     if (g_ScriptObjectsOn && g_globalObject != nullptr) {
@@ -145,6 +150,7 @@ void RunRoomCreationCode(RoomObject* room)
         delete temporary;
     }
     ValueFree(result);
+    g_currentEvent = outside;
 }
 
 void StartFirstRoom()

@@ -154,6 +154,69 @@ TEST_F(BuiltinTable, CompiledCallsTryTheDirectEntryFirst)
     EXPECT_EQ(result->val, 3);
 }
 
+// What a routine saw of its arguments: the count and the kinds of the
+// arguments it reads by position (its registered count). It writes real 99
+// over its first argument, as a routine taking an argument over would.
+struct SeenArguments {
+    int argc = -1;
+    std::vector<uint32_t> kinds;
+    const RValue* block = nullptr;
+};
+SeenArguments g_seen;
+template <int reads>
+void ReadsByPosition(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    g_seen = SeenArguments{argc, {}, args};
+    for (int i = 0; i < reads; ++i) g_seen.kinds.push_back(ValueKind(args[i]));
+    if (argc > 0) ValueMakeReal(args[0], 99);
+}
+
+TEST_F(BuiltinTable, FewerArgumentsThanRegisteredReadAsUndefinedUpToTheRegisteredCount)
+{
+    const BuiltinTableEntry table[] = {{"three", ReadsByPosition<3>, 3, false},
+                                       {"twenty", ReadsByPosition<20>, 20, false},
+                                       {"any", ReadsByPosition<0>, -1, false}};
+    Builtin_RegisterTable(table);
+    const uint32_t U = VALUE_UNDEFINED, R = VALUE_REAL, S = VALUE_STRING;
+    struct Case {
+        const char* what;
+        int id;
+        std::vector<Value> given;
+        std::vector<uint32_t> kinds;
+    };
+    Case cases[] = {
+        {"one of three", 0, {Real(1)}, {R, U, U}},
+        {"none of three", 0, {}, {U, U, U}},
+        {"all three and a fourth", 0, {Real(1), Str("b"), Real(3), Real(4)}, {R, S, R}},
+        {"two of twenty", 1, {Str("a"), Real(2)}, {S, R, U, U, U, U, U, U, U, U, U, U, U, U, U, U, U, U, U, U}},
+    };
+    for (Case& c : cases) {
+        for (const bool compiled : {false, true}) {
+            std::vector<RValue> block;
+            for (Value& v : c.given) block.push_back(v.v);
+            std::vector<RValue*> pointers;
+            for (RValue& v : block) pointers.push_back(&v);
+            Value result;
+            if (compiled)
+                CallBuiltin(nullptr, nullptr, &result.v, int(block.size()), c.id, pointers.data());
+            else
+                Builtin_Call(c.id, result.v, nullptr, nullptr, int(block.size()), block.data());
+            EXPECT_EQ(g_seen.argc, int(c.given.size())) << c.what;
+            EXPECT_EQ(g_seen.kinds, c.kinds) << c.what << (compiled ? " (compiled)" : "");
+            // The interpreter's caller sees what the routine left in its arguments.
+            if (!compiled && !block.empty()) {
+                EXPECT_EQ(ValueKind(block[0]), R) << c.what;
+                EXPECT_EQ(block[0].val, 99) << c.what;
+            }
+        }
+    }
+    // A routine of any count reads the arguments where they lie.
+    Value one = Real(1);
+    Value result;
+    Builtin_Call(2, result.v, nullptr, nullptr, 1, &one.v);
+    EXPECT_EQ(g_seen.block, &one.v);
+}
+
 TEST_F(BuiltinTable, ScriptsThenExtensionsShadowBuiltins)
 {
     Builtin_Register("draw_text", Nothing, 3, false);

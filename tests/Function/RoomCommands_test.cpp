@@ -125,7 +125,7 @@ TEST_F(RoomCommands, RegistrationDetails)
         int argCount;
         bool flag;
     } cases[] = {
-        {"mp_grid_to_ds_grid", 2, true}, {"instance_deactivate_region", 6, false}, {"sleep", 1, false},
+        {"mp_grid_to_ds_grid", 1, true}, {"instance_deactivate_region", 6, false}, {"sleep", 1, false},
         {"rectangle_in_triangle", 10, true}, {"transition_define", 2, true}, {"path_end", 0, false},
     };
     for (const Case& c : cases) {

@@ -1,8 +1,7 @@
 // The physics names as the program's start-up registers them: each of the
 // 98 resolves to its routine, in this order, with its argument count and
-// flag. One count differs from the list the names come from:
-// physics_particle_get_data_particle reads a particle, a buffer and what to
-// write, so it is registered with the 3 arguments it reads rather than 2.
+// flag. physics_particle_get_data_particle is registered with 2 arguments
+// though it reads 3 (a particle, a buffer and what to write).
 #include "Base/Console.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Variable.h"
@@ -87,7 +86,7 @@ const Registered kPhysicsNames[] = {
     {"physics_particle_draw_ext", 9, true},
     {"physics_particle_count", 0, true},
     {"physics_particle_get_data", 2, true},
-    {"physics_particle_get_data_particle", 3, true},
+    {"physics_particle_get_data_particle", 2, true},
     {"physics_particle_group_begin", 12, true},
     {"physics_particle_group_circle", 2, true},
     {"physics_particle_group_box", 3, true},

@@ -87,6 +87,24 @@ TEST(PlatformRun, SystemQueriesDigestsAndTheGuiSizeAnswerInARunnerGame)
     EXPECT_EQ(printed.substr(printed.size() - 2), "0\n");
 }
 
+// The adapter's device name in os_get_info's map is a text naming the
+// display, never a bare number.
+TEST(PlatformRun, TheAdaptersDeviceNameIsAText)
+{
+    ScratchFolder folder;
+    Game game;
+    const std::string name = Arg("video_adapter_0_device_name").push + " call.i os_get_info 0\n"
+                                                                     " call.i ds_map_find_value 2\n";
+    BytecodeGame::SetRoomCreation(game, {Printed(name + " call.i is_string 1\n"), Printed(name)});
+    const auto run = BytecodeGame::Play(folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    const std::string printed = run.Printed();
+    ASSERT_EQ(printed.substr(0, 2), "1\n") << printed;
+    const std::string text = printed.substr(2, printed.size() - 3);
+    EXPECT_FALSE(text.empty());
+    EXPECT_NE(text.find_first_not_of("0123456789"), std::string::npos) << text;
+}
+
 bool OnPath(const std::string& name)
 {
     return RunProgram("/bin/sh", {"-c", "command -v " + name}).exitCode == 0;

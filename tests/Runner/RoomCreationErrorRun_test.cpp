@@ -1,0 +1,41 @@
+// An error in a room's creation code names the room's creation code in its
+// report, not the event that ran before it (here the create event of the
+// room's one instance).
+#include "Runner/BytecodeGame.h"
+
+#include <string>
+
+namespace RoomCreationErrorRunTests {
+
+using BytecodeGame::CallWith;
+using BytecodeGame::Dropped;
+using BytecodeGame::Game;
+
+Game WithInstanceAndRoomCode(const std::string& roomCode)
+{
+    Game game;
+    game.code = ".code first_create\n" + Dropped(CallWith("show_debug_message", {"created"})) + " exit.i\n" +
+                ".code room_create\n" + roomCode + " exit.i\n";
+    game.roomCreation = "room_create";
+    DataFile::ObjectSpec first;
+    first.name = "obj_first";
+    first.events = {{0, 0, 0}};
+    game.objects = {first};
+    game.instances = {{0, 0, 0, 100001}};
+    return game;
+}
+
+TEST(RoomCreationErrorRun, AFatalErrorInTheRoomsCreationCodeNamesIt)
+{
+    ScratchFolder folder;
+    const auto run = BytecodeGame::Play(folder, WithInstanceAndRoomCode(" push.i 1\n push.i 0\n div.i.i\n popz.i\n"));
+    EXPECT_EQ(run.exitCode, 255) << run.err << run.log; // -1
+    const std::string printed = run.Printed();
+    const std::string header = "FATAL ERROR in\naction number 1\nof Creation Code of room room_main\n"
+                               "for object <undefined>:\n\n\nDoDiv :: Divide by zero\n";
+    EXPECT_NE(printed.find("created\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find(header), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("obj_first:"), std::string::npos) << printed;
+}
+
+} // namespace RoomCreationErrorRunTests
