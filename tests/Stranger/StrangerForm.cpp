@@ -297,16 +297,20 @@ public:
             return;
         }
         const std::string label = "name " + chunk + " " + name;
-        if (std::find(m_pending.begin(), m_pending.end(), name) == m_pending.end()) m_pending.push_back(name);
+        const std::pair<std::string, std::string> text{label, name};
+        if (std::find(m_pending.begin(), m_pending.end(), text) == m_pending.end()) m_pending.push_back(text);
         m_form.Offset(label);
     }
 
-    // The names a chunk used, laid down after its records, each on a word.
+    // The names used so far, laid down after a chunk's records, each on a
+    // word. The variable chunk's records run to its end, so its names wait
+    // for the next chunk.
     void Flush(const std::string& chunk)
     {
-        for (const std::string& name : m_pending) {
+        if (chunk == "VARI") return;
+        for (const auto& [label, name] : m_pending) {
             m_form.Align(4);
-            m_form.Text("name " + chunk + " " + name, name);
+            m_form.Text(label, name);
         }
         m_pending.clear();
     }
@@ -329,7 +333,7 @@ private:
     const Game& m_game;
     Form& m_form;
     std::vector<std::string> m_strings;
-    std::vector<std::string> m_pending;
+    std::vector<std::pair<std::string, std::string>> m_pending; // label, text
 };
 
 std::string BlockLabel(size_t block)
