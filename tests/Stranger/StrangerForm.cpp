@@ -201,6 +201,18 @@ Code& Code::Pop(int16_t scope, const std::string& variable, Type value)
     return Word(WordOf(0x45, kVar, value, static_cast<uint16_t>(scope))).Operand(&reference, 4);
 }
 
+Code& Code::PushSlot(int16_t scope, int32_t slot)
+{
+    const uint32_t reference = kNoIndex | kScopeInWord | static_cast<uint32_t>(100000 + slot);
+    return Word(WordOf(0xC0, kVar, 0, static_cast<uint16_t>(scope))).Operand(&reference, 4);
+}
+
+Code& Code::PopSlot(int16_t scope, int32_t slot, Type value)
+{
+    const uint32_t reference = kNoIndex | kScopeInWord | static_cast<uint32_t>(100000 + slot);
+    return Word(WordOf(0x45, kVar, value, static_cast<uint16_t>(scope))).Operand(&reference, 4);
+}
+
 Code& Code::Conv(Type from, Type to)
 {
     return Word(WordOf(0x07, from, to, 0));
@@ -577,6 +589,7 @@ std::vector<uint8_t> Build(const Game& game)
     for (const std::string& tag : game.order) {
         if (tag == "SCPT" && game.scripts.empty()) continue;
         f.Begin(tag.c_str());
+        f.Label("chunk " + tag);
         if (tag == "GEN8") WriteHeader(game, f, names);
         else if (tag == "STRG") WriteStrings(f, names.Strings());
         else if (tag == "VARI") WriteVariables(game, f, names, variableFirsts);
@@ -586,7 +599,7 @@ std::vector<uint8_t> Build(const Game& game)
         else if (tag == "OBJT") WriteObjects(game, f, names);
         else if (tag == "ROOM") WriteRooms(game, f, names);
         names.Flush(tag);
-        f.Align(game.padding);
+        if (f.Size() > f.Where("chunk " + tag)) f.Align(game.padding); // an empty chunk stays empty
         f.End();
     }
     // The chains, now that the code has its place.

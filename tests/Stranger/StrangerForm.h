@@ -81,6 +81,9 @@ public:
     Code& Push(int16_t scope, const std::string& variable);
     Code& PushAt(int16_t scope, const std::string& variable); // element: the index is on the stack
     Code& Pop(int16_t scope, const std::string& variable, Type value);
+    // A variable named by its slot in the code itself, with no VARI record.
+    Code& PushSlot(int16_t scope, int32_t slot);
+    Code& PopSlot(int16_t scope, int32_t slot, Type value);
     Code& Conv(Type from, Type to);
     Code& Binary(uint8_t opcode, Type right, Type left); // add 0x0C, sub 0x0D, mul 0x08 ...
     Code& Compare(int kind, Type right, Type left);       // 1 less ... 6 greater
