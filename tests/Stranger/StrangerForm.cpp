@@ -371,11 +371,17 @@ void WriteHeader(const Game& game, Form& f, Names& names)
     f.Zeros(40).F32(60.0f);
 }
 
-void WriteStrings(Form& f, const std::vector<std::string>& strings)
+void WriteStrings(const Game& game, Form& f, const std::vector<std::string>& strings)
 {
+    // With sharing, an index whose text came before names that entry.
+    auto entryOf = [&](size_t i) {
+        const size_t first = static_cast<size_t>(std::find(strings.begin(), strings.end(), strings[i]) - strings.begin());
+        return game.shareEqualStrings ? first : i;
+    };
     f.U32(static_cast<uint32_t>(strings.size()));
-    for (size_t i = 0; i < strings.size(); ++i) f.Offset("strg entry " + std::to_string(i));
+    for (size_t i = 0; i < strings.size(); ++i) f.Offset("strg entry " + std::to_string(entryOf(i)));
     for (size_t i = 0; i < strings.size(); ++i) {
+        if (entryOf(i) != i) continue;
         f.Align(4);
         f.Label("strg entry " + std::to_string(i));
         f.Text("strg text " + std::to_string(i), strings[i]);
@@ -396,12 +402,14 @@ std::vector<size_t> Chain(const Game& game, const Form& f, const std::string& na
 }
 
 // The chain's links, written into the operand words: the low `bits` hold
-// the distance to the next reference (the last holds 0).
-void Link(Form& f, const std::vector<size_t>& places, int bits)
+// the distance to the next reference (the last holds 0, or the distance
+// back to the first: the count ends the walk before it).
+void Link(Form& f, const std::vector<size_t>& places, int bits, bool loop)
 {
     const uint32_t low = bits == 32 ? ~0u : (1u << bits) - 1;
     for (size_t i = 0; i < places.size(); ++i) {
-        const int64_t distance = i + 1 < places.size() ? int64_t(places[i + 1]) - int64_t(places[i]) : 0;
+        const size_t next = i + 1 < places.size() ? places[i + 1] : loop ? places.front() : places[i];
+        const int64_t distance = int64_t(next) - int64_t(places[i]);
         const size_t operand = places[i] + 4;
         f.PatchU32(operand, (f.U32At(operand) & ~low) | (static_cast<uint32_t>(distance) & low));
     }
@@ -422,7 +430,8 @@ void WriteCode(const Game& game, Form& f, Names& names)
     for (size_t i = 0; i < game.entries.size(); ++i) {
         const Entry& e = game.entries[i];
         f.Label("entry " + std::to_string(i));
-        names.Ref("CODE", e.name);
+        if (e.name.empty()) f.U32(0);
+        else names.Ref("CODE", e.name);
         f.U32(static_cast<uint32_t>(game.blocks[e.block].Size()));
         f.U16(e.locals).U16(e.arguments);
         f.Relative(BlockLabel(e.block));
@@ -487,12 +496,22 @@ void WriteFunctions(const Game& game, Form& f, Names& names, std::vector<std::pa
 void WriteScripts(const Game& game, Form& f, Names& names)
 {
     f.U32(static_cast<uint32_t>(game.scripts.size()));
-    for (size_t i = 0; i < game.scripts.size(); ++i) f.Offset("script " + std::to_string(i));
     for (size_t i = 0; i < game.scripts.size(); ++i) {
+        if (game.scripts[i].name.empty()) f.U32(0);
+        else f.Offset("script " + std::to_string(i));
+    }
+    for (size_t i = 0; i < game.scripts.size(); ++i) {
+        if (game.scripts[i].name.empty()) continue;
         f.Label("script " + std::to_string(i));
         names.Ref("SCPT", game.scripts[i].name);
         f.I32(game.scripts[i].entry);
     }
+}
+
+void WriteGlobalCode(const Game& game, Form& f)
+{
+    f.U32(static_cast<uint32_t>(game.globalCode.size()));
+    for (int32_t entry : game.globalCode) f.I32(entry);
 }
 
 void WriteObjects(const Game& game, Form& f, Names& names)
@@ -591,7 +610,8 @@ std::vector<uint8_t> Build(const Game& game)
         f.Begin(tag.c_str());
         f.Label("chunk " + tag);
         if (tag == "GEN8") WriteHeader(game, f, names);
-        else if (tag == "STRG") WriteStrings(f, names.Strings());
+        else if (tag == "STRG") WriteStrings(game, f, names.Strings());
+        else if (tag == "GLOB") WriteGlobalCode(game, f);
         else if (tag == "VARI") WriteVariables(game, f, names, variableFirsts);
         else if (tag == "FUNC") WriteFunctions(game, f, names, routineFirsts);
         else if (tag == "CODE") WriteCode(game, f, names);
@@ -607,13 +627,13 @@ std::vector<uint8_t> Build(const Game& game)
         const std::vector<size_t> chain = Chain(game, f, key, false);
         f.PatchU32(at, static_cast<uint32_t>(chain.size()));
         f.PatchU32(at + 4, chain.empty() ? 0 : static_cast<uint32_t>(chain.front()));
-        Link(f, chain, 28);
+        Link(f, chain, 28, game.lastLinkLoops);
     }
     for (const auto& [name, at] : routineFirsts) {
         const std::vector<size_t> chain = Chain(game, f, name, true);
         f.PatchU32(at, static_cast<uint32_t>(chain.size()));
         f.PatchU32(at + 4, static_cast<uint32_t>(chain.front()));
-        Link(f, chain, 32);
+        Link(f, chain, 32, game.lastLinkLoops);
     }
     return f.Finish();
 }

@@ -129,7 +129,7 @@ struct Variable {
 // A code entry of the CODE chunk: a block of bytecode (several entries may
 // share one) and where in it the entry starts.
 struct Entry {
-    std::string name;
+    std::string name; // empty: the entry has no name
     size_t block;
     uint32_t start = 0;
     uint16_t locals = 0, arguments = 0;
@@ -161,7 +161,7 @@ struct Room {
 };
 
 struct Script {
-    std::string name;
+    std::string name; // empty: the script index stays empty
     int32_t entry;
 };
 
@@ -186,12 +186,15 @@ struct Game {
     std::vector<int32_t> roomOrder = {0};
     std::vector<Script> scripts;
     std::vector<Locals> locals;
+    std::vector<int32_t> globalCode; // the GLOB chunk's code entries, when the order names it
     // The chunks, in file order ("SCPT" only when there are scripts).
     std::vector<std::string> order = {"GEN8", "STRG", "VARI", "SCPT", "FUNC", "CODE", "OBJT", "ROOM"};
     bool namesInStrings = false; // names are entries of the string chunk, else they lie in each chunk
     bool bytecodeFirst = true;   // each block before the entry records that point at it
     bool chainsBackwards = true; // each chain starts at the last reference and runs back
     size_t padding = 16;         // chunks' payloads padded to a multiple of this (1: none)
+    bool shareEqualStrings = false; // equal string constants: one entry, named by each index
+    bool lastLinkLoops = false;     // a chain's last link points back at its first reference
     // VARI given as a chunk of length 0 (no counts) instead of its records.
     bool emptyVariableChunk = false;
 };

@@ -111,6 +111,11 @@ const ShapeCase kShapes[] = {
      }},
     {"code first, rooms before objects, functions last",
      [](Game& g) { g.order = {"GEN8", "CODE", "STRG", "VARI", "ROOM", "OBJT", "SCPT", "FUNC"}; }},
+    {"equal strings in one entry, chains whose last link points back at their first reference",
+     [](Game& g) {
+         g.shareEqualStrings = true;
+         g.lastLinkLoops = true;
+     }},
 };
 
 TEST(StrangerShapes, EveryLegalShapeOfOneGamePlaysTheSame)
