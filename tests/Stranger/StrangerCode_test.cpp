@@ -108,4 +108,33 @@ TEST(StrangerCode, AnEventInheritedFromAParentReadAfterItsChild)
     EXPECT_EQ(run.Lines(), (Lines{"parent create", "room"})) << run.log;
 }
 
+TEST(StrangerCode, AlarmEventsListedOutOfOrderAndTwice)
+{
+    // The alarm list holds sub-events 3, 1 and 1 again: the second record
+    // of alarm 1 loads into the same event, so its code is the one that
+    // runs. Alarm 1, set to 1, fires in the first step; alarm 3, set to 2,
+    // in the second, and ends the game.
+    Game game = OneRoom({{0, 0, 0, 100001}});
+    game.rooms[0].creation = -1;
+    game.rooms[0].speed = 60;
+    game.strings = {"alarm 1", "alarm 3", "replaced"};
+    Code create, alarm1, alarm3, replaced;
+    create.Int(1).Int(1).Call("alarm_set", 2).PopZ(kVar);
+    create.Int(2).Int(3).Call("alarm_set", 2).PopZ(kVar).Exit();
+    alarm1.Str(0).Print().Exit();
+    alarm3.Str(1).Print().Call("game_end", 0).PopZ(kVar).Exit();
+    replaced.Str(2).Print().Exit();
+    game.blocks = {create, alarm1, alarm3, replaced};
+    game.entries = {{"gml_Object_obj_alarms_Create_0", 0}, {"gml_Object_obj_alarms_Alarm_1", 1},
+                    {"gml_Object_obj_alarms_Alarm_3", 2}, {"gml_Object_obj_alarms_Alarm_1_old", 3}};
+    Object o;
+    o.name = "obj_alarms";
+    o.events = {{0, 0, 0}, {2, 3, 2}, {2, 1, 3}, {2, 1, 1}};
+    game.objects = {o};
+    Folder folder;
+    const Outcome run = Play(folder, Build(game), {});
+    EXPECT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(run.Lines(), (Lines{"alarm 1", "alarm 3"})) << run.log;
+}
+
 } // namespace StrangerCodeTests
