@@ -170,6 +170,11 @@ Code& Code::PushInt32(int32_t v)
     return Word(WordOf(0xC0, kInt32, 0, 0)).Operand(&v, 4);
 }
 
+Code& Code::PushShort(int16_t v)
+{
+    return Word(WordOf(0xC0, kImmediate, 0, static_cast<uint16_t>(v)));
+}
+
 Code& Code::PushReal(double v)
 {
     return Word(WordOf(0xC0, kDouble, 0, 0)).Operand(&v, 8);
@@ -243,6 +248,12 @@ Code& Code::PopZ(Type type)
 Code& Code::Exit()
 {
     return Word(WordOf(0x9D, kInt32, 0, 0));
+}
+
+Code& Code::Break(uint16_t kind)
+{
+    // Its opcode byte has the operand bit: type 15 gives the operand no bytes.
+    return Word(WordOf(0xFF, kImmediate, 0, kind));
 }
 
 Code& Code::Ret(Type type)
@@ -361,7 +372,7 @@ void WriteHeader(const Game& game, Form& f, Names& names)
     f.U32(100000).U32(10000000).U32(game.gameId);
     for (int i = 0; i < 16; ++i) f.U8(static_cast<uint8_t>(0xA0 + i)); // the GUID
     names.Ref("GEN8", game.name);
-    f.U32(1).U32(0).U32(0).U32(1);          // major, minor, release, build
+    f.U32(game.major).U32(0).U32(0).U32(1); // major, minor, release, build
     f.U32(320).U32(240).U32(0);             // window, info flags
     f.Zeros(28);
     names.Ref("GEN8", "Stranger Game");

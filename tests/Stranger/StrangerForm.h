@@ -76,6 +76,7 @@ public:
 
     Code& PushInt(int16_t v);                 // the 16-bit immediate push, as int32
     Code& PushInt32(int32_t v);               // an int32 constant with an operand word
+    Code& PushShort(int16_t v);               // push of type 15: the immediate in the word itself
     Code& PushReal(double v);                 // a double constant
     Code& PushString(uint32_t stringIndex);   // entry n of the string chunk
     Code& Push(int16_t scope, const std::string& variable);
@@ -90,6 +91,7 @@ public:
     Code& Call(const std::string& routine, uint16_t arguments);
     Code& PopZ(Type type);
     Code& Exit();
+    Code& Break(uint16_t kind); // 0 stops for a debugger, 0xFFFF checks an index, others do nothing
     Code& Ret(Type type);
     Code& Mark(const std::string& label);
     Code& Branch(const std::string& label);
@@ -176,6 +178,7 @@ struct Game {
     std::string name = "stranger";
     uint32_t gameId = 31337;
     uint8_t version = 15;
+    uint32_t major = 1; // 2 and above: the newer behaviours (game clock, cameras)
     std::vector<Code> blocks;
     std::vector<Entry> entries;     // in CODE order
     std::vector<Variable> variables; // in VARI order

@@ -29,11 +29,15 @@ TEST(StrangerShapes, TheLeanestGameRunsItsRoomCreationCode)
     // scripts, global code or textures; texts inside the chunks that name
     // them; bytecode before its entry records; chunks padded to 16 bytes.
     Game game = OneRoom(0);
-    game.strings = {"hello from a stranger"};
+    game.strings = {"hello from a stranger", "掘削部隊"};
     Code code;
     code.Str(0).Print();
     code.PushReal(2.5).Conv(kDouble, kVar).Print();
     code.Int(-7).Print();
+    code.PushShort(-300).Conv(kInt32, kVar).Print(); // push of type 15: its immediate
+    code.Break(5);                                   // a break of no kind the runner knows: nothing
+    code.Str(1).Print();
+    code.Str(1).Call("string_length", 1).Print(); // four characters of three bytes each
     code.Exit();
     game.blocks = {code};
     game.entries = {{"gml_Room_rm_only_Create", 0}};
@@ -41,7 +45,7 @@ TEST(StrangerShapes, TheLeanestGameRunsItsRoomCreationCode)
     const Outcome run = Play(folder, Build(game));
     EXPECT_EQ(run.exitCode, 0) << run.log;
     // A real prints whole without decimals, otherwise with two.
-    EXPECT_EQ(run.Lines(), (Lines{"hello from a stranger", "2.50", "-7"})) << run.log;
+    EXPECT_EQ(run.Lines(), (Lines{"hello from a stranger", "2.50", "-7", "-300", "掘削部隊", "4"})) << run.log;
 }
 
 // Room 0 left empty, room 1 played; object 0 left empty, object 1 has a
@@ -111,6 +115,8 @@ const ShapeCase kShapes[] = {
      }},
     {"code first, rooms before objects, functions last",
      [](Game& g) { g.order = {"GEN8", "CODE", "STRG", "VARI", "ROOM", "OBJT", "SCPT", "FUNC"}; }},
+    {"the newer behaviours (major version 2) in a room without layers",
+     [](Game& g) { g.major = 2; }},
     {"equal strings in one entry, chains whose last link points back at their first reference",
      [](Game& g) {
          g.shareEqualStrings = true;

@@ -132,6 +132,29 @@ TEST(StrangerVariables, LocalsNamedInTheFunctionChunksTables)
     EXPECT_EQ(run.Lines(), (Lines{"10"})) << run.log;
 }
 
+TEST(StrangerVariables, AnUnsetLocalIsReportedByItsNameInTheFunctionChunk)
+{
+    // Reading a local never set is fatal; the report names it by the FUNC
+    // chunk's local table of the running entry (the target of a local is no
+    // object: "<unknown_object>"), with its id and the missing index.
+    Game game = RoomWithObjects({});
+    game.variables = {{"acc", -7, 1}, {"i", -7, 0}};
+    game.locals = {{"gml_Room_rm_vars_Create", {"i", "acc"}}};
+    Code code;
+    code.Int(1).Pop(kLocal, "i", kVar);
+    code.Push(kLocal, "acc").Print();
+    code.Exit();
+    game.blocks = {code};
+    Entry entry{"gml_Room_rm_vars_Create", 0};
+    entry.locals = 2;
+    game.entries = {entry};
+    const Outcome run = PlayGame(game);
+    EXPECT_EQ(run.exitCode, 255) << run.log;
+    EXPECT_NE(run.output.find("Variable <unknown_object>.acc(100001, -2147483648) not set before reading it."),
+              std::string::npos)
+        << run.output;
+}
+
 struct EmptyVariablesCase {
     const char* what;
     bool zeroLength;
