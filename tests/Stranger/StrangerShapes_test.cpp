@@ -115,6 +115,8 @@ const ShapeCase kShapes[] = {
      }},
     {"code first, rooms before objects, functions last",
      [](Game& g) { g.order = {"GEN8", "CODE", "STRG", "VARI", "ROOM", "OBJT", "SCPT", "FUNC"}; }},
+    {"strings and code before the header (their first reading only notes where they are)",
+     [](Game& g) { g.order = {"STRG", "CODE", "GEN8", "VARI", "SCPT", "FUNC", "OBJT", "ROOM"}; }},
     {"the newer behaviours (major version 2) in a room without layers",
      [](Game& g) { g.major = 2; }},
     {"equal strings in one entry, chains whose last link points back at their first reference",
