@@ -88,24 +88,32 @@ TEST(StrangerCode, ScriptsByIndexByNameAndShadowingABuiltIn)
 TEST(StrangerCode, AnEventInheritedFromAParentReadAfterItsChild)
 {
     // Object 0's parent is object 1; only the parent has a create event, and
-    // it runs for the child's instance. The room's code has no name, ends
-    // without exit and leaves a value on its stack.
-    Game game = OneRoom({{0, 0, 0, 100001}});
-    game.strings = {"parent create", "room", "left behind"};
-    Code room, parent;
+    // it runs for the child's instance, before the instance's own creation
+    // code. Object 2, another child, has a create event of its own whose
+    // entry holds no bytecode at all: it runs nothing, and the parent's does
+    // not run for it. The room's code has no name, ends without exit and
+    // leaves a value on its stack.
+    Game game = OneRoom({{0, 0, 0, 100001, 2}, {32, 0, 2, 100002}});
+    game.strings = {"parent create", "room", "left behind", "instance code"};
+    Code room, parent, instance, nothing;
     room.Str(1).Print().Str(2);
     parent.Str(0).Print().Exit();
-    game.blocks = {room, parent};
-    game.entries = {{"", 0}, {"gml_Object_obj_parent_Create_0", 1}};
-    Object child, base;
+    instance.Str(3).Print().Exit();
+    game.blocks = {room, parent, instance, nothing};
+    game.entries = {{"", 0}, {"gml_Object_obj_parent_Create_0", 1}, {"gml_RoomCC_rm_code_0_Create", 2},
+                    {"gml_Object_obj_quiet_Create_0", 3}};
+    Object child, base, quiet;
     child.name = "obj_child";
     child.parent = 1;
     base.name = "obj_parent";
     base.events = {{0, 0, 1}};
-    game.objects = {child, base};
+    quiet.name = "obj_quiet";
+    quiet.parent = 1;
+    quiet.events = {{0, 0, 3}};
+    game.objects = {child, base, quiet};
     const Outcome run = PlayGame(game);
     EXPECT_EQ(run.exitCode, 0) << run.log;
-    EXPECT_EQ(run.Lines(), (Lines{"parent create", "room"})) << run.log;
+    EXPECT_EQ(run.Lines(), (Lines{"parent create", "instance code", "room"})) << run.log;
 }
 
 TEST(StrangerCode, AlarmEventsListedOutOfOrderAndTwice)

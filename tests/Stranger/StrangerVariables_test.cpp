@@ -108,10 +108,14 @@ TEST(StrangerVariables, InstanceVariablesByNameInTheirOwnObjectsEvents)
 TEST(StrangerVariables, LocalsNamedInTheFunctionChunksTables)
 {
     // acc = 0; for (i = 1; i <= 4; i += 1) acc += i; with both locals
-    // declared in VARI (max local count 2) and named in FUNC's table.
-    Game game = RoomWithObjects({});
-    game.variables = {{"acc", -7, 1}, {"i", -7, 0}};
-    game.locals = {{"gml_Room_rm_vars_Create", {"i", "acc"}}};
+    // declared in VARI (max local count 2) and named in FUNC's table. The
+    // object's create event has a local i of its own, with a VARI record of
+    // its own: the same name and kind twice, each record with its chain.
+    Game game = RoomWithObjects({{"obj_counter", 1}});
+    game.variables = {{"acc", -7, 1}, {"i", -7, 0}, {"i", -7, 0, "create's i"}};
+    game.locals = {{"gml_Room_rm_vars_Create", {"i", "acc"}}, {"gml_Object_obj_counter_Create_0", {"i"}}};
+    Code create;
+    create.Int(30).Pop(kLocal, "create's i", kVar).Push(kLocal, "create's i").Print().Exit();
     Code code;
     code.Int(0).Pop(kLocal, "acc", kVar);
     code.Int(1).Pop(kLocal, "i", kVar);
@@ -123,13 +127,14 @@ TEST(StrangerVariables, LocalsNamedInTheFunctionChunksTables)
     code.Mark("done");
     code.Push(kLocal, "acc").Print();
     code.Exit();
-    game.blocks = {code};
-    Entry entry{"gml_Room_rm_vars_Create", 0};
+    game.blocks = {code, create};
+    Entry entry{"gml_Room_rm_vars_Create", 0}, createEntry{"gml_Object_obj_counter_Create_0", 1};
     entry.locals = 2;
-    game.entries = {entry};
+    createEntry.locals = 1;
+    game.entries = {entry, createEntry};
     const Outcome run = PlayGame(game);
     EXPECT_EQ(run.exitCode, 0) << run.log;
-    EXPECT_EQ(run.Lines(), (Lines{"10"})) << run.log;
+    EXPECT_EQ(run.Lines(), (Lines{"30", "10"})) << run.log;
 }
 
 TEST(StrangerVariables, AnUnsetLocalIsReportedByItsNameInTheFunctionChunk)
