@@ -41,11 +41,11 @@ Outcome PlayGame(const Game& game)
 TEST(StrangerVariables, GlobalsByNameReachTheVariableTheFileNames)
 {
     // The file lists gb before ga and gives them ids 1 and 0; unused is
-    // declared and never referenced. By name, each global is the slot its
+    // declared and never referenced; score_ lies beside the built-in score. By name, each global is the slot its
     // own record gives it, whatever order the names are asked for in.
     Game game = RoomWithObjects({});
-    game.strings = {"gb", "zz", "steps", "unused", "ga"};
-    game.variables = {{"gb", -5, 1}, {"unused", -5, 3}, {"steps", -5, 2}, {"ga", -5, 0}};
+    game.strings = {"gb", "zz", "steps", "unused", "ga", "score_"};
+    game.variables = {{"gb", -5, 1}, {"unused", -5, 3}, {"score_", -5, 4}, {"steps", -5, 2}, {"ga", -5, 0}};
     Code code;
     code.Int(11).Pop(kGlobal, "ga", kVar);
     code.Int(22).Pop(kGlobal, "gb", kVar);
@@ -60,12 +60,14 @@ TEST(StrangerVariables, GlobalsByNameReachTheVariableTheFileNames)
     code.Str(3).Call("variable_global_exists", 1).Print();     // declared, never set: 0
     code.Int(7).Str(4).Call("variable_global_set", 2).PopZ(kVar);
     code.Push(kGlobal, "ga").Print();                           // 7
+    code.Int(12).Pop(kGlobal, "score_", kVar);                  // beside the built-in score
+    code.Str(5).Call("variable_global_get", 1).Print();        // 12
     code.Exit();
     game.blocks = {code};
     game.entries = {{"gml_Room_rm_vars_Create", 0}};
     const Outcome run = PlayGame(game);
     EXPECT_EQ(run.exitCode, 0) << run.log;
-    EXPECT_EQ(run.Lines(), (Lines{"22", "11", "99", "0", "1", "5", "0", "7"})) << run.log;
+    EXPECT_EQ(run.Lines(), (Lines{"22", "11", "99", "0", "1", "5", "0", "7", "12"})) << run.log;
 }
 
 TEST(StrangerVariables, InstanceVariablesByNameInTheirOwnObjectsEvents)
