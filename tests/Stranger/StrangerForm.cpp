@@ -326,13 +326,13 @@ public:
     }
 
     // The names used so far, laid down after a chunk's records, each on a
-    // word. The variable chunk's records run to its end, so its names wait
-    // for the next chunk.
+    // word unless packed. The variable chunk's records run to its end, so
+    // its names wait for the next chunk.
     void Flush(const std::string& chunk)
     {
         if (chunk == "VARI") return;
         for (const auto& [label, name] : m_pending) {
-            m_form.Align(4);
+            if (!m_game.packTexts) m_form.Align(4);
             m_form.Text(label, name);
         }
         m_pending.clear();
@@ -393,7 +393,7 @@ void WriteStrings(const Game& game, Form& f, const std::vector<std::string>& str
     for (size_t i = 0; i < strings.size(); ++i) f.Offset("strg entry " + std::to_string(entryOf(i)));
     for (size_t i = 0; i < strings.size(); ++i) {
         if (entryOf(i) != i) continue;
-        f.Align(4);
+        if (!game.packTexts) f.Align(4);
         f.Label("strg entry " + std::to_string(i));
         f.Text("strg text " + std::to_string(i), strings[i]);
     }

@@ -197,6 +197,7 @@ struct Game {
     bool chainsBackwards = true; // each chain starts at the last reference and runs back
     size_t padding = 16;         // chunks' payloads padded to a multiple of this (1: none)
     bool shareEqualStrings = false; // equal string constants: one entry, named by each index
+    bool packTexts = false;         // texts one after another, so later records lie at odd offsets
     bool lastLinkLoops = false;     // a chain's last link points back at its first reference
     // VARI given as a chunk of length 0 (no counts) instead of its records.
     bool emptyVariableChunk = false;

@@ -115,6 +115,11 @@ const ShapeCase kShapes[] = {
      }},
     {"code first, rooms before objects, functions last",
      [](Game& g) { g.order = {"GEN8", "CODE", "STRG", "VARI", "ROOM", "OBJT", "SCPT", "FUNC"}; }},
+    {"texts packed and no padding: chunks and records at odd offsets",
+     [](Game& g) {
+         g.packTexts = true;
+         g.padding = 1;
+     }},
     {"strings and code before the header (their first reading only notes where they are)",
      [](Game& g) { g.order = {"STRG", "CODE", "GEN8", "VARI", "SCPT", "FUNC", "OBJT", "ROOM"}; }},
     {"the newer behaviours (major version 2) in a room without layers",
