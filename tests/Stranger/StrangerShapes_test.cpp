@@ -26,8 +26,9 @@ Game OneRoom(int32_t creation)
 TEST(StrangerShapes, TheLeanestGameRunsItsRoomCreationCode)
 {
     // GEN8, STRG, VARI, FUNC, CODE, OBJT, ROOM only: no options, language,
-    // scripts, global code or textures; texts inside the chunks that name
-    // them; bytecode before its entry records; chunks padded to 16 bytes.
+    // scripts, global code or textures; the strings before the code that
+    // pushes them; texts inside the chunks that name them; bytecode before
+    // its entry records; chunks padded to 16 bytes.
     Game game = OneRoom(0);
     game.strings = {"hello from a stranger", "掘削部隊"};
     Code code;
