@@ -145,4 +145,32 @@ TEST(StrangerCode, AlarmEventsListedOutOfOrderAndTwice)
     EXPECT_EQ(run.Lines(), (Lines{"alarm 1", "alarm 3"})) << run.log;
 }
 
+TEST(StrangerCode, RoomsFollowTheHeadersOrderNotTheirIndices)
+{
+    // Rooms 0 and 2, slot 1 empty; the order is 2, then 0. Room 2 starts,
+    // names its neighbours in the order and goes on to the next one.
+    Game game;
+    game.strings = {"two", "zero"};
+    game.roomOrder = {2, 0};
+    Code two, zero;
+    two.Str(0).Print();
+    two.Int(2).Call("room_next", 1).Print();     // 0
+    two.Int(0).Call("room_previous", 1).Print(); // 2
+    two.Int(2).Call("room_previous", 1).Print(); // the first room: -1
+    two.Call("room_goto_next", 0).PopZ(kVar).Exit();
+    zero.Str(1).Print().Call("game_end", 0).PopZ(kVar).Exit();
+    game.blocks = {two, zero};
+    game.entries = {{"gml_Room_rm_two_Create", 0}, {"gml_Room_rm_zero_Create", 1}};
+    Room roomZero, none, roomTwo;
+    roomZero.name = "rm_zero";
+    roomZero.creation = 1;
+    roomTwo.name = "rm_two";
+    roomTwo.creation = 0;
+    game.rooms = {roomZero, none, roomTwo};
+    Folder folder;
+    const Outcome run = Play(folder, Build(game), {});
+    EXPECT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(run.Lines(), (Lines{"two", "0", "2", "-1", "zero"})) << run.log;
+}
+
 } // namespace StrangerCodeTests
