@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <stdexcept>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -613,6 +614,13 @@ void WriteRooms(const Game& game, Form& f, Names& names)
 
 std::vector<uint8_t> Build(const Game& game)
 {
+    // A variable the code names without a record would keep id 0 (a
+    // built-in variable) instead of failing: refuse to write such a file.
+    for (const Code& block : game.blocks)
+        for (const Code::Use& use : block.Variables())
+            if (std::none_of(game.variables.begin(), game.variables.end(),
+                             [&use](const Variable& v) { return v.Key() == use.name; }))
+                throw std::logic_error("the code names the variable \"" + use.name + "\" but VARI has no record of it");
     Form f;
     Names names(game, f);
     std::vector<std::pair<std::string, size_t>> variableFirsts, routineFirsts;

@@ -203,6 +203,8 @@ struct Game {
     bool emptyVariableChunk = false;
 };
 
+// The file's bytes; throws std::logic_error when the code names a variable that
+// has no VARI record.
 std::vector<uint8_t> Build(const Game& game);
 
 // The result of a run of the built loomwright-runner.
