@@ -663,8 +663,7 @@ std::vector<std::string> Outcome::Lines() const
 {
     std::vector<std::string> lines;
     std::stringstream in(output);
-    for (std::string line; std::getline(in, line);)
-        if (line != "Unable to load icon" && line != "Unable to load small icon") lines.push_back(line);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
 

@@ -212,8 +212,7 @@ struct Outcome {
     int exitCode = -1;
     std::string output; // the scripts' output ("-output")
     std::string log;    // the runner's log ("-debugoutput")
-    // The output's lines, without the runner's own notes on a missing
-    // window icon.
+    // The output's lines: the game's own, nothing of the runner's.
     std::vector<std::string> Lines() const;
 };
 
