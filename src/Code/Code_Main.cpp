@@ -85,19 +85,29 @@ int32_t Code_LiveCount()
     return g_liveCount;
 }
 
-void Code_SetEntries(std::vector<CodeEntry> entries)
-{
-    Code_FreeEntries();
-    g_codeEntries = std::move(entries);
-}
+namespace {
 
-void Code_FreeEntries()
+void FreeCodeEntries()
 {
     for (CodeEntry& entry : g_codeEntries) {
         delete entry.bytecode;
         delete entry.lineTable;
     }
     std::vector<CodeEntry>().swap(g_codeEntries);
+}
+
+} // namespace
+
+void Code_SetEntries(std::vector<CodeEntry> entries)
+{
+    // The string table stays: the file may bring it before its code.
+    FreeCodeEntries();
+    g_codeEntries = std::move(entries);
+}
+
+void Code_FreeEntries()
+{
+    FreeCodeEntries();
     std::vector<const char*>().swap(g_strings);
     ReleaseStringRecords();
 }

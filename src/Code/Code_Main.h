@@ -88,9 +88,10 @@ struct CodeEntry {
     int32_t localsCount = 0;
     int32_t argumentCount = 0;
 };
-// Takes over the entries (the previous ones are freed); bytecode runs only
-// for code units made after this.
+// Takes over the entries (the previous ones are freed, the string table
+// stays); bytecode runs only for code units made after this.
 void Code_SetEntries(std::vector<CodeEntry> entries);
+// Frees the entries and the string table.
 void Code_FreeEntries();
 int32_t Code_EntryCount();
 const CodeEntry* Code_Entry(int32_t index);

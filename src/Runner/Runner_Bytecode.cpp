@@ -121,12 +121,19 @@ bool Runner_PreScanCode(const uint8_t* payload, uint32_t length)
     if (g_compiledMode) {
         for (uint32_t i = 0; i < count; ++i)
             if (!DataFile_CheckArray(DataFile_LoadU32(payload + 4 + 4 * i), 1, 8, "code entry")) return false;
-        return true;
     }
+    return true;
+}
+
+bool Runner_ReadCodeEntries()
+{
+    if (!g_DataTables.codePresent || g_compiledMode) return true;
+    const uint32_t count = g_DataTables.codeCount;
     std::vector<CodeEntry> entries(count);
     bool readable = true;
     for (uint32_t i = 0; i < count && readable; ++i)
-        readable = ReadEntry(DataFile_LoadU32(payload + 4 + 4 * i), static_cast<int32_t>(i), codeStart, codeEnd, entries[i]);
+        readable = ReadEntry(DataFile_LoadU32(g_DataFile.base + g_DataTables.codeList + 4 * i), static_cast<int32_t>(i),
+                             g_DataTables.codeStart, g_DataTables.codeEnd, entries[i]);
     Code_SetEntries(std::move(entries));
     return readable;
 }

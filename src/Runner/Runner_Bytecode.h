@@ -4,10 +4,14 @@
 
 #include <cstdint>
 
-// "CODE" in the pre-scan: notes the chunk and, when the game runs bytecode
-// (a program without compiled routines), reads every entry with its line
-// table and source text from the debug side file. False when damaged.
+// "CODE" in the pre-scan: notes the chunk, its count and its entry list.
+// False when damaged.
 bool Runner_PreScanCode(const uint8_t* payload, uint32_t length);
+// After the pre-scan has met every chunk (the header, which fixes the entry
+// layout, may come after the code): when the game runs bytecode (a program
+// without compiled routines), reads every entry of the noted chunk with its
+// line table and source text from the debug side file. False when damaged.
+bool Runner_ReadCodeEntries();
 // The string table for string constants in bytecode, from the list of
 // `count` entry offsets at file offset `list`; false when an entry is damaged.
 bool Runner_PreScanStrings(uint32_t count, uint32_t list);

@@ -97,6 +97,7 @@ bool Data_PreScan(uint8_t* data, uint32_t size)
         }
         return !DataFile_IsDamaged();
     });
+    if (!DataFile_IsDamaged()) Runner_ReadCodeEntries();
     if (!DataFile_IsDamaged() && sounds.payload != nullptr && audio.payload != nullptr)
         Audio_DecodeAheadAtLoad(sounds.payload, sounds.length, audio.payload, audio.length);
     return !DataFile_IsDamaged();
