@@ -4,7 +4,8 @@
 // loaded as audio_group_load loads it (the loader thread prepares the
 // sounds), each sound played for a few frames of the sound tick, then the
 // group unloaded. The game is read once per process, on the sound device of
-// OpenAL's null driver. Shared by the libFuzzer target and the test that
+// OpenAL's null driver, and its sounds prepared as the runner prepares them.
+// Shared by the libFuzzer target and the test that
 // runs it over mutated seeds.
 #pragma once
 
@@ -34,11 +35,16 @@ constexpr int32_t kFirstGroupSound = 1;
 constexpr int32_t kGroupKinds[] = {101, 102, 103};
 constexpr int32_t kGroupSounds = int32_t(std::size(kGroupKinds));
 
-// The game: its sounds, groups "audiogroup_default" and "sfx", and group 0's
-// one image (a WAV header alone).
+// The game: options that choose the audio engine, its sounds, groups
+// "audiogroup_default" and "sfx", and group 0's one image (a WAV header's
+// worth of zeros).
 inline std::vector<uint8_t> Game()
 {
-    DataFile::Writer w = DataFile::SmallGame();
+    DataFile::Writer w;
+    w.Gen8({});
+    DataFile::OptionsSpec options;
+    options.flags |= OPTION_USE_AUDIO_ENGINE;
+    w.Optn(options);
     std::vector<DataFile::SoundSpec> sounds(1 + kGroupSounds);
     sounds[0].name = "base";
     for (int32_t i = 0; i < kGroupSounds; ++i) {
@@ -61,7 +67,6 @@ inline bool Start()
     static const bool started = [] {
         FuzzSupport::StartHeadless();
         FuzzSupport::Folder();
-        g_RunnerOptions.flags |= OPTION_USE_AUDIO_ENGINE;
         FuzzSupport::OpenSound();
         FuzzSupport::Quiet quiet;
         Runner_RegisterModules();
@@ -69,7 +74,7 @@ inline bool Start()
         if (!Data_PreScan(block.data(), uint32_t(block.size())) ||
             !GameDataChunks(block.data(), uint32_t(block.size())))
             return false;
-        g_RunnerOptions.flags |= OPTION_USE_AUDIO_ENGINE; // whatever the game's options said
+        Sound_Prepare();
         Audio_PrepareSounds();
         return AudioGroup_Count() == 2;
     }();

@@ -18,6 +18,7 @@
 #include "FuzzSupport.h"
 #include "Host_Socket.h"
 #include "Code/Code_Main.h"
+#include "Code/VM_Buffer.h"
 #include "Code/VM_Debug.h"
 #include "Option/Option_RunnerOptions.h"
 #include "Option/Option_RunnerState.h"

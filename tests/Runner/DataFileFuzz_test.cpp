@@ -17,6 +17,7 @@
 #include "DataFile/DataFileWriter_Sprites.h"
 #include "DataFile_FuzzRead.h"
 #include "Fixtures/ReaderFuzz.h"
+#include "Option/Option_RunnerOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -194,9 +195,15 @@ done:
         code.WriteChunks(w);
         seeds.push_back(w.Build());
     }
-    // Sounds of both storage kinds in two audio groups, with their images.
-    {
-        DataFile::Writer w = DataFile::SmallGame();
+    // Sounds of each storage kind in two audio groups, with their images, read
+    // by the audio engine (which the options choose) and by the legacy sound
+    // system.
+    for (const bool engine : {true, false}) {
+        DataFile::Writer w;
+        w.Gen8({});
+        DataFile::OptionsSpec options;
+        if (engine) options.flags |= OPTION_USE_AUDIO_ENGINE;
+        w.Optn(options);
         const std::vector<uint8_t> wave = AudioFiles::WaveImage(AudioFiles::Tone(440, 0.005, 8000, 1, 0.5), 1, 8000);
         std::vector<DataFile::SoundSpec> sounds(3);
         const char* names[] = {"snd_wav", "snd_stream", "snd_grouped"};
