@@ -69,11 +69,8 @@ inline bool Start()
         FuzzSupport::Folder();
         FuzzSupport::OpenSound();
         FuzzSupport::Quiet quiet;
-        Runner_RegisterModules();
         block = Game();
-        if (!Data_PreScan(block.data(), uint32_t(block.size())) ||
-            !GameDataChunks(block.data(), uint32_t(block.size())))
-            return false;
+        if (!FuzzSupport::ReadGame(block)) return false;
         Sound_Prepare();
         Audio_PrepareSounds();
         return AudioGroup_Count() == 2;

@@ -86,7 +86,6 @@ inline Game& TheGame()
     static const bool started = [] {
         FuzzSupport::StartHeadless();
         FuzzSupport::Quiet quiet;
-        Runner_RegisterModules();
         if (!game.assembler.Assemble(kCode)) return false;
         DataFile::Writer w;
         DataFile::HeaderSpec h;
@@ -103,9 +102,7 @@ inline Game& TheGame()
         w.Scpt({{"scr_add", uint32_t(game.assembler.CodeIndex("scr_add"))}});
         game.assembler.WriteChunks(w);
         game.block = w.Build();
-        if (!Data_PreScan(game.block.data(), uint32_t(game.block.size())) ||
-            !GameDataChunks(game.block.data(), uint32_t(game.block.size())) || !Script_Prepare())
-            return false;
+        if (!FuzzSupport::ReadGame(game.block) || !Script_Prepare()) return false;
         // Structures and a buffer for the requests that show them.
         CDS_List* list = new CDS_List;
         CDS_Map* map = new CDS_Map;

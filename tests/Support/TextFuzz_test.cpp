@@ -133,7 +133,7 @@ std::vector<ReaderFuzz::Bytes> DsTextSeeds()
 
 TEST_F(TextFuzz, DataStructureTextReadersSurviveMutatedTexts)
 {
-    ReaderFuzz::Run("DsText", FuzzText::DsText, DsTextSeeds, 3000);
+    ReaderFuzz::Run("DsText", FuzzText::DsText, DsTextSeeds, 20000);
 }
 
 } // namespace TextFuzzTests
