@@ -27,6 +27,7 @@
 #include "Networking/Networking_Server.h"
 #include "Networking/Networking_Socket.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
