@@ -17,6 +17,10 @@
 #include "Host_Window.h"
 #include "Option/Option_RunnerOptions.h"
 #include "Option/Option_RunnerState.h"
+#include "Runner/Runner_DataChunks.h"
+#include "Runner/Runner_ProgramTables.h"
+#include "Runner/Runner_Startup.h"
+#include "Runner/Runner_State.h"
 #include "Sound/Sound_Hardware.h"
 
 #include <cstdint>
@@ -25,6 +29,7 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace FuzzSupport {
 
@@ -140,6 +145,23 @@ inline void OpenSound()
         return true;
     }();
     (void)open;
+}
+
+// A game the reader's entries run against, read from the block (which must
+// outlive it) as the runner reads its data file: the program tables set up,
+// the modules' chunk readers registered, the pre-scan and every chunk. It is
+// released at the end of the process (after what is registered later with
+// atexit), as the runner's shutdown releases it. False when it was refused.
+inline bool ReadGame(std::vector<uint8_t>& block)
+{
+    ProgramTables_SetUp();
+    std::atexit([] {
+        Runner_Shutdown();
+        Run_FreeGlobals();
+        ProgramTables_Release();
+    });
+    Runner_RegisterModules();
+    return Data_PreScan(block.data(), uint32_t(block.size())) && GameDataChunks(block.data(), uint32_t(block.size()));
 }
 
 } // namespace FuzzSupport

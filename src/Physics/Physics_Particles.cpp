@@ -428,7 +428,10 @@ void ParticleSystem::FindBodyContacts(std::vector<std::pair<b2Fixture*, int32_t>
     for (b2Fixture* fixture : query.found)
         for (int32_t child = 0; child < fixture->GetShape()->GetChildCount(); ++child) children.emplace_back(fixture, child);
 
-    for (const auto& [fixture, child] : children) {
+    // Named copies, not a structured binding: the lambda below captures them.
+    for (const std::pair<b2Fixture*, int32_t>& entry : children) {
+        b2Fixture* const fixture = entry.first;
+        const int32_t child = entry.second;
         b2Body* body = fixture->GetBody();
         const b2Transform& xf = body->GetTransform();
         b2AABB box;
@@ -588,7 +591,10 @@ void ParticleSystem::SolveCollision(float dt, const std::vector<std::pair<b2Fixt
     const float inverseCell = 1.0f / (2 * m_radius);
     const float reach = 2 * m_radius; // the furthest a limited velocity moves in a step
     const float mass = ParticleMass();
-    for (const auto& [fixture, child] : children) {
+    // Named copies, not a structured binding: the lambda below captures them.
+    for (const std::pair<b2Fixture*, int32_t>& entry : children) {
+        b2Fixture* const fixture = entry.first;
+        const int32_t child = entry.second;
         b2Body* body = fixture->GetBody();
         b2AABB box;
         fixture->GetShape()->ComputeAABB(&box, body->GetTransform(), child);

@@ -431,7 +431,8 @@ char* CDS_Grid::WriteText() const
     DsText_Begin(stream, DS_TEXT_GRID);
     stream.WriteInt32(m_width);
     stream.WriteInt32(m_height);
-    for (int32_t x = 0; x < m_width; ++x)
+    // A grid without rows has no cells, however wide it is.
+    for (int32_t x = 0; x < m_width && m_height > 0; ++x)
         for (int32_t y = 0; y < m_height; ++y) WriteValue(stream, CellAt(x, y));
     return DsText_End(stream);
 }
@@ -450,7 +451,7 @@ bool CDS_Grid::ReadText(const char* text, bool legacy)
         !DsText_ReadValues(stream, encoding, static_cast<int32_t>(n), &columns))
         return false;
     SetSize(width, height);
-    for (int32_t x = 0; x < width; ++x)
+    for (int32_t x = 0; x < width && height > 0; ++x)
         for (int32_t y = 0; y < height; ++y) CellAt(x, y) = columns[static_cast<int64_t>(x) * height + y];
     DsSlots_Free(columns);
     return true;

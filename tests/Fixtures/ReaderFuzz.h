@@ -47,14 +47,16 @@ inline std::filesystem::path CorpusFolder(const std::string& name)
     return std::filesystem::path(LW_FUZZ_CORPUS_DIR) / name;
 }
 
-// The corpus files in name order; with LW_WRITE_FUZZ_CORPUS set, written
-// from `make` first (seed0, seed1, ...).
+// The corpus files in name order; with LW_WRITE_FUZZ_CORPUS set, the seeds
+// (seed0, seed1, ...) written from `make` first, in place of the old ones.
+// The other files are inputs that once broke the reader, kept as they are.
 inline std::vector<Bytes> Corpus(const std::string& name, const std::function<std::vector<Bytes>()>& make)
 {
     const std::filesystem::path folder = CorpusFolder(name);
     if (std::getenv("LW_WRITE_FUZZ_CORPUS") != nullptr) {
-        std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename().string().rfind("seed", 0) == 0) std::filesystem::remove(entry.path());
         const std::vector<Bytes> seeds = make();
         for (size_t n = 0; n < seeds.size(); ++n)
             std::ofstream(folder / ("seed" + std::to_string(n)), std::ios::binary)

@@ -249,8 +249,9 @@ TEST_F(PhysicsParticleQuads, EachSelectedParticleIsOneQuadOfTheFrameInItsColour)
 TEST_F(PhysicsParticleQuads, AFrameOrSpriteThatDoesNotExistDrawsNothing)
 {
     m_world->CreateParticle(0, 1, 1, 0, 0, 0xFFFFFF, 1, 0);
-    for (const auto& [sprite, frame] : {std::pair{m_sprite, 1}, std::pair{m_sprite, -1}, std::pair{m_sprite, 1000000},
-                                        std::pair{m_sprite + 1, 0}, std::pair{-1, 0}}) {
+    for (const auto& c : {std::pair{m_sprite, 1}, std::pair{m_sprite, -1}, std::pair{m_sprite, 1000000},
+                          std::pair{m_sprite + 1, 0}, std::pair{-1, 0}}) {
+        const auto sprite = c.first, frame = c.second; // named copies: the lambdas below capture them
         EXPECT_TRUE(Emitted([&] { m_world->DrawParticles(0, 0, sprite, frame); }).empty()) << sprite << " " << frame;
         EXPECT_TRUE(Emitted([&] {
                         m_world->DrawParticlesExt(0, 0, sprite, frame, 1, 1, 0, 0xFFFFFF, 1);

@@ -6,11 +6,18 @@
 #include "RunnerTestSupport.h"
 
 #include "DataFile/DataFileWriter.h"
+#include "Audio/AudioFiles.h"
 #include "DataFile/DataFileWriter_Code.h"
+#include "DataFile/DataFileWriter_Extensions.h"
+#include "DataFile/DataFileWriter_Fonts.h"
+#include "DataFile/DataFileWriter_Paths.h"
 #include "DataFile/DataFileWriter_Rooms.h"
+#include "DataFile/DataFileWriter_Shaders.h"
+#include "DataFile/DataFileWriter_Sounds.h"
 #include "DataFile/DataFileWriter_Sprites.h"
 #include "DataFile_FuzzRead.h"
 #include "Fixtures/ReaderFuzz.h"
+#include "Option/Option_RunnerOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +194,80 @@ done:
         w.Scpt({{"scr_twice", static_cast<uint32_t>(code.CodeIndex("scr_twice"))}});
         code.WriteChunks(w);
         seeds.push_back(w.Build());
+    }
+    // Sounds of each storage kind in two audio groups, with their images, read
+    // by the audio engine (which the options choose) and by the legacy sound
+    // system.
+    for (const bool engine : {true, false}) {
+        DataFile::Writer w;
+        w.Gen8({});
+        DataFile::OptionsSpec options;
+        if (engine) options.flags |= OPTION_USE_AUDIO_ENGINE;
+        w.Optn(options);
+        const std::vector<uint8_t> wave = AudioFiles::WaveImage(AudioFiles::Tone(440, 0.005, 8000, 1, 0.5), 1, 8000);
+        std::vector<DataFile::SoundSpec> sounds(3);
+        const char* names[] = {"snd_wav", "snd_stream", "snd_grouped"};
+        const int32_t kinds[] = {101, 102, 103};
+        for (size_t i = 0; i < sounds.size(); ++i) {
+            sounds[i].name = names[i];
+            sounds[i].kind = kinds[i];
+            sounds[i].audioIndex = int32_t(i % 2);
+        }
+        sounds[2].group = 1;
+        DataFile::Sond(w, sounds);
+        DataFile::Agrp(w, {"audiogroup_default", "sfx"});
+        DataFile::Audo(w, {{wave}, {{'O', 'g', 'g', 'S'}}});
+        seeds.push_back(w.Build());
+    }
+    // A font on a texture page, a path of each kind, a shader in both forms
+    // and an extension of each file kind.
+    {
+        DataFile::Writer w = DataFile::SmallGame();
+        DataFile::FontSpec font;
+        font.name = "fnt_a";
+        font.displayName = "Sans";
+        font.first = 65;
+        font.last = 66;
+        font.entry = 0;
+        font.glyphs = {{65, 0, 0, 4, 6, 5, 0, {{66, -1}}}, {66, 4, 0, 4, 6, 5, 0, {}}};
+        DataFile::Font(w, {font});
+        DataFile::Tpag(w, {DataFile::UntrimmedEntry(0, 0, 0, 8, 8)});
+        const std::vector<uint32_t> pixels(8 * 8, 0xFFFFFFFFu);
+        DataFile::Txtr(w, {{0, DataFile::EncodePNG(pixels.data(), 8, 8)}});
+        DataFile::PathSpec line, curve;
+        line.name = "pth_line";
+        line.points = {{0, 0, 100}, {32, 0, 50}};
+        curve.name = "pth_curve";
+        curve.kind = 1;
+        curve.closed = true;
+        curve.points = {{0, 0, 100}, {16, 16, 100}, {32, 0, 100}};
+        DataFile::Path(w, {line, curve});
+        DataFile::ShaderSpec plain = DataFile::HlslShader("shd_plain", "float4 main() : SV_POSITION { return 0; }",
+                                                          "float4 main() : SV_TARGET { return 1; }");
+        plain.attributes = {"in_Position"};
+        DataFile::ShaderSpec extended = plain;
+        extended.name = "shd_extended";
+        extended.extended = true;
+        extended.blobs = {{1, 2, 3, 4}};
+        DataFile::Shdr(w, {plain, extended});
+        DataFile::ExtensionFunctionSpec function;
+        function.name = "ext_add";
+        function.externalName = "ext_add";
+        function.argumentKinds = {2, 2};
+        DataFile::ExtensionFileSpec library;
+        library.fileName = "libext.so";
+        library.functions = {function};
+        DataFile::ExtensionFileSpec scripts;
+        scripts.fileName = "ext.gml";
+        scripts.kind = 4;
+        DataFile::Extn(w, {{true, "Ext", "", "", {library, scripts}}});
+        seeds.push_back(w.Build());
+    }
+    // The older header tags, read as the current one.
+    for (const char* tag : {"GEN7", "GENL"}) {
+        std::vector<uint8_t> older = DataFile::SmallGame().Build();
+        std::copy_n(tag, 4, older.begin() + 8);
+        seeds.push_back(older);
     }
     return seeds;
 }

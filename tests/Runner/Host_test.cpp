@@ -169,7 +169,8 @@ TEST(DialogChildrenTest, ADialogChildEndsWithItsRunnerHoweverTheRunnerEnds)
 {
     for (int signal : {SIGTERM, SIGKILL, SIGSEGV}) {
         SCOPED_TRACE(signal);
-        const auto [runner, child] = StartRunnerWithChild(true);
+        const std::pair<pid_t, pid_t> started = StartRunnerWithChild(true);
+        const pid_t runner = started.first, child = started.second; // the lambda below captures child
         ASSERT_GT(child, 0);
         kill(runner, signal);
         waitpid(runner, nullptr, 0);
@@ -180,7 +181,8 @@ TEST(DialogChildrenTest, ADialogChildEndsWithItsRunnerHoweverTheRunnerEnds)
 
 TEST(DialogChildrenTest, OtherChildrenAreLeftAlone)
 {
-    const auto [runner, child] = StartRunnerWithChild(false);
+    const std::pair<pid_t, pid_t> started = StartRunnerWithChild(false);
+    const pid_t runner = started.first, child = started.second; // the lambda below captures child
     ASSERT_GT(child, 0);
     kill(runner, SIGTERM);
     waitpid(runner, nullptr, 0);

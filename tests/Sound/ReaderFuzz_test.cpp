@@ -2,8 +2,11 @@
 // Fixtures/ReaderFuzz.h), on OpenAL's null driver: Ogg Vorbis images (length,
 // whole decode, streaming), WAV and AU samples, MP3 music files. The
 // libFuzzer targets Ogg, Wav and Mp3 run the same entries. None may crash,
-// hang or leak.
+// hang or leak. Audio-group files ("audiogroup1.dat" of a game whose group 1
+// holds a sound of each storage kind) the same way, through audio_group_load;
+// the libFuzzer target AudioGroup runs that entry.
 #include "Audio/AudioFiles.h"
+#include "AudioGroup_FuzzRead.h"
 #include "Fixtures/ReaderFuzz.h"
 #include "Sound_FuzzRead.h"
 
@@ -67,6 +70,16 @@ std::vector<Bytes> Mp3Seeds()
     return seeds;
 }
 
+// Group files as the writer makes them: a WAV and two Ogg images (one
+// shared), entries missing, and an empty audio table.
+std::vector<Bytes> AudioGroupSeeds()
+{
+    const Bytes ogg = OggSeeds()[0];
+    const Bytes wav = AudioFiles::WaveImage(Tone(0.01, 8000, 1), 1, 8000);
+    return {DataFile::AudioGroupFile({{wav}, {ogg}, {ogg}}), DataFile::AudioGroupFile({{wav}, {{}, true}}),
+            DataFile::AudioGroupFile({})};
+}
+
 class SoundReaderFuzz : public testing::TestWithParam<ReaderFuzz::Case> {};
 
 TEST_P(SoundReaderFuzz, SurvivesItsCorpusAndMutations)
@@ -77,7 +90,8 @@ TEST_P(SoundReaderFuzz, SurvivesItsCorpusAndMutations)
 INSTANTIATE_TEST_SUITE_P(Readers, SoundReaderFuzz,
                          testing::Values(ReaderFuzz::Case{"Ogg", FuzzSound::Ogg, OggSeeds, 5000},
                                          ReaderFuzz::Case{"Wav", FuzzSound::Wav, WavSeeds, 10000},
-                                         ReaderFuzz::Case{"Mp3", FuzzSound::Mp3, Mp3Seeds, 800}),
+                                         ReaderFuzz::Case{"Mp3", FuzzSound::Mp3, Mp3Seeds, 800},
+                                         ReaderFuzz::Case{"AudioGroup", FuzzAudioGroup::Load, AudioGroupSeeds, 400}),
                          ReaderFuzz::CaseName);
 
 } // namespace ReaderFuzzTests

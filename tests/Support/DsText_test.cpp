@@ -3,7 +3,11 @@
 #include "Support/DsTestSupport.h"
 #include "Support/Support_Stream.h"
 
+#include <climits>
+#include <cstdlib>
 #include <string>
+
+#include <unistd.h>
 
 namespace DsTextTests {
 
@@ -225,6 +229,23 @@ TEST_F(DsText, CountsLargerThanTheTextAreRefusedAndChangeNothing)
         EXPECT_EQ(priority.Size(), 1) << c.what;
         EXPECT_EQ(grid.Width(), 1) << c.what;
     }
+}
+
+// A grid of 2,147,483,647 columns and no rows holds no cells: it is read
+// and written back at once (a walk over its empty columns would take
+// minutes).
+TEST_F(DsText, AWideGridWithoutRowsIsReadAndWrittenAtOnce)
+{
+    const std::string text = "5A020000FFFFFF7F00000000";
+    EXPECT_EXIT(
+        {
+            alarm(2);
+            CDS_Grid grid(1, 1);
+            const bool read = grid.ReadText(text.c_str(), false);
+            const std::string written = Owned(grid.WriteText());
+            std::exit(read && grid.Width() == INT32_MAX && grid.Height() == 0 && written == text ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DsText, EveryKindRoundTrips)
