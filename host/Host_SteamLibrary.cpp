@@ -2,11 +2,16 @@
 
 #include <cerrno>
 #include <dlfcn.h>
+#include <unistd.h>
 
-void* Host_SteamLibraryOpen(std::string* reason, int* code)
+void* Host_SteamLibraryOpen(const std::string& programFolder, std::string* reason, int* code)
 {
+    // A library beside the program is opened by its path (a name with a
+    // slash is not searched); one that fails to open is reported as it is.
+    const std::string beside = programFolder + "/" + STEAM_LIBRARY_NAME;
+    const bool shipped = !programFolder.empty() && access(beside.c_str(), F_OK) == 0;
     errno = 0;
-    void* library = dlopen(STEAM_LIBRARY_NAME, RTLD_NOW | RTLD_LOCAL);
+    void* library = dlopen(shipped ? beside.c_str() : STEAM_LIBRARY_NAME, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         *code = errno;
         const char* text = dlerror();

@@ -40,21 +40,18 @@ struct Marker {
 
 void MarkValue(const RValue& v, void* marker) { static_cast<const Marker*>(marker)->Value(v); }
 
-} // namespace
-
-void GC_MarkAndSweep()
+// Marks from the global object, from the data structures' values when asked
+// and from every instance, then frees every registered object left unmarked.
+void Collect(bool markDataStructures)
 {
-    if (!g_ScriptObjectsOn) return;
     ++g_collectionNumber;
     ScriptObjectRegistry& registry = g_scriptObjectRegistry;
     const int32_t length = registry.capacity;
     uint8_t* marks = ClearedMarks(length);
     Marker m{marks, marks != nullptr ? length : 0};
     m.Object(g_globalObject);
-    if (g_instanceWalks.roomIsCurrent != nullptr && g_instanceWalks.roomIsCurrent() &&
-        g_collectorHooks.forEachDataStructureValue != nullptr) {
+    if (markDataStructures && g_collectorHooks.forEachDataStructureValue != nullptr)
         g_collectorHooks.forEachDataStructureValue(MarkValue, &m);
-    }
     // Every instance is a root: those of the current room (active or
     // deactivated) and those outside it (persistent rooms kept for a later
     // visit, copies carried to the next room) belong to their lists, not to
@@ -66,4 +63,17 @@ void GC_MarkAndSweep()
     for (int32_t i = 0; i < m.length; ++i) {
         if (marks[i] == 0 && registry.entries[i] != nullptr) KWObjectBase_Free(registry.entries[i]);
     }
+}
+
+} // namespace
+
+void GC_MarkAndSweep()
+{
+    if (!g_ScriptObjectsOn) return;
+    Collect(g_instanceWalks.roomIsCurrent != nullptr && g_instanceWalks.roomIsCurrent());
+}
+
+void GC_SweepAfterRun()
+{
+    if (g_ScriptObjectsOn) Collect(true);
 }

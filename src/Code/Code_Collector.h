@@ -18,3 +18,7 @@ struct CollectorHooks {
 extern CollectorHooks g_collectorHooks;
 
 void GC_MarkAndSweep();
+// The pass after a run of the object runtime, once its global object and
+// instances are gone: frees every object the data structures (which live on
+// into the next run) do not hold.
+void GC_SweepAfterRun();

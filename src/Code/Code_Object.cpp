@@ -1,5 +1,6 @@
 #include "Code/Code_Object.h"
 
+#include "Code/Code_Collector.h"
 #include "Code/Code_Compiled.h"
 #include "Code/Code_SlotMap.h"
 #include "Code/Code_Variable.h"
@@ -355,5 +356,6 @@ void GlobalObject_Free()
     KWObjectBase_Free(g_globalObject);
     g_globalObject = nullptr;
     ++g_vm.globalsGeneration;
+    GC_SweepAfterRun();
     KWObjectBase_PurgeFreeList();
 }

@@ -94,7 +94,9 @@ int KWObjectBase_FreeListCount();
 // global or instance variable, whichever are more; the link record's counts
 // replace the data file's when above 0.
 void GlobalObject_Make(int32_t globals, int32_t instances);
-// Releases the global object and the pooled script-object shells.
+// Releases the global object, every object only it and the run's instances
+// reached (the object runtime's environment among them) and the pooled
+// script-object shells.
 void GlobalObject_Free();
 
 // Marks the object held by an object or accessor value.

@@ -35,7 +35,7 @@ int ArgumentOfBuiltinVariable(int32_t index)
     const BuiltinVariable* variable = BuiltinVariable_Get(index);
     if (variable == nullptr || variable->name == nullptr) return -1;
     for (int n = 0; n < kArgumentVariables; ++n) {
-        char name[16];
+        char name[24]; // "argument" and any int
         std::snprintf(name, sizeof name, "argument%d", n);
         if (std::strcmp(variable->name, name) == 0) return n;
     }

@@ -227,13 +227,14 @@ uint8_t* CallValue(uint32_t word, uint8_t* top, VMState* state)
     // arguments it declares beyond those given read as undefined.
     std::vector<RValue> arguments(static_cast<size_t>(std::max(count, declared)));
     for (RValue& a : arguments) ValueMakeUndefined(a);
-    std::memcpy(arguments.data(), top + 32, 16 * static_cast<size_t>(count));
+    // With no arguments and none declared the copy has no storage at all.
+    if (count > 0) std::memcpy(arguments.data(), top + 32, 16 * static_cast<size_t>(count));
     RValue result;
     ValueMakeUndefined(result);
     routine(result, reinterpret_cast<CInstance*>(self.pObj), reinterpret_cast<CInstance*>(state->other), count,
             arguments.data());
     g_vm.current = state;
-    std::memcpy(top + 32, arguments.data(), 16 * static_cast<size_t>(count));
+    if (count > 0) std::memcpy(top + 32, arguments.data(), 16 * static_cast<size_t>(count));
     for (size_t i = static_cast<size_t>(count); i < arguments.size(); ++i) ValueFree(arguments[i]);
     if (g_vm.unwind.active) {
         ValueFree(result);

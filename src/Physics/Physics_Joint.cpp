@@ -39,6 +39,14 @@ void HoldLength(b2DistanceJoint* joint, float length)
     joint->SetMaxLength(joint->GetLength());
 }
 
+// The Box2D joint as its own class when the wrapper is of that kind, else
+// null: the joint is never viewed as a class it is not.
+template <class Joint>
+Joint* JointAs(const PhysicsJoint& wrapper, PhysicsJointKind kind)
+{
+    return wrapper.m_kind == kind ? static_cast<Joint*>(wrapper.m_joint) : nullptr;
+}
+
 // Checks Box2D would make, as assertions, on every joint definition.
 bool BodiesFit(PhysicsWorld* world, const PhysicsJointPair& pair)
 {
@@ -137,12 +145,11 @@ double PhysicsJoint::GetValue(int32_t code) const
     // The reaction and motor values are impulses of the last step over its
     // length, one over the update speed.
     const float inverseStep = float(m_world->m_updateSpeed);
-    const bool revolute = m_kind == PHYSICS_JOINT_REVOLUTE, prismatic = m_kind == PHYSICS_JOINT_PRISMATIC;
-    const bool wheel = m_kind == PHYSICS_JOINT_WHEEL, spring = m_kind == PHYSICS_JOINT_DISTANCE || wheel ||
-                                                              m_kind == PHYSICS_JOINT_WELD;
-    const auto* asRevolute = static_cast<const b2RevoluteJoint*>(m_joint);
-    const auto* asPrismatic = static_cast<const b2PrismaticJoint*>(m_joint);
-    const auto* asWheel = static_cast<const b2WheelJoint*>(m_joint);
+    const auto* asRevolute = JointAs<const b2RevoluteJoint>(*this, PHYSICS_JOINT_REVOLUTE);
+    const auto* asPrismatic = JointAs<const b2PrismaticJoint>(*this, PHYSICS_JOINT_PRISMATIC);
+    const auto* asWheel = JointAs<const b2WheelJoint>(*this, PHYSICS_JOINT_WHEEL);
+    const bool revolute = asRevolute != nullptr, prismatic = asPrismatic != nullptr, wheel = asWheel != nullptr;
+    const bool spring = m_kind == PHYSICS_JOINT_DISTANCE || wheel || m_kind == PHYSICS_JOINT_WELD;
     switch (code) {
     case JOINT_ANCHOR_1_X: return m_joint->GetAnchorA().x * toPixels;
     case JOINT_ANCHOR_1_Y: return m_joint->GetAnchorA().y * toPixels;
@@ -193,8 +200,8 @@ double PhysicsJoint::GetValue(int32_t code) const
 
 void PhysicsJoint::SetValue(int32_t code, float value)
 {
-    auto* asRevolute = static_cast<b2RevoluteJoint*>(m_joint);
-    auto* asFriction = static_cast<b2FrictionJoint*>(m_joint);
+    auto* asRevolute = JointAs<b2RevoluteJoint>(*this, PHYSICS_JOINT_REVOLUTE);
+    auto* asFriction = JointAs<b2FrictionJoint>(*this, PHYSICS_JOINT_FRICTION);
     switch (code) {
     case JOINT_MOTOR_SPEED:
         if (m_kind != PHYSICS_JOINT_REVOLUTE && m_kind != PHYSICS_JOINT_PRISMATIC && m_kind != PHYSICS_JOINT_WHEEL)

@@ -350,7 +350,7 @@ uint32_t FromRGBA(const uint8_t* p)
 std::vector<uint8_t> JoinJpegTables(const uint8_t* tables, uint32_t tablesLength, const uint8_t* data, uint32_t length)
 {
     std::vector<uint8_t> joined(tables, tables + tablesLength);
-    if (joined.size() >= 2 && joined[joined.size() - 2] == 0xFF && joined.back() == 0xD9) joined.resize(joined.size() - 2);
+    if (joined.size() >= 2 && joined[joined.size() - 2] == 0xFF && joined.back() == 0xD9) joined.erase(joined.end() - 2, joined.end());
     uint32_t skip = length >= 2 && data[0] == 0xFF && data[1] == 0xD8 ? 2 : 0;
     joined.insert(joined.end(), data + skip, data + length);
     return joined;

@@ -89,12 +89,18 @@ const EntryPoint kEntryPoints[] = {
 
 std::set<SteamCallHandlerBase*> s_handlers;
 
-// A positive app id is written beside the program for the library to find.
-void WriteAppIdFile(int32_t appId)
+// The program's folder, without its last slash.
+std::string ProgramFolder()
 {
     std::string folder = File_GetPath(Runner_ProgramPath());
     while (!folder.empty() && folder.back() == '/') folder.pop_back();
-    std::string path = folder + "/steam_appid.txt";
+    return folder;
+}
+
+// A positive app id is written beside the program for the library to find.
+void WriteAppIdFile(int32_t appId)
+{
+    std::string path = ProgramFolder() + "/steam_appid.txt";
     if (path.size() > 1023) path.resize(1023);
     Steam_Log("steamfile:%s\n", path.c_str());
     FILE* file = File_OpenWide(path, "wb");
@@ -148,7 +154,7 @@ bool LoadSteamLib()
 {
     std::string reason;
     int code = 0;
-    g_steam.library = Host_SteamLibraryOpen(&reason, &code);
+    g_steam.library = Host_SteamLibraryOpen(ProgramFolder(), &reason, &code);
     if (g_steam.library == nullptr) {
         Steam_Log("ERROR: Failed to load steam_api.dll error %d\n", code);
         Steam_Log("%s\n", reason.c_str());

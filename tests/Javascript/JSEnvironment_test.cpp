@@ -1,13 +1,16 @@
 // The environment: the global and lw objects as the set-up leaves them,
-// parseInt and parseFloat, the Function and Object built-ins.
+// parseInt and parseFloat, the Function and Object built-ins, and the end of
+// a run that frees it with the global object.
 #include "JSRuntime.h"
 
+#include "Code/Code_Collector.h"
 #include "Code/Code_Constant.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Variable.h"
 #include "Javascript/JS_Environment.h"
 #include "Javascript/JS_ForIn.h"
 #include "Javascript/JS_Function.h"
+#include "Option/Option_Header.h"
 
 #include <algorithm>
 #include <cmath>
@@ -173,6 +176,40 @@ TEST_F(JSEnvironment, FunctionAndObjectBuiltins)
     JS_Call(f, result, apply.pObj, 2, args);
     EXPECT_EQ(result.val, 3);
     EXPECT_EQ(TakeRaised(), "");
+}
+
+// The one value the data structures hold in the test below.
+RValue g_heldByADataStructure;
+
+void VisitHeldValue(ValueVisitor visit, void* context)
+{
+    visit(g_heldByADataStructure, context);
+}
+
+// The end of a run frees the environment with the global object; an object
+// a data structure holds lives on into the next run (the structures do).
+TEST_F(JSEnvironment, TheEndOfARunFreesTheEnvironmentButNotWhatADataStructureHolds)
+{
+    const bool wasOn = g_ScriptObjectsOn;
+    const CollectorHooks savedHooks = g_collectorHooks;
+    g_ScriptObjectsOn = true;
+    g_collectorHooks.forEachDataStructureValue = nullptr;
+    ASSERT_GT(g_scriptObjectRegistry.count, 100);
+    GlobalObject_Free();
+    EXPECT_EQ(g_scriptObjectRegistry.count, 0) << "nothing of the run is left";
+
+    g_globalObject = KWObjectBase_Alloc(2, VALUE_UNSET, false);
+    JS_SetupGlobalEnvironment();
+    KWObjectBase* held = JS_NewPlainObject();
+    ValueMakeObjectPointer(g_heldByADataStructure, held);
+    g_collectorHooks.forEachDataStructureValue = VisitHeldValue;
+    GlobalObject_Free();
+    ASSERT_GE(held->m_registryIndex, 0);
+    EXPECT_EQ(g_scriptObjectRegistry.entries[held->m_registryIndex], held) << "the held object is kept";
+    EXPECT_GT(g_scriptObjectRegistry.count, 0);
+
+    g_collectorHooks = savedHooks;
+    g_ScriptObjectsOn = wasOn;
 }
 
 } // namespace JSEnvironmentTests

@@ -2,8 +2,8 @@
 // copy of loomwright-runner in the test's folder (the app id file is
 // written beside the program). Without the client library, or with app id
 // 0, Steam stays off and every Steam built-in gives its neutral answer; with
-// the fake client library on the library path, Steam starts and a game
-// reads its answers and its events (69).
+// the fake client library beside the program or on the library path, Steam
+// starts and a game reads its answers and its events (69).
 #include "Runner/BytecodeGame.h"
 
 #include <cstdlib>
@@ -194,6 +194,23 @@ TEST(SteamRun, WithoutSteamEveryNameGivesItsNeutralAnswer)
             EXPECT_EQ(run.log.find("steam"), std::string::npos) << run.log;
         }
     }
+}
+
+// A game ships the client library beside its program: that copy is opened
+// first, before the system's search (here a folder whose library lacks
+// entry points).
+TEST(SteamRun, TheLibraryBesideTheProgramIsOpenedFirst)
+{
+    ScratchFolder folder;
+    fs::copy_file(FakeLibraryFolder() + "/libsteam_api.so", folder.File("libsteam_api.so"));
+    EnvScope library("LD_LIBRARY_PATH", TestBinaryFolder() + "/fake_steam_partial");
+    Game game;
+    game.steamAppId = 480;
+    BytecodeGame::SetRoomCreation(game, {Printed(BytecodeGame::CallWith("steam_initialised", {}))});
+    const auto run = RunBeside(folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    EXPECT_EQ(run.Printed(), "1\n") << run.log;
+    EXPECT_NE(run.log.find("LoadSteamLib and _steamInit both ok\n"), std::string::npos) << run.log;
 }
 
 } // namespace SteamRunTests

@@ -6,6 +6,7 @@
 
 #include "Buffer/Buffer_Class.h"
 #include "Buffer/Buffer_Manager.h"
+#include "Platform/MemoryManager.h"
 #include "Steam/Steam_UserStats.h"
 
 #include <json-c/json.h>
@@ -23,13 +24,12 @@ protected:
         Log();
         FakeLog();
     }
-    // The buffer's position after `size` bytes 0, 1, 2, ... were written.
+    // The buffer's position after `size` bytes 1, 2, 3, ... were written.
     static int32_t BufferWith(int32_t size)
     {
-        std::vector<uint8_t> bytes(static_cast<size_t>(size));
-        for (int32_t i = 0; i < size; ++i) bytes[size_t(i)] = uint8_t(i + 1);
-        uint8_t* block = new uint8_t[size_t(size)];
-        std::memcpy(block, bytes.data(), bytes.size());
+        // The buffer frees the bytes it owns through the memory manager.
+        auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(size_t(std::max(size, 1)), __FILE__, __LINE__, false));
+        for (int32_t i = 0; i < size; ++i) block[i] = uint8_t(i + 1);
         const int32_t index = Buffer_CreateFromData(block, size, true);
         Buffer_ByIndex(index)->m_Position = size;
         return index;

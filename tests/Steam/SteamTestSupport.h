@@ -1,6 +1,6 @@
 // Steam started in the test's own process over the fake client library
-// (found through the program's run path): the library scripted and its
-// calls read back, the Steam built-ins called by name, and the Steam events
+// (a copy beside the program, where a game ships it): the library scripted
+// and its calls read back, the Steam built-ins called by name, and the Steam events
 // of each step read as text.
 #pragma once
 
@@ -65,8 +65,11 @@ protected:
         g_runnerConsole = &m_log;
         g_error.dialogEnabled = false;
         Error_Init();
-        // The test holds the library too, so its settings outlive Steam's own unloading.
-        m_library = dlopen("libsteam_api.so", RTLD_NOW | RTLD_LOCAL);
+        // The library beside the program; the test holds it too, so its
+        // settings outlive Steam's own unloading.
+        const std::string library = m_root + "/game/libsteam_api.so";
+        std::filesystem::copy_file(LW_FAKE_STEAM_LIBRARY, library);
+        m_library = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(m_library, nullptr) << dlerror();
         m_set = reinterpret_cast<SetFunction>(dlsym(m_library, "FakeSteam_Set"));
         m_takeLog = reinterpret_cast<TakeLogFunction>(dlsym(m_library, "FakeSteam_TakeLog"));
