@@ -133,7 +133,7 @@ TEST_F(GameLoad, BuiltinNamesResolveOnceTheirModuleRegistersThem)
 // The real program, copied into a folder that also holds a "data.win", and
 // named a data file with -game: it plays its embedded data and reads no data
 // file. The game has no end of its own, so the run is stopped once its frame
-// loop has begun.
+// loop is under way.
 TEST(GameProgram, NeverOpensADataFileEvenWithOneBesideIt)
 {
     namespace fs = std::filesystem;
@@ -150,8 +150,15 @@ TEST(GameProgram, NeverOpensADataFileEvenWithOneBesideIt)
         text << std::ifstream(folder / "output.txt").rdbuf();
         return text.str();
     };
+    // The signal waits two seconds past the loop's start, so that it lands
+    // between ordinary frames and not in the first, slow ones (shaders and
+    // textures made on first use), which a loaded machine may stretch past
+    // the half second the frame loop is given to end.
+    int pollsInLoop = 0;
     const int status = GameRun::RunUntilSignalled(
-        command, [&] { return output().find("Entering main loop") != std::string::npos; }, 60, SIGTERM);
+        command,
+        [&] { return output().find("Entering main loop") != std::string::npos && ++pollsInLoop > 40; }, 60,
+        SIGTERM);
     const std::string printed = output();
     fs::remove_all(folder);
     EXPECT_NE(printed.find("Reading File " + (folder / "deep-drill-squad").string()), std::string::npos) << printed;
