@@ -28,6 +28,9 @@ constexpr int32_t EVENT_TYPE_TIMELINE = 100000;
 constexpr int32_t EVENT_TYPE_SHADER = -1;
 // A room's creation code: the number is the room's index, the object -1.
 constexpr int32_t EVENT_TYPE_ROOM_CREATION = 100001;
+// An instance's creation code: the number is the instance's id, the object
+// the instance's object.
+constexpr int32_t EVENT_TYPE_INSTANCE_CREATION = 100002;
 extern CurrentEvent g_currentEvent;
 // Left by the graphics device when a shader fails to compile.
 extern const char* g_shaderErrorName;

@@ -157,6 +157,13 @@ void Variable_InitNameTables(int32_t globalCount, int32_t instanceCount)
     g_instanceNames.Reset(instanceCount > 0 ? static_cast<size_t>(instanceCount) : 0);
 }
 
+void Variable_GrowNameTables(int32_t globalCount, int32_t instanceCount)
+{
+    if (globalCount > Variable_GlobalCount()) g_globalNames.names.resize(static_cast<size_t>(globalCount), nullptr);
+    if (instanceCount > static_cast<int32_t>(g_instanceNames.names.size()))
+        g_instanceNames.names.resize(static_cast<size_t>(instanceCount), nullptr);
+}
+
 int32_t Variable_SetName(const char* name, int32_t scope, int32_t index)
 {
     if (scope == SCOPE_BUILTIN) return BuiltinVariable_Find(name);

@@ -65,6 +65,8 @@ void BuiltinVariable_FreeAll();
 
 // Sizes the global and instance name tables (entries empty).
 void Variable_InitNameTables(int32_t globalCount, int32_t instanceCount);
+// Lengthens either table to the count given (new entries empty); names kept.
+void Variable_GrowNameTables(int32_t globalCount, int32_t instanceCount);
 // Scope -5 names global slot `index`, -1 instance slot `index`; both answer
 // 100000 + index, or -1 when the index lies outside the table. Scope -6
 // answers the built-in variable index of the name (-1 when unknown); any other

@@ -21,6 +21,7 @@ struct Checker {
     const VMBuffer& buffer;
     const VMCheckLimits& limits;
     std::string* reason;
+    VMSlotsUsed* used;
     std::vector<uint8_t> starts; // per code word: an instruction starts there
     // Per try-hook call: its catch and finally offsets (-1 for none).
     std::vector<std::pair<int32_t, std::pair<int32_t, int32_t>>> tryHandlers;
@@ -159,8 +160,16 @@ struct Checker {
         const int32_t count = scope == SCOPE_LOCAL ? limits.localsCount
                               : scope == VM_SCOPE_LOCAL_OR_SELF ? std::max(limits.localsCount, limits.slotCount)
                                                                 : limits.slotCount;
-        if (slot >= count) return Fail(at, "variable slot %d is beyond the %d the game has", slot, count);
+        if (slot >= count) return Fail(at, "variable slot %d is beyond the %d slots this game may name", slot, count);
+        if (scope != SCOPE_LOCAL) NoteSlot(scope == SCOPE_GLOBAL, slot);
         return true;
+    }
+
+    void NoteSlot(bool global, int32_t slot)
+    {
+        if (used == nullptr) return;
+        int32_t& count = global ? used->global : used->instance;
+        count = std::max(count, slot + 1);
     }
 
     static bool IsValueType(int type) { return type >= VM_DOUBLE && type <= VM_STRING; }
@@ -193,6 +202,7 @@ struct Checker {
             const int32_t count = handler == VM_OP_PUSH_LOCAL ? limits.localsCount : limits.slotCount;
             if (id < VARIABLE_ID_SLOT_BASE || id - VARIABLE_ID_SLOT_BASE >= count)
                 return Fail(at, "variable id %d is beyond the %d slots the game has", id, count);
+            if (handler == VM_OP_PUSH_GLOBAL) NoteSlot(true, id - VARIABLE_ID_SLOT_BASE);
             return true;
         }
         case VM_OP_PUSH_IMMEDIATE: return true;
@@ -629,9 +639,10 @@ struct Checker {
 
 } // namespace
 
-bool VM_CheckCode(const VMBuffer& buffer, int32_t startOffset, const VMCheckLimits& limits, std::string* reason)
+bool VM_CheckCode(const VMBuffer& buffer, int32_t startOffset, const VMCheckLimits& limits, std::string* reason,
+                  VMSlotsUsed* used)
 {
-    Checker checker{buffer, limits, reason, {}, {}};
+    Checker checker{buffer, limits, reason, used, {}, {}};
     return checker.Run(startOffset);
 }
 
@@ -639,7 +650,7 @@ bool VM_StackLayout(const VMBuffer& buffer, int32_t startOffset, int32_t at, boo
 {
     VMCheckLimits limits;
     if (!Builtin_Find("@@try_hook@@", &limits.tryHookId)) limits.tryHookId = -1;
-    Checker checker{buffer, limits, nullptr, {}, {}};
+    Checker checker{buffer, limits, nullptr, nullptr, {}, {}};
     if (!checker.LayoutAt(startOffset, at, layout)) return false;
     return !after || checker.Transfer(at, buffer.WordAt(at), false, layout);
 }

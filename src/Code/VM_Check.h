@@ -33,9 +33,18 @@ extern VMCheckLimits g_loadedCodeLimits;
 // The deepest the stack of one routine may grow, in bytes.
 constexpr int32_t VM_CHECK_MAX_DEPTH = 1 << 18;
 
+// How many variable slots checked code names: one past the highest global
+// slot, and one past the highest slot of any other non-local scope.
+struct VMSlotsUsed {
+    int32_t global = 0;
+    int32_t instance = 0;
+};
+
 // True when the buffer may run from `startOffset`; otherwise `reason` tells
-// what is wrong and where.
-bool VM_CheckCode(const VMBuffer& buffer, int32_t startOffset, const VMCheckLimits& limits, std::string* reason);
+// what is wrong and where. `used`, when given, grows to cover the slots the
+// code names.
+bool VM_CheckCode(const VMBuffer& buffer, int32_t startOffset, const VMCheckLimits& limits, std::string* reason,
+                  VMSlotsUsed* used = nullptr);
 
 // One value on a routine's machine stack: its type (VM_DOUBLE to VM_STRING,
 // or VM_IMMEDIATE for bytes that hold no value: a with-block's record) and

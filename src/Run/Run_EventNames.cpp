@@ -139,6 +139,7 @@ const char* EventName(int32_t type, int32_t sub)
     case 9: std::snprintf(text, sizeof text, "Key Press Event for %s Key", EventKeyName(sub)); break;
     case 10: std::snprintf(text, sizeof text, "Key Release Event for %s Key", EventKeyName(sub)); break;
     case EVENT_TYPE_ROOM_CREATION: std::snprintf(text, sizeof text, "Creation Code of room %s", Room_GetName(sub)); break;
+    case EVENT_TYPE_INSTANCE_CREATION: std::snprintf(text, sizeof text, "Creation Code of instance %d", sub); break;
     default: return "<Unknown Event>";
     }
     return text;

@@ -106,6 +106,20 @@ void PlaceCarryOver(RoomObject* room)
     CarryOver.clear();
 }
 
+// An instance's creation code, with the instance as self and other, in a
+// context of its own: an error in it names the instance and its object
+// rather than whichever event ran last.
+void RunInstanceCreationCode(CInstance* instance)
+{
+    const CurrentEvent outside = g_currentEvent;
+    g_currentEvent = {EVENT_TYPE_INSTANCE_CREATION, instance->id, instance->object_index, 0};
+    RValue result;
+    ValueMakeUndefined(result);
+    Code_ExecuteAndReport(instance, instance, instance->m_creationCode, &result, 0);
+    ValueFree(result);
+    g_currentEvent = outside;
+}
+
 // The create events and instance creation codes of a room just made, in the
 // order its instances were created.
 void RunCreateEvents(RoomObject* room)
@@ -120,12 +134,7 @@ void RunCreateEvents(RoomObject* room)
         }
         if (instance->m_markedForDeletion) continue;
         Event_PerformAs(instance, instance, instance->object_index, EVENT_CREATE, 0);
-        if (instance->m_creationCode != nullptr) {
-            RValue result;
-            ValueMakeUndefined(result);
-            Code_ExecuteAndReport(instance, instance, instance->m_creationCode, &result, 0);
-            ValueFree(result);
-        }
+        if (instance->m_creationCode != nullptr) RunInstanceCreationCode(instance);
         instance->m_createEventDone = 1;
     }
     room->m_createdIds.clear();

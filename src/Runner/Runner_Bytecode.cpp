@@ -158,27 +158,34 @@ bool Runner_CheckBytecode()
     limits.builtinVariableCount = BuiltinVariable_Count();
     limits.stringCount = Code_StringCount();
     limits.slotCount = std::max(g_DataTables.globalVariableCount, g_DataTables.instanceVariableCount);
-    // Older files carry no counts: their variables are the names their
-    // variable chunk added to the one table of names.
-    if (g_GameHeader.bytecodeVersion < 15) {
-        int32_t named = 0;
-        while (Variable_DynamicNameOf(VARIABLE_ID_SLOT_BASE + named) != nullptr) ++named;
-        limits.slotCount = std::max(limits.slotCount, named);
-    }
     limits.localsCount = VM_LocalsCount();
     limits.scriptObjects = g_ScriptObjectsOn;
     if (!g_ScriptObjectsOn || !Builtin_Find("@@try_hook@@", &limits.tryHookId)) limits.tryHookId = -1;
     g_loadedCodeLimits = limits;
     if (g_compiledMode) return true;
+    // The code may name slots its variable chunk does not count (a writer
+    // may list no instance variables and number them in the code alone).
+    // Such slots are accepted up to one per word of the file, as the
+    // chunk's own counts are.
+    VMCheckLimits named = limits;
+    named.slotCount = std::max(limits.slotCount, static_cast<int32_t>(g_DataFile.size / 4));
+    VMSlotsUsed used;
     for (int32_t i = 0; i < Code_EntryCount(); ++i) {
         const CodeEntry* entry = Code_Entry(i);
         std::string reason;
-        if (!VM_CheckCode(*entry->bytecode, entry->startOffset, limits, &reason)) {
+        if (!VM_CheckCode(*entry->bytecode, entry->startOffset, named, &reason, &used)) {
             DataFile_Damaged("the bytecode of code entry %d (\"%s\") is damaged: %s", i, entry->name ? entry->name : "",
                              reason.c_str());
             return false;
         }
     }
+    // The counts then cover every slot the code names, so that instances and
+    // the globals are made, saved and loaded with all of them, and names made
+    // at run time are numbered past them.
+    g_DataTables.globalVariableCount = std::max(g_DataTables.globalVariableCount, used.global);
+    g_DataTables.instanceVariableCount = std::max(g_DataTables.instanceVariableCount, used.instance);
+    Variable_GrowNameTables(g_DataTables.globalVariableCount, g_DataTables.instanceVariableCount);
+    g_loadedCodeLimits.slotCount = std::max(g_DataTables.globalVariableCount, g_DataTables.instanceVariableCount);
     return true;
 }
 

@@ -317,4 +317,47 @@ TEST(BytecodeCheck, VariableReferencesStayInsideTheirTables)
     }
 }
 
+// What the check reports as named: one past the highest global slot and one
+// past the highest slot of any other scope but the locals.
+TEST(BytecodeCheck, ReportsTheSlotsTheCodeNames)
+{
+    VMCheckLimits limits;
+    limits.builtinVariableCount = 5;
+    limits.slotCount = 10;
+    limits.localsCount = 10;
+    struct Named {
+        const char* code;
+        uint32_t id;
+        int32_t global, instance;
+    };
+    const Named cases[] = {
+        {"push.v self.a", 100004, 0, 5},   {"push.v global.a", 100006, 7, 0}, {"push.v local.a", 100008, 0, 0},
+        {"push.v 100005.a", 100002, 0, 3}, {"push.v self.a", 3, 0, 0},        {"push.v other.a", 100000, 0, 1},
+    };
+    for (const Named& c : cases) {
+        Assembled a(std::string(c.code) + "\n popz.v\n exit.i");
+        uint32_t operand;
+        std::memcpy(&operand, a.bytes.data() + 4, 4);
+        operand = (operand & 0xF0000000u) | c.id;
+        std::memcpy(a.bytes.data() + 4, &operand, 4);
+        std::string reason;
+        VMSlotsUsed used;
+        ASSERT_TRUE(VM_CheckCode(a.buffer, 0, limits, &reason, &used)) << c.code << ": " << reason;
+        EXPECT_EQ(used.global, c.global) << c.code;
+        EXPECT_EQ(used.instance, c.instance) << c.code;
+    }
+    // Counts only grow across the code checked.
+    Assembled both(" push.v self.a\n popz.v\n push.v global.b\n popz.v\n exit.i");
+    for (const size_t at : {size_t(4), size_t(16)}) {
+        uint32_t operand;
+        std::memcpy(&operand, both.bytes.data() + at, 4);
+        operand = (operand & 0xF0000000u) | 100001u;
+        std::memcpy(both.bytes.data() + at, &operand, 4);
+    }
+    VMSlotsUsed used{4, 9};
+    ASSERT_TRUE(VM_CheckCode(both.buffer, 0, limits, nullptr, &used));
+    EXPECT_EQ(used.global, 4);
+    EXPECT_EQ(used.instance, 9);
+}
+
 } // namespace BytecodeTests

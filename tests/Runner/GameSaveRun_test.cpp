@@ -257,6 +257,34 @@ TEST(GameSaveVariables, TwoInstanceVariablesTheVariableChunkDoesNotNameComeBack)
     EXPECT_EQ(PlayVariables(game), Shown(held));
 }
 
+// Another writer may name no instance variable in the chunk and number them
+// in the code alone: here slots 0 to 4. The game loads, and a save keeps
+// every slot the code names, not only the two an empty count stands for.
+TEST(GameSaveVariables, InstanceVariablesNumberedOnlyInTheCodeComeBack)
+{
+    const std::vector<Held> held = {{"100002.n", Real(11), "11"},        {"100002.t", Text("alpha"), "alpha"},
+                                    {"100003.hp", Real(22.25), "22.25"}, {"100004.name", Text("gamma"), "gamma"},
+                                    {"100004.list", Real(3.5), "3.50", 1}, {"100004.list", "", "0", 0},
+                                    {"self.n", Real(5), "5"},            {"global.g", Real(44), "44"}};
+    Game game = VariablesGame(held);
+    game.listInstanceVariables = false;
+    EXPECT_EQ(PlayVariables(game), Shown(held));
+}
+
+// A game of the older layout (bytecode version 14): its variable chunk has
+// no counts, so the globals and instance variables it names are what a save
+// carries. Those of two objects and the globals, phase among them, come back.
+TEST(GameSaveVariables, VariablesOfAnOlderLayoutGameComeBack)
+{
+    const std::vector<Held> held = {{"100002.n", Real(11), "11"},       {"100002.t", Text("alpha"), "alpha"},
+                                    {"100003.n", Real(22.25), "22.25"}, {"100004.hp", Real(33), "33"},
+                                    {"100004.name", Text("gamma"), "gamma"}, {"self.mine", Text("ctl"), "ctl"},
+                                    {"global.g", Real(44), "44"},       {"global.label", Text("kept"), "kept"}};
+    Game game = VariablesGame(held);
+    game.bytecodeVersion = 14;
+    EXPECT_EQ(PlayVariables(game), Shown(held));
+}
+
 // The save's header carries the game id of the data file's header. A save
 // that names another game id loads all the same, and its id takes the place
 // of the running game's.

@@ -38,4 +38,31 @@ TEST(RoomCreationErrorRun, AFatalErrorInTheRoomsCreationCodeNamesIt)
     EXPECT_EQ(printed.find("obj_first:"), std::string::npos) << printed;
 }
 
+// Two instances of obj_first; the second (id 100002) has creation code that
+// divides by zero. The create event of the second ran just before, and the
+// header still names its creation code, the instance and its object.
+TEST(RoomCreationErrorRun, AFatalErrorInAnInstancesCreationCodeNamesIt)
+{
+    ScratchFolder folder;
+    Game game;
+    game.code = ".code first_create\n" + Dropped(CallWith("show_debug_message", {"created"})) + " exit.i\n" +
+                ".code second_code\n push.i 1\n push.i 0\n div.i.i\n popz.i\n exit.i\n";
+    DataFile::ObjectSpec first, other;
+    first.name = "obj_first";
+    first.events = {{0, 0, 0}};
+    other.name = "obj_other";
+    game.objects = {other, first};
+    DataFile::RoomInstanceSpec plain{0, 0, 1, 100001}, coded{0, 0, 1, 100002};
+    coded.codeIndex = 1; // second_code
+    game.instances = {plain, coded};
+    const auto run = BytecodeGame::Play(folder, game);
+    EXPECT_EQ(run.exitCode, 255) << run.err << run.log; // -1
+    const std::string printed = run.Printed();
+    const std::string header = "FATAL ERROR in\naction number 1\nof Creation Code of instance 100002\n"
+                               "for object obj_first:\n\n\nDoDiv :: Divide by zero\n";
+    EXPECT_EQ(printed.substr(0, 16), "created\ncreated\n") << printed;
+    EXPECT_NE(printed.find(header), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Create Event"), std::string::npos) << printed;
+}
+
 } // namespace RoomCreationErrorRunTests
