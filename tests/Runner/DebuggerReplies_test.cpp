@@ -233,7 +233,7 @@ TEST(DebuggerReplies, RequestsAreAnsweredWithinWhatTheyCarry)
         Written w;
         ProcessDebugPacket(w.Buffer(), c.request.data(), c.request.size());
         std::vector<uint32_t> words(static_cast<size_t>(w.Size() + 3) / 4);
-        std::memcpy(words.data(), w.Buffer()->m_pData, static_cast<size_t>(w.Size()));
+        if (w.Size() > 0) std::memcpy(words.data(), w.Buffer()->m_pData, static_cast<size_t>(w.Size()));
         for (int at : c.varies)
             if (static_cast<size_t>(at) < words.size()) words[at] = 0;
         EXPECT_EQ(words, c.reply) << c.what;
