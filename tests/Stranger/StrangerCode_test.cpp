@@ -25,12 +25,6 @@ Game OneRoom(std::vector<Instance> instances = {})
     return game;
 }
 
-Outcome PlayGame(const Game& game)
-{
-    Folder folder;
-    return Play(folder, Build(game));
-}
-
 TEST(StrangerCode, GlobalCodeRunsInTheOrderItsChunkLists)
 {
     // GLOB lists entry 2 before entry 1; both run before the room's code,

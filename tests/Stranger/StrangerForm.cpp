@@ -739,4 +739,10 @@ Outcome Play(const Folder& folder, const std::vector<uint8_t>& file, std::vector
     return run;
 }
 
+Outcome PlayGame(const Game& game)
+{
+    Folder folder;
+    return Play(folder, Build(game));
+}
+
 } // namespace Stranger

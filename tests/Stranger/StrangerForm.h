@@ -234,6 +234,9 @@ private:
 // the run after the first room's creation code).
 Outcome Play(const Folder& folder, const std::vector<uint8_t>& file, std::vector<std::string> arguments = {"-headless"});
 
+// Builds the game and plays it headless in a folder of its own.
+Outcome PlayGame(const Game& game);
+
 std::string ReadFile(const std::string& path);
 
 } // namespace Stranger

@@ -32,12 +32,6 @@ Game RoomWithObjects(const std::vector<std::pair<std::string, int32_t>>& objects
     return game;
 }
 
-Outcome PlayGame(const Game& game)
-{
-    Folder folder;
-    return Play(folder, Build(game));
-}
-
 TEST(StrangerVariables, GlobalsByNameReachTheVariableTheFileNames)
 {
     // The file lists gb before ga and gives them ids 1 and 0; unused is
