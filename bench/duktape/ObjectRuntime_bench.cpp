@@ -1,7 +1,8 @@
 // The object runtime's built-in members beside Duktape doing the same work
 // through its C API: Array.prototype.sort of 1,000,000 random numbers in the
 // default order and with a native numeric comparator, 1,000,000 calls of
-// String.prototype.concat, join of 1,000,000 numbers, and JSON.parse and
+// String.prototype.concat, new String of a 1,000,000-character text (whose
+// index properties nothing reads), join of 1,000,000 numbers, and JSON.parse and
 // JSON.stringify of a 1 MB text. Each side runs once to warm up, then the
 // sides alternate for several pairs; the report gives min / median / max of
 // the paired ratios Duktape time / runtime time (above 1: the runtime is
@@ -172,6 +173,12 @@ int main()
     ValueMakeUndefined(wrapped);
     F_JS_ToObject(wrapped, text);
     KWObjectBase* textObject = wrapped.pObj;
+    const RValue stringConstructor = Member(g_globalObject, "String");
+    const auto newString =
+        reinterpret_cast<JSNativeRoutine>(JS_FindInternalRoutine(stringConstructor.pObj, "[[Construct]]", nullptr));
+    RValue longText, made;
+    ValueMakeString(longText, std::string(kElements, 'x').c_str());
+    ValueMakeUndefined(made);
     rt.Call(jsonObject, parse, {jsonText});
     RValue parsed;
     JS_CopyValue(parsed, rt.result);
@@ -220,6 +227,18 @@ int main()
              }
              duk_pop(ctx);
          }},
+        {"new String, 1,000,000 chars",
+         [&] {
+             ValueFree(made);
+             ValueMakeUndefined(made);
+             newString(made, nullptr, nullptr, 1, &longText);
+         },
+         [&] {
+             duk_get_global_string(ctx, "String");
+             duk_push_string(ctx, ValueStringText(longText));
+             duk_new(ctx, 1);
+             duk_put_global_string(ctx, "made");
+         }},
         {"join of 1,000,000 numbers",
          [&] { rt.Call(joined, join, {comma}); },
          [&] {
@@ -246,6 +265,13 @@ int main()
          }},
     };
     for (const Case& c : cases) Report(c);
+    // Both sides made the same String object.
+    duk_get_global_string(ctx, "made");
+    duk_get_prop_string(ctx, -1, "length");
+    const double dukLength = duk_get_number(ctx, -1);
+    duk_pop_2(ctx);
+    const RValue length = Member(made.pObj, "length");
+    if (length.val != dukLength || dukLength != kElements) std::printf("new String: lengths differ (%g, %g)\n", length.val, dukLength);
     duk_destroy_heap(ctx);
     return 0;
 }

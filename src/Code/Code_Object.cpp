@@ -239,10 +239,12 @@ void KWObjectBase::Mark(uint8_t* markBuffer, int32_t length)
         }
     }
     if (m_properties != nullptr) {
-        VariableListIterator it(m_properties);
-        while (VariableListNode* node = it.Next()) {
-            GC_MarkValue(node->key, markBuffer, length);
-            GC_MarkValue(node->value, markBuffer, length);
+        // Names a list has not made yet hold nothing to mark.
+        for (int b = 0; b < VARIABLE_LIST_BUCKETS; ++b) {
+            for (VariableListNode* node = m_properties->MadeBucket(b); node != nullptr; node = node->bucketNext) {
+                GC_MarkValue(node->key, markBuffer, length);
+                GC_MarkValue(node->value, markBuffer, length);
+            }
         }
     }
     if (m_slots != nullptr) {

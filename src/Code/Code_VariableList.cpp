@@ -4,6 +4,7 @@
 #include "Code/Code_ValueCompare.h"
 #include "Option/Option_RunnerOptions.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -111,6 +112,7 @@ CVariableList::~CVariableList()
 
 void CVariableList::Insert(VariableListNode* node)
 {
+    MakeDeferredNames();
     VariableListNode*& head = m_buckets[node->hash & (VARIABLE_LIST_BUCKETS - 1)];
     node->bucketNext = head;
     node->bucketPrev = nullptr;
@@ -127,6 +129,7 @@ void CVariableList::Insert(VariableListNode* node)
 
 VariableListNode* CVariableList::FindOrAddName(const char* name, bool& added)
 {
+    if (IsDeferredName(name)) MakeDeferredNames();
     const int32_t hash = static_cast<int32_t>(CRC32_String(name));
     VariableListNode* node = FindName(name, hash);
     added = node == nullptr;
@@ -151,6 +154,7 @@ VariableListNode* CVariableList::FindById(int32_t id) const
 VariableListNode* CVariableList::FindByName(const char* name) const
 {
     if (name == nullptr) return nullptr;
+    if (IsDeferredName(name)) MakeDeferredNames();
     return FindName(name, static_cast<int32_t>(CRC32_String(name)));
 }
 
@@ -172,6 +176,7 @@ VariableListNode* CVariableList::FindName(const char* name, int32_t hash) const
 
 VariableListNode* CVariableList::FindByValue(const RValue& key) const
 {
+    MakeDeferredNames();
     RValue copy = key;
     const int32_t hash = static_cast<int32_t>(ValueToHash(copy));
     const bool indexed = m_index != nullptr;
@@ -208,6 +213,7 @@ void CVariableList::Set(int32_t id, int32_t arrayIndex, const RValue& value)
 
 void CVariableList::Remove(VariableListNode* node)
 {
+    MakeDeferredNames();
     VariableListNode*& head = m_buckets[node->hash & (VARIABLE_LIST_BUCKETS - 1)];
     if (node->bucketPrev == nullptr && head != node) return; // not in this list
     if (node->bucketPrev != nullptr) node->bucketPrev->bucketNext = node->bucketNext;
@@ -220,6 +226,8 @@ void CVariableList::Remove(VariableListNode* node)
 
 void CVariableList::Clear()
 {
+    m_deferredNames = 0;
+    m_deferredBefore = nullptr;
     DropIndex();
     for (VariableListNode*& head : m_buckets) {
         while (head != nullptr) {
@@ -235,9 +243,66 @@ void CVariableList::CopyFrom(const CVariableList& source)
 {
     if (&source == this) return;
     Clear();
+    source.MakeDeferredNames();
     for (VariableListNode* head : source.m_buckets) {
         for (VariableListNode* n = head; n != nullptr; n = n->bucketNext) Insert(VariableListNode_Copy(n));
     }
+}
+
+void CVariableList::DeferIndexNames(int32_t count, uint32_t flags, VariableListNode* newest)
+{
+    MakeDeferredNames();
+    m_deferredNames = count > 0 ? count : 0;
+    m_deferredFlags = flags;
+    m_deferredBefore = m_deferredNames > 0 ? newest : nullptr;
+}
+
+bool CVariableList::IsDeferredName(const char* name) const
+{
+    if (m_deferredNames == 0 || name[0] < '0' || name[0] > '9' || (name[0] == '0' && name[1] != '\0')) return false;
+    int64_t index = 0;
+    for (const char* p = name; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9' || index >= m_deferredNames) return false;
+        index = index * 10 + (*p - '0');
+    }
+    return index < m_deferredNames;
+}
+
+VariableListNode* CVariableList::Bucket(int i) const
+{
+    MakeDeferredNames();
+    return m_buckets[i];
+}
+
+void CVariableList::MakeDeferredNames() const
+{
+    if (m_deferredNames == 0) return;
+    auto* list = const_cast<CVariableList*>(this);
+    const int32_t count = m_deferredNames;
+    VariableListNode* newest = m_deferredBefore;
+    list->m_deferredNames = 0;
+    list->m_deferredBefore = nullptr;
+    char name[16];
+    for (int32_t i = 0; i < count; ++i) {
+        std::snprintf(name, sizeof name, "%d", i);
+        VariableListNode* node = VariableListNode_AllocByName(name);
+        ValueMakeUndefined(node->value);
+        node->value.flags = m_deferredFlags;
+        list->Insert(node);
+    }
+    if (newest == nullptr) return;
+    // The node inserted after the names goes back ahead of them: it still
+    // heads its bucket, since nothing was inserted or removed meanwhile.
+    VariableListNode*& head = list->m_buckets[newest->hash & (VARIABLE_LIST_BUCKETS - 1)];
+    if (head == newest) return;
+    if (m_index != nullptr) list->UnlinkFromIndex(newest);
+    newest->bucketPrev->bucketNext = newest->bucketNext;
+    if (newest->bucketNext != nullptr) newest->bucketNext->bucketPrev = newest->bucketPrev;
+    newest->bucketPrev = nullptr;
+    newest->bucketNext = head;
+    head->bucketPrev = newest;
+    head = newest;
+    if (m_index != nullptr) list->LinkIntoIndex(newest);
 }
 
 VariableListNode* const* CVariableList::IndexChain(int32_t hash) const

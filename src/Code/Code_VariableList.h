@@ -47,6 +47,14 @@ public:
 
     // Links a node at the head of its bucket (hash AND 63).
     void Insert(VariableListNode* node);
+    // The list holds the names "0" .. count - 1 (each undefined, with the
+    // given flags) as if they had been inserted in that order just before
+    // `newest`, the node inserted last (null: at the end). Their nodes are
+    // made only when the list is walked, changed or saved, or one of the
+    // names is looked up; until then they cost nothing.
+    void DeferIndexNames(int32_t count, uint32_t flags, VariableListNode* newest);
+    // The name is one of the deferred names not made yet.
+    bool IsDeferredName(const char* name) const;
     // The node of a name, or a new one (value real 0) inserted for it;
     // `added` tells which.
     VariableListNode* FindOrAddName(const char* name, bool& added);
@@ -73,8 +81,13 @@ public:
     // warned about and its value skipped. False when the data is damaged.
     bool Deserialise(ISerialStream* stream);
 
-    int32_t Count() const { return m_count; }
-    VariableListNode* Bucket(int i) const { return m_buckets[i]; }
+    int32_t Count() const { return m_count + m_deferredNames; }
+    // The first node of bucket i (deferred names made first).
+    VariableListNode* Bucket(int i) const;
+    // The first node of bucket i among those made so far: for walks that
+    // only need the values that hold something (the deferred names are all
+    // undefined), such as the collector's marking.
+    VariableListNode* MadeBucket(int i) const { return m_buckets[i]; }
 
 private:
     VariableListNode* m_buckets[VARIABLE_LIST_BUCKETS];
@@ -83,6 +96,14 @@ private:
     // number is a power of two, at least the count.
     VariableListNode** m_index = nullptr;
     uint32_t m_indexMask = 0;
+    // Index names not made yet (see DeferIndexNames).
+    int32_t m_deferredNames = 0;
+    uint32_t m_deferredFlags = 0;
+    VariableListNode* m_deferredBefore = nullptr;
+
+    // Makes the deferred names' nodes; lists are changed through const
+    // walks this way only.
+    void MakeDeferredNames() const;
 
     VariableListNode* FindName(const char* name, int32_t hash) const;
     VariableListNode* const* IndexChain(int32_t hash) const;

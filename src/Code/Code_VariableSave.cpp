@@ -66,6 +66,7 @@ uint8_t Variable_GlobalFlag(int32_t id)
 
 void CVariableList::Serialise(ISerialStream* stream) const
 {
+    MakeDeferredNames();
     stream->WriteInt32(m_count);
     for (VariableListNode* head : m_buckets) {
         for (VariableListNode* n = head; n != nullptr; n = n->bucketNext) {

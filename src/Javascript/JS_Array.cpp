@@ -343,8 +343,8 @@ void Slice(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
     KWObjectBase* object = This(self);
     uint32_t length = 0;
     if (object == nullptr || !GenericLength(object, &length)) return;
-    const uint32_t start = ClampRelative(argc > 0 ? GetArgInt32(args, 0) : 0, length);
-    const uint32_t end = argc > 1 ? ClampRelative(GetArgInt32(args, 1), length) : length;
+    const uint32_t start = ClampRelative(JS_OptionalArgInt32(argc, args, 0, 0), length);
+    const uint32_t end = ClampRelative(JS_OptionalArgInt32(argc, args, 1, static_cast<int32_t>(length)), length);
     KWObjectBase* array = JS_MakeArray(0);
     for (uint32_t k = start, n = 0; k < end; ++k, ++n)
         if (!CopyIntoResult(object, k, array, n)) return;
@@ -356,9 +356,9 @@ void Splice(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
     KWObjectBase* object = This(self);
     uint32_t length = 0;
     if (object == nullptr || !GenericLength(object, &length)) return;
-    const uint32_t start = ClampRelative(argc > 0 ? GetArgInt32(args, 0) : 0, length);
+    const uint32_t start = ClampRelative(JS_OptionalArgInt32(argc, args, 0, 0), length);
     const uint32_t deleteCount =
-        std::min(static_cast<uint32_t>(std::max(argc > 1 ? GetArgInt32(args, 1) : 0, 0)), length - start);
+        std::min(static_cast<uint32_t>(std::max(JS_OptionalArgInt32(argc, args, 1, 0), 0)), length - start);
     const uint32_t itemCount = argc > 2 ? static_cast<uint32_t>(argc - 2) : 0;
     KWObjectBase* removed = JS_MakeArray(0);
     for (uint32_t i = 0; i < deleteCount; ++i)
@@ -571,6 +571,11 @@ void InitArrayObject(KWObjectBase* array, KWObjectBase* holder)
 }
 
 } // namespace
+
+int32_t JS_OptionalArgInt32(int argc, RValue* args, int i, int32_t fallback)
+{
+    return i < argc && ValueKind(args[i]) != VALUE_UNDEFINED ? GetArgInt32(args, i) : fallback;
+}
 
 KWObjectBase* JS_MakeArray(double length)
 {

@@ -27,6 +27,11 @@ int JS_Array_DefineOwnProperty(KWObjectBase* array, const char* name, RValue& de
 // Assignment by name: an all-digit name writes an element.
 void JS_Array_PutByName(KWObjectBase* array, RValue& value, const char* name);
 
+// An optional integer argument of an Array member, read with the plain
+// integer reader; a missing or undefined one takes `fallback` instead of
+// ending the game with an argument-type error.
+int32_t JS_OptionalArgInt32(int argc, RValue* args, int i, int32_t fallback);
+
 // The Array construction routine, the same called or constructed.
 void JS_ArrayConstruct(RValue& out, CInstance* self, CInstance* other, int argc, RValue* args);
 

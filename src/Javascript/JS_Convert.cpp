@@ -7,6 +7,7 @@
 #include "Javascript/JS_Function.h"
 #include "Javascript/JS_NumberText.h"
 #include "Javascript/JS_Object.h"
+#include "Javascript/JS_String.h"
 
 #include <cmath>
 #include <cstring>
@@ -256,7 +257,7 @@ int F_JS_ToObject(RValue& out, RValue& value)
         ValueMakeReal(number, NumberOf(value));
         object = JS_NewWrapperObject("Number", g_jsPrototypes.number, number);
     } else if (kind == VALUE_STRING) {
-        object = JS_NewWrapperObject("String", g_jsPrototypes.string, value);
+        object = JS_NewStringObject(ValueStringText(value) != nullptr ? ValueStringText(value) : "");
     } else if (kind == VALUE_BOOL) {
         RValue truth;
         ValueMakeBool(truth, value.val != 0);

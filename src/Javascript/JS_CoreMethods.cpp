@@ -3,6 +3,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Object.h"
 #include "Code/Code_VariableList.h"
+#include "Javascript/JS_Array.h"
 #include "Javascript/JS_Convert.h"
 #include "Javascript/JS_Exception.h"
 #include "Javascript/JS_ForIn.h"
@@ -145,7 +146,7 @@ void JS_ArrayIndexOf(RValue& result, CInstance* self, CInstance*, int argc, RVal
     RValue undefined;
     ValueMakeUndefined(undefined);
     const RValue& wanted = argc > 0 ? args[0] : undefined;
-    const int32_t start = argc > 1 ? GetArgInt32(args, 1) : 0;
+    const int32_t start = JS_OptionalArgInt32(argc, args, 1, 0);
     double found = -1;
     for (int32_t i = std::max(start, 0); start >= 0 && i < holder->m_slotCount && found < 0; ++i)
         if (JS_StrictEqualityCompare(*holder->GetSlot(i), wanted)) found = i;
@@ -160,7 +161,8 @@ void JS_ArrayLastIndexOf(RValue& result, CInstance* self, CInstance*, int argc, 
     ValueMakeUndefined(undefined);
     const RValue& wanted = argc > 0 ? args[0] : undefined;
     const int32_t last = holder->m_slotCount - 1;
-    const int32_t start = argc > 1 ? std::min(GetArgInt32(args, 1), last) : last;
+    // An undefined start given is ECMAScript's integer of undefined: 0.
+    const int32_t start = argc > 1 ? std::min(JS_OptionalArgInt32(argc, args, 1, 0), last) : last;
     double found = -1;
     for (int32_t i = start; i >= 0 && found < 0; --i)
         if (JS_StrictEqualityCompare(*holder->GetSlot(i), wanted)) found = i;

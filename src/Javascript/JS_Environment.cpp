@@ -176,6 +176,9 @@ void JS_ParseFloat(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     RValue text;
     if (!ArgumentText(argc, args, text, "parseFloat expects a string as the first argument")) return;
     const char* p = SkipLeadingSpace(ValueStringText(text) != nullptr ? ValueStringText(text) : "");
+    // strtod skips the C library's white space as well, the vertical tab
+    // among it.
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
     // The longest decimal literal: sign, digits, point, fraction, exponent.
     const char* q = p;
     if (*q == '+' || *q == '-') ++q;

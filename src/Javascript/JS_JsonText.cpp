@@ -329,6 +329,9 @@ void JS_JsonAppendValue(std::string& out, const RValue& value)
         return;
     }
     case VALUE_BOOL: out += value.val != 0 ? "true" : "false"; return;
+    // An undefined member is written as an empty object, as the engine's
+    // value-to-JSON conversion gives it.
+    case VALUE_UNDEFINED: out += "{}"; return;
     case VALUE_STRING: {
         const char* text = ValueStringText(value);
         JS_JsonAppendString(out, text != nullptr ? text : "");

@@ -28,6 +28,6 @@ constexpr int JS_JSON_FAST_DEPTH = 32;
 void JS_JsonAppendString(std::string& out, const char* text);
 // A script value as stringify writes a member: whole numbers below 9e15 in
 // magnitude as integers, other finite numbers as "%.17g" (with ".0" when
-// that looks whole), bools as true or false, strings quoted, anything else
-// (objects, null, undefined, NaN, infinities) as null.
+// that looks whole), bools as true or false, strings quoted, undefined as
+// an empty object, anything else (objects, null, NaN, infinities) as null.
 void JS_JsonAppendValue(std::string& out, const RValue& value);

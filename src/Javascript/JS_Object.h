@@ -86,7 +86,9 @@ void JS_SetInternalPointer(KWObjectBase* object, const char* name, void* pointer
 void JS_SetPrototype(KWObjectBase* object, KWObjectBase* prototype);
 
 // The slot a name lives in on this object (the global object's and
-// instances' variables), or -1 for the named-property list.
+// instances' variables, and "prototype" of a function: its prototype
+// object, which construction and instance tests read), or -1 for the
+// named-property list.
 int32_t JS_SlotOfName(KWObjectBase* object, const char* name);
 // The element holder of an Array or Arguments object, or null.
 KWObjectBase* JS_ElementHolder(KWObjectBase* object);

@@ -1,5 +1,6 @@
 #include "Javascript/JS_String.h"
 
+#include "Code/Code_VariableList.h"
 #include "Javascript/JS_Array.h"
 #include "Javascript/JS_Convert.h"
 #include "Javascript/JS_Environment.h"
@@ -335,7 +336,9 @@ void Trim(RValue& result, CInstance* self, CInstance*, int, RValue*)
 // "[[GetOwnProperty]]" of String objects: the characters by index.
 void GetOwnProperty(KWObjectBase* object, RValue& out, const char* name)
 {
-    const RValue* own = JS_OwnEntry(object, name);
+    // An index name the list has not made yet would hold undefined.
+    const bool deferred = object->m_properties != nullptr && object->m_properties->IsDeferredName(name);
+    const RValue* own = deferred ? nullptr : JS_OwnEntry(object, name);
     if (own != nullptr && ValueKind(*own) != VALUE_UNDEFINED) {
         ValueRelease(out);
         JS_CopyValue(out, *own);
@@ -369,20 +372,7 @@ void Construct(RValue& out, CInstance*, CInstance*, int argc, RValue* args)
         if (code == JS_REFUSED) JS_RaiseTypeError("Could not convert argument to a string in new String");
         if (code != JS_DONE || JS_Unwinding()) return;
     }
-    RValue v;
-    ValueMakeString(v, text.c_str());
-    KWObjectBase* object = JS_NewWrapperObject("String", g_jsPrototypes.string, v);
-    ValueFree(v);
-    JS_SetInternal(object, "[[Extensible]]", (ValueMakeReal(v, 1), v));
-    JS_SetInternalPointer(object, "[[GetOwnProperty]]", reinterpret_cast<void*>(GetOwnProperty));
-    const Units units(text);
-    for (int32_t i = 0; i < units.view->count; ++i) {
-        ValueMakeUndefined(v);
-        v.flags = JS_ATTRIBUTES_ALL;
-        JS_StoreProperty(object, std::to_string(i).c_str(), v);
-    }
-    ValueMakeReal(v, units.view->count);
-    JS_SetInternal(object, "length", v);
+    KWObjectBase* object = JS_NewStringObject(text.c_str());
     ValueRelease(out);
     ValueMakeObjectPointer(out, object);
 }
@@ -395,6 +385,24 @@ void Call(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 }
 
 } // namespace
+
+KWObjectBase* JS_NewStringObject(const char* text)
+{
+    RValue v;
+    ValueMakeString(v, text);
+    KWObjectBase* object = JS_NewWrapperObject("String", g_jsPrototypes.string, v);
+    ValueFree(v);
+    JS_SetInternal(object, "[[Extensible]]", (ValueMakeReal(v, 1), v));
+    JS_SetInternalPointer(object, "[[GetOwnProperty]]", reinterpret_cast<void*>(GetOwnProperty));
+    // One enumerable placeholder per UTF-16 unit ("0", "1", ...) comes
+    // before "length"; GetOwnProperty gives their characters. The list
+    // makes them only when a walk, a change or a save looks at them.
+    ValueMakeReal(v, C_UTF16String::CountUnits(text));
+    JS_SetInternal(object, "length", v);
+    CVariableList* list = object->m_properties;
+    list->DeferIndexNames(static_cast<int32_t>(v.val), JS_ATTRIBUTES_ALL, list->FindByName("length"));
+    return object;
+}
 
 double JS_ToUint16(RValue& value)
 {

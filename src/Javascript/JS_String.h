@@ -7,6 +7,11 @@
 #include "Code/RValue.h"
 
 class CInstance;
+class KWObjectBase;
+
+// A String object of the text: class "String", "[[PrimitiveValue]]", one
+// enumerable index property per UTF-16 unit and "length" (the units).
+KWObjectBase* JS_NewStringObject(const char* text);
 
 // ECMAScript ToUint16: 0 for NaN and the infinities, else the truncated
 // value modulo 65536.

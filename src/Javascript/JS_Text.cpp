@@ -114,6 +114,15 @@ C_UTF16String::C_UTF16String(const char* utf8)
     units = block;
 }
 
+int32_t C_UTF16String::CountUnits(const char* utf8)
+{
+    int32_t count = 0;
+    Utf8Reader reader;
+    reader.Init(utf8);
+    for (uint32_t c; (c = reader.Next()) != 0;) count += c > 0xFFFF ? 2 : 1;
+    return count;
+}
+
 C_UTF16String::~C_UTF16String()
 {
     MemoryManager::Free(const_cast<uint16_t*>(units));

@@ -35,6 +35,8 @@ public:
     // The first index at or after start where the needle's units match; -1
     // when there is none (an empty needle gives min(start, length)).
     int32_t IndexOf(const C_UTF16String& needle, int32_t start) const;
+    // The number of units of a UTF-8 text, without making them.
+    static int32_t CountUnits(const char* utf8);
     // Units start .. start + count - 1 as a UTF-8 string value.
     void ToUtf8Value(RValue& result, int32_t start, int32_t count) const;
 

@@ -271,4 +271,113 @@ TEST(VariableList, RemovingANodeOfAnotherListChangesNothing)
     EXPECT_EQ(other.FindByName("theirs"), foreign);
 }
 
+// Name, kind and flags of every node in walking order.
+std::vector<std::string> WalkedEntries(const CVariableList& list)
+{
+    std::vector<std::string> entries;
+    VariableListIterator it(&list);
+    while (VariableListNode* n = it.Next()) {
+        const char* name = ValueStringText(n->key);
+        entries.push_back((name != nullptr ? std::string(name) : "#" + std::to_string(n->key.v32)) + ":" +
+                          std::to_string(ValueKind(n->value)) + ":" + std::to_string(n->value.flags));
+    }
+    return entries;
+}
+
+int32_t MadeNodes(const CVariableList& list)
+{
+    int32_t count = 0;
+    for (int b = 0; b < VARIABLE_LIST_BUCKETS; ++b)
+        for (VariableListNode* n = list.MadeBucket(b); n != nullptr; n = n->bucketNext) ++count;
+    return count;
+}
+
+// "a", "b", the index names 0 .. count - 1 (undefined, flags 7), then
+// "tail": made one by one, or with the index names deferred.
+void FillWithIndexNames(CVariableList& list, int count, bool deferred)
+{
+    list.Insert(VariableListNode_AllocByName("a"));
+    list.Insert(VariableListNode_AllocByName("b"));
+    for (int i = 0; i < count && !deferred; ++i) {
+        VariableListNode* node = VariableListNode_AllocByName(std::to_string(i).c_str());
+        ValueMakeUndefined(node->value);
+        node->value.flags = 7;
+        list.Insert(node);
+    }
+    VariableListNode* tail = VariableListNode_AllocByName("tail");
+    list.Insert(tail);
+    if (deferred) list.DeferIndexNames(count, 7, tail);
+}
+
+TEST(VariableList, DeferredIndexNamesAreMadeWhereTheyWouldHaveBeenOnFirstUse)
+{
+    // Each use that must see the names, on a list with few names and on one
+    // whose every bucket (and index) holds some.
+    const struct {
+        const char* use;
+        void (*apply)(CVariableList& list);
+    } uses[] = {
+        {"walk", [](CVariableList&) {}},
+        {"insert", [](CVariableList& l) { l.Insert(VariableListNode_AllocByName("late")); }},
+        {"add by name", [](CVariableList& l) { bool added = false; l.FindOrAddName("late", added); }},
+        {"remove an older name", [](CVariableList& l) { l.Remove(l.FindByName("a")); }},
+        {"remove the newest", [](CVariableList& l) { l.Remove(l.FindByName("tail")); }},
+        {"remove an index name", [](CVariableList& l) { l.Remove(l.FindByName("1")); }},
+        {"set an index name", [](CVariableList& l) { bool added = true; ValueMakeReal(l.FindOrAddName("2", added)->value, 5); }},
+        {"set by id", [](CVariableList& l) { Value v = Real(1); l.Set(100003, ARRAY_INDEX_NONE, v); }},
+    };
+    for (int count : {3, 300}) {
+        for (const auto& u : uses) {
+            CVariableList eager, deferred;
+            FillWithIndexNames(eager, count, false);
+            FillWithIndexNames(deferred, count, true);
+            EXPECT_EQ(MadeNodes(deferred), 3) << u.use;
+            EXPECT_EQ(deferred.Count(), eager.Count()) << u.use;
+            u.apply(eager);
+            u.apply(deferred);
+            EXPECT_EQ(WalkedEntries(deferred), WalkedEntries(eager)) << u.use << " " << count;
+            EXPECT_EQ(deferred.Count(), eager.Count()) << u.use;
+            EXPECT_EQ(MadeNodes(deferred), eager.Count()) << u.use;
+        }
+    }
+}
+
+TEST(VariableList, DeferredIndexNamesAreKnownWithoutBeingMade)
+{
+    CVariableList list;
+    FillWithIndexNames(list, 12, true);
+    const struct {
+        const char* name;
+        bool deferred;
+    } names[] = {{"0", true}, {"11", true}, {"12", false}, {"007", false}, {"-1", false}, {"", false}, {"a", false},
+                 {"1x", false}, {"99999999999999999999", false}};
+    for (const auto& n : names) EXPECT_EQ(list.IsDeferredName(n.name), n.deferred) << n.name;
+    // Looking up other names, reading by id and the collector's made-node
+    // walk leave them unmade.
+    EXPECT_NE(list.FindByName("tail"), nullptr);
+    EXPECT_EQ(list.FindByName("12"), nullptr);
+    EXPECT_EQ(list.FindById(100001), nullptr);
+    EXPECT_EQ(MadeNodes(list), 3);
+    // Looking one up makes them all: it reads undefined, enumerable,
+    // configurable and writable.
+    VariableListNode* five = list.FindByName("5");
+    ASSERT_NE(five, nullptr);
+    EXPECT_EQ(ValueKind(five->value), VALUE_UNDEFINED);
+    EXPECT_EQ(five->value.flags, 7u);
+    EXPECT_EQ(MadeNodes(list), 15);
+    EXPECT_FALSE(list.IsDeferredName("5"));
+
+    // A copy holds them all; a cleared list forgets them.
+    CVariableList source, copy;
+    FillWithIndexNames(source, 40, true);
+    copy.CopyFrom(source);
+    EXPECT_EQ(MadeNodes(copy), 43);
+    EXPECT_EQ(copy.Count(), 43);
+    CVariableList cleared;
+    FillWithIndexNames(cleared, 40, true);
+    cleared.Clear();
+    EXPECT_EQ(cleared.Count(), 0);
+    EXPECT_TRUE(WalkedEntries(cleared).empty());
+}
+
 } // namespace VariableListTests

@@ -163,7 +163,7 @@ TEST(JSJsonWriter, StringsAndNumbersAreWrittenAsJsonCWritesThem)
         RValue value;
         const char* text;
     } others[] = {{Int32(-7), "-7"}, {Bool(true), "true"}, {Bool(false), "false"}, {Real(NAN), "null"},
-                  {Real(INFINITY), "null"}, {Undefined(), "null"}, {Null(), "null"}};
+                  {Real(INFINITY), "null"}, {Undefined(), "{}"}, {Null(), "null"}};
     for (const auto& c : others) {
         std::string ours;
         JS_JsonAppendValue(ours, c.value);
