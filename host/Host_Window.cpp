@@ -41,6 +41,16 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libLLVM\n"
            "leak:libdbus-1.so\n";
 }
+
+// The sanitizer runtime records the dynamic thread-local blocks it sees
+// handed out so that the leak scan can read them. With the GL driver's
+// libraries loaded, that record can hold a range that is not memory, and the
+// scan then crashes at exit after every test has passed. Without the record the scan still reads each thread's static
+// thread-local block and its stack.
+extern "C" const char* __asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
 #endif
 
 struct HostCursor {

@@ -192,7 +192,7 @@ void PhysicsWorld::WriteParticleData(IBuffer* buffer, uint32_t what, int32_t fir
     const float toPixels = 1.0f / m_scale;
     const auto write = [&](int32_t type, double value) {
         RValue v;
-        ValueSetReal(v, value);
+        ValueMakeReal(v, value);
         buffer->Write(type, &v);
     };
     constexpr int32_t kU32 = 5, kS32 = 6, kF32 = 8;
