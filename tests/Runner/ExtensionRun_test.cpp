@@ -125,26 +125,10 @@ TEST_F(ExtensionRun, AnInitialisationFunctionThatNamesNothingStopsTheStart)
     EXPECT_EQ(run.Printed().find("room started"), std::string::npos) << "the first room never started";
 }
 
-// A game whose room calls the library's function that crashes.
-Game CrashingGame()
-{
-    DataFile::ExtensionFileSpec file;
-    file.fileName = "libextension.so";
-    file.functions = {Function("ext_crash", 0, "lw_crash")};
-    DataFile::ExtensionPackageSpec package;
-    package.name = "crashing";
-    package.files = {file};
-    Game game;
-    game.extensions = {package};
-    BytecodeGame::SetRoomCreation(game, {Printed(" push.s \"room started\"\n conv.s.v\n"),
-                                         BytecodeGame::Dropped(CallWith("ext_crash", {}))});
-    return game;
-}
-
 // A crash inside the library, at its load (its constructor) or in a call,
 // is reported on the console and in the log, naming the library and the
 // function, and ends the run with exit code 1: headless, and in a window
-// (offscreen here: no error box can be shown, see DialogsOnScreen_test).
+// (offscreen here: no error box can be shown; DialogsOnScreen_test shows it).
 TEST_F(ExtensionRun, ALibraryThatCrashesIsNamedAndTheRunEndsWithOne)
 {
     const std::string library = "in the extension library \"" + m_folder.File("libextension.so") + "\"";
@@ -162,8 +146,8 @@ TEST_F(ExtensionRun, ALibraryThatCrashesIsNamedAndTheRunEndsWithOne)
         SCOPED_TRACE(c.name);
         for (const char* written : {"output.txt", "runner.txt"}) std::filesystem::remove(m_folder.File(written));
         if (c.atLoad) setenv("LW_TEST_CRASH_ON_LOAD", "1", 1);
-        const auto run = c.headless ? BytecodeGame::Play(m_folder, CrashingGame())
-                                    : BytecodeGame::PlayFrames(m_folder, CrashingGame());
+        const Game game = BytecodeGame::ExtensionCallGame("libextension.so", "lw_crash");
+        const auto run = c.headless ? BytecodeGame::Play(m_folder, game) : BytecodeGame::PlayFrames(m_folder, game);
         unsetenv("LW_TEST_CRASH_ON_LOAD");
         EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
         const std::string line = "CRASH: the game ended after a segmentation fault (SIGSEGV) " + c.where + ".\n";
