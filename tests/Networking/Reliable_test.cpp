@@ -319,9 +319,9 @@ TEST_F(ReliableTest, PacketsNeverAcknowledgedAreKeptUpToTheBoundPerPeerAndInAll)
     for (int i = 0; i < RELY_MAX_PENDING_PER_PEER + 3; ++i) ASSERT_EQ(Send(a, ports[0], "p"), 1);
     EXPECT_EQ(RELY_PendingCount(a), RELY_MAX_PENDING_PER_PEER);
     std::string log = m_log.Take();
-    for (const char* id : {"packet 0 given up", "packet 1 given up", "packet 2 given up"})
+    for (const char* id : {"; packet 0 to ", "; packet 1 to ", "; packet 2 to "})
         EXPECT_NE(log.find(id), std::string::npos) << id;
-    EXPECT_EQ(log.find("packet 3 given up"), std::string::npos);
+    EXPECT_EQ(log.find("; packet 3 to "), std::string::npos);
 
     // Many peers: past the total bound the oldest of all give way.
     RELY_Reset();
@@ -332,8 +332,8 @@ TEST_F(ReliableTest, PacketsNeverAcknowledgedAreKeptUpToTheBoundPerPeerAndInAll)
     EXPECT_EQ(RELY_PendingCount(a), RELY_MAX_PENDING);
     // 9,000 sent, 808 given up: all from the first peer, the oldest.
     log = m_log.Take();
-    EXPECT_NE(log.find("packet 807 given up"), std::string::npos);
-    EXPECT_EQ(log.find("packet 808 given up"), std::string::npos);
+    EXPECT_NE(log.find("; packet 807 to 127.0.0.1:" + std::to_string(ports[0]) + " given up"), std::string::npos);
+    EXPECT_EQ(log.find("; packet 808 to "), std::string::npos);
     for (HostSocket s : silent) Host_SocketClose(s);
 }
 
