@@ -82,3 +82,16 @@ bool Host_SocketParseDotted(const char* text, uint32_t* ip);
 int Host_SocketResolve(const char* host, uint32_t* ip);
 // "a.b.c.d" into `text` (at least 16 characters).
 void Host_SocketFormat(uint32_t ip, char* text);
+
+// Loopback peers: the user that owns the other end of an accepted TCP
+// connection, as the system's socket tables (/proc/net/tcp and tcp6) report
+// it. False when the peer's socket is in neither (it is gone, or the peer
+// is on another host).
+bool Host_SocketPeerOwner(HostSocket accepted, uint32_t* uid);
+// The owner of the socket whose local end is `local` and remote end
+// `remote`, looked up in the text of one such table (IPv4 rows, or IPv6 rows
+// where IPv4 addresses appear mapped); connections in TIME_WAIT, which have
+// no owner, are passed over.
+bool Host_SocketTableOwner(const char* table, HostAddress local, HostAddress remote, uint32_t* uid);
+// True for 127.0.0.0/8.
+bool Host_SocketIsLoopback(uint32_t ip);

@@ -1,5 +1,7 @@
 #include "Host_WindowInternal.h"
 
+#include "Host_Crash.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -228,6 +230,7 @@ HostWindow* Host_CreateWindow(const char* className, const char* title, uint32_t
     HostWindow_ApplyIcon(window, ICON_BIG, found->icon ? found->icon : found->smallIcon);
     if (style & WS_VISIBLE)
         Host_ShowWindow(window, SW_SHOW);
+    Host_SetCrashWindowOpen(true);
     return window;
 }
 
@@ -247,6 +250,7 @@ void HostWindow_ReleaseIfUnused(HostWindow* window)
         return;
     g_windows.erase(std::remove(g_windows.begin(), g_windows.end(), window), g_windows.end());
     SDL_DestroyWindow(window->sdl);
+    Host_SetCrashWindowOpen(false);
     delete window;
 }
 

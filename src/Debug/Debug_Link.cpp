@@ -21,11 +21,13 @@
 #include "Run/Run_RoomRequest.h"
 #include "Variable/Variable_Services.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 const char DEBUG_GREETING[18] = "Loomwright:Runner";
@@ -39,6 +41,7 @@ struct DebugClient {
     HostSocket socket = HOST_NO_SOCKET;
     std::string ip;
     ClientState state = CLIENT_GREETED;
+    int64_t acceptedAt = 0; // microseconds; the handshake must end in time
     std::vector<uint8_t> inbound; // bytes received, not yet taken
     std::unique_ptr<IBuffer> reply;
 };
@@ -121,21 +124,34 @@ HostSocket AcceptWaiting(HostSocket listener, std::string* peer)
     return client;
 }
 
-// Appends every byte waiting on the socket; false when the peer closed the
-// connection or it failed.
-bool ReceiveWaiting(HostSocket socket, std::vector<uint8_t>& into)
+// The bytes the link holds from its client at most: one whole request of
+// the largest size it takes, or the handshake's answer before that.
+size_t InboundLimit(const DebugClient& client)
 {
-    uint8_t chunk[16384];
-    for (;;) {
-        const int64_t n = Host_SocketReceive(socket, chunk, sizeof chunk);
-        if (n > 0) {
-            into.insert(into.end(), chunk, chunk + n);
-            continue;
-        }
+    return client.state == CLIENT_GREETED ? DEBUG_ANSWER_SIZE : DEBUG_REQUEST_LIMIT;
+}
+
+// Appends the bytes waiting on the socket until the inbound bytes reach
+// their limit (the rest waits in the system); false when the peer closed
+// the connection or it failed.
+bool ReceiveWaiting(DebugClient& client)
+{
+    std::vector<uint8_t>& into = client.inbound;
+    const size_t limit = InboundLimit(client);
+    while (into.size() < limit) {
+        const size_t at = into.size();
+        const size_t room = std::min(limit - at, DEBUG_RECEIVE_CHUNK);
+        // Grown by doubling, never past the limit.
+        if (into.capacity() < at + room) into.reserve(std::min(limit, std::max(at + room, into.capacity() * 2)));
+        into.resize(at + room);
+        const int64_t n = Host_SocketReceive(client.socket, into.data() + at, room);
+        into.resize(at + static_cast<size_t>(std::max<int64_t>(n, 0)));
+        if (n > 0) continue;
         if (n == 0) return false;
         const int error = Host_SocketError();
         return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
     }
+    return true;
 }
 
 // Sends every byte, waiting at most `milliseconds` at a time for room.
@@ -198,22 +214,66 @@ void DropClient(const char* reason)
     Out("Debugger disconnected\n");
 }
 
+void Refuse(HostSocket socket, const std::string& peer, const char* why)
+{
+    g_runnerConsole->Output("Client Refused: %s%s\n", peer.c_str(), why);
+    SendAll(socket, DEBUG_REFUSAL, 6, 100);
+    Close(socket);
+}
+
+// A connection from this machine is admitted only when the socket at its
+// other end belongs to the game's own user: the handshake's words are no
+// secret, and a debugger may run any code in the game.
+bool OwnedByTheGamesUser(HostSocket socket, std::string* why)
+{
+    HostAddress peer;
+    if (!Host_SocketPeerAddress(socket, &peer)) {
+        *why = " (its address cannot be read)";
+        return false;
+    }
+    if (!Host_SocketIsLoopback(peer.ip)) return true; // a remote link was asked for
+    uint32_t owner = 0;
+    if (!Host_SocketPeerOwner(socket, &owner)) {
+        *why = " (the system names no owner of its socket)";
+        return false;
+    }
+    const auto gameUser = static_cast<uint32_t>(geteuid());
+    if (owner == gameUser) return true;
+    *why = " (its socket belongs to user " + std::to_string(owner) + ", not to the game's user " +
+           std::to_string(gameUser) + ")";
+    return false;
+}
+
+// A client still in the handshake after its time is dropped, freeing the
+// link for the real debugger.
+void EndLateHandshake()
+{
+    if (!s_link.client || s_link.client->state != CLIENT_GREETED) return;
+    if (Timing_Microseconds() - s_link.client->acceptedAt <= DEBUG_HANDSHAKE_TIMEOUT_US) return;
+    g_runnerConsole->Output("Client(%d) Disconnected: %s\n", -1, s_link.client->ip.c_str());
+    DropClient("ERROR: the debugger's handshake timed out\n");
+}
+
 void AcceptClients()
 {
     std::string peer;
     for (HostSocket socket = AcceptWaiting(s_link.listener, &peer); socket != HOST_NO_SOCKET;
          socket = AcceptWaiting(s_link.listener, &peer)) {
+        std::string why;
+        if (!OwnedByTheGamesUser(socket, &why)) {
+            Refuse(socket, peer, why.c_str());
+            continue;
+        }
         if (s_link.client) {
             // One debugger at a time.
-            g_runnerConsole->Output("Client Refused: %s\n", peer.c_str());
-            SendAll(socket, DEBUG_REFUSAL, 6, 100);
-            Close(socket);
+            Refuse(socket, peer, "");
             continue;
         }
         auto client = std::make_unique<DebugClient>();
         client->socket = socket;
         client->ip = peer;
         client->reply.reset(Debug_NewReplyBuffer());
+        client->acceptedAt = Timing_Microseconds();
         g_runnerConsole->Output("Client(%d) Connected: %s\n", -1, peer.c_str());
         if (!SendAll(socket, DEBUG_GREETING, sizeof DEBUG_GREETING, 1000)) {
             Out("send error\n");
@@ -236,7 +296,7 @@ uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t at)
 bool Receive()
 {
     std::lock_guard<std::mutex> lock(s_link.inboundMutex);
-    return s_link.client && ReceiveWaiting(s_link.client->socket, s_link.client->inbound);
+    return s_link.client && ReceiveWaiting(*s_link.client);
 }
 
 // The next whole message in the inbound bytes (taken out), or false while
@@ -249,7 +309,7 @@ bool TakeMessage(std::vector<uint8_t>* message, bool* refused)
     *refused = false;
     size_t size;
     if (s_link.client->state == CLIENT_GREETED) {
-        size = 16;
+        size = DEBUG_ANSWER_SIZE;
         if (in.size() < size) return false;
         if (WordAt(in, 0) != DEBUG_ANSWER_WORD_1 || WordAt(in, 4) != DEBUG_ANSWER_WORD_2 || WordAt(in, 8) != 16) {
             *refused = true;
@@ -264,17 +324,17 @@ bool TakeMessage(std::vector<uint8_t>* message, bool* refused)
                 return false;
             }
             size = third;
-        } else if (first == 0xDEADC0DEu && second == 12 && third <= DEBUG_REQUEST_LIMIT) {
+        } else if (first == 0xDEADC0DEu && second == 12 && third <= DEBUG_REQUEST_LIMIT - 12) {
             // A framed script packet: not for the debugger, dropped once whole.
             if (in.size() < size_t(third) + 12) return false;
             in.erase(in.begin(), in.begin() + static_cast<ptrdiff_t>(third) + 12);
             message->clear();
             return true;
         } else {
-            // Bytes that are no packet at all are dropped.
-            in.clear();
-            message->clear();
-            return true;
+            // Bytes that are no packet at all: where the next request would
+            // begin is lost, so the client is dropped.
+            *refused = true;
+            return false;
         }
         if (in.size() < size) return false;
     }
@@ -342,6 +402,7 @@ void PollServer()
 
 void ServeClient()
 {
+    EndLateHandshake();
     AcceptClients();
     if (!s_link.client) return;
     if (!Receive()) {
@@ -401,8 +462,21 @@ void SendReply(IBuffer* reply)
 
 } // namespace
 
-bool Debug_OpenLink(const std::string& address, int32_t port, bool waitForDebugger, int32_t* boundPort)
+bool Debug_OpenLink(const std::string& address, int32_t port, bool waitForDebugger, int32_t* boundPort,
+                    bool allowRemote)
 {
+    HostAddress where;
+    const bool loopback = !ParseAddress(address, port, &where) || Host_SocketIsLoopback(where.ip);
+    if (!loopback && !allowRemote) {
+        g_runnerConsole->Output("Debugger: refusing to listen on %s: not a loopback address; the link would let other "
+                                "hosts run code in the game (add -debuggerremote to allow it)\n",
+                                address.c_str());
+        return false;
+    }
+    if (!loopback)
+        g_runnerConsole->Output("Debugger: WARNING: listening on %s, open to other hosts: anyone who reaches port %d "
+                                "there can pause the game and run code in it as this user\n",
+                                address.c_str(), port);
     std::string error;
     int32_t bound = 0;
     const HostSocket listener = Listen(address, port, &bound, &error);
@@ -424,7 +498,9 @@ void Debug_InitRemoteInterface()
     g_vmDebugHooks = {Debug_IsConnected, Debug_WaitWhilePaused, Debug_Tick, Debug_LastPoll, Debug_WatchString};
     g_errorHooks.debuggerShowError = ShowErrorToDebugger;
     const RunnerOptions& o = g_RunnerOptions;
-    if (o.debuggerPort < 0 || !Debug_OpenLink(o.debuggerAddress, o.debuggerPort, o.debuggerWait, nullptr)) return;
+    if (o.debuggerPort < 0 ||
+        !Debug_OpenLink(o.debuggerAddress, o.debuggerPort, o.debuggerWait, nullptr, o.debuggerRemote))
+        return;
     if (o.debuggerPingPort >= 0) Debug_StartPing("127.0.0.1", o.debuggerPingPort);
 }
 
@@ -581,7 +657,7 @@ void Debug_StartPollThread()
         while (!s_link.stopPollThread) {
             {
                 std::lock_guard<std::mutex> lock(s_link.inboundMutex);
-                if (s_link.client) ReceiveWaiting(s_link.client->socket, s_link.client->inbound);
+                if (s_link.client) ReceiveWaiting(*s_link.client);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(16));
         }
@@ -611,6 +687,9 @@ void ProcessDebugPacket(IBuffer* reply, const uint8_t* request, size_t length)
         Debug_SetPaused(true);
         return;
     case 4:
+        // Run: a step asked for earlier and not yet reached is given up, so
+        // the game runs on to the next breakpoint.
+        g_vmDebug.stepKind = VM_STEP_NONE;
         Debug_SetPaused(false);
         return;
     case 6:

@@ -15,8 +15,13 @@ constexpr uint32_t DEBUG_MAGIC = 0xBE11C0DEu;
 constexpr uint32_t DEBUG_REQUEST_HEADER_WORD = 44;
 constexpr int32_t DEBUG_REQUEST_HEADER_SIZE = 16;
 constexpr int32_t DEBUG_REPLY_BUFFER_SIZE = 131072;
-// A request larger than this is refused (and the debugger dropped).
+// A request larger than this is refused (and the debugger dropped); the
+// link holds no more than this of its client's bytes at a time.
 constexpr uint32_t DEBUG_REQUEST_LIMIT = 16u << 20;
+// Bytes read from the client at a time.
+constexpr size_t DEBUG_RECEIVE_CHUNK = 65536;
+// A client that has not answered the greeting in this time is dropped.
+constexpr int64_t DEBUG_HANDSHAKE_TIMEOUT_US = 3000000;
 constexpr size_t DEBUG_OUTPUT_CAPACITY = 32768;
 constexpr size_t DEBUG_OUTPUT_LIMIT = 32766;
 
@@ -24,6 +29,7 @@ constexpr size_t DEBUG_OUTPUT_LIMIT = 32766;
 // debugger's 16-byte answer (two words, 16, four ignored bytes) and the
 // runner's 12-byte confirmation (two words, 12).
 extern const char DEBUG_GREETING[18];
+constexpr size_t DEBUG_ANSWER_SIZE = 16;
 constexpr uint32_t DEBUG_ANSWER_WORD_1 = 0x4C57444Bu;
 constexpr uint32_t DEBUG_ANSWER_WORD_2 = 0x48454C4Fu;
 constexpr uint32_t DEBUG_CONFIRM_WORD_1 = 0x4C57434Fu;
@@ -66,7 +72,11 @@ void Debug_StopPollThread();
 
 // Opens the link on address:port (0: a port the system picks); false with
 // the reason on the log when it cannot listen. The bound port in *boundPort.
-bool Debug_OpenLink(const std::string& address, int32_t port, bool waitForDebugger, int32_t* boundPort);
+// An address other than a loopback one is refused unless `allowRemote`
+// (then with a warning on the log). Connections from this machine are
+// admitted only from sockets of the game's own user.
+bool Debug_OpenLink(const std::string& address, int32_t port, bool waitForDebugger, int32_t* boundPort,
+                    bool allowRemote = false);
 
 // Stops or resumes the game, and the profiler's recording with it.
 void Debug_SetPaused(bool paused);

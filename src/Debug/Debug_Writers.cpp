@@ -10,10 +10,11 @@
 #include "Code/VM_Decode.h"
 #include "Code/VM_Exec.h"
 #include "Debug/Debug_Link.h"
-#include "Debug/Debug_Profiler.h"
 #include "Debug/Debug_Wire.h"
 #include "Graphics_API/Graphics_GPUState.h"
 #include "Graphics_API/Graphics_Primitives.h"
+#include "Graphics_API/Graphics_Surface.h"
+#include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Graphics_Transform.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Instance.h"
@@ -518,6 +519,21 @@ void Debug_WriteInstanceBuiltins(IBuffer* buffer, CInstance* in)
     WriteInstanceVariables(buffer, in, true);
 }
 
+void Debug_WriteSurfaces(IBuffer* buffer, bool include)
+{
+    if (!include) {
+        Debug_PutU32(buffer, 0);
+        return;
+    }
+    const int32_t slots = Texture_SlotCount();
+    Debug_PutS32(buffer, slots);
+    if (slots < 1) return;
+    Debug_PutS32(buffer, g_applicationSurface.id);
+    const std::vector<int32_t> ids = Surface_Ids();
+    Debug_PutU32(buffer, static_cast<uint32_t>(ids.size()));
+    for (const int32_t id : ids) Debug_PutU32(buffer, static_cast<uint32_t>(id));
+}
+
 void Debug_WriteGameData(IBuffer* buffer, uint32_t flags)
 {
     VMState* state = g_vm.current;
@@ -540,8 +556,7 @@ void Debug_WriteGameData(IBuffer* buffer, uint32_t flags)
     Debug_WriteDSCounts(buffer);
     Debug_WriteInstanceList(buffer, (flags & DEBUG_FLAG_INSTANCES) != 0);
     Debug_WriteGraphicsState(buffer, (flags & DEBUG_FLAG_GRAPHICS) != 0);
-    if ((flags & DEBUG_FLAG_PROFILER) != 0) g_profiler.WriteDebuggerBlock(buffer);
-    else Debug_PutU32(buffer, 0);
+    Debug_WriteSurfaces(buffer, (flags & DEBUG_FLAG_SURFACES) != 0);
     Debug_WriteError(buffer);
 }
 

@@ -17,7 +17,7 @@ struct VMState;
 enum : uint32_t {
     DEBUG_FLAG_INSTANCES = 0x01,
     DEBUG_FLAG_GRAPHICS = 0x02,
-    DEBUG_FLAG_PROFILER = 0x04,
+    DEBUG_FLAG_SURFACES = 0x04,
     DEBUG_FLAG_GLOBALS = 0x08,
     DEBUG_FLAG_LOCALS = 0x10,
     DEBUG_FLAG_BUILTINS = 0x20,
@@ -32,6 +32,9 @@ constexpr int32_t DEBUG_WINDOW = 50; // elements a window sends at most
 // as u64. Arrays written are kept as issued handles (Debug_IssuedArray).
 void Debug_WriteValue(const RValue& value, IBuffer* buffer);
 void Debug_WriteGraphicsState(IBuffer* buffer, bool include);
+// u32 0 when not included; else s32 the texture slots, and when there are
+// any, s32 application_surface, u32 the number of surfaces and their ids.
+void Debug_WriteSurfaces(IBuffer* buffer, bool include);
 void Debug_WriteDSCounts(IBuffer* buffer);
 // u32 total, u32 count; a negative start (made 0) sends everything when the
 // total is at most 50, else nothing; otherwise total - start, at most 50.

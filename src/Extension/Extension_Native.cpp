@@ -2,6 +2,7 @@
 
 #include "Base/Console.h"
 #include "Extension/Extension_Callbacks.h"
+#include "Host_Crash.h"
 #include "Host_DynamicLibrary.h"
 #include "IO/IO_SaveArea.h"
 #include "Option/Option_RunnerOptions.h"
@@ -166,6 +167,7 @@ int32_t DLL_Define(const char* path, const char* name, int32_t /*convention*/, i
     HostLibrary* module = LoadedModule(resolved);
     const bool loadedNow = module == nullptr;
     if (loadedNow) {
+        const HostExtensionCrashScope loading(resolved.c_str(), nullptr);
         module = Host_LoadLibrary(resolved);
         if (module == nullptr) {
             g_runnerConsole->Output("LoadLibraryA failed with error code %d\n", Host_LastLibraryErrorCode());
@@ -195,6 +197,8 @@ int32_t DLL_Define(const char* path, const char* name, int32_t /*convention*/, i
     void* entry = f->entry;
     s_external.functions.push_back(std::move(f));
     if (std::strstr(name, "RegisterCallbacks") != nullptr) {
+        const ExternalFunction& defined = *s_external.functions.back();
+        const HostExtensionCrashScope calling(defined.libraryPath.c_str(), defined.functionName.c_str());
         using Register = void (*)(void*, void*, void*, void*);
         reinterpret_cast<Register>(entry)(reinterpret_cast<void*>(ExtensionCallback_QueueAsyncResult),
                                           reinterpret_cast<void*>(ExtensionCallback_CreateDsMap),
@@ -213,6 +217,7 @@ void External_Call(int32_t index, int32_t argumentCount, RValue* arguments, RVal
     if (g_RunnerOptions.extensionsWithheld) return;
     CallArguments a;
     if (!ReadArguments(f, arguments, a)) return;
+    const HostExtensionCrashScope calling(f.libraryPath.c_str(), f.functionName.c_str());
     if (f.resultKind == EXTERNAL_KIND_STRING) {
         const char* text = CallEntry<const char*>(f.entry, a);
         ValueSetString(*result, text);

@@ -102,6 +102,14 @@ int32_t Surface_CreateSpecial(int32_t width, int32_t height, int32_t id, int32_t
     return CreateWithTexture(width, height, id, true, formatSelector);
 }
 
+std::vector<int32_t> Surface_Ids()
+{
+    std::vector<int32_t> ids;
+    ids.reserve(g_surfaces.records.size());
+    for (const auto& record : g_surfaces.records) ids.push_back(record.first);
+    return ids;
+}
+
 bool Surface_Exists(int32_t id)
 {
     return g_surfaces.records.count(id) != 0;

@@ -58,6 +58,8 @@ int32_t Surface_Create(int32_t width, int32_t height, int32_t id);
 // As Surface_Create, with the depth flag and the format selector of the texture.
 int32_t Surface_CreateSpecial(int32_t width, int32_t height, int32_t id, int32_t formatSelector);
 bool Surface_Exists(int32_t id);
+// Every surface's id, in the table's order (ascending).
+std::vector<int32_t> Surface_Ids();
 Surface* Surface_Get(int32_t id);
 int32_t Surface_GetWidth(int32_t id);
 int32_t Surface_GetHeight(int32_t id);

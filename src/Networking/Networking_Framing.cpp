@@ -62,7 +62,7 @@ bool kwSocket::ReadHeader()
 {
     const int32_t waiting = Available();
     if (waiting <= 0) return false;
-    if (receiveBuffer.size() < size_t(FRAME_HEADER_SIZE)) receiveBuffer.resize(CLIENT_RECEIVE_SIZE);
+    if (receiveBuffer.size() < size_t(FRAME_HEADER_SIZE)) GrowReceiveBuffer(FRAME_HEADER_SIZE);
     const int32_t n = Receive(receiveBuffer.data(), std::min(waiting, FRAME_HEADER_SIZE));
     if (n < 1) return false;
     assembled = n;
@@ -70,17 +70,53 @@ bool kwSocket::ReadHeader()
     if (n < FRAME_HEADER_SIZE) return true;
     const uint8_t* b = receiveBuffer.data();
     const uint32_t magic = Network_ReadWord(b), word = Network_ReadWord(b + 4), size = Network_ReadWord(b + 8);
-    uint32_t total = 0;
-    if (magic == FRAME_MAGIC && word == uint32_t(FRAME_HEADER_SIZE)) total = size + uint32_t(FRAME_HEADER_SIZE);
+    uint64_t total = 0;
+    if (magic == FRAME_MAGIC && word == uint32_t(FRAME_HEADER_SIZE)) total = uint64_t(size) + FRAME_HEADER_SIZE;
     else if (magic == DEBUG_MAGIC && word == DEBUG_HEADER_WORD) total = size;
     else return true;
-    if (total < uint32_t(FRAME_HEADER_SIZE) || total > uint32_t(NETWORK_MAX_PACKET) || size > uint32_t(NETWORK_MAX_PACKET)) {
-        g_runnerConsole->Output("Packet header from %s:%d announces %u bytes, more than %d; taken as unframed bytes\n", ip,
-                                port, size, NETWORK_MAX_PACKET);
+    if (total < uint64_t(FRAME_HEADER_SIZE)) {
+        g_runnerConsole->Output("Packet header from %s:%d announces a packet of %llu bytes, shorter than its own %d-byte "
+                                "header; taken as unframed bytes\n",
+                                ip, port, static_cast<unsigned long long>(total), FRAME_HEADER_SIZE);
         return true;
     }
+    // A peer that has not passed the handshake has only its answer to send.
+    if (clientState == CLIENT_GREETED && total > uint64_t(NETWORK_MAX_PACKET_BEFORE_HANDSHAKE)) {
+        g_runnerConsole->Output("Client(%d) %s announces a packet of %llu bytes before the handshake, more than %d; "
+                                "dropped\n",
+                                tableIndex, ip, static_cast<unsigned long long>(total),
+                                NETWORK_MAX_PACKET_BEFORE_HANDSHAKE);
+        dropRequested = true;
+        return false;
+    }
+    if (total > uint64_t(NETWORK_MAX_PACKET)) {
+        g_runnerConsole->Output("Packet header from %s:%d announces a packet of %llu bytes, more than %d; taken as "
+                                "unframed bytes\n",
+                                ip, port, static_cast<unsigned long long>(total), NETWORK_MAX_PACKET);
+        return true;
+    }
+    // The buffer grows as the packet's bytes arrive, not to what it announces.
     expectedSize = int32_t(total);
-    if (receiveBuffer.size() < size_t(expectedSize)) receiveBuffer.resize(size_t(expectedSize));
+    return true;
+}
+
+void kwSocket::GrowReceiveBuffer(size_t size)
+{
+    // Reserving first allocates exactly this size (a bare resize may double).
+    receiveBuffer.reserve(size);
+    receiveBuffer.resize(size);
+}
+
+bool kwSocket::MakeRoom(int32_t limit, int32_t waiting)
+{
+    const size_t have = receiveBuffer.size();
+    if (size_t(assembled) < have) return true;
+    if (have >= size_t(limit)) return false;
+    // Doubling, but never past what has arrived (assembled and waiting)
+    // plus one step, nor past the limit.
+    const size_t arrived = size_t(assembled) + size_t(std::max(waiting, 1));
+    const size_t wanted = std::max(arrived, std::min(have * 2, arrived + size_t(NETWORK_RECEIVE_STEP)));
+    GrowReceiveBuffer(std::min(wanted, size_t(limit)));
     return true;
 }
 
@@ -97,31 +133,27 @@ void kwSocket::PassOn(kwServer* handler)
 int32_t kwSocket::ReceivePackets(kwServer* handler)
 {
     bool readAny = false;
-    while (!doomed) {
+    while (!doomed && !dropRequested) {
         if (expectedSize == 0) {
             if (!ReadHeader()) break;
             readAny = true;
         }
         const bool framed = expectedSize > 0;
         if (!(framed && assembled >= expectedSize)) {
-            const int32_t room = (framed ? expectedSize : int32_t(receiveBuffer.size())) - assembled;
             const int32_t waiting = Available();
             if (waiting <= 0) break;
-            const int32_t n = Receive(receiveBuffer.data() + assembled, std::min(room, waiting));
+            // An unframed run as large as a packet may be is handed on now.
+            if (!MakeRoom(framed ? expectedSize : NETWORK_MAX_PACKET, waiting)) break;
+            const int32_t end = framed ? std::min(expectedSize, int32_t(receiveBuffer.size()))
+                                       : int32_t(receiveBuffer.size());
+            const int32_t n = Receive(receiveBuffer.data() + assembled, std::min(end - assembled, waiting));
             if (n < 1) break;
             assembled += n;
             readAny = true;
         }
-        if (framed && assembled >= expectedSize) {
-            PassOn(handler);
-            continue;
-        }
-        if (assembled >= int32_t(receiveBuffer.size())) {
-            // An unframed run as large as a packet may be is handed on now.
-            if (receiveBuffer.size() >= size_t(NETWORK_MAX_PACKET)) break;
-            receiveBuffer.resize(std::min(receiveBuffer.size() * 2, size_t(NETWORK_MAX_PACKET)));
-        }
+        if (framed && assembled >= expectedSize) PassOn(handler);
     }
+    if (dropRequested) return 0;
     if (!doomed && expectedSize < 1 && assembled > 0) PassOn(handler);
     return readAny ? 1 : 0;
 }

@@ -81,6 +81,30 @@ int32_t SendFrom(int32_t socketIndex, HostAddress to, const std::vector<uint8_t>
     return result == 0 ? int32_t(packet.size()) : result;
 }
 
+void GiveUp(std::list<RelyPending>::iterator packet)
+{
+    char host[16];
+    Describe(packet->to, host);
+    g_runnerConsole->Output("RELY: too many packets wait for their acknowledgement; packet %u to %s:%d given up\n",
+                            packet->id, host, packet->to.port);
+    s_rely.pending.erase(packet);
+}
+
+// A packet appended to the pending list; the oldest of its peer, or of all,
+// gives way when either would hold too many.
+void KeepPending(RelyPending packet)
+{
+    int32_t samePeer = 0;
+    auto oldestOfPeer = s_rely.pending.end();
+    for (auto p = s_rely.pending.begin(); p != s_rely.pending.end(); ++p) {
+        if (p->socketIndex != packet.socketIndex || !SameAddress(p->to, packet.to)) continue;
+        if (samePeer++ == 0) oldestOfPeer = p;
+    }
+    if (samePeer >= RELY_MAX_PENDING_PER_PEER) GiveUp(oldestOfPeer);
+    else if (int32_t(s_rely.pending.size()) >= RELY_MAX_PENDING) GiveUp(s_rely.pending.begin());
+    s_rely.pending.push_back(std::move(packet));
+}
+
 void Flush(RelyPeer& peer)
 {
     const int32_t count = peer.Unflushed();
@@ -92,7 +116,7 @@ void Flush(RelyPeer& peer)
     std::vector<uint8_t> packet = MakePacket(RELY_ACKNOWLEDGEMENTS, id, ids.data(), int32_t(ids.size()));
     SendFrom(peer.socketIndex, peer.from, packet);
     const int64_t now = g_network.clock();
-    s_rely.pending.push_back({id, RELY_ACKNOWLEDGEMENTS, std::move(packet), peer.from, peer.socketIndex, now});
+    KeepPending({id, RELY_ACKNOWLEDGEMENTS, std::move(packet), peer.from, peer.socketIndex, now});
     peer.tail = peer.head;
     peer.lastFlush = now;
 }
@@ -155,7 +179,7 @@ int32_t RELY_Send(int32_t socketIndex, const char* host, int32_t port, const uin
     const uint32_t id = s_rely.nextId++;
     std::vector<uint8_t> packet = MakePacket(RELY_RELIABLE, id, payload, length);
     const int32_t sent = SendFrom(socketIndex, to, packet);
-    s_rely.pending.push_back({id, RELY_RELIABLE, std::move(packet), to, socketIndex, g_network.clock()});
+    KeepPending({id, RELY_RELIABLE, std::move(packet), to, socketIndex, g_network.clock()});
     if (sent < 0) return sent;
     return sent < length + RELY_HEADER_SIZE ? -4 : length;
 }
@@ -212,6 +236,11 @@ int32_t RELY_PendingCount(int32_t socketIndex)
     int32_t count = 0;
     for (const RelyPending& p : s_rely.pending) count += p.type == RELY_RELIABLE && p.socketIndex == socketIndex;
     return count;
+}
+
+int32_t RELY_PendingTotal()
+{
+    return int32_t(s_rely.pending.size());
 }
 
 int32_t RELY_PeerCount()

@@ -17,6 +17,10 @@ constexpr int64_t RELY_RESEND_US = 3000000;
 constexpr int64_t RELY_FLUSH_US = 1000000;
 // Peer records kept at most; the oldest goes when a new peer would pass it.
 constexpr int32_t RELY_MAX_PEERS = 4096;
+// Packets waiting for their acknowledgement, kept at most for one peer
+// (address and socket) and in all; past either the oldest is given up.
+constexpr int32_t RELY_MAX_PENDING_PER_PEER = 1024;
+constexpr int32_t RELY_MAX_PENDING = 8192;
 
 enum : uint32_t {
     RELY_PLAIN = 0,
@@ -39,5 +43,7 @@ void RELY_Reset();
 // Reliable packets the socket at the index sent that wait for their
 // acknowledgement (acknowledgement lists are not counted).
 int32_t RELY_PendingCount(int32_t socketIndex);
+// Packets of every kind (acknowledgement lists too) waiting in all.
+int32_t RELY_PendingTotal();
 // Senders whose received ids are remembered.
 int32_t RELY_PeerCount();

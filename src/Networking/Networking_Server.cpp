@@ -140,7 +140,10 @@ void kwServer::PollTcp()
         // An event of an earlier socket may have destroyed or removed this one.
         if (!clients.Contains(socket) || socket->doomed || socket->osSocket != watches[i].socket) continue;
         if (socket == listener) AcceptClient();
-        else if (socket->ReceivePackets(this) == 0 && !socket->doomed && clients.Contains(socket)) ClientLeft(socket);
+        else if (socket->ReceivePackets(this) == 0 && !socket->doomed && clients.Contains(socket)) {
+            if (socket->dropRequested) Drop(socket);
+            else ClientLeft(socket);
+        }
     }
 }
 
@@ -187,8 +190,7 @@ void kwServer::AcceptClient()
         if (client->Send(HANDSHAKE_GREETING, GREETING_SIZE) < GREETING_SIZE) {
             g_runnerConsole->Output("send error");
             // It never got the greeting: closed, not left in the table.
-            RemoveClient(client);
-            NetworkTable_FreeSocket(client);
+            Drop(client);
         }
         return;
     }
@@ -210,6 +212,12 @@ void kwServer::ClientLeft(kwSocket* client)
     if (admitted) Network_RaiseConnect(tableIndex, index, clientPort, clientIp, false);
 }
 
+void kwServer::Drop(kwSocket* client)
+{
+    RemoveClient(client);
+    NetworkTable_FreeSocket(client);
+}
+
 void kwServer::HandlePacket(kwSocket* socket, const uint8_t* bytes, int32_t length)
 {
     if (type == SOCKET_UDP || socket->clientState == CLIENT_CONNECTED) {
@@ -219,8 +227,7 @@ void kwServer::HandlePacket(kwSocket* socket, const uint8_t* bytes, int32_t leng
     if (socket->clientState != CLIENT_GREETED) return;
     if (!Handshake_IsAnswer(bytes, length)) {
         g_runnerConsole->Output("ERROR: login failed\n");
-        RemoveClient(socket);
-        NetworkTable_FreeSocket(socket);
+        Drop(socket);
         return;
     }
     uint8_t confirmation[CONFIRMATION_SIZE];

@@ -70,4 +70,6 @@ private:
     void AcceptClient();
     void Refuse(kwSocket* client);
     void ClientLeft(kwSocket* client);
+    // A client that has not been admitted, closed and forgotten without an event.
+    void Drop(kwSocket* client);
 };

@@ -38,6 +38,12 @@ constexpr uint32_t DEBUG_HEADER_WORD = 44;
 // The largest packet a peer may announce; a larger header is taken as
 // unframed bytes, so a peer cannot make the runner allocate more.
 constexpr int32_t NETWORK_MAX_PACKET = 64 << 20;
+// What a server's client may announce before it has passed the handshake
+// (its answer is 16 bytes); a larger header drops it.
+constexpr int32_t NETWORK_MAX_PACKET_BEFORE_HANDSHAKE = 4096;
+// A receive buffer grows as bytes arrive: doubling, but at most this far
+// past the bytes that have arrived.
+constexpr int32_t NETWORK_RECEIVE_STEP = 4 << 20;
 // Receive buffers: a script's socket, a server's client.
 constexpr int32_t SOCKET_RECEIVE_SIZE = 65536;
 constexpr int32_t CLIENT_RECEIVE_SIZE = 4096;
@@ -91,7 +97,9 @@ public:
     int32_t SendDatagram(const char* host, int32_t port, const uint8_t* payload, int32_t length, bool framed);
     // Received stream bytes put back together into packets, each handed to
     // the server or, without one, delivered to scripts; 0 when nothing at all
-    // could be read (the peer has gone).
+    // could be read (the peer has gone) or when it is to be dropped: a
+    // server's client that announces more than it may is marked
+    // `dropRequested`.
     int32_t ReceivePackets(kwServer* handler);
     // Every waiting datagram delivered (through the reliable layer when on).
     void ReceiveDatagrams();
@@ -111,6 +119,8 @@ public:
     // Destroyed by a script while a poll may still be using it: closed, out
     // of the table, freed when the poll ends.
     bool doomed = false;
+    // Sent what no peer of its state may send: the server drops it.
+    bool dropRequested = false;
     int32_t handshakeState = 0;
     int64_t handshakeStart = 0;
     int64_t connectStart = 0;
@@ -129,6 +139,11 @@ private:
     // One step of the non-blocking handshake: 0 failed, 1 waiting, 2 done.
     int32_t HandshakeStep();
     bool ReadHeader();
+    // Exactly `size` bytes of receive buffer.
+    void GrowReceiveBuffer(size_t size);
+    // Room past `assembled` for the bytes waiting, the buffer grown as far
+    // as they need (at most to `limit`); false when it is at the limit.
+    bool MakeRoom(int32_t limit, int32_t waiting);
     // One received datagram: the sender noted, the payload delivered
     // (through the reliable layer when it is on).
     void TakeDatagram(const uint8_t* bytes, int32_t length, HostAddress from);

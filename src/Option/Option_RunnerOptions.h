@@ -51,6 +51,7 @@ struct RunnerOptions {
     int32_t debuggerPort = -1;
     std::string debuggerAddress = "127.0.0.1";
     bool debuggerWait = false;
+    bool debuggerRemote = false; // a -debuggeraddress that is not a loopback address is allowed
     int32_t debuggerPingPort = -1; // the UDP port on this machine pinged until a debugger connects
     std::string profileDumpFile;
     int32_t profileDumpCount = 0;

@@ -108,7 +108,8 @@ int Runner_Main(const std::vector<std::string>& arguments, LinkRecordFill game)
             Console_SetDebugOutputFile(o.debugOutputFile.empty() ? nullptr : o.debugOutputFile.c_str());
         }
         Runner_ReportCommandLine();
-        if (g_RunnerOptions.headless) Host_InstallCrashHandlers();
+        Host_SetCrashLogFile(g_RunnerOptions.debugOutputFile.c_str());
+        Host_InstallCrashHandlers(g_RunnerOptions.headless);
         if (!r.gameDataPath.empty()) r.gameDataPath = Host_MakeAbsolute(r.gameDataPath);
         if (!unpacked && !r.gameDataPath.empty()) {
             Runner_UnpackFlatFiles(Host_FolderOf(r.gameDataPath));

@@ -171,6 +171,8 @@ void Runner_ParseCommandLine(const std::vector<std::string>& tokens, std::string
             o.debuggerPort = static_cast<int32_t>(std::strtol(next().c_str(), nullptr, 10));
         } else if (t == "-debuggeraddress") {
             o.debuggerAddress = next();
+        } else if (t == "-debuggerremote") {
+            o.debuggerRemote = true;
         } else if (t == "-debuggerwait") {
             o.debuggerWait = true;
         } else if (t == "-debuggerping") {
@@ -221,7 +223,9 @@ std::string Runner_HelpText(const char* programName, bool embeddedGame)
            "  -profiledump FILE N  profile the run into FILE every N seconds\n"
            "  -debugger PORT       let a remote debugger connect on PORT (0: any free port,\n"
            "                       named on the log)\n"
-           "  -debuggeraddress IP  the address the debugger port listens on (127.0.0.1)\n"
+           "  -debuggeraddress IP  the address the debugger port listens on (127.0.0.1); an\n"
+           "                       address other hosts can reach needs -debuggerremote\n"
+           "  -debuggerremote      allow that: anyone reaching the port can run code in the game\n"
            "  -debuggerwait        hold the first room until a debugger connects and runs it\n"
            "  -debuggerping PORT   ping UDP PORT on 127.0.0.1 until a debugger connects\n"
            "  -sleepmargin MS      the frame wait's sleep margin in milliseconds\n"

@@ -32,6 +32,24 @@ protected:
         s_events.clear();
         return p;
     }
+    // A plain TCP connection of a stranger to the server's port, made while
+    // the runner polls (so that its listener's backlog never fills).
+    static HostSocket StrangerTo(int port)
+    {
+        const HostSocket s = Host_SocketOpen(false);
+        Host_SocketSetFlag(s, HostSocketFlag::NonBlocking, true);
+        const int result = Host_SocketConnect(s, {0x0100007F, uint16_t(port)});
+        EXPECT_TRUE(result == 0 || Host_SocketError() == EINPROGRESS);
+        EXPECT_TRUE(PollUntil([s] {
+            HostSocketWatch watch;
+            watch.socket = s;
+            watch.write = true;
+            return Host_SocketWait(&watch, 1, 0) == 1 && watch.writable;
+        }));
+        EXPECT_EQ(Host_SocketPendingError(s), 0);
+        Host_SocketSetFlag(s, HostSocketFlag::NonBlocking, false);
+        return s;
+    }
     // A port on which nothing listens.
     static int ClosedPort()
     {
@@ -173,7 +191,8 @@ TEST_F(LoopbackTest, AHeaderAnnouncingAHugePacketMakesNoAllocationAndIsDropped)
     Call("network_send_raw", {p.accepted, Bytes(lying), int(lying.size())});
     PollUntil([&] { return m_log.text.find("discarding!") != std::string::npos; });
     const std::string log = m_log.Take();
-    EXPECT_NE(log.find("announces 4294967040 bytes, more than 67108864; taken as unframed bytes"), std::string::npos)
+    EXPECT_NE(log.find("announces a packet of 4294967052 bytes, more than 67108864; taken as unframed bytes"),
+              std::string::npos)
         << log;
     EXPECT_NE(log.find("announces 4294967040 bytes but carries 4, discarding!"), std::string::npos) << log;
     EXPECT_TRUE(s_events.empty());
@@ -183,6 +202,97 @@ TEST_F(LoopbackTest, AHeaderAnnouncingAHugePacketMakesNoAllocationAndIsDropped)
     Call("network_send_raw", {p.accepted, Bytes(good), int(good.size())});
     ASSERT_TRUE(PollUntil([] { return !s_events.empty(); }));
     EXPECT_EQ(AsText(s_events[0].bytes), "next");
+}
+
+std::vector<uint8_t> Header(uint32_t magic, uint32_t word, uint32_t size)
+{
+    std::vector<uint8_t> bytes(12);
+    Network_WriteWord(bytes.data(), magic);
+    Network_WriteWord(bytes.data() + 4, word);
+    Network_WriteWord(bytes.data() + 8, size);
+    return bytes;
+}
+
+void SendAll(HostSocket s, const std::vector<uint8_t>& bytes)
+{
+    size_t at = 0;
+    while (at < bytes.size()) {
+        const int64_t n = Host_SocketSend(s, bytes.data() + at, bytes.size() - at);
+        ASSERT_GT(n, 0);
+        at += size_t(n);
+    }
+}
+
+TEST_F(LoopbackTest, PeersAnnouncingTheLargestPacketCostOnlyTheBytesTheySent)
+{
+    const int server = Server(true, 32);
+    constexpr int kPeers = 16;
+    std::vector<HostSocket> peers;
+    for (int i = 0; i < kPeers; ++i) peers.push_back(StrangerTo(PortOf(server)));
+    ASSERT_TRUE(PollUntil([] { return CountOf(NETWORK_EVENT_CONNECT) == kPeers; }));
+    for (HostSocket peer : peers) SendAll(peer, Header(FRAME_MAGIC, 12, uint32_t(NETWORK_MAX_PACKET - 12)));
+    auto received = [&] {
+        size_t held = 0, capacity = 0;
+        for (const Event& e : s_events) {
+            if (e.type != NETWORK_EVENT_CONNECT) continue;
+            held += size_t(SocketAt(int(e.socket))->assembled);
+            capacity += SocketAt(int(e.socket))->receiveBuffer.capacity();
+        }
+        return std::make_pair(held, capacity);
+    };
+    ASSERT_TRUE(PollUntil([&] { return received().first == size_t(kPeers) * 12; }));
+    // Each accepted client keeps the buffer it was given: nothing for the
+    // 64 MiB announced.
+    EXPECT_EQ(received().second, size_t(kPeers) * CLIENT_RECEIVE_SIZE);
+
+    // One of them sends 3 MiB of its packet: its buffer holds what arrived,
+    // at most one growth step more.
+    const std::vector<uint8_t> part(3u << 20, 0x5A);
+    SendAll(peers[0], part);
+    const kwSocket* first = SocketAt(int(s_events[0].socket));
+    ASSERT_TRUE(PollUntil([&] { return first->assembled == int32_t(12 + part.size()); }));
+    EXPECT_LE(first->receiveBuffer.capacity(), size_t(12 + part.size() + NETWORK_RECEIVE_STEP));
+    EXPECT_LE(received().second - first->receiveBuffer.capacity(), size_t(kPeers - 1) * CLIENT_RECEIVE_SIZE);
+    EXPECT_EQ(CountOf(NETWORK_EVENT_DATA), 0u);
+    for (HostSocket peer : peers) Host_SocketClose(peer);
+}
+
+TEST_F(LoopbackTest, APeerAnnouncingALargePacketBeforeTheHandshakeIsDropped)
+{
+    const int server = Server();
+    const HostSocket peer = StrangerTo(PortOf(server));
+    ASSERT_TRUE(PollUntil([&] { return m_log.text.find("Connected: 127.0.0.1") != std::string::npos; }));
+    SendAll(peer, Header(DEBUG_MAGIC, DEBUG_HEADER_WORD, 64u << 20));
+    ASSERT_TRUE(PollUntil([&] { return g_network.entries[server].serverRecord->clientCount == 0; }));
+    const std::string log = m_log.Take();
+    EXPECT_NE(log.find(") 127.0.0.1 announces a packet of 67108864 bytes before the handshake, more than 4096; dropped"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(s_events.empty());
+    // The peer got the greeting, then the end of the connection.
+    uint8_t greeting[GREETING_SIZE];
+    ASSERT_EQ(Host_SocketReceive(peer, greeting, sizeof greeting), GREETING_SIZE);
+    uint8_t more;
+    EXPECT_EQ(Host_SocketReceive(peer, &more, 1), 0);
+    Host_SocketClose(peer);
+
+    // An honest client still gets in.
+    const int client = Int("network_create_socket", {SOCKET_TCP});
+    EXPECT_EQ(Int("network_connect", {client, "127.0.0.1", PortOf(server)}), 0);
+}
+
+TEST_F(LoopbackTest, AHeaderAnnouncingLessThanItselfIsNamedForWhatItIs)
+{
+    const RawPair p = ConnectRaw();
+    const std::vector<uint8_t> header = Header(DEBUG_MAGIC, DEBUG_HEADER_WORD, 5);
+    Call("network_send_raw", {p.accepted, Bytes(header), int(header.size())});
+    ASSERT_TRUE(PollUntil([] { return !s_events.empty(); }));
+    const std::string log = m_log.Take();
+    EXPECT_NE(log.find("announces a packet of 5 bytes, shorter than its own 12-byte header; taken as unframed bytes"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("more than"), std::string::npos) << log;
+    EXPECT_EQ(s_events[0].size, 12);
 }
 
 TEST_F(LoopbackTest, ARawServerAdmitsAtOnceSendsNoGreetingAndDeliversUnframedBytes)

@@ -302,6 +302,41 @@ TEST_F(ReliableTest, SendersFromEverMorePortsAreRememberedUpToTheBound)
     EXPECT_EQ(Delivered().size(), size_t(RELY_MAX_PEERS + 52));
 }
 
+TEST_F(ReliableTest, PacketsNeverAcknowledgedAreKeptUpToTheBoundPerPeerAndInAll)
+{
+    // Destinations that never answer: sockets of the test's own, never read.
+    constexpr int kPeers = 9;
+    std::vector<HostSocket> silent;
+    std::vector<uint16_t> ports;
+    for (int i = 0; i < kPeers; ++i) {
+        silent.push_back(Host_SocketOpen(true));
+        Host_SocketBind(silent.back(), {LOOPBACK, 0});
+        HostAddress own;
+        Host_SocketLocalAddress(silent.back(), &own);
+        ports.push_back(own.port);
+    }
+    // One peer: the oldest packets give way past the per-peer bound.
+    for (int i = 0; i < RELY_MAX_PENDING_PER_PEER + 3; ++i) ASSERT_EQ(Send(a, ports[0], "p"), 1);
+    EXPECT_EQ(RELY_PendingCount(a), RELY_MAX_PENDING_PER_PEER);
+    std::string log = m_log.Take();
+    for (const char* id : {"; packet 0 to ", "; packet 1 to ", "; packet 2 to "})
+        EXPECT_NE(log.find(id), std::string::npos) << id;
+    EXPECT_EQ(log.find("; packet 3 to "), std::string::npos);
+
+    // Many peers: past the total bound the oldest of all give way.
+    RELY_Reset();
+    const int perPeer = 1000;
+    for (int peer = 0; peer < kPeers; ++peer)
+        for (int i = 0; i < perPeer; ++i) Send(a, ports[size_t(peer)], "q");
+    EXPECT_EQ(RELY_PendingTotal(), RELY_MAX_PENDING);
+    EXPECT_EQ(RELY_PendingCount(a), RELY_MAX_PENDING);
+    // 9,000 sent, 808 given up: all from the first peer, the oldest.
+    log = m_log.Take();
+    EXPECT_NE(log.find("; packet 807 to 127.0.0.1:" + std::to_string(ports[0]) + " given up"), std::string::npos);
+    EXPECT_EQ(log.find("; packet 808 to "), std::string::npos);
+    for (HostSocket s : silent) Host_SocketClose(s);
+}
+
 TEST_F(ReliableTest, EveryPacketCrossesALossyRelayOnceInArrivalOrder)
 {
     Relay relay(portA, portB);

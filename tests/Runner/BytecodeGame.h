@@ -218,6 +218,28 @@ inline void SetRoomCreation(Game& game, const std::vector<std::string>& steps)
     game.roomCreation = "room_create";
 }
 
+// A game whose room prints "room started", then calls `external` (no
+// arguments, a real result) of the native library `fileName` in the game
+// folder through an extension package.
+inline Game ExtensionCallGame(const char* fileName, const char* external)
+{
+    DataFile::ExtensionFunctionSpec function;
+    function.name = "ext_call";
+    function.id = 0;
+    function.externalName = external;
+    function.resultKind = 2;
+    DataFile::ExtensionFileSpec file;
+    file.fileName = fileName;
+    file.functions = {function};
+    DataFile::ExtensionPackageSpec package;
+    package.name = "calling";
+    package.files = {file};
+    Game game;
+    game.extensions = {package};
+    SetRoomCreation(game, {Printed(" push.s \"room started\"\n conv.s.v\n"), Dropped(CallWith("ext_call", {}))});
+    return game;
+}
+
 // Runs the game with the options in front of the runner's own.
 inline Run PlayWith(const ScratchFolder& folder, const Game& game, std::vector<std::string> arguments)
 {

@@ -7,6 +7,7 @@
 #include "Code/VM_Buffer.h"
 #include "Debug/Debug_Link.h"
 #include "Debug/Debug_Profiler.h"
+#include "Fixtures/CaptureConsole.h"
 #include "Runner/BytecodeGame.h"
 
 #include <arpa/inet.h>
@@ -229,6 +230,9 @@ public:
         return words[0] == DEBUG_CONFIRM_WORD_1 && words[1] == DEBUG_CONFIRM_WORD_2 && words[2] == 12;
     }
     void Send(const void* bytes, size_t count) { ASSERT_EQ(send(m_socket, bytes, count, MSG_NOSIGNAL), ssize_t(count)); }
+    // What the system takes of the bytes without waiting; -1 when the
+    // connection is gone or full.
+    ssize_t SendSome(const void* bytes, size_t count) { return send(m_socket, bytes, count, MSG_NOSIGNAL | MSG_DONTWAIT); }
     void Send(const Request& request)
     {
         const std::vector<uint8_t> bytes = request.Finished();
@@ -398,7 +402,8 @@ struct Stopped {
     };
     std::vector<Frame> frames;
     std::vector<std::string> globals; // "slot value"
-    int32_t profiledFrames = -1;      // -1: the block was not asked for
+    int32_t applicationSurface = -1;  // of the surfaces block
+    std::vector<uint32_t> surfaces;   // the surfaces block's ids
     std::string output;
     std::string error;
 };
@@ -510,8 +515,13 @@ Stopped AskStopped(Client& client, uint32_t flags = 0x10 | 0x40)
     for (int i = 0; i < 6; ++i) r.U32();
     EXPECT_EQ(r.U32(), 0u) << "no instance list";
     EXPECT_EQ(r.U32(), 0u) << "no graphics state";
-    if ((flags & 0x04) != 0) s.profiledFrames = ReadProfile(r).frames;
-    else EXPECT_EQ(r.U32(), 0u) << "no profiler block";
+    if ((flags & 0x04) != 0) {
+        EXPECT_GT(r.S32(), 0) << "texture slots";
+        s.applicationSurface = r.S32();
+        for (uint32_t n = r.U32(); n > 0; --n) s.surfaces.push_back(r.U32());
+    } else {
+        EXPECT_EQ(r.U32(), 0u) << "no surfaces block";
+    }
     s.error = r.String();
     EXPECT_TRUE(r.AtEnd()) << r.Left() << " bytes left";
     return s;
@@ -695,14 +705,18 @@ TEST(DebuggerLink, ADebuggerStopsStepsInspectsAndEditsARunningGameAndLeavesItRun
     Reply missing = client.Ask(Request(17).U32(1).U32(5).U32(0).U32(0).U32(0).F64(1), 17);
     EXPECT_EQ(missing.U32(), 0u) << "no map 5";
 
-    // The globals: the map's index and the surface's id; the surface's pixels.
-    // The profiler records nothing: no status switched its recording on.
+    // The globals: the map's index and the surface's id, which the surfaces
+    // block lists; the surface's pixels.
     const Stopped withGlobals = AskStopped(client, 0x08 | 0x04);
-    EXPECT_EQ(withGlobals.profiledFrames, 0);
     const std::vector<std::string>& globals = withGlobals.globals;
     ASSERT_EQ(globals.size(), 2u);
     EXPECT_EQ(globals[0], "0 real 0") << "global.map";
     const std::string surface = globals[1].substr(globals[1].rfind(' ') + 1);
+    // In the table's order, ascending: the application surface and the game's.
+    std::vector<uint32_t> expectedSurfaces{static_cast<uint32_t>(withGlobals.applicationSurface),
+                                           static_cast<uint32_t>(std::stoul(surface))};
+    std::sort(expectedSurfaces.begin(), expectedSurfaces.end());
+    EXPECT_EQ(withGlobals.surfaces, expectedSurfaces);
     Reply pixels = client.Ask(Request(18).S32(2).U32(std::stoul(surface)).U32(0).U32(99999).U32(1), 18);
     EXPECT_EQ(pixels.U32(), 2u);
     pixels.S32();
@@ -854,25 +868,13 @@ TEST(DebuggerLink, ADebuggerRecordsTheProfileOfTheFramesItLetsRun)
     ASSERT_GT(script, 0) << "the script as a child of the event that calls it";
     EXPECT_EQ(p.nodes[script].calls, p.nodes[event].calls);
 
-    // Paused by the debugger: the frames go on, but none is recorded; the
-    // stopped packet's flag 0x04 carries the profiler's block.
+    // Paused by the debugger: the frames go on, but none is recorded.
     usleep(100000);
     client.Send(Request(3));
     ASSERT_TRUE(WaitPaused(client, true)); // recording off, the profile so far dropped
     AskStatus(client, 1);
     usleep(300000);
-    Reply stopped = client.Ask(Request(11).S32(0x04), 11);
-    EXPECT_EQ(stopped.U32(), 1u) << "paused";
-    stopped.U32(), stopped.U64();
-    EXPECT_EQ(stopped.U64(), UINT64_MAX) << "not stopped inside code";
-    EXPECT_EQ(stopped.U32(), 0u) << "no globals";
-    stopped.String();
-    for (int i = 0; i < 6; ++i) stopped.U32();
-    EXPECT_EQ(stopped.U32(), 0u) << "no instance list";
-    EXPECT_EQ(stopped.U32(), 0u) << "no graphics state";
-    EXPECT_EQ(ReadProfile(stopped).frames, 0) << "no frame recorded while paused";
-    EXPECT_EQ(stopped.String(), "");
-    EXPECT_TRUE(stopped.AtEnd()) << stopped.Left() << " bytes left";
+    EXPECT_EQ(AskStatus(client, 1).profile.frames, 0) << "no frame recorded while paused";
 
     // Resumed, the recording goes on.
     client.Send(Request(4));
@@ -1062,6 +1064,13 @@ TEST(DebuggerLink, TheLinkOpensOnlyWhenAskedFor)
         {{"-debugger", "0", "-debuggeraddress", "not-an-address"},
          "Debugger: cannot listen on not-an-address:0: not an IPv4 address and port", "...Waiting for debugger"},
         {{"-debugger", "70000"}, "Debugger: cannot listen on 127.0.0.1:70000", "Debugger listening"},
+        // An address other hosts can reach only with the option that says so,
+        // and then with a warning.
+        {{"-debugger", "0", "-debuggeraddress", "0.0.0.0"},
+         "Debugger: refusing to listen on 0.0.0.0: not a loopback address", "Debugger listening"},
+        {{"-debugger", "0", "-debuggeraddress", "0.0.0.0", "-debuggerremote"},
+         "Debugger: WARNING: listening on 0.0.0.0, open to other hosts", "refusing"},
+        {{"-debugger", "0", "-debuggeraddress", "127.0.0.2"}, "Debugger listening on 127.0.0.2:", "WARNING"},
     };
     for (const auto& c : kCases) {
         ScratchFolder folder;
@@ -1136,6 +1145,163 @@ TEST(DebuggerLink, WatchesOnNamedVariablesAnswerTheirValues)
         EXPECT_EQ(watches.Value(), kWatches[i].value) << kWatches[i].name;
     }
     EXPECT_TRUE(watches.AtEnd());
+}
+
+// The link served in this process, its log captured; closed at the end.
+class LinkInProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_runner = g_runnerConsole;
+        g_runnerConsole = &m_log;
+        ASSERT_TRUE(Debug_OpenLink("127.0.0.1", 0, false, &m_port));
+    }
+    void TearDown() override
+    {
+        Debug_Shutdown();
+        g_runnerConsole = m_runner;
+    }
+    // Serves the link until the condition holds (at most 20 seconds).
+    static bool TickUntil(const std::function<bool()>& condition)
+    {
+        return WaitUntil([&] {
+            Debug_Tick();
+            return condition();
+        }, 20000);
+    }
+    // Connected, greeted, and (unless `answer` is false) admitted.
+    bool Greeted(Client& client, bool answer = true)
+    {
+        std::vector<uint8_t> greeting;
+        if (!client.Connect(m_port) || !TickUntil([&] { return !client.Quiet(0); }) || !client.Read(18, greeting))
+            return false;
+        if (!answer) return true;
+        const uint32_t words[4] = {DEBUG_ANSWER_WORD_1, DEBUG_ANSWER_WORD_2, 16, 0};
+        client.Send(words, sizeof words);
+        std::vector<uint8_t> confirmation;
+        return TickUntil([] { return Debug_IsConnected(); }) && client.Read(12, confirmation);
+    }
+    // Whether the link closed the client's connection while being served.
+    static bool DroppedWhileServed(Client& client)
+    {
+        return TickUntil([&] { return !client.Quiet(0); }) && client.Closed();
+    }
+    CaptureConsole m_log;
+    int32_t m_port = -1;
+
+private:
+    tagIConsole* m_runner = nullptr;
+};
+
+// A client that connects and never finishes the handshake holds the link
+// only for a few seconds; the real debugger is then admitted.
+TEST_F(LinkInProcess, ASilentHandshakeTimesOutAndFreesTheLink)
+{
+    Client silent;
+    ASSERT_TRUE(Greeted(silent, false));
+    silent.Send("abc", 3);
+    const auto start = std::chrono::steady_clock::now();
+    Client early;
+    ASSERT_TRUE(early.Connect(m_port));
+    ASSERT_TRUE(TickUntil([&] { return !early.Quiet(0); }));
+    std::vector<uint8_t> refusal;
+    ASSERT_TRUE(early.Read(6, refusal));
+    EXPECT_EQ(std::string(refusal.begin(), refusal.end()), DEBUG_REFUSAL) << "one client at a time";
+    EXPECT_TRUE(DroppedWhileServed(silent));
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_GE(waited.count(), DEBUG_HANDSHAKE_TIMEOUT_US / 1000 - 100);
+    EXPECT_LT(waited.count(), DEBUG_HANDSHAKE_TIMEOUT_US / 1000 + 5000);
+    EXPECT_NE(m_log.Take().find("ERROR: the debugger's handshake timed out\n"), std::string::npos);
+    Client debugger;
+    EXPECT_TRUE(Greeted(debugger));
+}
+
+// A client whose stream is no request, or announces more than the link
+// takes, is dropped; the link never holds more than one request's bytes.
+TEST_F(LinkInProcess, AClientStreamingWhatIsNoRequestIsDroppedWithMemoryBounded)
+{
+    const int64_t idle = Debug_OwnBufferBytes();
+    int64_t most = 0;
+    // Streams `bytes` (again and again when `repeat`) while the link is
+    // served, until the link closed the connection or (without `repeat`)
+    // everything went; at most 256 MiB.
+    auto stream = [&](Client& client, const std::vector<uint8_t>& bytes, bool repeat) {
+        size_t sent = 0;
+        for (size_t at = 0; sent < (256u << 20);) {
+            const ssize_t n = client.SendSome(bytes.data() + at, bytes.size() - at);
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return true; // closed by the link
+            if (n > 0) {
+                at += size_t(n);
+                sent += size_t(n);
+            }
+            if (at == bytes.size()) {
+                if (!repeat) return false;
+                at = 0;
+            }
+            Debug_Tick();
+            most = std::max(most, Debug_OwnBufferBytes());
+        }
+        return false;
+    };
+    Client junk;
+    ASSERT_TRUE(Greeted(junk));
+    EXPECT_TRUE(stream(junk, std::vector<uint8_t>(1 << 20, 0x5A), true)) << "still connected after 256 MiB";
+    EXPECT_NE(m_log.Take().find("ERROR: damaged debugger request\n"), std::string::npos);
+    EXPECT_FALSE(Debug_IsConnected());
+
+    // A request announcing more than the largest allowed.
+    Client oversized;
+    ASSERT_TRUE(Greeted(oversized));
+    const uint32_t tooLarge[4] = {DEBUG_MAGIC, 44, DEBUG_REQUEST_LIMIT + 1, 1};
+    oversized.Send(tooLarge, sizeof tooLarge);
+    EXPECT_TRUE(DroppedWhileServed(oversized));
+    EXPECT_FALSE(Debug_IsConnected());
+
+    // The largest request is taken whole, its bytes held once, then the
+    // same client sends zeros that are no request.
+    Client largest;
+    ASSERT_TRUE(Greeted(largest));
+    std::vector<uint8_t> request(DEBUG_REQUEST_LIMIT, 0);
+    const uint32_t header[4] = {DEBUG_MAGIC, 44, DEBUG_REQUEST_LIMIT, 5};
+    std::memcpy(request.data(), header, sizeof header);
+    EXPECT_FALSE(stream(largest, request, false));
+    EXPECT_TRUE(TickUntil([&] { return m_log.text.find("unknown command 5") != std::string::npos; })) << m_log.text;
+    EXPECT_TRUE(Debug_IsConnected());
+    EXPECT_TRUE(stream(largest, std::vector<uint8_t>(1 << 20, 0), true));
+    EXPECT_LE(most - idle, int64_t(DEBUG_REQUEST_LIMIT) + int64_t(DEBUG_REPLY_BUFFER_SIZE) + (1 << 20))
+        << "the bytes held from the clients";
+}
+
+// On the loopback address only a connection of the game's own user is
+// admitted: a client running under another user id is refused.
+TEST_F(LinkInProcess, AConnectionOfAnotherUserIsRefused)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only root can run a client under another user id here (Host_test checks the "
+                                        "ownership look-up on its own)";
+    const pid_t child = fork();
+    if (child == 0) {
+        // nobody: connects, and ends with 0 only when refused.
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(m_port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) _exit(4);
+        char got[32];
+        size_t n = 0;
+        for (ssize_t r; n < sizeof got && (r = recv(s, got + n, sizeof got - n, 0)) > 0;) n += size_t(r);
+        _exit(n == 6 && std::memcmp(got, DEBUG_REFUSAL, 6) == 0 ? 0 : 5);
+    }
+    ASSERT_GT(child, 0);
+    int status = -1;
+    EXPECT_TRUE(TickUntil([&] { return waitpid(child, &status, WNOHANG) == child; }));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_NE(m_log.Take().find("(its socket belongs to user 65534, not to the game's user 0)"), std::string::npos);
+    EXPECT_FALSE(Debug_IsConnected());
+    // The game's own user still gets in.
+    Client debugger;
+    EXPECT_TRUE(Greeted(debugger));
 }
 
 } // namespace DebuggerLinkTests

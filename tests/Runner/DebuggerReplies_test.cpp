@@ -5,6 +5,7 @@
 #include "Buffer/Buffer_Manager.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Variable.h"
+#include "Code/VM_Debug.h"
 #include "Debug/Debug_Link.h"
 #include "Debug/Debug_Profiler.h"
 #include "Debug/Debug_Wire.h"
@@ -507,7 +508,7 @@ TEST(DebuggerReplies, TheDebuggerLeavesAProfileDumpAlone)
     g_profiler.Free();
 }
 
-TEST(DebuggerReplies, PausingTheGamePausesTheProfilerAndTheStoppedPacketCarriesItsBlockForFlagFour)
+TEST(DebuggerReplies, PausingTheGamePausesTheProfilerAndRunGivesUpAPendingStep)
 {
     g_profiler.Start(nullptr, 0);
     g_profiler.SetRecording(true);
@@ -516,14 +517,22 @@ TEST(DebuggerReplies, PausingTheGamePausesTheProfilerAndTheStoppedPacketCarriesI
     EXPECT_TRUE(g_profiler.paused);
     RecordFrame();
     EXPECT_EQ(g_profiler.frameCount, 0) << "no frame recorded while paused";
+    // A step out asked for and never reached: "run" gives it up, so the
+    // game runs on instead of stopping at the next code it starts.
+    g_vmDebug.stepKind = VM_STEP_OUT;
     ProcessDebugPacket(Written().Buffer(), run.data(), run.size());
     EXPECT_FALSE(g_profiler.paused);
+    EXPECT_EQ(g_vmDebug.stepKind, VM_STEP_NONE);
     RecordFrame();
     EXPECT_EQ(g_profiler.frameCount, 1);
     g_RunGlobals.paused = false;
+    g_profiler.Free();
+}
 
-    // The stopped packet ends with the profiler's block (or u32 0 without
-    // flag 0x04) and the pending error text.
+// Flag 0x04 of the stopped packet asks for the surfaces block: u32 0
+// without it; with it the texture slots (none here: nothing more).
+TEST(DebuggerReplies, TheStoppedPacketCarriesTheSurfacesBlockForFlagFour)
+{
     for (const uint32_t flags : {0u, 4u}) {
         Written w;
         Debug_WriteGameData(w.Buffer(), flags);
@@ -532,16 +541,12 @@ TEST(DebuggerReplies, PausingTheGamePausesTheProfilerAndTheStoppedPacketCarriesI
         EXPECT_EQ(r.U32(), 0u);
         r.String();
         r.Skip(6 * 4);
-        EXPECT_EQ(r.U32(), 0u);
-        EXPECT_EQ(r.U32(), 0u);
-        const uint32_t frames = r.U32();
-        EXPECT_EQ(frames, flags == 0 ? 0u : 1u) << "flags " << flags;
-        if (frames > 0) r.Skip(3 * 4 + 4 + 3 * 5 * 4 + 4 + (3 + 3 * 3) * 4);
+        EXPECT_EQ(r.U32(), 0u) << "no instance list";
+        EXPECT_EQ(r.U32(), 0u) << "no graphics state";
+        EXPECT_EQ(r.S32(), 0) << "flags " << flags << ": no block, or no texture slots";
         EXPECT_EQ(r.String(), "") << "flags " << flags;
         EXPECT_EQ(r.Remaining(), 0u) << "flags " << flags;
     }
-    EXPECT_EQ(g_profiler.frameCount, 0) << "the block was sent once";
-    g_profiler.Free();
 }
 
 TEST(DebuggerReplies, AStringWithoutTextIsWrittenAsNull)

@@ -8,6 +8,7 @@
 #include "Base/Console.h"
 #include "Base/Error.h"
 #include "DataFile/DataFileWriter.h"
+#include "Runner/BytecodeGame.h"
 #include "Function/Function_Interaction.h"
 #include "Graphics/Graphics_Window.h"
 #include "IO/IO_Async.h"
@@ -190,6 +191,42 @@ TEST_F(DialogsOnScreenTest, DialogsFitTheScreenAndEndWithTheRunner)
         }
         EXPECT_TRUE(WaitUntil([&] { return Window(c.title).empty(); }, 5000)) << "the dialog stayed on screen";
     }
+}
+
+// A windowed game whose extension library crashes in a call: the crash is
+// reported on the console and in the log, and an error box on the screen
+// says it too; once the box is closed the run ends with exit code 1.
+TEST_F(DialogsOnScreenTest, ALibraryCrashingInAWindowedRunShowsAnErrorBoxAndEndsWithOne)
+{
+    fs::copy_file(LW_TEST_EXTENSION_LIBRARY, m_folder.File("libextension.so"));
+    DataFile::Assembler assembler;
+    const BytecodeGame::Game game = BytecodeGame::ExtensionCallGame("libextension.so", "lw_crash");
+    ASSERT_TRUE(BytecodeGame::Build(game, assembler).WriteFile(m_folder.File("game.win")));
+    const std::string outputPath = m_folder.File("runner_output.txt"), log = m_folder.File("runner.txt");
+    const pid_t runner = Start(RunnerProgramPath(), {"-game", m_folder.File("game.win"), "-debugoutput", log},
+                               {"DISPLAY=" + m_display}, -1, outputPath);
+    std::string box;
+    ASSERT_TRUE(WaitUntil([&] { return !(box = Window("The game crashed")).empty(); }, 90000))
+        << "no error box appeared; " << RunnerState(runner, outputPath);
+    const std::string line = "CRASH: the game ended after a segmentation fault (SIGSEGV) in the extension library \"" +
+                             m_folder.File("libextension.so") + "\", function \"lw_crash\".\n";
+    EXPECT_NE(BytecodeGame::ReadText(outputPath).find(line), std::string::npos) << BytecodeGame::ReadText(outputPath);
+    EXPECT_NE(BytecodeGame::ReadText(log).find(line), std::string::npos) << BytecodeGame::ReadText(log);
+    X({"import", "-window", "root", TestBinaryFolder() + "/dialogs_crash_box.png"});
+    int status = 0;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            X({"xdotool", "windowfocus", "--sync", box});
+            X({"xdotool", "key", "Return"});
+            return WaitUntil([&] { return waitpid(runner, &status, WNOHANG) == runner; }, 1000);
+        },
+        30000))
+        << "the box did not close";
+    if (ProcessRunning(runner)) {
+        kill(runner, SIGKILL);
+        waitpid(runner, &status, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
 }
 
 // One event 63 as the instances saw it.

@@ -125,4 +125,38 @@ TEST_F(ExtensionRun, AnInitialisationFunctionThatNamesNothingStopsTheStart)
     EXPECT_EQ(run.Printed().find("room started"), std::string::npos) << "the first room never started";
 }
 
+// A crash inside the library, at its load (its constructor) or in a call,
+// is reported on the console and in the log, naming the library and the
+// function, and ends the run with exit code 1: headless, and in a window
+// (offscreen here: no error box can be shown; DialogsOnScreen_test shows it).
+TEST_F(ExtensionRun, ALibraryThatCrashesIsNamedAndTheRunEndsWithOne)
+{
+    const std::string library = "in the extension library \"" + m_folder.File("libextension.so") + "\"";
+    const struct {
+        const char* name;
+        bool atLoad, headless;
+        std::string where;
+    } kCases[] = {
+        {"a call, headless", false, true, library + ", function \"lw_crash\""},
+        {"a call, in a window", false, false, library + ", function \"lw_crash\""},
+        {"the load, headless", true, true, "while loading the extension library \"" + m_folder.File("libextension.so") + "\""},
+        {"the load, in a window", true, false, "while loading the extension library \"" + m_folder.File("libextension.so") + "\""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        for (const char* written : {"output.txt", "runner.txt"}) std::filesystem::remove(m_folder.File(written));
+        if (c.atLoad) setenv("LW_TEST_CRASH_ON_LOAD", "1", 1);
+        const Game game = BytecodeGame::ExtensionCallGame("libextension.so", "lw_crash");
+        const auto run = c.headless ? BytecodeGame::Play(m_folder, game) : BytecodeGame::PlayFrames(m_folder, game);
+        unsetenv("LW_TEST_CRASH_ON_LOAD");
+        EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+        const std::string line = "CRASH: the game ended after a segmentation fault (SIGSEGV) " + c.where + ".\n";
+        EXPECT_NE(run.out.find(line), std::string::npos) << run.out;
+        EXPECT_NE(run.log.find(line), std::string::npos) << run.log;
+        EXPECT_EQ(run.out.find("Exception detected during the unit tests!\n") != std::string::npos, c.headless)
+            << run.out;
+        EXPECT_EQ(run.Printed().find("room started") != std::string::npos, !c.atLoad) << run.Printed();
+    }
+}
+
 } // namespace ExtensionRunTests

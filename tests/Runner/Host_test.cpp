@@ -5,6 +5,7 @@
 #include "Host_Crash.h"
 #include "Host_Dialogs.h"
 #include "Host_Process.h"
+#include "Host_Socket.h"
 
 #include <gtest/gtest.h>
 
@@ -34,23 +35,79 @@ TEST(HostCrashTest, CrashesEndWithExitCodeOne)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            Host_InstallCrashHandlers();
+            Host_InstallCrashHandlers(true);
             std::raise(SIGSEGV);
         },
         testing::ExitedWithCode(1), "");
     EXPECT_EXIT(
         {
-            Host_InstallCrashHandlers();
+            Host_InstallCrashHandlers(true);
             std::abort();
         },
         testing::ExitedWithCode(1), "");
     // A stack overflow is reported from the handler's own stack.
     EXPECT_EXIT(
         {
-            Host_InstallCrashHandlers();
+            Host_InstallCrashHandlers(true);
             Recurse(0);
         },
         testing::ExitedWithCode(1), "");
+}
+
+// The owner of a loopback connection's other end, from the system's socket
+// tables: rows as the kernel writes them (IPv4, IPv6 with mapped IPv4
+// addresses), a row in TIME_WAIT passed over, and a real connection of this
+// process.
+TEST(HostSocketOwnerTest, TheOwnerOfTheOtherEndIsReadFromTheSocketTable)
+{
+    const char kTable4[] =
+        "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+        "   0: 0100007F:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 100 1\n"
+        "   1: 0100007F:C350 0100007F:1F90 06 00000000:00000000 03:00000A00 00000000     0        0 0 3\n"
+        "   2: 0100007F:C350 0100007F:1F90 01 00000000:00000000 00:00000000 00000000  1001        0 101 1\n"
+        "   3: 0100007F:1F90 0100007F:C350 01 00000000:00000000 00:00000000 00000000  1000        0 102 1\n";
+    const char kTable6[] =
+        "  sl  local_address                         remote_address                        st tx_queue rx_queue tr "
+        "tm->when retrnsmt   uid  timeout inode\n"
+        "   0: 0000000000000000FFFF00000100007F:C351 0000000000000000FFFF00000100007F:1F90 01 00000000:00000000 "
+        "00:00000000 00000000    65534        0 103 1\n";
+    const HostAddress server{0x0100007F, 0x1F90}, peer{0x0100007F, 0xC350}, mappedPeer{0x0100007F, 0xC351};
+    const struct {
+        const char* table;
+        HostAddress local, remote;
+        bool found;
+        uint32_t uid;
+    } kCases[] = {
+        {kTable4, peer, server, true, 1001},       // not the TIME_WAIT row before it
+        {kTable4, server, peer, true, 1000},       // the other direction is the other socket
+        {kTable4, mappedPeer, server, false, 0},   // no such row
+        {kTable6, mappedPeer, server, true, 65534}, // an IPv6 socket of an IPv4 peer
+        {"", peer, server, false, 0},
+    };
+    for (const auto& c : kCases) {
+        uint32_t uid = 0;
+        EXPECT_EQ(Host_SocketTableOwner(c.table, c.local, c.remote, &uid), c.found) << c.local.port;
+        if (c.found) {
+            EXPECT_EQ(uid, c.uid) << c.local.port;
+        }
+    }
+
+    // A connection of this process: its other end belongs to this user.
+    const HostSocket listener = Host_SocketOpen(false);
+    ASSERT_EQ(Host_SocketBind(listener, {0x0100007F, 0}), 0);
+    ASSERT_EQ(Host_SocketListen(listener, 1), 0);
+    HostAddress at;
+    ASSERT_TRUE(Host_SocketLocalAddress(listener, &at));
+    const HostSocket client = Host_SocketOpen(false);
+    ASSERT_EQ(Host_SocketConnect(client, at), 0);
+    HostAddress from;
+    const HostSocket accepted = Host_SocketAccept(listener, &from);
+    ASSERT_NE(accepted, HOST_NO_SOCKET);
+    EXPECT_TRUE(Host_SocketIsLoopback(from.ip));
+    uint32_t owner = 12345;
+    EXPECT_TRUE(Host_SocketPeerOwner(accepted, &owner));
+    EXPECT_EQ(owner, static_cast<uint32_t>(geteuid()));
+    for (HostSocket s : {accepted, client, listener}) Host_SocketClose(s);
 }
 
 // A stand-in "yad" that records its arguments and answers with a file.

@@ -5,8 +5,13 @@
 #include "Runner/BytecodeGame.h"
 
 #include "Host_Socket.h"
+#include "Networking/Networking_Server.h"
 
+#include <csignal>
+#include <fstream>
 #include <regex>
+#include <sys/wait.h>
+#include <thread>
 
 namespace NetworkRunTests {
 
@@ -124,6 +129,101 @@ TEST(NetworkRun, AClientOfTheGamesOwnServerRaisesTheNetworkingEventsOnAnInstance
     // answer, the data event (type 3 on the server's client 2, 6 bytes,
     // "hello" from 127.0.0.1), then the next step's checks.
     EXPECT_EQ(run.Printed(), "1\n0\n0\n18\n3\n2\n6\nhello\n127.0.0.1\n0\n-1\n") << run.Printed() << run.log;
+}
+
+int Occurrences(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+// The resident memory of a process, in KiB (-1 when unknown).
+long ResidentKiB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// A stranger's blocking connection to the game's server, greeted; or
+// HOST_NO_SOCKET.
+HostSocket Greeted(int port)
+{
+    const HostSocket s = Host_SocketOpen(false);
+    Host_SocketSetTimeouts(s, 20000, 20000);
+    uint8_t greeting[GREETING_SIZE];
+    if (Host_SocketConnect(s, {0x0100007F, uint16_t(port)}) != 0 ||
+        Host_SocketReceive(s, greeting, sizeof greeting) != GREETING_SIZE) {
+        Host_SocketClose(s);
+        return HOST_NO_SOCKET;
+    }
+    return s;
+}
+
+// Peers of a game's server that announce the largest packet and send no
+// more cost the game no memory for it: before the handshake they are
+// dropped, after it they hold only the header they sent.
+TEST(NetworkRun, PeersAnnouncingTheLargestPacketCostTheGameOnlyWhatTheySent)
+{
+    ScratchFolder folder;
+    const int port = FreePort();
+    Game game;
+    BytecodeGame::SetRoomCreation(game, {Dropped(CallWith("network_create_server", {0, port, 64}))});
+    DataFile::Assembler assembler;
+    ASSERT_TRUE(BytecodeGame::Build(game, assembler).WriteFile(folder.File("game.win")));
+    const std::string log = folder.File("runner.txt");
+    const pid_t runner = StartProgram(RunnerProgramPath(), {"-debugoutput", log, "-game", folder.File("game.win")},
+                                      folder.Path(), folder.File("out.txt"), folder.File("err.txt"));
+    ASSERT_TRUE(WaitUntil([&] { return BytecodeGame::ReadText(log).find("Create Window") != std::string::npos; },
+                          30000));
+    HostSocket probe = HOST_NO_SOCKET;
+    ASSERT_TRUE(WaitUntil([&] { return (probe = Greeted(port)) != HOST_NO_SOCKET; }, 30000))
+        << BytecodeGame::ReadText(log);
+    Host_SocketClose(probe);
+    const long before = ResidentKiB(runner);
+
+    constexpr int kPeers = 16;
+    uint8_t header[12];
+    Network_WriteWord(header, FRAME_MAGIC);
+    Network_WriteWord(header + 4, 12);
+    Network_WriteWord(header + 8, uint32_t(NETWORK_MAX_PACKET - 12));
+    // Before the handshake: dropped.
+    for (int i = 0; i < kPeers; ++i) {
+        const HostSocket peer = Greeted(port);
+        ASSERT_NE(peer, HOST_NO_SOCKET);
+        ASSERT_EQ(Host_SocketSend(peer, header, sizeof header), 12);
+        uint8_t byte;
+        EXPECT_EQ(Host_SocketReceive(peer, &byte, 1), 0) << "the game closes the connection";
+        Host_SocketClose(peer);
+    }
+    EXPECT_EQ(Occurrences(BytecodeGame::ReadText(log), "announces a packet of 67108864 bytes before the handshake, more than "
+                                                 "4096; dropped\n"),
+              kPeers);
+    // Admitted: they hold their header.
+    std::vector<HostSocket> admitted;
+    for (int i = 0; i < kPeers; ++i) {
+        admitted.push_back(Greeted(port));
+        ASSERT_NE(admitted.back(), HOST_NO_SOCKET);
+        uint8_t answer[ANSWER_SIZE], confirmation[CONFIRMATION_SIZE];
+        Handshake_WriteAnswer(answer);
+        ASSERT_EQ(Host_SocketSend(admitted.back(), answer, sizeof answer), ANSWER_SIZE);
+        ASSERT_EQ(Host_SocketReceive(admitted.back(), confirmation, sizeof confirmation), CONFIRMATION_SIZE);
+        ASSERT_EQ(Host_SocketSend(admitted.back(), header, sizeof header), 12);
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const long after = ResidentKiB(runner);
+    EXPECT_TRUE(ProcessRunning(runner));
+    // 1 GiB announced in all: the game grew by a small part of it at most
+    // (what it grows by anyway while it runs: a checked build's allocator
+    // keeps freed blocks for a while).
+    EXPECT_LT(after - before, 256 * 1024) << "KiB more after " << kPeers << " peers announced 64 MiB each";
+    for (HostSocket peer : admitted) Host_SocketClose(peer);
+    kill(runner, SIGTERM);
+    int status = -1;
+    EXPECT_TRUE(WaitUntil([&] { return waitpid(runner, &status, WNOHANG) == runner; }, 20000));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 } // namespace NetworkRunTests

@@ -7,10 +7,13 @@
  * the count of arguments plus one half. RegisterCallbacks keeps the runner's
  * routines, which lw_post_map uses from a thread of its own and
  * lw_post_map_here from the caller's; ext_init and ext_final print a line
- * (lw_inits counts the first). */
+ * (lw_inits counts the first). lw_crash dereferences a null pointer, and
+ * so does the library's load-time constructor when LW_TEST_CRASH_ON_LOAD is
+ * set: the crash reports name the library and the function. */
 #include <pthread.h>
 #include <stdbool.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 static char s_last[2048];
@@ -193,4 +196,16 @@ double ext_final(void)
     printf("extension final\n");
     fflush(stdout);
     return 1;
+}
+
+static volatile int* s_nowhere;
+
+double lw_crash(void)
+{
+    return *s_nowhere;
+}
+
+__attribute__((constructor)) static void crash_on_load_when_asked(void)
+{
+    if (getenv("LW_TEST_CRASH_ON_LOAD") != NULL) *s_nowhere = 1;
 }
