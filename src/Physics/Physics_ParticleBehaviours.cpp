@@ -38,8 +38,6 @@ void ParticleSystem::MapGroups()
 template <class AcceptPair, class AcceptTriad>
 void ParticleSystem::MakeBonds(int32_t first, int32_t last, AcceptPair acceptPair, AcceptTriad acceptTriad)
 {
-    if (last - first < 2) return;
-    MapGroups();
     const auto strengthOf = [&](int32_t i) {
         const int32_t g = m_groupOf[size_t(i)];
         return g >= 0 ? m_groups[size_t(g)]->m_strength : 1.0f;
@@ -51,12 +49,17 @@ void ParticleSystem::MakeBonds(int32_t first, int32_t last, AcceptPair acceptPai
         int32_t y, x, index;
         bool operator<(const Entry& o) const { return std::tie(y, x, index) < std::tie(o.y, o.x, o.index); }
     };
+    // A bond needs one of its particles to carry a bond flag.
+    bool any = false;
+    for (int32_t i = first; i < last && !any; ++i)
+        any = (m_flags[size_t(i)] & (PARTICLE_SPRING | PARTICLE_BARRIER | PARTICLE_ELASTIC)) != 0;
+    if (!any) return;
     std::vector<Entry> entries;
     for (int32_t i = first; i < last; ++i)
-        if (!(m_flags[size_t(i)] & PARTICLE_ZOMBIE) &&
-            (m_flags[size_t(i)] & (PARTICLE_SPRING | PARTICLE_BARRIER | PARTICLE_ELASTIC)))
+        if (!(m_flags[size_t(i)] & PARTICLE_ZOMBIE))
             entries.push_back({CellOf(m_positions[size_t(i)].y, inverseCell),
                                CellOf(m_positions[size_t(i)].x, inverseCell), i});
+    MapGroups();
     std::sort(entries.begin(), entries.end());
     std::vector<std::vector<int32_t>> neighbours(size_t(last - first));
     const auto near = [&](int32_t i) -> std::vector<int32_t>& { return neighbours[size_t(i - first)]; };

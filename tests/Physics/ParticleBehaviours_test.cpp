@@ -311,6 +311,15 @@ TEST_F(ParticleBehaviours, BondsFollowTheirParticlesThroughDeletionsAndJoins)
         EXPECT_LT(p.a, m_system->Count());
         EXPECT_LT(p.b, m_system->Count());
     }
+    // Water joined to the spring block is held by springs across the join
+    // (one end a spring particle is enough), in no triangle (none elastic).
+    ParticleGroup* water = Block(b2Vec2(1.5f, 0), 0.32f, 0.32f, PARTICLE_WATER);
+    const size_t pairs = m_system->Pairs().size(), triangles = m_system->Triads().size();
+    EXPECT_EQ(pairs, 3 * 72u + 13 - 8); // the water made none of its own
+    m_system->JoinGroups(c, water);
+    EXPECT_EQ(m_system->Pairs().size(), pairs + 13);
+    EXPECT_EQ(m_system->Triads().size(), triangles);
+    bondsMatch();
 }
 
 TEST_F(ParticleBehaviours, ACrowdMadeAtOnePointKeepsABoundedNumberOfContactsAndBonds)
