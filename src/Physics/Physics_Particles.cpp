@@ -388,18 +388,19 @@ void ParticleSystem::FindContacts()
     // Each pair is found once: within a cell, and from a cell towards four of
     // its eight neighbours (the other four find it from their side).
     constexpr int32_t kForward[4][2] = {{1, 0}, {-1, 1}, {0, 1}, {1, 1}};
-    // A particle takes part in at most kMaxContactsPerParticle contacts.
+    // A particle takes part in at most kMaxContactsPerParticle contacts,
+    // counted by its place among the proxies.
     m_contacts.clear();
     m_contactCount.assign(m_proxies.size(), 0);
     const float diameter = 2 * m_radius, diameter2 = diameter * diameter, inverseDiameter = 1.0f / diameter;
-    const auto touch = [&](const Proxy& a, const Proxy& b) __attribute__((always_inline)) {
+    const auto touch = [&](const Proxy& a, int32_t& countA, int32_t m) __attribute__((always_inline)) {
+        const Proxy& b = m_proxies[size_t(m)];
         const b2Vec2 d = b.position - a.position;
         const float d2 = b2Dot(d, d);
         if (d2 >= diameter2) return;
-        int32_t& na = m_contactCount[size_t(a.index)];
-        int32_t& nb = m_contactCount[size_t(b.index)];
-        if (na >= kMaxContactsPerParticle || nb >= kMaxContactsPerParticle) return;
-        ++na, ++nb;
+        int32_t& countB = m_contactCount[size_t(m)];
+        if (countB >= kMaxContactsPerParticle) return;
+        ++countA, ++countB;
         const float length = std::sqrt(d2);
         const b2Vec2 normal = length > 0 ? (1.0f / length) * d : b2Vec2(0, 1);
         m_contacts.push_back({a.index, b.index, 1 - length * inverseDiameter, normal,
@@ -409,17 +410,18 @@ void ParticleSystem::FindContacts()
     for (int32_t k = 0; k < n; ++k) {
         const Proxy& a = m_proxies[size_t(k)];
         const uint32_t own = BucketOf(a.x, a.y, m_bucketMask);
-        const int32_t& full = m_contactCount[size_t(a.index)];
-        for (int32_t m = k + 1; m < m_bucketStart[own + 1] && full < kMaxContactsPerParticle; ++m)
-            if (m_proxies[size_t(m)].x == a.x && m_proxies[size_t(m)].y == a.y) touch(a, m_proxies[size_t(m)]);
+        int32_t count = m_contactCount[size_t(k)];
+        for (int32_t m = k + 1; m < m_bucketStart[own + 1] && count < kMaxContactsPerParticle; ++m)
+            if (m_proxies[size_t(m)].x == a.x && m_proxies[size_t(m)].y == a.y) touch(a, count, m);
         for (const auto& step : kForward) {
             const int32_t x = a.x + step[0], y = a.y + step[1];
             const uint32_t b = BucketOf(x, y, m_bucketMask);
-            for (int32_t m = m_bucketStart[b]; m < m_bucketStart[b + 1] && full < kMaxContactsPerParticle; ++m) {
+            for (int32_t m = m_bucketStart[b]; m < m_bucketStart[b + 1] && count < kMaxContactsPerParticle; ++m) {
                 const Proxy& other = m_proxies[size_t(m)];
-                if (other.x == x && other.y == y) touch(a, other);
+                if (other.x == x && other.y == y) touch(a, count, m);
             }
         }
+        m_contactCount[size_t(k)] = count;
     }
 }
 
