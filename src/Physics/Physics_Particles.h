@@ -5,7 +5,9 @@
 // Particles live in parallel buffers (flags, positions, velocities, colours,
 // user data) indexed by particle index; a group is a contiguous range of
 // them made by filling a shape, and a rigid group moves as one body.
-// Destroyed particles are marked and leave the buffers at the next step, so
+// Spring, elastic and barrier particles are bonded to their neighbours
+// (Physics_ParticleBehaviours.cpp), and the bonds follow the particles
+// through deletions and joins. Destroyed particles are marked and leave the buffers at the next step, so
 // indices stay put while scripts work through them. Units are Box2D's
 // (metres, seconds). Main thread only.
 #pragma once
@@ -211,7 +213,8 @@ private:
     // Index of each particle's group in m_groups, -1 for none.
     void MapGroups();
     // Bonds between particles of [first, last) closer than kBondReach
-    // diameters, for the pairs and triples accept(a, b) lets through.
+    // diameters, one of them carrying a bond flag, for the pairs and
+    // triples the two tests let through.
     template <class AcceptPair, class AcceptTriad>
     void MakeBonds(int32_t first, int32_t last, AcceptPair acceptPair, AcceptTriad acceptTriad);
     // Bonds within a new group; bonds between [first, split) and [split, last) after a join.
