@@ -598,12 +598,15 @@ void ParticleSystem::SolveDamping(float dt)
 
 void ParticleSystem::LimitVelocity(float dt)
 {
-    // No particle moves further than its diameter in a step.
+    // No particle moves further than its diameter in a step. A velocity
+    // whose square overflows is shortened through doubles; one that is not
+    // finite stops.
     const float critical = 2 * m_radius / dt, critical2 = critical * critical;
     for (b2Vec2& v : m_velocities) {
         const float v2 = b2Dot(v, v);
-        if (v2 > critical2) v *= std::sqrt(critical2 / v2);
-        else if (!(v2 == v2)) v.SetZero();
+        if (v2 <= critical2) continue;
+        if (std::isfinite(v.x) && std::isfinite(v.y)) v *= float(critical / std::hypot(double(v.x), double(v.y)));
+        else v.SetZero();
     }
 }
 

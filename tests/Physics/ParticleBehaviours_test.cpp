@@ -5,8 +5,9 @@
 // of another group laid over them; a barrier line stops particles thrown at
 // it at full speed; static pressure keeps a deep pool from being squeezed;
 // reactive particles bond with what they touch. Bonds follow particles as
-// the buffers change, and a crowd made at one point keeps a bounded number
-// of contacts per particle.
+// the buffers change, bonds of any strength and particles of any speed stay
+// finite, and a crowd made at one point keeps a bounded number of contacts
+// per particle.
 #include "Physics/Physics_Particles.h"
 
 #include <gtest/gtest.h>
@@ -320,6 +321,38 @@ TEST_F(ParticleBehaviours, BondsFollowTheirParticlesThroughDeletionsAndJoins)
     EXPECT_EQ(m_system->Pairs().size(), pairs + 13);
     EXPECT_EQ(m_system->Triads().size(), triangles);
     bondsMatch();
+}
+
+TEST_F(ParticleBehaviours, BondsOfAnyStrengthAndParticlesOfAnySpeedStayFiniteAndLeaveBodiesFinite)
+{
+    for (const float strength : {NAN, INFINITY, 1e30f, -5.0f, 0.0f}) {
+        SetUp();
+        BuildBox(6, 6);
+        b2BodyDef definition;
+        definition.type = b2_dynamicBody;
+        definition.position.Set(3, 4);
+        b2Body* plank = m_world->CreateBody(&definition);
+        b2PolygonShape shape;
+        shape.SetAsBox(2, 0.25f);
+        plank->CreateFixture(&shape, 1);
+        b2PolygonShape box;
+        box.SetAsBox(0.5f, 0.5f);
+        ParticleGroupDefinition group;
+        group.flags = PARTICLE_SPRING | PARTICLE_ELASTIC | PARTICLE_BARRIER;
+        group.strength = strength;
+        group.position.Set(3, 2);
+        group.shape = &box;
+        m_system->CreateGroup(group);
+        // One particle thrown so fast that the square of its speed overflows a float.
+        ParticleDefinition thrown;
+        thrown.position.Set(1, 1);
+        thrown.velocity.Set(1e30f, -1e30f);
+        m_system->CreateParticle(thrown);
+        Steps(120);
+        EXPECT_TRUE(AllFinite()) << strength;
+        EXPECT_TRUE(std::isfinite(plank->GetPosition().x) && std::isfinite(plank->GetPosition().y)) << strength;
+        EXPECT_TRUE(std::isfinite(plank->GetAngle())) << strength;
+    }
 }
 
 TEST_F(ParticleBehaviours, ACrowdMadeAtOnePointKeepsABoundedNumberOfContactsAndBonds)
