@@ -1,8 +1,9 @@
 // The particle behaviours beyond plain fluid: bonds (spring pairs, barrier
 // lines, elastic triangles) made between neighbours and kept through the
 // buffers' changes, surface tension, pressure passed on through resting
-// pools, the push between groups (solid groups, repulsive particles) and
-// barrier lines that stop particles crossing them however fast they move.
+// pools, and the push between groups (solid groups, repulsive particles).
+// Barrier lines, which stop particles crossing them however fast they move,
+// are solved beside the collision with fixtures in Physics_Particles.cpp.
 // Every solver changes velocities only; the step moves particles after.
 #include "Physics/Physics_Particles.h"
 
