@@ -6,14 +6,6 @@
 
 namespace {
 
-// A cell coordinate of a position, kept finite and within int32 for any input.
-int32_t CellOf(float v, float inverseCell)
-{
-    const float f = std::floor(v * inverseCell);
-    if (!(f == f)) return 0;
-    return int32_t(std::clamp(f, -1.0e9f, 1.0e9f));
-}
-
 uint32_t BucketOf(int32_t x, int32_t y, uint32_t mask)
 {
     return ((uint32_t(x) * 73856093u) ^ (uint32_t(y) * 19349663u)) & mask;
@@ -114,6 +106,13 @@ b2AABB Expanded(b2AABB box, float by)
 }
 
 } // namespace
+
+int32_t ParticleSystem::CellOf(float v, float inverseCell)
+{
+    const float f = std::floor(v * inverseCell);
+    if (!(f == f)) return 0;
+    return int32_t(std::clamp(f, -1.0e9f, 1.0e9f));
+}
 
 ParticleGroup::Statistics ParticleGroup::Measure() const
 {
@@ -234,7 +233,9 @@ ParticleGroup* ParticleSystem::CreateGroup(const ParticleGroupDefinition& defini
         group->m_last = Count();
     }
     m_groups.push_back(std::move(group));
-    return m_groups.back().get();
+    ParticleGroup* made = m_groups.back().get();
+    BondGroup(made->m_first, made->m_last);
+    return made;
 }
 
 double ParticleSystem::FillPoints(const b2Shape& shape) const
@@ -259,6 +260,11 @@ void ParticleSystem::Rotate(int32_t start, int32_t middle, int32_t end)
     turn(m_velocities);
     turn(m_colours);
     turn(m_userData);
+    MoveBonds([&](int32_t i) {
+        if (i >= start && i < middle) return i + (end - middle);
+        if (i >= middle && i < end) return i - (middle - start);
+        return i;
+    });
     for (const auto& g : m_groups) {
         int32_t shift = 0;
         if (g->m_first >= start && g->m_first < middle) shift = end - middle;
@@ -274,11 +280,14 @@ void ParticleSystem::JoinGroups(ParticleGroup* a, ParticleGroup* b)
     const int32_t count = b->Count();
     if (b->m_first >= a->m_last) Rotate(a->m_last, b->m_first, b->m_last);
     else Rotate(b->m_first, b->m_last, a->m_first);
+    // b's particles now sit just before or just after a's.
+    const int32_t split = b->m_first < a->m_first ? a->m_first : a->m_last;
     if (b->m_first < a->m_first) a->m_first = b->m_first;
     else a->m_last += count;
     a->m_groupFlags |= b->m_groupFlags;
     b->m_first = b->m_last = 0;
     RemoveGroup(b);
+    BondAcross(a->m_first, split, a->m_last);
 }
 
 void ParticleSystem::DestroyGroup(ParticleGroup* group)
@@ -313,6 +322,8 @@ void ParticleSystem::RemoveZombies()
         ++kept;
     }
     survivorsBefore[size_t(n)] = kept;
+    if (kept != n)
+        MoveBonds([&](int32_t i) { return survivorsBefore[size_t(i)] == survivorsBefore[size_t(i) + 1] ? -1 : survivorsBefore[size_t(i)]; });
     m_flags.resize(size_t(kept));
     m_positions.resize(size_t(kept));
     m_velocities.resize(size_t(kept));
@@ -377,12 +388,19 @@ void ParticleSystem::FindContacts()
     // Each pair is found once: within a cell, and from a cell towards four of
     // its eight neighbours (the other four find it from their side).
     constexpr int32_t kForward[4][2] = {{1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    // A particle takes part in at most kMaxContactsPerParticle contacts,
+    // counted by its place among the proxies.
     m_contacts.clear();
+    m_contactCount.assign(m_proxies.size(), 0);
     const float diameter = 2 * m_radius, diameter2 = diameter * diameter, inverseDiameter = 1.0f / diameter;
-    const auto touch = [&](const Proxy& a, const Proxy& b) __attribute__((always_inline)) {
+    const auto touch = [&](const Proxy& a, int32_t& countA, int32_t m) __attribute__((always_inline)) {
+        const Proxy& b = m_proxies[size_t(m)];
         const b2Vec2 d = b.position - a.position;
         const float d2 = b2Dot(d, d);
         if (d2 >= diameter2) return;
+        int32_t& countB = m_contactCount[size_t(m)];
+        if (countB >= kMaxContactsPerParticle) return;
+        ++countA, ++countB;
         const float length = std::sqrt(d2);
         const b2Vec2 normal = length > 0 ? (1.0f / length) * d : b2Vec2(0, 1);
         m_contacts.push_back({a.index, b.index, 1 - length * inverseDiameter, normal,
@@ -392,16 +410,18 @@ void ParticleSystem::FindContacts()
     for (int32_t k = 0; k < n; ++k) {
         const Proxy& a = m_proxies[size_t(k)];
         const uint32_t own = BucketOf(a.x, a.y, m_bucketMask);
-        for (int32_t m = k + 1; m < m_bucketStart[own + 1]; ++m)
-            if (m_proxies[size_t(m)].x == a.x && m_proxies[size_t(m)].y == a.y) touch(a, m_proxies[size_t(m)]);
+        int32_t count = m_contactCount[size_t(k)];
+        for (int32_t m = k + 1; m < m_bucketStart[own + 1] && count < kMaxContactsPerParticle; ++m)
+            if (m_proxies[size_t(m)].x == a.x && m_proxies[size_t(m)].y == a.y) touch(a, count, m);
         for (const auto& step : kForward) {
             const int32_t x = a.x + step[0], y = a.y + step[1];
             const uint32_t b = BucketOf(x, y, m_bucketMask);
-            for (int32_t m = m_bucketStart[b]; m < m_bucketStart[b + 1]; ++m) {
+            for (int32_t m = m_bucketStart[b]; m < m_bucketStart[b + 1] && count < kMaxContactsPerParticle; ++m) {
                 const Proxy& other = m_proxies[size_t(m)];
-                if (other.x == x && other.y == y) touch(a, other);
+                if (other.x == x && other.y == y) touch(a, count, m);
             }
         }
+        m_contactCount[size_t(k)] = count;
     }
 }
 
@@ -518,7 +538,7 @@ void ParticleSystem::SolveColourMixing()
     }
 }
 
-void ParticleSystem::SolvePressure(float dt)
+void ParticleSystem::SolvePressure(float dt, bool staticPressure)
 {
     // Pressure grows linearly with how crowded a particle is, up to a limit
     // that keeps one step from throwing particles further than their size.
@@ -531,6 +551,9 @@ void ParticleSystem::SolvePressure(float dt)
         const float h = perWeight * std::max(0.0f, m_weights[size_t(i)] - kMinWeight);
         m_accumulation[size_t(i)] = m_flags[size_t(i)] & PARTICLE_POWDER ? 0.0f : std::min(h, limit);
     }
+    if (staticPressure)
+        for (int32_t i = 0; i < n; ++i)
+            if (m_flags[size_t(i)] & PARTICLE_STATIC_PRESSURE) m_accumulation[size_t(i)] += m_staticPressure[size_t(i)];
     const float velocityPerPressure = dt / (m_density * diameter);
     const float inverseMass = 1.0f / ParticleMass();
     for (const BodyContact& c : m_bodyContacts) {
@@ -575,12 +598,15 @@ void ParticleSystem::SolveDamping(float dt)
 
 void ParticleSystem::LimitVelocity(float dt)
 {
-    // No particle moves further than its diameter in a step.
+    // No particle moves further than its diameter in a step. A velocity
+    // whose square overflows is shortened through doubles; one that is not
+    // finite stops.
     const float critical = 2 * m_radius / dt, critical2 = critical * critical;
     for (b2Vec2& v : m_velocities) {
         const float v2 = b2Dot(v, v);
-        if (v2 > critical2) v *= std::sqrt(critical2 / v2);
-        else if (!(v2 == v2)) v.SetZero();
+        if (v2 <= critical2) continue;
+        if (std::isfinite(v.x) && std::isfinite(v.y)) v *= float(critical / std::hypot(double(v.x), double(v.y)));
+        else v.SetZero();
     }
 }
 
@@ -617,6 +643,53 @@ void ParticleSystem::SolveCollision(float dt, const std::vector<std::pair<b2Fixt
     }
 }
 
+void ParticleSystem::SolveBarrier(float dt)
+{
+    // A particle whose path this step meets the moving line between two
+    // bonded barrier particles takes the line's velocity where it meets it.
+    const float reach = 2 * m_radius, inverseCell = 1.0f / (2 * m_radius);
+    for (const Pair& p : m_pairs) {
+        if (!(m_flags[size_t(p.a)] & m_flags[size_t(p.b)] & PARTICLE_BARRIER)) continue;
+        const b2Vec2 pa = m_positions[size_t(p.a)], pb = m_positions[size_t(p.b)];
+        const b2Vec2 va = m_velocities[size_t(p.a)], vb = m_velocities[size_t(p.b)];
+        const b2Vec2 lower = b2Min(b2Min(pa, pb), b2Min(pa + dt * va, pb + dt * vb)) - b2Vec2(reach, reach);
+        const b2Vec2 upper = b2Max(b2Max(pa, pb), b2Max(pa + dt * va, pb + dt * vb)) + b2Vec2(reach, reach);
+        const int32_t group = m_groupOf[size_t(p.a)];
+        ForCells(CellOf(lower.x, inverseCell), CellOf(lower.y, inverseCell), CellOf(upper.x, inverseCell),
+                 CellOf(upper.y, inverseCell), [&](int32_t i) {
+                     if (i == p.a || i == p.b || (group >= 0 && m_groupOf[size_t(i)] == group)) return;
+                     // Relative to a: the particle at r + t u meets the line
+                     // e + t w at the time t in [0, 1] where they are parallel.
+                     const b2Vec2 r = m_positions[size_t(i)] - pa, u = dt * (m_velocities[size_t(i)] - va);
+                     const b2Vec2 e = pb - pa, w = dt * (vb - va);
+                     const float qa = b2Cross(u, w), qb = b2Cross(r, w) + b2Cross(u, e), qc = b2Cross(r, e);
+                     float times[2];
+                     int32_t count = 0;
+                     if (std::fabs(qa) < 1e-12f) {
+                         if (qb != 0) times[count++] = -qc / qb;
+                     } else {
+                         const float disc = qb * qb - 4 * qa * qc;
+                         if (disc < 0) return;
+                         const float root = std::sqrt(disc);
+                         times[count++] = (-qb - root) / (2 * qa);
+                         times[count++] = (-qb + root) / (2 * qa);
+                         if (times[0] > times[1]) std::swap(times[0], times[1]);
+                     }
+                     for (int32_t k = 0; k < count; ++k) {
+                         const float t = times[k];
+                         if (!(t >= 0 && t <= 1)) continue;
+                         const b2Vec2 at = r + t * u, line = e + t * w;
+                         const float length2 = b2Dot(line, line);
+                         if (!(length2 > 0)) continue;
+                         const float s = b2Dot(at, line) / length2;
+                         if (s < 0 || s > 1) continue;
+                         m_velocities[size_t(i)] = va + s * (vb - va);
+                         return;
+                     }
+                 });
+    }
+}
+
 void ParticleSystem::SolveRigid(float dt)
 {
     for (const auto& g : m_groups) {
@@ -644,6 +717,13 @@ void ParticleSystem::Step(float dt)
     uint32_t allGroupFlags = 0;
     for (const auto& g : m_groups) allGroupFlags |= g->m_groupFlags;
 
+    if (allFlags & PARTICLE_REACTIVE) {
+        MakeReactiveBonds();
+        allFlags &= ~PARTICLE_REACTIVE;
+    }
+    const bool byGroup = (allGroupFlags & PARTICLE_GROUP_SOLID) || (allFlags & (PARTICLE_REPULSIVE | PARTICLE_BARRIER));
+    if (byGroup) MapGroups();
+
     Hash();
     FindContacts();
     std::vector<std::pair<b2Fixture*, int32_t>> children;
@@ -660,13 +740,24 @@ void ParticleSystem::Step(float dt)
     if (allFlags & PARTICLE_COLOUR_MIXING) SolveColourMixing();
     const b2Vec2 gravity = dt * m_gravityScale * m_world->GetGravity();
     for (b2Vec2& v : m_velocities) v += gravity;
-    SolvePressure(dt);
+    if (allFlags & PARTICLE_REPULSIVE) SolveRepulsive(dt);
+    if (allFlags & PARTICLE_TENSILE) SolveTensile(dt);
+    if (allGroupFlags & PARTICLE_GROUP_SOLID) SolveSolid(dt);
+    const bool staticPressure = (allFlags & PARTICLE_STATIC_PRESSURE) != 0;
+    if (staticPressure) SolveStaticPressure(dt);
+    SolvePressure(dt, staticPressure);
     SolveDamping(dt);
+    for (int32_t round = 0; round < kBondIterations; ++round) {
+        if (allFlags & PARTICLE_ELASTIC) SolveElastic(dt);
+        if (allFlags & PARTICLE_SPRING) SolveSpring(dt);
+    }
     LimitVelocity(dt);
     SolveCollision(dt, children);
     if (allGroupFlags & PARTICLE_GROUP_RIGID) SolveRigid(dt);
     if (allFlags & PARTICLE_WALL)
         for (int32_t i = 0; i < n; ++i)
             if (m_flags[size_t(i)] & PARTICLE_WALL) m_velocities[size_t(i)].SetZero();
+    // Last, once the barrier lines' own velocities are settled.
+    if (allFlags & PARTICLE_BARRIER) SolveBarrier(dt);
     for (int32_t i = 0; i < n; ++i) m_positions[size_t(i)] += dt * m_velocities[size_t(i)];
 }

@@ -5,7 +5,9 @@
 // Particles live in parallel buffers (flags, positions, velocities, colours,
 // user data) indexed by particle index; a group is a contiguous range of
 // them made by filling a shape, and a rigid group moves as one body.
-// Destroyed particles are marked and leave the buffers at the next step, so
+// Spring, elastic and barrier particles are bonded to their neighbours
+// (Physics_ParticleBehaviours.cpp), and the bonds follow the particles
+// through deletions and joins. Destroyed particles are marked and leave the buffers at the next step, so
 // indices stay put while scripts work through them. Units are Box2D's
 // (metres, seconds). Main thread only.
 #pragma once
@@ -13,6 +15,7 @@
 #include <box2d/box2d.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,13 +24,20 @@ enum : uint32_t {
     PARTICLE_WATER = 0,
     PARTICLE_ZOMBIE = 1u << 1,  // leaves at the next step
     PARTICLE_WALL = 1u << 2,    // never moves
+    PARTICLE_SPRING = 1u << 3,  // held at its first distance from the neighbours it was made with
+    PARTICLE_ELASTIC = 1u << 4, // keeps the shape of the triangles it was made in, turning freely
     PARTICLE_VISCOUS = 1u << 5, // shares its velocity with its neighbours
     PARTICLE_POWDER = 1u << 6,  // no pressure; pushed apart only when closer than the spacing
+    PARTICLE_TENSILE = 1u << 7, // surface tension: its fluid pulls itself into beads
     PARTICLE_COLOUR_MIXING = 1u << 8,
+    PARTICLE_BARRIER = 1u << 10, // the line between two bonded barrier particles stops others crossing it
+    PARTICLE_STATIC_PRESSURE = 1u << 11, // pressure passed on through a resting pool, so deep water is not squeezed
+    PARTICLE_REACTIVE = 1u << 12,        // bonds with what it touches at its next step, then loses the flag
+    PARTICLE_REPULSIVE = 1u << 13,       // pushes hard against particles of other groups
 };
 // Group flags.
 enum : uint32_t {
-    PARTICLE_GROUP_SOLID = 1u << 0,
+    PARTICLE_GROUP_SOLID = 1u << 0, // other groups' particles are pushed out of it
     PARTICLE_GROUP_RIGID = 1u << 1,
 };
 
@@ -157,6 +167,32 @@ public:
     float Spacing() const { return kSpacingRatio * 2 * m_radius; }
 
     static constexpr float kSpacingRatio = 0.75f;
+    // The most contacts and bonds one particle takes part in, so that a
+    // crowd of particles at one point costs memory in proportion to its size.
+    static constexpr int32_t kMaxContactsPerParticle = 32;
+    // Bonds (spring pairs, barrier lines and elastic triangles) join
+    // particles closer than this many diameters when made: a filled group's
+    // neighbours along the grid and across its diagonals.
+    static constexpr float kBondReach = 1.25f;
+    // A bond of two particles kept at their first distance (spring) or
+    // closing a line others cannot cross (barrier).
+    struct Pair {
+        int32_t a, b;
+        uint32_t flags; // both particles' flags when made
+        float strength, distance;
+    };
+    // A bond of three particles keeping their first shape (elastic): each
+    // one's place relative to the triangle's centre when made.
+    struct Triad {
+        int32_t a, b, c;
+        uint32_t flags;
+        float strength;
+        b2Vec2 restA, restB, restC;
+    };
+    const std::vector<Pair>& Pairs() const { return m_pairs; }
+    const std::vector<Triad>& Triads() const { return m_triads; }
+    // Contacts between particles found by the last step.
+    int32_t ContactCount() const { return int32_t(m_contacts.size()); }
 
 private:
     struct Contact {
@@ -174,6 +210,29 @@ private:
     };
 
     void RemoveZombies();
+    // Index of each particle's group in m_groups, -1 for none.
+    void MapGroups();
+    // Bonds between particles of [first, last) closer than kBondReach
+    // diameters, one of them carrying a bond flag, for the pairs and
+    // triples the two tests let through.
+    template <class AcceptPair, class AcceptTriad>
+    void MakeBonds(int32_t first, int32_t last, AcceptPair acceptPair, AcceptTriad acceptTriad);
+    // Bonds within a new group; bonds between [first, split) and [split, last) after a join.
+    void BondGroup(int32_t first, int32_t last);
+    void BondAcross(int32_t first, int32_t split, int32_t last);
+    void MakeReactiveBonds();
+    // Carries bond ends along when particles move in the buffers; to(i) is
+    // the new index, or -1 when the particle is gone (its bonds go too).
+    void MoveBonds(const std::function<int32_t(int32_t)>& to);
+    // A cell coordinate of a position, kept finite and within int32 for any input.
+    static int32_t CellOf(float v, float inverseCell);
+    void SolveRepulsive(float dt);
+    void SolveTensile(float dt);
+    void SolveSolid(float dt);
+    void SolveStaticPressure(float dt);
+    void SolveElastic(float dt);
+    void SolveSpring(float dt);
+    void SolveBarrier(float dt);
     void Hash();
     // Calls visit(i) for every particle whose cell lies in the box of cells.
     template <class Visit>
@@ -183,7 +242,8 @@ private:
     void SolveViscous();
     void SolvePowder(float dt);
     void SolveColourMixing();
-    void SolvePressure(float dt);
+    // With staticPressure, static-pressure particles add what SolveStaticPressure found.
+    void SolvePressure(float dt, bool staticPressure);
     void SolveDamping(float dt);
     void LimitVelocity(float dt);
     void SolveCollision(float dt, const std::vector<std::pair<b2Fixture*, int32_t>>& children);
@@ -203,12 +263,27 @@ private:
     static constexpr float kViscousStrength = 0.25f;
     static constexpr float kPowderStrength = 0.5f;
     static constexpr float kColourMixingStrength = 0.5f;
+    static constexpr float kSpringStrength = 0.25f;
+    static constexpr float kElasticStrength = 0.25f;
+    // Passes of the bond solvers per step: a tall soft body carries its
+    // weight down through many bonds in one step.
+    static constexpr int32_t kBondIterations = 8;
+    static constexpr float kTensionPressureStrength = 0.2f;
+    static constexpr float kTensionNormalStrength = 0.2f;
+    static constexpr float kMaxTension = 0.25f;
+    static constexpr float kRepulsiveStrength = 1.0f;
+    static constexpr float kEjectionStrength = 0.5f;
+    static constexpr float kStaticPressureStrength = 0.2f;
+    static constexpr float kStaticPressureRelaxation = 0.2f;
+    static constexpr int32_t kStaticPressureIterations = 8;
 
     std::vector<uint32_t> m_flags;
     std::vector<b2Vec2> m_positions, m_velocities;
     std::vector<ParticleColour> m_colours;
     std::vector<int32_t> m_userData;
     std::vector<std::unique_ptr<ParticleGroup>> m_groups;
+    std::vector<Pair> m_pairs;
+    std::vector<Triad> m_triads;
 
     // A particle's entry in the spatial hash, kept together for the
     // neighbour search: its cell, its index and a copy of its position.
@@ -221,7 +296,9 @@ private:
     std::vector<int32_t> m_cellX, m_cellY, m_bucketStart;
     std::vector<Proxy> m_proxies; // by bucket
     uint32_t m_bucketMask = 0;
-    std::vector<float> m_weights, m_accumulation;
+    std::vector<float> m_weights, m_accumulation, m_staticPressure;
+    std::vector<b2Vec2> m_tension;
+    std::vector<int32_t> m_groupOf, m_contactCount;
     std::vector<Contact> m_contacts;
     std::vector<BodyContact> m_bodyContacts;
 };

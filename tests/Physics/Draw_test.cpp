@@ -1,6 +1,7 @@
 // Physics drawing: Box2D's debug drawing and the body outline recorded from
 // the primitive layer they draw through, the particle quads written into
-// the vertex batch on the offscreen device, and a fluid scene saved as
+// the vertex batch on the offscreen device, and a sheet of particle scenes
+// (the fluid, then one for each particle behaviour) saved as
 // physics_fluid.png in the build folder for people to look at.
 #include "Physics/PhysicsRoom.h"
 
@@ -14,6 +15,7 @@
 #include "Sprite/Sprite_Main.h"
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <unistd.h>
 
@@ -212,10 +214,85 @@ protected:
         return v != nullptr && n > 0 ? std::vector<VertexPosColourUV>(v, v + n) : std::vector<VertexPosColourUV>{};
     }
 
+    // The container of three walls the scenes share, in metres (0.1 m a
+    // pixel): a floor at y 43 to 45 and walls at x 6 to 8 and 56 to 58.
+    void Wall(float cx, float cy, float hw, float hh)
+    {
+        b2BodyDef definition;
+        b2PolygonShape shape;
+        shape.SetAsBox(hw, hh, b2Vec2(cx, cy), 0);
+        PhysicsFilter_Set(m_world->World()->CreateBody(&definition)->CreateFixture(&shape, 0), 1, 1, 0);
+    }
+    void Container()
+    {
+        Wall(32, 44, 26, 1);
+        Wall(7, 30, 1, 15);
+        Wall(57, 30, 1, 15);
+    }
+    b2Body* Crate(float x, float y)
+    {
+        b2BodyDef definition;
+        definition.type = b2_dynamicBody;
+        definition.position.Set(x, y);
+        b2Body* crate = m_world->World()->CreateBody(&definition);
+        b2PolygonShape shape;
+        shape.SetAsBox(3, 2);
+        PhysicsFilter_Set(crate->CreateFixture(&shape, 0.4f), 1, 1, 0);
+        return crate;
+    }
+    // A box of particles in pixels, its particles of the category.
+    void Group(uint32_t flags, uint32_t groupFlags, float x, float y, float hw, float hh, int32_t category,
+               float angle = 0, float vx = 0)
+    {
+        m_world->BeginParticleGroup(flags, groupFlags, x, y, angle, vx, 0, 0, 0, 1, 1, category);
+        m_world->SetParticleGroupBox(hw, hh);
+        m_world->EndParticleGroup();
+    }
+    // The scene after its seconds, drawn: shapes in outline, particles of
+    // category 1 blue, 2 orange and 3 white.
+    std::vector<uint32_t> Shot(float seconds)
+    {
+        for (int i = 0; i < int(seconds * 60); ++i) m_world->Update(60, false);
+        StartClearedFrame();
+        g_physicsDrawLayer.setColour(0xFFFFFF);
+        m_world->DrawDebug(1);
+        const uint32_t colours[] = {0xF0A040, 0x2080FF, 0xFFFFFF}; // blue, orange, white as BGR
+        for (int32_t category = 1; category <= 3; ++category)
+            m_world->DrawParticlesExt(~0u, category, m_sprite, 0, 1.5f, 1.5f, 0, colours[category - 1], 0.9f);
+        GraphicsFlush();
+        return Read(0, 0, 640, 480);
+    }
+
     std::filesystem::path m_folder;
     int32_t m_sprite = -1;
     std::unique_ptr<PhysicsWorld> m_world;
 };
+
+// Frames of 640 × 480 laid three to a row at half size, each pixel the
+// mean of four, with a grey line around each frame.
+std::vector<uint32_t> Sheet(const std::vector<std::vector<uint32_t>>& frames, int32_t* width, int32_t* height)
+{
+    constexpr int32_t kW = 320, kH = 240, kColumns = 3;
+    const int32_t rows = int32_t(frames.size() + kColumns - 1) / kColumns;
+    *width = kW * kColumns;
+    *height = kH * rows;
+    std::vector<uint32_t> sheet(size_t(*width) * size_t(*height), 0xFF000000u);
+    for (size_t f = 0; f < frames.size(); ++f)
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                uint32_t sum[4] = {0, 0, 0, 0};
+                for (int32_t k = 0; k < 4; ++k) {
+                    const uint32_t p = frames[f][size_t(2 * y + k / 2) * 640 + size_t(2 * x + k % 2)];
+                    for (int32_t c = 0; c < 4; ++c) sum[c] += (p >> (8 * c)) & 0xFF;
+                }
+                uint32_t mean = 0;
+                for (int32_t c = 0; c < 4; ++c) mean |= (sum[c] / 4) << (8 * c);
+                if (x == 0 || y == 0 || x == kW - 1 || y == kH - 1) mean = 0xFF606060u;
+                sheet[size_t(int32_t(f) / kColumns * kH + y) * size_t(*width) + size_t(int32_t(f) % kColumns * kW + x)] =
+                    mean;
+            }
+    return sheet;
+}
 
 TEST_F(PhysicsParticleQuads, EachSelectedParticleIsOneQuadOfTheFrameInItsColour)
 {
@@ -282,7 +359,7 @@ TEST_F(PhysicsParticleQuads, TheExtendedFormScalesTurnsAndTintsEveryQuad)
     EXPECT_NEAR(turned[0].y, 104, 1e-3);
 }
 
-TEST_F(PhysicsParticleQuads, AFluidSceneSavedForPeopleToLookAt)
+TEST_F(PhysicsParticleQuads, AFluidSceneAndOneSceneForEachBehaviourSavedForPeopleToLookAt)
 {
     // A container of three walls, a block of water dropped into it and a
     // light crate dropped onto the water, after ten seconds; drawn with the
@@ -318,9 +395,6 @@ TEST_F(PhysicsParticleQuads, AFluidSceneSavedForPeopleToLookAt)
     w.DrawParticlesExt(0, 0, m_sprite, 0, 1.5f, 1.5f, 0, 0xF0A040, 0.9f);
     GraphicsFlush();
     const std::vector<uint32_t> screen = Read(0, 0, 640, 480);
-    const char* dir = std::getenv("LW_TEST_BINARY_DIR");
-    DataFile::WriteBytes(std::string(dir != nullptr ? dir : ".") + "/physics_fluid.png",
-                         DataFile::EncodePNG(screen.data(), 640, 480));
     // Water lies on the floor (y 430) inside the walls, none above the walls' tops.
     const auto water = [&](int x0, int y0, int x1, int y1) {
         int n = 0;
@@ -338,6 +412,72 @@ TEST_F(PhysicsParticleQuads, AFluidSceneSavedForPeopleToLookAt)
     // there), not in the air.
     EXPECT_LT(crate->GetPosition().y, 38.0f);
     EXPECT_GT(crate->GetPosition().y, 30.0f);
+
+    // One scene for each behaviour, in the sheet's order after the fluid.
+    std::vector<std::vector<uint32_t>> frames = {screen};
+    const auto scene = [&](float gravity, float seconds, const std::function<void()>& build) {
+        m_world = std::make_unique<PhysicsWorld>(0.1f, 60);
+        m_world->World()->SetGravity(b2Vec2(0, gravity));
+        m_world->Particles().SetRadius(0.25f);
+        Container();
+        build();
+        frames.push_back(Shot(seconds));
+    };
+    // Spring: a spring block (orange) beside a water block that spreads.
+    scene(10, 3, [&] {
+        Group(0, 0, 200, 200, 60, 60, 1);
+        Group(PARTICLE_SPRING, 0, 430, 250, 60, 60, 2);
+    });
+    // Elastic: an elastic block with the crate dropped on it from a metre
+    // above (it bounces), beside water.
+    scene(10, 3, [&] {
+        Group(0, 0, 180, 250, 60, 60, 1);
+        Group(PARTICLE_ELASTIC, 0, 420, 340, 80, 50, 2);
+        Crate(42, 26);
+    });
+    // Tensile, without gravity: a thin thread of water (top) stays a thread,
+    // a tensile one (bottom) draws itself into beads.
+    scene(0, 5, [&] {
+        Group(0, 0, 320, 160, 200, 4, 1);
+        Group(PARTICLE_TENSILE, 0, 320, 300, 200, 4, 2);
+    });
+    // Solid: a solid group dropped into a pool stays whole.
+    scene(10, 3, [&] {
+        Group(0, 0, 320, 380, 230, 40, 1);
+        Group(0, PARTICLE_GROUP_SOLID, 320, 200, 50, 50, 2);
+    });
+    // Barrier: a tilted line of wall and barrier particles (white) from the
+    // floor (its foot in it) to above the walls stops a block of water thrown at it.
+    scene(10, 2, [&] {
+        Group(PARTICLE_WALL | PARTICLE_BARRIER, 0, 400, 250, 3, 200, 3, 20);
+        Group(0, 0, 180, 250, 50, 50, 1, 0, 600);
+    });
+    // Static pressure: two tubes filled to the same depth, plain water on
+    // the left, static pressure on the right, less squeezed by its weight.
+    scene(10, 5, [&] {
+        Wall(13, 28, 0.5f, 15);
+        Wall(21, 28, 0.5f, 15);
+        Wall(43, 28, 0.5f, 15);
+        Wall(51, 28, 0.5f, 15);
+        Group(0, 0, 170, 285, 35, 140, 1);
+        Group(PARTICLE_STATIC_PRESSURE, 0, 470, 285, 35, 140, 2);
+    });
+    // Reactive: two touching spring blocks, the right one reactive and
+    // thrown to the right, bond at once: the left one is dragged along.
+    scene(10, 2, [&] {
+        Group(PARTICLE_SPRING, 0, 200, 380, 60, 40, 1);
+        Group(PARTICLE_SPRING | PARTICLE_REACTIVE, 0, 320, 380, 60, 40, 2, 0, 150);
+    });
+    // Repulsive: a repulsive block dropped into a pool stays apart from it.
+    scene(10, 3, [&] {
+        Group(0, 0, 320, 380, 230, 40, 1);
+        Group(PARTICLE_REPULSIVE, 0, 320, 200, 50, 50, 2);
+    });
+    int32_t width = 0, height = 0;
+    const std::vector<uint32_t> sheet = Sheet(frames, &width, &height);
+    const char* dir = std::getenv("LW_TEST_BINARY_DIR");
+    DataFile::WriteBytes(std::string(dir != nullptr ? dir : ".") + "/physics_fluid.png",
+                         DataFile::EncodePNG(sheet.data(), width, height));
 }
 
 } // namespace DrawTests
