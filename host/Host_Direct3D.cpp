@@ -38,10 +38,11 @@ HostDisplayMode ModeOf(const SDL_DisplayMode& mode)
 constexpr int kHeapKeptForReuse = 128 << 20;
 // Blocks below this size come from the heap rather than from their own
 // mapping. Setting the trim threshold stops the allocator from raising its
-// mapping threshold by itself, so it is raised here to the allocator's own
-// ceiling: a physics step's island arrays (hundreds of kilobytes a step)
-// would otherwise be mapped, faulted in, zeroed and unmapped every step.
-constexpr int kLargestHeapBlock = 32 << 20;
+// mapping threshold by itself, so it is raised here: a physics step's island
+// arrays (hundreds of kilobytes a step) would otherwise be mapped, faulted
+// in, zeroed and unmapped every step. Larger blocks (a data file, a texture
+// page) keep their own mappings, which are handed back whole when freed.
+constexpr int kLargestHeapBlock = 4 << 20;
 
 // The software rasterizer bins each scene's triangles into heap blocks and
 // frees them once the scene is drawn. At the allocator's default trim
