@@ -36,6 +36,13 @@ HostDisplayMode ModeOf(const SDL_DisplayMode& mode)
 
 // Freed memory at the top of the heap that the allocator keeps for reuse.
 constexpr int kHeapKeptForReuse = 128 << 20;
+// Blocks below this size come from the heap rather than from their own
+// mapping. Setting the trim threshold stops the allocator from raising its
+// mapping threshold by itself, so it is raised here: a physics step's island
+// arrays (hundreds of kilobytes a step) would otherwise be mapped, faulted
+// in, zeroed and unmapped every step. Larger blocks (a data file, a texture
+// page) keep their own mappings, which are handed back whole when freed.
+constexpr int kLargestHeapBlock = 4 << 20;
 
 // The software rasterizer bins each scene's triangles into heap blocks and
 // frees them once the scene is drawn. At the allocator's default trim
@@ -45,6 +52,7 @@ constexpr int kHeapKeptForReuse = 128 << 20;
 void KeepFreedHeapForReuse()
 {
     mallopt(M_TRIM_THRESHOLD, kHeapKeptForReuse);
+    mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
 }
 
 // The driver's version from the last "a.b.c" in the version text (Mesa and

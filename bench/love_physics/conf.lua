@@ -1,8 +1,9 @@
--- The physics scene needs no window, graphics or sound.
+-- The physics scene presents a 640 x 480 frame each step, without vertical
+-- sync, as the engine's side does; no sound.
 function love.conf(t)
-    t.window = false
-    t.modules.window = false
-    t.modules.graphics = false
+    t.window.width = 640
+    t.window.height = 480
+    t.window.vsync = 0
     t.modules.audio = false
     t.modules.sound = false
     t.modules.joystick = false

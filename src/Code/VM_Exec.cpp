@@ -107,6 +107,28 @@ bool Reusable(const KWObjectBase* locals)
            locals->m_defaultKind == VALUE_UNSET;
 }
 
+// Machine stacks of runs without arguments that did not grow, kept for the
+// next such run: every event is a run of its own, and a busy step performs
+// thousands (two for each contact of a physics world).
+std::vector<uint8_t*> g_spareStacks;
+constexpr size_t kSpareStacksKept = 8;
+
+uint8_t* TakeStack(int32_t size)
+{
+    if (size == VM_STACK_STEP && !g_spareStacks.empty()) {
+        uint8_t* stack = g_spareStacks.back();
+        g_spareStacks.pop_back();
+        return stack;
+    }
+    return static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<size_t>(size), kExecSource, __LINE__, false));
+}
+
+void GiveBackStack(uint8_t* stack, int32_t size)
+{
+    if (size == VM_STACK_STEP && g_spareStacks.size() < kSpareStacksKept) g_spareStacks.push_back(stack);
+    else MemoryManager::Free(stack);
+}
+
 void FreeSpareLocals()
 {
     for (std::vector<KWObjectBase*>& spares : g_spareLocals) {
@@ -200,6 +222,8 @@ void Init()
 
 void Shutdown()
 {
+    for (uint8_t* stack : g_spareStacks) MemoryManager::Free(stack);
+    g_spareStacks.clear();
     std::vector<StringRecord*>().swap(g_stringSlots);
     std::vector<uint32_t>().swap(g_freeStringSlots);
 }
@@ -324,8 +348,7 @@ void Exec(const CCode* code, KWObjectBase* self, KWObjectBase* other, RValue* re
 
     VMState state;
     state.stackSize = VM_STACK_STEP + 16 * argumentCount;
-    state.stack = static_cast<uint8_t*>(
-        MemoryManager::Alloc(static_cast<size_t>(state.stackSize), kExecSource, __LINE__, false));
+    state.stack = TakeStack(state.stackSize);
     // From the top end down: 16 spare bytes, the arguments (the first lowest),
     // the bottom frame.
     uint8_t* argumentsAt = state.StackEnd() - 16 - 16 * argumentCount;
@@ -376,7 +399,7 @@ void Exec(const CCode* code, KWObjectBase* self, KWObjectBase* other, RValue* re
     for (int32_t i = 0; i < argumentCount; ++i) VMSlot::FreeValueAt(argumentsAt + 16 * i);
     g_argumentBase = savedBase;
     g_argumentCount = savedCount;
-    MemoryManager::Free(state.stack);
+    GiveBackStack(state.stack, state.stackSize);
 }
 
 } // namespace VM

@@ -36,24 +36,46 @@ struct VMTraceFrame : StackTraceFrame {
 
 // The trace entries of one run, innermost last. Entries live in blocks that
 // never move (the trace list links them) and are kept for reuse, so a script
-// call does not allocate.
+// call does not allocate; a run's blocks go to the next run when it ends, so
+// a run (each event is one) does not allocate either.
 class VMTraceStack {
 public:
+    VMTraceStack() = default;
+    VMTraceStack(const VMTraceStack&) = delete;
+    VMTraceStack& operator=(const VMTraceStack&) = delete;
+    ~VMTraceStack()
+    {
+        for (auto& block : m_blocks)
+            if (Spares().size() < kSparesKept) Spares().push_back(std::move(block));
+    }
     int32_t Depth() const { return m_depth; }
     VMTraceFrame& At(int32_t i) { return m_blocks[static_cast<size_t>(i) >> kShift][i & kMask]; }
     VMTraceFrame& Push()
     {
-        if ((m_depth & kMask) == 0 && static_cast<size_t>(m_depth >> kShift) == m_blocks.size())
-            m_blocks.push_back(std::make_unique<VMTraceFrame[]>(kMask + 1));
+        if ((m_depth & kMask) == 0 && static_cast<size_t>(m_depth >> kShift) == m_blocks.size()) {
+            if (Spares().empty()) {
+                m_blocks.push_back(std::make_unique<VMTraceFrame[]>(kMask + 1));
+            } else {
+                m_blocks.push_back(std::move(Spares().back()));
+                Spares().pop_back();
+            }
+        }
         return At(m_depth++);
     }
     VMTraceFrame* Innermost() { return m_depth > 0 ? &At(m_depth - 1) : nullptr; }
     void Pop() { --m_depth; }
 
 private:
+    using Block = std::unique_ptr<VMTraceFrame[]>;
     static constexpr int kShift = 6;
     static constexpr int kMask = (1 << kShift) - 1;
-    std::vector<std::unique_ptr<VMTraceFrame[]>> m_blocks;
+    static constexpr size_t kSparesKept = 16;
+    static std::vector<Block>& Spares()
+    {
+        static std::vector<Block> spares;
+        return spares;
+    }
+    std::vector<Block> m_blocks;
     int32_t m_depth = 0;
 };
 

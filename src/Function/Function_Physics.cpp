@@ -4,6 +4,7 @@
 // answering its preset result.
 #include "Function/Function_Physics.h"
 
+#include "Base/Console.h"
 #include "Base/Error.h"
 #include "Code/Code_Function.h"
 #include "Function/Function_Arguments.h"
@@ -20,6 +21,8 @@
 #include "Run/Run_Instance.h"
 #include "Run/Run_InstanceMap.h"
 
+#include <cfloat>
+#include <cmath>
 #include <vector>
 
 void PhysicsBuiltin_Report(const char* text)
@@ -143,7 +146,17 @@ void F_WorldGravity(RValue& result, CInstance*, CInstance*, int, RValue* args)
 void F_WorldUpdateSpeed(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     ValueSetReal(result, 0);
-    if (PhysicsWorld* world = RoomWorldOrReport()) world->m_updateSpeed = GetArgInt32(args, 0);
+    PhysicsWorld* world = RoomWorldOrReport();
+    if (world == nullptr) return;
+    const int32_t speed = GetArgInt32(args, 0);
+    // Each step a second costs a Box2D step; past the limit one frame would
+    // take minutes, so the world keeps its speed.
+    if (speed > PHYSICS_MAX_UPDATE_SPEED) {
+        g_runnerConsole->Output("physics_world_update_speed: %d steps a second is more than %d; the world keeps %d\n",
+                                speed, PHYSICS_MAX_UPDATE_SPEED, world->m_updateSpeed);
+        return;
+    }
+    world->m_updateSpeed = speed;
 }
 
 void F_WorldUpdateIterations(RValue& result, CInstance*, CInstance*, int, RValue* args)
@@ -334,8 +347,40 @@ void F_TestOverlap(RValue& result, CInstance* self, CInstance*, int, RValue* arg
         }
 }
 
+// A real argument that is not a number, is infinite or lies past single
+// precision: Box2D would take it as an infinity, which spreads to every body
+// it touches.
+bool OutOfFloatRange(const RValue& argument)
+{
+    return argument.kind == VALUE_REAL && !(std::fabs(argument.val) <= FLT_MAX);
+}
+
+// The registered routine: a call with fewer arguments than it reads is
+// refused with the argument-count report, and one with an argument out of
+// single-precision range with a line on the runner's log; a refused call
+// answers the routine's preset result.
+template <TRoutine routine, int reads, int preset>
+void PhysicsReads(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    if (argc < reads) {
+        Builtin_ReportArgumentCount();
+        return;
+    }
+    for (int i = 0; i < reads; ++i) {
+        if (!OutOfFloatRange(args[i])) continue;
+        g_runnerConsole->Output("%s: argument %d (%g) is not a finite number in single precision; the call is ignored\n",
+                                g_currentBuiltin != nullptr ? g_currentBuiltin->name : "(null)", i, args[i].val);
+        ValueSetReal(result, preset);
+        return;
+    }
+    routine(result, self, other, argc, args);
+}
+
 template <TRoutine routine, int reads>
-constexpr TRoutine Reads = Builtin_ReadsAtLeast<routine, reads>;
+constexpr TRoutine Reads = PhysicsReads<routine, reads, 0>;
+// The same for the routines whose preset result is -1.
+template <TRoutine routine, int reads>
+constexpr TRoutine ReadsOrMinusOne = PhysicsReads<routine, reads, -1>;
 
 // In the group's fixed order, which gives each routine its index in the
 // built-in table. Four group-shape routines are registered with one argument
@@ -364,8 +409,8 @@ const BuiltinTableEntry kPhysicsBuiltins[] = {
     {"physics_fixture_set_polygon_shape", Reads<F_FixtureSet<SetPolygon>, 1>, 1, true},
     {"physics_fixture_set_chain_shape", Reads<F_FixtureSet<SetChain>, 2>, 2, true},
     {"physics_fixture_add_point", Reads<F_FixtureShape<AddPoint>, 3>, 3, true},
-    {"physics_fixture_bind", Reads<F_FixtureBind, 2>, 2, true},
-    {"physics_fixture_bind_ext", Reads<F_FixtureBindExt, 4>, 4, true},
+    {"physics_fixture_bind", ReadsOrMinusOne<F_FixtureBind, 2>, 2, true},
+    {"physics_fixture_bind_ext", ReadsOrMinusOne<F_FixtureBindExt, 4>, 4, true},
     {"physics_fixture_delete", Reads<F_FixtureDelete, 1>, 1, true},
     {"physics_apply_force", Reads<F_Push<&PhysicsBody::ApplyForce>, 4>, 4, true},
     {"physics_apply_impulse", Reads<F_Push<&PhysicsBody::ApplyImpulse>, 4>, 4, true},
@@ -376,27 +421,27 @@ const BuiltinTableEntry kPhysicsBuiltins[] = {
     {"physics_mass_properties", Reads<F_MassProperties, 4>, 4, true},
     {"physics_draw_debug", F_PhysicsDrawDebug, 0, true},
     {"physics_test_overlap", Reads<F_TestOverlap, 4>, 4, true},
-    {"physics_remove_fixture", Reads<F_RemoveFixture, 2>, 2, true},
-    {"physics_get_friction", Reads<F_GetMaterial<&PhysicsBody::GetFriction>, 1>, 1, true},
-    {"physics_get_density", Reads<F_GetMaterial<&PhysicsBody::GetDensity>, 1>, 1, true},
-    {"physics_get_restitution", Reads<F_GetMaterial<&PhysicsBody::GetRestitution>, 1>, 1, true},
+    {"physics_remove_fixture", ReadsOrMinusOne<F_RemoveFixture, 2>, 2, true},
+    {"physics_get_friction", ReadsOrMinusOne<F_GetMaterial<&PhysicsBody::GetFriction>, 1>, 1, true},
+    {"physics_get_density", ReadsOrMinusOne<F_GetMaterial<&PhysicsBody::GetDensity>, 1>, 1, true},
+    {"physics_get_restitution", ReadsOrMinusOne<F_GetMaterial<&PhysicsBody::GetRestitution>, 1>, 1, true},
     {"physics_set_friction", Reads<F_SetMaterial<&PhysicsBody::SetFriction>, 2>, 2, true},
     {"physics_set_density", Reads<F_SetMaterial<&PhysicsBody::SetDensity>, 2>, 2, true},
     {"physics_set_restitution", Reads<F_SetMaterial<&PhysicsBody::SetRestitution>, 2>, 2, true},
-    {"physics_joint_distance_create", Reads<F_PhysicsJointDistanceCreate, 7>, 7, true},
-    {"physics_joint_rope_create", Reads<F_PhysicsJointRopeCreate, 8>, 8, true},
-    {"physics_joint_revolute_create", Reads<F_PhysicsJointRevoluteCreate, 11>, 11, true},
-    {"physics_joint_prismatic_create", Reads<F_PhysicsJointPrismaticCreate, 13>, 13, true},
-    {"physics_joint_pulley_create", Reads<F_PhysicsJointPulleyCreate, 12>, 12, true},
-    {"physics_joint_wheel_create", Reads<F_PhysicsJointWheelCreate, 12>, 12, true},
-    {"physics_joint_gear_create", Reads<F_PhysicsJointGearCreate, 5>, 5, true},
-    {"physics_joint_weld_create", Reads<F_PhysicsJointWeldCreate, 8>, 8, true},
-    {"physics_joint_friction_create", Reads<F_PhysicsJointFrictionCreate, 7>, 7, false},
+    {"physics_joint_distance_create", ReadsOrMinusOne<F_PhysicsJointDistanceCreate, 7>, 7, true},
+    {"physics_joint_rope_create", ReadsOrMinusOne<F_PhysicsJointRopeCreate, 8>, 8, true},
+    {"physics_joint_revolute_create", ReadsOrMinusOne<F_PhysicsJointRevoluteCreate, 11>, 11, true},
+    {"physics_joint_prismatic_create", ReadsOrMinusOne<F_PhysicsJointPrismaticCreate, 13>, 13, true},
+    {"physics_joint_pulley_create", ReadsOrMinusOne<F_PhysicsJointPulleyCreate, 12>, 12, true},
+    {"physics_joint_wheel_create", ReadsOrMinusOne<F_PhysicsJointWheelCreate, 12>, 12, true},
+    {"physics_joint_gear_create", ReadsOrMinusOne<F_PhysicsJointGearCreate, 5>, 5, true},
+    {"physics_joint_weld_create", ReadsOrMinusOne<F_PhysicsJointWeldCreate, 8>, 8, true},
+    {"physics_joint_friction_create", ReadsOrMinusOne<F_PhysicsJointFrictionCreate, 7>, 7, false},
     {"physics_joint_enable_motor", Reads<F_PhysicsJointEnableMotor, 2>, 2, true},
     {"physics_joint_get_value", Reads<F_PhysicsJointGetValue, 2>, 2, true},
     {"physics_joint_set_value", Reads<F_PhysicsJointSetValue, 3>, 3, true},
     {"physics_joint_delete", Reads<F_PhysicsJointDelete, 1>, 1, true},
-    {"physics_particle_create", Reads<F_PhysicsParticleCreate, 8>, 8, true},
+    {"physics_particle_create", ReadsOrMinusOne<F_PhysicsParticleCreate, 8>, 8, true},
     {"physics_particle_delete", Reads<F_PhysicsParticleDelete, 1>, 1, true},
     {"physics_particle_delete_region_circle", Reads<F_PhysicsParticleDeleteRegionCircle, 3>, 3, false},
     {"physics_particle_delete_region_box", Reads<F_PhysicsParticleDeleteRegionBox, 4>, 4, false},
@@ -406,9 +451,9 @@ const BuiltinTableEntry kPhysicsBuiltins[] = {
     {"physics_particle_draw", Reads<F_PhysicsParticleDraw, 4>, 4, true},
     {"physics_particle_draw_ext", Reads<F_PhysicsParticleDrawExt, 9>, 9, true},
     {"physics_particle_count", F_PhysicsParticleCount, 0, true},
-    {"physics_particle_get_data", Reads<F_PhysicsParticleGetData, 2>, 2, true},
+    {"physics_particle_get_data", ReadsOrMinusOne<F_PhysicsParticleGetData, 2>, 2, true},
     // Reads the particle, the buffer and what to write.
-    {"physics_particle_get_data_particle", Reads<F_PhysicsParticleGetDataParticle, 3>, 2, true},
+    {"physics_particle_get_data_particle", ReadsOrMinusOne<F_PhysicsParticleGetDataParticle, 3>, 2, true},
     {"physics_particle_group_begin", Reads<F_PhysicsParticleGroupBegin, 12>, 12, true},
     {"physics_particle_group_circle", Reads<F_PhysicsParticleGroupCircle, 1>, 2, true},
     {"physics_particle_group_box", Reads<F_PhysicsParticleGroupBox, 2>, 3, true},
@@ -418,7 +463,7 @@ const BuiltinTableEntry kPhysicsBuiltins[] = {
     {"physics_particle_group_join", Reads<F_PhysicsParticleGroupJoin, 2>, 2, true},
     {"physics_particle_group_delete", Reads<F_PhysicsParticleGroupDelete, 1>, 1, true},
     {"physics_particle_group_count", Reads<F_PhysicsParticleGroupCount, 1>, 1, true},
-    {"physics_particle_group_get_data", Reads<F_PhysicsParticleGroupGetData, 3>, 3, true},
+    {"physics_particle_group_get_data", ReadsOrMinusOne<F_PhysicsParticleGroupGetData, 3>, 3, true},
     {"physics_particle_group_get_mass", Reads<F_PhysicsParticleGroupGetMass, 1>, 1, false},
     {"physics_particle_group_get_inertia", Reads<F_PhysicsParticleGroupGetInertia, 1>, 1, false},
     {"physics_particle_group_get_centre_x", Reads<F_PhysicsParticleGroupGetCentreX, 1>, 1, false},

@@ -1,11 +1,28 @@
 #include "Physics/Physics_Body.h"
 
+#include "Base/Console.h"
 #include "Physics/Physics_Assert.h"
 #include "Physics/Physics_World.h"
+
+#include <cmath>
+#include <initializer_list>
 
 namespace {
 
 constexpr float kPi = 3.1415927f;
+
+// The values of a change to the body, all finite; otherwise the change is
+// refused with a line on the runner's log, as one infinity or NaN in a body
+// spreads to every body it touches.
+bool AllFinite(const char* change, std::initializer_list<float> values)
+{
+    for (const float v : values) {
+        if (std::isfinite(v)) continue;
+        g_runnerConsole->Output("%s: %g is not a finite number; the body is left as it was\n", change, v);
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -87,18 +104,21 @@ void PhysicsBody::Wake()
 
 void PhysicsBody::SetPosition(float x, float y)
 {
+    if (!AllFinite("body position", {x, y})) return;
     m_body->SetTransform(b2Vec2(x, y), m_body->GetAngle());
     Wake();
 }
 
 void PhysicsBody::SetRotation(float degrees)
 {
+    if (!AllFinite("body rotation", {degrees})) return;
     m_body->SetTransform(m_body->GetPosition(), degrees * kPi / 180.0f);
     Wake();
 }
 
 void PhysicsBody::SetLinearVelocity(float vx, float vy)
 {
+    if (!AllFinite("body velocity", {vx, vy})) return;
     const bool moving = vx * vx + vy * vy > 0;
     if (moving && m_body->GetType() == b2_staticBody) m_body->SetType(b2_kinematicBody);
     if (m_body->GetType() != b2_staticBody) {
@@ -110,6 +130,7 @@ void PhysicsBody::SetLinearVelocity(float vx, float vy)
 
 void PhysicsBody::SetAngularVelocity(float degreesPerSecond)
 {
+    if (!AllFinite("body angular velocity", {degreesPerSecond})) return;
     if (m_body->GetType() != b2_staticBody) {
         const float w = degreesPerSecond * kPi / 180.0f;
         if (w * w > 0) Wake();
@@ -120,12 +141,14 @@ void PhysicsBody::SetAngularVelocity(float degreesPerSecond)
 
 void PhysicsBody::ApplyForce(float px, float py, float fx, float fy)
 {
+    if (!AllFinite("force", {px, py, fx, fy})) return;
     if (m_body->GetType() != b2_dynamicBody) return;
     m_body->ApplyForce(b2Vec2(fx, fy), b2Vec2(px, py), true);
 }
 
 void PhysicsBody::ApplyImpulse(float px, float py, float ix, float iy)
 {
+    if (!AllFinite("impulse", {px, py, ix, iy})) return;
     if (m_body->GetType() != b2_dynamicBody) return;
     m_body->ApplyLinearImpulse(b2Vec2(ix, iy), b2Vec2(px, py), true);
 }
@@ -146,18 +169,21 @@ void PhysicsBody::ApplyLocalImpulse(float px, float py, float ix, float iy)
 
 void PhysicsBody::ApplyTorque(float torque)
 {
+    if (!AllFinite("torque", {torque})) return;
     if (m_body->GetType() != b2_dynamicBody) return;
     m_body->ApplyTorque(torque, true);
 }
 
 void PhysicsBody::ApplyAngularImpulse(float impulse)
 {
+    if (!AllFinite("angular impulse", {impulse})) return;
     if (m_body->GetType() != b2_dynamicBody) return;
     m_body->ApplyAngularImpulse(impulse, true);
 }
 
 void PhysicsBody::SetMassData(float mass, float centreX, float centreY, float inertia)
 {
+    if (!AllFinite("mass properties", {mass, centreX, centreY, inertia})) return;
     if (m_body->GetType() != b2_dynamicBody) return;
     b2MassData data;
     data.mass = mass;

@@ -32,7 +32,8 @@ int32_t PhysicsContact::PointCount() const
 }
 
 PhysicsContactStack::PhysicsContactStack()
-    : m_entries(std::make_unique<PhysicsContact[]>(size_t(kContactGrowth))), m_capacity(kContactGrowth)
+    : m_entries(std::make_unique<PhysicsContact[]>(size_t(kContactGrowth))), m_stored(kContactGrowth),
+      m_capacity(kContactGrowth)
 {
     RebuildIndex();
 }
@@ -77,10 +78,14 @@ void PhysicsContactStack::Push(b2Fixture* a, b2Fixture* b, const b2Manifold& man
         return;
     }
     if (m_count == m_capacity) {
-        auto grown = std::make_unique<PhysicsContact[]>(size_t(m_capacity + kContactGrowth));
-        std::copy(m_entries.get(), m_entries.get() + m_count, grown.get());
-        m_entries = std::move(grown);
         m_capacity += kContactGrowth;
+        if (m_capacity > m_stored) {
+            const int32_t stored = std::max(m_capacity, m_stored * 2);
+            auto grown = std::make_unique_for_overwrite<PhysicsContact[]>(size_t(stored));
+            std::copy(m_entries.get(), m_entries.get() + m_count, grown.get());
+            m_entries = std::move(grown);
+            m_stored = stored;
+        }
         if (size_t(m_capacity) * 2 > m_index.size()) RebuildIndex();
         slot = FindSlot(a, b);
     }
@@ -129,8 +134,13 @@ b2FixtureUserData PhysicsFilter_UserData(uint32_t categoryBits, uint32_t maskBit
 
 void PhysicsFilter_Set(b2Fixture* fixture, uint32_t categoryBits, uint32_t maskBits, int16_t group)
 {
-    fixture->GetUserData() = PhysicsFilter_UserData(categoryBits, maskBits);
+    const b2FixtureUserData bits = PhysicsFilter_UserData(categoryBits, maskBits);
     b2Filter filter = fixture->GetFilterData();
+    // Unchanged bits need no new look: Box2D's re-examination queues the
+    // fixture for new pairs, which costs every body of a world that is
+    // refreshed after each new body a search of the broad phase.
+    if (fixture->GetUserData().pointer == bits.pointer && filter.groupIndex == group) return;
+    fixture->GetUserData() = bits;
     filter.groupIndex = group;
     // Box2D re-examines the fixture's contacts against the new bits.
     fixture->SetFilterData(filter);

@@ -34,8 +34,10 @@ struct PhysicsContact {
     int32_t PointCount() const;
 };
 
-// Entries in arrival order; the array grows by 10 and is never shrunk, so a
-// busy world reuses it every step. A table of the entries by fixture pair
+// Entries in arrival order; the capacity grows by 10 and is never shrunk,
+// so a busy world reuses its entries every step. The storage behind it
+// doubles, so a world whose contacts grow by hundreds a step copies its
+// entries a few times in all rather than several times a step. A table of the entries by fixture pair
 // (open addressing, at least twice the capacity) finds a pair's entry
 // without walking them all; it is emptied with the stack.
 class PhysicsContactStack {
@@ -59,7 +61,8 @@ private:
     int32_t* FindSlot(const b2Fixture* a, const b2Fixture* b);
     void RebuildIndex();
 
-    std::unique_ptr<PhysicsContact[]> m_entries;
+    std::unique_ptr<PhysicsContact[]> m_entries; // m_stored entries, at least m_capacity
+    int32_t m_stored = 0;
     int32_t m_count = 0;
     int32_t m_capacity = 0;
     std::vector<int32_t> m_index; // entry index + 1; 0 for an empty slot

@@ -143,7 +143,9 @@ double PhysicsJoint::GetValue(int32_t code) const
 {
     const float toPixels = 1.0f / m_world->m_scale;
     // The reaction and motor values are impulses of the last step over its
-    // length, one over the update speed.
+    // length: a step lasts one over the update speed, so Box2D's inverse time
+    // step is the update speed itself, and a hanging weight pulls with its
+    // weight.
     const float inverseStep = float(m_world->m_updateSpeed);
     const auto* asRevolute = JointAs<const b2RevoluteJoint>(*this, PHYSICS_JOINT_REVOLUTE);
     const auto* asPrismatic = JointAs<const b2PrismaticJoint>(*this, PHYSICS_JOINT_PRISMATIC);

@@ -1,5 +1,6 @@
 #include "Physics/Physics_World.h"
 
+#include "Base/Console.h"
 #include "Base/Error.h"
 #include "Motion/Motion_Instance.h"
 #include "Object/Object_Class.h"
@@ -7,6 +8,7 @@
 #include "Object/Object_Main.h"
 #include "Physics/Physics_Assert.h"
 #include "Physics/Physics_Body.h"
+#include "Physics/Physics_Chain.h"
 #include "Physics/Physics_Draw.h"
 #include "Physics/Physics_Fixture.h"
 #include "Physics/Physics_Joint.h"
@@ -69,6 +71,7 @@ PhysicsWorld::PhysicsWorld(float scale, int32_t updateSpeed, b2Vec2 gravity)
     : m_updateSpeed(updateSpeed), m_scale(scale), m_listener(this), m_world(std::make_unique<b2World>(gravity)),
       m_particles(m_world.get()), m_debugRender(std::make_unique<CPhysicsDebugRender>(this))
 {
+    PhysicsChain_InstallTwoSidedContacts();
     m_world->SetContactListener(&m_listener);
     m_world->SetContactFilter(&m_filter);
     m_world->SetDebugDraw(m_debugRender.get());
@@ -104,6 +107,11 @@ void PhysicsWorld::UnbindInstances()
 
 void PhysicsWorld::SetGravity(float gx, float gy)
 {
+    if (!std::isfinite(gx) || !std::isfinite(gy)) {
+        g_runnerConsole->Output("physics_world_gravity: (%g, %g) is not a finite gravity; the world keeps its own\n",
+                                gx, gy);
+        return;
+    }
     m_world->SetGravity(b2Vec2(gx, gy));
     if (gx == 0 && gy == 0) return;
     for (b2Body* body = m_world->GetBodyList(); body != nullptr; body = body->GetNext())
@@ -116,13 +124,15 @@ void PhysicsWorld::Update(int32_t fps, bool paths)
     if (paths) SyncPathInstances();
     if (m_paused) return;
     StorePreviousPositions();
-    float remaining = float(m_updateSpeed) / float(fps);
+    // Whole steps of 1 / update speed, the last one the fraction left over;
+    // counted in integers, so a large speed cannot stall the count.
+    const float steps = float(m_updateSpeed) / float(fps);
     const float dt = 1.0f / float(m_updateSpeed);
-    while (remaining > 0) {
-        const float step = remaining > 1 ? dt : remaining * dt;
+    const int64_t count = steps > 0 ? int64_t(std::ceil(steps)) : 0;
+    for (int64_t i = 1; i <= count; ++i) {
+        const float step = i < count ? dt : (steps - float(count - 1)) * dt;
         m_world->Step(step, m_iterations, m_iterations);
         m_particles.Step(step);
-        remaining -= 1;
     }
     m_world->ClearForces();
     UpdateInstances();

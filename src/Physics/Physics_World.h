@@ -21,6 +21,8 @@ class PhysicsBody;
 class PhysicsFixture;
 
 constexpr int32_t PHYSICS_CATEGORY_SLOTS = 32;
+// The most simulation steps a second a world is given.
+constexpr int32_t PHYSICS_MAX_UPDATE_SPEED = 10000;
 
 // The shape of the particle group being described, in metres.
 struct ParticleGroupShape {
@@ -55,7 +57,8 @@ public:
     ~PhysicsWorld();
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
-    // Any non-zero component wakes every dynamic body.
+    // Any non-zero component wakes every dynamic body. A component that is
+    // not finite is refused with a line on the runner's log.
     void SetGravity(float gx, float gy);
     // One game step at `fps` frames per second; `paths` when an instance of
     // the room follows a path.

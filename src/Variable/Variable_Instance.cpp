@@ -320,15 +320,6 @@ const VariableEntry kInstanceVariables[] = {
 #undef LW_INT
 #undef LW_BYTE
 
-const char* const kPhysicsNames[] = {
-    "phy_rotation", "phy_position_x", "phy_position_y", "phy_angular_velocity", "phy_linear_velocity_x",
-    "phy_linear_velocity_y", "phy_speed_x", "phy_speed_y", "phy_angular_damping", "phy_linear_damping",
-    "phy_bullet", "phy_fixed_rotation", "phy_active", "phy_mass", "phy_inertia", "phy_com_x", "phy_com_y",
-    "phy_speed", "phy_dynamic", "phy_kinematic", "phy_sleeping", "phy_position_xprevious",
-    "phy_position_yprevious", "phy_collision_points", "phy_collision_x", "phy_collision_y", "phy_col_normal_x",
-    "phy_col_normal_y",
-};
-static_assert(std::size(kPhysicsNames) == static_cast<std::size_t>(PhysicsVariable::Count));
 
 const VariableEntry kTrailingVariables[] = {
     {"display_aa", GetGlobalValue<ReadDisplayAA>, nullptr},
@@ -353,9 +344,9 @@ bool Variable_SpriteIsValid(int32_t sprite)
 void BuiltinVariables_RegisterInstance()
 {
     for (const VariableEntry& v : kInstanceVariables) BuiltinVariable_Register(v.name, v.getter, v.setter);
-    for (std::size_t i = 0; i < std::size(kPhysicsNames); ++i) {
+    for (int i = 0; i < static_cast<int>(PhysicsVariable::Count); ++i) {
         const auto which = static_cast<PhysicsVariable>(i);
-        BuiltinVariable_Register(kPhysicsNames[i], PhysicsVariable_Getter(which), PhysicsVariable_Setter(which));
+        BuiltinVariable_Register(PhysicsVariable_Name(which), PhysicsVariable_Getter(which), PhysicsVariable_Setter(which));
     }
     for (const VariableEntry& v : kTrailingVariables) BuiltinVariable_Register(v.name, v.getter, v.setter);
 }

@@ -1,5 +1,6 @@
 #include "Variable/Variable_InstancePhysics.h"
 
+#include "Base/Console.h"
 #include "Option/Option_Header.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Frame.h"
@@ -7,12 +8,23 @@
 #include "Variable/Variable_Instance.h"
 
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <utility>
 
 namespace {
 
 using W = PhysicsVariable;
+
+const char* const kNames[] = {
+    "phy_rotation", "phy_position_x", "phy_position_y", "phy_angular_velocity", "phy_linear_velocity_x",
+    "phy_linear_velocity_y", "phy_speed_x", "phy_speed_y", "phy_angular_damping", "phy_linear_damping",
+    "phy_bullet", "phy_fixed_rotation", "phy_active", "phy_mass", "phy_inertia", "phy_com_x", "phy_com_y",
+    "phy_speed", "phy_dynamic", "phy_kinematic", "phy_sleeping", "phy_position_xprevious",
+    "phy_position_yprevious", "phy_collision_points", "phy_collision_x", "phy_collision_y", "phy_col_normal_x",
+    "phy_col_normal_y",
+};
+static_assert(std::size(kNames) == static_cast<std::size_t>(W::Count));
 
 constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
 
@@ -105,6 +117,23 @@ bool Get(KWObjectBase* self, int32_t arrayIndex, RValue* out)
     return true;
 }
 
+// A value that is not a number, is infinite or lies past single precision
+// (or becomes so once converted to the body's units) is refused with a line
+// on the runner's log: one such value would spread to every body it touches.
+bool InFloatRange(double value)
+{
+    return std::isfinite(value) && std::fabs(value) <= FLT_MAX;
+}
+
+bool Refused(W which, double value, double converted)
+{
+    const bool usable = InFloatRange(value) && InFloatRange(converted);
+    if (!usable)
+        g_runnerConsole->Output("%s: %g is not a finite number in single precision; the body keeps its value\n",
+                                kNames[static_cast<std::size_t>(which)], value);
+    return !usable;
+}
+
 template <W which>
 bool Set(KWObjectBase* self, int32_t, RValue* value)
 {
@@ -112,26 +141,34 @@ bool Set(KWObjectBase* self, int32_t, RValue* value)
     if (!Resolve(self, which, a)) return false;
     void* body = a.instance->m_physicsBody;
     const double v = ValueToReal(*value);
+    if (which == W::Bullet || which == W::FixedRotation || which == W::Active) {
+        const bool on = v > 0.5;
+        if (which == W::Bullet) PhysicsBody_SetBullet(body, on);
+        else if (which == W::FixedRotation) PhysicsBody_SetFixedRotation(body, on);
+        else PhysicsBody_SetActive(body, on);
+        return true;
+    }
+    // The value in the body's units: metres, metres a second, or as given.
+    double inBodyUnits = v;
+    if (which == W::PositionX || which == W::PositionY || which == W::LinearVelocityX || which == W::LinearVelocityY)
+        inBodyUnits = v * a.scale;
+    else if (which == W::SpeedX || which == W::SpeedY)
+        inBodyUnits = v * a.scale * StepsPerSecond();
+    if (Refused(which, v, inBodyUnits)) return true;
     const float f = static_cast<float>(v);
+    const float converted = which == W::SpeedX || which == W::SpeedY ? static_cast<float>(inBodyUnits) : f * a.scale;
     const PhysicsBodyState& b = a.body;
     switch (which) {
     case W::Rotation: PhysicsBody_SetRotation(body, f); break;
-    case W::PositionX: PhysicsBody_SetPosition(body, f * a.scale, b.y); break;
-    case W::PositionY: PhysicsBody_SetPosition(body, b.x, f * a.scale); break;
+    case W::PositionX: PhysicsBody_SetPosition(body, converted, b.y); break;
+    case W::PositionY: PhysicsBody_SetPosition(body, b.x, converted); break;
     case W::AngularVelocity: PhysicsBody_SetAngularVelocity(body, f); break;
-    case W::LinearVelocityX: PhysicsBody_SetLinearVelocity(body, f * a.scale, b.linearVelocityY); break;
-    case W::LinearVelocityY: PhysicsBody_SetLinearVelocity(body, b.linearVelocityX, f * a.scale); break;
-    case W::SpeedX:
-        PhysicsBody_SetLinearVelocity(body, static_cast<float>(v * a.scale * StepsPerSecond()), b.linearVelocityY);
-        break;
-    case W::SpeedY:
-        PhysicsBody_SetLinearVelocity(body, b.linearVelocityX, static_cast<float>(v * a.scale * StepsPerSecond()));
-        break;
+    case W::LinearVelocityX:
+    case W::SpeedX: PhysicsBody_SetLinearVelocity(body, converted, b.linearVelocityY); break;
+    case W::LinearVelocityY:
+    case W::SpeedY: PhysicsBody_SetLinearVelocity(body, b.linearVelocityX, converted); break;
     case W::AngularDamping: PhysicsBody_SetAngularDamping(body, f); break;
     case W::LinearDamping: PhysicsBody_SetLinearDamping(body, f); break;
-    case W::Bullet: PhysicsBody_SetBullet(body, v > 0.5); break;
-    case W::FixedRotation: PhysicsBody_SetFixedRotation(body, v > 0.5); break;
-    case W::Active: PhysicsBody_SetActive(body, v > 0.5); break;
     default: return false;
     }
     return true;
@@ -190,6 +227,11 @@ double PhysicsVariable_Read(PhysicsVariable which, const PhysicsBodyState& b, fl
     case W::PositionYPrevious: return b.previousY / s;
     default: return 0.0;
     }
+}
+
+const char* PhysicsVariable_Name(PhysicsVariable which)
+{
+    return kNames[static_cast<std::size_t>(which)];
 }
 
 TGetVarRoutine PhysicsVariable_Getter(PhysicsVariable which)

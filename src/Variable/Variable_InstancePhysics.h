@@ -18,6 +18,8 @@ enum class PhysicsVariable : int {
 // world units per pixel, `stepsPerSecond` the game's step rate.
 double PhysicsVariable_Read(PhysicsVariable which, const PhysicsBodyState& body, float scale, double stepsPerSecond);
 
+const char* PhysicsVariable_Name(PhysicsVariable which);
+
 // The getter and setter registered for a physics variable (setter null for
 // the read-only ones).
 TGetVarRoutine PhysicsVariable_Getter(PhysicsVariable which);

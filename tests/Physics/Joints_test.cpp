@@ -7,6 +7,7 @@
 
 #include "Physics/Physics_Joint.h"
 
+#include <algorithm>
 #include <map>
 
 namespace JointsTests {
@@ -163,6 +164,65 @@ TEST_F(PhysicsJoints, SetValueChangesWhatTheCodeNamesAndIgnoresTheRest)
     CallReal("physics_joint_enable_motor", Nums({ids.at("revolute"), 1}));
     EXPECT_TRUE(static_cast<b2RevoluteJoint*>(PhysicsJoint_Find(int32_t(ids.at("revolute")))->m_joint)->IsMotorEnabled());
     CallReal("physics_joint_enable_motor", Nums({ids.at("distance"), 1})); // no motor: nothing
+}
+
+TEST_F(PhysicsJoints, EveryCodeOfEveryKindIsReadAndSetThroughItsOwnKindOnly)
+{
+    // Each kind, the gear included, has every code read and set (the codes it
+    // does not have as well): a code of another kind reads 0 and changes
+    // nothing, and the world steps on with finite values. Under the
+    // sanitizer build no joint is ever viewed as a class it is not.
+    StartThree(10);
+    const double revolute = Revolute();
+    const double prismatic =
+        CallReal("physics_joint_prismatic_create", Nums({100001, 100003, 100, 150, 0, 1, -20, 40, 1, 7, 3, 0, 0}));
+    const std::vector<double> ids = {
+        Distance(),
+        revolute,
+        prismatic,
+        CallReal("physics_joint_rope_create", Nums({100002, 100003, 200, 100, 100, 200, 250, 0})),
+        CallReal("physics_joint_pulley_create", Nums({100002, 100003, 200, 0, 100, 0, 0, 0, 0, 0, 1, 0})),
+        CallReal("physics_joint_wheel_create", Nums({100001, 100002, 200, 100, 0, 1, 1, 5, 2, 3, 0.7, 0})),
+        CallReal("physics_joint_weld_create", Nums({100001, 100003, 100, 150, 30, 4, 0.5, 0})),
+        CallReal("physics_joint_friction_create", Nums({100002, 100003, 150, 150, 6, 8, 0})),
+        CallReal("physics_joint_gear_create", Nums({100002, 100003, revolute, prismatic, 2})),
+    };
+    // Which codes each kind answers (the anchors and reactions are everyone's).
+    const std::map<PhysicsJointKind, std::vector<int>> own = {
+        {PHYSICS_JOINT_DISTANCE, {15, 17, 18}},
+        {PHYSICS_JOINT_REVOLUTE, {7, 8, 9, 10, 19, 20, 21}},
+        {PHYSICS_JOINT_PRISMATIC, {7, 11, 12, 13, 14}},
+        {PHYSICS_JOINT_ROPE, {22}},
+        {PHYSICS_JOINT_PULLEY, {15, 16}},
+        {PHYSICS_JOINT_WHEEL, {7, 9, 10, 11, 12, 17, 18}},
+        {PHYSICS_JOINT_WELD, {8, 17, 18}},
+        {PHYSICS_JOINT_FRICTION, {23, 24}},
+        {PHYSICS_JOINT_GEAR, {}},
+    };
+    for (const double id : ids) {
+        ASSERT_GT(id, 0);
+        const PhysicsJointKind kind = PhysicsJoint_Find(int32_t(id))->m_kind;
+        const std::vector<int>& codes = own.at(kind);
+        for (int code = -1; code <= 26; ++code) {
+            const bool owned = code <= JOINT_REACTION_TORQUE || std::count(codes.begin(), codes.end(), code) > 0;
+            const double before = Get(id, code);
+            EXPECT_TRUE(std::isfinite(before)) << "kind " << kind << " code " << code;
+            if (!owned) {
+                EXPECT_EQ(before, 0) << "kind " << kind << " code " << code;
+            }
+            Set(id, code, owned ? before : 0.5);
+            const double after = Get(id, code);
+            if (owned) {
+                EXPECT_TRUE(std::isfinite(after)) << "kind " << kind << " code " << code;
+            } else {
+                EXPECT_EQ(after, 0) << "kind " << kind << " code " << code;
+            }
+        }
+    }
+    Steps(30);
+    for (const int instance : {100002, 100003}) {
+        EXPECT_TRUE(std::isfinite(I(instance)->x) && std::isfinite(I(instance)->y)) << instance;
+    }
 }
 
 TEST_F(PhysicsJoints, ARopeHoldsItsMaximumLengthAndGoesSlackBelowIt)

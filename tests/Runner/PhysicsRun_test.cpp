@@ -272,6 +272,85 @@ std::string JointValue(int joint, int code)
     return Numbers("physics_joint_get_value", {joint, code});
 }
 
+// The box's collision event that, at the 12th event (the box at rest, before
+// it sleeps and its contact is no longer solved), prints the box's x and y
+// and ends the game.
+std::string PrintPlaceAtRest()
+{
+    return ".builtin x y\n push.v global.hits\n push.i 1\n add.i.v\n pop.v.v global.hits\n"
+           " push.v global.hits\n push.i 12\n set.i.v eq\n bf done\n" +
+           Show("self.x") + Show("self.y") + Dropped(CallWith("game_end", {})) + "done:\n exit.i\n";
+}
+
+// A world of 0.1 metres a pixel; a circle of radius 8 (density 1) on the box.
+std::string WorldWithBall()
+{
+    return SetGlobal("hits", " push.i 0\n conv.i.v\n") + Dropped(CallWith("physics_world_create", {0.1})) +
+           Dropped(CallWith("physics_world_gravity", {0.0, 10.0})) +
+           SetGlobal("k", CallWith("physics_fixture_create", {})) +
+           Dropped(CallOn("physics_fixture_set_circle_shape", "k", {8})) +
+           Dropped(CallOn("physics_fixture_set_density", "k", {1})) +
+           Dropped(CallOn("physics_fixture_bind", "k", {100001}));
+}
+
+TEST(PhysicsRun, ABallRestsOnAChainWhicheverWayItIsDrawn)
+{
+    // The ball (100001 at (100, 100)) falls onto a chain bound to the floor
+    // instance (100002 at (100, 200)): an open chain drawn right to left,
+    // or the inside of a closed square wound clockwise on screen.
+    struct ChainGame {
+        const char* label;
+        bool loop;
+        std::vector<std::pair<int, int>> points;
+        double restY;
+    };
+    const ChainGame games[] = {
+        {"open chain drawn right to left", false, {{100, 0}, {0, 0}, {-100, 0}}, 192},
+        {"closed loop wound clockwise", true, {{-150, -150}, {150, -150}, {150, 150}, {-150, 150}}, 342},
+    };
+    for (const ChainGame& g : games) {
+        ScratchFolder folder;
+        std::string chain = SetGlobal("c", CallWith("physics_fixture_create", {})) +
+                            Dropped(CallOn("physics_fixture_set_chain_shape", "c", {g.loop ? 1 : 0}));
+        for (const auto& [x, y] : g.points) chain += Dropped(CallOn("physics_fixture_add_point", "c", {x, y}));
+        chain += Printed(CallOn("physics_fixture_bind", "c", {100002}));
+        const auto run = BytecodeGame::PlayFrames(folder, PhysicsGame(WorldWithBall() + chain, PrintPlaceAtRest()));
+        EXPECT_EQ(run.exitCode, 0) << g.label << run.err << run.log;
+        const std::vector<double> printed = NumbersOf(run.Printed());
+        ASSERT_EQ(printed.size(), 3u) << g.label << "\n" << run.Printed();
+        EXPECT_EQ(printed[0], 0) << g.label << ": the chain's fixture id";
+        EXPECT_NEAR(printed[1], 100, 0.5) << g.label;
+        EXPECT_NEAR(printed[2], g.restY, 0.5) << g.label;
+    }
+}
+
+TEST(PhysicsRun, ValuesPastSinglePrecisionAreRefusedAndTheBallStillLands)
+{
+    // Every bad value is refused with a line on the runner's log; the ball
+    // falls onto the floor box (top at 190) as if none had been given.
+    ScratchFolder folder;
+    const std::string floor = SetGlobal("g", CallWith("physics_fixture_create", {})) +
+                              Dropped(CallOn("physics_fixture_set_box_shape", "g", {100, 10})) +
+                              Dropped(CallOn("physics_fixture_bind", "g", {100002}));
+    const std::string bad =
+        Dropped(CallWith("physics_apply_impulse", {100, 100, 1e39, 0})) +
+        Dropped(CallWith("physics_world_gravity", {0, 1e39})) +
+        Dropped(CallWith("physics_world_update_speed", {1000000000}));
+    const std::string setVelocity = " push.d 1e39\n conv.d.v\n pop.v.v self.phy_linear_velocity_x\n";
+    const auto run = BytecodeGame::PlayFrames(
+        folder, PhysicsGame(WorldWithBall() + floor + As(100001, "ball", setVelocity + bad), PrintPlaceAtRest()));
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    const std::vector<double> printed = NumbersOf(run.Printed());
+    ASSERT_EQ(printed.size(), 2u) << run.Printed();
+    EXPECT_NEAR(printed[0], 100, 0.5);
+    EXPECT_NEAR(printed[1], 182, 0.5);
+    for (const char* line : {"phy_linear_velocity_x: 1e+39 is not a finite number in single precision",
+                             "physics_apply_impulse: argument 2 (1e+39) is not a finite number in single precision",
+                             "physics_world_gravity: argument 1 (1e+39) is not a finite number in single precision",
+                             "physics_world_update_speed: 1000000000 steps a second is more than 10000"})
+        EXPECT_NE(run.log.find(line), std::string::npos) << line << "\n" << run.log;
+}
+
 TEST(PhysicsRun, JointBuiltinsAnswerInAGameRunByTheRunner)
 {
     ScratchFolder folder;
