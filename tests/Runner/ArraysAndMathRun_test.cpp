@@ -1,7 +1,7 @@
 // Arrays and arithmetic built-ins end to end in loomwright-runner: a global
 // array filled upward across two row boundaries, grown while a local shares
-// it and written through both; built-ins of one real; remainders of whole
-// reals past 2^32.
+// it, then written through the local, which copies it first; built-ins of
+// one real; remainders of whole reals past 2^32.
 #include "Runner/BytecodeGame.h"
 
 #include <filesystem>
@@ -16,8 +16,9 @@ TEST(ArraysAndMathRun, AGlobalArrayFilledPastTwoRowsAndArithmeticBuiltinsPrintTh
     ASSERT_TRUE(std::filesystem::exists(RunnerProgramPath())) << RunnerProgramPath();
     ScratchFolder folder;
     Game game;
-    // g[i] = 2i for i below 64010; b shares g; g grows to 64011 and its
-    // element 0 is written: b keeps 0 there and has no element 64010.
+    // g[i] = 2i for i below 64010; b shares g. g, the array's owner, grows
+    // to 64011 in place (b sees element 64010); b, not the owner, copies the
+    // array before its element 0 is written (g keeps 0 there).
     game.code = R"(
 .code room_create locals=2
     push.i.e 0
@@ -62,9 +63,12 @@ fill:
     push.i 5
     conv.i.v
     push.i 0
-    pop.v.v global.g[]
+    pop.v.v local.b[]
     push.i 64010
     push.v global.g[]
+    push.i 64010
+    push.v local.b[]
+    add.v.v
     push.i 0
     push.v global.g[]
     add.v.v
@@ -108,9 +112,9 @@ fill:
     game.roomCreation = "room_create";
     const auto run = Play(folder, game);
     EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
-    // 63998 + 64000; 2 * 64009; 7 + 5 + 0 + 128018; 1.5 + 3.5 + 2 + 2 + 1;
+    // 63998 + 64000; 2 * 64009; 7 + 7 + 0 + 5 + 128018; 1.5 + 3.5 + 2 + 2 + 1;
     // 4294967296 * 1103 + 12345 leaves 12345 over 2^31.
-    EXPECT_EQ(run.Printed(), "127998\n128018\n128030\n10\n12345\n") << run.log;
+    EXPECT_EQ(run.Printed(), "127998\n128018\n128037\n10\n12345\n") << run.log;
 }
 
 } // namespace ArraysAndMathRunTests
