@@ -566,6 +566,11 @@ local function assign(targets, values)
   if #targets == 1 then
     return store(targets[1], compile(values[1]))
   end
+  -- local a, b = {}, {}: each name makes its own table.
+  if values[1] and values[1].k == "table" then
+    for i = 1, #targets do storeTable(targets[i].name, (values[i] or fail("a table for each name")).items) end
+    return
+  end
   for i = 1, #targets do
     if targets[i].k ~= "name" then fail("only names take several values at once") end
     value(values[i])

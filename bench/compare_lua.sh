@@ -23,7 +23,8 @@ RUNS="${RUNS:-3}"
 CPU="${CPU:-1}"
 ENGINE_CPU="${ENGINE_CPU:-$CPU}"
 LUA_CPU="${LUA_CPU:-$CPU}"
-PROGRAMS="${PROGRAMS:-binarytrees fannkuch mandelbrot nbody queens richards sieve matrixnorm strings}"
+PROGRAMS="${PROGRAMS:-binarytrees fannkuch mandelbrot nbody queens richards sieve matrixnorm strings
+  sieveup sievedown fill2m fill10m floatmath textsearch spectralnorm fasta knucleotide deltablue jsontree floodfill}"
 export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null
 
 source bench/lua_setup.sh

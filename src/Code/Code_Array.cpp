@@ -126,6 +126,17 @@ void GrowRow(ArrayRecord* record, int32_t row, int32_t capacity, const char* act
     r.capacity = capacity;
 }
 
+// The capacity row `row` grows to for an element at `column`: doubling,
+// except that a row begun after a full one (an array filled upward) gets a
+// whole row's block at once, so filling it copies nothing; what it may leave
+// unused is less than one row.
+int32_t RowCapacity(const ArrayRecord* record, int32_t row, int32_t column)
+{
+    const ArrayRow& r = record->rows[row];
+    if (r.capacity == 0 && row > 0 && record->rows[row - 1].length == ARRAY_ROW_STRIDE) return ARRAY_ROW_STRIDE;
+    return GrownCapacity(r.capacity, column + 1, ARRAY_ROW_STRIDE);
+}
+
 // Grows the row table to hold `row` and the row to hold `column`; null for a
 // negative row or column. A growth that allocates is named `activity` in the
 // activity trace, when one is given.
@@ -151,7 +162,7 @@ RValue* GrowTo(ArrayRecord* record, int32_t row, int32_t column, const char* act
     if (row < 0 || column < 0) return nullptr;
     ArrayRow& r = record->rows[row];
     if (column >= r.length) {
-        if (column >= r.capacity) GrowRow(record, row, GrownCapacity(r.capacity, column + 1, ARRAY_ROW_STRIDE), activity);
+        if (column >= r.capacity) GrowRow(record, row, RowCapacity(record, row, column), activity);
         Lengthen(r, column);
     }
     return &r.elements[column];

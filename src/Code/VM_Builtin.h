@@ -11,6 +11,9 @@
 
 #include <cstdint>
 
+// The most arguments a direct entry is offered in place.
+constexpr int32_t kDirectArguments = 4;
+
 // Calls built-in `id` with the `count` arguments on top and puts its result
 // in their place, as VM_CallBuiltin does. Inline are a known id, arguments on
 // an 8-byte boundary (read in place), at least the registered count of them
@@ -22,8 +25,21 @@
                          static_cast<unsigned>(id) >= static_cast<unsigned>(g_builtinTable.count) ||
                          count < g_builtinTable.entries[id].argCount;
     if (__builtin_expect(unusual, 0)) return VM_CallBuiltin(id, count, top, state);
-    g_vm.builtinTop = top;
     const BuiltinRoutine* record = &g_builtinTable.entries[id];
+    // A direct entry (arithmetic on a real, mostly) needs no frame: the
+    // arguments are read in place and it reports nothing.
+    if (record->direct != nullptr && count <= kDirectArguments) {
+        RValue* args[kDirectArguments];
+        for (int32_t i = 0; i < count; ++i) args[i] = reinterpret_cast<RValue*>(top) + i;
+        RValue result;
+        ValueMakeUndefined(result);
+        if (record->direct(result, count, args)) {
+            VM_ReleaseGivenUp(top, count);
+            VMSlot::DetachOwner(result, &result);
+            return VMSlot::Push(top + 16 * static_cast<ptrdiff_t>(count), result);
+        }
+    }
+    g_vm.builtinTop = top;
     // The table may grow during the call; the routine and its name are taken first.
     const TRoutine routine = record->routine;
     StackTraceFrame frame{nullptr, record->name, -1};

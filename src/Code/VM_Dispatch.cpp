@@ -312,6 +312,15 @@ inline void StoreReal(RValue& cell, double d)
     return element;
 }
 
+// Whether a store past the end of the array a variable holds may grow it in
+// place: a local's cell holding any value a fast store moves (it is made an
+// array when it holds none), a global's holding an array already.
+[[gnu::always_inline]] inline bool GrowsInPlace(const RValue& cell, bool global)
+{
+    if (global) return ValueKind(cell) == VALUE_ARRAY && cell.pArray != nullptr;
+    return Movable(cell.kind);
+}
+
 inline const RValue* GlobalElement(VMInstruction* in, int32_t index)
 {
     return ReadableElement(GlobalCell(in), index);
@@ -1332,9 +1341,9 @@ op_pop_element: {
     RValue* cell = StoreCell(locals, ip);
     const int32_t index = Get<int32_t>(top);
     RValue* element = WritableElement(cell, index);
-    // A local's array grows, or is made, for an element it lacks.
-    if (element == nullptr && cell != nullptr && index >= 0 && (ip->kind & FAST_GLOBAL_STORE) == 0 &&
-        Movable(cell->kind))
+    // A local's array grows, or is made, for an element it lacks; a global's
+    // array grows (a global made an array takes the handler, which sets its flags).
+    if (element == nullptr && cell != nullptr && index >= 0 && GrowsInPlace(*cell, ip->kind & FAST_GLOBAL_STORE))
         element = ArrayElementToStore(*cell, index);
     if (element == nullptr || !StoreInto<false>(element, value)) goto op_handler;
     top += 20;

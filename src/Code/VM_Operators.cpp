@@ -439,11 +439,16 @@ VM_HANDLER(DoSub)
 }
 VM_HANDLER(DoRem) { (void)operand; return Binary(VM_OP_REM, word, top, state); }
 
+// Whole operands (below 2^53, where every whole real is exact) take an
+// integer remainder, 32-bit when both fit; fmod gives the same bits.
 double VM_RealMod(double x, double y)
 {
     const double a = std::fabs(x), b = std::fabs(y);
     if (a < 0x1p32 && b >= 1.0 && b < 0x1p32) { // false for NaNs
         const auto whole = static_cast<uint32_t>(a), divisor = static_cast<uint32_t>(b);
+        if (whole == a && divisor == b) return std::copysign(static_cast<double>(whole % divisor), x);
+    } else if (a < 0x1p53 && b >= 1.0 && b < 0x1p53) {
+        const auto whole = static_cast<uint64_t>(a), divisor = static_cast<uint64_t>(b);
         if (whole == a && divisor == b) return std::copysign(static_cast<double>(whole % divisor), x);
     }
     return std::fmod(x, y);

@@ -125,6 +125,26 @@ double Ln(double x) { return std::log(x); }
 double Log2(double x) { return std::log(x) / std::log(2.0); }
 double Log10(double x) { return std::log10(x); }
 
+// Direct entries of the functions of one real: they take a real argument
+// (the common case, read with no frame or routine around it) and leave every
+// other kind, and every case that reports an error, to the routine.
+template <double (*Fn)(double)>
+bool D_Unary(RValue& result, int argc, RValue** args)
+{
+    if (argc < 1 || args[0]->kind != VALUE_REAL) return false;
+    const double x = args[0]->val;
+    ValueMakeReal(result, Fn(x));
+    return true;
+}
+
+bool D_Sqrt(RValue& result, int argc, RValue** args)
+{
+    if (argc < 1 || args[0]->kind != VALUE_REAL || !(args[0]->val >= 0)) return false;
+    const double x = args[0]->val;
+    ValueMakeReal(result, std::sqrt(x));
+    return true;
+}
+
 BUILTIN_ROUTINE(F_Sqrt)
 {
     const double x = GetArgReal(args, 0);
@@ -156,6 +176,14 @@ BUILTIN_ROUTINE(F_Trig)
     float x = GetArgFloat(args, 0);
     if (Degrees) x = DegreesToRadians(x);
     SetSnapped(result, Fn(x));
+}
+
+template <float (*Fn)(float), bool Degrees>
+bool D_Trig(RValue& result, int argc, RValue** args)
+{
+    if (argc < 1 || args[0]->kind != VALUE_REAL) return false;
+    F_Trig<Fn, Degrees>(result, nullptr, nullptr, argc, *args);
+    return true;
 }
 
 template <float (*Fn)(float), bool Degrees>
@@ -373,28 +401,28 @@ const BuiltinTableEntry kMathBuiltins[] = {
     {"random_set_seed", F_RandomSetSeed, 1, false},
     {"random_get_seed", F_RandomGetSeed, 0, false},
     {"randomize", F_Randomize, 0, false},
-    {"abs", F_Unary<Math_Abs>, 1, false},
-    {"round", F_Unary<Round>, 1, false},
-    {"floor", F_Unary<Floor>, 1, false},
-    {"ceil", F_Unary<Ceil>, 1, false},
-    {"sign", F_Unary<Sign>, 1, false},
-    {"frac", F_Unary<Frac>, 1, false},
-    {"sqrt", F_Sqrt, 1, false},
-    {"sqr", F_Unary<Sqr>, 1, false},
-    {"exp", F_Unary<Exp>, 1, false},
-    {"ln", F_Unary<Ln>, 1, false},
-    {"log2", F_Unary<Log2>, 1, false},
-    {"log10", F_Unary<Log10>, 1, false},
-    {"sin", F_Trig<Sin, false>, 1, false},
-    {"cos", F_Trig<Cos, false>, 1, false},
-    {"tan", F_Trig<Tan, false>, 1, false},
+    {"abs", F_Unary<Math_Abs>, 1, false, D_Unary<Math_Abs>},
+    {"round", F_Unary<Round>, 1, false, D_Unary<Round>},
+    {"floor", F_Unary<Floor>, 1, false, D_Unary<Floor>},
+    {"ceil", F_Unary<Ceil>, 1, false, D_Unary<Ceil>},
+    {"sign", F_Unary<Sign>, 1, false, D_Unary<Sign>},
+    {"frac", F_Unary<Frac>, 1, false, D_Unary<Frac>},
+    {"sqrt", F_Sqrt, 1, false, D_Sqrt},
+    {"sqr", F_Unary<Sqr>, 1, false, D_Unary<Sqr>},
+    {"exp", F_Unary<Exp>, 1, false, D_Unary<Exp>},
+    {"ln", F_Unary<Ln>, 1, false, D_Unary<Ln>},
+    {"log2", F_Unary<Log2>, 1, false, D_Unary<Log2>},
+    {"log10", F_Unary<Log10>, 1, false, D_Unary<Log10>},
+    {"sin", F_Trig<Sin, false>, 1, false, D_Trig<Sin, false>},
+    {"cos", F_Trig<Cos, false>, 1, false, D_Trig<Cos, false>},
+    {"tan", F_Trig<Tan, false>, 1, false, D_Trig<Tan, false>},
     {"arcsin", F_ArcTrigChecked<Asin, false>, 1, false},
     {"arccos", F_ArcTrigChecked<Acos, false>, 1, false},
     {"arctan", F_ArcTrig<Atan, false>, 1, false},
     {"arctan2", F_ArcTan2<false>, 2, false},
-    {"dsin", F_Trig<Sin, true>, 1, false},
-    {"dcos", F_Trig<Cos, true>, 1, false},
-    {"dtan", F_Trig<Tan, true>, 1, false},
+    {"dsin", F_Trig<Sin, true>, 1, false, D_Trig<Sin, true>},
+    {"dcos", F_Trig<Cos, true>, 1, false, D_Trig<Cos, true>},
+    {"dtan", F_Trig<Tan, true>, 1, false, D_Trig<Tan, true>},
     {"darcsin", F_ArcTrigChecked<Asin, true>, 1, false},
     {"darccos", F_ArcTrigChecked<Acos, true>, 1, false},
     {"darctan", F_ArcTrig<Atan, true>, 1, false},

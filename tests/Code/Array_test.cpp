@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace ArrayTests {
 
 int32_t Index(int32_t row, int32_t column) { return row * ARRAY_ROW_STRIDE + column; }
@@ -70,6 +73,72 @@ TEST(Array, FillingUpwardMovesTheBlocksOnlyLogarithmicallyOften)
         EXPECT_EQ(Get(a, c.index(c.count - 1)), c.count - 1);
         EXPECT_EQ(Get(a, c.index(c.count / 2)), c.count / 2);
     }
+}
+
+// The bytes an array's record holds: the record, a row table of its own,
+// and each element block out of the record.
+size_t ArrayBytes(const ArrayRecord* r)
+{
+    size_t bytes = sizeof(ArrayRecord);
+    if (r->rows != &r->firstRow) bytes += sizeof(ArrayRow) * static_cast<size_t>(r->rowCapacity);
+    for (int32_t i = 0; i < r->rowCount; ++i)
+        if (r->rows[i].elements != r->firstElements) bytes += sizeof(RValue) * static_cast<size_t>(r->rows[i].capacity);
+    return bytes;
+}
+
+// An array filled upward, one element past its end at a time, begins each
+// row after a full one with the whole row's block, which then never moves;
+// its memory stays within 1.2 times 16 bytes an element, plus less than one
+// row (512,000 bytes) and a row table (64 rows of 16 bytes at two million
+// elements). Rows of a two-dimensional array filled row by row grow by
+// doubling within the same bound.
+TEST(Array, FillingUpwardBeginsRowsWholeAndKeepsMemoryNearSixteenBytesAnElement)
+{
+    ASSERT_EQ(sizeof(RValue), 16u);
+    struct Case {
+        int32_t rows;
+        int32_t columns; // elements a row
+    };
+    const Case cases[] = {{1, 1000}, {1, 20000}, {1, ARRAY_ROW_STRIDE}, {2, ARRAY_ROW_STRIDE}, {63, ARRAY_ROW_STRIDE},
+                          {100, 1000}, {3, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows of " + std::to_string(c.columns));
+        Value a;
+        std::vector<const RValue*> blocks;
+        for (int32_t row = 0; row < c.rows; ++row) {
+            for (int32_t column = 0; column < c.columns; ++column) {
+                Set(a, Index(row, column), row + column);
+                const ArrayRow& r = a->pArray->rows[row];
+                if (column == 0) {
+                    blocks.push_back(r.elements);
+                    if (row > 0 && c.columns == ARRAY_ROW_STRIDE) {
+                        EXPECT_EQ(r.capacity, ARRAY_ROW_STRIDE);
+                    }
+                } else if (row > 0 && c.columns == ARRAY_ROW_STRIDE && r.elements != blocks[static_cast<size_t>(row)]) {
+                    FAIL() << "row " << row << " moved at " << column;
+                }
+            }
+        }
+        const double elements = double(c.rows) * c.columns;
+        EXPECT_LE(double(ArrayBytes(a->pArray)), 1.2 * 16 * elements + 16.0 * ARRAY_ROW_STRIDE + 64 * 16 + 256);
+        EXPECT_EQ(Get(a, Index(c.rows - 1, c.columns - 1)), c.rows - 1 + c.columns - 1);
+        EXPECT_EQ(Get(a, Index(c.rows / 2, c.columns / 2)), c.rows / 2 + c.columns / 2);
+    }
+}
+
+// A row after one that is not full grows by doubling as before: an array
+// written here and there gets no whole rows it does not fill.
+TEST(Array, OnlyARowBegunAfterAFullOneGetsTheWholeRowAtOnce)
+{
+    Value a;
+    for (int32_t column = 0; column < ARRAY_ROW_STRIDE - 1; ++column) Set(a, column, 1);
+    Set(a, Index(1, 0), 2);
+    EXPECT_LT(a->pArray->rows[1].capacity, 64);
+    Set(a, ARRAY_ROW_STRIDE - 1, 1); // row 0 is full now
+    Set(a, Index(2, 3), 3);          // row 2 follows row 1, which is not
+    EXPECT_LT(a->pArray->rows[2].capacity, 64);
+    EXPECT_EQ(Get(a, Index(2, 3)), 3.0);
+    EXPECT_EQ(Get(a, Index(2, 0)), 0.0);
 }
 
 // Room kept for growth is invisible: the length counts written elements,

@@ -254,7 +254,7 @@ TEST(ValueOperators, DivisionByZeroEndsTheProcessLikeEveryRaisedError)
 }
 
 // The machine's real remainder gives fmod's bits: the dividend's sign (a zero
-// result too), whole operands on both sides of the integer shortcut's range,
+// result too), whole operands on both sides of the integer shortcuts' ranges,
 // fractions, and the values fmod treats apart.
 TEST(ValueOperators, RealRemainderHasTheBitsOfFmod)
 {
@@ -268,6 +268,9 @@ TEST(ValueOperators, RealRemainderHasTheBitsOfFmod)
         {7, 0.5},         {3, 0.25},        {0.75, 1},        {-0.75, 1},      {5, 1e-11},
         {INFINITY, 3},    {-INFINITY, 3},   {3, INFINITY},    {-3, -INFINITY}, {NAN, 3},
         {3, NAN},         {3, 0},           {-3, -0.0},       {0, 0},
+        // past 2^32, up to the last whole reals below 2^53 and just past them
+        {big * 1103 + 12345, big / 2}, {-(big * 256 + 5), 7}, {9007199254740991.0, 10}, {9007199254740991.0, big * 3 + 1},
+        {9007199254740992.0, 3}, {-9007199254740990.0, 9007199254740991.0}, {big * 5, big * 5}, {1e15 + 0.5, 7},
     };
     for (const auto& [x, y] : cases) {
         const double expected = std::fmod(x, y), got = VM_RealMod(x, y);

@@ -526,6 +526,35 @@ const char* const kRecordPrograms[] = {
     "push.i.e 2\n conv.i.v\n push.b.v self.argument1\n push.b.v self.argument0\n call.i string_copy 3\n"
     " push.b.v self.argument0\n add.v.v\n ret.v",
     "push.b.v self.argument0\n call.i string_length 1\n popz.v\n push.i 1\n push.i 0\n div.i.i\n conv.i.v\n ret.v",
+    // a global's array filled upward by stores one past its end, across the
+    // end of its first row, read back on both sides of it
+    "push.i 0\n pop.v.i global.g\n push.b.v self.argument0\n push.i 0\n pop.v.v global.g[]\n push.i 1\n conv.i.v\n"
+    " pop.v.v local.a\nagain:\n push.l.v local.a\n push.l.v local.a\n conv.v.i\n pop.v.v global.g[]\n push.l.v local.a\n"
+    " push.i.e 1\n add.i.v\n pop.v.v local.a\n push.l.v local.a\n push.i 32010\n set.i.v lt\n bt again\n"
+    " push.i 31999\n push.v global.g[]\n push.i 32000\n push.v global.g[]\n add.v.v\n push.i 32009\n push.v global.g[]\n"
+    " add.v.v\n push.i 0\n push.v global.g[]\n add.v.v\n ret.v",
+    // ... then grown past its end while a local holds it too: the local keeps
+    // the array as it was
+    "push.i 0\n pop.v.i global.g\n push.i 0\n conv.i.v\n push.i 0\n pop.v.v global.g[]\n push.i 1\n conv.i.v\n"
+    " pop.v.v local.a\nagain:\n push.l.v local.a\n push.l.v local.a\n conv.v.i\n pop.v.v global.g[]\n push.l.v local.a\n"
+    " push.i.e 1\n add.i.v\n pop.v.v local.a\n push.l.v local.a\n push.i 32000\n set.i.v lt\n bt again\n"
+    " push.g.v global.g\n pop.v.v local.b\n push.b.v self.argument0\n push.i 32000\n pop.v.v global.g[]\n"
+    " push.b.v self.argument1\n push.i 31999\n pop.v.v global.g[]\n push.l.v local.b\n call.i array_length_1d 1\n"
+    " push.i 31999\n push.v local.b[]\n add.v.v\n push.i 32000\n push.v global.g[]\n add.v.v\n"
+    " push.i 31999\n push.v global.g[]\n add.v.v\n ret.v",
+    // a global sharing a local's array, stored past its end in a second row:
+    // the global copies first, the local keeps its length
+    "push.b.v self.argument0\n push.i 2\n pop.v.v local.c[]\n push.l.v local.c\n pop.v.v global.g\n"
+    " push.b.v self.argument1\n push.i 32001\n pop.v.v global.g[]\n push.i 32001\n push.v global.g[]\n"
+    " push.l.v local.c\n call.i array_length_1d 1\n add.v.v\n push.i 2\n push.v global.g[]\n add.v.v\n ret.v",
+    // arithmetic built-ins on every kind of argument: of a real they give
+    // their result at once, anything else (and a negative root) goes to the routine
+    "push.b.v self.argument0\n call.i sqrt 1\n push.b.v self.argument1\n call.i abs 1\n add.v.v\n ret.v",
+    "push.b.v self.argument0\n push.i.e 5\n sub.i.v\n call.i sqrt 1\n ret.v",
+    "push.b.v self.argument0\n call.i floor 1\n push.b.v self.argument0\n call.i dsin 1\n add.v.v\n"
+    " push.b.v self.argument1\n call.i round 1\n add.v.v\n push.b.v self.argument0\n call.i frac 1\n add.v.v\n ret.v",
+    "push.i 5\n push.b.v self.argument0\n call.i cos 1\n add.v.i\n ret.v",
+    "push.b.v self.argument1\n push.b.v self.argument0\n call.i ln 2\n ret.v",
     // stores that make the array a local lacks: over a text, within the
     // record's own elements and past them, read back with their lengths
     "push.s \"x\"\n conv.s.v\n pop.v.v local.a\n push.b.v self.argument0\n push.i 3\n pop.v.v local.a[]\n"

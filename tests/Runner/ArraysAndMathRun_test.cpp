@@ -1,0 +1,120 @@
+// Arrays and arithmetic built-ins end to end in loomwright-runner: a global
+// array filled upward across two row boundaries, grown while a local shares
+// it, then written through the local, which copies it first; built-ins of
+// one real; remainders of whole reals past 2^32.
+#include "Runner/BytecodeGame.h"
+
+#include <filesystem>
+
+namespace ArraysAndMathRunTests {
+
+using BytecodeGame::Game;
+using BytecodeGame::Play;
+
+TEST(ArraysAndMathRun, AGlobalArrayFilledPastTwoRowsAndArithmeticBuiltinsPrintTheirValues)
+{
+    ASSERT_TRUE(std::filesystem::exists(RunnerProgramPath())) << RunnerProgramPath();
+    ScratchFolder folder;
+    Game game;
+    // g[i] = 2i for i below 64010; b shares g. g, the array's owner, grows
+    // to 64011 in place (b sees element 64010); b, not the owner, copies the
+    // array before its element 0 is written (g keeps 0 there).
+    game.code = R"(
+.code room_create locals=2
+    push.i.e 0
+    conv.i.v
+    push.i 0
+    pop.v.v global.g[]
+    push.i 1
+    conv.i.v
+    pop.v.v local.i
+fill:
+    push.l.v local.i
+    push.i.e 2
+    mul.i.v
+    push.l.v local.i
+    conv.v.i
+    pop.v.v global.g[]
+    push.l.v local.i
+    push.i.e 1
+    add.i.v
+    pop.v.v local.i
+    push.l.v local.i
+    push.i 64010
+    set.i.v lt
+    bt fill
+    push.i 31999
+    push.v global.g[]
+    push.i 32000
+    push.v global.g[]
+    add.v.v
+    call.i show_debug_message 1
+    popz.v
+    push.i 64009
+    push.v global.g[]
+    call.i show_debug_message 1
+    popz.v
+    push.g.v global.g
+    pop.v.v local.b
+    push.i 7
+    conv.i.v
+    push.i 64010
+    pop.v.v global.g[]
+    push.i 5
+    conv.i.v
+    push.i 0
+    pop.v.v local.b[]
+    push.i 64010
+    push.v global.g[]
+    push.i 64010
+    push.v local.b[]
+    add.v.v
+    push.i 0
+    push.v global.g[]
+    add.v.v
+    push.i 0
+    push.v local.b[]
+    add.v.v
+    push.i 64009
+    push.v local.b[]
+    add.v.v
+    call.i show_debug_message 1
+    popz.v
+    push.d 2.25
+    conv.d.v
+    call.i sqrt 1
+    push.d -3.5
+    conv.d.v
+    call.i abs 1
+    add.v.v
+    push.d 2.7
+    conv.d.v
+    call.i floor 1
+    add.v.v
+    push.d 2.5
+    conv.d.v
+    call.i round 1
+    add.v.v
+    push.i 90
+    conv.i.v
+    call.i dsin 1
+    add.v.v
+    call.i show_debug_message 1
+    popz.v
+    push.d 4737348939833
+    push.d 2147483648
+    mod.d.d
+    conv.d.v
+    call.i show_debug_message 1
+    popz.v
+    exit.i
+)";
+    game.roomCreation = "room_create";
+    const auto run = Play(folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    // 63998 + 64000; 2 * 64009; 7 + 7 + 0 + 5 + 128018; 1.5 + 3.5 + 2 + 2 + 1;
+    // 4294967296 * 1103 + 12345 leaves 12345 over 2^31.
+    EXPECT_EQ(run.Printed(), "127998\n128018\n128037\n10\n12345\n") << run.log;
+}
+
+} // namespace ArraysAndMathRunTests
