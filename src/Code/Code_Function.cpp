@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 const BuiltinRoutine* g_currentBuiltin = nullptr;
@@ -21,6 +22,8 @@ namespace {
 
 const char* const kFunctionSource = "Files/Code/Code_Function";
 constexpr int kTableGrowth = 500;
+// Counts changes to the table (records added, replaced or marked).
+uint64_t g_builtinTableChanges = 0;
 
 
 const char* CurrentName() { return g_currentBuiltin ? g_currentBuiltin->name : "(null)"; }
@@ -79,7 +82,35 @@ int Builtin_Register(const char* name, TRoutine routine, int argCount, bool flag
     record.flag = flag ? 1 : 0;
     record.reserved = -1;
     record.direct = nullptr;
+    record.anyHolder = false;
+    ++g_builtinTableChanges;
     return ++g_builtinTable.count;
+}
+
+void Builtin_AcceptAnyHolder(const char* name)
+{
+    for (int i = 0; i < g_builtinTable.count; ++i)
+        if (std::strcmp(g_builtinTable.entries[i].name, name) == 0) g_builtinTable.entries[i].anyHolder = true;
+    ++g_builtinTableChanges;
+}
+
+bool Builtin_NeedsInstance(TRoutine routine)
+{
+    // Routine -> whether it works on instances only, rebuilt after the table changed.
+    static std::unordered_map<TRoutine, bool> needs;
+    static uint64_t builtFor = ~uint64_t{0};
+    if (builtFor != g_builtinTableChanges) {
+        needs.clear();
+        for (int i = 0; i < g_builtinTable.count; ++i) {
+            const BuiltinRoutine& record = g_builtinTable.entries[i];
+            if (record.routine == nullptr) continue;
+            const auto [at, added] = needs.emplace(record.routine, !record.anyHolder);
+            if (!added && record.anyHolder) at->second = false;
+        }
+        builtFor = g_builtinTableChanges;
+    }
+    const auto found = needs.find(routine);
+    return found != needs.end() && found->second;
 }
 
 void Builtin_SetDirect(int id, TDirectRoutine direct)
@@ -94,6 +125,7 @@ void Builtin_Replace(const char* name, TRoutine routine)
         if (std::strcmp(g_builtinTable.entries[i].name, name) == 0) {
             g_builtinTable.entries[i].routine = routine;
             g_builtinTable.entries[i].direct = nullptr;
+            ++g_builtinTableChanges;
             return;
         }
     }
@@ -151,6 +183,7 @@ void Builtin_FreeAll()
 {
     MemoryManager::Free(g_builtinTable.entries);
     g_builtinTable = BuiltinTable{};
+    ++g_builtinTableChanges;
 }
 
 double GetArgRealOther(RValue* args, int i)

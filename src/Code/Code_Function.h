@@ -2,6 +2,7 @@
 // name, and the typed argument getters every built-in reads its arguments with.
 #pragma once
 
+#include "Code/Code_Object.h"
 #include "Code/RValue.h"
 
 #include <cmath>
@@ -34,6 +35,11 @@ struct BuiltinRoutine {
     uint8_t flag;     // stored for the registering module, not interpreted here
     int32_t reserved; // always -1
     TDirectRoutine direct; // null for most built-ins
+    // Self and other may be any script object (the object runtime's hooks,
+    // routines that run scripts or read variables by name). Every other
+    // routine works on instances and is given null for a holder that is not
+    // one (the global object, a plain object a script called it on).
+    bool anyHolder;
 };
 
 // Routine id ranges.
@@ -54,6 +60,20 @@ struct BuiltinTableEntry {
 };
 // Gives the record of id a direct entry (ids outside the table are ignored).
 void Builtin_SetDirect(int id, TDirectRoutine direct);
+// Lets every record of the name take any script object as self and other.
+void Builtin_AcceptAnyHolder(const char* name);
+// True when the routine is one of the table's and works on instances only;
+// false for routines outside the table (the object runtime's own members).
+bool Builtin_NeedsInstance(TRoutine routine);
+
+// The holder a routine is given as self or other: the holder itself when it
+// is an instance (or none) or when the routine takes any holder; else null,
+// so a routine that works on instances never treats another object as one.
+inline CInstance* Builtin_Holder(bool anyHolder, CInstance* holder)
+{
+    if (anyHolder || holder == nullptr) return holder;
+    return reinterpret_cast<KWObjectBase*>(holder)->m_objectKind == OBJECT_KIND_INSTANCE ? holder : nullptr;
+}
 template <size_t N>
 void Builtin_RegisterTable(const BuiltinTableEntry (&table)[N])
 {
@@ -109,6 +129,8 @@ void Builtin_CallPadded(TRoutine routine, int registered, RValue& result, CInsta
 inline void Builtin_Invoke(TRoutine routine, const BuiltinRoutine* record, RValue& result, CInstance* self,
                            CInstance* other, int argc, RValue* args)
 {
+    self = Builtin_Holder(record->anyHolder, self);
+    other = Builtin_Holder(record->anyHolder, other);
     if (__builtin_expect(argc < record->argCount, 0))
         Builtin_CallPadded(routine, record->argCount, result, self, other, argc, args);
     else

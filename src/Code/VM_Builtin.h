@@ -52,7 +52,8 @@ constexpr int32_t kDirectArguments = 4;
     RValue result;
     ValueMakeUndefined(result);
     if (routine != nullptr)
-        routine(result, reinterpret_cast<CInstance*>(state->self), reinterpret_cast<CInstance*>(state->other), count,
+        routine(result, Builtin_Holder(record->anyHolder, reinterpret_cast<CInstance*>(state->self)),
+                Builtin_Holder(record->anyHolder, reinterpret_cast<CInstance*>(state->other)), count,
                 reinterpret_cast<RValue*>(top));
     g_currentBuiltin = saved;
     if (g_traceHeadAddress) *g_traceHeadAddress = frame.previous;

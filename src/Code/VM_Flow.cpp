@@ -231,8 +231,9 @@ uint8_t* CallValue(uint32_t word, uint8_t* top, VMState* state)
     if (count > 0) std::memcpy(arguments.data(), top + 32, 16 * static_cast<size_t>(count));
     RValue result;
     ValueMakeUndefined(result);
-    routine(result, reinterpret_cast<CInstance*>(self.pObj), reinterpret_cast<CInstance*>(state->other), count,
-            arguments.data());
+    const bool anyHolder = !Builtin_NeedsInstance(routine);
+    routine(result, Builtin_Holder(anyHolder, reinterpret_cast<CInstance*>(self.pObj)),
+            Builtin_Holder(anyHolder, reinterpret_cast<CInstance*>(state->other)), count, arguments.data());
     g_vm.current = state;
     if (count > 0) std::memcpy(top + 32, arguments.data(), 16 * static_cast<size_t>(count));
     for (size_t i = static_cast<size_t>(count); i < arguments.size(); ++i) ValueFree(arguments[i]);

@@ -896,4 +896,5 @@ void Action_RegisterBuiltins()
     std::fill(std::begin(g_actionParticles.types), std::end(g_actionParticles.types), -1);
     std::fill(std::begin(g_actionParticles.emitters), std::end(g_actionParticles.emitters), -1);
     for (const ActionEntry& action : kActions) Builtin_Register(action.name, action.routine, action.argCount, false);
+    Builtin_AcceptAnyHolder("action_execute_script"); // the script runs with the caller's self, whatever it is
 }

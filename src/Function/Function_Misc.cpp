@@ -382,6 +382,12 @@ void Misc_RegisterBuiltins()
     Builtin_RegisterTable(kEventBuiltins);
     if (!g_SteamOn) Builtin_RegisterTable(kExternalBuiltins);
     Builtin_RegisterTable(kSystemBuiltins);
+    // The variables of self by name: self is whatever holds them (the global
+    // object in room creation code, a script object's slots).
+    for (const char* name : {"variable_local_exists", "variable_local_get", "variable_local_array_get",
+                             "variable_local_array2_get", "variable_local_set", "variable_local_array_set",
+                             "variable_local_array2_set"})
+        Builtin_AcceptAnyHolder(name);
     Date_RegisterBuiltins();
     Builtin_RegisterTable(kSpeedBuiltins);
     g_builtinServices.currentDate = Date_CurrentTime;

@@ -611,6 +611,7 @@ const ResourceRow kRoomRows[] = {
 void ResourceGame_Register()
 {
     Resource_RegisterRows(kScriptRows);
+    Builtin_AcceptAnyHolder("script_execute"); // the script runs with the caller's self, whatever it is
     Resource_RegisterRows(kPathRows);
     Resource_RegisterRows(kTimeLineRows);
     Resource_RegisterRows(kObjectRows);

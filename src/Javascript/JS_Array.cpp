@@ -168,13 +168,37 @@ void SetResultText(RValue& result, const std::string& text)
     ValueMakeString(result, text.c_str());
 }
 
+// The objects whose elements are being joined, innermost last. An element
+// that leads back to one of them (an array holding itself, directly or
+// further down) joins as the empty text, and nesting deeper than the native
+// stack can take is a RangeError.
+std::vector<KWObjectBase*> g_joining;
+constexpr size_t kMaxJoinDepth = 1000;
+
+struct JoiningScope {
+    explicit JoiningScope(KWObjectBase* object) { g_joining.push_back(object); }
+    ~JoiningScope() { g_joining.pop_back(); }
+    JoiningScope(const JoiningScope&) = delete;
+    JoiningScope& operator=(const JoiningScope&) = delete;
+};
+
 // join and toLocaleString: an absent element appends nothing and suppresses
 // the separator before the next one.
 template <class AppendElement>
 void JoinElements(RValue& result, KWObjectBase* object, const std::string& separator, AppendElement append)
 {
+    if (object == nullptr) return;
+    if (std::find(g_joining.begin(), g_joining.end(), object) != g_joining.end()) {
+        SetResultText(result, "");
+        return;
+    }
+    if (g_joining.size() >= kMaxJoinDepth) {
+        JS_RaiseRangeError("Arrays nested too deeply to join");
+        return;
+    }
+    const JoiningScope joining(object);
     uint32_t length = 0;
-    if (object == nullptr || !GenericLength(object, &length)) return;
+    if (!GenericLength(object, &length)) return;
     std::string joined;
     RValue element;
     ValueMakeUndefined(element);

@@ -214,24 +214,75 @@ int JS_SortFailureCode(int conversionCode)
     return conversionCode == JS_REFUSED ? JS_SORT_NOT_CONVERTIBLE : conversionCode == JS_UNWINDING ? JS_SORT_UNWINDING : 0;
 }
 
+namespace {
+
+bool IsSortFailure(int order)
+{
+    return order == JS_SORT_NOT_CONVERTIBLE || order == JS_SORT_UNWINDING;
+}
+
+// Runs this short are sorted by insertion before the merging starts.
+constexpr int32_t kInsertionRun = 8;
+
+// Stable insertion sort of values[low, high). On a failure the values are
+// still a permutation of what they were.
+int InsertionSort(RValue* values, int32_t low, int32_t high, void* context, JSSortComparator comparator)
+{
+    for (int32_t i = low + 1; i < high; ++i) {
+        RValue moving = values[i];
+        int32_t j = i;
+        int failure = 0;
+        for (; j > low; --j) {
+            const int order = comparator(context, values[j - 1], moving);
+            if (IsSortFailure(order)) failure = order;
+            if (failure != 0 || order <= 0) break;
+            values[j] = values[j - 1];
+        }
+        values[j] = moving;
+        if (failure != 0) return failure;
+    }
+    return 0;
+}
+
+// Merges the sorted runs values[low, middle) and values[middle, high),
+// taking from the left run on ties so equal values keep their order. The
+// merge goes through `scratch` and is copied back only when complete, so a
+// failure leaves the values as they were.
+int MergeRuns(RValue* values, RValue* scratch, int32_t low, int32_t middle, int32_t high, void* context,
+              JSSortComparator comparator)
+{
+    // Runs already in order (all-equal or sorted input) need one comparison.
+    const int boundary = comparator(context, values[middle - 1], values[middle]);
+    if (IsSortFailure(boundary)) return boundary;
+    if (boundary <= 0) return 0;
+    int32_t left = low, right = middle, out = low;
+    while (left < middle && right < high) {
+        const int order = comparator(context, values[left], values[right]);
+        if (IsSortFailure(order)) return order;
+        scratch[out++] = order > 0 ? values[right++] : values[left++];
+    }
+    std::copy(values + left, values + middle, scratch + out);
+    out += middle - left;
+    std::copy(values + right, values + high, scratch + out);
+    std::copy(scratch + low, scratch + high, values + low);
+    return 0;
+}
+
+} // namespace
+
 int JS_SortValues(RValue* values, int32_t low, int32_t high, void* context, JSSortComparator comparator)
 {
-    while (low < high) {
-        std::swap(values[low], values[low + (high - low) / 2]);
-        int32_t split = low;
-        for (int32_t i = low + 1; i <= high; ++i) {
-            const int order = comparator(context, values[i], values[low]);
-            if (order == JS_SORT_NOT_CONVERTIBLE || order == JS_SORT_UNWINDING) return order;
-            if (order < 0) std::swap(values[++split], values[i]);
-        }
-        std::swap(values[low], values[split]);
-        // The smaller side by recursion, the larger by the loop.
-        if (split - low < high - split) {
-            if (const int code = JS_SortValues(values, low, split - 1, context, comparator)) return code;
-            low = split + 1;
-        } else {
-            if (const int code = JS_SortValues(values, split + 1, high, context, comparator)) return code;
-            high = split - 1;
+    if (high <= low) return 0;
+    const int32_t end = high + 1;
+    for (int32_t run = low; run < end; run += kInsertionRun)
+        if (const int code = InsertionSort(values, run, std::min(run + kInsertionRun, end), context, comparator)) return code;
+    if (end - low <= kInsertionRun) return 0;
+    std::vector<RValue> scratch(static_cast<size_t>(end));
+    for (int32_t width = kInsertionRun; width < end - low; width *= 2) {
+        for (int32_t start = low; start + width < end; start += 2 * width) {
+            const int32_t middle = start + width;
+            const auto stop = static_cast<int32_t>(std::min<int64_t>(int64_t{start} + 2 * width, end));
+            if (const int code = MergeRuns(values, scratch.data(), start, middle, stop, context, comparator)) return code;
         }
     }
     return 0;

@@ -27,7 +27,8 @@ constexpr int JS_SORT_NOT_CONVERTIBLE = -5;
 constexpr int JS_SORT_UNWINDING = -4;
 using JSSortComparator = int (*)(void* context, RValue& a, RValue& b);
 int JS_SortFailureCode(int conversionCode);
-// Quicksort of values[low..high]: 0, or the first failure code met at any depth.
+// Stable merge sort of values[low..high]: 0, or the first failure code met
+// (the values then stay a permutation of what they were).
 int JS_SortValues(RValue* values, int32_t low, int32_t high, void* context, JSSortComparator comparator);
 // context: the comparator function value.
 int JS_SortCompareWithFunction(void* context, RValue& a, RValue& b);

@@ -26,16 +26,28 @@ void Reset(RValue& v)
 ForInIterator::~ForInIterator()
 {
     delete m_child;
+    ReleaseNames();
 }
 
-void ForInIterator::PlaceOnBucket(int bucket)
+void ForInIterator::ReleaseNames()
 {
+    for (RValue& name : m_names) ValueFree(name);
+    m_names.clear();
+    m_nextName = 0;
+}
+
+void ForInIterator::TakeNames()
+{
+    ReleaseNames();
     const CVariableList* list = m_object != nullptr ? m_object->m_properties : nullptr;
-    m_node = nullptr;
-    for (m_bucket = bucket; list != nullptr && m_bucket < VARIABLE_LIST_BUCKETS; ++m_bucket) {
-        if ((m_node = list->Bucket(m_bucket)) != nullptr) return;
+    if (list == nullptr) return;
+    m_names.reserve(static_cast<size_t>(list->Count()));
+    for (int bucket = 0; bucket < VARIABLE_LIST_BUCKETS; ++bucket) {
+        for (const VariableListNode* node = list->Bucket(bucket); node != nullptr; node = node->bucketNext) {
+            m_names.emplace_back();
+            JS_CopyValue(m_names.back(), node->key);
+        }
     }
-    m_bucket = VARIABLE_LIST_BUCKETS;
 }
 
 void ForInIterator::Init(KWObjectBase* object, uint32_t mask)
@@ -50,7 +62,7 @@ void ForInIterator::Init(KWObjectBase* object, uint32_t mask)
     prototypeWalk = false;
     includeInternal = false;
     m_start = nullptr;
-    PlaceOnBucket(0);
+    TakeNames();
     if (object == nullptr || object->m_slotCount <= 0 || object->SparseMap() == nullptr) m_phase = 2;
 }
 
@@ -89,15 +101,20 @@ bool ForInIterator::Step(RValue& name, RValue& value)
             return true;
         }
     }
-    if (m_phase == 2) {
-        if (m_node == nullptr) {
+    while (m_phase == 2) {
+        if (m_nextName >= m_names.size()) {
             m_phase = 3;
+            ReleaseNames();
             return false;
         }
-        JS_CopyValue(name, m_node->key);
-        JS_CopyValue(value, m_node->value);
-        m_node = m_node->bucketNext;
-        if (m_node == nullptr) PlaceOnBucket(m_bucket + 1);
+        const RValue& key = m_names[m_nextName++];
+        const CVariableList* list = m_object->m_properties;
+        const VariableListNode* node = nullptr;
+        if (list != nullptr && ValueKind(key) == VALUE_STRING) node = list->FindByName(ValueStringText(key) != nullptr ? ValueStringText(key) : "");
+        else if (list != nullptr) node = list->FindByValue(key);
+        if (node == nullptr) continue; // deleted since the walk began
+        JS_CopyValue(name, node->key);
+        JS_CopyValue(value, node->value);
         return true;
     }
     return false;

@@ -8,6 +8,8 @@
 #include "Code/RValue.h"
 #include "Code/Code_VariableList.h"
 
+#include <vector>
+
 class CInstance;
 class KWObjectBase;
 
@@ -46,12 +48,17 @@ private:
     int32_t m_position = 0;
     uint32_t m_mask = 0;
     KWObjectBase* m_start = nullptr; // where the enumeration began (prototype iterators)
-    VariableListNode* m_node = nullptr;
-    int m_bucket = VARIABLE_LIST_BUCKETS;
+    // The keys of the named properties when the walk began, in bucket order.
+    // Each is looked up again when its turn comes, so a property deleted
+    // before then is passed over and no node of the list is held across a
+    // step (the loop body may delete, add or reuse any of them).
+    std::vector<RValue> m_names;
+    size_t m_nextName = 0;
     ForInIterator* m_child = nullptr;
     bool m_childMade = false;
 
-    void PlaceOnBucket(int bucket);
+    void TakeNames();
+    void ReleaseNames();
     bool Accepts(const RValue& name, const RValue& value);
 };
 

@@ -93,14 +93,17 @@ int JS_Call(KWObjectBase* self, RValue& result, KWObjectBase* function, int argc
         RunScript(self, result, function, script, argc, args);
     } else if (auto routine = reinterpret_cast<JSNativeRoutine>(OwnPointer(function, "[[Call_Cpp]]"))) {
         const int32_t declared = JS_DeclaredArguments(function);
+        // A built-in of the routine table that works on instances is given
+        // null for a this that is not one (lw.motion_set called on lw).
+        CInstance* holder = Builtin_Holder(!Builtin_NeedsInstance(routine), AsInstance(self));
         if (declared <= argc) {
-            routine(result, AsInstance(self), AsInstance(self), argc, args);
+            routine(result, holder, holder, argc, args);
         } else {
             // The routine reads the arguments it declares: those not given are undefined.
             std::vector<RValue> padded(static_cast<size_t>(declared));
             for (RValue& a : padded) ValueMakeUndefined(a);
             std::copy(args, args + argc, padded.begin());
-            routine(result, AsInstance(self), AsInstance(self), argc, padded.data());
+            routine(result, holder, holder, argc, padded.data());
             std::copy(padded.begin(), padded.begin() + argc, args);
             for (size_t i = static_cast<size_t>(argc); i < padded.size(); ++i) ValueFree(padded[i]);
         }

@@ -216,6 +216,10 @@ void JS_HookNewObject(RValue& result, CInstance*, CInstance*, int argc, RValue* 
     for (int i = 0; i + 1 < argc; i += 2) {
         const char* name = ValueKind(args[i]) == VALUE_STRING ? ValueStringText(args[i]) : nullptr;
         if (name == nullptr) continue;
+        if (JS_IsInternalName(name)) {
+            JS_RaiseInternalNameError(name);
+            break;
+        }
         RValue* cell = nullptr;
         const int32_t slot = JS_SlotOfName(object, name);
         if (slot >= 0) {
@@ -263,6 +267,10 @@ void JS_HookNewArray(RValue& result, CInstance*, CInstance*, int argc, RValue* a
 
 void JS_RegisterHooks()
 {
-    for (const HookEntry& hook : kHooks) Builtin_Register(hook.name, hook.routine, hook.argCount, true);
+    // The hooks work on whatever this and other are: any script object.
+    for (const HookEntry& hook : kHooks) {
+        Builtin_Register(hook.name, hook.routine, hook.argCount, true);
+        Builtin_AcceptAnyHolder(hook.name);
+    }
     if (!Builtin_Find("@@try_hook@@", &g_tryHookId)) g_tryHookId = -1;
 }

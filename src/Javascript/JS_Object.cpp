@@ -9,6 +9,7 @@
 #include "Javascript/JS_Function.h"
 
 #include <cstring>
+#include <string>
 
 JSPrototypes g_jsPrototypes;
 
@@ -135,6 +136,12 @@ void* JS_FindInternalRoutine(KWObjectBase* object, const char* name, bool* found
     }
     if (found != nullptr) *found = false;
     return nullptr;
+}
+
+bool JS_IsInternalName(const char* name)
+{
+    const size_t length = name != nullptr ? std::strlen(name) : 0;
+    return length >= 4 && std::strncmp(name, "[[", 2) == 0 && std::strcmp(name + length - 2, "]]") == 0;
 }
 
 void JS_SetInternal(KWObjectBase* object, const char* name, const RValue& value)
@@ -284,6 +291,7 @@ bool JS_Object_CanPut(KWObjectBase* object, const char* name)
 
 int JS_Object_DefineOwnProperty(KWObjectBase* object, const char* name, RValue& descriptor, bool throwFlag)
 {
+    if (JS_IsInternalName(name)) return Refuse(throwFlag);
     auto routine = reinterpret_cast<JSDefineOwnPropertyRoutine>(JS_FindInternalRoutine(object, "[[DefineOwnProperty]]", nullptr));
     if (routine == nullptr) routine = JS_DefaultDefineOwnProperty;
     return routine(object, name, descriptor, throwFlag);
@@ -347,6 +355,12 @@ int JS_DefaultDefineOwnProperty(KWObjectBase* object, const char* name, RValue& 
 
 void JS_Object_Delete(KWObjectBase* object, RValue& out, const char* name, bool strict)
 {
+    if (JS_IsInternalName(name)) {
+        ValueRelease(out);
+        ValueMakeBool(out, false);
+        if (strict) JS_RaiseTypeError("Trying to delete a non-configurable variable in a strict mode script.");
+        return;
+    }
     auto routine = reinterpret_cast<JSDeleteRoutine>(JS_FindInternalRoutine(object, "[[Delete]]", nullptr));
     if (routine == nullptr) routine = JS_DefaultDelete;
     routine(object, out, name, strict);
@@ -392,8 +406,19 @@ void JS_DefaultDelete(KWObjectBase* object, RValue& out, const char* name, bool 
     ValueMakeBool(out, true);
 }
 
+void JS_RaiseInternalNameError(const char* name)
+{
+    JS_RaiseTypeError((std::string("Cannot set the internal property ") + name).c_str());
+}
+
 int JS_Object_Put(KWObjectBase* object, const char* name, RValue& value, bool throwFlag)
 {
+    // Internal properties (a prototype link, a routine pointer) are the
+    // runtime's alone: a script storing one is an error whatever the mode.
+    if (JS_IsInternalName(name)) {
+        JS_RaiseInternalNameError(name);
+        return JS_UNWINDING;
+    }
     if (!JS_Object_CanPut(object, name)) {
         if (throwFlag) JS_RaiseTypeError("NoMessage");
         return JS_Unwinding() ? JS_UNWINDING : JS_DONE;

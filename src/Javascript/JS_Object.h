@@ -80,6 +80,11 @@ bool JS_HasClass(KWObjectBase* object, const char* className);
 // The pointer held by the internal property on the object or the nearest
 // prototype that has it; `found` tells whether any object had the entry.
 void* JS_FindInternalRoutine(KWObjectBase* object, const char* name, bool* found);
+// A name written in double square brackets ("[[Class]]" and the like): the
+// runtime's internal properties, which scripts may read but never create,
+// write or delete (the operations below refuse them; only the runtime's own
+// setters store them).
+bool JS_IsInternalName(const char* name);
 // Sets an internal (flags 0) entry.
 void JS_SetInternal(KWObjectBase* object, const char* name, const RValue& value);
 void JS_SetInternalPointer(KWObjectBase* object, const char* name, void* pointer);
@@ -126,9 +131,12 @@ bool JS_Object_HasProperty(KWObjectBase* object, const char* name);
 
 // Assignment: the setter of an accessor (own or inherited), the value of an
 // own data property (its attributes kept), else a new property with flags 7;
-// refused when can-put says no (a TypeError when `throwFlag`). Returns
-// JS_UNWINDING when a setter threw.
+// refused when can-put says no (a TypeError when `throwFlag`); an internal
+// name is always a TypeError. Returns JS_UNWINDING when a setter threw or the
+// store raised.
 int JS_Object_Put(KWObjectBase* object, const char* name, RValue& value, bool throwFlag);
+// The TypeError of a script storing an internal property.
+void JS_RaiseInternalNameError(const char* name);
 
 // An Array object of the values: class "Array", its elements (flags 7) in
 // the holder of slot 1.

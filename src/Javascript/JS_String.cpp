@@ -258,13 +258,17 @@ void Split(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
     }
     if (!ArgText(argc, args, 0, separator)) return;
     KWObjectBase* array = JS_MakeArray(0);
-    const auto append = [array](const std::string& piece) {
+    // The first piece the element store refuses (past the most elements an
+    // Array may hold) ends the split with its RangeError and no result.
+    bool stored = true;
+    const auto append = [array, &stored](const std::string& piece) {
         RValue v;
         ValueMakeString(v, piece.c_str());
-        JS_ArrayStore(JS_ElementHolder(array), static_cast<uint32_t>(JS_ElementHolder(array)->m_slotCount), v);
+        stored = JS_ArrayStore(JS_ElementHolder(array), static_cast<uint32_t>(JS_ElementHolder(array)->m_slotCount), v);
         ValueFree(v);
-        return static_cast<double>(JS_ElementHolder(array)->m_slotCount);
+        return stored;
     };
+    const auto full = [array, limit] { return JS_ElementHolder(array)->m_slotCount == limit; };
     if (limit == 0) {
     } else if (argc == 0 || (s.empty() && !separator.empty())) {
         append(s);
@@ -273,7 +277,7 @@ void Split(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
         for (size_t q = 0; q < s.size();) {
             const size_t e = q + separator.size();
             if (s.compare(q, separator.size(), separator) == 0 && e <= s.size() && e != p) {
-                if (append(s.substr(p, q - p)) == limit) {
+                if (!append(s.substr(p, q - p)) || full()) {
                     p = std::string::npos;
                     break;
                 }
@@ -284,6 +288,7 @@ void Split(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
         }
         if (p != std::string::npos) append(s.substr(std::min(p, s.size())));
     }
+    if (!stored) return;
     ValueRelease(result);
     ValueMakeObjectPointer(result, array);
 }

@@ -2,6 +2,7 @@
 
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Function.h"
+#include "Code/Code_Object.h"
 
 #include <gtest/gtest.h>
 
@@ -248,6 +249,56 @@ struct GetterCase {
     intptr_t ip;
     const char* errors; // getters that raise: R F I U L B P
 };
+
+CInstance* s_seenSelf = nullptr;
+CInstance* s_seenOther = nullptr;
+void SeesHolders(RValue&, CInstance* self, CInstance* other, int, RValue*)
+{
+    s_seenSelf = self;
+    s_seenOther = other;
+}
+void AlsoSeesHolders(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    SeesHolders(result, self, other, argc, args);
+}
+
+// A routine that works on instances is given null for a holder that is not
+// one (the global object, a plain script object); one that takes any holder
+// gets it as it is. Routines outside the table are none of the table's.
+TEST_F(BuiltinTable, RoutinesThatWorkOnInstancesAreGivenInstancesOnly)
+{
+    Builtin_Register("needs_instance", SeesHolders, 0, false);
+    Builtin_Register("any_holder", AlsoSeesHolders, 0, false);
+    Builtin_AcceptAnyHolder("any_holder");
+    KWObjectBase plain(0, VALUE_UNSET);
+    KWObjectBase instance(0, VALUE_UNSET);
+    instance.m_objectKind = OBJECT_KIND_INSTANCE;
+    const auto holder = [](KWObjectBase& o) { return reinterpret_cast<CInstance*>(&o); };
+    const struct {
+        int id;
+        KWObjectBase* self;
+        KWObjectBase* other;
+        KWObjectBase* seenSelf;
+        KWObjectBase* seenOther;
+    } cases[] = {
+        {0, &plain, &instance, nullptr, &instance},
+        {0, &instance, &plain, &instance, nullptr},
+        {0, nullptr, nullptr, nullptr, nullptr},
+        {1, &plain, &plain, &plain, &plain},
+    };
+    for (const auto& c : cases) {
+        Value result = Real(0);
+        s_seenSelf = s_seenOther = holder(instance);
+        ASSERT_TRUE(Builtin_Call(c.id, result, c.self ? holder(*c.self) : nullptr, c.other ? holder(*c.other) : nullptr, 0, nullptr));
+        EXPECT_EQ(s_seenSelf, c.seenSelf ? holder(*c.seenSelf) : nullptr) << c.id;
+        EXPECT_EQ(s_seenOther, c.seenOther ? holder(*c.seenOther) : nullptr) << c.id;
+    }
+    EXPECT_TRUE(Builtin_NeedsInstance(SeesHolders));
+    EXPECT_FALSE(Builtin_NeedsInstance(AlsoSeesHolders));
+    EXPECT_FALSE(Builtin_NeedsInstance(Nothing));
+    Builtin_Replace("needs_instance", Nothing);
+    EXPECT_TRUE(Builtin_NeedsInstance(Nothing));
+}
 
 TEST(ArgumentGetters, EveryKindGivesItsNumberOrItsError)
 {

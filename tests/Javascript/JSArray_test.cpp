@@ -305,4 +305,72 @@ TEST_F(JSArray, ElementStoreMembers)
     EXPECT_NE(Thrown().find("Could not call comparison function from Array.prototype.sort"), std::string::npos);
 }
 
+// An array that reaches itself joins that inner occurrence as the empty
+// text, directly or through another array; nesting too deep to join is a
+// RangeError, after which joining works as before.
+TEST_F(JSArray, AnArrayReachingItselfJoinsThatOccurrenceAsEmptyText)
+{
+    KWObjectBase* a = ArrayOf({Real(1), Real(2)});
+    RValue self = Object(a);
+    JS_Array_PutByName(a, self, "2"); // a[2] = a
+    EXPECT_EQ(ScriptText(Object(a)), "1,2,");
+    RValue joined = Invoke(a, "join", {Text("-")});
+    EXPECT_EQ(ScriptText(joined), "1-2-");
+    ValueFree(joined);
+
+    KWObjectBase* b = ArrayOf({Object(a), Real(3)}); // b = [a, 3]; a[0] = b
+    RValue inner = Object(b);
+    JS_Array_PutByName(a, inner, "0");
+    EXPECT_EQ(ScriptText(Object(a)), ",3,2,");
+    EXPECT_EQ(ScriptText(Object(b)), ",2,,3");
+    EXPECT_EQ(TakeRaised(), "");
+
+    KWObjectBase* nested = ArrayOf({Real(7)});
+    for (int depth = 0; depth < 5000; ++depth) nested = ArrayOf({Object(nested)});
+    ScriptText(Object(nested));
+    EXPECT_EQ(Thrown(), "RangeError: Arrays nested too deeply to join");
+    EXPECT_EQ(ScriptText(Object(ArrayOf({Real(1), Object(ArrayOf({Real(2), Real(3)}))}))), "1,2,3");
+}
+
+int32_t s_compared = 0;
+// Orders by the tens only, counting its calls.
+void ByTens(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    ++s_compared;
+    ValueMakeReal(result, std::floor(args[0].val / 10) - std::floor(args[1].val / 10));
+}
+
+// The sort keeps equal elements in their order and takes O(n log n)
+// comparisons on every input, equal keys included.
+TEST_F(JSArray, SortIsStableAndTakesFewComparisons)
+{
+    RValue byTens = Object(JS_NewNativeFunction(ByTens, 2, nullptr));
+    std::vector<RValue> values;
+    for (double v : {31, 12, 35, 10, 33, 14, 2, 39, 17, 30, 11, 5, 36, 1, 18, 34, 13, 3, 38, 15})
+        values.push_back(Real(v));
+    KWObjectBase* mixed = ArrayOf(values);
+    Discard(Invoke(mixed, "sort", {byTens}));
+    EXPECT_EQ(Elements(mixed), "2,5,1,3,12,10,14,17,11,18,13,15,31,35,33,39,30,36,34,38");
+
+    for (const int count : {5000, 20000}) {
+        for (const bool equal : {true, false}) {
+            values.clear();
+            for (int i = 0; i < count; ++i) values.push_back(Real(equal ? 42 : (i * 7919) % count));
+            KWObjectBase* array = ArrayOf(values);
+            s_compared = 0;
+            Discard(Invoke(array, "sort", {byTens}));
+            // n log2 n is 61,439 for 5,000 and 285,754 for 20,000.
+            EXPECT_LT(s_compared, count * 15) << count << (equal ? " equal" : " spread");
+            KWObjectBase* holder = JS_ElementHolder(array);
+            for (int32_t i = 1; i < holder->m_slotCount; ++i)
+                ASSERT_LE(std::floor(holder->GetSlot(i - 1)->val / 10), std::floor(holder->GetSlot(i)->val / 10)) << i;
+        }
+    }
+    // The default order: texts by bytes, undefined last, equal keys kept.
+    KWObjectBase* texts = ArrayOf({Text("b"), Undefined(), Real(10), Text("a"), Real(9), Text("b"), Undefined()});
+    Discard(Invoke(texts, "sort", {}));
+    EXPECT_EQ(Elements(texts), "10,9,a,b,b,undefined,undefined");
+    EXPECT_EQ(TakeRaised(), "");
+}
+
 } // namespace JSArrayTests

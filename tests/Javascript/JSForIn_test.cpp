@@ -7,6 +7,7 @@
 #include "Javascript/JS_ForIn.h"
 #include "Javascript/JS_Object.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,51 @@ TEST_F(JSForIn, ThePrototypeWalkListsAShadowedNameOnce)
     EXPECT_EQ(names, (std::vector<std::string>{"inherited", "own", "shared"}));
     // Without the walk only the own names.
     EXPECT_EQ(Names(object, VALUE_FLAG_ENUMERABLE).size(), 2u);
+}
+
+// Deleting while the walk goes on: a name deleted before its turn is never
+// listed, and nothing the delete gave up is read, even once another object
+// has taken over the freed list nodes.
+TEST_F(JSForIn, ANameDeletedBeforeItsTurnIsNotListed)
+{
+    std::vector<std::string> made;
+    KWObjectBase* object = JS_NewPlainObject();
+    for (int i = 0; i < 12; ++i) {
+        made.push_back("name" + std::to_string(i));
+        Define(object, made.back().c_str(), Real(i), JS_ATTRIBUTES_ALL);
+    }
+    for (const bool deleteAll : {false, true}) {
+        KWObjectBase* walked = JS_NewPlainObject();
+        for (const std::string& name : made) Define(walked, name.c_str(), Real(1), JS_ATTRIBUTES_ALL);
+        ForInIterator iterator;
+        iterator.Init(walked, VALUE_FLAG_ENUMERABLE);
+        RValue name = Undefined();
+        ASSERT_TRUE(iterator.GetNext(name));
+        std::vector<std::string> listed = {ValueStringText(name)};
+        ValueFree(name);
+        // Delete every other name (or one not yet visited), then let a new
+        // object take the freed nodes.
+        std::string skipped;
+        for (const std::string& other : made) {
+            if (other == listed[0] || (!deleteAll && !skipped.empty())) continue;
+            RValue out = Undefined();
+            JS_Object_Delete(walked, out, other.c_str(), false);
+            skipped = other;
+        }
+        KWObjectBase* reuser = JS_NewPlainObject();
+        for (int i = 0; i < 12; ++i) Define(reuser, ("intruder" + std::to_string(i)).c_str(), Real(i), JS_ATTRIBUTES_ALL);
+        while (iterator.GetNext(name)) {
+            listed.push_back(ValueStringText(name));
+            ValueFree(name);
+        }
+        if (deleteAll) {
+            EXPECT_EQ(listed.size(), 1u);
+        } else {
+            EXPECT_EQ(listed.size(), made.size() - 1);
+            EXPECT_EQ(std::count(listed.begin(), listed.end(), skipped), 0) << skipped;
+        }
+        for (const std::string& n : listed) EXPECT_EQ(n.rfind("name", 0), 0u) << n;
+    }
 }
 
 TEST_F(JSForIn, TheLoopHooks)

@@ -2,6 +2,7 @@
 // the error objects and throws of the exception machinery.
 #include "JSRuntime.h"
 
+#include "Code/Code_Function.h"
 #include "Javascript/JS_Function.h"
 
 #include <vector>
@@ -113,6 +114,36 @@ TEST_F(JSFunction, ANativeRoutineReadsTheArgumentsItDeclaresAsUndefined)
     EXPECT_EQ(JS_Call(function, result, function, 1, one.data()), JS_DONE);
     EXPECT_EQ(result.val, 1);
     EXPECT_EQ(one[0].val, 7);
+}
+
+CInstance* s_self = nullptr;
+void KeepsSelf(RValue&, CInstance* self, CInstance*, int, RValue*)
+{
+    s_self = self;
+}
+void AlsoKeepsSelf(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    KeepsSelf(result, self, other, argc, args);
+}
+
+// A function value of a table built-in that works on instances (as on the
+// lw object) called with a this that is not an instance is given null;
+// the runtime's own members keep their this.
+TEST_F(JSFunction, ATableBuiltinIsGivenNoThisThatIsNotAnInstance)
+{
+    Builtin_Register("keeps_self", KeepsSelf, 0, false);
+    KWObjectBase* self = JS_NewPlainObject();
+    const struct {
+        JSNativeRoutine routine;
+        KWObjectBase* seen;
+    } cases[] = {{KeepsSelf, nullptr}, {AlsoKeepsSelf, self}};
+    for (const auto& c : cases) {
+        KWObjectBase* function = JS_NewNativeFunction(c.routine, 0, nullptr);
+        RValue result = Undefined();
+        s_self = reinterpret_cast<CInstance*>(function);
+        EXPECT_EQ(JS_Call(self, result, function, 0, nullptr), JS_DONE);
+        EXPECT_EQ(s_self, reinterpret_cast<CInstance*>(c.seen));
+    }
 }
 
 TEST_F(JSFunction, ErrorObjects)

@@ -4,6 +4,7 @@
 #include "JSRuntime.h"
 
 #include "Javascript/JS_Function.h"
+#include "Javascript/JS_Hooks.h"
 
 namespace JSObjectTests {
 
@@ -265,6 +266,67 @@ TEST_F(JSObject, ArraysReadTheirElementsByIndex)
     key = Text("length");
     EXPECT_FALSE(JS_Object_GetOwnValue(Object(array), key, out));
     ValueFree(key);
+}
+
+class JSInternalProperties : public EnvironmentFixture {};
+
+// Internal properties are the runtime's: assignment, definition, object
+// literals and delete all refuse them (a prototype link or a routine pointer
+// written by a script would let it build a prototype cycle or call any
+// address). Names that only look alike stay ordinary.
+TEST_F(JSInternalProperties, ScriptsCannotStoreOrDeleteThem)
+{
+    KWObjectBase* o = JS_NewPlainObject();
+    KWObjectBase* objectPrototype = JS_Prototype(o);
+    ASSERT_NE(objectPrototype, nullptr);
+    RValue* routine = JS_OwnEntry(o, "[[GetOwnProperty]]");
+    ASSERT_NE(routine, nullptr);
+    const void* heldRoutine = routine->ptr;
+
+    // o["[[GetOwnProperty]]"] = 5 and Object.prototype["[[Prototype]]"] = o
+    // (writable by its flags, and a cycle) are TypeErrors that change nothing.
+    RValue five = Real(5);
+    EXPECT_EQ(JS_Object_Put(o, "[[GetOwnProperty]]", five, false), JS_UNWINDING);
+    EXPECT_EQ(Thrown(), "TypeError: Cannot set the internal property [[GetOwnProperty]]");
+    EXPECT_EQ(JS_OwnEntry(o, "[[GetOwnProperty]]")->ptr, heldRoutine);
+    RValue cycle = Object(o);
+    EXPECT_EQ(JS_Object_Put(objectPrototype, "[[Prototype]]", cycle, false), JS_UNWINDING);
+    EXPECT_EQ(Thrown(), "TypeError: Cannot set the internal property [[Prototype]]");
+    EXPECT_EQ(JS_Prototype(objectPrototype), nullptr);
+    RValue names = Invoke(Object(g_jsPrototypes.object), "hasOwnProperty", {Text("toString")});
+    EXPECT_TRUE(names.val != 0); // lookups along the chain still end
+
+    // Definition (Object.defineProperty's path) is refused; with the throw
+    // flag the caller raises.
+    RValue descriptor = WithFlags(Object(o), JS_ATTRIBUTES_ALL);
+    EXPECT_EQ(JS_Object_DefineOwnProperty(objectPrototype, "[[Prototype]]", descriptor, true), JS_DEFINE_THROW);
+    EXPECT_EQ(JS_Object_DefineOwnProperty(o, "[[Call_Cpp]]", descriptor, false), JS_DEFINE_REFUSED);
+    EXPECT_EQ(JS_OwnEntry(o, "[[Call_Cpp]]"), nullptr);
+
+    // delete answers false and keeps the entry (the strict form raises).
+    RValue out = Undefined();
+    JS_Object_Delete(objectPrototype, out, "[[Prototype]]", false);
+    EXPECT_EQ(out.val, 0.0);
+    EXPECT_NE(JS_OwnEntry(objectPrototype, "[[Prototype]]"), nullptr);
+    JS_Object_Delete(o, out, "[[Class]]", true);
+    EXPECT_EQ(Thrown(), "TypeError: Trying to delete a non-configurable variable in a strict mode script.");
+
+    // An object literal naming one is a TypeError.
+    RValue literal[2] = {Text("[[Class]]"), Text("Array")};
+    RValue made = Undefined();
+    JS_HookNewObject(made, nullptr, nullptr, 2, literal);
+    EXPECT_EQ(Thrown(), "TypeError: Cannot set the internal property [[Class]]");
+    ValueFree(made);
+    for (RValue& v : literal) ValueFree(v);
+
+    // Names that are not written in double brackets are ordinary.
+    for (const char* name : {"[[", "[[]", "[x]]", "[[open", "close]]"}) {
+        RValue one = Real(1);
+        EXPECT_EQ(JS_Object_Put(o, name, one, false), JS_DONE) << name;
+        RValue read = Undefined();
+        JS_Object_Get(o, read, name);
+        EXPECT_EQ(read.val, 1.0) << name;
+    }
 }
 
 } // namespace JSObjectTests
