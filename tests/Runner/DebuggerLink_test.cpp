@@ -884,8 +884,11 @@ TEST(DebuggerLink, ADebuggerRecordsTheProfileOfTheFramesItLetsRun)
     }, 20000));
 
     // Held at a breakpoint in the step event for a second: the frame it
-    // stopped is dropped, so the frames reported after the resume take no
-    // longer than the time the game ran since the last status before the stop.
+    // stopped is dropped, so the frames reported after the resume take about
+    // the time the game ran since the last status before the stop. The game
+    // answers that status at the end of a frame that may have begun before
+    // it was asked, so up to one frame more may count; the held second,
+    // recorded, would add a whole second.
     using Clock = std::chrono::steady_clock;
     Reply structure = client.Ask(Request(2), 2);
     const uint64_t stepCode = ReadStructure(structure).handles.at("obj_step");
@@ -909,7 +912,7 @@ TEST(DebuggerLink, ADebuggerRecordsTheProfileOfTheFramesItLetsRun)
         return after.frames > 0;
     }, 20000));
     const std::chrono::duration<double, std::milli> ran = (Clock::now() - lastRunning) - (resumed - stop);
-    EXPECT_LE(after.frameMs, ran.count()) << "the stopped frame is not recorded";
+    EXPECT_LE(after.frameMs, ran.count() + 500) << "the stopped frame is not recorded";
 
     // A debugger that leaves switches the recording off: the next one finds
     // nothing recorded while the game ran without it.

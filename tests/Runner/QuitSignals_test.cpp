@@ -213,9 +213,13 @@ SwitchEnd RunSwitch(const ScratchFolder& folder, const SwitchCase& c)
 
 TEST(QuitSignals, DuringAGameSwitchTheRunnerEndsThroughTheShutdownAndStartsNoFurtherGame)
 {
+    // "Between frames" is two seconds past the room's start: the first frames
+    // make shaders and textures on first use, which a loaded machine or a
+    // checked build may stretch past the half second the loop is given.
+    constexpr int kIntoTheLoop = 2000;
     const std::string change = ChangeToSecond(), signal = SignalItself();
     const SwitchCase cases[] = {
-        {"-exit: between the first game's frames, the return is not made", "", "", "", true, "first started", 500,
+        {"-exit: between the first game's frames, the return is not made", "", "", "", true, "first started", kIntoTheLoop,
          {"first ended"}, {"second started"}},
         {"-exit: in the first game's game end event, before the second starts", EndTheGame(), signal, "", true, "",
          0, {"first ended"}, {"second started"}},
@@ -224,7 +228,7 @@ TEST(QuitSignals, DuringAGameSwitchTheRunnerEndsThroughTheShutdownAndStartsNoFur
         {"kwg_player_run: in the second game's first room", change, "", signal, false, "", 0,
          {"second started", "second ended"}, {}},
         {"kwg_player_run: between the second game's frames, the return is not made", change, "", "", false,
-         "second started", 500, {"second ended"}, {}},
+         "second started", kIntoTheLoop, {"second ended"}, {}},
         // Wherever these land (the first game's shutdown, the second's load
         // or its first frames), the outcome is the same.
         {"kwg_player_run: as the switch is announced", change, "", "", false, "-game \"", 0, {"first ended"}, {}},
