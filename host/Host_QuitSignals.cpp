@@ -20,6 +20,7 @@ constexpr int kShutdownMilliseconds = 5000;
 std::atomic<int> s_signal{0};              // the first signal that arrived, 0 for none
 std::atomic<bool> s_taken{false};          // a message pump has turned it into a close
 std::atomic<bool> s_shutdownBegun{false};  // the frame loop has ended
+std::atomic<bool> s_gameRuns{false};       // its scripts or frame loop, which a pump ends
 int s_wake[2] = {-1, -1};                  // the handler writes, the watcher reads
 
 void OnQuitSignal(int signal)
@@ -64,8 +65,8 @@ void Watch()
     while (read(s_wake[0], &note, 1) < 0 && errno == EINTR) {
     }
     const int signal = s_signal.load();
-    if (!WaitFor([] { return s_shutdownBegun.load(); }, kLoopEndMilliseconds))
-        EndBySignal(signal, "the game's frame loop has not ended (a script or a load is still running)");
+    if (!WaitFor([] { return s_shutdownBegun.load() || !s_gameRuns.load(); }, kLoopEndMilliseconds))
+        EndBySignal(signal, "the game's frame loop has not ended (a script is still running)");
     // The normal shutdown runs on the main thread; it has a bound too.
     std::this_thread::sleep_for(std::chrono::milliseconds(kShutdownMilliseconds));
     EndBySignal(signal, "the game's shutdown has not finished");
@@ -97,6 +98,11 @@ bool Host_TakeQuitSignal()
 bool Host_QuitSignalArrived()
 {
     return s_signal.load() != 0;
+}
+
+void Host_QuitSignalsGameRuns(bool running)
+{
+    s_gameRuns = running;
 }
 
 void Host_QuitSignalsShutdownBegins()

@@ -1,9 +1,10 @@
 // SIGTERM and SIGINT end the runner. The next message pump closes the main
 // window, so the game ends through its normal shutdown; when the frame loop
 // has not ended within half a second of the signal (a script that never
-// returns, a load that blocks), when the shutdown takes more than five
-// seconds, or when a second signal arrives, the process ends at once, killed
-// by the signal as it would have been without a handler. A signal that
+// returns), when the shutdown (with a load under way when the signal came,
+// the load and the shutdown) takes more than five seconds, or when a second
+// signal arrives, the process ends at once, killed by the signal as it would
+// have been without a handler. A signal that
 // arrives during a game switch (the end of one game, the load of the next)
 // lets the shutdown under way finish and starts no further game.
 #pragma once
@@ -20,6 +21,12 @@ bool Host_TakeQuitSignal();
 // runner then starts no further game (no game change, no start of a game
 // that has just loaded) and ends through the shutdown.
 bool Host_QuitSignalArrived();
+
+// The game starts running (its first room's scripts, then the frame loop) or
+// its frame loop has ended. Outside that time (a load, a shutdown, a game
+// switch) the runner looks for a signal itself, so only the five-second
+// bound applies there.
+void Host_QuitSignalsGameRuns(bool running);
 
 // The frame loop has ended, or a game switch was given up for a signal;
 // after a signal, the normal shutdown begins.

@@ -123,6 +123,7 @@ int Runner_Main(const std::vector<std::string>& arguments, LinkRecordFill game)
             Run_Frame();
             Runner_PumpMessages();
         }
+        Host_QuitSignalsGameRuns(false);
         Host_QuitSignalsShutdownBegins();
         Game_End();
         Runner_EndRun();

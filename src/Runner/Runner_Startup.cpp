@@ -274,6 +274,7 @@ bool PrepareGame()
     // straight to its shutdown.
     if (Host_QuitSignalArrived()) return true;
     g_runnerConsole->Output("Run_Start\n");
+    Host_QuitSignalsGameRuns(true);
     Run_Start();
     return true;
 }
