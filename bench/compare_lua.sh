@@ -24,7 +24,7 @@ CPU="${CPU:-1}"
 ENGINE_CPU="${ENGINE_CPU:-$CPU}"
 LUA_CPU="${LUA_CPU:-$CPU}"
 PROGRAMS="${PROGRAMS:-binarytrees fannkuch mandelbrot nbody queens richards sieve matrixnorm strings
-  sieveup sievedown fill2m fill10m floatmath textsearch spectralnorm fasta knucleotide deltablue jsontree floodfill}"
+  sieveup sievedown fill2m fill10m floatmath textsearch eigennorm fasta knucleotide deltablue jsontree floodfill}"
 export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null
 
 source bench/lua_setup.sh

@@ -37,7 +37,7 @@ local function mulAtAvToU(n)
   for i = 0, n - 1 do u[i + 1] = atRow(n, i) end
 end
 
-local function spectralnorm(n)
+local function eigennorm(n)
   for i = 1, n do
     u[i] = 1.0
     v[i] = 0.0
@@ -56,7 +56,7 @@ local function spectralnorm(n)
 end
 
 local function bench()
-  return spectralnorm(400)
+  return eigennorm(400)
 end
 
 local runs = tonumber(os.getenv("CLASSIC_RUNS"))
