@@ -1,0 +1,317 @@
+// How the fast dispatch loop reaches values: the running routine's local
+// slots, global cells, array elements, and the moves, copies and stores that
+// it makes in place exactly as the handlers would. Inline, for the loop and
+// the call paths alike (VM_Dispatch.cpp, VM_Frames.cpp).
+#pragma once
+
+#include "Code/Code_Main.h"
+#include "Code/Code_Object.h"
+#include "Code/VM_Decode.h"
+#include "Code/VM_Exec.h"
+#include "Code/VM_Stack.h"
+#include "Option/Option_Header.h"
+
+#include <cstdint>
+
+#define VM_LIKELY(x) __builtin_expect(!!(x), 1)
+#define VM_UNLIKELY(x) __builtin_expect(!!(x), 0)
+
+namespace VMFast {
+
+using VMSlot::Get;
+using VMSlot::Put;
+
+// The running routine's dense local slots as the loop keeps them in a
+// register, and whether they reach every slot its decoded records name: then
+// each local access is an unchecked index (a call makes its own locals object
+// that large at its entry). Read again whenever the routine or its locals
+// object may have changed (a call, a return, a handler).
+struct LocalSlots {
+    RValue* slots = nullptr;
+    bool covered = true;
+};
+
+inline LocalSlots ReadLocals(const VMState* state)
+{
+    const int32_t named = state->buffer->fastLocalSlots;
+    uint8_t* frame = state->framePointer;
+    const KWObjectBase* locals = VM_FRAME_GET(frame, locals);
+    if (locals == nullptr) {
+        const int32_t onStack = VM_FRAME_GET(frame, stackLocals);
+        return {onStack > 0 ? VM_FrameStackLocals(frame) : nullptr, onStack >= named};
+    }
+    if (locals->m_slots == nullptr) return {nullptr, named == 0};
+    return {locals->m_slots, locals->m_slotCount >= named};
+}
+
+// What the fast loop keeps of the running routine's locals: its slots and
+// the table its records run by (null outside the loop).
+struct LoopLocals {
+    RValue* slots = nullptr;
+    void* const* ops = nullptr;
+};
+
+// Whether the run's script calls may take their plain form: nothing traces
+// them, and the locals of a routine are reached by its own code alone (no
+// wide run, no object runtime). This holds for the whole run; a call or a
+// return is plain while the profiler is off, too.
+inline bool PlainRun(const VMState* state)
+{
+    return !(g_vm.trace | state->wideLocals | g_ScriptObjectsOn);
+}
+
+// Local slot `slot` of the running routine, whose slots cover it: the loop
+// runs no local's record of a routine whose slots do not.
+[[gnu::always_inline]] inline RValue* LocalCell(RValue* locals, int32_t slot)
+{
+    RValue* cell = locals + slot;
+    if (cell == nullptr) __builtin_unreachable();
+    return cell;
+}
+
+// The global slot a record names (a sparse slot is made when missing, as
+// every access does; its cell is kept in the record for the global object's
+// life); null when the globals live in named properties. A kept cell is a
+// sparse one: a global object keeps the dense slots it was made with or
+// none for its whole life.
+inline RValue* GlobalCell(VMInstruction* in)
+{
+    // A new global object, or named properties given to it, raise the
+    // generation: a kept cell of the running one serves as it is. Only a
+    // found cell is kept, so a matching generation always has one.
+    if (VM_LIKELY(in->target == g_vm.globalsGeneration))
+        return static_cast<RValue*>(const_cast<void*>(in->constant.pointer));
+    KWObjectBase* global = g_globalObject;
+    if (global == nullptr || global->m_properties != nullptr) return nullptr;
+    if (global->m_slots != nullptr) return in->slot < global->m_slotCount ? global->m_slots + in->slot : nullptr;
+    RValue* cell = global->GetSlot(in->slot);
+    if (cell == nullptr) return nullptr;
+    in->constant.pointer = cell;
+    in->target = g_vm.globalsGeneration;
+    return cell;
+}
+
+// Values the fast paths move and copy as the handlers would: numbers, bools,
+// undefined, strings (one reference more per copy). Arrays keep their owner
+// rules and pointers their ownership in the handlers.
+inline bool Movable(uint32_t kindWord)
+{
+    const uint32_t kind = kindWord & VALUE_KIND_MASK;
+    return !ValueNeedsRelease(kindWord) || kind == VALUE_STRING || kind == VALUE_ARRAY;
+}
+
+// A value a fast store may move into a variable: movable and set.
+inline bool Storable(uint32_t kindWord)
+{
+    return Movable(kindWord) && (kindWord & VALUE_KIND_MASK) != VALUE_UNSET;
+}
+
+// One reference more for a copy of the value (strings and arrays are counted).
+inline void AddReference(const RValue& v)
+{
+    const uint32_t kind = ValueKind(v);
+    if (kind == VALUE_STRING && v.pString != nullptr) ++v.pString->refCount;
+    else if (kind == VALUE_ARRAY && v.pArray != nullptr) ++v.pArray->refCount;
+}
+
+// A variable the fast paths may copy: set and movable (a real, mostly).
+inline bool Copyable(const RValue& v)
+{
+    const uint32_t kind = ValueKind(v);
+    if (VM_LIKELY(kind == VALUE_REAL)) return true;
+    return kind != VALUE_UNSET && Movable(v.kind);
+}
+
+// A value a fused run may copy from a variable or an element straight into
+// an element: set, movable and no array (a copy of an array held on the
+// stack would count as a holder of the array stored into).
+inline bool StoredCopy(const RValue& v)
+{
+    const uint32_t kind = ValueKind(v);
+    if (VM_LIKELY(kind == VALUE_REAL)) return true;
+    return kind != VALUE_UNSET && kind != VALUE_ARRAY && Movable(v.kind);
+}
+
+// Releases what a cell holds as a release in place does (an array it owns
+// loses its owner), the counted records' drops inline; the cell is left as it is.
+[[gnu::always_inline]] inline void ReleaseCell(RValue& cell)
+{
+    const uint32_t kind = cell.kind;
+    if (VM_LIKELY(!ValueNeedsRelease(kind))) return;
+    if ((kind & VALUE_KIND_MASK) == VALUE_STRING) {
+        if (cell.pString != nullptr) StringRecordDrop(cell.pString);
+    } else if ((kind & VALUE_KIND_MASK) == VALUE_ARRAY) {
+        if (cell.pArray != nullptr) ArrayRecordDrop(cell.pArray, &cell);
+    } else {
+        ValueReleaseSlow(cell);
+    }
+}
+
+// Releases the value that lay in `slot` before a move overwrote it: an array
+// it owned loses its owner, as a release in place gives it.
+inline void ReleaseReplaced(RValue old, const RValue* slot)
+{
+    if (ValueKind(old) == VALUE_ARRAY && old.pArray != nullptr && old.pArray->owner == slot) old.pArray->owner = &old;
+    ValueRelease(old);
+}
+
+// Moves a value into a local's cell, releasing what the cell held; false,
+// with nothing changed, when the cell is missing or either value is one the
+// fast paths do not move.
+inline bool MoveInto(RValue* cell, const RValue& value)
+{
+    if (cell == nullptr) return false;
+    // A real over a real, the common case, has nothing to test or release.
+    if (VM_LIKELY(((value.kind | cell->kind) & VALUE_KIND_MASK) == VALUE_REAL)) {
+        *cell = value;
+        return true;
+    }
+    if (!Movable(value.kind) || !Movable(cell->kind)) return false;
+    if (VM_UNLIKELY(ValueNeedsRelease(cell->kind))) {
+        const RValue old = *cell;
+        *cell = value;
+        ReleaseReplaced(old, cell);
+    } else {
+        *cell = value;
+    }
+    return true;
+}
+
+inline uint8_t* PushCopy(uint8_t* top, const RValue& v)
+{
+    AddReference(v);
+    top -= 16;
+    Put(top, v);
+    return top;
+}
+
+inline uint8_t* PushReal(uint8_t* top, double d)
+{
+    RValue v;
+    ValueMakeReal(v, d);
+    top -= 16;
+    Put(top, v);
+    return top;
+}
+
+inline bool IsReal(const RValue& v) { return (v.kind & VALUE_KIND_MASK) == VALUE_REAL; }
+
+// Stores a number into a cell that holds no array.
+inline void StoreReal(RValue& cell, double d)
+{
+    ValueRelease(cell);
+    ValueMakeReal(cell, d);
+}
+
+// The existing element at `index` of the array a variable's cell holds;
+// null when the cell holds no array or the array lacks the element. The
+// index is taken unsigned, so a negative one fails the tests one past the
+// end fails. A one-row array, the common case, keeps its row in the record
+// (`firstRow`, empty in an array of more rows or of a row too long for it):
+// an index below its length is found with one test, no row table and no
+// division.
+[[gnu::always_inline]] inline RValue* ElementOf(const RValue* cell, int32_t index)
+{
+    if (cell == nullptr) return nullptr;
+    // A variable's kind word carries no marks: a marked one takes the longer test.
+    if (VM_UNLIKELY(cell->kind != VALUE_ARRAY) && ValueKind(*cell) != VALUE_ARRAY) return nullptr;
+    const ArrayRecord* array = cell->pArray;
+    if (array == nullptr) return nullptr;
+    auto column = static_cast<uint32_t>(index);
+    const ArrayRow* row = &array->firstRow;
+    if (VM_UNLIKELY(column >= static_cast<uint32_t>(row->length))) {
+        row = array->rows; // row 0, present (empty) even in an array without rows
+        if (column >= static_cast<uint32_t>(ARRAY_ROW_STRIDE)) {
+            if (index < 0) return nullptr;
+            const uint32_t rowIndex = column / ARRAY_ROW_STRIDE;
+            if (rowIndex >= static_cast<uint32_t>(array->rowCount)) return nullptr;
+            row += rowIndex;
+            column -= rowIndex * ARRAY_ROW_STRIDE;
+        }
+        if (column >= static_cast<uint32_t>(row->length)) return nullptr;
+    }
+    RValue* element = row->elements + column;
+    if (element == nullptr) __builtin_unreachable(); // a row with elements has a block
+    return element;
+}
+
+// The element of a variable's array at `index`, when the fast paths may
+// copy it (the array then has the variable as its owner, as every read of
+// it gives it); null otherwise.
+[[gnu::always_inline]] inline const RValue* ReadableElement(RValue* cell, int32_t index)
+{
+    const RValue* element = ElementOf(cell, index);
+    if (element == nullptr || !Copyable(*element)) return nullptr;
+    ArrayRecord* array = cell->pArray;
+    if (VM_UNLIKELY(array->owner == nullptr)) array->owner = cell;
+    return element;
+}
+
+// The element of a variable's array at `index` that a store may reach in
+// place: the array is the variable's own (a store through a value that
+// shares it copies it first) and the element exists. The array then has the
+// variable as its owner, as the store gives it; whether the element's value
+// may be overwritten is the store's test (StoreInto).
+[[gnu::always_inline]] inline RValue* WritableElement(RValue* cell, int32_t index)
+{
+    RValue* element = ElementOf(cell, index);
+    if (element == nullptr) return nullptr;
+    ArrayRecord* array = cell->pArray;
+    if (VM_UNLIKELY(array->owner != cell)) {
+        if (array->refCount != 1) return nullptr;
+        if (array->owner == nullptr) array->owner = cell;
+    }
+    return element;
+}
+
+// Whether a store past the end of the array a variable holds may grow it in
+// place: a local's cell holding any value a fast store moves (it is made an
+// array when it holds none), a global's holding an array already.
+[[gnu::always_inline]] inline bool GrowsInPlace(const RValue& cell, bool global)
+{
+    if (global) return ValueKind(cell) == VALUE_ARRAY && cell.pArray != nullptr;
+    return Movable(cell.kind);
+}
+
+inline const RValue* GlobalElement(VMInstruction* in, int32_t index)
+{
+    return ReadableElement(GlobalCell(in), index);
+}
+
+// The cell a store record names: a global's or a local's.
+[[gnu::always_inline]] inline RValue* StoreCell(RValue* locals, VMInstruction* in)
+{
+    return (in->kind & FAST_GLOBAL_STORE) != 0 ? GlobalCell(in) : LocalCell(locals, in->slot);
+}
+
+// Stores a value (movable and set) over an array element in place; an array
+// stored without owner gets the element as its owner, as a copy into the
+// element gives it.
+[[gnu::noinline]] inline void StoreElement(RValue* element, const RValue value)
+{
+    if (ValueKind(value) == VALUE_ARRAY && value.pArray != nullptr && value.pArray->owner == nullptr)
+        value.pArray->owner = element;
+    const RValue old = *element;
+    *element = value;
+    if (ValueNeedsRelease(old.kind)) ReleaseReplaced(old, element);
+}
+
+// Stores a value (movable and set) over an element WritableElement found: a
+// real over a real at once, anything else once the element is known to hold
+// a value the fast paths overwrite. A `copied` value (read from a variable or
+// an element, not taken from the stack) gains its reference here. False,
+// with nothing changed, when the element holds a value they do not.
+template <bool copied>
+[[gnu::always_inline]] inline bool StoreInto(RValue* element, const RValue value)
+{
+    if (VM_LIKELY(((element->kind | value.kind) & VALUE_KIND_MASK) == VALUE_REAL)) {
+        *element = value;
+        return true;
+    }
+    if (!Movable(element->kind)) return false;
+    if constexpr (copied) AddReference(value);
+    StoreElement(element, value);
+    return true;
+}
+
+} // namespace VMFast

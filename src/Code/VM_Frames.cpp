@@ -1,0 +1,240 @@
+// Script frames outside the loop: the calls and returns of the handlers,
+// the trace entries of the running calls, the values a stopped run gives up,
+// and the unwinding of a thrown exception to its try statement.
+#include "Code/VM_Frames.h"
+
+#include "Base/Console.h"
+#include "Code/VM_Check.h"
+
+#include <cstdint>
+#include <vector>
+
+using namespace VMFast;
+
+namespace {
+
+StackTraceFrame*& TraceHead()
+{
+    if (g_traceHeadAddress == nullptr) g_traceHeadAddress = &g_traceHead;
+    return *g_traceHeadAddress;
+}
+
+} // namespace
+
+void VM::PushTrace(VMState* state, const CCode* code, int32_t position)
+{
+    VMTraceFrame& frame = state->trace.Push();
+    frame.previous = TraceHead();
+    frame.name = code->m_name != nullptr ? code->m_name : "";
+    frame.line = -1;
+    frame.code = code;
+    frame.position = position;
+    TraceHead() = &frame;
+}
+
+void VM::PopTrace(VMState* state)
+{
+    if (state->trace.Depth() == 0) return;
+    TraceHead() = state->trace.Innermost()->previous;
+    state->trace.Pop();
+}
+
+void VM::WriteTraceEntries(VMState* state)
+{
+    const int32_t written = state->trace.Depth();
+    if (written == 0) return; // the run has not begun
+    VMTraceFrame* below = &state->trace.At(written - 1);
+    for (int32_t depth = written; depth <= state->callDepth; ++depth) {
+        VMTraceFrame& entry = state->trace.Push();
+        entry.previous = below;
+        entry.line = -1;
+        below = &entry;
+    }
+    // From the innermost call outwards: each depth's code, and where it
+    // stands (the running instruction, or the call it waits on); the last
+    // entry written before gets its call's position too.
+    const uint8_t* frame = state->framePointer;
+    const CCode* code = state->code;
+    int32_t position = state->currentInstruction;
+    for (int32_t depth = state->callDepth;; --depth) {
+        VMTraceFrame& entry = state->trace.At(depth);
+        entry.position = position;
+        if (depth < written) break;
+        entry.code = code;
+        entry.name = code->m_name != nullptr ? code->m_name : "";
+        code = VM_FRAME_GET(frame, callerCode);
+        position = code->m_bytecode->decoded[VM_FRAME_GET(frame, returnCursor) - 1].at;
+        frame += VM_FRAME_GET(frame, callerFrameOffset);
+    }
+    // The new entries lie directly above the run's older ones, beneath
+    // anything pushed on the chain since.
+    VMTraceFrame* older = &state->trace.At(written - 1);
+    StackTraceFrame* link = TraceHead();
+    if (link == older) {
+        TraceHead() = below;
+        return;
+    }
+    while (link != nullptr && link->previous != older) link = link->previous;
+    if (link != nullptr) link->previous = below;
+}
+
+void VM::CompleteTraces()
+{
+    for (VMState* state = g_vm.current; state != nullptr; state = state->outer) CompleteTrace(state);
+}
+
+// The running unit's tables and bytes.
+void VM::EnterCode(VMState* state, const CCode* code)
+{
+    state->code = code;
+    VMBuffer* buffer = const_cast<VMBuffer*>(code->m_bytecode);
+    if (buffer->decoded == nullptr) buffer->Prepare();
+    state->buffer = buffer;
+}
+
+namespace VMFast {
+
+[[gnu::noinline]] void KeepAtDepth(VMState* state, KWObjectBase* locals, int32_t depth)
+{
+    std::vector<KWObjectBase*>& kept = state->spareLocals;
+    if (static_cast<size_t>(depth) >= kept.size()) kept.resize(static_cast<size_t>(depth) + 1, nullptr);
+    if (kept[depth] != nullptr) LocalsFree(kept[depth], true);
+    kept[depth] = locals;
+}
+
+[[gnu::noinline]] uint32_t MiddleArgumentKinds(const uint8_t* first, int32_t count)
+{
+    uint32_t kinds = 0;
+    for (int32_t i = 1; i < count - 1; ++i) kinds |= Get<uint32_t>(first + 16 * i + 12);
+    return kinds;
+}
+
+} // namespace VMFast
+
+void VM::ReleaseLocals(VMState* state)
+{
+    FreeOwnLocals(state, state->framePointer, 0);
+    VM_FRAME_PUT(state->framePointer, locals, nullptr);
+    VM_FRAME_PUT(state->framePointer, localsToMake, 0);
+    for (KWObjectBase* kept : state->spareLocals)
+        if (kept != nullptr) LocalsFree(kept, true);
+    state->spareLocals.clear();
+}
+
+void VM::EnterLocals(VMState* state, KWObjectBase* supplied, int32_t count)
+{
+    EnterOwnLocals(state, supplied, count);
+}
+
+namespace VM {
+
+uint8_t* CallScript(const CCode* script, int32_t argumentCount, uint8_t* top, VMState* state, KWObjectBase* locals)
+{
+    if (script == nullptr) {
+        VMError(state, "call to non-existent script\n");
+        return top;
+    }
+    if (script->m_bytecode == nullptr) {
+        RValue zero;
+        ValueMakeReal(zero, 0.0);
+        return VMSlot::Push(top, zero);
+    }
+    if (g_vm.trace) g_runnerConsole->Output("script call = %s\n", script->m_name ? script->m_name : "");
+    if (top - state->stack < VM_STACK_LOW_WATER) {
+        top = VM::Enlarge(top, state);
+        if (state->stopped) return top;
+    }
+    KWObjectBase* own = nullptr;
+    top = EnterFrame(script, argumentCount, top, state, locals, state->cursor, LoopLocals{}, own);
+    state->pc = script->m_startOffset;
+    state->cursor = StartCursor(script);
+    return top;
+}
+
+void ReleaseStoppedValues(VMState* state, const uint8_t* top, int64_t keep)
+{
+    const VMBuffer* buffer = state->buffer;
+    const int64_t depth = state->framePointer - top;
+    const int32_t record = state->cursor - 1;
+    if (depth <= 0 || state->code == nullptr || buffer == nullptr || buffer->decoded == nullptr || record < 0 ||
+        record >= buffer->offsetMap[buffer->size / 4])
+        return;
+    const int32_t at = buffer->decoded[record].at;
+    const int32_t start = state->code->m_startOffset;
+    std::vector<VMStackItem> layout;
+    if (!VM_StackLayout(*buffer, start, at, false, layout)) return;
+    // What the instruction took is given up by it: the values beneath stay.
+    int64_t kept = 0;
+    size_t count = 0;
+    while (count < layout.size() && kept < depth) kept += layout[count++].size;
+    if (kept == depth) {
+        layout.resize(count);
+    } else {
+        // Or it ran to its end (a call that returned) and left its result.
+        if (!VM_StackLayout(*buffer, start, at, true, layout)) return;
+        int64_t bytes = 0;
+        for (const VMStackItem& item : layout) bytes += item.size;
+        if (bytes != depth) return;
+    }
+    uint8_t* slot = state->framePointer;
+    for (const VMStackItem& item : layout) {
+        slot -= item.size;
+        if (state->framePointer - slot <= keep) continue;
+        if (item.type == VM_VARIABLE) VMSlot::FreeValueAt(slot);
+        else if (item.type == VM_STRING) StringRecordRelease(VM_StringTake(Get<uint32_t>(slot)));
+    }
+}
+
+uint8_t* PopFrame(VMState* state)
+{
+    if (VM_FRAME_GET(state->framePointer, callerCode) == nullptr) {
+        --state->callDepth;
+        return state->framePointer + sizeof(CallFrame);
+    }
+    int32_t returnCursor = 0;
+    LoopLocals caller;
+    uint8_t* past = LeaveFrame(state, returnCursor, caller);
+    state->cursor = returnCursor;
+    state->pc = state->buffer->decoded[returnCursor].at;
+    return past;
+}
+
+bool IsInstructionStart(const VMState* state, int32_t offset)
+{
+    const VMBuffer* buffer = state->buffer;
+    if (buffer == nullptr || buffer->decoded == nullptr || offset < 0 || offset >= buffer->size || offset % 4 != 0)
+        return false;
+    return buffer->decoded[buffer->offsetMap[offset / 4]].at == offset;
+}
+
+uint8_t* Unwind(VMState* state, uint8_t* top)
+{
+    VMUnwindRequest& request = g_vm.unwind;
+    if (request.target != state) {
+        // The exception passes this run: it ends as a stopped run does.
+        Stop(state);
+        return top;
+    }
+    while (state->callDepth > request.callDepth && !state->stopped) {
+        ReleaseStoppedValues(state, top);
+        top = PopFrame(state);
+    }
+    RValue value = request.value;
+    ValueMakeUndefined(request.value);
+    request.active = false;
+    request.target = nullptr;
+    if (state->framePointer - top < request.stackDepth) {
+        // The try statement's values are no longer on the stack.
+        ValueFree(value);
+        VMError(state, "the stack of a try block was left before its exception was caught");
+        return top;
+    }
+    ReleaseStoppedValues(state, top, request.stackDepth);
+    top = VMSlot::Push(state->framePointer - request.stackDepth, value);
+    state->pc = request.resumeAt;
+    state->currentInstruction = request.resumeAt;
+    state->cursor = state->buffer->offsetMap[request.resumeAt / 4];
+    return top;
+}
+
+} // namespace VM

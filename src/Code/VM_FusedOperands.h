@@ -1,0 +1,335 @@
+// The operands of the fast loop's fused runs: the arithmetic they apply,
+// the reals their pushes give (of locals, arguments, globals and constants,
+// by shape or chained to the run before), the indices and elements of
+// indexed runs, and a string appended in place.
+#pragma once
+
+#include "Code/VM_FastAccess.h"
+#include "Code/VM_Operand.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace VMFast {
+
+// The operations past the four arithmetic ones.
+[[gnu::noinline]] inline double ApplyOther(uint8_t op, double x, double y)
+{
+    switch (op) {
+    case FAST_MOD: return VM_RealMod(x, y);
+    // Reals combine bitwise as 64-bit integers (truncated).
+    case FAST_AND: return static_cast<double>(RealToInt64(x) & RealToInt64(y));
+    case FAST_OR: return static_cast<double>(RealToInt64(x) | RealToInt64(y));
+    default: return static_cast<double>(RealToInt64(x) ^ RealToInt64(y));
+    }
+}
+
+[[gnu::always_inline]] inline double Apply(uint8_t op, double x, double y)
+{
+    if (VM_LIKELY(op == FAST_ADD)) return x + y;
+    switch (op) {
+    case FAST_SUB: return x - y;
+    case FAST_MUL: return x * y;
+    case FAST_DIV: return x / y;
+    default: return ApplyOther(op, x, y);
+    }
+}
+
+// Whether the operation has a result for the divisor `y`: a remainder by
+// (nearly) zero is the handler's error.
+inline bool Defined(uint8_t op, double y) { return op != FAST_MOD || std::fabs(y) >= 1e-10; }
+
+inline int32_t ApplyInt(uint8_t op, int32_t left, int32_t right)
+{
+    const auto x = static_cast<uint32_t>(left), y = static_cast<uint32_t>(right);
+    switch (op) {
+    case FAST_ADD: return static_cast<int32_t>(x + y);
+    case FAST_SUB: return static_cast<int32_t>(x - y);
+    default: return static_cast<int32_t>(x * y);
+    }
+}
+
+// The operands of a binary instruction as reals: `y` from the slot on top,
+// `x` from the one beneath; `bytes` is what both take. Two values (the common
+// case) are read without looking up their slot types. False when either is
+// not a real.
+inline bool ReadRealPair(uint32_t word, const uint8_t* top, double& x, double& y, int& bytes)
+{
+    constexpr uint32_t kTwoValues = (uint32_t{VM_VARIABLE} << 16) | (uint32_t{VM_VARIABLE} << 20);
+    if (VM_LIKELY((word & 0x00FF0000u) == kTwoValues)) {
+        if (((Get<uint32_t>(top + 12) | Get<uint32_t>(top + 28)) & VALUE_KIND_MASK) != VALUE_REAL) return false;
+        y = Get<double>(top);
+        x = Get<double>(top + 16);
+        bytes = 32;
+        return true;
+    }
+    const int rightType = VM_FirstType(word), leftType = VM_SecondType(word);
+    const int rightSize = VM_SlotSize(rightType);
+    if (!VM_ReadRealFast(rightType, top, y) || !VM_ReadRealFast(leftType, top + rightSize, x)) return false;
+    bytes = rightSize + VM_SlotSize(leftType);
+    return true;
+}
+
+// The argument's value when the running call has it, else undefined.
+inline const RValue* Argument(int32_t n)
+{
+    return n < g_argumentCount ? g_argumentBase + n : nullptr;
+}
+
+// What an argument the running call lacks reads as.
+inline const RValue kUndefined = [] {
+    RValue v;
+    ValueMakeUndefined(v);
+    return v;
+}();
+
+// The value such a push reads: the local's cell, the argument, or undefined
+// for an argument the call lacks.
+[[gnu::always_inline]] inline const RValue* PushSource(RValue* locals, const VMInstruction& in)
+{
+    if (in.plain == FAST_PUSH_LOCAL) return LocalCell(locals, in.slot);
+    return in.slot < g_argumentCount ? g_argumentBase + in.slot : &kUndefined;
+}
+
+// The value such a push copies when the fast path may copy it.
+[[gnu::always_inline]] inline const RValue* PushedValue(RValue* locals, const VMInstruction& in)
+{
+    const RValue* value = PushSource(locals, in);
+    return Copyable(*value) ? value : nullptr;
+}
+
+// The pushes of the record at `in` and the next one, when both may run here:
+// the new top, or null. Two reals, the common case, are copied with one test
+// of their kinds.
+[[gnu::always_inline]] inline uint8_t* PushTwo(RValue* locals, const VMInstruction* in, uint8_t* top)
+{
+    const RValue* first = PushSource(locals, in[0]);
+    const RValue* second = PushSource(locals, in[1]);
+    if (VM_LIKELY(((first->kind | second->kind) & VALUE_KIND_MASK) == VALUE_REAL)) {
+        top -= 32;
+        Put(top + 16, *first);
+        Put(top, *second);
+        return top;
+    }
+    if (!Copyable(*first) || !Copyable(*second)) return nullptr;
+    top = PushCopy(top, *first);
+    return PushCopy(top, *second);
+}
+
+// The real a local holds; false when it holds none.
+[[gnu::always_inline]] inline bool LocalReal(RValue* locals, const VMInstruction& in, double& out)
+{
+    const RValue* cell = LocalCell(locals, in.slot);
+    if (!IsReal(*cell)) return false;
+    out = cell->val;
+    return true;
+}
+
+// The real a push record gives a fused operation: a local, an argument or a
+// global holding a real, or the record's int32 or double constant; false
+// when the value pushed is no real.
+[[gnu::always_inline]] inline bool PushedReal(RValue* locals, VMInstruction& in, double& out)
+{
+    // Locals first: they are most of the operands, and a test of them alone
+    // is cheaper than a jump through a table.
+    if (VM_LIKELY(in.plain == FAST_PUSH_LOCAL)) return LocalReal(locals, in, out);
+    switch (in.plain) {
+    case FAST_PUSH_GLOBAL: {
+        const RValue* cell = GlobalCell(&in);
+        if (cell == nullptr || !IsReal(*cell)) return false;
+        out = cell->val;
+        return true;
+    }
+    case FAST_PUSH_ARGUMENT: {
+        const RValue* argument = Argument(in.slot);
+        if (argument == nullptr || !IsReal(*argument)) return false;
+        out = argument->val;
+        return true;
+    }
+    case FAST_PUSH4: out = static_cast<int32_t>(in.constant.bits); return true;
+    default: out = in.constant.real; return true;
+    }
+}
+
+// The int32 or double constant of a push record.
+inline double PushedConstant(const VMInstruction& in)
+{
+    return in.plain == FAST_PUSH4 ? static_cast<int32_t>(in.constant.bits) : in.constant.real;
+}
+
+// The real a push of the shape (VMOperandShape) gives a fused run: a local's
+// or an argument's, false when it holds none; a constant's value, kept in
+// the `constant` of the run's other push record.
+template <int shape>
+[[gnu::always_inline]] inline bool ShapedReal(RValue* locals, const VMInstruction& push, const VMInstruction& other,
+                                              double& out)
+{
+    if constexpr (shape == SHAPE_LOCAL) {
+        return LocalReal(locals, push, out);
+    } else if constexpr (shape == SHAPE_ARGUMENT) {
+        if (push.slot >= g_argumentCount || !IsReal(g_argumentBase[push.slot])) return false;
+        out = g_argumentBase[push.slot].val;
+        return true;
+    } else {
+        out = other.constant.real;
+        return true;
+    }
+}
+
+// Whether a shaped run's push record (of a local, an argument or a constant)
+// may run here: a constant, or a value the fast paths copy.
+[[gnu::always_inline]] inline bool ShapedPushable(RValue* locals, const VMInstruction& in)
+{
+    return in.plain == FAST_PUSH4 || in.plain == FAST_PUSH8 || PushedValue(locals, in) != nullptr;
+}
+
+// Runs such a push record as its own record would; the new top.
+[[gnu::always_inline]] inline uint8_t* PushShaped(RValue* locals, const VMInstruction& in, uint8_t* top)
+{
+    switch (in.plain) {
+    case FAST_PUSH4:
+        top -= 4;
+        Put(top, static_cast<int32_t>(in.constant.bits));
+        return top;
+    case FAST_PUSH8:
+        top -= 8;
+        Put(top, in.constant.bits);
+        return top;
+    default: return PushCopy(top, *PushSource(locals, in));
+    }
+}
+
+// The reals of a fused run's two pushes of the shapes given.
+template <int left, int right>
+[[gnu::always_inline]] inline bool ShapedReals(RValue* locals, const VMInstruction* in, double& x, double& y)
+{
+    return ShapedReal<left>(locals, in[0], in[1], x) && ShapedReal<right>(locals, in[1], in[0], y);
+}
+
+// The real the push of a run chained to the one before it (FAST_CHAIN, the
+// `kind` of that run, holds the push's shape) gives; false when its local or
+// argument holds none.
+[[gnu::always_inline]] inline bool ChainedReal(RValue* locals, uint8_t chain, const VMInstruction& push, double& out)
+{
+    const int shape = chain & FAST_CHAIN_SHAPE;
+    if (shape == SHAPE_LOCAL) return LocalReal(locals, push, out);
+    if (shape == SHAPE_ARGUMENT) return ShapedReal<SHAPE_ARGUMENT>(locals, push, push, out);
+    out = PushedConstant(push);
+    return true;
+}
+
+// The deeper operand of an operation, on top of the stack, as a real: a
+// double slot, or a value holding a real (false for any other value); `bytes`
+// is what it takes.
+inline bool StackReal(const uint8_t* top, int type, double& out, int& bytes)
+{
+    out = Get<double>(top);
+    bytes = type == VM_DOUBLE ? 8 : 16;
+    return type == VM_DOUBLE || (Get<uint32_t>(top + 12) & VALUE_KIND_MASK) == VALUE_REAL;
+}
+
+// The index the first record of an indexed run gives: a local or a global
+// holding a real, the real value on top of the stack (`popped` is its 16
+// bytes), or an int32 constant; each converted as the run's conversion would.
+// False when the variable or the value holds no real.
+[[gnu::always_inline]] inline bool RunIndex(RValue* locals, VMInstruction& in, const uint8_t* top,
+                                            int32_t& index, int& popped)
+{
+    popped = 0;
+    const RValue* source = nullptr;
+    if (VM_LIKELY(in.plain == FAST_PUSH_LOCAL)) {
+        source = LocalCell(locals, in.slot);
+    } else {
+        switch (in.plain) {
+        case FAST_PUSH4: index = static_cast<int32_t>(in.constant.bits); return true;
+        case FAST_CONV_REAL_INT:
+            if ((Get<uint32_t>(top + 12) & VALUE_KIND_MASK) != VALUE_REAL) return false;
+            index = RealToInt32(Get<double>(top));
+            popped = 16;
+            return true;
+        default: source = GlobalCell(&in); break;
+        }
+    }
+    if (source == nullptr || !IsReal(*source)) return false;
+    index = RealToInt32(source->val);
+    return true;
+}
+
+// The index a local's push gives a run (converted as the run's conversion
+// would); false when the local holds no real.
+[[gnu::always_inline]] inline bool LocalIndex(RValue* locals, const VMInstruction& push, int32_t& index)
+{
+    const RValue* cell = LocalCell(locals, push.slot);
+    if (!IsReal(*cell)) return false;
+    index = RealToInt32(cell->val);
+    return true;
+}
+
+// The index of a run of a local's array at the index a local holds
+// (`constant` false: the local's push, then its conversion) or an int32
+// constant gives (its push); false when the local holds no real.
+template <bool constant>
+[[gnu::always_inline]] inline bool FixedIndex(RValue* locals, const VMInstruction& first, int32_t& index)
+{
+    if constexpr (constant) {
+        index = static_cast<int32_t>(first.constant.bits);
+        return true;
+    } else {
+        return LocalIndex(locals, first, index);
+    }
+}
+
+// The cell of the array a run's access record reads or stores: a global's
+// (`global`) or a local's.
+template <bool global>
+[[gnu::always_inline]] inline RValue* ArrayCell(RValue* locals, VMInstruction& access)
+{
+    if constexpr (global) return GlobalCell(&access);
+    else return LocalCell(locals, access.slot);
+}
+
+// The element an indexed read run reads (its index from the run's first
+// record, the access from `access`) when the fast path may copy it; null
+// otherwise. `popped` is what the index took from the stack.
+[[gnu::always_inline]] inline const RValue* RunElement(RValue* locals, VMInstruction* in,
+                                                       VMInstruction* access, const uint8_t* top, int& popped)
+{
+    int32_t index;
+    if (!RunIndex(locals, *in, top, index, popped)) return nullptr;
+    RValue* cell = access->plain == FAST_PUSH_GLOBAL_AT ? GlobalCell(access) : LocalCell(locals, access->slot);
+    return ReadableElement(cell, index);
+}
+
+// `local = local + text` where the local's string has no holder but the
+// local and the copy of it on the stack: the text goes onto the end of the
+// local's record (grown geometrically) instead of into a new record. The
+// record on the stack is the left operand of an add whose right one (on top)
+// is a string slot or a value; the local's cell is `stored`. The new top, or
+// null, with nothing changed, in any other case.
+[[gnu::noinline]] inline uint8_t* AppendInPlace(RValue* stored, const VMInstruction& in, uint8_t* top)
+{
+    const int rightType = VM_FirstType(in.word);
+    if (rightType != VM_STRING && rightType != VM_VARIABLE) return nullptr;
+    const int rightSize = VM_SlotSize(rightType);
+    const auto left = Get<RValue>(top + rightSize);
+    if (ValueKind(left) != VALUE_STRING || left.pString == nullptr || left.pString->refCount != 2) return nullptr;
+    if (stored == nullptr || ValueKind(*stored) != VALUE_STRING || stored->pString != left.pString) return nullptr;
+    RValue right;
+    const StringRecord* text = nullptr;
+    if (rightType == VM_STRING) {
+        text = VM_StringPeek(Get<uint32_t>(top));
+    } else {
+        right = Get<RValue>(top);
+        if (ValueKind(right) != VALUE_STRING) return nullptr;
+        text = right.pString;
+    }
+    const int32_t length = text != nullptr && text->text != nullptr ? text->length : 0;
+    if (!StringRecordAppend(left.pString, length > 0 ? text->text : nullptr, length)) return nullptr;
+    if (rightType == VM_STRING) StringRecordRelease(VM_StringTake(Get<uint32_t>(top)));
+    else ValueRelease(right);
+    --left.pString->refCount; // the stack's copy is gone
+    *stored = VM_StringValue(left.pString);
+    return top + rightSize + 16;
+}
+
+} // namespace VMFast
