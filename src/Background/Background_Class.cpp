@@ -1,6 +1,6 @@
 #include "Background/Background_Class.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "IO/IO_SaveArea.h"
 #include "Graphics_API/Graphics_Bitmap.h"
 #include "Graphics_API/Graphics_ImageDecode.h"

@@ -4,7 +4,7 @@
 // fast path was not made for, goes to the instruction's handler with pc,
 // cursor and the current instruction in step, exactly as the handler array is
 // walked.
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/ProfileMarkers.h"
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Main.h"

@@ -1,6 +1,6 @@
 #include "Debug/Debug_InputQuery.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_Device.h"

@@ -1,6 +1,6 @@
 #include "Debug/Debug_Link.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error_Context.h"
 #include "Code/VM_Debug.h"
 #include "Code/VM_Exec.h"

@@ -1,6 +1,6 @@
 #include "Debug/Debug_Profiler.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Buffer/Buffer_Class.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"

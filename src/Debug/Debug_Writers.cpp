@@ -1,6 +1,6 @@
 #include "Debug/Debug_Writers.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Object.h"
 #include "Code/Code_SlotMap.h"

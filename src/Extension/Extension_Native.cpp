@@ -1,6 +1,6 @@
 #include "Extension/Extension_Native.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Extension/Extension_Callbacks.h"
 #include "Host_Crash.h"
 #include "Host_DynamicLibrary.h"

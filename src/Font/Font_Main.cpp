@@ -1,6 +1,6 @@
 #include "Font/Font_Main.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Code/Code_Constant.h"
 #include "Code/Code_UTF8.h"
 #include "Font/Font_BuiltIn.h"

@@ -1,6 +1,6 @@
 // TrueType fonts: the face read through FreeType, its glyph metrics, and the
 // glyph cache that renders glyphs into texture cells as they are needed.
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Font/Font_Class.h"
 #include "Font/Font_Main.h"
 #include "IO/IO_SaveArea.h"

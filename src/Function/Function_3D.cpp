@@ -3,7 +3,7 @@
 // scripts can read them back.
 #include "Function/Function_3D.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Code/Code_Function.h"
 #include "Function/Function_3DRoutines.h"

@@ -1,7 +1,7 @@
 // The map built-ins and the map engine routines.
 #include "Function/Function_Data_Structures.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Buffer/Buffer_Class.h"
 #include "Buffer/Buffer_Manager.h"

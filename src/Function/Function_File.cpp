@@ -1,6 +1,6 @@
 #include "Function/Function_File.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Buffer/Buffer_Class.h"
 #include "Function/Function_Arguments.h"

@@ -1,6 +1,6 @@
 #include "Function/Function_Instance.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Motion/Motion_Instance.h"
 #include "Object/Object_Main.h"

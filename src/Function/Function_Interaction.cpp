@@ -1,6 +1,6 @@
 #include "Function/Function_Interaction.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Function/Function_Arguments.h"
 #include "Function/Function_Input.h"

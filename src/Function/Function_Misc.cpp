@@ -3,7 +3,7 @@
 // debug output, and the window and clipboard routines.
 #include "Function/Function_Misc.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Base/Error_Context.h"
 #include "Code/Code_Function.h"

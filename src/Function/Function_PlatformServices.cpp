@@ -1,6 +1,6 @@
 #include "Function/Function_PlatformServices.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Code/Code_Constant.h"
 #include "Code/Code_Variable.h"

@@ -1,6 +1,6 @@
 #include "Function/Function_Room.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Base/Error_Context.h"
 #include "Function/Function_Graphics.h"

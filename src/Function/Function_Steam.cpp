@@ -1,6 +1,6 @@
 #include "Function/Function_Steam.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Code/Code_Function.h"
 #include "Function/Function_Arguments.h"
 #include "IO/IO_FileSystem.h"

@@ -1,6 +1,6 @@
 #include "Function/Function_Url.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Host_Browser.h"
 #include "IO/IO_SaveArea.h"

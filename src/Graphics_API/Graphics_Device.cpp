@@ -2,7 +2,7 @@
 // release.
 #include "Graphics_API/Graphics_Device.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_DebugOverlay.h"

@@ -2,7 +2,7 @@
 // memory order (red, green, blue, alpha).
 #include "Graphics_API/Graphics_PNG.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "IO/IO_SaveArea.h"
 
 #include <png.h>

@@ -1,6 +1,6 @@
 #include "IAP/IAP_Main.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "IAP/IAP_Class.h"
 #include "Platform/Platform_Mutex.h"
 #include "Run/Run_Dispatch.h"

@@ -1,6 +1,6 @@
 #include "IO/IO_IniFile.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "IO/IO_SaveArea.h"
 #include "Platform/MemoryManager.h"
 

@@ -1,6 +1,6 @@
 #include "IO/IO_SaveArea.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Host_Folders.h"
 #include "IO/IO_PathWhitelist.h"
 #include "Option/Option_RunnerState.h"

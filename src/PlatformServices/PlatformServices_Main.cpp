@@ -1,6 +1,6 @@
 #include "PlatformServices/PlatformServices_Main.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Graphics/Graphics_Window.h"
 #include "PlatformServices/PlatformServices_Achievements.h"

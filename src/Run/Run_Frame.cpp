@@ -1,6 +1,6 @@
 #include "Run/Run_Frame.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/CRand.h"
 #include "Debug/Debug_Profiler.h"
 #include "Debug/Debug_Link.h"

@@ -1,6 +1,6 @@
 #include "Run/Run_GameSave.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Buffer/Buffer_Class.h"
 #include "Buffer/Buffer_Manager.h"
 #include "Graphics/Graphics_Views.h"

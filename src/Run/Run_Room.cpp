@@ -1,6 +1,6 @@
 #include "Run/Run_Room.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error_Context.h"
 #include "Code/Code_Collector.h"
 #include "Code/Code_Main.h"

@@ -1,6 +1,6 @@
 #include "Runner/Runner_Entry.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Graphics/Graphics_Window.h"
 #include "Host_Crash.h"

@@ -2,7 +2,7 @@
 // textures, and drawing posed skeletons and their bounds.
 #include "Skeleton/Skeleton_Resource.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_ImageDecode.h"
 #include "Graphics_API/Graphics_Primitives.h"

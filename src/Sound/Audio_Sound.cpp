@@ -1,6 +1,6 @@
 #include "Sound/Audio_Sound.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "IO/IO_SaveArea.h"
 #include "Support/Support_DataFile.h"
 #include "Option/Option_RunnerState.h"

@@ -1,6 +1,6 @@
 #include "Sound/Sound_Main.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "IO/IO_SaveArea.h"
 #include "Platform/MemoryManager.h"
 #include "Support/Support_DataFile.h"

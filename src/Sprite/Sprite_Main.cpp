@@ -1,6 +1,6 @@
 #include "Sprite/Sprite_Main.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Code/Code_Constant.h"
 #include "IO/IO_Http.h"
 #include "IO/IO_SaveArea.h"

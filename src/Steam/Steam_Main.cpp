@@ -1,6 +1,6 @@
 #include "Steam/Steam_Main.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Host_SteamLibrary.h"
 #include "IO/IO_Async.h"
 #include "IO/IO_FileSystem.h"

@@ -1,6 +1,6 @@
 #include "Variable/Variable_Global.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Base/Error_Context.h"
 #include "Code/Code_Main.h"

@@ -3,7 +3,7 @@
 // its answer (output and exit code). The asynchronous answers come back as
 // the maps of event 63 when the step's asynchronous phase serves the list.
 // Without a display every dialog answers as its default button would.
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Fixtures/CaptureConsole.h"
 #include "Function/GraphicsCall.h"

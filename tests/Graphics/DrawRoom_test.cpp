@@ -2,7 +2,7 @@
 // loaded room, read back from the back buffer after the application surface
 // was copied to it.
 #include "Background/Background_Main.h"
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "DataFile/DataFileWriter_Sprites.h"
 #include "Graphics/Graphics_DrawRoom.h"
 #include "Graphics/Graphics_Module.h"

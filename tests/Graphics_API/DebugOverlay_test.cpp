@@ -2,7 +2,7 @@
 // clock, the overlay font's text layout, the panel's presses and tap
 // gesture, and the overlay drawn at the end of a frame, checked by pixels
 // and saved as debug_overlay.png.
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "DataFile/DataFileWriter.h"
 #include "DataFile/DataFileWriter_Textures.h"
 #include "Fixtures/CaptureConsole.h"

@@ -1,4 +1,4 @@
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Function/Function_Input.h"
 #include "IO/IO_FileDialog.h"
 #include "IO/IO_PathWhitelist.h"

@@ -5,7 +5,7 @@
 // with xdotool. Skipped where Xvfb or xdotool is missing.
 #include "RunnerTestSupport.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "DataFile/DataFileWriter.h"
 #include "Runner/BytecodeGame.h"

@@ -3,7 +3,7 @@
 // linked room creation routine that takes a snapshot of the tables. Entries
 // that wait for a module not yet built are listed as waiting; a module that
 // lands moves its entries to the built list (one line each).
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Base/Error_Context.h"
 #include "Base/ProfileMarkers.h"
