@@ -2,7 +2,7 @@
 
 #include "Platform/Console.h"
 #include "Base/Error.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Host_DialogProcess.h"
 #include "Host_Dialogs.h"

@@ -2,7 +2,7 @@
 
 #include "Base/Error.h"
 #include "Function/Function_Arguments.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "Host_Joystick.h"
 #include "Host_Keyboard.h"
 #include "Host_VirtualKeys.h"

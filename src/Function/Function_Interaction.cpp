@@ -4,7 +4,7 @@
 #include "Base/Error.h"
 #include "Function/Function_Arguments.h"
 #include "Function/Function_Input.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "IO/IO_Keyboard.h"
 #include "IO/IO_Main.h"
 #include "IO/IO_Mouse.h"

@@ -9,7 +9,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Variable.h"
 #include "Extension/Extension_Native.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "Graphics_API/Graphics_DebugOverlay.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Host_Clipboard.h"

@@ -1,7 +1,7 @@
 #include "IO/IO_Main.h"
 
 #include "Base/Error_Context.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "Host_Joystick.h"
 #include "Host_Window.h"
 #include "IO/IO_Async.h"

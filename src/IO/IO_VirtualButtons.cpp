@@ -2,7 +2,7 @@
 
 #include "Buffer/Buffer_Class.h"
 #include "Code/Code_Constant.h"
-#include "Graphics/Graphics_ViewMouseMap.h"
+#include "IO/IO_ViewMouseMap.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_Matrix.h"

@@ -2,7 +2,7 @@
 
 #include "Platform/Console.h"
 #include "Base/Error.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "PlatformServices/PlatformServices_Achievements.h"
 #include "Run/Run_Step.h"
 #include "Script/Script_Main.h"

@@ -9,7 +9,7 @@
 #include "Font/Font_Text.h"
 #include "Graphics/Graphics_Camera.h"
 #include "Graphics/Graphics_Views.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "Graphics_API/Graphics_GPUState.h"
 #include "IO/IO_Joystick.h"
 #include "IO/IO_Keyboard.h"

@@ -25,7 +25,7 @@
 #include "Function/Function_Layers.h"
 #include "Function/Function_Data_Structures.h"
 #include "Function/Function_Shader.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "Graphics_API/Graphics_BuiltInImages.h"
 #include "Graphics_API/Graphics_DebugOverlay.h"
 #include "Graphics_API/Graphics_Device.h"

@@ -5,7 +5,7 @@
 #include "Base/Error_Context.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Variable.h"
-#include "Graphics/Graphics_ViewMouseMap.h"
+#include "IO/IO_ViewMouseMap.h"
 #include "Host_Folders.h"
 #include "Object/Object_Class.h"
 #include "Option/Option_Header.h"

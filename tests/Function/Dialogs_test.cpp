@@ -8,7 +8,7 @@
 #include "Fixtures/CaptureConsole.h"
 #include "Function/GraphicsCall.h"
 #include "Function/Function_Interaction.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "IO/IO_Async.h"
 #include "Support/Support_DsPool.h"
 

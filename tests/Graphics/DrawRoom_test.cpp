@@ -7,7 +7,7 @@
 #include "Graphics/Graphics_DrawRoom.h"
 #include "Graphics/Graphics_Module.h"
 #include "Graphics/Graphics_Views.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_BuiltInImages.h"
 #include "Graphics_API/Graphics_TextureObject.h"

@@ -10,7 +10,7 @@
 #include "DataFile/DataFileWriter.h"
 #include "Runner/BytecodeGame.h"
 #include "Function/Function_Interaction.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "IO/IO_Async.h"
 #include "Support/Support_DsPool.h"
 
