@@ -7,8 +7,8 @@
 #include "Code/Code_Function.h"
 #include "Host_Folders.h"
 #include "IO/IO_Async.h"
-#include "IO/IO_PathWhitelist.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_PathWhitelist.h"
+#include "Support/Support_SaveArea.h"
 #include "Platform/MemoryManager.h"
 #include "Support/Support_DsPool.h"
 

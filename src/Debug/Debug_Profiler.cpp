@@ -4,7 +4,7 @@
 #include "Buffer/Buffer_Class.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "Option/Option_RunnerState.h"
 #include "Platform/Platform_Timing.h"
 #include "PlatformServices/PlatformServices_System.h"

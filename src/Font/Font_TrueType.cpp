@@ -3,7 +3,7 @@
 #include "Platform/Console.h"
 #include "Font/Font_Class.h"
 #include "Font/Font_Main.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Graphics_TextureObject.h"

@@ -16,7 +16,7 @@
 #include "Graphics_API/Graphics_Model.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Graphics_Transform.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "Option/Option_Header.h"
 
 #include <cmath>

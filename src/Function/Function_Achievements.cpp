@@ -7,7 +7,7 @@
 #include "Platform/Console.h"
 #include "Base/Error.h"
 #include "IO/IO_Async.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "Platform/MemoryManager.h"
 #include "PlatformServices/PlatformServices_Achievements.h"
 

@@ -5,7 +5,7 @@
 #include "Base/Error.h"
 #include "Buffer/Buffer_Class.h"
 #include "Buffer/Buffer_Manager.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Platform_Environment.h"
 #include "Support/Support_SecureMap.h"

@@ -5,7 +5,7 @@
 #include "Buffer/Buffer_Class.h"
 #include "Function/Function_Arguments.h"
 #include "IO/IO_BufferFile.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstdio>

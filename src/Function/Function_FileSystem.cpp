@@ -6,7 +6,7 @@
 #include "Function/Function_Arguments.h"
 #include "Function/Function_File.h"
 #include "IO/IO_FileSystem.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "Option/Option_RunnerState.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Platform_Environment.h"

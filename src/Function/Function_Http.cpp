@@ -7,7 +7,7 @@
 #include "Function/Function_Arguments.h"
 #include "Function/Function_File.h"
 #include "IO/IO_Http.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "Support/Support_DsMap.h"
 #include "Support/Support_DsPool.h"
 

@@ -12,7 +12,7 @@
 #include "IO/IO_Joystick.h"
 #include "IO/IO_Main.h"
 #include "IO/IO_Mouse.h"
-#include "IO/IO_PathWhitelist.h"
+#include "Support/Support_PathWhitelist.h"
 #include "IO/IO_Record.h"
 #include "Option/Option_RunnerState.h"
 #include "Platform/Platform_Timing.h"

@@ -4,7 +4,7 @@
 #include "Code/Code_Function.h"
 #include "Function/Function_Arguments.h"
 #include "IO/IO_FileSystem.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "Steam/Steam_Cloud.h"
 #include "Steam/Steam_Friends.h"
 #include "Steam/Steam_Main.h"

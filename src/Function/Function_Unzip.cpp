@@ -3,7 +3,7 @@
 #include "Platform/Console.h"
 #include "Host_Folders.h"
 #include "Host_SharedLibrary.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 
 #include <zip.h>
 

@@ -3,7 +3,7 @@
 #include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Host_Browser.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 
 #include <cstring>
 #include <string>

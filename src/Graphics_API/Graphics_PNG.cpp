@@ -3,7 +3,7 @@
 #include "Graphics_API/Graphics_PNG.h"
 
 #include "Platform/Console.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 
 #include <png.h>
 

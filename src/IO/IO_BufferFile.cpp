@@ -1,7 +1,7 @@
 #include "IO/IO_BufferFile.h"
 
 #include "Buffer/Buffer_Class.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "Platform/MemoryManager.h"
 #include "Support/Support_Number.h"
 

@@ -11,7 +11,7 @@
 #include "IO/IO_Keyboard.h"
 #include "IO/IO_Mouse.h"
 #include "IO/IO_Record.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "IO/IO_VirtualButtons.h"
 #include "Option/Option_RunnerOptions.h"
 #include "Option/Option_RunnerState.h"

@@ -4,7 +4,7 @@
 #include "Buffer/Buffer_Class.h"
 #include "Buffer/Buffer_Manager.h"
 #include "Graphics/Graphics_Views.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "IO/IO_VirtualButtons.h"
 #include "Object/Object_Main.h"
 #include "Option/Option_RunnerState.h"

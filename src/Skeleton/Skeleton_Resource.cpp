@@ -8,7 +8,7 @@
 #include "Graphics_API/Graphics_Primitives.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Graphics_Transform.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "Platform/MemoryManager.h"
 #include "Run/Run_Instance.h"
 #include "Skeleton/Skeleton_Animation.h"

@@ -2,7 +2,7 @@
 // with own frame images, their textures and entries, the bounding box and the
 // masks made again.
 #include "Platform/Console.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "Graphics_API/Graphics_Bitmap.h"
 #include "Graphics_API/Graphics_ImageDecode.h"
 #include "Graphics_API/Graphics_Readback.h"

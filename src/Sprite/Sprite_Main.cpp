@@ -3,7 +3,7 @@
 #include "Platform/Console.h"
 #include "Code/Code_Constant.h"
 #include "IO/IO_Http.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "Run/Run_Instance.h"
 #include "Sprite/Sprite_NameMap.h"
 #include "Support/Support_ChunkRegistry.h"

@@ -5,7 +5,7 @@
 // indexes before anything is allocated or read.
 #include "Platform/Console.h"
 #include "Graphics_API/Graphics_ImageDecode.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Platform/MemoryManager.h"
 #include "Sprite/Sprite_Class.h"

@@ -4,7 +4,7 @@
 #include "Host_SteamLibrary.h"
 #include "IO/IO_Async.h"
 #include "IO/IO_FileSystem.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "Option/Option_Header.h"
 #include "Option/Option_RunnerState.h"
 #include "Run/Run_Step.h"

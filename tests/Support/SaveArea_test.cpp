@@ -2,8 +2,8 @@
 // the escapes (".." parts, absolute names, symbolic links) that are refused.
 #include "Platform/Console.h"
 #include "Fixtures/CaptureConsole.h"
-#include "IO/IO_PathWhitelist.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_PathWhitelist.h"
+#include "Support/Support_SaveArea.h"
 #include "Option/Option_RunnerState.h"
 #include "Platform/MemoryManager.h"
 
