@@ -19,7 +19,7 @@
 #include "Run/Run_Instance.h"
 #include "Run/Run_Room.h"
 #include "Run/Run_RoomRequest.h"
-#include "Variable/Variable_Services.h"
+#include "Code/Code_BuiltinServices.h"
 
 #include <algorithm>
 #include <atomic>

@@ -13,7 +13,7 @@
 #include "Run/Run_StepQueues.h"
 #include "Variable/Variable_Global.h"
 #include "Variable/Variable_Instance.h"
-#include "Variable/Variable_Services.h"
+#include "Code/Code_BuiltinServices.h"
 
 #include <cstdio>
 

@@ -11,7 +11,7 @@
 #include "PlatformServices/PlatformServices_Achievements.h"
 #include "PlatformServices/PlatformServices_Main.h"
 #include "PlatformServices/PlatformServices_System.h"
-#include "Variable/Variable_Services.h"
+#include "Code/Code_BuiltinServices.h"
 
 #include <cstring>
 #include <string>

@@ -11,7 +11,7 @@
 #include "Run/Run_GameSave.h"
 #include "Run/Run_Room.h"
 #include "Run/Run_RoomRequest.h"
-#include "Variable/Variable_Services.h"
+#include "Code/Code_BuiltinServices.h"
 
 #include <cstdio>
 #include <cstdlib>

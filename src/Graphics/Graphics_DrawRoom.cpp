@@ -22,7 +22,7 @@
 #include "Skeleton/Skeleton_Resource.h"
 #include "Sprite/Sprite_Main.h"
 #include "Support/Support_ChunkRegistry.h"
-#include "Variable/Variable_Services.h"
+#include "Code/Code_BuiltinServices.h"
 
 #include <algorithm>
 #include <cmath>

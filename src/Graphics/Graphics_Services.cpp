@@ -12,7 +12,7 @@
 #include "Graphics_API/Graphics_Readback.h"
 #include "Graphics_API/Graphics_Transform.h"
 #include "IO/IO_VirtualButtons.h"
-#include "Variable/Variable_Services.h"
+#include "Code/Code_BuiltinServices.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include "Run/Run_Dispatch.h"
 #include "Run/Run_Step.h"
 #include "Support/Support_DsPool.h"
-#include "Variable/Variable_Services.h"
+#include "Code/Code_BuiltinServices.h"
 
 #include <json-c/json.h>
 

@@ -16,7 +16,7 @@
 #include "Option/Option_RunnerOptions.h"
 #include "Option/Option_RunnerState.h"
 #include "Support/Support_Stream.h"
-#include "Variable/Variable_Services.h"
+#include "Code/Code_BuiltinServices.h"
 
 #include <cstring>
 #include <string>

@@ -8,7 +8,7 @@
 #include "Sprite/Sprite_NameMap.h"
 #include "Support/Support_ChunkRegistry.h"
 #include "Support/Support_DataFile.h"
-#include "Variable/Variable_Services.h"
+#include "Code/Code_BuiltinServices.h"
 
 #include <cstdio>
 #include <cstring>

@@ -21,11 +21,9 @@
 #include "Variable/Variable_Convert.h"
 #include "Variable/Variable_GlobalParts.h"
 #include "Variable/Variable_Instance.h"
-#include "Variable/Variable_Services.h"
+#include "Code/Code_BuiltinServices.h"
 
 #include <string>
-
-BuiltinServices g_builtinServices = {};
 
 namespace {
 

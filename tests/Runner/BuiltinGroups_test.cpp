@@ -4,7 +4,7 @@
 #include "Function/Function_Misc.h"
 #include "Runner/Runner_Startup.h"
 #include "Support/Support_ChunkRegistry.h"
-#include "Variable/Variable_Services.h"
+#include "Code/Code_BuiltinServices.h"
 
 #include <gtest/gtest.h>
 

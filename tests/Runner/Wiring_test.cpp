@@ -37,7 +37,7 @@
 #include "Runner/Runner_ProgramTables.h"
 #include "RunnerTestSupport.h"
 #include "Support/Support_ChunkRegistry.h"
-#include "Variable/Variable_Services.h"
+#include "Code/Code_BuiltinServices.h"
 
 #include <gtest/gtest.h>
 
