@@ -204,6 +204,7 @@ const WiringEntry kWiring[] = {
 
     BUILT(g_debugOverlayHooks.drawAudioOverlay),
     BUILT(g_debugOverlayHooks.drawSyncGroupOverlay),
+    BUILT(g_debugOverlayHooks.leftPressAt),
 
     BUILT(g_assetLookups[ASSET_SPRITE]),
     BUILT(g_assetLookups[ASSET_SOUND]),
