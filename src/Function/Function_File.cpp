@@ -3,10 +3,10 @@
 #include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Buffer/Buffer_Class.h"
+#include "Buffer/Buffer_File.h"
 #include "Function/Function_Arguments.h"
-#include "IO/IO_BufferFile.h"
-#include "Support/Support_SaveArea.h"
 #include "Platform/MemoryManager.h"
+#include "Support/Support_SaveArea.h"
 
 #include <cstdio>
 #include <cstring>
