@@ -2,7 +2,7 @@
 // the benchmarks that draw.
 #pragma once
 
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "Graphics_API/Graphics_Device.h"
 
 #include <cstdlib>

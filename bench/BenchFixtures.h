@@ -2,7 +2,7 @@
 // empty around a link record, and a data file made by the writer read.
 #pragma once
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Object.h"

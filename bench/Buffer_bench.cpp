@@ -7,7 +7,7 @@
 // written and read by an assembled bytecode loop run on the interpreter.
 #include "BytecodeBench.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Buffer/Buffer_Class.h"
 #include "Buffer/Buffer_Manager.h"
 #include "Code/Code_Compiled.h"

@@ -4,7 +4,7 @@
 // and the geometry tests.
 #include "BenchFixtures.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Object.h"

@@ -4,7 +4,7 @@
 // so the engine's side is interpreted as the peer's is.
 #pragma once
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Object.h"
 #include "Code/VM_Exec.h"

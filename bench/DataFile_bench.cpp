@@ -1,7 +1,7 @@
 // Reading and dispatching a 2 MB game data file: the pre-scan (header,
 // strings, variables with their reference chains) and the chunk dispatch
 // (options, language table, code, the rest skipped), without textures.
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "DataFile/DataFileWriter.h"
 #include "Host_Folders.h"
 #include "Runner/Runner_DataChunks.h"

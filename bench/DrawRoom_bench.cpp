@@ -26,7 +26,7 @@
 #include "DataFile/DataFileWriter_Sprites.h"
 #include "Graphics/Graphics_DrawRoom.h"
 #include "Graphics/Graphics_Module.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_Frame.h"
 #include "Graphics_API/Graphics_GPUState.h"

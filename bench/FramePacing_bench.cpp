@@ -5,7 +5,7 @@
 // mean and standard deviation of the interval between frame starts.
 #include "BenchDevice.h"
 
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_Frame.h"
 #include "Platform/Platform_Timing.h"

@@ -8,7 +8,7 @@
 // and an array filled upward, one element past its end at a time, from 1,000
 // to 2,000,000 elements, which bench/compare_lua_array.sh times beside Lua
 // (bench/lua/array_grow.lua).
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Object.h"
 #include "Code/VM_Exec.h"

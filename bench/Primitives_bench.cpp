@@ -4,7 +4,7 @@
 // 1,000 vertices. Each iteration writes the shapes and draws them.
 #include "BenchDevice.h"
 
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_Frame.h"

@@ -4,7 +4,7 @@
 // fallback, and rebuilding the per-event object lists.
 #include "BenchFixtures.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Object.h"

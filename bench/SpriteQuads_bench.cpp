@@ -11,7 +11,7 @@
 #include "BenchDevice.h"
 #include "LoveScene.h"
 
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_Frame.h"

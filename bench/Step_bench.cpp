@@ -5,7 +5,7 @@
 // profiler off (0) and recording (1); bench/compare_profiler.sh pairs them.
 #include "BenchFixtures.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Object.h"

@@ -13,7 +13,7 @@
 #include "DataFile/DataFileWriter_Sprites.h"
 #include "Font/Font_Main.h"
 #include "Font/Font_Text.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_Frame.h"

@@ -12,7 +12,7 @@
 
 #include "Background/Background_Main.h"
 #include "Graphics/Graphics_DrawLayers.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_Frame.h"
 #include "Graphics_API/Graphics_Transform.h"

@@ -7,7 +7,7 @@
 // Options: --frames N, --triangles N.
 #include "BenchDevice.h"
 #include "LoveScene.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_Frame.h"

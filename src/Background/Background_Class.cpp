@@ -1,7 +1,7 @@
 #include "Background/Background_Class.h"
 
-#include "Base/Console.h"
-#include "IO/IO_SaveArea.h"
+#include "Platform/Console.h"
+#include "Support/Support_SaveArea.h"
 #include "Graphics_API/Graphics_Bitmap.h"
 #include "Graphics_API/Graphics_ImageDecode.h"
 #include "Graphics_API/Graphics_Readback.h"

@@ -2,7 +2,7 @@
 
 #include "Code/Code_Constant.h"
 #include "IO/IO_Http.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "Room/Room_Class.h"
 #include "Support/Support_ChunkRegistry.h"
 #include "Support/Support_DataFile.h"

@@ -1,7 +1,7 @@
 // The error reporter: report layout, error state, raise and process end.
 #include "Base/Error.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error_Context.h"
 
 #include <cctype>

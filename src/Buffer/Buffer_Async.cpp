@@ -1,14 +1,14 @@
 #include "Buffer/Buffer_Async.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Buffer/Buffer_Class.h"
 #include "Buffer/Buffer_Manager.h"
 #include "Code/Code_Function.h"
 #include "Host_Folders.h"
 #include "IO/IO_Async.h"
-#include "IO/IO_PathWhitelist.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_PathWhitelist.h"
+#include "Support/Support_SaveArea.h"
 #include "Platform/MemoryManager.h"
 #include "Support/Support_DsPool.h"
 

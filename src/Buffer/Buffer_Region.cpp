@@ -12,7 +12,7 @@
 #include "Graphics_API/Graphics_Readback.h"
 #include "Graphics_API/Graphics_Surface.h"
 #include "Graphics_API/Graphics_Texture.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 #include "Code/RValue.h"
 
 #include "Base/Error.h"
-#include "Base/Hash.h"
+#include "Platform/Hash.h"
 #include "Code/Code_TextNumber.h"
 
 #include <cinttypes>

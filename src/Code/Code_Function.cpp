@@ -1,7 +1,7 @@
 // The built-in routine table, name lookup, calls by id and the argument getters.
 #include "Code/Code_Function.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Code/Code_TextNumber.h"
 #include "Platform/MemoryManager.h"

@@ -1,6 +1,6 @@
 #include "Code/Code_Message.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Host_Dialogs.h"
 #include "Host_Folders.h"
 #include "Option/Option_RunnerOptions.h"

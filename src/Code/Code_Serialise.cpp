@@ -2,7 +2,7 @@
 // the kind word, then a double, a text, or an array's rows of values.
 #include "Code/RValue.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Code/Code_SerialStream.h"
 
 bool SerialCountFits(const ISerialStream* stream, int32_t count, int64_t each)

@@ -1,6 +1,6 @@
 #include "Code/Code_VariableList.h"
 
-#include "Base/Hash.h"
+#include "Platform/Hash.h"
 #include "Code/Code_ValueCompare.h"
 #include "Option/Option_RunnerOptions.h"
 

@@ -2,7 +2,7 @@
 // with their flag table, and the flag table itself (written only by loads).
 #include "Code/Code_Variable.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Code/Code_Object.h"
 #include "Code/Code_SerialStream.h"

@@ -1,6 +1,6 @@
 #include "Code/VM_Disasm.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_UTF8.h"

@@ -2,7 +2,7 @@
 // stack and the interpreter's position for error reports.
 #include "Code/VM_Exec.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Main.h"

@@ -3,7 +3,7 @@
 // and the unwinding of a thrown exception to its try statement.
 #include "Code/VM_Frames.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Code/VM_Check.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The bodies of the debugger's query commands. Every handle, index and
 // offset a request carries is looked up in the runner's own tables first;
 // a request cut short answers with what it could read.
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Buffer/Buffer_Manager.h"
 #include "Code/Code_Function.h"

@@ -1,7 +1,7 @@
 // The game-structure reply: every code unit with its bytecode, the objects
 // with their events, the scripts, the names the debugger's expression
 // compiler needs, the rooms' creation code and the timelines' moments.
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Variable.h"

@@ -1,8 +1,8 @@
 #include "Debug/Debug_InputQuery.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Host_DialogProcess.h"
 #include "Host_Dialogs.h"

@@ -1,14 +1,14 @@
 #include "Debug/Debug_Link.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error_Context.h"
 #include "Code/VM_Debug.h"
 #include "Code/VM_Exec.h"
 #include "Debug/Debug_Profiler.h"
 #include "Debug/Debug_Wire.h"
 #include "Debug/Debug_Writers.h"
-#include "Graphics/Graphics_Window.h"
-#include "Graphics/Graphics_ViewMouseMap.h"
+#include "IO/IO_Window.h"
+#include "IO/IO_ViewMouseMap.h"
 #include "Host_Socket.h"
 #include "IO/IO_Mouse.h"
 #include "Option/Option_RunnerOptions.h"
@@ -19,7 +19,7 @@
 #include "Run/Run_Instance.h"
 #include "Run/Run_Room.h"
 #include "Run/Run_RoomRequest.h"
-#include "Variable/Variable_Services.h"
+#include "Code/Code_BuiltinServices.h"
 
 #include <algorithm>
 #include <atomic>

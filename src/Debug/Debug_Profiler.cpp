@@ -1,10 +1,10 @@
 #include "Debug/Debug_Profiler.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Buffer/Buffer_Class.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "Option/Option_RunnerState.h"
 #include "Platform/Platform_Timing.h"
 #include "PlatformServices/PlatformServices_System.h"

@@ -1,6 +1,6 @@
 #include "Debug/Debug_Writers.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Object.h"
 #include "Code/Code_SlotMap.h"
@@ -275,7 +275,12 @@ void Debug_WriteGraphicsState(IBuffer* buffer, bool include)
         return;
     }
     Debug_PutU32(buffer, 38);
-    GPUState::WriteToBuffer(buffer);
+    // The wanted values of render ids 1..35, each a 4-byte item.
+    for (uint32_t id = 1; id < uint32_t(GPUState::RENDER_STATE_COUNT); ++id) {
+        RValue value;
+        ValueMakeReal(value, double(GPUState::GetRenderState(id)));
+        buffer->Write(BUFFER_U32, &value);
+    }
     Debug_PutU32(buffer, Draw_GetColour());
     Debug_PutU32(buffer, static_cast<uint32_t>(Draw_GetAlpha() * 255.0f + 0.5f));
     Debug_PutU32(buffer, g_transformState.mode3D ? 1u : 0u);

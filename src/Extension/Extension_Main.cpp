@@ -1,6 +1,6 @@
 #include "Extension/Extension_Main.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Base/Error_Context.h"
 #include "Code/Code_Constant.h"

@@ -1,10 +1,10 @@
 #include "Extension/Extension_Native.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Extension/Extension_Callbacks.h"
 #include "Host_Crash.h"
 #include "Host_DynamicLibrary.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "Option/Option_RunnerOptions.h"
 #include "Option/Option_RunnerState.h"
 

@@ -1,9 +1,9 @@
 #include "Font/Font_Main.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Code/Code_Constant.h"
 #include "Code/Code_UTF8.h"
-#include "Font/Font_BuiltIn.h"
+#include "Graphics_API/Graphics_BuiltInFont.h"
 #include "Graphics_API/Graphics_BuiltInImages.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Graphics_TextureObject.h"

@@ -1,9 +1,9 @@
 // TrueType fonts: the face read through FreeType, its glyph metrics, and the
 // glyph cache that renders glyphs into texture cells as they are needed.
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Font/Font_Class.h"
 #include "Font/Font_Main.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Graphics_TextureObject.h"

@@ -3,7 +3,7 @@
 // scripts can read them back.
 #include "Function/Function_3D.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Code/Code_Function.h"
 #include "Function/Function_3DRoutines.h"
@@ -16,7 +16,7 @@
 #include "Graphics_API/Graphics_Model.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Graphics_Transform.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "Option/Option_Header.h"
 
 #include <cmath>

@@ -4,10 +4,10 @@
 // cloud request ends with an event 67 that reports no service.
 #include "Function/Function_PlatformServices.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "IO/IO_Async.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "Platform/MemoryManager.h"
 #include "PlatformServices/PlatformServices_Achievements.h"
 

@@ -9,7 +9,7 @@
 #include "Function/Function_ActionSupport.h"
 #include "Function/Function_Instance.h"
 #include "Graphics/Graphics_DrawRoom.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "Graphics_API/Graphics_Frame.h"
 #include "IO/IO_Main.h"
 #include "IO/IO_Mouse.h"

@@ -2,7 +2,7 @@
 // engine routines used by compiled code.
 #include "Function/Function_Data_Structures.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 
 #include <iterator>

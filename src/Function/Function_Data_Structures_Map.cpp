@@ -1,11 +1,11 @@
 // The map built-ins and the map engine routines.
 #include "Function/Function_Data_Structures.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Buffer/Buffer_Class.h"
 #include "Buffer/Buffer_Manager.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Platform_Environment.h"
 #include "Support/Support_SecureMap.h"

@@ -6,7 +6,7 @@
 #include "Code/Code_UTF8.h"
 #include "Debug/Debug_InputQuery.h"
 #include "Debug/Debug_Link.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "IO/IO_Main.h"
 
 #include <cstdlib>

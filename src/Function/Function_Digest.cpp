@@ -8,7 +8,7 @@
 #include "Base/MD5.h"
 #include "Base/SHA1.h"
 #include "Code/Code_UTF8.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 
 #include <cstdio>
 #include <cstring>

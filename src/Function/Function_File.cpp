@@ -1,12 +1,12 @@
 #include "Function/Function_File.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Buffer/Buffer_Class.h"
+#include "Buffer/Buffer_File.h"
 #include "Function/Function_Arguments.h"
-#include "IO/IO_BufferFile.h"
-#include "IO/IO_SaveArea.h"
 #include "Platform/MemoryManager.h"
+#include "Support/Support_SaveArea.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,12 +1,12 @@
 // The built-ins that work on files and folders as a whole, split file names,
 // start programs and read the command line and the environment. Names go
 // through the save-area rule, except where only the text is worked on.
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Function/Function_Arguments.h"
 #include "Function/Function_File.h"
 #include "IO/IO_FileSystem.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "Option/Option_RunnerState.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Platform_Environment.h"

@@ -2,7 +2,7 @@
 // layer. Every result is a real, 0 for a pad index outside the table.
 #include "Function/Function_Gamepad.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Code/Code_Function.h"
 #include "Function/Function_Arguments.h"

@@ -3,8 +3,8 @@
 // built-ins are kept for games written for other platforms and do nothing.
 #include "Function/Function_GraphicsRoutines.h"
 
-#include "Graphics/Graphics_ViewMouseMap.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_ViewMouseMap.h"
+#include "IO/IO_Window.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_Display.h"

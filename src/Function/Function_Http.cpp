@@ -1,13 +1,13 @@
 // The web-request built-ins (http_get, http_post_string, http_get_file,
 // http_request) and the completions that turn a finished request into the
 // map of the asynchronous event 62.
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Buffer/Buffer_Class.h"
 #include "Buffer/Buffer_Manager.h"
 #include "Function/Function_Arguments.h"
 #include "Function/Function_File.h"
 #include "IO/IO_Http.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "Support/Support_DsMap.h"
 #include "Support/Support_DsPool.h"
 

@@ -1,6 +1,6 @@
 #include "Function/Function_IAP.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Code/Code_Function.h"
 #include "Function/Function_Arguments.h"

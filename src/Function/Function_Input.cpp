@@ -2,7 +2,7 @@
 
 #include "Base/Error.h"
 #include "Function/Function_Arguments.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "Host_Joystick.h"
 #include "Host_Keyboard.h"
 #include "Host_VirtualKeys.h"
@@ -12,7 +12,7 @@
 #include "IO/IO_Joystick.h"
 #include "IO/IO_Main.h"
 #include "IO/IO_Mouse.h"
-#include "IO/IO_PathWhitelist.h"
+#include "Support/Support_PathWhitelist.h"
 #include "IO/IO_Record.h"
 #include "Option/Option_RunnerState.h"
 #include "Platform/Platform_Timing.h"

@@ -1,6 +1,6 @@
 #include "Function/Function_Instance.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Motion/Motion_Instance.h"
 #include "Object/Object_Main.h"
@@ -13,7 +13,7 @@
 #include "Run/Run_StepQueues.h"
 #include "Variable/Variable_Global.h"
 #include "Variable/Variable_Instance.h"
-#include "Variable/Variable_Services.h"
+#include "Code/Code_BuiltinServices.h"
 
 #include <cstdio>
 

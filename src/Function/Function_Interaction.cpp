@@ -1,10 +1,10 @@
 #include "Function/Function_Interaction.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Function/Function_Arguments.h"
 #include "Function/Function_Input.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "IO/IO_Keyboard.h"
 #include "IO/IO_Main.h"
 #include "IO/IO_Mouse.h"

@@ -4,7 +4,7 @@
 // said otherwise) and changes it only on success.
 #include "Function/Function_Layers.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Function/Function_Graphics.h"
 #include "Function/Function_LayerFields.h"

@@ -3,13 +3,13 @@
 // debug output, and the window and clipboard routines.
 #include "Function/Function_Misc.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Base/Error_Context.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Variable.h"
 #include "Extension/Extension_Native.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "Graphics_API/Graphics_DebugOverlay.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Host_Clipboard.h"
@@ -21,7 +21,7 @@
 #include "Run/Run_Event.h"
 #include "Run/Run_Frame.h"
 #include "Run/Run_Instance.h"
-#include "Variable/Variable_Services.h"
+#include "Code/Code_BuiltinServices.h"
 
 #include <cstring>
 #include <iterator>

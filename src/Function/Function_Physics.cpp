@@ -4,7 +4,7 @@
 // answering its preset result.
 #include "Function/Function_Physics.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Code/Code_Function.h"
 #include "Function/Function_Arguments.h"

@@ -1,6 +1,6 @@
 #include "Function/Function_PlatformServices.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Code/Code_Constant.h"
 #include "Code/Code_Variable.h"
@@ -11,7 +11,7 @@
 #include "PlatformServices/PlatformServices_Achievements.h"
 #include "PlatformServices/PlatformServices_Main.h"
 #include "PlatformServices/PlatformServices_System.h"
-#include "Variable/Variable_Services.h"
+#include "Code/Code_BuiltinServices.h"
 
 #include <cstring>
 #include <string>

@@ -4,7 +4,7 @@
 // to another game file.
 #include "Function/Function_PlatformServices.h"
 
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "Option/Option_Header.h"
 #include "Option/Option_RunnerOptions.h"
 #include "Option/Option_RunnerState.h"

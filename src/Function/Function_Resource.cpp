@@ -2,7 +2,7 @@
 #include "Function/Function_Resource.h"
 
 #include "Function/Function_ResourceRoutines.h"
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Option/Option_Header.h"
 #include "Room/Room_Main.h"

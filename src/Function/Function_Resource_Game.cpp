@@ -3,7 +3,7 @@
 #include "Function/Function_ResourceRoutines.h"
 
 #include "Background/Background_Main.h"
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Code/Code_Constant.h"
 #include "Code/Code_Main.h"

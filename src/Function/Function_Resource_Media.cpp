@@ -2,7 +2,7 @@
 #include "Function/Function_ResourceRoutines.h"
 
 #include "Background/Background_Main.h"
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Font/Font_Main.h"
 #include "Graphics_API/Graphics_Bitmap.h"

@@ -4,7 +4,7 @@
 #include "Function/Function_Resource.h"
 #include "Function/Function_ResourceRoutines.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Graphics_API/Graphics_Bitmap.h"
 #include "Graphics_API/Graphics_PNG.h"

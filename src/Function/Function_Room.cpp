@@ -1,6 +1,6 @@
 #include "Function/Function_Room.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Base/Error_Context.h"
 #include "Function/Function_Graphics.h"
@@ -11,7 +11,7 @@
 #include "Run/Run_GameSave.h"
 #include "Run/Run_Room.h"
 #include "Run/Run_RoomRequest.h"
-#include "Variable/Variable_Services.h"
+#include "Code/Code_BuiltinServices.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "Function/Function_Sound.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Function/Function_Arguments.h"
 #include "Function/Function_SoundRoutines.h"
 #include "Graphics_API/Graphics_DebugOverlay.h"

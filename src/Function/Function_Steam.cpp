@@ -1,10 +1,10 @@
 #include "Function/Function_Steam.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Code/Code_Function.h"
 #include "Function/Function_Arguments.h"
 #include "IO/IO_FileSystem.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "Steam/Steam_Cloud.h"
 #include "Steam/Steam_Friends.h"
 #include "Steam/Steam_Main.h"

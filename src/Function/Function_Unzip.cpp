@@ -1,9 +1,9 @@
 #include "Function/Function_Unzip.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Host_Folders.h"
 #include "Host_SharedLibrary.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 
 #include <zip.h>
 

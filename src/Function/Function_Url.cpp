@@ -1,9 +1,9 @@
 #include "Function/Function_Url.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Host_Browser.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 
 #include <cstring>
 #include <string>

@@ -3,7 +3,7 @@
 #include "Base/Error_Context.h"
 #include "Code/RValue.h"
 #include "Graphics/Graphics_ViewFollow.h"
-#include "Graphics/Graphics_ViewMouseMap.h"
+#include "IO/IO_ViewMouseMap.h"
 #include "Graphics_API/Graphics_Transform.h"
 #include "Room/Room_Class.h"
 #include "Run/Run_Instance.h"

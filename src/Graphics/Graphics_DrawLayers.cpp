@@ -3,7 +3,7 @@
 #include "Background/Background_Main.h"
 #include "Base/Error_Context.h"
 #include "Graphics/Graphics_DrawRoom.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_Colour.h"
 #include "Graphics_API/Graphics_Device.h"

@@ -4,9 +4,9 @@
 #include "Base/Error.h"
 #include "Graphics/Graphics_Camera.h"
 #include "Graphics/Graphics_DrawLayers.h"
-#include "Graphics/Graphics_ViewMouseMap.h"
+#include "IO/IO_ViewMouseMap.h"
 #include "Graphics/Graphics_Views.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "Graphics_API/Graphics_BackgroundMask.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_Device.h"
@@ -22,7 +22,7 @@
 #include "Skeleton/Skeleton_Resource.h"
 #include "Sprite/Sprite_Main.h"
 #include "Support/Support_ChunkRegistry.h"
-#include "Variable/Variable_Services.h"
+#include "Code/Code_BuiltinServices.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "Graphics/Graphics_Module.h"
 
 #include "Graphics/Graphics_Views.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_DebugOverlay.h"
 #include "Graphics_API/Graphics_Device.h"
@@ -12,7 +12,7 @@
 #include "Graphics_API/Graphics_Readback.h"
 #include "Graphics_API/Graphics_Transform.h"
 #include "IO/IO_VirtualButtons.h"
-#include "Variable/Variable_Services.h"
+#include "Code/Code_BuiltinServices.h"
 
 #include <algorithm>
 

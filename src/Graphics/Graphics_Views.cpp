@@ -3,7 +3,7 @@
 #include "Graphics/Graphics_Camera.h"
 #include "Graphics/Graphics_DrawRoom.h"
 #include "Graphics/Graphics_ViewFollow.h"
-#include "Graphics/Graphics_ViewMouseMap.h"
+#include "IO/IO_ViewMouseMap.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_Display.h"

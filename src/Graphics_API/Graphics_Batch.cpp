@@ -1,6 +1,6 @@
 #include "Graphics_API/Graphics_Batch.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Base/ProfileMarkers.h"
 #include "Graphics_API/Graphics_Device.h"

@@ -2,8 +2,8 @@
 // timing bars, the frame-rate line and the panel with its tap gesture.
 #include "Graphics_API/Graphics_DebugOverlay.h"
 
-#include "Font/Font_BuiltIn.h"
 #include "Graphics_API/Graphics_Batch.h"
+#include "Graphics_API/Graphics_BuiltInFont.h"
 #include "Graphics_API/Graphics_BuiltInImages.h"
 #include "Graphics_API/Graphics_Colour.h"
 #include "Graphics_API/Graphics_Device.h"
@@ -11,7 +11,6 @@
 #include "Graphics_API/Graphics_RenderTarget.h"
 #include "Graphics_API/Graphics_TextureObject.h"
 #include "Graphics_API/Graphics_Transform.h"
-#include "IO/IO_GameInput.h"
 #include "Option/Option_Header.h"
 #include "Option/Option_RunnerOptions.h"
 
@@ -308,13 +307,13 @@ void DebugOverlay_FillRect(float x, float y, float width, float height, uint32_t
 
 void DebugOverlay_HandleInput()
 {
-    const MouseState& mouse = g_gameInput.mouse[0];
-    if (!mouse.pressed[0]) return;
+    int32_t windowX = 0, windowY = 0;
+    if (!g_debugOverlayHooks.leftPressAt || !g_debugOverlayHooks.leftPressAt(&windowX, &windowY)) return;
     const DeviceState& d = g_deviceState;
     const float width = ScreenWidth(), height = ScreenHeight();
     // The press from window coordinates onto the back buffer the overlay covers.
-    const float x = d.client.width > 0 ? float(g_gameInput.windowXCopy) * width / float(d.client.width) : 0;
-    const float y = d.client.height > 0 ? float(g_gameInput.windowYCopy) * height / float(d.client.height) : 0;
+    const float x = d.client.width > 0 ? float(windowX) * width / float(d.client.width) : 0;
+    const float y = d.client.height > 0 ? float(windowY) * height / float(d.client.height) : 0;
     uint32_t& flags = DebugDisplayFlags;
     if ((flags & DEBUG_DISPLAY_PANEL) && x > width - 80 && x < width - 16 && y >= 81 && y <= 95) {
         flags &= ~(DEBUG_DISPLAY_PANEL | DEBUG_DISPLAY_PANEL_TOGGLES);

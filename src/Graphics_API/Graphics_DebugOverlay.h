@@ -52,10 +52,14 @@ struct FrameRateStats {
 };
 extern FrameRateStats g_frameRateStats;
 
-// Overlays drawn by the audio subsystem, installed by it.
+// Overlays drawn by the audio subsystem, installed by it, and the press that
+// taps the panel, installed by the input.
 struct DebugOverlayHooks {
     void (*drawAudioOverlay)();
     void (*drawSyncGroupOverlay)();
+    // Whether the left button was pressed this step, and where in window
+    // coordinates; null: no press.
+    bool (*leftPressAt)(int32_t* windowX, int32_t* windowY);
 };
 extern DebugOverlayHooks g_debugOverlayHooks;
 

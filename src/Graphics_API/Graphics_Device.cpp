@@ -2,8 +2,7 @@
 // release.
 #include "Graphics_API/Graphics_Device.h"
 
-#include "Base/Console.h"
-#include "Graphics/Graphics_Window.h"
+#include "Platform/Console.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_DebugOverlay.h"
 #include "Graphics_API/Graphics_Display.h"
@@ -17,6 +16,7 @@
 #include "Graphics_API/Graphics_TextureObject.h"
 #include "Graphics_API/Graphics_Transform.h"
 #include "Graphics_API/Graphics_VertexBuffer.h"
+#include "Graphics_API/Graphics_WindowState.h"
 #include "Host_Dialogs.h"
 #include "Host_Window.h"
 #include "Option/Option_Header.h"
@@ -29,6 +29,9 @@
 #include <string>
 
 DeviceState g_deviceState;
+WindowState g_windowState;
+bool g_windowFullscreenMirror = false;
+bool g_windowFocus = true;
 
 namespace {
 
@@ -457,7 +460,7 @@ void Device_ErrorBox(const char* text)
     g_runnerConsole->Output("%s\n", text);
     if (g_headless)
         return;
-    Host_MessageBox(Window_GetCaption(), text, true);
+    Host_MessageBox(g_windowState.caption.c_str(), text, true);
 }
 
 void Device_SetViewportRect(int32_t x, int32_t y, int32_t width, int32_t height)

@@ -1,6 +1,6 @@
 #include "Graphics_API/Graphics_Display.h"
 
-#include "Graphics/Graphics_Window.h"
+#include "Graphics_API/Graphics_WindowState.h"
 #include "Host_Display.h"
 #include "Host_Window.h"
 

@@ -1,8 +1,8 @@
 #include "Graphics_API/Graphics_Frame.h"
 
-#include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_DebugOverlay.h"
 #include "Graphics_API/Graphics_Device.h"
+#include "Graphics_API/Graphics_WindowState.h"
 #include "Platform/Platform_Timing.h"
 
 int32_t Runner_FrameRate = 60;

@@ -1,7 +1,6 @@
 #include "Graphics_API/Graphics_GPUState.h"
 
-#include "Base/Console.h"
-#include "Buffer/Buffer_Class.h"
+#include "Platform/Console.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_Colour.h"
 #include "Graphics_API/Graphics_Device.h"
@@ -265,16 +264,6 @@ void GPUState::ApplyAll()
     g_cache.renderDirty = (uint64_t(1) << kRenderCount) - 1;
     g_cache.samplerDirty = (uint64_t(1) << kSamplerCount) - 1;
     Flush();
-}
-
-int32_t GPUState::WriteToBuffer(IBuffer* buffer)
-{
-    for (int id = 1; buffer && id < kRenderCount; ++id) {
-        RValue value;
-        ValueMakeReal(value, double(g_cache.wantedRender[id]));
-        buffer->Write(BUFFER_U32, &value);
-    }
-    return kRenderCount - 1;
 }
 
 uint64_t GPUState::CombinedDirtyMask()

@@ -9,8 +9,6 @@
 
 #include <cstdint>
 
-class IBuffer;
-
 // Render-state ids of the cache (not the device's numbers).
 enum : uint32_t {
     GPU_RS_ZENABLE = 1,
@@ -85,8 +83,6 @@ public:
     static void Flush();
     // Marks every state for sending, then flushes.
     static void ApplyAll();
-    // Writes the wanted values of render ids 1..35 as 4-byte items; returns 35.
-    static int32_t WriteToBuffer(IBuffer* buffer);
 
     // OR of the render and sampler dirty masks: zero when nothing is pending.
     static uint64_t CombinedDirtyMask();

@@ -3,7 +3,7 @@
 // image is a null result and never ends the process.
 #include "Graphics_API/Graphics_ImageDecode.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Host_SharedLibrary.h"
 #include "Platform/MemoryManager.h"
 

@@ -3,7 +3,7 @@
 // for images without one, 16-bit channels reduced to 8.
 #include "Graphics_API/Graphics_ImageDecode.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 
 #include <png.h>

@@ -2,7 +2,7 @@
 
 #include "Graphics_API/Graphics_3D.h"
 #include "Graphics_API/Graphics_Primitives.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>

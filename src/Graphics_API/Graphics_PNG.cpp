@@ -2,8 +2,8 @@
 // memory order (red, green, blue, alpha).
 #include "Graphics_API/Graphics_PNG.h"
 
-#include "Base/Console.h"
-#include "IO/IO_SaveArea.h"
+#include "Platform/Console.h"
+#include "Support/Support_SaveArea.h"
 
 #include <png.h>
 

@@ -10,7 +10,7 @@
 #include "Graphics_API/Graphics_Transform.h"
 #include "Graphics_API/Graphics_RenderTarget.h"
 #include "Graphics_API/Graphics_Shader.h"
-#include "Graphics/Graphics_Window.h"
+#include "Graphics_API/Graphics_WindowState.h"
 #include "Host_Clock.h"
 #include "Host_Window.h"
 #include "Platform/Platform_Timing.h"

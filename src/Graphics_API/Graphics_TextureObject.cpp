@@ -1,6 +1,6 @@
 #include "Graphics_API/Graphics_TextureObject.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_ImageDecode.h"

@@ -1,6 +1,6 @@
 // The frame's timing markers and the frame-rate statistics of the debug
 // overlay.
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_DebugOverlay.h"
 #include "Graphics_API/Graphics_Frame.h"

@@ -1,6 +1,6 @@
 #include "IAP/IAP_Class.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Code/Code_Function.h"
 #include "Support/Support_DsPool.h"
 #include "Support/Support_Json.h"

@@ -1,12 +1,12 @@
 #include "IAP/IAP_Main.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "IAP/IAP_Class.h"
 #include "Platform/Platform_Mutex.h"
 #include "Run/Run_Dispatch.h"
 #include "Run/Run_Step.h"
 #include "Support/Support_DsPool.h"
-#include "Variable/Variable_Services.h"
+#include "Code/Code_BuiltinServices.h"
 
 #include <json-c/json.h>
 

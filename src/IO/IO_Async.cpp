@@ -1,6 +1,5 @@
 #include "IO/IO_Async.h"
 
-#include "Buffer/Buffer_Manager.h"
 #include "Support/Support_DsPool.h"
 
 #include <cstdlib>
@@ -17,6 +16,7 @@ struct AsyncResult {
     int32_t map;
     int32_t event;
     int32_t buffer; // -1 for none
+    void (*deleteBuffer)(int32_t buffer);
 };
 
 void DestroyMap(int32_t index)
@@ -35,7 +35,7 @@ void AsyncResult_Release(HTTP_REQ_CONTEXT* request)
 {
     auto* r = static_cast<AsyncResult*>(request->m_userData);
     DestroyMap(r->map);
-    if (r->buffer >= 0) Buffer_Delete(r->buffer);
+    if (r->buffer >= 0) r->deleteBuffer(r->buffer);
     delete r;
     request->m_userData = nullptr;
 }
@@ -105,17 +105,18 @@ HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT()
     DestroyMap(m_headerMap);
 }
 
-HTTP_REQ_CONTEXT* AsyncResult_QueueWithBuffer(int32_t map, int32_t buffer, int32_t event)
+HTTP_REQ_CONTEXT* AsyncResult_QueueWithBuffer(int32_t map, int32_t buffer, int32_t event,
+                                              void (*deleteBuffer)(int32_t buffer))
 {
     auto* request = new HTTP_REQ_CONTEXT(nullptr, 0, AsyncResult_Complete, AsyncResult_Release,
-                                         new AsyncResult{map, event, buffer}, true);
+                                         new AsyncResult{map, event, deleteBuffer ? buffer : -1, deleteBuffer}, true);
     request->m_state = ASYNC_STATE_DONE;
     return request;
 }
 
 HTTP_REQ_CONTEXT* AsyncResult_Queue(int32_t map, int32_t event)
 {
-    return AsyncResult_QueueWithBuffer(map, -1, event);
+    return AsyncResult_QueueWithBuffer(map, -1, event, nullptr);
 }
 
 HTTP_REQ_CONTEXT* AsyncRequests_Find(int32_t id)

@@ -54,8 +54,9 @@ public:
 // Queues an already finished result carrying its map; the step's pump hands
 // the map to the "other" event of that number and then destroys it.
 HTTP_REQ_CONTEXT* AsyncResult_Queue(int32_t map, int32_t event);
-// The same with a binary buffer that is deleted after the event.
-HTTP_REQ_CONTEXT* AsyncResult_QueueWithBuffer(int32_t map, int32_t buffer, int32_t event);
+// The same with a binary buffer that `deleteBuffer` deletes after the event.
+HTTP_REQ_CONTEXT* AsyncResult_QueueWithBuffer(int32_t map, int32_t buffer, int32_t event,
+                                              void (*deleteBuffer)(int32_t buffer));
 
 // The pending record with that id, or null.
 HTTP_REQ_CONTEXT* AsyncRequests_Find(int32_t id);

@@ -1,6 +1,6 @@
 #include "IO/IO_FileDialog.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Host_Dialogs.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "IO/IO_Gamepad.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Host_Gamepad.h"
 #include "IO/IO_Async.h"
 #include "Option/Option_Header.h"

@@ -1,6 +1,6 @@
 #include "IO/IO_Http.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Option/Option_RunnerOptions.h"
 #include "Support/Support_DsMap.h"
 #include "Support/Support_DsPool.h"

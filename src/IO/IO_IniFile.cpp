@@ -1,7 +1,7 @@
 #include "IO/IO_IniFile.h"
 
-#include "Base/Console.h"
-#include "IO/IO_SaveArea.h"
+#include "Platform/Console.h"
+#include "Support/Support_SaveArea.h"
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>

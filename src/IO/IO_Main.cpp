@@ -1,7 +1,8 @@
 #include "IO/IO_Main.h"
 
 #include "Base/Error_Context.h"
-#include "Graphics/Graphics_Window.h"
+#include "Code/Code_BuiltinServices.h"
+#include "Graphics_API/Graphics_DebugOverlay.h"
 #include "Host_Joystick.h"
 #include "Host_Window.h"
 #include "IO/IO_Async.h"
@@ -11,12 +12,12 @@
 #include "IO/IO_Keyboard.h"
 #include "IO/IO_Mouse.h"
 #include "IO/IO_Record.h"
-#include "IO/IO_SaveArea.h"
 #include "IO/IO_VirtualButtons.h"
+#include "IO/IO_Window.h"
 #include "Option/Option_RunnerOptions.h"
 #include "Option/Option_RunnerState.h"
+#include "Support/Support_SaveArea.h"
 #include "Support/Support_Stream.h"
-#include "Variable/Variable_Services.h"
 
 #include <cstring>
 #include <string>
@@ -84,6 +85,7 @@ void InstallServices()
     s.setKeyboardString = Input_SetKeyboardString;
     s.asyncLoad = AsyncRequests_AsyncLoad;
     g_errorHooks.clearInput = Input_Clear;
+    g_debugOverlayHooks.leftPressAt = Input_LeftPressAt;
     MemoryStream_SetFileReader(ReadExistingFile);
 }
 

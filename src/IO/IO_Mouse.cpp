@@ -110,6 +110,14 @@ int32_t Input_GetWindowMouseY()
     return g_gameInput.mouse[0].windowY;
 }
 
+bool Input_LeftPressAt(int32_t* windowX, int32_t* windowY)
+{
+    if (!g_gameInput.mouse[0].pressed[0]) return false;
+    *windowX = g_gameInput.windowXCopy;
+    *windowY = g_gameInput.windowYCopy;
+    return true;
+}
+
 int32_t Input_DeviceMouseCheck(int32_t kind, int32_t device)
 {
     return Check(&MouseState::down, kind, device);

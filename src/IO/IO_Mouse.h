@@ -27,6 +27,10 @@ void Input_SetLastMouseButton(int32_t button, int32_t device);
 void Input_GetDeviceWindowMouse(int32_t device, int32_t* x, int32_t* y);
 int32_t Input_GetWindowMouseX();
 int32_t Input_GetWindowMouseY();
+// Whether the left button of device 0 was pressed this step, and then the
+// window position of the pointer at the step's start (the debug overlay's
+// taps).
+bool Input_LeftPressAt(int32_t* windowX, int32_t* windowY);
 
 // The down, pressed or released check of a device: MB_ANY when any of the
 // three buttons has the flag, MB_NONE when none has it, 1 to 3 that button;

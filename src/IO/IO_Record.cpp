@@ -1,6 +1,6 @@
 #include "IO/IO_Record.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "IO/IO_GameInput.h"
 
 #include <cstdio>

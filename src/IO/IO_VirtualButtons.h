@@ -5,13 +5,11 @@
 
 #include <cstdint>
 
-class IBuffer;
 class RunnerIni;
 struct Matrix4;
 struct VertexPosColourUV;
 
 constexpr int32_t VIRTUAL_BUTTON_COUNT = 128;
-constexpr int32_t VIRTUAL_BUTTON_SAVE_FORMAT = 851;
 
 enum : uint16_t {
     VIRTUAL_BUTTON_IN_USE = 0x1,
@@ -64,9 +62,6 @@ void VirtualButtons_Update();
 // placed from GUI coordinates into the drawn area of the screen.
 void VirtualButtons_Draw();
 
-// The table in a game save: s32 851, s32 count, then per button s16 flags,
-// s16 index and twelve s32 values. Loading refuses (false, nothing changed)
-// a block whose format number is not 851, whose count is outside 0 to 128 or
-// that ends early.
-void VirtualButtons_Save(IBuffer* buffer);
-bool VirtualButtons_LoadSaved(IBuffer* buffer);
+// The first `count` records (at most 128) := `records`, and the count :=
+// `count` (a loaded game save); the table must exist.
+void VirtualButtons_Replace(const VirtualButton* records, int32_t count);

@@ -1,6 +1,6 @@
 #include "Javascript/JS_Convert.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Code/Code_TextNumber.h"
 #include "Javascript/JS_Exception.h"

@@ -2,7 +2,7 @@
 // into the packets that were sent, the reassembly of received stream bytes,
 // the receiving of datagrams, and the hand-over of each packet to scripts as
 // a binary buffer that lives only while its data event runs.
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Buffer/Buffer_Class.h"
 #include "Buffer/Buffer_Manager.h"
 #include "Networking/Networking_Main.h"

@@ -2,7 +2,7 @@
 // network_connect (serving the runner's own servers while it waits, so a
 // client can connect to a server of the same runner), or as a state machine
 // moved on once a step after a non-blocking connect.
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Networking/Networking_Main.h"
 #include "Networking/Networking_Server.h"
 #include "Networking/Networking_Socket.h"

@@ -1,7 +1,7 @@
 #include "Networking/Networking_Reliable.h"
 
-#include "Base/Console.h"
-#include "Base/Hash.h"
+#include "Platform/Console.h"
+#include "Platform/Hash.h"
 #include "Networking/Networking_Main.h"
 #include "Networking/Networking_Socket.h"
 

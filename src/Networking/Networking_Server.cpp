@@ -1,6 +1,6 @@
 #include "Networking/Networking_Server.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Networking/Networking_Main.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "Networking/Networking_Socket.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Networking/Networking_Main.h"
 
 #include <cerrno>

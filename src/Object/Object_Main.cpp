@@ -1,6 +1,6 @@
 #include "Object/Object_Main.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Base/Error_Context.h"
 #include "Code/Code_Constant.h"

@@ -1,6 +1,6 @@
 #include "Option/Option_RunnerState.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Host_Folders.h"
 #include "Option/Option_Header.h"
 

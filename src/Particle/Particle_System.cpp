@@ -3,7 +3,7 @@
 // streams).
 #include "Particle/Particle_Main.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Base/Random.h"
 #include "Graphics_API/Graphics_Colour.h"

@@ -1,6 +1,6 @@
 #include "Physics/Physics_Body.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Physics/Physics_Assert.h"
 #include "Physics/Physics_World.h"
 

@@ -1,6 +1,6 @@
 #include "Physics/Physics_Contacts.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Physics/Physics_World.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "Physics/Physics_World.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Motion/Motion_Instance.h"
 #include "Object/Object_Class.h"

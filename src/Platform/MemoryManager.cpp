@@ -1,6 +1,6 @@
 #include "Platform/MemoryManager.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Platform/MemoryManager_Internal.h"
 #include "Platform/MemoryManager_Log.h"
 #include "Host_Process.h"

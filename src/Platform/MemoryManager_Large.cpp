@@ -2,7 +2,7 @@
 // words, zero), and the table of the blocks handed out.
 #include "Platform/MemoryManager_Internal.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 #include "Platform/MemoryManager_Log.h"
 
-#include "Base/Console.h"
-#include "Base/Hash.h"
+#include "Platform/Console.h"
+#include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Platform_Thread.h"
 

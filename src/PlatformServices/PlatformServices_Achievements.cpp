@@ -1,7 +1,7 @@
 #include "PlatformServices/PlatformServices_Achievements.h"
 
 #include "IO/IO_Async.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "Platform/Platform_Mutex.h"
 #include "Platform/MemoryManager.h"
 #include "Support/Support_DsPool.h"

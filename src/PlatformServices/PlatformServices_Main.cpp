@@ -1,8 +1,8 @@
 #include "PlatformServices/PlatformServices_Main.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "PlatformServices/PlatformServices_Achievements.h"
 #include "Run/Run_Step.h"
 #include "Script/Script_Main.h"

@@ -1,7 +1,7 @@
 // The room record: construction, reset and the ROOM record reader.
 #include "Room/Room_Class.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Code/Code_Main.h"
 #include "Object/Object_Main.h"
 #include "Option/Option_Header.h"

@@ -11,7 +11,7 @@
 #include "Run/Run_InstanceMap.h"
 #include "Sprite/Sprite_Main.h"
 #include "Support/Support_DataFile.h"
-#include "Variable/Variable_Services.h"
+#include "Code/Code_BuiltinServices.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,10 +1,10 @@
 #include "Run/Run_Frame.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/CRand.h"
 #include "Debug/Debug_Profiler.h"
 #include "Debug/Debug_Link.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "Graphics_API/Graphics_Frame.h"
 #include "IO/IO_Gamepad.h"
 #include "IO/IO_Joystick.h"

@@ -1,11 +1,10 @@
 #include "Run/Run_GameSave.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Buffer/Buffer_Class.h"
 #include "Buffer/Buffer_Manager.h"
 #include "Graphics/Graphics_Views.h"
-#include "IO/IO_SaveArea.h"
-#include "IO/IO_VirtualButtons.h"
+#include "Support/Support_SaveArea.h"
 #include "Object/Object_Main.h"
 #include "Option/Option_RunnerState.h"
 #include "Particle/Particle_Main.h"
@@ -17,6 +16,7 @@
 #include "Run/Run_Room.h"
 #include "Run/Run_RoomRequest.h"
 #include "Run/Run_SaveForm.h"
+#include "Run/Run_VirtualButtonSave.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Copying an instance and its saved form.
 #include "Run/Run_Instance.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Code/Code_SlotMap.h"
 #include "Code/Code_VariableList.h"
 #include "Object/Object_Main.h"

@@ -2,7 +2,7 @@
 
 #include "Base/Error_Context.h"
 #include "Code/Code_Variable.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "Object/Object_Main.h"
 #include "Room/Room_Layers.h"
 #include "Room/Room_Main.h"

@@ -1,6 +1,6 @@
 #include "Run/Run_Room.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error_Context.h"
 #include "Code/Code_Collector.h"
 #include "Code/Code_Main.h"
@@ -9,7 +9,7 @@
 #include "Font/Font_Text.h"
 #include "Graphics/Graphics_Camera.h"
 #include "Graphics/Graphics_Views.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "Graphics_API/Graphics_GPUState.h"
 #include "IO/IO_Joystick.h"
 #include "IO/IO_Keyboard.h"

@@ -1,6 +1,6 @@
 #include "Run/Run_Score.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Option/Option_RunnerState.h"
 
 #include <cerrno>

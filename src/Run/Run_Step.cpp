@@ -2,7 +2,7 @@
 
 #include "Code/Code_Collector.h"
 #include "Graphics/Graphics_DrawRoom.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "Graphics_API/Graphics_DebugOverlay.h"
 #include "IO/IO_Joystick.h"
 #include "IO/IO_Keyboard.h"

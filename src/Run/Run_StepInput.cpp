@@ -1,5 +1,5 @@
 // The step's input phases: keyboard, joystick and mouse events.
-#include "Graphics/Graphics_ViewMouseMap.h"
+#include "IO/IO_ViewMouseMap.h"
 #include "IO/IO_Joystick.h"
 #include "IO/IO_Keyboard.h"
 #include "IO/IO_Main.h"

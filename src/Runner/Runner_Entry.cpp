@@ -1,8 +1,8 @@
 #include "Runner/Runner_Entry.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "Host_Crash.h"
 #include "Host_Folders.h"
 #include "Host_QuitSignals.h"

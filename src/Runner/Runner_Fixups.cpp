@@ -1,6 +1,6 @@
 // The variable and function fix-ups and the old-opcode remap: the readers
 // that rewrite bytecode in the data block.
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Variable.h"

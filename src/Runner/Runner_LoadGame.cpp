@@ -1,6 +1,6 @@
 #include "Runner/Runner_LoadGame.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Main.h"

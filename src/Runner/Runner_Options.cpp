@@ -1,6 +1,6 @@
 #include "Runner/Runner_Options.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 
 #include <algorithm>

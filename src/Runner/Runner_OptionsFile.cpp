@@ -1,6 +1,6 @@
 // "options.ini" and the options chunk "OPTN".
 #include "Base/Error.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "Runner/Runner_Header.h"
 #include "Runner/Runner_Options.h"
 #include "Support/Support_DataFile.h"

@@ -1,6 +1,6 @@
 // The small chunks read by the data-file module itself: texture pages and
 // textures, the language table, and the registration of this module's readers.
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Graphics_API/Graphics_ImagePrefetch.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Runner/Runner_DataChunks.h"

@@ -3,7 +3,7 @@
 // made from sprite frames.
 #include "Skeleton/Skeleton_Animation.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Graphics_TexturePage.h"
 #include "Option/Option_Header.h"

@@ -2,13 +2,13 @@
 // textures, and drawing posed skeletons and their bounds.
 #include "Skeleton/Skeleton_Resource.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_ImageDecode.h"
 #include "Graphics_API/Graphics_Primitives.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Graphics_Transform.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "Platform/MemoryManager.h"
 #include "Run/Run_Instance.h"
 #include "Skeleton/Skeleton_Animation.h"

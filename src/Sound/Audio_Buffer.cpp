@@ -1,6 +1,6 @@
 #include "Sound/Audio_Buffer.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Buffer/Buffer_Class.h"
 #include "Buffer/Buffer_Manager.h"
@@ -372,6 +372,6 @@ void Audio_DeliverRecordings()
         AsyncResult_QueueWithBuffer(CreateDsMap({{"buffer_id", double(index), nullptr},
                                                  {"channel_index", double(slot), nullptr},
                                                  {"data_len", double(bytes), nullptr}}),
-                                    index, 73);
+                                    index, 73, Buffer_Delete);
     }
 }

@@ -1,6 +1,6 @@
 #include "Sound/Audio_Control.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Sound/Audio_Emitter.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/Audio_Ogg.h"

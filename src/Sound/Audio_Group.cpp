@@ -1,6 +1,6 @@
 #include "Sound/Audio_Group.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "IO/IO_Async.h"
 #include "Option/Option_RunnerState.h"
 #include "Sound/Audio_Main.h"

@@ -1,6 +1,6 @@
 #include "Sound/Audio_Main.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Frame.h"

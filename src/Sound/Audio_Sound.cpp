@@ -1,7 +1,7 @@
 #include "Sound/Audio_Sound.h"
 
-#include "Base/Console.h"
-#include "IO/IO_SaveArea.h"
+#include "Platform/Console.h"
+#include "Support/Support_SaveArea.h"
 #include "Support/Support_DataFile.h"
 #include "Option/Option_RunnerState.h"
 #include "Option/Option_RunnerOptions.h"

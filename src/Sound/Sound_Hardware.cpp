@@ -1,6 +1,6 @@
 #include "Sound/Sound_Hardware.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Host_MediaControl.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/Audio_Sound.h"

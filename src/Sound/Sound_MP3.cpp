@@ -1,6 +1,6 @@
 #include "Sound/Sound_MP3.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Host_MediaControl.h"
 #include "Option/Option_RunnerState.h"
 #include "Sound/Sound_Hardware.h"

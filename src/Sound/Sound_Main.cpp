@@ -1,7 +1,7 @@
 #include "Sound/Sound_Main.h"
 
-#include "Base/Console.h"
-#include "IO/IO_SaveArea.h"
+#include "Platform/Console.h"
+#include "Support/Support_SaveArea.h"
 #include "Platform/MemoryManager.h"
 #include "Support/Support_DataFile.h"
 #include "Sound/Audio_Main.h"

@@ -1,7 +1,7 @@
 // Drawing sprite frames: the culled forms the instances use and the other
 // forms of the drawing built-ins. Every frame ends as a quad of its
 // texture-page entry (or of its own texture) in the vertex batch.
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Graphics/Graphics_Camera.h"
 #include "Graphics_API/Graphics_BackgroundMask.h"
 #include "Graphics_API/Graphics_Primitives.h"

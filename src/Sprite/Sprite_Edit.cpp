@@ -1,7 +1,7 @@
 // Sprites changed at run time: frames from screen or surface images, frames
 // appended from another sprite, alpha taken from another sprite. Each edit
 // leaves the sprite with own frames and ends with the finishing sequence.
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Graphics_API/Graphics_Bitmap.h"
 #include "Graphics_API/Graphics_TextureObject.h"

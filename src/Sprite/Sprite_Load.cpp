@@ -1,8 +1,8 @@
 // Sprites made from image files at run time, and copies of sprites: each ends
 // with own frame images, their textures and entries, the bounding box and the
 // masks made again.
-#include "Base/Console.h"
-#include "IO/IO_SaveArea.h"
+#include "Platform/Console.h"
+#include "Support/Support_SaveArea.h"
 #include "Graphics_API/Graphics_Bitmap.h"
 #include "Graphics_API/Graphics_ImageDecode.h"
 #include "Graphics_API/Graphics_Readback.h"

@@ -1,14 +1,14 @@
 #include "Sprite/Sprite_Main.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Code/Code_Constant.h"
 #include "IO/IO_Http.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "Run/Run_Instance.h"
 #include "Sprite/Sprite_NameMap.h"
 #include "Support/Support_ChunkRegistry.h"
 #include "Support/Support_DataFile.h"
-#include "Variable/Variable_Services.h"
+#include "Code/Code_BuiltinServices.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "Sprite/Sprite_NameMap.h"
 
-#include "Base/Hash.h"
+#include "Platform/Hash.h"
 
 #include <cstring>
 #include <utility>

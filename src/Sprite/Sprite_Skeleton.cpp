@@ -1,7 +1,7 @@
 // Skeleton sprites: the skeleton part of a data-file record, and ".json"
 // files added at run time. Their frames are poses, so the frame count is the
 // largest integer.
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Skeleton/Skeleton_Resource.h"
 #include "Sprite/Sprite_Class.h"
 #include "Support/Support_DataFile.h"

@@ -3,9 +3,9 @@
 // The stream comes from outside (a data file or a ".kws" file), so every
 // count is checked against the bytes left and every index against what it
 // indexes before anything is allocated or read.
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Graphics_API/Graphics_ImageDecode.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Platform/MemoryManager.h"
 #include "Sprite/Sprite_Class.h"

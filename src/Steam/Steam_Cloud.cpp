@@ -1,6 +1,6 @@
 #include "Steam/Steam_Cloud.h"
 
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "Platform/MemoryManager.h"
 #include "Steam/Steam_Main.h"
 

@@ -1,10 +1,10 @@
 #include "Steam/Steam_Main.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Host_SteamLibrary.h"
 #include "IO/IO_Async.h"
 #include "IO/IO_FileSystem.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 #include "Option/Option_Header.h"
 #include "Option/Option_RunnerState.h"
 #include "Run/Run_Step.h"

@@ -1,8 +1,8 @@
 #include "Steam/Steam_Workshop.h"
 
 #include "IO/IO_FileSystem.h"
-#include "IO/IO_PathWhitelist.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_PathWhitelist.h"
+#include "Support/Support_SaveArea.h"
 #include "Steam/Steam_Main.h"
 #include "Support/Support_DsPool.h"
 

@@ -1,6 +1,6 @@
 #include "Support/Support_ChunkRegistry.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 
 #include <cstring>
 #include <vector>

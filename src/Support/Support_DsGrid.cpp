@@ -1,6 +1,6 @@
 #include "Support/Support_DsGrid.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Random.h"
 #include "Code/Code_Function.h"
 #include "Platform/MemoryManager.h"

@@ -1,6 +1,6 @@
 #include "Support/Support_DsMap.h"
 
-#include "Base/Hash.h"
+#include "Platform/Hash.h"
 #include "Support/Support_DsPool.h"
 #include "Support/Support_DsValue.h"
 #include "Support/Support_Stream.h"

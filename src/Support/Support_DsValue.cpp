@@ -1,6 +1,6 @@
 #include "Support/Support_DsValue.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "Support/Support_Stream.h"
 

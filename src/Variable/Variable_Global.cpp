@@ -1,11 +1,11 @@
 #include "Variable/Variable_Global.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Base/Error_Context.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Variable.h"
-#include "Graphics/Graphics_ViewMouseMap.h"
+#include "IO/IO_ViewMouseMap.h"
 #include "Host_Folders.h"
 #include "Object/Object_Class.h"
 #include "Option/Option_Header.h"
@@ -21,11 +21,9 @@
 #include "Variable/Variable_Convert.h"
 #include "Variable/Variable_GlobalParts.h"
 #include "Variable/Variable_Instance.h"
-#include "Variable/Variable_Services.h"
+#include "Code/Code_BuiltinServices.h"
 
 #include <string>
-
-BuiltinServices g_builtinServices = {};
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "Variable/Variable_Convert.h"
 #include "Variable/Variable_InstancePhysics.h"
 #include "Motion/Motion_Instance.h"
-#include "Variable/Variable_Services.h"
+#include "Code/Code_BuiltinServices.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "Variable/Variable_InstancePhysics.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Option/Option_Header.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Frame.h"

@@ -4,7 +4,7 @@
 // registers them as the window's icon resource before the runner starts.
 #pragma once
 
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "Host_Window.h"
 
 struct ProgramIcon {

@@ -1,4 +1,4 @@
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Base/Error_Context.h"
 #include "Code/RValue.h"

@@ -1,6 +1,6 @@
 // Region operations: the region rule, copies, fills, base64 and digests
 // against known vectors, files through the save area.
-#include "Base/Hash.h"
+#include "Platform/Hash.h"
 #include "Buffer/Buffer_Class.h"
 #include "Option/Option_RunnerState.h"
 

@@ -1,7 +1,7 @@
 // Bytecode buffers without a game: the word layout and preparation, the
 // listing of assembled code, the source-line lookup, and the check that
 // refuses damaged code.
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Code/Code_Function.h"
 #include "Code/VM_Buffer.h"
 #include "Code/VM_Check.h"

@@ -1,6 +1,6 @@
 #include "ValueTest.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Object.h"

@@ -1,6 +1,6 @@
 #include "ValueTest.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Code/VM_Handlers.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "ValueTest.h"
 
-#include "Base/Hash.h"
+#include "Platform/Hash.h"
 #include "Code/Code_VariableList.h"
 #include "Runner/Runner_Options.h"
 

@@ -1,6 +1,6 @@
 #include "ValueTest.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Buffer/Buffer_Class.h"
 #include "Code/Code_Object.h"
 #include "Code/Code_Variable.h"

@@ -1,4 +1,4 @@
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Message.h"
 #include "Code/Code_Object.h"

@@ -3,7 +3,7 @@
 // the native definitions and packages forgotten afterwards.
 #pragma once
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Extension/Extension_Main.h"
 #include "Extension/Extension_Native.h"
 #include "Fixtures/CaptureConsole.h"

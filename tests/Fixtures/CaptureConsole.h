@@ -2,7 +2,7 @@
 // what the runner or the scripts print.
 #pragma once
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 
 #include <cstdarg>
 #include <cstdio>

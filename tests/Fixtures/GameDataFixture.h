@@ -3,7 +3,7 @@
 // data-file writer. Everything is released when the fixture ends.
 #pragma once
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Object.h"

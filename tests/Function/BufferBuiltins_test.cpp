@@ -11,7 +11,7 @@
 #include "Function/FileBuiltinsFixture.h"
 #include "Host_Folders.h"
 #include "IO/IO_Async.h"
-#include "IO/IO_PathWhitelist.h"
+#include "Support/Support_PathWhitelist.h"
 #include "Option/Option_RunnerState.h"
 #include "Support/DsTestSupport.h"
 #include "Support/Support_DsMap.h"

@@ -3,12 +3,12 @@
 // its answer (output and exit code). The asynchronous answers come back as
 // the maps of event 63 when the step's asynchronous phase serves the list.
 // Without a display every dialog answers as its default button would.
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Fixtures/CaptureConsole.h"
 #include "Function/GraphicsCall.h"
 #include "Function/Function_Interaction.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "IO/IO_Async.h"
 #include "Support/Support_DsPool.h"
 

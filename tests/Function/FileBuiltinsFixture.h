@@ -7,7 +7,7 @@
 #include "Buffer/Buffer_Manager.h"
 #include "Code/Code_Function.h"
 #include "IO/IO_Async.h"
-#include "IO/IO_PathWhitelist.h"
+#include "Support/Support_PathWhitelist.h"
 #include "Option/Option_RunnerState.h"
 #include "Support/DsTestSupport.h"
 

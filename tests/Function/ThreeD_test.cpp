@@ -2,7 +2,7 @@
 // matrix routines against hand-computed matrices, their refusals, the script
 // matrix stack's depth, every GPU setter read back through its getter and the
 // render-state cache, snapshots, the light read-back and the fog colour.
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Function/Function_3D.h"
 #include "Function/GraphicsCall.h"

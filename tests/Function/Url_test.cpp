@@ -2,7 +2,7 @@
 // files of the save area and the game folder, reach the opener, as one
 // argument of {"xdg-open", address}; runs without a desktop session never
 // start it.
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Function/Function_Url.h"
 #include "Graphics_API/ConsoleLog.h"

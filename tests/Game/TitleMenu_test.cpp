@@ -6,7 +6,7 @@
 #include "GameRun.h"
 
 #include "Code/Code_Function.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "Sound/Audio_Main.h"
 #include "Function/Function_Instance.h"
 #include "Function/Function_Room.h"

@@ -17,7 +17,7 @@
 #include "Base/Random.h"
 #include "Code/Code_Function.h"
 #include "Function/Function_Instance.h"
-#include "Graphics/Graphics_ViewMouseMap.h"
+#include "IO/IO_ViewMouseMap.h"
 #include "Option/Option_RunnerState.h"
 
 #include <functional>

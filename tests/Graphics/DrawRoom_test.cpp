@@ -2,12 +2,12 @@
 // loaded room, read back from the back buffer after the application surface
 // was copied to it.
 #include "Background/Background_Main.h"
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "DataFile/DataFileWriter_Sprites.h"
 #include "Graphics/Graphics_DrawRoom.h"
 #include "Graphics/Graphics_Module.h"
 #include "Graphics/Graphics_Views.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_BuiltInImages.h"
 #include "Graphics_API/Graphics_TextureObject.h"

@@ -2,7 +2,7 @@
 
 #include "Graphics/Graphics_DrawRoom.h"
 #include "Graphics/Graphics_Views.h"
-#include "Graphics/Graphics_ViewMouseMap.h"
+#include "IO/IO_ViewMouseMap.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_Display.h"
 #include "Graphics_API/Graphics_Surface.h"

@@ -2,7 +2,7 @@
 // the messages.
 #pragma once
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 
 #include <string>
 

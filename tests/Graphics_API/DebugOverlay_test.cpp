@@ -2,7 +2,7 @@
 // clock, the overlay font's text layout, the panel's presses and tap
 // gesture, and the overlay drawn at the end of a frame, checked by pixels
 // and saved as debug_overlay.png.
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "DataFile/DataFileWriter.h"
 #include "DataFile/DataFileWriter_Textures.h"
 #include "Fixtures/CaptureConsole.h"
@@ -11,6 +11,7 @@
 #include "Graphics_API/Graphics_DebugOverlay.h"
 #include "Graphics_API/Graphics_TextureObject.h"
 #include "IO/IO_GameInput.h"
+#include "IO/IO_Mouse.h"
 #include "Option/Option_Header.h"
 #include "Platform/Platform_Timing.h"
 
@@ -119,9 +120,11 @@ protected:
         TimingTest::SetUp();
         g_deviceState.screen = Size32{640, 480};
         g_deviceState.client = Size32{640, 480};
+        g_debugOverlayHooks.leftPressAt = Input_LeftPressAt; // as the input's registration does
     }
     void TearDown() override
     {
+        g_debugOverlayHooks = DebugOverlayHooks{};
         g_deviceState = DeviceState{};
         g_gameInput = GameInputState{};
         TimingTest::TearDown();

@@ -5,7 +5,7 @@
 #include "Graphics_API/GraphicsTestWindow.h"
 
 #include "Base/Error.h"
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Code/RValue.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_Primitives.h"

@@ -1,6 +1,6 @@
 #include "Graphics_API/Graphics_PNG.h"
 
-#include "IO/IO_PathWhitelist.h"
+#include "Support/Support_PathWhitelist.h"
 #include "Runner/Runner_State.h"
 
 #include <gtest/gtest.h>

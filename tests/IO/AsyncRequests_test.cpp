@@ -57,7 +57,7 @@ TEST_F(AsyncRequests, QueuedResultsRaiseTheirEventsInOrderAndAreReleased)
     const int32_t buffer = Buffer_Create(16, 0, 1);
     const int32_t id = AsyncRequests_NextId();
     EXPECT_EQ(AsyncResult_Queue(first, 72)->m_id, id);
-    EXPECT_EQ(AsyncResult_QueueWithBuffer(second, buffer, 73)->m_id, id + 1);
+    EXPECT_EQ(AsyncResult_QueueWithBuffer(second, buffer, 73, Buffer_Delete)->m_id, id + 1);
     AsyncRequests_Process(Raise);
     ASSERT_EQ(s_seen.size(), 2u);
     EXPECT_EQ(s_seen[0].event, 72);

@@ -1,7 +1,7 @@
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Function/Function_Input.h"
 #include "IO/IO_FileDialog.h"
-#include "IO/IO_PathWhitelist.h"
+#include "Support/Support_PathWhitelist.h"
 
 #include <gtest/gtest.h>
 

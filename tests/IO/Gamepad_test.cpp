@@ -2,7 +2,7 @@
 // controller slots, plain joysticks in the joystick pads, hot-plugging
 // through the window's device-change message with its events 75, and the
 // built-ins' mapping, thresholds and dead zones.
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Code/Code_Function.h"
 #include "Fixtures/CaptureConsole.h"
 #include "Fixtures/DsMapText.h"

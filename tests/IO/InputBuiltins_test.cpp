@@ -5,7 +5,7 @@
 #include "IO/IO_Joystick.h"
 #include "Runner/Runner_State.h"
 #include "Support/Support_ChunkRegistry.h"
-#include "Variable/Variable_Services.h"
+#include "Code/Code_BuiltinServices.h"
 
 #include <cmath>
 #include <cstring>

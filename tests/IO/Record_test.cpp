@@ -1,6 +1,6 @@
 #include "IO/InputTestSupport.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Function/Function_Input.h"
 #include "IO/IO_Record.h"
 #include "Runner/Runner_Options.h"

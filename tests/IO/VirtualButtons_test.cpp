@@ -1,9 +1,10 @@
 #include "Buffer/Buffer_Class.h"
 #include "Code/Code_Constant.h"
-#include "Graphics/Graphics_ViewMouseMap.h"
 #include "Graphics_API/Graphics_Batch.h"
+#include "IO/IO_ViewMouseMap.h"
 #include "IO/InputTestSupport.h"
 #include "IO/IO_VirtualButtons.h"
+#include "Run/Run_VirtualButtonSave.h"
 #include "Support/Support_Ini.h"
 
 #include <cstring>

@@ -5,7 +5,7 @@
 // keep the bucket order through growth, delete and re-adding.
 #include "JSRuntime.h"
 
-#include "Base/Hash.h"
+#include "Platform/Hash.h"
 #include "Javascript/JS_CoreMethods.h"
 #include "Javascript/JS_ForIn.h"
 #include "Javascript/JS_Json.h"

@@ -3,7 +3,7 @@
 // framed and unframed streams, the handshake from both sides, datagrams and
 // reliable UDP. The libFuzzer target Network runs the same entry. None may
 // crash, hang or leak.
-#include "Base/Hash.h"
+#include "Platform/Hash.h"
 #include "Fixtures/ReaderFuzz.h"
 #include "Network_FuzzRead.h"
 #include "Networking/Networking_Reliable.h"

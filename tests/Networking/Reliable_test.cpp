@@ -4,7 +4,7 @@
 // own that drops, duplicates and reorders a fifth of all datagrams.
 #include "NetworkTestSupport.h"
 
-#include "Base/Hash.h"
+#include "Platform/Hash.h"
 
 #include <map>
 #include <random>

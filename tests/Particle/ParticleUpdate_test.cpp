@@ -2,7 +2,7 @@
 // ranges, particles' life, motion, colour and alpha over the update passes,
 // death and step spawning, emitters, and the limits that keep a script's
 // counts from exhausting memory or looping without end.
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Graphics_API/Graphics_Colour.h"
 #include "Option/Option_Header.h"
 #include "ParticleFixture.h"

@@ -2,13 +2,13 @@
 // 98 resolves to its routine, in this order, with its argument count and
 // flag. physics_particle_get_data_particle is registered with 2 arguments
 // though it reads 3 (a particle, a buffer and what to write).
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Variable.h"
 #include "Function/Function_Misc.h"
 #include "Runner/Runner_Startup.h"
 #include "Support/Support_ChunkRegistry.h"
-#include "Variable/Variable_Services.h"
+#include "Code/Code_BuiltinServices.h"
 
 #include <gtest/gtest.h>
 

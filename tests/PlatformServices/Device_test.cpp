@@ -3,7 +3,7 @@
 // sends through a real SDL event.
 #include "PlatformTestSupport.h"
 
-#include "Graphics/Graphics_ViewMouseMap.h"
+#include "IO/IO_ViewMouseMap.h"
 #include "Graphics/Graphics_Views.h"
 #include "Graphics_API/GraphicsTestWindow.h"
 #include "Host_Display.h"

@@ -2,7 +2,7 @@
 // consoles captured, and calls by name with their answers and reports.
 #pragma once
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Code/Code_Function.h"
 #include "Fixtures/CaptureConsole.h"

@@ -5,7 +5,7 @@
 #include "Fixtures/GameDataFixture.h"
 
 #include "Room/Room_Layers.h"
-#include "Variable/Variable_Services.h"
+#include "Code/Code_BuiltinServices.h"
 
 class LayerFixture : public GameDataFixture {
 protected:

@@ -1,6 +1,6 @@
 // The high-score table: where additions land, the bytes of "hiscore.dat",
 // reading them back, and damaged or unwritable files.
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Fixtures/CaptureConsole.h"
 #include "Run/Run_Score.h"
 

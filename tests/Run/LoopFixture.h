@@ -4,7 +4,7 @@
 // moves when the frame sleeps or a test advances it.
 #pragma once
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Object.h"

@@ -1,10 +1,10 @@
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Variable.h"
 #include "Function/Function_Misc.h"
 #include "Runner/Runner_Startup.h"
 #include "Support/Support_ChunkRegistry.h"
-#include "Variable/Variable_Services.h"
+#include "Code/Code_BuiltinServices.h"
 
 #include <gtest/gtest.h>
 

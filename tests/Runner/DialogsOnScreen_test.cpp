@@ -5,12 +5,12 @@
 // with xdotool. Skipped where Xvfb or xdotool is missing.
 #include "RunnerTestSupport.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "DataFile/DataFileWriter.h"
 #include "Runner/BytecodeGame.h"
 #include "Function/Function_Interaction.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "IO/IO_Async.h"
 #include "Support/Support_DsPool.h"
 

@@ -2,7 +2,7 @@
 // options chunk.
 #include "Base/Error.h"
 #include "DataFile/DataFileWriter.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 #include "Runner/Runner_Header.h"
 #include "RunnerTestSupport.h"
 #include "Support/Support_Ini.h"

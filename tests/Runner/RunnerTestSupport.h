@@ -2,7 +2,7 @@
 // and running the built program.
 #pragma once
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "DataFile/DataFileWriter.h"
 #include "Runner/Runner_DataChunks.h"
 #include "Runner/Runner_Options.h"

@@ -3,7 +3,7 @@
 // linked room creation routine that takes a snapshot of the tables. Entries
 // that wait for a module not yet built are listed as waiting; a module that
 // lands moves its entries to the built list (one line each).
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Base/Error_Context.h"
 #include "Base/ProfileMarkers.h"
@@ -18,8 +18,8 @@
 #include "Code/VM_ObjectOperators.h"
 #include "Fixtures/GameSettingsScope.h"
 #include "Font/Font_Main.h"
-#include "Graphics/Graphics_ViewMouseMap.h"
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_ViewMouseMap.h"
+#include "IO/IO_Window.h"
 #include "Graphics_API/Graphics_DebugOverlay.h"
 #include "Graphics_API/Graphics_GPUState.h"
 #include "Graphics_API/Graphics_Surface.h"
@@ -37,7 +37,7 @@
 #include "Runner/Runner_ProgramTables.h"
 #include "RunnerTestSupport.h"
 #include "Support/Support_ChunkRegistry.h"
-#include "Variable/Variable_Services.h"
+#include "Code/Code_BuiltinServices.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +204,7 @@ const WiringEntry kWiring[] = {
 
     BUILT(g_debugOverlayHooks.drawAudioOverlay),
     BUILT(g_debugOverlayHooks.drawSyncGroupOverlay),
+    BUILT(g_debugOverlayHooks.leftPressAt),
 
     BUILT(g_assetLookups[ASSET_SPRITE]),
     BUILT(g_assetLookups[ASSET_SOUND]),

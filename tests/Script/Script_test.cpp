@@ -1,4 +1,4 @@
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Object.h"
 #include "Code/ValueTest.h"

@@ -8,7 +8,7 @@
 // green and the blue bar stacked on the right.
 #pragma once
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "DataFile/DataFileWriter.h"
 #include "DataFile/DataFileWriter_Textures.h"
 #include "Fixtures/CaptureConsole.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Audio/AudioFiles.h"
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "DataFile/DataFileWriter.h"
 #include "DataFile/DataFileWriter_Sounds.h"
 #include "Support/Support_ChunkRegistry.h"

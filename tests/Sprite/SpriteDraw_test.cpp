@@ -1,7 +1,7 @@
 // Drawing sprite frames on the offscreen device: frame choice, the culling
 // against the visible rectangle and the failures that are logged.
 #include "Background/Background_Main.h"
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "DataFile/DataFileWriter_Sprites.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_Bitmap.h"

@@ -2,7 +2,7 @@
 // record and from a ".kws" file, drawn offscreen with each fill kind, a clip
 // and the anti-aliasing fringe (checked by pixels and saved as
 // "vector_sprites.png" in the build folder), and damaged streams refused.
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "DataFile/DataFileWriter_Sprites.h"
 #include "DataFile/DataFileWriter_Vector.h"
 #include "Fixtures/CaptureConsole.h"

@@ -4,7 +4,7 @@
 // of each step read as text.
 #pragma once
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Code/Code_Function.h"
 #include "Fixtures/CaptureConsole.h"

@@ -5,7 +5,7 @@
 // results as lists of item maps.
 #include "SteamTestSupport.h"
 
-#include "IO/IO_PathWhitelist.h"
+#include "Support/Support_PathWhitelist.h"
 
 #include <fstream>
 

@@ -1,5 +1,5 @@
 // Maps: buckets, iteration order, keys that share a hash, the two texts.
-#include "Base/Hash.h"
+#include "Platform/Hash.h"
 #include "Function/Function_Data_Structures.h"
 #include "Support/DsTestSupport.h"
 

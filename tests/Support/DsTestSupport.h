@@ -2,7 +2,7 @@
 // and releases every structure afterwards, and small text helpers.
 #pragma once
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Code/ValueTest.h"
 #include "Fixtures/CaptureConsole.h"

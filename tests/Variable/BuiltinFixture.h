@@ -7,7 +7,7 @@
 #include "Run/LoopFixture.h"
 #include "Run/Run_Activation.h"
 #include "Variable/Variable_Global.h"
-#include "Variable/Variable_Services.h"
+#include "Code/Code_BuiltinServices.h"
 
 #include <cmath>
 #include <string>

@@ -1,4 +1,4 @@
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Room/Room_Main.h"
 #include "Runner/Runner_Startup.h"
 #include "Support/Support_ChunkRegistry.h"

@@ -2,14 +2,14 @@
 //
 // Makes the images built into the program and writes them as a C++ source:
 // the image table (Graphics_API/Graphics_BuiltInImages.h) and the glyph table
-// of the built-in font (Font/Font_BuiltIn.h). The built-in font's 256 × 128
-// image is rendered here from a TrueType face and the particle shapes
-// (entries 1 to 14) are drawn by code; entry 0 stays empty. It also draws
-// loomwright-runner's icon and writes it as that program's icon source, with
-// a PNG of each size.
+// of the built-in font (Graphics_API/Graphics_BuiltInFont.h). The built-in
+// font's 256 × 128 image is rendered here from a TrueType face and the
+// particle shapes (entries 1 to 14) are drawn by code; entry 0 stays empty.
+// It also draws loomwright-runner's icon and writes it as that program's icon
+// source, with a PNG of each size.
 #include "BuiltInImages_Icon.h"
 #include "BuiltInImages_Particles.h"
-#include "Font/Font_BuiltIn.h"
+#include "Graphics_API/Graphics_BuiltInFont.h"
 #include "Graphics_API/Graphics_BuiltInImages.h"
 #include "Raster/Raster_PNG.h"
 #include "Raster/Raster_TrueType.h"
@@ -170,7 +170,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::fprintf(out, "// Made by make-builtin-images at build time; not edited by hand.\n"
-                      "#include \"Font/Font_BuiltIn.h\"\n#include \"Graphics_API/Graphics_BuiltInImages.h\"\n\n");
+                      "#include \"Graphics_API/Graphics_BuiltInFont.h\"\n#include \"Graphics_API/Graphics_BuiltInImages.h\"\n\n");
     const std::vector<uint8_t> table = ImageTable(images);
     WriteBytes(out, "extern const uint8_t g_builtInImages[]", table);
     std::fprintf(out, "extern const uint32_t g_builtInImagesSize = %zu;\n\n", table.size());

@@ -1,4 +1,4 @@
-#include "Graphics/Graphics_ViewMouseMap.h"
+#include "IO/IO_ViewMouseMap.h"
 
 #include "Graphics_API/Graphics_Device.h"
 #include "Graphics_API/Graphics_Transform.h"

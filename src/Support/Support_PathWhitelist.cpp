@@ -1,4 +1,4 @@
-#include "IO/IO_PathWhitelist.h"
+#include "Support/Support_PathWhitelist.h"
 
 PathWhitelist PathWhitelist_Read;
 PathWhitelist PathWhitelist_Write;

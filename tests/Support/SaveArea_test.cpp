@@ -1,9 +1,9 @@
 // The save-area rule on a table of names: where writes and reads land, and
 // the escapes (".." parts, absolute names, symbolic links) that are refused.
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Fixtures/CaptureConsole.h"
-#include "IO/IO_PathWhitelist.h"
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_PathWhitelist.h"
+#include "Support/Support_SaveArea.h"
 #include "Option/Option_RunnerState.h"
 #include "Platform/MemoryManager.h"
 

@@ -1,7 +1,7 @@
 // The main window's creation and the window services.
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Base/Error.h"
 #include "Base/Error_Context.h"
 #include "Graphics_API/Graphics_Device.h"
@@ -17,9 +17,6 @@
 
 #include <algorithm>
 
-WindowState g_windowState;
-bool g_windowFullscreenMirror = false;
-bool g_windowFocus = true;
 WindowHooks g_windowHooks{};
 
 namespace {

@@ -1,8 +1,7 @@
 // The two path whitelists of the save-area rule: paths outside the game and
 // save folders that may still be read (a file the player chose in an
 // open-file dialog) or written (one chosen in a save-file dialog). Entries go
-// at the head and stay for the whole program. Kept here until the save-area
-// resolvers, which consult them, join this module.
+// at the head and stay for the whole program.
 #pragma once
 
 #include <string>

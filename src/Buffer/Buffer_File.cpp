@@ -1,9 +1,9 @@
-#include "IO/IO_BufferFile.h"
+#include "Buffer/Buffer_File.h"
 
 #include "Buffer/Buffer_Class.h"
-#include "IO/IO_SaveArea.h"
 #include "Platform/MemoryManager.h"
 #include "Support/Support_Number.h"
+#include "Support/Support_SaveArea.h"
 
 #include <cstring>
 #include <string>

@@ -1,14 +1,13 @@
 // The main window's procedure: keys, characters, buttons and the wheel go to
 // the window side of the input state; focus, Alt+Enter, Alt+F4, the size
 // bookkeeping for the device and device changes are handled here.
-#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Window.h"
 
 #include "Base/Error_Context.h"
 #include "Graphics_API/Graphics_Device.h"
 #include "Host_VirtualKeys.h"
 #include "IO/IO_Gamepad.h"
 #include "IO/IO_WindowInput.h"
-#include "Run/Run_RoomRequest.h"
 
 namespace {
 
@@ -49,7 +48,8 @@ intptr_t KeyDown(HostWindow* window, uint32_t message, uintptr_t wParam, intptr_
             // Alt+F4 ends a changed game instead of closing the window.
             if (!g_errorHooks.gameChangePending || !g_errorHooks.gameChangePending())
                 return Host_DefWindowProc(window, message, wParam, lParam);
-            RoomRequestCode = ROOM_REQUEST_END_GAME;
+            if (g_errorHooks.requestEndGame)
+                g_errorHooks.requestEndGame();
         }
         Input_WindowKeyDown(key, repeat);
         break;

@@ -1,10 +1,10 @@
-#include "IO/IO_SaveArea.h"
+#include "Support/Support_SaveArea.h"
 
-#include "Base/Console.h"
+#include "Platform/Console.h"
 #include "Host_Folders.h"
-#include "IO/IO_PathWhitelist.h"
 #include "Option/Option_RunnerState.h"
 #include "Platform/MemoryManager.h"
+#include "Support/Support_PathWhitelist.h"
 
 #include <climits>
 #include <cstring>

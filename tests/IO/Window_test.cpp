@@ -251,6 +251,7 @@ TEST_F(WindowTest, AltF4ClosesTheWindowUnlessAGameChangeIsPending)
     ASSERT_TRUE(Create());
     static bool changePending;
     g_errorHooks.gameChangePending = [] { return changePending; };
+    RoomRequest_InstallErrorHooks();
     changePending = true;
     RoomRequestCode = ROOM_REQUEST_NONE;
     Key(SDL_SCANCODE_LALT, true);
@@ -265,6 +266,8 @@ TEST_F(WindowTest, AltF4ClosesTheWindowUnlessAGameChangeIsPending)
     EXPECT_TRUE(Window_PumpEvents());
     EXPECT_FALSE(Host_IsWindow(g_windowState.handle));
     g_errorHooks.gameChangePending = nullptr;
+    g_errorHooks.requestAbort = nullptr;
+    g_errorHooks.requestEndGame = nullptr;
 }
 
 TEST_F(WindowTest, CloseBoxDestroysTheWindowAndEndsTheLoop)

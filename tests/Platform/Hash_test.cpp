@@ -1,4 +1,4 @@
-#include "Base/Hash.h"
+#include "Platform/Hash.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,3 @@
+#include "Code/Code_BuiltinServices.h"
+
+BuiltinServices g_builtinServices = {};
