@@ -5,8 +5,8 @@
 #include "Graphics/Graphics_ViewFollow.h"
 #include "Graphics/Graphics_ViewMouseMap.h"
 #include "Graphics_API/Graphics_Transform.h"
+#include "Object/Object_Instance.h"
 #include "Room/Room_Class.h"
-#include "Run/Run_Instance.h"
 #include "Script/Script_Main.h"
 
 #include <cmath>

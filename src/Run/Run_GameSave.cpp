@@ -3,20 +3,20 @@
 #include "Base/Console.h"
 #include "Buffer/Buffer_Class.h"
 #include "Buffer/Buffer_Manager.h"
+#include "Buffer/Buffer_SaveForm.h"
 #include "Graphics/Graphics_Views.h"
 #include "IO/IO_SaveArea.h"
 #include "IO/IO_VirtualButtons.h"
+#include "Object/Object_Instance.h"
+#include "Object/Object_InstanceMap.h"
 #include "Object/Object_Main.h"
 #include "Option/Option_RunnerState.h"
 #include "Particle/Particle_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Layers.h"
 #include "Room/Room_Main.h"
-#include "Run/Run_Instance.h"
-#include "Run/Run_InstanceMap.h"
 #include "Run/Run_Room.h"
 #include "Run/Run_RoomRequest.h"
-#include "Run/Run_SaveForm.h"
 
 namespace {
 

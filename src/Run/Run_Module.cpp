@@ -3,15 +3,15 @@
 #include "Base/Error_Context.h"
 #include "Code/Code_Variable.h"
 #include "Graphics/Graphics_Window.h"
+#include "Object/Object_Instance.h"
 #include "Object/Object_Main.h"
+#include "Object/Object_StepQueues.h"
 #include "Room/Room_Layers.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Frame.h"
 #include "Run/Run_Collision.h"
-#include "Run/Run_Instance.h"
 #include "Run/Run_RoomRequest.h"
 #include "Run/Run_Step.h"
-#include "Run/Run_StepQueues.h"
 #include "Timeline/Timeline_Main.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The skeleton services that instances reach through their hook table: a
 // skeleton made for an instance of a skeleton sprite, copied with the
 // instance and freed with it, and its frame count.
-#include "Run/Run_Instance.h"
+#include "Object/Object_Instance.h"
 #include "Skeleton/Skeleton_Animation.h"
 #include "Skeleton/Skeleton_Resource.h"
 #include "Sprite/Sprite_Main.h"
