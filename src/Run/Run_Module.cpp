@@ -10,8 +10,10 @@
 #include "Room/Room_Main.h"
 #include "Run/Run_Frame.h"
 #include "Run/Run_Collision.h"
+#include "Run/Run_Event.h"
 #include "Run/Run_RoomRequest.h"
 #include "Run/Run_Step.h"
+#include "Skeleton/Skeleton_Animation.h"
 #include "Timeline/Timeline_Main.h"
 
 namespace {
@@ -103,6 +105,7 @@ void Instances_InstallLookups()
     g_instanceWalks.roomIsCurrent = RoomIsCurrent;
     g_errorHooks.objectName = Object_GetName;
     g_errorHooks.timelineName = TimeLine_GetName;
+    g_skeletonHooks.performEvent = Event_Perform;
     RoomRequest_InstallErrorHooks();
 }
 
