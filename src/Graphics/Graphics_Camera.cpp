@@ -8,6 +8,7 @@
 #include "Object/Object_Instance.h"
 #include "Room/Room_Class.h"
 #include "Script/Script_Main.h"
+#include "Sprite/Sprite_Class.h"
 
 #include <cmath>
 
@@ -397,6 +398,10 @@ void Camera_InstallHooks()
     g_roomHooks.cameraDestroy = DestroyHook;
     g_roomHooks.cameraClone = CloneHook;
     g_viewMapHooks.camera = CameraMatrices;
+    g_spriteHooks.perspectiveCameraActive = [] {
+        const Camera* camera = CameraManager::GetActive();
+        return camera != nullptr && !Camera_IsOrthographic(camera);
+    };
 }
 
 // Entry points the room changes and the mouse mapping call.
