@@ -31,9 +31,9 @@
 #include "Graphics_API/Graphics_Frame.h"
 #include "Graphics_API/Graphics_GPUState.h"
 #include "Graphics_API/Graphics_Primitives.h"
+#include "Object/Object_Instance.h"
 #include "Platform/Platform_Timing.h"
 #include "Run/Run_Frame.h"
-#include "Run/Run_Instance.h"
 #include "Support/Support_ChunkRegistry.h"
 #include "Runner/Runner_DataChunks.h"
 

@@ -13,7 +13,7 @@
 #include "Code/Code_Variable.h"
 #include "Game_Names.h"
 #include "Game_Resources.h"
-#include "Run/Run_Instance.h"
+#include "Object/Object_Instance.h"
 #include "Support/Support_DsList.h"
 #include "Support/Support_DsValue.h"
 

@@ -3,7 +3,6 @@
 #include "Code/Code_Constant.h"
 #include "IO/IO_Http.h"
 #include "Support/Support_SaveArea.h"
-#include "Room/Room_Class.h"
 #include "Support/Support_ChunkRegistry.h"
 #include "Support/Support_DataFile.h"
 
@@ -106,7 +105,9 @@ void StartDownload(int32_t index, const char* url, bool transparent, bool smooth
     Http_Get(url, Background_OnDownload, Background_FreeDownloadData, new BackgroundDownload{index, flags});
 }
 
-bool BackgroundSize(int32_t index, int32_t* width, int32_t* height)
+} // namespace
+
+bool Background_Size(int32_t index, int32_t* width, int32_t* height)
 {
     const Background* background = Background_Get(index);
     if (background == nullptr) return false;
@@ -114,8 +115,6 @@ bool BackgroundSize(int32_t index, int32_t* width, int32_t* height)
     *height = background->GetHeight();
     return true;
 }
-
-} // namespace
 
 bool Background_LoadChunk(uint8_t* payload, uint32_t length, uint8_t*)
 {
@@ -267,6 +266,5 @@ void Background_RegisterModule()
 {
     DataFile_RegisterChunkReader("BGND", Background_LoadChunk);
     DataFile_RegisterTableReset(TableReset::Backgrounds, Background_FreeTable);
-    g_roomHooks.backgroundSize = BackgroundSize;
     g_assetLookups[ASSET_BACKGROUND] = Background_Find;
 }

@@ -20,6 +20,8 @@ bool Background_Exists(int32_t index);
 const char* Background_GetName(int32_t index);
 int32_t Background_Find(const char* name);
 Background* Background_Get(int32_t index);
+// The background's size; false when the index names no background.
+bool Background_Size(int32_t index, int32_t* width, int32_t* height);
 
 int32_t Background_AddNew();
 void Background_AddSlot();
@@ -35,5 +37,5 @@ bool Background_Delete(int32_t index);
 int32_t Background_Duplicate(int32_t index);
 bool Background_Assign(int32_t destination, int32_t source);
 
-// The chunk reader, the table reset and the rooms' background-size lookup.
+// The chunk reader, the table reset and the asset lookup.
 void Background_RegisterModule();

@@ -21,11 +21,11 @@
 #include "Graphics_API/Graphics_Surface.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Graphics_TextureObject.h"
+#include "Object/Object_Instance.h"
+#include "Object/Object_InstanceMap.h"
 #include "Option/Option_RunnerState.h"
 #include "Platform/MemoryManager.h"
 #include "Run/Run_Frame.h"
-#include "Run/Run_Instance.h"
-#include "Run/Run_InstanceMap.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,11 +4,11 @@
 #include "Function/Function_Action.h"
 #include "Function/Function_ActionSupport.h"
 #include "Graphics_API/Graphics_Primitives.h"
+#include "Object/Object_Instance.h"
 #include "Option/Option_RunnerState.h"
 #include "Particle/Particle_Effect.h"
 #include "Particle/Particle_Main.h"
 #include "Room/Room_Main.h"
-#include "Run/Run_Instance.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Main.h"
 

@@ -1,8 +1,8 @@
 #include "Function/Function_Collision.h"
 
 #include "Function/Function_Instance.h"
+#include "Object/Object_Instance.h"
 #include "Run/Run_CollisionQuery.h"
-#include "Run/Run_Instance.h"
 
 #include <cmath>
 

@@ -3,8 +3,8 @@
 #include "Function/Function_GraphicsRoutines.h"
 
 #include "Base/Error.h"
+#include "Object/Object_Instance.h"
 #include "Room/Room_Main.h"
-#include "Run/Run_Instance.h"
 #include "Sprite/Sprite_Class.h"
 
 #include <cmath>

@@ -6,7 +6,7 @@
 
 #include "Base/Error.h"
 #include "Function/Function_Data_Structures.h"
-#include "Run/Run_Instance.h"
+#include "Object/Object_Instance.h"
 #include "Skeleton/Skeleton_Animation.h"
 #include "Skeleton/Skeleton_Resource.h"
 #include "Sprite/Sprite_Main.h"

@@ -6,7 +6,7 @@
 #include "Background/Background_Main.h"
 #include "Base/Error.h"
 #include "Graphics_API/Graphics_Primitives.h"
-#include "Run/Run_Instance.h"
+#include "Object/Object_Instance.h"
 #include "Option/Option_Header.h"
 #include "Skeleton/Skeleton_Resource.h"
 #include "Sprite/Sprite_Main.h"

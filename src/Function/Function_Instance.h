@@ -6,7 +6,7 @@
 #pragma once
 
 #include "Code/Code_Function.h"
-#include "Run/Run_InstanceMap.h"
+#include "Object/Object_InstanceMap.h"
 
 #include <cstdint>
 

@@ -8,11 +8,11 @@
 #include "Base/Error.h"
 #include "Function/Function_Graphics.h"
 #include "Function/Function_LayerFields.h"
+#include "Object/Object_Instance.h"
+#include "Object/Object_InstanceMap.h"
+#include "Object/Object_StepQueues.h"
 #include "Room/Room_Layers.h"
 #include "Room/Room_Main.h"
-#include "Run/Run_Instance.h"
-#include "Run/Run_InstanceMap.h"
-#include "Run/Run_StepQueues.h"
 
 #include <cmath>
 #include <strings.h>

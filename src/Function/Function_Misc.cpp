@@ -15,12 +15,12 @@
 #include "Host_Clipboard.h"
 #include "Host_System.h"
 #include "Object/Object_Class.h"
+#include "Object/Object_Instance.h"
 #include "Object/Object_Main.h"
 #include "Option/Option_Header.h"
 #include "Platform/MemoryManager.h"
 #include "Run/Run_Event.h"
 #include "Run/Run_Frame.h"
-#include "Run/Run_Instance.h"
 #include "Code/Code_BuiltinServices.h"
 
 #include <cstring>

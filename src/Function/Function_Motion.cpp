@@ -5,13 +5,13 @@
 #include "Motion/Motion_Commands.h"
 #include "Motion/Motion_Grid.h"
 #include "Motion/Motion_Instance.h"
+#include "Object/Object_Instance.h"
+#include "Object/Object_InstanceMap.h"
 #include "Object/Object_Main.h"
 #include "Path/Path_Main.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Collision.h"
 #include "Run/Run_CollisionQuery.h"
-#include "Run/Run_Instance.h"
-#include "Run/Run_InstanceMap.h"
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include "Function/Function_Arguments.h"
 #include "Function/Function_PhysicsRoutines.h"
 #include "Object/Object_Class.h"
+#include "Object/Object_Instance.h"
+#include "Object/Object_InstanceMap.h"
 #include "Object/Object_Main.h"
 #include "Option/Option_Header.h"
 #include "Physics/Physics_Body.h"
@@ -18,8 +20,6 @@
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Frame.h"
-#include "Run/Run_Instance.h"
-#include "Run/Run_InstanceMap.h"
 
 #include <cfloat>
 #include <cmath>

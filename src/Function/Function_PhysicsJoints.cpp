@@ -4,12 +4,12 @@
 #include "Function/Function_PhysicsRoutines.h"
 
 #include "Object/Object_Class.h"
+#include "Object/Object_Instance.h"
+#include "Object/Object_InstanceMap.h"
 #include "Object/Object_Main.h"
 #include "Physics/Physics_Body.h"
 #include "Physics/Physics_Joint.h"
 #include "Physics/Physics_World.h"
-#include "Run/Run_Instance.h"
-#include "Run/Run_InstanceMap.h"
 
 #include <cstdio>
 #include <string>

@@ -4,10 +4,10 @@
 #include "Function/Function_ResourceRoutines.h"
 #include "Platform/Console.h"
 #include "Base/Error.h"
+#include "Object/Object_Instance.h"
 #include "Option/Option_Header.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Collision.h"
-#include "Run/Run_Instance.h"
 
 namespace {
 

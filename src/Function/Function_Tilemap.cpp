@@ -6,8 +6,8 @@
 #include "Function/Function_LayerFields.h"
 #include "Function/Function_Layers.h"
 #include "Graphics/Graphics_DrawLayers.h"
+#include "Object/Object_Instance.h"
 #include "Room/Room_Layers.h"
-#include "Run/Run_Instance.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,9 +5,10 @@
 #include "Graphics/Graphics_ViewFollow.h"
 #include "IO/IO_ViewMouseMap.h"
 #include "Graphics_API/Graphics_Transform.h"
+#include "Object/Object_Instance.h"
 #include "Room/Room_Class.h"
-#include "Run/Run_Instance.h"
 #include "Script/Script_Main.h"
+#include "Sprite/Sprite_Class.h"
 
 #include <cmath>
 
@@ -397,6 +398,10 @@ void Camera_InstallHooks()
     g_roomHooks.cameraDestroy = DestroyHook;
     g_roomHooks.cameraClone = CloneHook;
     g_viewMapHooks.camera = CameraMatrices;
+    g_spriteHooks.perspectiveCameraActive = [] {
+        const Camera* camera = CameraManager::GetActive();
+        return camera != nullptr && !Camera_IsOrthographic(camera);
+    };
 }
 
 // Entry points the room changes and the mouse mapping call.

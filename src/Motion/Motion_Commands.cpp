@@ -2,11 +2,11 @@
 
 #include "Base/Random.h"
 #include "Motion/Motion_Instance.h"
+#include "Object/Object_Instance.h"
 #include "Path/Path_Class.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Collision.h"
 #include "Run/Run_CollisionQuery.h"
-#include "Run/Run_Instance.h"
 #include "Sprite/Sprite_Main.h"
 
 #include <cmath>

@@ -3,9 +3,9 @@
 #include "Base/Error.h"
 #include "Code/RValue.h"
 #include "Graphics_API/Graphics_Primitives.h"
+#include "Object/Object_Instance.h"
 #include "Path/Path_Class.h"
 #include "Run/Run_Collision.h"
-#include "Run/Run_Instance.h"
 #include "Support/Support_DsGrid.h"
 #include "Support/Support_DsPool.h"
 

@@ -1,7 +1,7 @@
 #include "Motion/Motion_Instance.h"
 
+#include "Object/Object_Instance.h"
 #include "Path/Path_Main.h"
-#include "Run/Run_Instance.h"
 
 #include <cmath>
 

@@ -2,8 +2,8 @@
 
 #include "Base/Error.h"
 #include "Code/Code_Main.h"
+#include "Object/Object_Instance.h"
 #include "Object/Object_Main.h"
-#include "Run/Run_Instance.h"
 
 #include <cstdlib>
 #include <cstring>

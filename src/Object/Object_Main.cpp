@@ -7,9 +7,9 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Object.h"
+#include "Object/Object_Instance.h"
 #include "Object/Object_Lists.h"
 #include "Option/Option_Header.h"
-#include "Run/Run_Instance.h"
 #include "Support/Support_ChunkRegistry.h"
 #include "Support/Support_DataFile.h"
 

@@ -3,10 +3,10 @@
 #include "Particle/Particle_Effect.h"
 
 #include "Base/Random.h"
+#include "Object/Object_CurrentRoom.h"
 #include "Option/Option_Header.h"
 #include "Particle/Particle_Main.h"
-#include "Room/Room_Main.h"
-#include "Run/Run_Frame.h"
+#include "Platform/GameClock.h"
 
 #include <cmath>
 
@@ -167,11 +167,15 @@ void Cloud(const Burst& b)
 // The current room's size (0 × 0 without a room).
 float RoomWidth()
 {
-    return g_currentRoom.room != nullptr ? float(g_currentRoom.room->m_width) : 0.0f;
+    int32_t width = 0, height = 0;
+    CurrentRoom_Size(&width, &height);
+    return float(width);
 }
 float RoomHeight()
 {
-    return g_currentRoom.room != nullptr ? float(g_currentRoom.room->m_height) : 0.0f;
+    int32_t width = 0, height = 0;
+    CurrentRoom_Size(&width, &height);
+    return float(height);
 }
 
 // Rain and snow fall over the whole room from above its top edge; the
@@ -219,8 +223,9 @@ void Snow(const Burst& b)
 double Effect_SpeedFactor()
 {
     double rate = 0;
+    int32_t speed = 0;
     if (g_NewBehaviour) rate = g_GameClock.GetFPS();
-    else if (g_currentRoom.room != nullptr) rate = g_currentRoom.room->m_speed;
+    else if (CurrentRoom_Speed(&speed)) rate = speed;
     const double measured = g_FrameTimers.framesPerSecond;
     if (rate <= 30 || measured <= 30) return 1.0;
     return rate / measured < 1.2 ? 30.0 / rate : 30.0 / measured;

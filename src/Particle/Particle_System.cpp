@@ -5,11 +5,11 @@
 
 #include "Platform/Console.h"
 #include "Base/Error.h"
+#include "Base/ProfileMarkers.h"
 #include "Base/Random.h"
 #include "Graphics_API/Graphics_Colour.h"
 #include "Option/Option_Header.h"
 #include "Particle/Particle_Effect.h"
-#include "Run/Run_Dispatch.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "Physics/Physics_Fixture.h"
 
 #include "Base/Error.h"
+#include "Object/Object_Instance.h"
 #include "Object/Object_Main.h"
 #include "Physics/Physics_Assert.h"
-#include "Run/Run_Instance.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,13 +1,13 @@
 #include "Physics/Physics_Main.h"
 
 #include "Object/Object_Class.h"
+#include "Object/Object_Instance.h"
 #include "Physics/Physics_Body.h"
 #include "Physics/Physics_Fixture.h"
 #include "Physics/Physics_Joint.h"
 #include "Physics/Physics_Seam.h"
 #include "Physics/Physics_World.h"
 #include "Room/Room_Class.h"
-#include "Run/Run_Instance.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "Base/Error.h"
 #include "Motion/Motion_Instance.h"
 #include "Object/Object_Class.h"
+#include "Object/Object_Instance.h"
 #include "Object/Object_Lists.h"
 #include "Object/Object_Main.h"
 #include "Physics/Physics_Assert.h"
@@ -15,7 +16,6 @@
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Event.h"
-#include "Run/Run_Instance.h"
 
 #include <cmath>
 #include <cstdio>

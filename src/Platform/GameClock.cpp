@@ -2,6 +2,9 @@
 
 #include "Platform/Platform_Timing.h"
 
+GameClock g_GameClock;
+FrameTimers g_FrameTimers;
+
 void GameClock::SetFPS(double fps)
 {
     m_targetFPS = fps;

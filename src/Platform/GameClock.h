@@ -18,3 +18,18 @@ public:
     double m_targetFPS = 0;      // 0 or less: none
     int64_t m_lastDelta = 0;     // microseconds
 };
+
+// Frame timing for data files of major version 2 and above.
+extern GameClock g_GameClock;
+
+// The main loop's frame values (the frame step keeps them).
+struct FrameTimers {
+    int64_t previousFrameEnd = 0; // microseconds
+    int64_t frameStart = 0;
+    int64_t secondStart = 0;
+    int32_t framesThisSecond = 0;
+    int32_t framesPerSecond = 0; // frames of the last whole second
+    int64_t currentTime = 0;     // calendar seconds
+    int64_t lastWait = 0;        // microseconds the last frame waited for its slot
+};
+extern FrameTimers g_FrameTimers;

@@ -3,10 +3,10 @@
 
 #include "Platform/Console.h"
 #include "Code/Code_Main.h"
+#include "Object/Object_Instance.h"
 #include "Object/Object_Main.h"
 #include "Option/Option_Header.h"
 #include "Room/Room_Main.h"
-#include "Run/Run_Instance.h"
 #include "Support/Support_DataFile.h"
 
 #include <cstdlib>

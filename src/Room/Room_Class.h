@@ -3,7 +3,7 @@
 // slots, its instance and tile records, its live instances and live tiles.
 #pragma once
 
-#include "Run/Run_InstanceMap.h"
+#include "Object/Object_InstanceMap.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,7 @@
 // lists and lookups.
 #include "Room/Room_Layers.h"
 
-#include "Run/Run_Instance.h"
+#include "Object/Object_Instance.h"
 #include "Support/Support_DataFile.h"
 
 #include <cstdlib>

@@ -4,11 +4,11 @@
 #include "Room/Room_Layers.h"
 
 #include "Background/Background_Main.h"
+#include "Object/Object_Instance.h"
+#include "Object/Object_InstanceMap.h"
 #include "Option/Option_Header.h"
 #include "Particle/Particle_Main.h"
 #include "Room/Room_Main.h"
-#include "Run/Run_Instance.h"
-#include "Run/Run_InstanceMap.h"
 #include "Sprite/Sprite_Main.h"
 #include "Support/Support_DataFile.h"
 #include "Code/Code_BuiltinServices.h"

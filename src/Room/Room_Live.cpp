@@ -2,13 +2,13 @@
 // the active and deactivated lists, and the template editing built-ins.
 #include "Base/Error_Context.h"
 #include "Code/Code_Main.h"
+#include "Object/Object_Instance.h"
 #include "Object/Object_Main.h"
+#include "Object/Object_StepQueues.h"
 #include "Option/Option_Header.h"
 #include "Option/Option_RunnerOptions.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
-#include "Run/Run_Instance.h"
-#include "Run/Run_StepQueues.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,8 @@
 #include "Room/Room_Main.h"
 
+#include "Background/Background_Main.h"
 #include "Code/Code_Constant.h"
+#include "Object/Object_CurrentRoom.h"
 #include "Option/Option_Header.h"
 #include "Support/Support_ChunkRegistry.h"
 #include "Support/Support_DataFile.h"
@@ -59,11 +61,28 @@ void Room_ResetTables()
     if (g_roomHooks.resetGuiDisplay) g_roomHooks.resetGuiDisplay();
 }
 
+void Room_InstallCurrentRoomHooks()
+{
+    g_currentRoomHooks.speed = [](int32_t* speed) {
+        if (g_currentRoom.room == nullptr) return false;
+        *speed = g_currentRoom.room->m_speed;
+        return true;
+    };
+    g_currentRoomHooks.size = [](int32_t* width, int32_t* height) {
+        if (g_currentRoom.room == nullptr) return false;
+        *width = g_currentRoom.room->m_width;
+        *height = g_currentRoom.room->m_height;
+        return true;
+    };
+}
+
 void Room_RegisterReaders()
 {
     DataFile_RegisterChunkReader("ROOM", Room_LoadChunk);
     DataFile_RegisterTableReset(TableReset::Rooms, Room_ResetTables);
     g_assetLookups[ASSET_ROOM] = Room_Find;
+    g_roomHooks.backgroundSize = Background_Size;
+    Room_InstallCurrentRoomHooks();
 }
 
 void Room_SetLastInstanceId(int32_t id)

@@ -20,8 +20,12 @@ void Run_SetCurrentRoom(RoomObject* room);
 // Empties the table, its names and the room order, and resets the GUI-layer
 // display settings (start of chunk loading).
 void Room_ResetTables();
-// Registers the ROOM reader and the table reset with the chunk dispatcher.
+// Registers the ROOM reader and the table reset with the chunk dispatcher,
+// and installs the rooms' background-size hook and the current-room hooks.
 void Room_RegisterReaders();
+// Answers the lower modules' questions about the current room (its speed
+// and size) from g_currentRoom.
+void Room_InstallCurrentRoomHooks();
 // The header's last ids; new instances and tiles take these plus one, counting up.
 void Room_SetLastInstanceId(int32_t id);
 void Room_SetLastTileId(int32_t id);

@@ -2,11 +2,11 @@
 #include "Room/Room_Class.h"
 
 #include "Base/Error.h"
+#include "Buffer/Buffer_SaveForm.h"
+#include "Object/Object_Instance.h"
 #include "Option/Option_Header.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Main.h"
-#include "Run/Run_Instance.h"
-#include "Run/Run_SaveForm.h"
 
 #include <initializer_list>
 

@@ -1,10 +1,10 @@
 #include "Run/Run_Activation.h"
 
+#include "Object/Object_Instance.h"
+#include "Object/Object_InstanceMap.h"
 #include "Object/Object_Main.h"
+#include "Object/Object_StepQueues.h"
 #include "Room/Room_Main.h"
-#include "Run/Run_Instance.h"
-#include "Run/Run_InstanceMap.h"
-#include "Run/Run_StepQueues.h"
 #include "Variable/Variable_Instance.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include "Run/Run_Collision.h"
 
 #include "Motion/Motion_Instance.h"
+#include "Object/Object_Instance.h"
 #include "Object/Object_Lists.h"
 #include "Option/Option_RunnerOptions.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Dispatch.h"
-#include "Run/Run_Instance.h"
 #include "Sprite/Sprite_Main.h"
 
 #include <utility>

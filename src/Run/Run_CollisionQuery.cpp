@@ -1,10 +1,10 @@
 #include "Run/Run_CollisionQuery.h"
 
+#include "Object/Object_Instance.h"
+#include "Object/Object_InstanceMap.h"
 #include "Object/Object_Main.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Collision.h"
-#include "Run/Run_Instance.h"
-#include "Run/Run_InstanceMap.h"
 
 #include <algorithm>
 #include <cfloat>

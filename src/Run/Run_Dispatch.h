@@ -6,11 +6,11 @@
 
 #include "Base/ProfileMarkers.h"
 #include "Graphics_API/Graphics_DebugOverlay.h"
+#include "Object/Object_Instance.h"
 #include "Object/Object_Lists.h"
 #include "Object/Object_Main.h"
+#include "Object/Object_StepQueues.h"
 #include "Run/Run_Event.h"
-#include "Run/Run_Instance.h"
-#include "Run/Run_StepQueues.h"
 
 #include <cstdint>
 

@@ -26,8 +26,6 @@
 
 #include <ctime>
 
-GameClock g_GameClock;
-FrameTimers g_FrameTimers;
 bool DebugFrameWait = true;
 
 namespace {

@@ -7,9 +7,6 @@
 
 #include <cstdint>
 
-// Frame timing for data files of major version 2 and above.
-extern GameClock g_GameClock;
-
 // Starts play: on the first call of a pass sets the run state, starts the
 // game and enters the main loop's bookkeeping.
 void Run_Start();
@@ -26,16 +23,5 @@ int32_t Run_CurrentFrameRate();
 // already used, kept within 0 .. 1,000,000.
 int64_t Run_FrameWait(int32_t rate, int64_t elapsed);
 
-// Frame values.
-struct FrameTimers {
-    int64_t previousFrameEnd = 0; // microseconds
-    int64_t frameStart = 0;
-    int64_t secondStart = 0;
-    int32_t framesThisSecond = 0;
-    int32_t framesPerSecond = 0; // frames of the last whole second
-    int64_t currentTime = 0;     // calendar seconds
-    int64_t lastWait = 0;        // microseconds the last frame waited for its slot
-};
-extern FrameTimers g_FrameTimers;
 // Starts 1; the debugger may clear it.
 extern bool DebugFrameWait;

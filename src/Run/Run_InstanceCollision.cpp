@@ -9,8 +9,8 @@
 #include "Object/Object_Class.h"
 #include "Room/Room_Class.h"
 
+#include "Object/Object_Instance.h"
 #include "Run/Run_Dispatch.h"
-#include "Run/Run_Instance.h"
 #include "Skeleton/Skeleton_Animation.h"
 #include "Sprite/Sprite_Main.h"
 

@@ -1,11 +1,11 @@
 // Copying an instance and its saved form.
-#include "Run/Run_Instance.h"
+#include "Object/Object_Instance.h"
 
 #include "Platform/Console.h"
+#include "Buffer/Buffer_SaveForm.h"
 #include "Code/Code_SlotMap.h"
 #include "Code/Code_VariableList.h"
 #include "Object/Object_Main.h"
-#include "Run/Run_SaveForm.h"
 
 #include <initializer_list>
 

@@ -3,15 +3,17 @@
 #include "Base/Error_Context.h"
 #include "Code/Code_Variable.h"
 #include "IO/IO_Window.h"
+#include "Object/Object_Instance.h"
 #include "Object/Object_Main.h"
+#include "Object/Object_StepQueues.h"
 #include "Room/Room_Layers.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Frame.h"
 #include "Run/Run_Collision.h"
-#include "Run/Run_Instance.h"
+#include "Run/Run_Event.h"
 #include "Run/Run_RoomRequest.h"
 #include "Run/Run_Step.h"
-#include "Run/Run_StepQueues.h"
+#include "Skeleton/Skeleton_Animation.h"
 #include "Timeline/Timeline_Main.h"
 
 namespace {
@@ -103,6 +105,7 @@ void Instances_InstallLookups()
     g_instanceWalks.roomIsCurrent = RoomIsCurrent;
     g_errorHooks.objectName = Object_GetName;
     g_errorHooks.timelineName = TimeLine_GetName;
+    g_skeletonHooks.performEvent = Event_Perform;
     RoomRequest_InstallErrorHooks();
 }
 

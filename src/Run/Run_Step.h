@@ -1,9 +1,9 @@
 // One step of game logic: the phases, in their fixed order, with the instance
 // lists brought up to date after each. The event-pass counter and the queues
-// applied after every phase live in Run_StepQueues.h.
+// applied after every phase live in Object/Object_StepQueues.h.
 #pragma once
 
-#include "Run/Run_StepQueues.h"
+#include "Object/Object_StepQueues.h"
 
 #include <cstdint>
 

@@ -5,8 +5,8 @@
 #include "IO/IO_Main.h"
 #include "IO/IO_Mouse.h"
 #include "IO/IO_VirtualButtons.h"
+#include "Object/Object_Instance.h"
 #include "Option/Option_RunnerOptions.h"
-#include "Run/Run_Instance.h"
 #include "Run/Run_Dispatch.h"
 #include "Run/Run_Step.h"
 

@@ -7,12 +7,12 @@
 #include "Graphics/Graphics_Camera.h"
 #include "Graphics_API/Graphics_GPUState.h"
 #include "Graphics_API/Graphics_Surface.h"
+#include "Object/Object_InstanceMap.h"
+#include "Object/Object_StepQueues.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Layers.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Frame.h"
-#include "Run/Run_InstanceMap.h"
-#include "Run/Run_StepQueues.h"
 #include "Sprite/Sprite_NameMap.h"
 
 namespace {

@@ -6,15 +6,15 @@
 #include "Platform/Console.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Graphics_TexturePage.h"
+#include "Object/Object_CurrentRoom.h"
 #include "Option/Option_Header.h"
-#include "Room/Room_Class.h"
-#include "Room/Room_Main.h"
-#include "Run/Run_Event.h"
-#include "Run/Run_Frame.h"
+#include "Platform/GameClock.h"
 #include "Sprite/Sprite_Main.h"
 #include "Support/Support_DsPool.h"
 
 #include <cmath>
+
+SkeletonHooks g_skeletonHooks = {};
 
 namespace {
 
@@ -30,7 +30,8 @@ bool HasName(const char* name)
 double FrameRate()
 {
     if (g_GameHeader.major >= 2) return g_GameClock.GetFPS();
-    return g_currentRoom.room != nullptr ? double(g_currentRoom.room->m_speed) : 30.0;
+    int32_t speed = 0;
+    return CurrentRoom_Speed(&speed) ? double(speed) : 30.0;
 }
 
 int32_t PositiveModulo(int32_t value, int32_t divisor)
@@ -122,7 +123,8 @@ void SkeletonAnimation::Pose(int32_t newFrame, float x, float y, float xscale, f
     }
     // The instance's animation-update event may move bones before the world
     // transforms are made.
-    if (instance != nullptr) Event_Perform(instance, instance, kEventOther, kOtherAnimationUpdate);
+    if (instance != nullptr && g_skeletonHooks.performEvent)
+        g_skeletonHooks.performEvent(instance, instance, kEventOther, kOtherAnimationUpdate);
     m_skeleton.UpdateWorldTransform();
     m_bounds.Update(m_skeleton);
 }

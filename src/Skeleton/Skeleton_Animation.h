@@ -112,6 +112,15 @@ private:
 };
 
 // The instances' skeleton services (creation for a sprite, copy, deletion and
-// the frame count), the skeleton's part of the sprite record, and the start
-// and end of the module.
+// the frame count), the skeleton's part of the sprite record (loading,
+// freeing and drawing a sprite's skeleton), and the start and end of the
+// module.
 void Skeleton_RegisterModule();
+
+// What skeletons need of the event module, which fills the table at its
+// start-up; a null entry does nothing.
+struct SkeletonHooks {
+    // Runs the event (type, sub) of self's object with self and other.
+    void (*performEvent)(CInstance* self, CInstance* other, int32_t type, int32_t sub);
+};
+extern SkeletonHooks g_skeletonHooks;

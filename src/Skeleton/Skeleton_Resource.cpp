@@ -9,8 +9,8 @@
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Graphics_Transform.h"
 #include "Support/Support_SaveArea.h"
+#include "Object/Object_Instance.h"
 #include "Platform/MemoryManager.h"
-#include "Run/Run_Instance.h"
 #include "Skeleton/Skeleton_Animation.h"
 #include "Skeleton/Skeleton_Scramble.h"
 

@@ -1,10 +1,9 @@
 #include "Sound/Audio_Main.h"
 
 #include "Platform/Console.h"
-#include "Room/Room_Class.h"
-#include "Room/Room_Main.h"
-#include "Run/Run_Frame.h"
+#include "Object/Object_CurrentRoom.h"
 #include "Option/Option_Header.h"
+#include "Platform/GameClock.h"
 #include "Sound/Audio_Buffer.h"
 #include "Sound/Audio_Emitter.h"
 #include "Sound/Audio_Group.h"
@@ -106,7 +105,7 @@ int32_t Audio_FramesFor(int32_t milliseconds)
 {
     int32_t fps = 30;
     if (g_NewBehaviour) fps = int32_t(g_GameClock.GetFPS());
-    else if (g_currentRoom.room != nullptr) fps = g_currentRoom.room->m_speed;
+    else CurrentRoom_Speed(&fps);
     fps = std::max(fps, 1);
     const int32_t perFrame = std::max(1000 / fps, 1);
     return std::max(milliseconds / perFrame, 1);

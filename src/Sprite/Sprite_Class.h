@@ -190,6 +190,24 @@ private:
     bool LoadStrip(IBitmapLoader* loader, bool transparent, bool smooth, int32_t frames, bool keepAlpha);
 };
 
+// What sprites need of the modules above them; each owner fills its entries
+// at start-up, and a null entry answers neutrally (no skeleton, nothing
+// drawn, no perspective camera).
+struct SpriteHooks {
+    // Skeleton module: a sprite's skeleton from the bytes of its record (the
+    // arguments of SkeletonResource::LoadFromData) or from a ".json" file,
+    // null when it does not load; its freeing; a frame of it drawn.
+    SkeletonResource* (*skeletonLoadData)(const uint8_t* bytes, uint32_t jsonLength, uint32_t atlasLength,
+                                          uint32_t imageLength, int32_t width, int32_t height);
+    SkeletonResource* (*skeletonLoadFile)(const char* path);
+    void (*skeletonFree)(SkeletonResource* skeleton);
+    void (*skeletonDrawSprite)(SkeletonResource* skeleton, int32_t frame, float x, float y, float xscale,
+                               float yscale, float angle, uint32_t colour, float alpha);
+    // Cameras: true when the active camera has a perspective projection.
+    bool (*perspectiveCameraActive)();
+};
+extern SpriteHooks g_spriteHooks;
+
 // True when an image of that size fits the device's textures; otherwise the
 // refusal goes to the runner's log, naming the routine.
 bool Sprite_ImageFitsDevice(int32_t width, int32_t height, const char* routine);

@@ -2,15 +2,13 @@
 // forms of the drawing built-ins. Every frame ends as a quad of its
 // texture-page entry (or of its own texture) in the vertex batch.
 #include "Platform/Console.h"
-#include "Graphics/Graphics_Camera.h"
+#include "Base/ProfileMarkers.h"
 #include "Graphics_API/Graphics_BackgroundMask.h"
 #include "Graphics_API/Graphics_Primitives.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Graphics_TexturePage.h"
 #include "Graphics_API/Graphics_Transform.h"
 #include "Option/Option_Header.h"
-#include "Run/Run_Dispatch.h"
-#include "Skeleton/Skeleton_Resource.h"
 #include "Sprite/Sprite_Class.h"
 
 #include <algorithm>
@@ -24,9 +22,7 @@ constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
 // of the layer runtime may show it.
 bool PerspectiveCameraShows()
 {
-    if (!g_NewBehaviour) return false;
-    const Camera* camera = CameraManager::GetActive();
-    return camera != nullptr && !Camera_IsOrthographic(camera);
+    return g_NewBehaviour && g_spriteHooks.perspectiveCameraActive && g_spriteHooks.perspectiveCameraActive();
 }
 
 bool InsideVisible(float x, float y, float rx, float ry)
@@ -76,7 +72,8 @@ void SpriteDraw(CSprite* sprite, int32_t frame, float x, float y, float xscale, 
         return;
     }
     if (sprite->m_type == SPRITE_SKELETON) {
-        if (sprite->m_skeleton != nullptr) sprite->m_skeleton->DrawSprite(frame, x, y, xscale, yscale, angle, colour, alpha);
+        if (sprite->m_skeleton != nullptr && g_spriteHooks.skeletonDrawSprite)
+            g_spriteHooks.skeletonDrawSprite(sprite->m_skeleton, frame, x, y, xscale, yscale, angle, colour, alpha);
         return;
     }
     if (sprite->m_type != SPRITE_BITMAP) return;
@@ -112,7 +109,8 @@ void SpriteDrawSimple(CSprite* sprite, int32_t frame, float x, float y)
         return;
     }
     if (sprite->m_type == SPRITE_SKELETON) {
-        if (sprite->m_skeleton != nullptr) sprite->m_skeleton->DrawSprite(frame, x, y, 1, 1, 0, 0xFFFFFF, 1);
+        if (sprite->m_skeleton != nullptr && g_spriteHooks.skeletonDrawSprite)
+            g_spriteHooks.skeletonDrawSprite(sprite->m_skeleton, frame, x, y, 1, 1, 0, 0xFFFFFF, 1);
         return;
     }
     if (sprite->m_type != SPRITE_BITMAP) return;

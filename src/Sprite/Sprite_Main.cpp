@@ -4,7 +4,7 @@
 #include "Code/Code_Constant.h"
 #include "IO/IO_Http.h"
 #include "Support/Support_SaveArea.h"
-#include "Run/Run_Instance.h"
+#include "Object/Object_Instance.h"
 #include "Sprite/Sprite_NameMap.h"
 #include "Support/Support_ChunkRegistry.h"
 #include "Support/Support_DataFile.h"

@@ -1,7 +1,7 @@
 // Collision masks of sprites (one byte per pixel, 0 or 1) and the precise
 // collision tests that walk them.
+#include "Base/ProfileMarkers.h"
 #include "Graphics_API/Graphics_Bitmap.h"
-#include "Run/Run_Dispatch.h"
 #include "Sprite/Sprite_Class.h"
 
 #include <algorithm>

@@ -2,11 +2,11 @@
 // files added at run time. Their frames are poses, so the frame count is the
 // largest integer.
 #include "Platform/Console.h"
-#include "Skeleton/Skeleton_Resource.h"
 #include "Sprite/Sprite_Class.h"
 #include "Support/Support_DataFile.h"
 
-#include <memory>
+SpriteHooks g_spriteHooks = {};
+
 
 bool CSprite::LoadSkeletonData(uint32_t at, uint32_t chunkEnd)
 {
@@ -27,25 +27,27 @@ bool CSprite::LoadSkeletonData(uint32_t at, uint32_t chunkEnd)
     m_numFrames = SPRITE_SKELETON_FRAMES;
     // A skeleton that does not load leaves the sprite without one (the
     // reason is on the runner's console); the data file itself is sound.
-    auto skeleton = std::make_unique<SkeletonResource>();
-    if (skeleton->LoadFromData(p + kHeader, jsonLength, atlasLength, imageLength, width, height))
-        m_skeleton = skeleton.release();
+    SkeletonResource* skeleton =
+        g_spriteHooks.skeletonLoadData
+            ? g_spriteHooks.skeletonLoadData(p + kHeader, jsonLength, atlasLength, imageLength, width, height)
+            : nullptr;
+    if (skeleton != nullptr) m_skeleton = skeleton;
     return true;
 }
 
 bool CSprite::LoadSkeletonFile(const char* path)
 {
-    auto skeleton = std::make_unique<SkeletonResource>();
-    if (!skeleton->LoadFromPath(path)) return false;
+    SkeletonResource* skeleton = g_spriteHooks.skeletonLoadFile ? g_spriteHooks.skeletonLoadFile(path) : nullptr;
+    if (skeleton == nullptr) return false;
     Reset();
     m_type = SPRITE_SKELETON;
     m_numFrames = SPRITE_SKELETON_FRAMES;
-    m_skeleton = skeleton.release();
+    m_skeleton = skeleton;
     return true;
 }
 
 void CSprite::FreeSkeleton()
 {
-    delete m_skeleton;
+    if (m_skeleton != nullptr && g_spriteHooks.skeletonFree) g_spriteHooks.skeletonFree(m_skeleton);
     m_skeleton = nullptr;
 }

@@ -3,8 +3,7 @@
 #include "Base/Error_Context.h"
 #include "Code/Code_Constant.h"
 #include "Object/Object_Class.h"
-#include "Room/Room_Main.h"
-#include "Run/Run_Instance.h"
+#include "Object/Object_Instance.h"
 #include "Support/Support_ChunkRegistry.h"
 #include "Support/Support_DataFile.h"
 

@@ -1,10 +1,10 @@
 #include "Variable/Variable_Instance.h"
 
 #include "Code/Code_Variable.h"
+#include "Object/Object_Instance.h"
+#include "Object/Object_StepQueues.h"
 #include "Room/Room_Main.h"
-#include "Run/Run_Instance.h"
 #include "Run/Run_Step.h"
-#include "Run/Run_StepQueues.h"
 #include "Variable/Variable_Convert.h"
 #include "Variable/Variable_InstancePhysics.h"
 #include "Motion/Motion_Instance.h"

@@ -1,10 +1,10 @@
 #include "Variable/Variable_InstancePhysics.h"
 
 #include "Platform/Console.h"
+#include "Object/Object_Instance.h"
 #include "Option/Option_Header.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Frame.h"
-#include "Run/Run_Instance.h"
 #include "Variable/Variable_Instance.h"
 
 #include <array>

@@ -9,7 +9,7 @@
 #include "Function/Function_Resource.h"
 #include "Graphics_API/Graphics_ImageDecode.h"
 #include "Graphics_API/Graphics_PNG.h"
-#include "Run/Run_InstanceMap.h"
+#include "Object/Object_InstanceMap.h"
 #include "Runner/Runner_State.h"
 
 #include <filesystem>

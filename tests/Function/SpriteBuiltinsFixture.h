@@ -10,7 +10,7 @@
 #include "DataFile/DataFileWriter_Sprites.h"
 #include "Fixtures/GameTables.h"
 #include "Graphics_API/Graphics_Texture.h"
-#include "Run/Run_Instance.h"
+#include "Object/Object_Instance.h"
 #include "Support/Support_ChunkRegistry.h"
 #include "Support/Support_DataFile.h"
 #include "Runner/Runner_DataChunks.h"

@@ -8,7 +8,7 @@
 #include "Game_Names.h"
 #include "Game_Routines.h"
 #include "Graphics_API/ConsoleLog.h"
-#include "Run/Run_Instance.h"
+#include "Object/Object_Instance.h"
 
 #include <gtest/gtest.h>
 

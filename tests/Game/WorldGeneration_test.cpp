@@ -7,7 +7,7 @@
 #include "Base/Random.h"
 #include "Code/Code_Function.h"
 #include "Function/Function_Data_Structures.h"
-#include "Run/Run_Instance.h"
+#include "Object/Object_Instance.h"
 #include "Support/Support_DsGrid.h"
 #include "Support/Support_DsList.h"
 #include "Support/Support_DsPool.h"

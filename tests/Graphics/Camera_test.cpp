@@ -2,7 +2,7 @@
 
 #include "Graphics/Graphics_Camera.h"
 #include "Graphics_API/Graphics_Transform.h"
-#include "Run/Run_Instance.h"
+#include "Object/Object_Instance.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Fixtures/GameTables.h"
-#include "Run/Run_Instance.h"
+#include "Object/Object_Instance.h"
 
 class FollowedRoom {
 protected:

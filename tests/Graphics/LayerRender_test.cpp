@@ -11,11 +11,11 @@
 #include "DataFile/DataFileWriter_Sprites.h"
 #include "Graphics/LinkedRun.h"
 #include "Graphics_API/Graphics_Readback.h"
+#include "Object/Object_Instance.h"
 #include "Particle/Particle_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Layers.h"
 #include "Room/Room_Main.h"
-#include "Run/Run_Instance.h"
 #include "Run/Run_RoomRequest.h"
 
 #include <gtest/gtest.h>

@@ -8,8 +8,8 @@
 #include "DataFile/DataFileWriter_Sprites.h"
 #include "Graphics/LinkedRun.h"
 #include "Graphics_API/Graphics_Readback.h"
+#include "Object/Object_Instance.h"
 #include "Platform/MemoryManager.h"
-#include "Run/Run_Instance.h"
 #include "Run/Run_RoomRequest.h"
 #include "Sprite/Sprite_Main.h"
 

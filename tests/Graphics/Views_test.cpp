@@ -7,7 +7,7 @@
 #include "Graphics_API/Graphics_Display.h"
 #include "Graphics_API/Graphics_Surface.h"
 #include "Graphics_API/Graphics_Transform.h"
-#include "Run/Run_Instance.h"
+#include "Object/Object_Instance.h"
 
 #include <gtest/gtest.h>
 

@@ -46,6 +46,7 @@ public:
         m_room->m_width = width;
         m_room->m_height = height;
         m_room->m_speed = speed;
+        Room_InstallCurrentRoomHooks();
         Run_SetCurrentRoom(m_room.get());
     }
 

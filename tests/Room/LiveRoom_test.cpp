@@ -1,6 +1,6 @@
 #include "Fixtures/GameDataFixture.h"
 
-#include "Run/Run_SaveForm.h"
+#include "Buffer/Buffer_SaveForm.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 #include "Fixtures/GameDataFixture.h"
 
+#include "Buffer/Buffer_SaveForm.h"
 #include "Code/Code_VariableList.h"
 #include "Fixtures/CaptureConsole.h"
-#include "Run/Run_SaveForm.h"
 
 #include <memory>
 #include <string>

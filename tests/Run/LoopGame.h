@@ -7,7 +7,7 @@
 #include "Base/Error_Context.h"
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Function.h"
-#include "Run/Run_Instance.h"
+#include "Object/Object_Instance.h"
 
 #include <array>
 #include <functional>

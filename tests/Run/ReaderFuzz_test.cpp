@@ -5,7 +5,7 @@
 #include "Fixtures/ReaderFuzz.h"
 #include "Files_FuzzRead.h"
 #include "GameSave_FuzzRead.h"
-#include "Run/Run_Instance.h"
+#include "Object/Object_Instance.h"
 #include "Run/Run_Room.h"
 
 namespace ReaderFuzzTests {

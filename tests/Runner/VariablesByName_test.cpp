@@ -9,7 +9,7 @@
 #include "Code/VM_Exec.h"
 #include "Debug/Debug_Link.h"
 #include "Debug/Debug_Wire.h"
-#include "Run/Run_Instance.h"
+#include "Object/Object_Instance.h"
 #include "Runner/BytecodeGame.h"
 
 #include <algorithm>

@@ -26,15 +26,18 @@
 #include "IO/IO_Gamepad.h"
 #include "IO/IO_VirtualButtons.h"
 #include "Networking/Networking_Main.h"
+#include "Object/Object_CurrentRoom.h"
+#include "Object/Object_Instance.h"
 #include "Particle/Particle_Main.h"
 #include "PlatformServices/PlatformServices_Main.h"
 #include "Room/Room_Class.h"
-#include "Run/Run_Instance.h"
 #include "Run/Run_Room.h"
 #include "Run/Run_RoomRequest.h"
 #include "Run/Run_Step.h"
 #include "Runner/Runner_Entry.h"
 #include "Runner/Runner_ProgramTables.h"
+#include "Skeleton/Skeleton_Animation.h"
+#include "Sprite/Sprite_Class.h"
 #include "RunnerTestSupport.h"
 #include "Support/Support_ChunkRegistry.h"
 #include "Code/Code_BuiltinServices.h"
@@ -152,6 +155,15 @@ const WiringEntry kWiring[] = {
 
     BUILT(g_particleLayerHooks.addElement),
     BUILT(g_particleLayerHooks.removeElement),
+
+    BUILT(g_currentRoomHooks.speed),
+    BUILT(g_currentRoomHooks.size),
+    BUILT(g_skeletonHooks.performEvent),
+    BUILT(g_spriteHooks.skeletonLoadData),
+    BUILT(g_spriteHooks.skeletonLoadFile),
+    BUILT(g_spriteHooks.skeletonFree),
+    BUILT(g_spriteHooks.skeletonDrawSprite),
+    BUILT(g_spriteHooks.perspectiveCameraActive),
 
     BUILT(g_windowHooks.requestPause),
     BUILT(g_stepServiceHooks.platformStep),

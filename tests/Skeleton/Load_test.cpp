@@ -2,6 +2,7 @@
 // texts refused with the reader's reason, the data file's scrambled record,
 // and sprite_add of a ".json" file.
 #include "Graphics_API/Graphics_Batch.h"
+#include "Object/Object_Instance.h"
 #include "Runner/Runner_State.h"
 #include "Skeleton/SkeletonFixture.h"
 #include "Sprite/SpriteFixture.h"
@@ -35,10 +36,21 @@ std::string AtlasWith(const std::string& from, const std::string& to)
 
 class SkeletonLoad : public SpriteFixture {
 protected:
+    // Sprites load their skeletons through the hooks the skeleton module
+    // fills at start-up.
+    void SetUp() override
+    {
+        SpriteFixture::SetUp();
+        m_savedSpriteHooks = g_spriteHooks;
+        m_savedInstanceHooks = g_instanceHooks;
+        Skeleton_RegisterModule();
+    }
     void TearDown() override
     {
         g_Runner.gameFolder.clear();
         SpriteFixture::TearDown();
+        g_spriteHooks = m_savedSpriteHooks;
+        g_instanceHooks = m_savedInstanceHooks;
     }
 
     // A data file with a skeleton sprite (and its texts as given).
@@ -56,6 +68,10 @@ protected:
         DataFile::Sprt(w, {s});
         return w;
     }
+
+private:
+    SpriteHooks m_savedSpriteHooks{};
+    InstanceHooks m_savedInstanceHooks{};
 };
 
 TEST_F(SkeletonLoad, AFilePairLoadsAndAnnouncesItsFirstRegionPageAndDefaultSkin)

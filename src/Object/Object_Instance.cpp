@@ -1,10 +1,9 @@
-#include "Run/Run_Instance.h"
+#include "Object/Object_Instance.h"
 
 #include "Code/Code_Compiled.h"
+#include "Object/Object_InstanceMap.h"
 #include "Object/Object_Main.h"
-#include "Room/Room_Main.h"
-#include "Run/Run_InstanceMap.h"
-#include "Run/Run_StepQueues.h"
+#include "Object/Object_StepQueues.h"
 #include "Support/Support_DataFile.h"
 
 InstanceHooks g_instanceHooks = {};
@@ -18,17 +17,6 @@ bool Replace(T& field, T value)
     if (field == value) return false;
     field = value;
     return true;
-}
-
-// The properties an instance takes from the object it becomes one of.
-void TakeObjectProperties(CInstance* i, const ObjectRecord* o)
-{
-    i->mask_index = o->m_maskIndex;
-    i->depth = static_cast<float>(o->m_depth);
-    i->solid = o->IsSolid();
-    i->visible = o->IsVisible();
-    i->persistent = o->IsPersistent();
-    i->SetSpriteIndex(o->m_spriteIndex);
 }
 
 } // namespace
@@ -89,35 +77,18 @@ void CInstance::SetObject(int32_t objectIndex, bool addToObjectLists)
     if (o == nullptr) return;
     m_object = o;
     if (addToObjectLists) Object_AddInstance(o, this);
-    TakeObjectProperties(this, o);
+    TakeObjectProperties(o);
     MarkChanged();
 }
 
-void CInstance::ChangeObject(int32_t objectIndex)
+void CInstance::TakeObjectProperties(const ObjectRecord* o)
 {
-    PointerList_AddUnique(g_ObjectChangeQueue, this);
-    if (m_previousObject == nullptr) m_previousObject = m_object;
-    object_index = objectIndex;
-    ObjectRecord* o = Object_Get(objectIndex);
-    m_object = o;
-    if (o == nullptr) return;
-    TakeObjectProperties(this, o);
-    PointerList_AddUnique(g_DepthChangeQueue, this);
-    RebuildPhysicsFixture(g_currentRoom.room);
-    MarkChanged();
-}
-
-void CInstance::ApplyObjectChange()
-{
-    if (m_previousObject != nullptr) {
-        Object_RemoveInstance(m_previousObject, this);
-        m_previousObject = nullptr;
-    }
-    Object_AddInstance(m_object, this);
-    if (!m_deactivated && g_currentRoom.room != nullptr) {
-        InstanceList_Unlink(g_currentRoom.room->m_active, this);
-        InstanceList_InsertByDepth(g_currentRoom.room->m_active, this);
-    }
+    mask_index = o->m_maskIndex;
+    depth = static_cast<float>(o->m_depth);
+    solid = o->IsSolid();
+    visible = o->IsVisible();
+    persistent = o->IsPersistent();
+    SetSpriteIndex(o->m_spriteIndex);
 }
 
 void CInstance::SetSpriteIndex(int32_t sprite)

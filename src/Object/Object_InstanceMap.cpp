@@ -1,6 +1,6 @@
-#include "Run/Run_InstanceMap.h"
+#include "Object/Object_InstanceMap.h"
 
-#include "Run/Run_Instance.h"
+#include "Object/Object_Instance.h"
 
 namespace {
 

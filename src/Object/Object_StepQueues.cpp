@@ -1,4 +1,4 @@
-#include "Run/Run_StepQueues.h"
+#include "Object/Object_StepQueues.h"
 
 #include "Platform/MemoryManager.h"
 
@@ -12,7 +12,7 @@ int32_t PointerList_AddUnique(PointerList& list, void* pointer)
 {
     if (list.count == list.capacity) {
         list.capacity = list.capacity == 0 ? 8 : list.capacity * 2;
-        MemoryManager::ResizeVar(list.items, sizeof(void*) * static_cast<size_t>(list.capacity), "Run/Run_StepQueues",
+        MemoryManager::ResizeVar(list.items, sizeof(void*) * static_cast<size_t>(list.capacity), "Object/Object_StepQueues",
                                  __LINE__);
     }
     for (int32_t i = 0; i < list.count; ++i)

@@ -39,8 +39,11 @@ public:
     ~CInstance() override;
 
     void SetObject(int32_t objectIndex, bool addToObjectLists);
+    // The properties an instance takes from the object it becomes one of.
+    void TakeObjectProperties(const ObjectRecord* object);
     // instance_change: takes the new object's settings now; the object lists
-    // follow after the phase (ApplyObjectChange).
+    // follow after the phase (ApplyObjectChange). Both work on the current
+    // room (Run/Run_InstanceChange.cpp).
     void ChangeObject(int32_t objectIndex);
     void ApplyObjectChange();
 
@@ -53,7 +56,7 @@ public:
     // Sets the bounding-box-dirty flag and tells the collision index.
     void MarkChanged();
 
-    // Collision tests of the instance's mask (Run_InstanceCollision.cpp);
+    // Collision tests of the instance's mask (Run/Run_InstanceCollision.cpp);
     // precise asks for the pixel mask where the sprite has one.
     bool CollisionPoint(float px, float py, bool precise);
     bool CollisionRectangle(float x1, float y1, float x2, float y2, bool precise);

@@ -1,0 +1,3 @@
+#include "Object/Object_CurrentRoom.h"
+
+CurrentRoomHooks g_currentRoomHooks = {};
