@@ -9,8 +9,6 @@
 #include "IO/IO_Main.h"
 #include "IO/IO_Mouse.h"
 #include "IO/IO_VirtualButtons.h"
-#include "Motion/Motion_Instance.h"
-#include "Networking/Networking_Main.h"
 #include "Option/Option_Header.h"
 #include "Option/Option_RunnerOptions.h"
 #include "Option/Option_RunnerState.h"
@@ -75,7 +73,7 @@ bool RunPhases(const UpdateNotes& notes)
 {
     HandleStep(1);
     if (PhaseEnds()) return false;
-    Network_Poll();
+    if (g_stepServiceHooks.networkPoll) g_stepServiceHooks.networkPoll();
     if (g_stepServiceHooks.steamProcess) g_stepServiceHooks.steamProcess();
     if (PhaseEnds()) return false;
     if (notes.timelines) Timelines_Step();
@@ -233,10 +231,12 @@ bool HandleInstanceMovement(bool pathsPresent)
         return true;
     }
     const int64_t stamp = EventStamp_Take();
+    const InstanceHooks& motion = g_instanceHooks;
     for (CInstance* instance = g_currentRoom.room->m_active.head; instance != nullptr;) {
         CInstance* next = instance->m_next;
-        InstanceMotion_ApplyFrictionGravity(instance);
-        if (InstanceMotion_PathStep(instance) && instance->m_creationStamp <= stamp) PerformIfLive(instance, EVENT_OTHER, 8);
+        if (motion.motionApplyFrictionGravity) motion.motionApplyFrictionGravity(instance);
+        if (motion.motionPathStep && motion.motionPathStep(instance) && instance->m_creationStamp <= stamp)
+            PerformIfLive(instance, EVENT_OTHER, 8);
         instance->SetPosition(instance->x + instance->hspeed, instance->y + instance->vspeed);
         instance = next;
     }

@@ -126,6 +126,8 @@ const WiringEntry kWiring[] = {
     BUILT(g_instanceHooks.skeletonCopy),
     BUILT(g_instanceHooks.skeletonDelete),
     BUILT(g_instanceHooks.skeletonFrameCount),
+    BUILT(g_instanceHooks.motionApplyFrictionGravity),
+    BUILT(g_instanceHooks.motionPathStep),
 
     BUILT(g_roomHooks.layerInitMaps),
     BUILT(g_roomHooks.layerFreeRoom),
@@ -155,6 +157,7 @@ const WiringEntry kWiring[] = {
 
     BUILT(g_windowHooks.requestPause),
     BUILT(g_stepServiceHooks.platformStep),
+    BUILT(g_stepServiceHooks.networkPoll),
     BUILT(g_stepServiceHooks.iapEvents),
     BUILT(g_stepServiceHooks.steamProcess),
     BUILT(g_stepServiceHooks.scriptCallbacks),
