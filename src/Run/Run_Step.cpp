@@ -13,13 +13,13 @@
 #include "Option/Option_RunnerOptions.h"
 #include "Option/Option_RunnerState.h"
 #include "Particle/Particle_Main.h"
-#include "Physics/Physics_Seam.h"
 #include "Platform/Platform_Timing.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Collision.h"
 #include "Run/Run_Dispatch.h"
 #include "Run/Run_Frame.h"
 #include "Run/Run_GameSave.h"
+#include "Run/Run_PhysicsSeam.h"
 #include "Run/Run_RoomRequest.h"
 #include "Sprite/Sprite_Main.h"
 #include "Timeline/Timeline_Main.h"
@@ -227,7 +227,8 @@ bool HandleInstanceMovement(bool pathsPresent)
     if (g_currentRoom.room->m_physicsWorld != nullptr) {
         const int32_t rate = g_NewBehaviour ? static_cast<int32_t>(g_GameClock.GetFPS()) : g_currentRoom.room->m_speed;
         ProfilePhase physics(PHASE_PHYSICS_WORLD_UPDATE);
-        PhysicsWorldUpdate(g_currentRoom.room->m_physicsWorld, rate, pathsPresent);
+        if (g_physicsSeamHooks.worldUpdate)
+            g_physicsSeamHooks.worldUpdate(g_currentRoom.room->m_physicsWorld, rate, pathsPresent);
         return true;
     }
     const int64_t stamp = EventStamp_Take();

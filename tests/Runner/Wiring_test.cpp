@@ -30,6 +30,7 @@
 #include "PlatformServices/PlatformServices_Main.h"
 #include "Room/Room_Class.h"
 #include "Run/Run_Instance.h"
+#include "Run/Run_PhysicsSeam.h"
 #include "Run/Run_Room.h"
 #include "Run/Run_RoomRequest.h"
 #include "Run/Run_Step.h"
@@ -154,6 +155,22 @@ const WiringEntry kWiring[] = {
 
     BUILT(g_particleLayerHooks.addElement),
     BUILT(g_particleLayerHooks.removeElement),
+
+    BUILT(g_physicsSeamHooks.worldUpdate),
+    BUILT(g_physicsSeamHooks.bodyRead),
+    BUILT(g_physicsSeamHooks.bodySetPosition),
+    BUILT(g_physicsSeamHooks.bodySetRotation),
+    BUILT(g_physicsSeamHooks.bodySetLinearVelocity),
+    BUILT(g_physicsSeamHooks.bodySetAngularVelocity),
+    BUILT(g_physicsSeamHooks.bodySetLinearDamping),
+    BUILT(g_physicsSeamHooks.bodySetAngularDamping),
+    BUILT(g_physicsSeamHooks.bodySetBullet),
+    BUILT(g_physicsSeamHooks.bodySetFixedRotation),
+    BUILT(g_physicsSeamHooks.bodySetActive),
+    BUILT(g_physicsSeamHooks.worldScale),
+    BUILT(g_physicsSeamHooks.worldCollisionPointCount),
+    BUILT(g_physicsSeamHooks.worldCollisionPoint),
+    BUILT(g_physicsSeamHooks.worldCollisionNormal),
 
     BUILT(g_windowHooks.requestPause),
     BUILT(g_stepServiceHooks.platformStep),

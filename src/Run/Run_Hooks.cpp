@@ -1,0 +1,3 @@
+#include "Run/Run_PhysicsSeam.h"
+
+PhysicsSeamHooks g_physicsSeamHooks;
