@@ -6,6 +6,7 @@
 #include "Graphics/Graphics_ViewMouseMap.h"
 #include "Graphics_API/Graphics_Transform.h"
 #include "Room/Room_Class.h"
+#include "Run/Run_Hooks.h"
 #include "Run/Run_Instance.h"
 #include "Script/Script_Main.h"
 
@@ -397,6 +398,9 @@ void Camera_InstallHooks()
     g_roomHooks.cameraDestroy = DestroyHook;
     g_roomHooks.cameraClone = CloneHook;
     g_viewMapHooks.camera = CameraMatrices;
+    g_roomDrawHooks.createScriptCamera = CameraManager_CreateScriptInstance;
+    g_roomDrawHooks.freeScriptCamera = CameraManager_FreeScriptInstance;
+    g_roomDrawHooks.cameraInverseViewProjection = Camera_GetInverseViewProjMat;
 }
 
 // Entry points the room changes and the mouse mapping call.

@@ -3,7 +3,6 @@
 #include "Base/Console.h"
 #include "Buffer/Buffer_Class.h"
 #include "Buffer/Buffer_Manager.h"
-#include "Graphics/Graphics_Views.h"
 #include "IO/IO_SaveArea.h"
 #include "IO/IO_VirtualButtons.h"
 #include "Object/Object_Main.h"
@@ -12,6 +11,7 @@
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Layers.h"
 #include "Room/Room_Main.h"
+#include "Run/Run_Hooks.h"
 #include "Run/Run_Instance.h"
 #include "Run/Run_InstanceMap.h"
 #include "Run/Run_Room.h"
@@ -118,7 +118,7 @@ void InstallRooms(SavedRooms& saved, int32_t roomIndex)
     RegisterInstances(room);
     Layer_PrepareRoom(room);
     ParticleSystem_BindLayerElements();
-    Draw_SetBackbufferForRoom();
+    if (g_roomDrawHooks.setBackbufferForRoom) g_roomDrawHooks.setBackbufferForRoom();
     if (g_roomHooks.collisionRebuildIndex) g_roomHooks.collisionRebuildIndex();
 }
 

@@ -1,7 +1,6 @@
 #include "Run/Run_Step.h"
 
 #include "Code/Code_Collector.h"
-#include "Graphics/Graphics_DrawRoom.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_DebugOverlay.h"
 #include "IO/IO_Joystick.h"
@@ -19,6 +18,7 @@
 #include "Run/Run_Dispatch.h"
 #include "Run/Run_Frame.h"
 #include "Run/Run_GameSave.h"
+#include "Run/Run_Hooks.h"
 #include "Run/Run_PhysicsSeam.h"
 #include "Run/Run_RoomRequest.h"
 #include "Sprite/Sprite_Main.h"
@@ -136,7 +136,7 @@ void Run_DoStep()
         TimingMarker marker(0xFF00FFFF, "Draw");
         if (g_currentRoom.room != nullptr) g_currentRoom.room->RemoveDestroyed();
         if (g_RunGlobals.automaticDraw) {
-            DrawRoom();
+            if (g_roomDrawHooks.drawRoom) g_roomDrawHooks.drawRoom();
             UpdateActiveLists();
         }
     }

@@ -29,6 +29,7 @@
 #include "Particle/Particle_Main.h"
 #include "PlatformServices/PlatformServices_Main.h"
 #include "Room/Room_Class.h"
+#include "Run/Run_Hooks.h"
 #include "Run/Run_Instance.h"
 #include "Run/Run_PhysicsSeam.h"
 #include "Run/Run_Room.h"
@@ -155,6 +156,22 @@ const WiringEntry kWiring[] = {
 
     BUILT(g_particleLayerHooks.addElement),
     BUILT(g_particleLayerHooks.removeElement),
+
+    BUILT(g_roomDrawHooks.drawRoom),
+    BUILT(g_roomDrawHooks.setBackbufferForRoom),
+    BUILT(g_roomDrawHooks.createScriptCamera),
+    BUILT(g_roomDrawHooks.freeScriptCamera),
+    BUILT(g_roomDrawHooks.cameraInverseViewProjection),
+
+    BUILT(g_frameDebugHooks.linkOpen),
+    BUILT(g_frameDebugHooks.waitingForDebugger),
+    BUILT(g_frameDebugHooks.tick),
+    BUILT(g_frameDebugHooks.profilerStart),
+    BUILT(g_frameDebugHooks.profilerSetPaused),
+    BUILT(g_frameDebugHooks.profilerBeginFrame),
+    BUILT(g_frameDebugHooks.profilerBeginStep),
+    BUILT(g_frameDebugHooks.profilerEndStep),
+    BUILT(g_frameDebugHooks.profilerFinishFrame),
 
     BUILT(g_physicsSeamHooks.worldUpdate),
     BUILT(g_physicsSeamHooks.bodyRead),
