@@ -12,6 +12,7 @@
 #include "DataFile/DataFileWriter_Rooms.h"
 #include "Object/Object_Instance.h"
 #include "Object/Object_InstanceMap.h"
+#include "Motion/Motion_Instance.h"
 #include "Option/Option_RunnerOptions.h"
 #include "Run/Run_Collision.h"
 #include "Run/Run_CollisionQuery.h"
@@ -70,6 +71,7 @@ void StartBenchGame()
     SpriteNameMap::Init();
     Sprite_RegisterModule();
     Collision_InstallHooks();
+    Motion_InstallHooks();
     CSprite* box = Sprite_ByIndex(Sprite_AddNew());
     box->m_width = box->m_height = 16;
     box->m_xOrigin = box->m_yOrigin = 8;

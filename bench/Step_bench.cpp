@@ -11,6 +11,10 @@
 #include "Code/Code_Object.h"
 #include "Debug/Debug_Profiler.h"
 #include "DataFile/DataFileWriter_Rooms.h"
+#include "Graphics/Graphics_Camera.h"
+#include "Graphics/Graphics_DrawRoom.h"
+#include "Motion/Motion_Instance.h"
+#include "Networking/Networking_Main.h"
 #include "Object/Object_Lists.h"
 #include "Object/Object_Main.h"
 #include "Room/Room_Main.h"
@@ -58,6 +62,11 @@ void StartBenchGame()
     started = true;
     BenchFixtures::InitTables(Fill);
     Run_InitGlobals();
+    // The step's calls into the modules above Run, as the start-up installs them.
+    Motion_InstallHooks();
+    Network_InstallHooks();
+    Camera_InstallHooks();
+    Draw_InstallHooks();
 
     DataFile::Writer w;
     DataFile::HeaderSpec header;

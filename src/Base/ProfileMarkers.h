@@ -48,6 +48,9 @@ struct ProfilerHooks {
 extern ProfilerHooks g_profilerHooks;
 // True while the profiler records the current frame.
 extern bool ProfilerOn;
+// The previous frame's time inside the profiler, which the frame takes off
+// its measured time while the profiler is on.
+extern int64_t ProfilerLastOwnTime;
 
 // Opens a marker; only while ProfilerOn (every caller tests it).
 inline void Profiler_Push(uint32_t kind, uint32_t id) { g_profilerHooks.push(kind, id); }

@@ -17,6 +17,7 @@
 #include "Platform/Platform_Timing.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Frame.h"
+#include "Run/Run_Hooks.h"
 #include "Run/Run_Room.h"
 #include "Run/Run_RoomRequest.h"
 #include "Code/Code_BuiltinServices.h"
@@ -497,6 +498,9 @@ void Debug_InitRemoteInterface()
 {
     g_vmDebugHooks = {Debug_IsConnected, Debug_WaitWhilePaused, Debug_Tick, Debug_LastPoll, Debug_WatchString};
     g_errorHooks.debuggerShowError = ShowErrorToDebugger;
+    g_frameDebugHooks.linkOpen = Debug_LinkOpen;
+    g_frameDebugHooks.waitingForDebugger = Debug_WaitingForDebugger;
+    g_frameDebugHooks.tick = Debug_Tick;
     const RunnerOptions& o = g_RunnerOptions;
     if (o.debuggerPort < 0 ||
         !Debug_OpenLink(o.debuggerAddress, o.debuggerPort, o.debuggerWait, nullptr, o.debuggerRemote))

@@ -8,6 +8,7 @@
 #include "Option/Option_RunnerState.h"
 #include "Platform/Platform_Timing.h"
 #include "PlatformServices/PlatformServices_System.h"
+#include "Run/Run_Hooks.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -16,7 +17,6 @@
 #include <unordered_map>
 
 Profiler g_profiler;
-int64_t ProfilerLastOwnTime = 0;
 
 namespace {
 
@@ -70,6 +70,13 @@ void Profiler_Init()
 {
     g_profilerHooks.push = PushHook;
     g_profilerHooks.pop = PopHook;
+    FrameDebugHooks& frame = g_frameDebugHooks;
+    frame.profilerStart = [](const char* dumpPath, int32_t interval) { g_profiler.Start(dumpPath, interval); };
+    frame.profilerSetPaused = [](bool paused) { g_profiler.SetPaused(paused); };
+    frame.profilerBeginFrame = [] { g_profiler.BeginFrame(); };
+    frame.profilerBeginStep = [] { g_profiler.BeginStep(); };
+    frame.profilerEndStep = [] { g_profiler.EndStep(); };
+    frame.profilerFinishFrame = Profiler_FinishFrame;
 }
 
 void Profiler_FinishFrame() { g_profiler.FinishFrame(); }

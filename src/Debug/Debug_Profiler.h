@@ -94,11 +94,7 @@ private:
 };
 extern Profiler g_profiler;
 
-// The previous frame's time inside the profiler, which the frame takes off
-// its measured time while the profiler is on.
-extern int64_t ProfilerLastOwnTime;
-
-// Installs the marker hooks (start-up).
+// Installs the marker hooks and the frame's profiler hooks (start-up).
 void Profiler_Init();
 void Profiler_FinishFrame();
 // The name of a runner phase ("DoAStep" for 21); null outside the table.

@@ -7,6 +7,7 @@
 #include "Graphics_API/Graphics_Transform.h"
 #include "Object/Object_Instance.h"
 #include "Room/Room_Class.h"
+#include "Run/Run_Hooks.h"
 #include "Script/Script_Main.h"
 #include "Sprite/Sprite_Class.h"
 
@@ -402,6 +403,9 @@ void Camera_InstallHooks()
         const Camera* camera = CameraManager::GetActive();
         return camera != nullptr && !Camera_IsOrthographic(camera);
     };
+    g_roomDrawHooks.createScriptCamera = CameraManager_CreateScriptInstance;
+    g_roomDrawHooks.freeScriptCamera = CameraManager_FreeScriptInstance;
+    g_roomDrawHooks.cameraInverseViewProjection = Camera_GetInverseViewProjMat;
 }
 
 // Entry points the room changes and the mouse mapping call.

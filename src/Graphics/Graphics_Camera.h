@@ -103,8 +103,8 @@ public:
 // runtime); -1 when none was made.
 extern int32_t g_DefaultCameraId;
 
-// Installs the room hooks (cameras of view slots) and the view-mapping camera
-// lookup.
+// Installs the room hooks (cameras of view slots), the view-mapping camera
+// lookup, and the cameras the room changes and the step's view events reach.
 void Camera_InstallHooks();
 
 // The camera-script dummy instance (major version 2 and above), for the room

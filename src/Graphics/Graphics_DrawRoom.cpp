@@ -19,6 +19,7 @@
 #include "Room/Room_Layers.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Dispatch.h"
+#include "Run/Run_Hooks.h"
 #include "Skeleton/Skeleton_Resource.h"
 #include "Sprite/Sprite_Main.h"
 #include "Support/Support_ChunkRegistry.h"
@@ -507,6 +508,8 @@ void ResetCamerasForLoad()
 void Draw_InstallHooks()
 {
     g_roomHooks.resetGuiDisplay = RoomTable_ResetDrawSettings;
+    g_roomDrawHooks.drawRoom = DrawRoom;
+    g_roomDrawHooks.setBackbufferForRoom = Draw_SetBackbufferForRoom;
     g_viewMapHooks.currentRoom = CurrentRoom;
     g_surfaceServices.applyDefaultCamera = Draw_SetViewAreaCamera;
     g_surfaceServices.guiPassActive = GuiPassActive;

@@ -47,6 +47,6 @@ void Draw_InstancesByDepth(IntRect rect);
 // One instance: its draw event, or its sprite.
 void Draw_Instance(CInstance* instance);
 
-// The hooks of rooms, surfaces and the view mapping, and the camera reset of
-// a game load.
+// The hooks of rooms, surfaces, the view mapping and the step's room drawing,
+// and the camera reset of a game load.
 void Draw_InstallHooks();

@@ -219,3 +219,9 @@ bool InstanceMotion_PathStep(CInstance* instance)
     }
     return ended;
 }
+
+void Motion_InstallHooks()
+{
+    g_instanceHooks.motionApplyFrictionGravity = InstanceMotion_ApplyFrictionGravity;
+    g_instanceHooks.motionPathStep = InstanceMotion_PathStep;
+}

@@ -36,3 +36,6 @@ void InstanceMotion_StartPath(CInstance* instance, int32_t path, float speed, fl
 // One step along the path; true when an end was reached at a path speed
 // other than 0 (the step then raises the end-of-path event).
 bool InstanceMotion_PathStep(CInstance* instance);
+// Installs the friction, gravity and path steps that the step and the
+// collision pass call (start-up).
+void Motion_InstallHooks();

@@ -6,6 +6,7 @@
 #include "Networking/Networking_Socket.h"
 #include "Object/Object_Class.h"
 #include "Run/Run_Dispatch.h"
+#include "Run/Run_Step.h"
 #include "Support/Support_DsPool.h"
 
 namespace {
@@ -235,6 +236,11 @@ void NetworkTable_PollServers()
 void Network_DestroyAll()
 {
     for (int32_t i = 0; i < NETWORK_TABLE_SIZE; ++i) NetworkTable_Destroy(i);
+}
+
+void Network_InstallHooks()
+{
+    g_stepServiceHooks.networkPoll = Network_Poll;
 }
 
 void Network_Poll()

@@ -64,6 +64,8 @@ void Network_Reset();
 void Network_Poll();
 // Every index destroyed (shutdown).
 void Network_DestroyAll();
+// Installs the step's network poll (start-up).
+void Network_InstallHooks();
 
 // The lowest free index taken (-1 when all are taken).
 int32_t NetworkTable_Take();

@@ -177,5 +177,9 @@ struct InstanceHooks {
     void* (*skeletonCopy)(void* skeleton);
     void (*skeletonDelete)(void* skeleton);
     int32_t (*skeletonFrameCount)(void* skeleton);
+    // Motion: friction and gravity once a step, and one step along the
+    // followed path (true when an end was reached at a path speed other than 0).
+    void (*motionApplyFrictionGravity)(CInstance* instance);
+    bool (*motionPathStep)(CInstance* instance);
 };
 extern InstanceHooks g_instanceHooks;

@@ -70,6 +70,21 @@ void Physics_RegisterModule()
     g_roomHooks.physicsWorldSetGravity = [](void* world, float x, float y) { AsWorld(world)->SetGravity(x, y); };
     g_instanceHooks.destroyPhysicsBody = DestroyInstanceBody;
     g_instanceHooks.bindPhysicsShape = BindObjectShape;
+    g_physicsSeamHooks = {PhysicsWorldUpdate,
+                          PhysicsBody_Read,
+                          PhysicsBody_SetPosition,
+                          PhysicsBody_SetRotation,
+                          PhysicsBody_SetLinearVelocity,
+                          PhysicsBody_SetAngularVelocity,
+                          PhysicsBody_SetLinearDamping,
+                          PhysicsBody_SetAngularDamping,
+                          PhysicsBody_SetBullet,
+                          PhysicsBody_SetFixedRotation,
+                          PhysicsBody_SetActive,
+                          PhysicsWorld_GetScale,
+                          PhysicsWorld_GetCollisionPointCount,
+                          PhysicsWorld_GetCollisionPoint,
+                          PhysicsWorld_GetCollisionNormal};
 }
 
 void Physics_Shutdown()

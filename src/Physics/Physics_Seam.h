@@ -1,9 +1,8 @@
-// What the step and the instance variables reach of the physics layer: the
-// world's step that the motion phase calls, and the reads and writes of an
-// instance's body and of the current room's world. Bodies and worlds are the
-// opaque pointers kept in CInstance::m_physicsBody and
-// RoomObject::m_physicsWorld.
+// The physics module's side of the seam that the step and the instance
+// variables reach through g_physicsSeamHooks (Run/Run_PhysicsSeam.h).
 #pragma once
+
+#include "Run/Run_PhysicsSeam.h"
 
 #include <cstdint>
 
@@ -12,24 +11,6 @@ class CInstance;
 // Steps a room's physics world for one frame at `rate` frames per second;
 // `paths` when an instance of the room follows a path.
 void PhysicsWorldUpdate(void* world, int32_t rate, bool paths);
-
-enum : int32_t {
-    PHYSICS_BODY_STATIC = 0,
-    PHYSICS_BODY_KINEMATIC = 1,
-    PHYSICS_BODY_DYNAMIC = 2,
-};
-
-// A Box2D body's state in world units and radians.
-struct PhysicsBodyState {
-    int32_t type = PHYSICS_BODY_STATIC;
-    bool awake = false, bullet = false, fixedRotation = false, active = false;
-    float x = 0, y = 0, angle = 0;
-    float linearVelocityX = 0, linearVelocityY = 0, angularVelocity = 0;
-    float worldCentreX = 0, worldCentreY = 0, localCentreX = 0, localCentreY = 0;
-    float mass = 0, inertia = 0; // inertia about the centre of mass
-    float linearDamping = 0, angularDamping = 0;
-    float previousX = 0, previousY = 0; // the body's position at the start of the world's last update
-};
 
 // False when there is no body to read.
 bool PhysicsBody_Read(void* body, PhysicsBodyState* state);

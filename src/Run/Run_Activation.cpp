@@ -5,7 +5,7 @@
 #include "Object/Object_Main.h"
 #include "Object/Object_StepQueues.h"
 #include "Room/Room_Main.h"
-#include "Variable/Variable_Instance.h"
+#include "Sprite/Sprite_Main.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ struct Region {
     bool Changes(CInstance* i) const
     {
         bool outside;
-        if (Variable_SpriteIsValid(i->sprite_index) || Variable_SpriteIsValid(i->mask_index)) {
+        if (Sprite_IsValid(i->sprite_index) || Sprite_IsValid(i->mask_index)) {
             if (i->m_bboxDirty && g_instanceHooks.computeBoundingBox) g_instanceHooks.computeBoundingBox(i);
             outside = left > static_cast<float>(i->bbox_right) || static_cast<float>(i->bbox_left) > right ||
                       top > static_cast<float>(i->bbox_bottom) || static_cast<float>(i->bbox_top) > bottom;

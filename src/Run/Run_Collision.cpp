@@ -5,7 +5,6 @@
 // animated precise mask) query the R-tree, and each pair is proposed once.
 #include "Run/Run_Collision.h"
 
-#include "Motion/Motion_Instance.h"
 #include "Object/Object_Instance.h"
 #include "Object/Object_Lists.h"
 #include "Option/Option_RunnerOptions.h"
@@ -114,8 +113,10 @@ void FirePair(CInstance* a, CInstance* b)
     Event_Perform(a, b, EVENT_COLLISION, b->object_index);
     Event_Perform(b, a, EVENT_COLLISION, a->object_index);
     if (!solid) return;
-    InstanceMotion_PathStep(a);
-    InstanceMotion_PathStep(b);
+    if (g_instanceHooks.motionPathStep) {
+        g_instanceHooks.motionPathStep(a);
+        g_instanceHooks.motionPathStep(b);
+    }
     a->SetPosition(a->x + a->hspeed, a->y + a->vspeed);
     b->SetPosition(b->x + b->hspeed, b->y + b->vspeed);
     if (Collision_Instance(a, b, true)) {

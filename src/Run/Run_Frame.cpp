@@ -2,8 +2,6 @@
 
 #include "Platform/Console.h"
 #include "Base/CRand.h"
-#include "Debug/Debug_Profiler.h"
-#include "Debug/Debug_Link.h"
 #include "IO/IO_Window.h"
 #include "Graphics_API/Graphics_Frame.h"
 #include "IO/IO_Gamepad.h"
@@ -19,6 +17,7 @@
 #include "Platform/Platform_Timing.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Dispatch.h"
+#include "Run/Run_Hooks.h"
 #include "Run/Run_Room.h"
 #include "Run/Run_RoomRequest.h"
 #include "Run/Run_Step.h"
@@ -39,6 +38,16 @@ int32_t RoomSpeed()
     if (g_currentRoom.room == nullptr) return RATE_WITHOUT_ROOM;
     if (g_currentRoom.room->m_speed <= 0) g_currentRoom.room->m_speed = 1;
     return g_currentRoom.room->m_speed;
+}
+
+void ProfilerStart(const char* dumpPath, int32_t interval)
+{
+    if (g_frameDebugHooks.profilerStart) g_frameDebugHooks.profilerStart(dumpPath, interval);
+}
+
+void ProfilerFinishFrame()
+{
+    if (g_frameDebugHooks.profilerFinishFrame) g_frameDebugHooks.profilerFinishFrame();
 }
 
 // The rate the frame returns.
@@ -83,9 +92,9 @@ bool RunStep()
         Start_Frame();
     }
     const bool profiling = ProfilerOn;
-    if (profiling) g_profiler.BeginStep();
+    if (profiling && g_frameDebugHooks.profilerBeginStep) g_frameDebugHooks.profilerBeginStep();
     Run_DoStep();
-    if (profiling) g_profiler.EndStep();
+    if (profiling && g_frameDebugHooks.profilerEndStep) g_frameDebugHooks.profilerEndStep();
     VirtualButtons_Draw();
     {
         ProfilePhase profile(PHASE_END_FRAME);
@@ -123,16 +132,17 @@ void Run_Start()
     }
     g_RunGlobals.paused = false;
     Run_EnterMainLoop();
-    if (Debug_WaitingForDebugger()) {
+    const FrameDebugHooks& debug = g_frameDebugHooks;
+    if (debug.waitingForDebugger && debug.waitingForDebugger()) {
         g_RunGlobals.paused = true;
-        g_profiler.Start(nullptr, 0);
-        g_profiler.SetPaused(true);
+        ProfilerStart(nullptr, 0);
+        if (debug.profilerSetPaused) debug.profilerSetPaused(true);
         g_runnerConsole->Output("...Waiting for debugger to connect...\n");
     } else if (!g_RunnerOptions.profileDumpFile.empty()) {
-        g_profiler.Start(g_RunnerOptions.profileDumpFile.c_str(), g_RunnerOptions.profileDumpCount);
-    } else if (Debug_LinkOpen()) {
+        ProfilerStart(g_RunnerOptions.profileDumpFile.c_str(), g_RunnerOptions.profileDumpCount);
+    } else if (debug.linkOpen && debug.linkOpen()) {
         // A debugger that connects later may switch the recording on.
-        g_profiler.Start(nullptr, 0);
+        ProfilerStart(nullptr, 0);
     }
 }
 
@@ -154,7 +164,7 @@ void Run_EnterMainLoop()
 int32_t Run_Frame()
 {
     FrameTimers& t = g_FrameTimers;
-    g_profiler.BeginFrame();
+    if (g_frameDebugHooks.profilerBeginFrame) g_frameDebugHooks.profilerBeginFrame();
     MemoryManager::CountFrame();
     int64_t now = Timing_Microseconds();
     if (now < t.previousFrameEnd) t.previousFrameEnd = now;
@@ -175,7 +185,7 @@ int32_t Run_Frame()
         Timing_Sleep(wait);
     }
     if (RunState == 0) {
-        Profiler_FinishFrame();
+        ProfilerFinishFrame();
         return RATE_WITHOUT_ROOM;
     }
     now = Timing_Microseconds();
@@ -192,8 +202,8 @@ int32_t Run_Frame()
         SoundTick();
     }
     const bool goingOn = g_RunGlobals.paused || RunStep();
-    Profiler_FinishFrame();
+    ProfilerFinishFrame();
     if (!goingOn) return RATE_WITHOUT_ROOM;
-    Debug_Tick();
+    if (g_frameDebugHooks.tick) g_frameDebugHooks.tick();
     return ReturnedRate();
 }

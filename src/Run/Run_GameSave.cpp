@@ -4,19 +4,19 @@
 #include "Buffer/Buffer_Class.h"
 #include "Buffer/Buffer_Manager.h"
 #include "Buffer/Buffer_SaveForm.h"
-#include "Graphics/Graphics_Views.h"
 #include "Object/Object_Instance.h"
 #include "Object/Object_InstanceMap.h"
+#include "Support/Support_SaveArea.h"
 #include "Object/Object_Main.h"
 #include "Option/Option_RunnerState.h"
 #include "Particle/Particle_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Layers.h"
 #include "Room/Room_Main.h"
+#include "Run/Run_Hooks.h"
 #include "Run/Run_Room.h"
 #include "Run/Run_RoomRequest.h"
 #include "Run/Run_VirtualButtonSave.h"
-#include "Support/Support_SaveArea.h"
 
 namespace {
 
@@ -118,7 +118,7 @@ void InstallRooms(SavedRooms& saved, int32_t roomIndex)
     RegisterInstances(room);
     Layer_PrepareRoom(room);
     ParticleSystem_BindLayerElements();
-    Draw_SetBackbufferForRoom();
+    if (g_roomDrawHooks.setBackbufferForRoom) g_roomDrawHooks.setBackbufferForRoom();
     if (g_roomHooks.collisionRebuildIndex) g_roomHooks.collisionRebuildIndex();
 }
 

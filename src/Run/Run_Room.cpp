@@ -5,10 +5,7 @@
 #include "Code/Code_Collector.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Object.h"
-#include "Debug/Debug_Link.h"
 #include "Font/Font_Text.h"
-#include "Graphics/Graphics_Camera.h"
-#include "Graphics/Graphics_Views.h"
 #include "IO/IO_Window.h"
 #include "Graphics_API/Graphics_GPUState.h"
 #include "IO/IO_Joystick.h"
@@ -30,6 +27,7 @@
 #include "Room/Room_Main.h"
 #include "Run/Run_Event.h"
 #include "Run/Run_GameSave.h"
+#include "Run/Run_Hooks.h"
 #include "Run/Run_RoomRequest.h"
 #include "Run/Run_Step.h"
 #include "Sound/Audio_Main.h"
@@ -203,7 +201,7 @@ void Game_Start()
     Graphics_SetTextureInterpolation((g_GameHeader.infoFlags & HEADER_INFO_TEXTURE_INTERPOLATION) != 0);
     LiveRooms.assign(static_cast<size_t>(Room_Count()), nullptr);
     CarryOver_Free();
-    if (!Debug_WaitingForDebugger()) StartFirstRoom();
+    if (!g_frameDebugHooks.waitingForDebugger || !g_frameDebugHooks.waitingForDebugger()) StartFirstRoom();
     MemoryManager::PrintTotal();
 }
 
@@ -236,7 +234,7 @@ void SwitchRoom(int32_t index)
 void Room_Leave(bool gameEnding)
 {
     Layer_EndRoom(g_currentRoom.room);
-    if (g_NewBehaviour) CameraManager_FreeScriptInstance();
+    if (g_NewBehaviour && g_roomDrawHooks.freeScriptCamera) g_roomDrawHooks.freeScriptCamera();
     RoomObject* room = g_currentRoom.room;
     if (room == nullptr) return;
     RemoveDestroyed();
@@ -292,10 +290,10 @@ void Room_Start(int32_t index, bool first)
         }
     }
     RoomObject* room = slot;
-    if (g_NewBehaviour) CameraManager_CreateScriptInstance();
+    if (g_NewBehaviour && g_roomDrawHooks.createScriptCamera) g_roomDrawHooks.createScriptCamera();
     Layer_PrepareRoom(room);
     ParticleSystem_BindLayerElements();
-    Draw_SetBackbufferForRoom();
+    if (g_roomDrawHooks.setBackbufferForRoom) g_roomDrawHooks.setBackbufferForRoom();
     PlaceCarryOver(room);
     if (made) RunCreateEvents(room);
     RemoveDestroyed();

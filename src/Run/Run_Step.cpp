@@ -1,7 +1,6 @@
 #include "Run/Run_Step.h"
 
 #include "Code/Code_Collector.h"
-#include "Graphics/Graphics_DrawRoom.h"
 #include "IO/IO_Window.h"
 #include "Graphics_API/Graphics_DebugOverlay.h"
 #include "IO/IO_Joystick.h"
@@ -9,19 +8,18 @@
 #include "IO/IO_Main.h"
 #include "IO/IO_Mouse.h"
 #include "IO/IO_VirtualButtons.h"
-#include "Motion/Motion_Instance.h"
-#include "Networking/Networking_Main.h"
 #include "Option/Option_Header.h"
 #include "Option/Option_RunnerOptions.h"
 #include "Option/Option_RunnerState.h"
 #include "Particle/Particle_Main.h"
-#include "Physics/Physics_Seam.h"
 #include "Platform/Platform_Timing.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Collision.h"
 #include "Run/Run_Dispatch.h"
 #include "Run/Run_Frame.h"
 #include "Run/Run_GameSave.h"
+#include "Run/Run_Hooks.h"
+#include "Run/Run_PhysicsSeam.h"
 #include "Run/Run_RoomRequest.h"
 #include "Sprite/Sprite_Main.h"
 #include "Timeline/Timeline_Main.h"
@@ -75,7 +73,7 @@ bool RunPhases(const UpdateNotes& notes)
 {
     HandleStep(1);
     if (PhaseEnds()) return false;
-    Network_Poll();
+    if (g_stepServiceHooks.networkPoll) g_stepServiceHooks.networkPoll();
     if (g_stepServiceHooks.steamProcess) g_stepServiceHooks.steamProcess();
     if (PhaseEnds()) return false;
     if (notes.timelines) Timelines_Step();
@@ -138,7 +136,7 @@ void Run_DoStep()
         TimingMarker marker(0xFF00FFFF, "Draw");
         if (g_currentRoom.room != nullptr) g_currentRoom.room->RemoveDestroyed();
         if (g_RunGlobals.automaticDraw) {
-            DrawRoom();
+            if (g_roomDrawHooks.drawRoom) g_roomDrawHooks.drawRoom();
             UpdateActiveLists();
         }
     }
@@ -229,14 +227,17 @@ bool HandleInstanceMovement(bool pathsPresent)
     if (g_currentRoom.room->m_physicsWorld != nullptr) {
         const int32_t rate = g_NewBehaviour ? static_cast<int32_t>(g_GameClock.GetFPS()) : g_currentRoom.room->m_speed;
         ProfilePhase physics(PHASE_PHYSICS_WORLD_UPDATE);
-        PhysicsWorldUpdate(g_currentRoom.room->m_physicsWorld, rate, pathsPresent);
+        if (g_physicsSeamHooks.worldUpdate)
+            g_physicsSeamHooks.worldUpdate(g_currentRoom.room->m_physicsWorld, rate, pathsPresent);
         return true;
     }
     const int64_t stamp = EventStamp_Take();
+    const InstanceHooks& motion = g_instanceHooks;
     for (CInstance* instance = g_currentRoom.room->m_active.head; instance != nullptr;) {
         CInstance* next = instance->m_next;
-        InstanceMotion_ApplyFrictionGravity(instance);
-        if (InstanceMotion_PathStep(instance) && instance->m_creationStamp <= stamp) PerformIfLive(instance, EVENT_OTHER, 8);
+        if (motion.motionApplyFrictionGravity) motion.motionApplyFrictionGravity(instance);
+        if (motion.motionPathStep && motion.motionPathStep(instance) && instance->m_creationStamp <= stamp)
+            PerformIfLive(instance, EVENT_OTHER, 8);
         instance->SetPosition(instance->x + instance->hspeed, instance->y + instance->vspeed);
         instance = next;
     }

@@ -12,9 +12,10 @@ class CInstance;
 // One step (called by the frame).
 void Run_DoStep();
 
-// What the step asks of the platform services; each may be null.
+// What the step asks of the platform services and the network; each may be null.
 struct StepServiceHooks {
     void (*platformStep)();    // once a step, with the input update
+    void (*networkPoll)();     // the sockets' poll, after the begin-step events
     void (*steamProcess)();    // the Steam callbacks, right after the network poll
     void (*iapEvents)();       // the store's events, first in the asynchronous phase
     void (*scriptCallbacks)(); // the queued script callbacks, in the asynchronous phase

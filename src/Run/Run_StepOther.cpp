@@ -1,11 +1,11 @@
 // The step's "other" events (outside room, boundary, outside and boundary of
 // views) and its asynchronous-results phase.
-#include "Graphics/Graphics_Camera.h"
 #include "IO/IO_Async.h"
 #include "IO/IO_Http.h"
 #include "Option/Option_Header.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Dispatch.h"
+#include "Run/Run_Hooks.h"
 #include "Run/Run_Step.h"
 
 #include <algorithm>
@@ -63,7 +63,8 @@ Rect ViewRect(const RoomView& view)
                 RoundHalfEven(view.yview + view.hview)};
     }
     float m[16];
-    if (!Camera_GetInverseViewProjMat(view.cameraId, m)) return {0, 0, 0, 0};
+    if (!g_roomDrawHooks.cameraInverseViewProjection || !g_roomDrawHooks.cameraInverseViewProjection(view.cameraId, m))
+        return {0, 0, 0, 0};
     Rect r{};
     bool first = true;
     for (float cx : {-1.0f, 1.0f}) {

@@ -25,6 +25,8 @@
 #include "IAP/IAP_Main.h"
 #include "IO/IO_Main.h"
 #include "Javascript/JS_Hooks.h"
+#include "Motion/Motion_Instance.h"
+#include "Networking/Networking_Main.h"
 #include "Path/Path_Main.h"
 #include "Physics/Physics_Main.h"
 #include "PlatformServices/PlatformServices_Main.h"
@@ -45,6 +47,7 @@ void Runner_RegisterModules()
     DataFile_RegisterOwnReaders();
     Script_RegisterReaders();
     Instances_RegisterModule();
+    Motion_InstallHooks();
     Path_RegisterModule();
     // Before the built-in variables, whose last ones are the platform's.
     PlatformServices_RegisterModule();
@@ -74,6 +77,7 @@ void Runner_RegisterModules()
     Runner_RegisterBuiltinGroup(BuiltinGroup::File, FileFunctions_Register);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Sound, Sound_RegisterBuiltins);
     Runner_RegisterBuiltinGroup(BuiltinGroup::Gamepad, Gamepad_RegisterBuiltins);
+    Network_InstallHooks();
     Runner_RegisterBuiltinGroup(BuiltinGroup::Networking, Network_Init);
     Shader_RegisterModule();
     Runner_RegisterBuiltinGroup(BuiltinGroup::Buffers, VertexBuffer_RegisterBuiltins);

@@ -73,30 +73,34 @@ struct Access {
     float scale = 1.0f;
 };
 
+// Without the physics module's seam there is no world to read and no body.
 bool Resolve(KWObjectBase* self, W which, Access& a)
 {
+    const PhysicsSeamHooks& physics = g_physicsSeamHooks;
     a.instance = Variable_AsInstance(self);
     if (a.instance == nullptr) return false;
     if (NeedsWorld(which)) {
         a.world = RoomWorld();
-        if (a.world == nullptr) return false;
-        a.scale = PhysicsWorld_GetScale(a.world);
+        if (a.world == nullptr || physics.worldScale == nullptr) return false;
+        a.scale = physics.worldScale(a.world);
     }
     if (IsContact(which)) return true;
-    return a.instance->m_physicsBody != nullptr && PhysicsBody_Read(a.instance->m_physicsBody, &a.body);
+    return a.instance->m_physicsBody != nullptr && physics.bodyRead != nullptr &&
+           physics.bodyRead(a.instance->m_physicsBody, &a.body);
 }
 
 bool ReadContact(W which, const Access& a, int32_t arrayIndex, double* out)
 {
+    const PhysicsSeamHooks& physics = g_physicsSeamHooks;
     if (which == W::CollisionPoints) {
-        *out = PhysicsWorld_GetCollisionPointCount(a.world, a.instance);
+        *out = physics.worldCollisionPointCount ? physics.worldCollisionPointCount(a.world, a.instance) : 0;
         return true;
     }
     const int32_t n = arrayIndex >= 0 ? arrayIndex : 0;
     float x = 0, y = 0;
     const bool normal = which == W::NormalX || which == W::NormalY;
-    const bool found = normal ? PhysicsWorld_GetCollisionNormal(a.world, a.instance, n, &x, &y)
-                              : PhysicsWorld_GetCollisionPoint(a.world, a.instance, n, &x, &y);
+    const auto lookup = normal ? physics.worldCollisionNormal : physics.worldCollisionPoint;
+    const bool found = lookup != nullptr && lookup(a.world, a.instance, n, &x, &y);
     if (!found) return false;
     *out = (which == W::CollisionX || which == W::NormalX) ? x : y;
     return true;
@@ -134,18 +138,26 @@ bool Refused(W which, double value, double converted)
     return !usable;
 }
 
+// A write to the body through the seam; nothing when the entry is missing.
+template <class... Parameters, class... Arguments>
+void Write(void (*entry)(void*, Parameters...), void* body, Arguments... arguments)
+{
+    if (entry != nullptr) entry(body, arguments...);
+}
+
 template <W which>
 bool Set(KWObjectBase* self, int32_t, RValue* value)
 {
+    const PhysicsSeamHooks& physics = g_physicsSeamHooks;
     Access a;
     if (!Resolve(self, which, a)) return false;
     void* body = a.instance->m_physicsBody;
     const double v = ValueToReal(*value);
     if (which == W::Bullet || which == W::FixedRotation || which == W::Active) {
         const bool on = v > 0.5;
-        if (which == W::Bullet) PhysicsBody_SetBullet(body, on);
-        else if (which == W::FixedRotation) PhysicsBody_SetFixedRotation(body, on);
-        else PhysicsBody_SetActive(body, on);
+        if (which == W::Bullet) Write(physics.bodySetBullet, body, on);
+        else if (which == W::FixedRotation) Write(physics.bodySetFixedRotation, body, on);
+        else Write(physics.bodySetActive, body, on);
         return true;
     }
     // The value in the body's units: metres, metres a second, or as given.
@@ -159,16 +171,16 @@ bool Set(KWObjectBase* self, int32_t, RValue* value)
     const float converted = which == W::SpeedX || which == W::SpeedY ? static_cast<float>(inBodyUnits) : f * a.scale;
     const PhysicsBodyState& b = a.body;
     switch (which) {
-    case W::Rotation: PhysicsBody_SetRotation(body, f); break;
-    case W::PositionX: PhysicsBody_SetPosition(body, converted, b.y); break;
-    case W::PositionY: PhysicsBody_SetPosition(body, b.x, converted); break;
-    case W::AngularVelocity: PhysicsBody_SetAngularVelocity(body, f); break;
+    case W::Rotation: Write(physics.bodySetRotation, body, f); break;
+    case W::PositionX: Write(physics.bodySetPosition, body, converted, b.y); break;
+    case W::PositionY: Write(physics.bodySetPosition, body, b.x, converted); break;
+    case W::AngularVelocity: Write(physics.bodySetAngularVelocity, body, f); break;
     case W::LinearVelocityX:
-    case W::SpeedX: PhysicsBody_SetLinearVelocity(body, converted, b.linearVelocityY); break;
+    case W::SpeedX: Write(physics.bodySetLinearVelocity, body, converted, b.linearVelocityY); break;
     case W::LinearVelocityY:
-    case W::SpeedY: PhysicsBody_SetLinearVelocity(body, b.linearVelocityX, converted); break;
-    case W::AngularDamping: PhysicsBody_SetAngularDamping(body, f); break;
-    case W::LinearDamping: PhysicsBody_SetLinearDamping(body, f); break;
+    case W::SpeedY: Write(physics.bodySetLinearVelocity, body, b.linearVelocityX, converted); break;
+    case W::AngularDamping: Write(physics.bodySetAngularDamping, body, f); break;
+    case W::LinearDamping: Write(physics.bodySetLinearDamping, body, f); break;
     default: return false;
     }
     return true;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Code/Code_Variable.h"
-#include "Physics/Physics_Seam.h"
+#include "Run/Run_PhysicsSeam.h"
 
 // In registration order.
 enum class PhysicsVariable : int {

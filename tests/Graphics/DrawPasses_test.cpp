@@ -32,6 +32,7 @@ protected:
     void SetUp() override
     {
         LoopFixture::SetUp();
+        Draw_InstallHooks();
         g_seen.clear();
         for (int code = PRE; code <= GUI_END; ++code)
             LoopGame::actions[code] = [code](CInstance* self, CInstance*) {

@@ -1,6 +1,7 @@
 #include "Variable/BuiltinFixture.h"
 
 #include "Run/Run_Activation.h"
+#include "Sprite/Sprite_Main.h"
 
 #include <algorithm>
 
@@ -117,7 +118,7 @@ TEST_F(Activation, RegionByPosition)
 // With a sprite the bounding box decides; a box touching the region stays.
 TEST_F(Activation, RegionOutsideByBoundingBox)
 {
-    g_builtinServices.spriteIsValid = [](int32_t s) { return s == 0; };
+    const int32_t sprite = Sprite_AddNew();
     g_instanceHooks.computeBoundingBox = [](CInstance* i) {
         i->bbox_left = static_cast<int32_t>(i->x) - 10;
         i->bbox_top = static_cast<int32_t>(i->y) - 10;
@@ -126,7 +127,7 @@ TEST_F(Activation, RegionOutsideByBoundingBox)
         i->m_bboxDirty = 0;
     };
     for (int n = 0; n < 4; ++n) {
-        I(n)->sprite_index = 0;
+        I(n)->sprite_index = sprite;
         I(n)->m_bboxDirty = 1;
     }
     // The region 110..190: c's box (90..110) touches it, a's box at 200 (190..210) touches it.
@@ -134,6 +135,7 @@ TEST_F(Activation, RegionOutsideByBoundingBox)
     UpdateActiveLists();
     EXPECT_EQ(DeactivatedIds(), Ids({1})) << "self (a at 0, 0) is spared; b lies outside";
     g_instanceHooks.computeBoundingBox = nullptr;
+    Sprite_FreeAll();
 }
 
 TEST_F(Activation, CollectionsSkipInstancesMarkedForDeletion)

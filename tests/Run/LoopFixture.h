@@ -13,6 +13,7 @@
 #include "Fixtures/GameTables.h"
 #include "Object/Object_Instance.h"
 #include "Object/Object_InstanceMap.h"
+#include "Motion/Motion_Instance.h"
 #include "Object/Object_Lists.h"
 #include "Object/Object_Main.h"
 #include "Platform/Platform_Timing.h"
@@ -64,6 +65,7 @@ protected:
         LinkRecord_ResolveNames();
         GameTables::Init();
         Run_InitGlobals();
+        Motion_InstallHooks();
         RoomRequestCode = ROOM_REQUEST_NONE;
         LoopClock::now = 1000000;
         LoopClock::sleeps.clear();

@@ -31,6 +31,8 @@
 #include "Particle/Particle_Main.h"
 #include "PlatformServices/PlatformServices_Main.h"
 #include "Room/Room_Class.h"
+#include "Run/Run_Hooks.h"
+#include "Run/Run_PhysicsSeam.h"
 #include "Run/Run_Room.h"
 #include "Run/Run_RoomRequest.h"
 #include "Run/Run_Step.h"
@@ -129,6 +131,8 @@ const WiringEntry kWiring[] = {
     BUILT(g_instanceHooks.skeletonCopy),
     BUILT(g_instanceHooks.skeletonDelete),
     BUILT(g_instanceHooks.skeletonFrameCount),
+    BUILT(g_instanceHooks.motionApplyFrictionGravity),
+    BUILT(g_instanceHooks.motionPathStep),
 
     BUILT(g_roomHooks.layerInitMaps),
     BUILT(g_roomHooks.layerFreeRoom),
@@ -164,9 +168,41 @@ const WiringEntry kWiring[] = {
     BUILT(g_spriteHooks.skeletonFree),
     BUILT(g_spriteHooks.skeletonDrawSprite),
     BUILT(g_spriteHooks.perspectiveCameraActive),
+    BUILT(g_roomDrawHooks.drawRoom),
+    BUILT(g_roomDrawHooks.setBackbufferForRoom),
+    BUILT(g_roomDrawHooks.createScriptCamera),
+    BUILT(g_roomDrawHooks.freeScriptCamera),
+    BUILT(g_roomDrawHooks.cameraInverseViewProjection),
+
+    BUILT(g_frameDebugHooks.linkOpen),
+    BUILT(g_frameDebugHooks.waitingForDebugger),
+    BUILT(g_frameDebugHooks.tick),
+    BUILT(g_frameDebugHooks.profilerStart),
+    BUILT(g_frameDebugHooks.profilerSetPaused),
+    BUILT(g_frameDebugHooks.profilerBeginFrame),
+    BUILT(g_frameDebugHooks.profilerBeginStep),
+    BUILT(g_frameDebugHooks.profilerEndStep),
+    BUILT(g_frameDebugHooks.profilerFinishFrame),
+
+    BUILT(g_physicsSeamHooks.worldUpdate),
+    BUILT(g_physicsSeamHooks.bodyRead),
+    BUILT(g_physicsSeamHooks.bodySetPosition),
+    BUILT(g_physicsSeamHooks.bodySetRotation),
+    BUILT(g_physicsSeamHooks.bodySetLinearVelocity),
+    BUILT(g_physicsSeamHooks.bodySetAngularVelocity),
+    BUILT(g_physicsSeamHooks.bodySetLinearDamping),
+    BUILT(g_physicsSeamHooks.bodySetAngularDamping),
+    BUILT(g_physicsSeamHooks.bodySetBullet),
+    BUILT(g_physicsSeamHooks.bodySetFixedRotation),
+    BUILT(g_physicsSeamHooks.bodySetActive),
+    BUILT(g_physicsSeamHooks.worldScale),
+    BUILT(g_physicsSeamHooks.worldCollisionPointCount),
+    BUILT(g_physicsSeamHooks.worldCollisionPoint),
+    BUILT(g_physicsSeamHooks.worldCollisionNormal),
 
     BUILT(g_windowHooks.requestPause),
     BUILT(g_stepServiceHooks.platformStep),
+    BUILT(g_stepServiceHooks.networkPoll),
     BUILT(g_stepServiceHooks.iapEvents),
     BUILT(g_stepServiceHooks.steamProcess),
     BUILT(g_stepServiceHooks.scriptCallbacks),
