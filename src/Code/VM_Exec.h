@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -36,30 +35,31 @@ struct VMTraceFrame : StackTraceFrame {
 
 // The trace entries of one run, innermost last. Entries live in blocks that
 // never move (the trace list links them) and are kept for reuse, so a script
-// call does not allocate; a run's blocks go to the next run when it ends, so
-// a run (each event is one) does not allocate either.
+// call does not allocate; a run's list of blocks, blocks and all, goes to the
+// next run when it ends, so a run (each event is one) does not allocate
+// either.
 class VMTraceStack {
 public:
-    VMTraceStack() = default;
+    VMTraceStack()
+    {
+        if (Spares().empty()) return;
+        m_blocks = std::move(Spares().back());
+        Spares().pop_back();
+    }
     VMTraceStack(const VMTraceStack&) = delete;
     VMTraceStack& operator=(const VMTraceStack&) = delete;
     ~VMTraceStack()
     {
-        for (auto& block : m_blocks)
-            if (Spares().size() < kSparesKept) Spares().push_back(std::move(block));
+        if (Spares().size() >= kSparesKept) return;
+        if (m_blocks.size() > kBlocksKept) m_blocks.resize(kBlocksKept);
+        Spares().push_back(std::move(m_blocks));
     }
     int32_t Depth() const { return m_depth; }
     VMTraceFrame& At(int32_t i) { return m_blocks[static_cast<size_t>(i) >> kShift][i & kMask]; }
     VMTraceFrame& Push()
     {
-        if ((m_depth & kMask) == 0 && static_cast<size_t>(m_depth >> kShift) == m_blocks.size()) {
-            if (Spares().empty()) {
-                m_blocks.push_back(std::make_unique<VMTraceFrame[]>(kMask + 1));
-            } else {
-                m_blocks.push_back(std::move(Spares().back()));
-                Spares().pop_back();
-            }
-        }
+        if ((m_depth & kMask) == 0 && static_cast<size_t>(m_depth >> kShift) == m_blocks.size())
+            m_blocks.push_back(std::make_unique<VMTraceFrame[]>(kMask + 1));
         return At(m_depth++);
     }
     VMTraceFrame* Innermost() { return m_depth > 0 ? &At(m_depth - 1) : nullptr; }
@@ -69,10 +69,13 @@ private:
     using Block = std::unique_ptr<VMTraceFrame[]>;
     static constexpr int kShift = 6;
     static constexpr int kMask = (1 << kShift) - 1;
+    // Lists kept (one for each run that can be under way inside another),
+    // and the blocks a kept list holds on to.
     static constexpr size_t kSparesKept = 16;
-    static std::vector<Block>& Spares()
+    static constexpr size_t kBlocksKept = 16;
+    static std::vector<std::vector<Block>>& Spares()
     {
-        static std::vector<Block> spares;
+        static std::vector<std::vector<Block>> spares;
         return spares;
     }
     std::vector<Block> m_blocks;
@@ -172,7 +175,7 @@ struct VMState {
     // them) and owns none.
     KWObjectBase* stackLocalsView = nullptr;
     VMTraceStack trace; // the run's routines
-    std::deque<VMWithList> withLists;
+    std::vector<VMWithList> withLists; // found by index, never by reference
     std::vector<VMTryRecord> tries; // innermost last
 
     uint8_t* StackEnd() const { return stack + stackSize; }

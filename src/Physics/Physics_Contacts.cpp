@@ -13,21 +13,30 @@ constexpr int32_t kContactGrowth = 10;
 
 } // namespace
 
-void PhysicsContact::AddManifold(const b2Manifold& manifold, const PhysicsWorldManifold& world)
+void PhysicsContactStack::AddManifold(PhysicsContact& entry, const b2Manifold& manifold,
+                                      const PhysicsWorldManifold& world)
 {
-    if (manifoldCount >= PHYSICS_CONTACT_MANIFOLDS) {
+    if (entry.manifoldCount >= PHYSICS_CONTACT_MANIFOLDS) {
         g_runnerConsole->Output("WARNING: Too many manifolds in collision\n");
         return;
     }
-    manifolds[manifoldCount] = manifold;
-    worldManifolds[manifoldCount] = world;
-    ++manifoldCount;
+    if (entry.more < 0) {
+        entry.more = int32_t(m_more.size());
+        m_more.resize(m_more.size() + PHYSICS_CONTACT_MANIFOLDS - 1);
+    }
+    m_more[size_t(entry.more + entry.manifoldCount - 1)] = {manifold, world};
+    ++entry.manifoldCount;
 }
 
-int32_t PhysicsContact::PointCount() const
+const PhysicsContactManifold& PhysicsContactStack::Manifold(const PhysicsContact& entry, int32_t i) const
+{
+    return i == 0 ? entry.first : m_more[size_t(entry.more + i - 1)];
+}
+
+int32_t PhysicsContactStack::PointCount(const PhysicsContact& entry) const
 {
     int32_t points = 0;
-    for (int32_t i = 0; i < manifoldCount; ++i) points += manifolds[i].pointCount;
+    for (int32_t i = 0; i < entry.manifoldCount; ++i) points += Manifold(entry, i).manifold.pointCount;
     return points;
 }
 
@@ -72,9 +81,10 @@ void PhysicsContactStack::RebuildIndex()
 void PhysicsContactStack::Push(b2Fixture* a, b2Fixture* b, const b2Manifold& manifold,
                                const PhysicsWorldManifold& world)
 {
+    if (m_count == 0) m_more.clear();
     int32_t* slot = FindSlot(a, b);
     if (*slot != 0 && *slot <= m_count) {
-        m_entries[size_t(*slot - 1)].AddManifold(manifold, world);
+        AddManifold(m_entries[size_t(*slot - 1)], manifold, world);
         return;
     }
     if (m_count == m_capacity) {
@@ -91,10 +101,10 @@ void PhysicsContactStack::Push(b2Fixture* a, b2Fixture* b, const b2Manifold& man
     }
     PhysicsContact& entry = m_entries[size_t(m_count++)];
     entry.manifoldCount = 1;
+    entry.more = -1;
     entry.fixtureA = a;
     entry.fixtureB = b;
-    entry.manifolds[0] = manifold;
-    entry.worldManifolds[0] = world;
+    entry.first = {manifold, world};
     *slot = m_count;
 }
 

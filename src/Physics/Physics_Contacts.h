@@ -21,17 +21,21 @@ struct PhysicsWorldManifold {
     float normalX, normalY, point0X, point0Y, point1X, point1Y;
 };
 
+// One manifold of a contact: Box2D's own and its world form.
+struct PhysicsContactManifold {
+    b2Manifold manifold;
+    PhysicsWorldManifold world;
+};
+
+// A pair's entry keeps its first manifold in place and the others in the
+// stack's overflow store, so the entries of a step (nearly all with one
+// manifold) stay small and close together.
 struct PhysicsContact {
     int32_t manifoldCount;
+    int32_t more; // the overflow slots of manifolds 2 to 8; -1 until the second arrives
     b2Fixture* fixtureA; // null once the fixture was destroyed
     b2Fixture* fixtureB;
-    b2Manifold manifolds[PHYSICS_CONTACT_MANIFOLDS];
-    PhysicsWorldManifold worldManifolds[PHYSICS_CONTACT_MANIFOLDS];
-
-    // Keeps the pair; a ninth manifold is dropped with a warning on the
-    // runner's log.
-    void AddManifold(const b2Manifold& manifold, const PhysicsWorldManifold& world);
-    int32_t PointCount() const;
+    PhysicsContactManifold first;
 };
 
 // Entries in arrival order; the capacity grows by 10 and is never shrunk,
@@ -44,9 +48,11 @@ class PhysicsContactStack {
 public:
     PhysicsContactStack();
     // Adds the manifold to the entry of (a, b) or (b, a), else to a new one.
+    // A pair keeps 8 manifolds; a ninth is dropped with a warning on the
+    // runner's log.
     void Push(b2Fixture* a, b2Fixture* b, const b2Manifold& manifold, const PhysicsWorldManifold& world);
-    // The newest entry, taken off the stack; null when empty. The entry stays
-    // valid until the next push.
+    // The newest entry, taken off the stack; null when empty. The entry and
+    // its manifolds stay valid until the next push.
     PhysicsContact* Pop();
     // Every entry naming the fixture forgets it.
     void ForgetFixture(const b2Fixture* fixture);
@@ -54,18 +60,25 @@ public:
     // Entry i in arrival order (0 the oldest), while in use.
     const PhysicsContact* Entry(int32_t i) const { return i >= 0 && i < m_count ? &m_entries[size_t(i)] : nullptr; }
     int32_t Capacity() const { return m_capacity; }
+    // Manifold i (0 to manifoldCount - 1) of the entry.
+    const PhysicsContactManifold& Manifold(const PhysicsContact& entry, int32_t i) const;
+    int32_t PointCount(const PhysicsContact& entry) const;
 
 private:
     static size_t PairHash(const b2Fixture* a, const b2Fixture* b);
     // The table slot of the pair's entry, or the empty slot where it goes.
     int32_t* FindSlot(const b2Fixture* a, const b2Fixture* b);
     void RebuildIndex();
+    void AddManifold(PhysicsContact& entry, const b2Manifold& manifold, const PhysicsWorldManifold& world);
 
     std::unique_ptr<PhysicsContact[]> m_entries; // m_stored entries, at least m_capacity
     int32_t m_stored = 0;
     int32_t m_count = 0;
     int32_t m_capacity = 0;
     std::vector<int32_t> m_index; // entry index + 1; 0 for an empty slot
+    // Manifolds after the first, PHYSICS_CONTACT_MANIFOLDS - 1 slots an entry
+    // that has any; emptied when a push finds the stack empty.
+    std::vector<PhysicsContactManifold> m_more;
 };
 
 // Hands the world's solved contacts (and beginning sensor contacts) to its

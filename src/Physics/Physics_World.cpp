@@ -350,10 +350,11 @@ const PhysicsWorldManifold* PhysicsWorld::FindPoint(const CInstance* instance, i
     if (!InCurrentContact(instance)) return nullptr;
     int32_t before = 0;
     for (int32_t i = 0; i < m_currentContact->manifoldCount; ++i) {
-        const int32_t count = m_currentContact->manifolds[i].pointCount;
+        const PhysicsContactManifold& m = m_contacts.Manifold(*m_currentContact, i);
+        const int32_t count = m.manifold.pointCount;
         if (n >= before && n < before + count) {
             *pointInManifold = n - before;
-            return &m_currentContact->worldManifolds[i];
+            return &m.world;
         }
         before += count;
     }
@@ -362,7 +363,7 @@ const PhysicsWorldManifold* PhysicsWorld::FindPoint(const CInstance* instance, i
 
 int32_t PhysicsWorld::CountCollisionPoints(const CInstance* instance) const
 {
-    return InCurrentContact(instance) ? m_currentContact->PointCount() : 0;
+    return InCurrentContact(instance) ? m_contacts.PointCount(*m_currentContact) : 0;
 }
 
 bool PhysicsWorld::GetCollisionPoint(const CInstance* instance, int32_t n, float* x, float* y) const

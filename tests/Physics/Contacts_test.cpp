@@ -121,6 +121,43 @@ TEST_F(PhysicsContacts, EntriesAreTakenNewestFirstAndMergedByFixturePair)
     EXPECT_EQ(stack.Pop(), nullptr);
 }
 
+TEST_F(PhysicsContacts, EachPairKeepsItsOwnManifoldsInArrivalOrderFromStepToStep)
+{
+    PhysicsContactStack stack;
+    b2Fixture* f = reinterpret_cast<b2Fixture*>(alignof(b2Fixture)); // only compared, never read
+    // Manifold k of a push carries its point count k % 2 + 1 and its mark k
+    // in the world normal's x.
+    auto push = [&](b2Fixture* a, b2Fixture* b, int k) {
+        b2Manifold m{};
+        m.pointCount = k % 2 + 1;
+        stack.Push(a, b, m, {float(k), 0, 0, 0, 0, 0});
+    };
+    for (int round = 0; round < 2; ++round) {
+        // Pairs (f, f+1) and (f+2, f+3) interleaved, one pair only once.
+        const int base = round * 100;
+        push(f, f + 1, base + 1);
+        push(f + 2, f + 3, base + 2);
+        push(f + 1, f, base + 3);
+        push(f + 4, f + 5, base + 4);
+        push(f + 2, f + 3, base + 5);
+        push(f, f + 1, base + 7);
+        ASSERT_EQ(stack.Count(), 3);
+        const struct {
+            int entry;
+            std::vector<int> marks;
+            int points;
+        } expected[] = {{0, {1, 3, 7}, 6}, {1, {2, 5}, 3}, {2, {4}, 1}};
+        for (const auto& e : expected) {
+            const PhysicsContact* entry = stack.Entry(e.entry);
+            ASSERT_EQ(entry->manifoldCount, int32_t(e.marks.size())) << round << " " << e.entry;
+            for (size_t i = 0; i < e.marks.size(); ++i)
+                EXPECT_EQ(stack.Manifold(*entry, int32_t(i)).world.normalX, float(base + e.marks[i])) << round;
+            EXPECT_EQ(stack.PointCount(*entry), e.points) << round << " " << e.entry;
+        }
+        while (stack.Pop() != nullptr) {}
+    }
+}
+
 TEST_F(PhysicsContacts, APairWhoseFixtureWasForgottenStartsANewEntry)
 {
     PhysicsContactStack stack;
