@@ -15,8 +15,13 @@ for side in "$before" "$after"; do [ -x "$side" ] || { echo "no program $side" >
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-run() { taskset -c "$CPU" "$1" --benchmark_format=csv "${@:3}" 2>/dev/null \
-          | awk -F, 'NR > 1 && $1 !~ /^"?[A-Za-z_]*:/ { gsub(/"/, "", $1); print $1, $4 }' > "$2"; }
+# One run's "name cpu_time" lines, read from the JSON report (what the
+# program prints itself goes to /dev/null).
+run() {
+  taskset -c "$CPU" "$1" --benchmark_out="$2.json" --benchmark_out_format=json "${@:3}" > /dev/null 2>&1
+  awk -F'"' '/^ *"name": / { name = $4 } /^ *"cpu_time": / { sub(/.*: /, ""); sub(/,$/, ""); print name, $0 }' \
+    "$2.json" > "$2"
+}
 for pair in $(seq 1 "$PAIRS"); do
   if (( pair % 2 )); then run "$before" "$work/b$pair" "$@"; run "$after" "$work/a$pair" "$@"
   else run "$after" "$work/a$pair" "$@"; run "$before" "$work/b$pair" "$@"; fi
