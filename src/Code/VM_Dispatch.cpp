@@ -748,7 +748,7 @@ op_real_index_store: {
     int32_t index;
     int popped;
     if (!RunIndex(locals, ip[2], top, index, popped)) PLAIN();
-    RValue* element = WritableElement(StoreCell(locals, ip + ip->count - 1), index);
+    RValue* element = ElementToStore(StoreCell(locals, ip + ip->count - 1), index);
     RValue value;
     ValueMakeReal(value, PushedConstant(*ip));
     if (element == nullptr || !StoreInto<false>(element, value)) PLAIN();
@@ -762,7 +762,7 @@ op_index_store: {
     if (!RunIndex(locals, *ip, top, index, popped)) PLAIN();
     const auto value = Get<RValue>(top + popped);
     if (!Storable(value.kind)) PLAIN();
-    RValue* element = WritableElement(StoreCell(locals, ip + ip->count - 1), index);
+    RValue* element = ElementToStore(StoreCell(locals, ip + ip->count - 1), index);
     if (element == nullptr || !StoreInto<false>(element, value)) PLAIN();
     top += popped + 16;
     NEXT_UNGROWN(ip->count);
@@ -779,8 +779,9 @@ op_index_copy: {
     const RValue* element = RunElement(locals, ip, access, top, popped);
     if (element == nullptr || !StoredCopy(*element)) PLAIN();
     if (!RunIndex(locals, access[1], top + popped, index, storePopped)) PLAIN();
-    RValue* target = WritableElement(StoreCell(locals, ip + ip->count - 1), index);
-    if (target == nullptr || !StoreInto<true>(target, *element)) PLAIN();
+    const RValue copied = *element;
+    RValue* target = ElementToStore(StoreCell(locals, ip + ip->count - 1), index);
+    if (target == nullptr || !StoreInto<true>(target, copied)) PLAIN();
     top += popped;
     NEXT_UNGROWN(ip->count);
 }
@@ -792,7 +793,7 @@ op_value_index_store: {
     const RValue* value = PushSource(locals, *ip);
     if (!StoredCopy(*value)) PLAIN();
     if (!RunIndex(locals, ip[1], top, index, popped)) PLAIN();
-    RValue* target = WritableElement(StoreCell(locals, ip + ip->count - 1), index);
+    RValue* target = ElementToStore(StoreCell(locals, ip + ip->count - 1), index);
     if (target == nullptr || !StoreInto<true>(target, *value)) PLAIN();
     NEXT_UNGROWN(ip->count);
 }
@@ -816,8 +817,9 @@ op_index_copy_l: {
     if (!LocalIndex(locals, ip[0], from) || !LocalIndex(locals, ip[3], to)) PLAIN();
     const RValue* element = ReadableElement(LocalCell(locals, ip[2].slot), from);
     if (element == nullptr || !StoredCopy(*element)) PLAIN();
-    RValue* target = WritableElement(LocalCell(locals, ip[5].slot), to);
-    if (target == nullptr || !StoreInto<true>(target, *element)) PLAIN();
+    const RValue copied = *element;
+    RValue* target = ElementToStore(LocalCell(locals, ip[5].slot), to);
+    if (target == nullptr || !StoreInto<true>(target, copied)) PLAIN();
     NEXT_UNGROWN(6);
 }
 
@@ -840,7 +842,7 @@ op_index_copy_l: {
         if (!FixedIndex<constant>(locals, ip[0], index)) PLAIN();                                      \
         const auto value = Get<RValue>(top);                                                           \
         if (!Storable(value.kind)) PLAIN();                                                            \
-        RValue* element = WritableElement(ArrayCell<global>(locals, ip[access]), index);                 \
+        RValue* element = ElementToStore(ArrayCell<global>(locals, ip[access]), index);                  \
         if (element == nullptr || !StoreInto<false>(element, value)) PLAIN();                          \
         top += 16;                                                                                     \
         NEXT_UNGROWN(access + 1);                                                                      \
@@ -869,7 +871,7 @@ op_value_index_store_l: {
     int32_t index;
     const RValue* value = PushSource(locals, *ip);
     if (!StoredCopy(*value) || !LocalIndex(locals, ip[1], index)) PLAIN();
-    RValue* target = WritableElement(LocalCell(locals, ip[3].slot), index);
+    RValue* target = ElementToStore(LocalCell(locals, ip[3].slot), index);
     if (target == nullptr || !StoreInto<true>(target, *value)) PLAIN();
     NEXT_UNGROWN(4);
 }

@@ -273,6 +273,20 @@ inline void StoreReal(RValue& cell, double d)
     return Movable(cell.kind);
 }
 
+// The element at `index` that a store into the array a variable holds
+// reaches: in place, or one the array grows by (past its end, a shared
+// array copied first), as the plain store grows it. Null when the variable
+// holds no array (the plain store makes it one) or the index is negative.
+// A store run copies a value it reads from an element before it asks: growth
+// may move the elements.
+[[gnu::always_inline]] inline RValue* ElementToStore(RValue* cell, int32_t index)
+{
+    RValue* element = WritableElement(cell, index);
+    if (VM_LIKELY(element != nullptr)) return element;
+    if (cell == nullptr || index < 0 || !GrowsInPlace(*cell, true)) return nullptr;
+    return ArrayElementToStore(*cell, index);
+}
+
 inline const RValue* GlobalElement(VMInstruction* in, int32_t index)
 {
     return ReadableElement(GlobalCell(in), index);

@@ -547,6 +547,40 @@ const char* const kRecordPrograms[] = {
     "push.b.v self.argument0\n push.i 2\n pop.v.v local.c[]\n push.l.v local.c\n pop.v.v global.g\n"
     " push.b.v self.argument1\n push.i 32001\n pop.v.v global.g[]\n push.i 32001\n push.v global.g[]\n"
     " push.l.v local.c\n call.i array_length_1d 1\n add.v.v\n push.i 2\n push.v global.g[]\n add.v.v\n ret.v",
+    // stores past the end of locals' arrays that grow them across the end of
+    // row 0 (the first one far past it): a constant at an index a local
+    // holds, a local's value at its own index, and a value on the stack at an
+    // index the stack gives, one ahead of the others
+    "push.b.v self.argument0\n push.i 0\n pop.v.v local.c[]\n push.b.v self.argument1\n push.i 0\n"
+    " pop.v.v local.b[]\n push.i 31990\n conv.i.v\n pop.v.v local.a\nagain:\n push.i.e 7\n conv.i.v\n"
+    " push.l.v local.a\n conv.v.i\n pop.v.v local.c[]\n push.l.v local.a\n push.l.v local.a\n conv.v.i\n"
+    " pop.v.v local.b[]\n push.l.v local.a\n push.i.e 2\n mul.i.v\n push.l.v local.a\n push.i.e 1\n add.i.v\n"
+    " conv.v.i\n pop.v.v local.c[]\n push.l.v local.a\n push.i.e 1\n add.i.v\n pop.v.v local.a\n"
+    " push.l.v local.a\n push.i 32010\n set.i.v lt\n bt again\n push.l.v local.c\n call.i array_length_1d 1\n"
+    " push.l.v local.b\n call.i array_length_1d 1\n add.v.v\n push.i 31999\n push.v local.c[]\n add.v.v\n"
+    " push.i 32000\n push.v local.c[]\n add.v.v\n push.i 32010\n push.v local.c[]\n add.v.v\n"
+    " push.i 32009\n push.v local.b[]\n add.v.v\n push.i 31995\n push.v local.b[]\n add.v.v\n ret.v",
+    // a global's array grown past its end by stores at an index a local
+    // holds and by copies of its own elements, while a local holds it too:
+    // the global copies it first, the local keeps the array as it was
+    "push.i 0\n pop.v.i global.g\n push.b.v self.argument0\n push.i 0\n pop.v.v global.g[]\n push.g.v global.g\n"
+    " pop.v.v local.b\n push.i 1\n conv.i.v\n pop.v.v local.a\nagain:\n push.l.v local.a\n push.i.e 3\n mul.i.v\n"
+    " push.l.v local.a\n conv.v.i\n pop.v.v global.g[]\n push.l.v local.a\n push.i.e 1\n sub.i.v\n conv.v.i\n"
+    " push.v global.g[]\n push.l.v local.a\n push.i.e 40\n add.i.v\n conv.v.i\n pop.v.v global.g[]\n"
+    " push.l.v local.a\n push.i.e 1\n add.i.v\n pop.v.v local.a\n push.l.v local.a\n push.i 40\n set.i.v lt\n"
+    " bt again\n push.l.v local.b\n call.i array_length_1d 1\n push.g.v global.g\n call.i array_length_1d 1\n"
+    " add.v.v\n push.i 39\n push.v global.g[]\n add.v.v\n push.i 60\n push.v global.g[]\n add.v.v\n ret.v",
+    // an element copied one past the end of its own array, at indexes
+    // locals hold and at indexes the stack gives, while the array grows out
+    // of its record and its block moves: the last element and the length
+    "push.b.v self.argument1\n push.i 0\n pop.v.v local.c[]\n push.i 1\n conv.i.v\n pop.v.v local.a\nagain:\n"
+    " push.l.v local.a\n push.i.e 1\n sub.i.v\n pop.v.v local.b\n push.l.v local.b\n conv.v.i\n push.v local.c[]\n"
+    " push.l.v local.a\n conv.v.i\n pop.v.v local.c[]\n push.l.v local.a\n push.i.e 1\n add.i.v\n pop.v.v local.a\n"
+    " push.l.v local.a\n push.i 70\n set.i.v lt\n bt again\n push.i 69\n push.v local.c[]\n ret.v",
+    "push.b.v self.argument0\n push.i 0\n pop.v.v local.c[]\n push.i 1\n conv.i.v\n pop.v.v local.a\nagain:\n"
+    " push.l.v local.a\n push.i.e 1\n sub.i.v\n conv.v.i\n push.v local.c[]\n push.l.v local.a\n conv.v.i\n"
+    " pop.v.v local.c[]\n push.l.v local.a\n push.i.e 1\n add.i.v\n pop.v.v local.a\n push.l.v local.a\n"
+    " push.i 70\n set.i.v lt\n bt again\n push.l.v local.c\n call.i array_length_1d 1\n ret.v",
     // arithmetic built-ins on every kind of argument: of a real they give
     // their result at once, anything else (and a negative root) goes to the routine
     "push.b.v self.argument0\n call.i sqrt 1\n push.b.v self.argument1\n call.i abs 1\n add.v.v\n ret.v",
