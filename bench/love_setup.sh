@@ -22,13 +22,20 @@ ratio_summary() {
 
 # The side-by-side loop: the sourcing script defines run_engine and run_peer,
 # each printing a last line that ends in "<rate> fps" (the peer's starts with
-# "love:"); they run in turn for PAIRS rounds and the ratios of the engine's
-# rate to the peer's are summarised under the name given.
+# "love:"); they run in turn for PAIRS rounds, the first side changing from
+# round to round, and the ratios of the engine's rate to the peer's are
+# summarised under the name given.
 compare_fps_pairs() {
   local ratios=() engine peer round
   for round in $(seq "${PAIRS:-5}"); do
-    engine=$(run_engine | tail -n 1)
-    peer=$(run_peer 2>/dev/null | grep '^love:' | tail -n 1)
+    # The side that runs first changes from round to round.
+    if (( round % 2 )); then
+      engine=$(run_engine | tail -n 1)
+      peer=$(run_peer 2>/dev/null | grep '^love:' | tail -n 1)
+    else
+      peer=$(run_peer 2>/dev/null | grep '^love:' | tail -n 1)
+      engine=$(run_engine | tail -n 1)
+    fi
     echo "round $round: $engine | $peer"
     ratios+=("$(awk -v a="$(fps_of "$engine")" -v b="$(fps_of "$peer")" 'BEGIN { printf "%.3f", a / b }')")
   done
