@@ -1,4 +1,4 @@
-// Typed writes and reads of the saved forms (game saves): int32, uint32,
+// Typed writes and reads of the saved forms (game saves): int16, int32, uint32,
 // float32 and float64 items and int32 0/1 flags through a binary buffer. The reader
 // remembers the first read that ran past the buffer's end.
 #pragma once
@@ -10,6 +10,7 @@
 class SaveWriter {
 public:
     explicit SaveWriter(IBuffer* buffer) : m_buffer(buffer) {}
+    void I16(int16_t v) { Put(BUFFER_S16, static_cast<double>(v)); }
     void I32(int32_t v) { Put(BUFFER_S32, static_cast<double>(v)); }
     void U32(uint32_t v) { Put(BUFFER_U32, static_cast<double>(v)); }
     void F32(float v) { Put(BUFFER_F32, static_cast<double>(v)); }
@@ -31,6 +32,7 @@ private:
 class SaveReader {
 public:
     explicit SaveReader(IBuffer* buffer) : m_buffer(buffer) {}
+    int16_t I16() { return static_cast<int16_t>(Get(BUFFER_S16)); }
     int32_t I32() { return static_cast<int32_t>(Get(BUFFER_S32)); }
     uint32_t U32() { return static_cast<uint32_t>(Get(BUFFER_U32)); }
     float F32() { return static_cast<float>(Get(BUFFER_F32)); }
