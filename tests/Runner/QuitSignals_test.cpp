@@ -154,6 +154,7 @@ struct SwitchCase {
     bool exitToSecond;       // first.win started with "-exit second.win"
     std::string signalAfter; // the test sends SIGTERM once this is on the output ("": the game sends it)
     int settleMilliseconds;  // and this much later
+    double withinSeconds;    // the runner ends this soon after the signal
     std::vector<std::string> printed, notPrinted;
 };
 
@@ -217,24 +218,30 @@ TEST(QuitSignals, DuringAGameSwitchTheRunnerEndsThroughTheShutdownAndStartsNoFur
     // make shaders and textures on first use, which a loaded machine or a
     // checked build may stretch past the half second the loop is given.
     constexpr int kIntoTheLoop = 2000;
+    // A signal between frames ends the loop at once (a loop that does not end
+    // is killed half a second later); one during a game's end, a load or a
+    // switch lets the shutdown and load under way finish, which are given
+    // five seconds.
+    constexpr double kLoop = 1.0, kLoadAndShutdown = 5.5;
     const std::string change = ChangeToSecond(), signal = SignalItself();
     const SwitchCase cases[] = {
-        {"-exit: between the first game's frames, the return is not made", "", "", "", true, "first started", kIntoTheLoop,
-         {"first ended"}, {"second started"}},
+        {"-exit: between the first game's frames, the return is not made", "", "", "", true, "first started",
+         kIntoTheLoop, kLoop, {"first ended"}, {"second started"}},
         {"-exit: in the first game's game end event, before the second starts", EndTheGame(), signal, "", true, "",
-         0, {"first ended"}, {"second started"}},
+         0, kLoadAndShutdown, {"first ended"}, {"second started"}},
         {"kwg_player_run: in the first game's game end event, before the second starts", change, signal, "", false,
-         "", 0, {"first ended"}, {"second started"}},
-        {"kwg_player_run: in the second game's first room", change, "", signal, false, "", 0,
+         "", 0, kLoadAndShutdown, {"first ended"}, {"second started"}},
+        {"kwg_player_run: in the second game's first room", change, "", signal, false, "", 0, kLoadAndShutdown,
          {"second started", "second ended"}, {}},
         {"kwg_player_run: between the second game's frames, the return is not made", change, "", "", false,
-         "second started", kIntoTheLoop, {"second ended"}, {}},
+         "second started", kIntoTheLoop, kLoop, {"second ended"}, {}},
         // Wherever these land (the first game's shutdown, the second's load
         // or its first frames), the outcome is the same.
-        {"kwg_player_run: as the switch is announced", change, "", "", false, "-game \"", 0, {"first ended"}, {}},
-        {"kwg_player_run: 20 ms after the switch is announced", change, "", "", false, "-game \"", 20,
+        {"kwg_player_run: as the switch is announced", change, "", "", false, "-game \"", 0, kLoadAndShutdown,
          {"first ended"}, {}},
-        {"kwg_player_run: 60 ms after the switch is announced", change, "", "", false, "-game \"", 60,
+        {"kwg_player_run: 20 ms after the switch is announced", change, "", "", false, "-game \"", 20, kLoadAndShutdown,
+         {"first ended"}, {}},
+        {"kwg_player_run: 60 ms after the switch is announced", change, "", "", false, "-game \"", 60, kLoadAndShutdown,
          {"first ended"}, {}},
     };
     for (const SwitchCase& c : cases) {
@@ -244,7 +251,7 @@ TEST(QuitSignals, DuringAGameSwitchTheRunnerEndsThroughTheShutdownAndStartsNoFur
         EXPECT_TRUE(WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 0)
             << "status " << ended.status << (WIFSIGNALED(ended.status) ? ", killed by the signal" : "") << "\n"
             << ended.err;
-        EXPECT_LT(ended.seconds, 1.0);
+        EXPECT_LT(ended.seconds, c.withinSeconds);
         EXPECT_FALSE(ended.tempFolderLeft) << "the shutdown removes the pass's temporary folder";
         EXPECT_EQ(Count(ended.out, "first started"), 1) << "the launching game is not gone back to\n" << ended.out;
         for (const std::string& line : c.printed)
