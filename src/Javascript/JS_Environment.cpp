@@ -260,6 +260,12 @@ void JS_CreateResourceObject(const std::vector<std::pair<std::string, int32_t>>&
     AddObject(g_globalObject, "resource", resource, VALUE_FLAG_ENUMERABLE);
 }
 
+void JS_ReleaseGlobalEnvironment()
+{
+    JS_ExceptionShutdown();
+    g_jsPrototypes = JSPrototypes{};
+}
+
 void JS_SetupGlobalEnvironment()
 {
     if (g_globalObject == nullptr) return;

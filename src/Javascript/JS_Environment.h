@@ -20,6 +20,10 @@ class KWObjectBase;
 // script-object flag is set (the global object exists by then).
 void JS_SetupGlobalEnvironment();
 void JS_SetupGlobalObject();
+// Lets go of what the environment holds (the thrown value, the prototypes)
+// before the game's global object and its objects are freed, so a later game
+// starts from nothing this one left.
+void JS_ReleaseGlobalEnvironment();
 // The global object's "resource": one enumerable property per named resource
 // holding its index, in the order given (a later name replaces an earlier one).
 void JS_CreateResourceObject(const std::vector<std::pair<std::string, int32_t>>& resources);

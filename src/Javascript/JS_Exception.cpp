@@ -94,6 +94,15 @@ void JS_NewErrorObject(JSErrorKind kind, RValue& out, int argc, RValue* args)
 
 void JS_RaiseError(JSErrorKind kind, const char* message)
 {
+    // A game without the object runtime has no error prototypes and no try
+    // blocks: the error goes unhandled, reported as its name and message, as
+    // the runtime's own Error.prototype.toString would show it.
+    if (g_jsPrototypes.errors[kind] == nullptr) {
+        g_vm.unwind.active = false;
+        if (message == nullptr || *message == '\0') Error_Raise("Unable to find a handler for exception %s", JS_ErrorKindName(kind));
+        else Error_Raise("Unable to find a handler for exception %s: %s", JS_ErrorKindName(kind), message);
+        return;
+    }
     RValue text, error;
     ValueMakeString(text, message);
     ValueMakeUndefined(error);

@@ -1,6 +1,7 @@
 #include "Runner/Runner_State.h"
 
 #include "Code/Code_Object.h"
+#include "Javascript/JS_Environment.h"
 
 void Run_FreeGlobals()
 {
@@ -12,6 +13,7 @@ void Run_FreeGlobals()
     g_Runner.gameDataPath.clear();
     g_Runner.workingDirectory.clear();
     g_Runner.gameFolder.clear();
+    JS_ReleaseGlobalEnvironment();
     GlobalObject_Free();
 }
 

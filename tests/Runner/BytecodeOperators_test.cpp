@@ -288,7 +288,7 @@ TEST_F(BytecodeOperators, ConversionEdges)
         {"int64 text reads 32 bits", "", "push.s \"5000000000\"\n conv.s.l\n conv.l.v\n ret.v", "int64 2147483647"},
         {"a variable stays as it is", "i32 4", "push.v self.argument0\n conv.v.v\n ret.v", "int32 4"},
         {"array variable", "array", "push.v self.argument0\n conv.v.d\n conv.d.v\n ret.v", "error: DoConv :1: illegal array use"},
-        {"pointer variable", "ptr", "push.v self.argument0\n conv.v.i\n conv.i.v\n ret.v", "error: DoConv :1: illegal pointer use"},
+        {"pointer variable", "ptr", "push.b.v self.argument0\n conv.v.i\n conv.i.v\n ret.v", "error: DoConv :1: illegal pointer use"},
     });
 }
 
@@ -432,6 +432,16 @@ TEST_F(BytecodeOperators, ObjectRuntimeFormsWithoutTheObjectRuntimeAreExecutionE
         {"neg", "", "push.d 1\n neg.d js\n ret.v", "error: DoNeg :: Execution Error"},
         {"conv", "", "push.d 1\n conv.d.v js2\n ret.v", "error: DoConv :: Execution Error"},
     }, true, [] { g_vmObjectHooks = {}; });
+}
+
+// The object runtime's prototypes die with its game's global object: a game
+// played after it (a game change) that raises a reference error without the
+// runtime builds its error from nothing the first game left behind.
+TEST_F(BytecodeOperators, AGameAfterAnObjectRuntimeGameRaisesWithoutTheFormerPrototypes)
+{
+    RunTable({{"the first game's environment", "str a", "push.v self.argument0\n ret.v", "string a"}}, true);
+    RunTable({{"an unset operand", "unset", "push.b.v self.argument0\n conv.v.i\n conv.i.v\n ret.v",
+               "error: Unable to find a handler for exception ReferenceError: DoConv :1: Could not find variable"}});
 }
 
 } // namespace BytecodeOperatorsTests
