@@ -43,17 +43,6 @@ struct IAPService {
 IAPEventQueue s_queue;
 IAPService s_iap;
 
-class Held {
-public:
-    explicit Held(Mutex& m) : m_mutex(m) { m_mutex.Lock(); }
-    ~Held() { m_mutex.Unlock(); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-
-private:
-    Mutex& m_mutex;
-};
-
 const RValue* Field(CDS_Map& map, const char* key)
 {
     RValue name;
@@ -85,7 +74,7 @@ void RemoveKey(CDS_Map& map, const char* key)
 
 void PostEvent(CDS_Map* event)
 {
-    Held hold(s_queue.lock);
+    MutexHold hold(s_queue.lock);
     s_queue.events.push_back(event);
 }
 
@@ -95,7 +84,7 @@ json_object* TakeJson(CDS_Map& event)
 {
     const double handle = RealField(event, "json");
     RemoveKey(event, "json");
-    Held hold(s_queue.lock);
+    MutexHold hold(s_queue.lock);
     const auto found = s_queue.json.find(static_cast<int64_t>(handle));
     if (found == s_queue.json.end()) return nullptr;
     json_object* object = found->second;
@@ -254,7 +243,7 @@ void IAP_Reset()
 {
     DropAll(s_iap.deferred);
     s_iap = IAPService{};
-    Held hold(s_queue.lock);
+    MutexHold hold(s_queue.lock);
     DropAll(s_queue.events);
     for (const auto& [handle, object] : s_queue.json) json_object_put(object);
     s_queue.json.clear();
@@ -335,7 +324,7 @@ void IAP_PostStatus(int32_t status)
 
 void IAP_PostJson(int32_t type, json_object* object)
 {
-    Held hold(s_queue.lock);
+    MutexHold hold(s_queue.lock);
     const int64_t handle = s_queue.nextJson++;
     s_queue.json[handle] = object;
     s_queue.events.push_back(IAP_MakeMap(type, {{"json", double(handle), nullptr}}));
@@ -350,7 +339,7 @@ void IAP_ProcessEvents()
 {
     std::deque<CDS_Map*> taken;
     {
-        Held hold(s_queue.lock);
+        MutexHold hold(s_queue.lock);
         taken.swap(s_queue.events);
     }
     while (!taken.empty()) {

@@ -27,3 +27,15 @@ private:
     };
     Section* m_section;
 };
+
+// Holds a mutex for the rest of a scope.
+class MutexHold {
+public:
+    explicit MutexHold(Mutex& mutex) : m_mutex(mutex) { m_mutex.Lock(); }
+    ~MutexHold() { m_mutex.Unlock(); }
+    MutexHold(const MutexHold&) = delete;
+    MutexHold& operator=(const MutexHold&) = delete;
+
+private:
+    Mutex& m_mutex;
+};

@@ -26,17 +26,6 @@ struct AchievementState {
 
 AchievementState s_achievements;
 
-class Held {
-public:
-    explicit Held(Mutex& m) : m_mutex(m) { m_mutex.Lock(); }
-    ~Held() { m_mutex.Unlock(); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-
-private:
-    Mutex& m_mutex;
-};
-
 void PutWord(std::vector<uint8_t>& bytes, uint32_t word)
 {
     for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(word >> shift));
@@ -91,7 +80,7 @@ void StartPost()
 void AchievementCache_Reset()
 {
     AchievementState& a = s_achievements;
-    Held hold(a.lock);
+    MutexHold hold(a.lock);
     a.queue.clear();
     a.state = DrainState::Idle;
     a.posting = false;
@@ -151,7 +140,7 @@ void AchievementCache_Process()
 {
     AchievementState& a = s_achievements;
     if (!a.available || a.queue.empty()) return;
-    Held hold(a.lock);
+    MutexHold hold(a.lock);
     switch (a.state) {
     case DrainState::Idle: StartPost(); break;
     case DrainState::Posting: break;
@@ -194,7 +183,7 @@ bool Achievements_Available()
 
 void Achievements_ReportPost(bool posted)
 {
-    Held hold(s_achievements.lock);
+    MutexHold hold(s_achievements.lock);
     if (s_achievements.state == DrainState::Posting) s_achievements.state = posted ? DrainState::Posted : DrainState::Failed;
 }
 
