@@ -234,6 +234,13 @@ void AttachDepthStencil(HostSurface* surface, uint32_t depthFormat, GLenum inter
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
 }
 
+// The colour clears fill with, from an ARGB word.
+void SetClearColour(uint32_t argb)
+{
+    glClearColor(((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f,
+                 ((argb >> 24) & 0xFF) / 255.0f);
+}
+
 // Whether target 0 is drawn through the combined framebuffer, which holds its
 // depth-stencil renderbuffer whenever it is bound.
 bool CombinedTargets(const HostDevice::Impl* device)
@@ -619,8 +626,7 @@ int32_t HostDevice::Clear(uint32_t count, const HostClearRect* rects, uint32_t f
     }
     if (mask == 0)
         return D3D_OK;
-    glClearColor(((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f, (colour & 0xFF) / 255.0f,
-                 ((colour >> 24) & 0xFF) / 255.0f);
+    SetClearColour(colour);
     glClearDepth(z);
     glClearStencil(static_cast<GLint>(stencil));
     // A clear writes every channel, whatever the write masks say.
@@ -800,10 +806,8 @@ void HostDevice_SettleWindowClear(HostDevice::Impl* device, HostSurface* surface
     if (!surface || !surface->colourClearOwed)
         return;
     surface->colourClearOwed = false;
-    const uint32_t c = surface->owedColour;
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glClearColor(((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f,
-                 ((c >> 24) & 0xFF) / 255.0f);
+    SetClearColour(surface->owedColour);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT);
     HostDevice_ApplyRenderState(device, D3DRS_COLORWRITEENABLE);
