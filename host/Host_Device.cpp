@@ -231,13 +231,14 @@ void AttachDepthStencil(HostSurface* surface, uint32_t depthFormat, GLenum inter
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, internal, width, height);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, surface->hasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
                               GL_RENDERBUFFER, surface->depthStencil);
-    surface->depthAttached = true;
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
 }
 
-GLenum DepthAttachmentPoint(const HostSurface* surface)
+// The colour clears fill with, from an ARGB word.
+void SetClearColour(uint32_t argb)
 {
-    return surface->hasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+    glClearColor(((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f,
+                 ((argb >> 24) & 0xFF) / 255.0f);
 }
 
 // Whether target 0 is drawn through the combined framebuffer, which holds its
@@ -248,18 +249,11 @@ bool CombinedTargets(const HostDevice::Impl* device)
     return first && !first->window && (device->targets[1] || device->targets[2] || device->targets[3]);
 }
 
-// Attaches target 0's depth-stencil renderbuffer to its bound framebuffer and
-// makes the clear owed to it.
+// Makes the clear owed to target 0's depth and stencil.
 void SettleDepthStencil(HostDevice::Impl* device)
 {
     HostSurface* target = device->targets[0];
-    if (!target || !target->depthStencil)
-        return;
-    if (!target->depthAttached && !CombinedTargets(device)) {
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, DepthAttachmentPoint(target), GL_RENDERBUFFER, target->depthStencil);
-        target->depthAttached = true;
-    }
-    if (!target->depthClearOwed)
+    if (!target || !target->depthClearOwed)
         return;
     target->depthClearOwed = false;
     glDepthMask(GL_TRUE);
@@ -271,26 +265,26 @@ void SettleDepthStencil(HostDevice::Impl* device)
     HostDevice_ApplyRenderState(device, D3DRS_STENCILWRITEMASK);
 }
 
-// Owes a clear of `bits` (depth, stencil) to target 0's renderbuffer instead
-// of making it, detaching the renderbuffer: only for a clear of the whole
-// target through its own framebuffer, of every channel the renderbuffer has
-// unless a clear is owed already (which then takes the new values), and not
-// while draws of this frame or the last have tested depth or stencil.
+// Whether a clear of `count` rectangles (0: the viewport) covers the whole of target 0.
+bool ClearsWholeTarget(const HostDevice::Impl* device, uint32_t count)
+{
+    const HostSurface* target = device->targets[0];
+    const HostViewport& v = device->viewport;
+    return count == 0 && v.x == 0 && v.y == 0 && v.width == static_cast<uint32_t>(target->width) &&
+           v.height == static_cast<uint32_t>(target->height);
+}
+
+// Owes a clear of `bits` (depth, stencil) to target 0 instead of making it:
+// only for a clear of the whole target through its own framebuffer, of every
+// channel it has unless a clear is owed already (which then takes the new
+// values).
 bool OweDepthClear(HostDevice::Impl* device, uint32_t count, GLbitfield bits, float z, uint32_t stencil)
 {
     HostSurface* target = device->targets[0];
-    const HostViewport& v = device->viewport;
-    const bool whole = count == 0 && v.x == 0 && v.y == 0 && v.width == static_cast<uint32_t>(target->width) &&
-                       v.height == static_cast<uint32_t>(target->height);
     const GLbitfield channels = GL_DEPTH_BUFFER_BIT | (target->hasStencil ? GL_STENCIL_BUFFER_BIT : 0);
-    const bool testedLately = target->depthAttached && device->presents - target->depthTestedAt <= 1;
-    if (!target->depthStencil || CombinedTargets(device) || !whole || testedLately ||
+    if (!HostSurface_HasDepth(target) || CombinedTargets(device) || !ClearsWholeTarget(device, count) ||
         (bits != channels && !target->depthClearOwed))
         return false;
-    if (target->depthAttached) {
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, DepthAttachmentPoint(target), GL_RENDERBUFFER, 0);
-        target->depthAttached = false;
-    }
     if (bits & GL_DEPTH_BUFFER_BIT)
         target->owedDepth = std::clamp(z, 0.0f, 1.0f);
     if (bits & GL_STENCIL_BUFFER_BIT)
@@ -563,6 +557,7 @@ int32_t HostDevice::Present()
         return D3DERR_INVALIDCALL;
     MakeCurrent(impl);
     HostSurface* back = &impl->backBuffer;
+    HostDevice_SettleWindowClear(impl, back);
     if (!back->window) {
         GLuint source = HostSurface_ReadFramebuffer(back);
         int drawWidth = 0, drawHeight = 0;
@@ -620,10 +615,18 @@ int32_t HostDevice::Clear(uint32_t count, const HostClearRect* rects, uint32_t f
         else
             SettleDepthStencil(impl);
     }
+    if (mask & GL_COLOR_BUFFER_BIT) {
+        if (target->window && ClearsWholeTarget(impl, count)) {
+            target->colourClearOwed = true;
+            target->owedColour = colour;
+            mask &= ~GL_COLOR_BUFFER_BIT;
+        } else {
+            HostDevice_SettleWindowClear(impl, target);
+        }
+    }
     if (mask == 0)
         return D3D_OK;
-    glClearColor(((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f, (colour & 0xFF) / 255.0f,
-                 ((colour >> 24) & 0xFF) / 255.0f);
+    SetClearColour(colour);
     glClearDepth(z);
     glClearStencil(static_cast<GLint>(stencil));
     // A clear writes every channel, whatever the write masks say.
@@ -795,9 +798,21 @@ void HostDevice_PrepareDepthStencil(HostDevice::Impl* device)
     const uint32_t* rs = device->renderStates;
     if (!rs[D3DRS_ZENABLE] && !rs[D3DRS_STENCILENABLE])
         return;
-    if (HostSurface* target = device->targets[0])
-        target->depthTestedAt = device->presents;
     SettleDepthStencil(device);
+}
+
+void HostDevice_SettleWindowClear(HostDevice::Impl* device, HostSurface* surface)
+{
+    if (!surface || !surface->colourClearOwed)
+        return;
+    surface->colourClearOwed = false;
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    SetClearColour(surface->owedColour);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT);
+    HostDevice_ApplyRenderState(device, D3DRS_COLORWRITEENABLE);
+    if (device->targets[0] != surface)
+        HostDevice_BindTargets(device);
 }
 
 HostSurface* HostDevice::GetDepthStencilSurface()
@@ -891,6 +906,8 @@ int32_t HostDevice::CopyTextureToTarget(HostTexture* source)
         v.height != uint32_t(height) || impl->targets[1] || impl->targets[2] || impl->targets[3] ||
         !StatesCopyTexels(impl))
         return D3DERR_INVALIDCALL;
+    // The copy writes every channel of every pixel: a clear owed to the window is moot.
+    target->colourClearOwed = false;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, surface->framebuffer);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     // The window's rows run upwards, a texture target's downwards, as the texture's do.
@@ -905,6 +922,7 @@ int32_t HostDevice::ReadSurfacePixels(HostSurface* surface, int x, int y, int wi
     if (!surface || !out || width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > surface->width ||
         y + height > surface->height)
         return D3DERR_INVALIDCALL;
+    HostDevice_SettleWindowClear(impl, surface);
     GLuint source = HostSurface_ReadFramebuffer(surface);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);

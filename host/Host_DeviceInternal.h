@@ -21,15 +21,11 @@ struct HostSurface {
     GLuint colourTexture = 0;  // a texture's level 0 (not owned)
     GLuint depthStencil = 0;
     bool hasStencil = false;
-    // A framebuffer's depth-stencil renderbuffer is attached only while draws
-    // test depth or stencil. A clear of the whole of it, once no draw has
-    // tested them this frame or the last, detaches it and is owed to it; the
-    // first draw that tests them attaches it and makes the clear. In frames
-    // that never test them the rasterizer neither clears nor binds it, and
-    // frames that do keep it attached, without a flush of the rasterizer's
-    // scene for each attachment change.
-    bool depthAttached = false;
-    int64_t depthTestedAt = -2; // the device's present count at the last draw that tested them
+    // A clear of the whole depth-stencil buffer is owed rather than made: the
+    // first draw that tests depth or stencil makes it, so frames that never
+    // test them never clear them. The renderbuffer stays attached: the
+    // software rasterizer takes other paths for a framebuffer without one,
+    // which do not rasterize every edge alike.
     bool depthClearOwed = false;
     float owedDepth = 1.0f;
     uint32_t owedStencil = 0;
@@ -40,6 +36,13 @@ struct HostSurface {
     // first), used as the back buffer so that presenting copies nothing.
     bool window = false;
     bool windowDepth = false; // the window's framebuffer has depth and stencil
+    // A clear of the whole window's colour is owed rather than made: the
+    // first draw, read or present makes it, and a copy that writes every
+    // pixel (the application surface's) drops it, so the rasterizer neither
+    // clears the window nor waits for that clear before the copy. Its depth
+    // and stencil are owed as a target's are.
+    bool colourClearOwed = false;
+    uint32_t owedColour = 0;
 };
 
 struct HostDirect3D::Impl {
@@ -211,10 +214,12 @@ void HostDevice_ApplySamplerState(HostDevice::Impl* device, uint32_t stage, uint
 void HostDevice_ResetState(HostDevice::Impl* device);
 // Binds target 0's framebuffer, or the combined one when targets 1 to 3 are set.
 void HostDevice_BindTargets(HostDevice::Impl* device);
-// Before a draw: where the states test depth or stencil, target 0's
-// depth-stencil renderbuffer is attached to the bound framebuffer and holds
-// any clear owed to it.
+// Before a draw: where the states test depth or stencil, target 0's depth
+// and stencil take any clear owed to them.
 void HostDevice_PrepareDepthStencil(HostDevice::Impl* device);
+// Makes the colour clear owed to the window's framebuffer (when `surface` is
+// it and one is owed), before anything draws into it, reads it or shows it.
+void HostDevice_SettleWindowClear(HostDevice::Impl* device, HostSurface* surface);
 // Forgets a texture that is going away: stages and targets that name it.
 void HostDevice_ForgetTexture(HostDevice::Impl* device, HostTexture* texture);
 // Deletes the GL objects of every texture and vertex buffer still alive.

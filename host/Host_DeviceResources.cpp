@@ -117,6 +117,12 @@ int32_t HostDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t leve
     levels = (levels == 0 || levels > full) ? full : levels;
     if (renderTarget)
         levels = 1;
+    // A render target of 32-bit colour takes the base format: the driver then
+    // stores it in the byte order of its uploads (blue first), the window's
+    // own order, so the copy of a target to the window moves bytes instead of
+    // shading every pixel.
+    if (renderTarget && f.internal == GL_RGBA8)
+        f.internal = GL_RGBA;
 
     auto* t = new HostTexture::Impl;
     t->device = impl;

@@ -1,9 +1,8 @@
-// A render target's depth-stencil renderbuffer is attached only while draws
-// test depth or stencil: once no draw has tested them for two presents, a
-// clear of the whole of it is owed and made by the first draw that tests
-// them. The pictures come out as if every clear had been made at once;
-// partial clears, clears through the combined framebuffer of several targets
-// and depth written by draws keep their place in order.
+// A whole clear of a render target's depth and stencil is owed and made by
+// the first draw that tests them, while the renderbuffer stays attached. The
+// pictures come out as if every clear had been made at once; partial clears,
+// clears through the combined framebuffer of several targets and depth
+// written by draws keep their place in order.
 #include "Graphics_API/GraphicsTestWindow.h"
 
 #include "Host_DeviceInternal.h"
@@ -214,41 +213,23 @@ TEST_F(DepthStencilAttachmentTest, DepthWrittenByADrawStaysThroughLaterDrawsThat
     EXPECT_EQ(Halves(), std::pair(kBlack, kGreen));
 }
 
-TEST_F(DepthStencilAttachmentTest, TheRenderbufferIsAttachedOnlyOnceADrawTestsDepthOrStencil)
+// Without its depth-stencil buffer the software rasterizer takes other paths,
+// which do not cover every edge pixel alike: owed clears leave it attached.
+TEST_F(DepthStencilAttachmentTest, TheRenderbufferStaysAttachedWhileAClearIsOwedToIt)
 {
-    // A whole clear detaches it; colour clears and plain draws leave it so.
+    EXPECT_TRUE(DepthAttached());
     Clear({kAll, 0.5f, 0});
-    EXPECT_FALSE(DepthAttached());
+    EXPECT_TRUE(m_target->depthClearOwed);
+    EXPECT_TRUE(DepthAttached());
     DrawQuad(0.5f, kRed);
-    Clear({D3DCLEAR_TARGET | D3DCLEAR_STENCIL, 0.5f, 1});
-    EXPECT_FALSE(DepthAttached());
-    DrawStencilTested(1);
+    EXPECT_TRUE(m_target->depthClearOwed);
+    DrawStencilTested(0);
+    EXPECT_FALSE(m_target->depthClearOwed);
     EXPECT_TRUE(DepthAttached());
     EXPECT_EQ(Halves(), std::pair(kGreen, kGreen));
-    // Whole clears in this frame and the next are made at once, attached.
-    Clear({kAll, 0.5f, 0});
-    EXPECT_TRUE(DepthAttached());
-    ASSERT_EQ(m_device->Present(), D3D_OK);
-    Clear({kAll, 0.5f, 0});
-    EXPECT_TRUE(DepthAttached());
-    // A frame later the next whole clear detaches it again; a depth test attaches it.
-    ASSERT_EQ(m_device->Present(), D3D_OK);
-    Clear({kAll, 0.5f, 0});
-    EXPECT_FALSE(DepthAttached());
-    DrawDepthTested(0.75f);
-    EXPECT_TRUE(DepthAttached());
-    // A clear of part of the target is made at once, attached.
-    PresentTwice();
-    Clear({kAll, 0.5f, 0});
-    EXPECT_FALSE(DepthAttached());
-    Clear({D3DCLEAR_ZBUFFER, 0.0f, 0, true});
-    EXPECT_TRUE(DepthAttached());
-    // A clear of the stencil alone, with nothing owed, keeps the depth: made at once.
-    Clear({D3DCLEAR_STENCIL, 0.5f, 2});
-    EXPECT_TRUE(DepthAttached());
 }
 
-TEST_F(DepthStencilAttachmentTest, TheWindowsOwnDepthBufferIsClearedAtOnce)
+TEST_F(DepthStencilAttachmentTest, TheWindowsOwnDepthBufferHoldsEachClearForTheDrawsThatTestIt)
 {
     ASSERT_EQ(m_device->SetRenderTarget(0, m_device->GetBackBuffer()), D3D_OK);
     m_target = m_device->GetBackBuffer();
