@@ -15,9 +15,12 @@
 // frame. bench/compare_love_physics.sh runs the two in turn.
 //
 // Options: --steps N (timed steps, 600), --warmup N (30), --write FILE
-// (only write the game's data file). Without --write the game is written to
-// a temporary file and played by the runner beside this program, with
-// -manualvsync so that no frame waits; prints
+// (only write the game's data file), --benchmark_out=FILE (also write the
+// timed milliseconds a step and the contact pairs as a benchmark report, one
+// entry "PhysicsGame" whose real and processor times both hold the game's
+// timed span, so that bench/compare_builds.sh pairs two builds). Without
+// --write the game is written to a temporary file and played by the runner
+// beside this program, with -manualvsync so that no frame waits; prints
 // "loomwright: ... <rate> fps".
 #include "LoveScene.h"
 
@@ -166,6 +169,17 @@ bool WriteGame(const std::string& path, int warmup, int steps)
     return DataFile::WriteBytes(path, w.Build());
 }
 
+// The report bench/compare_builds.sh reads: the shape of a benchmark
+// program's JSON output, one entry.
+bool WriteReport(const std::string& path, double millisecondsPerStep, double pairs)
+{
+    std::ofstream out(path);
+    out << "{\n  \"benchmarks\": [\n    {\n      \"name\": \"PhysicsGame\",\n"
+        << "      \"real_time\": " << millisecondsPerStep << ",\n      \"cpu_time\": " << millisecondsPerStep
+        << ",\n      \"time_unit\": \"ms\",\n      \"contact_pairs\": " << pairs << "\n    }\n  ]\n}\n";
+    return bool(out);
+}
+
 std::vector<std::string> Lines(const std::string& path)
 {
     std::ifstream in(path);
@@ -201,6 +215,13 @@ int main(int argc, char** argv)
     }
     const size_t n = lines.size();
     const double seconds = std::stod(lines[n - 4]) / 1e6;
+    const std::string reportOption = "--benchmark_out=";
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option.rfind(reportOption, 0) == 0 &&
+            !WriteReport(option.substr(reportOption.size()), seconds * 1e3 / steps, std::stod(lines[n - 3])))
+            return 1;
+    }
     std::printf("loomwright: %d steps of %d boxes in %.3f s (%.0f contact pairs, mean box at %.1f, %.1f), %.1f fps\n",
                 steps, kBoxes, seconds, std::stod(lines[n - 3]), std::stod(lines[n - 2]), std::stod(lines[n - 1]),
                 double(steps) / seconds);

@@ -15,7 +15,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <unordered_set>
 #include <vector>
 
 using VMSlot::Get;
@@ -65,29 +64,93 @@ uint8_t* CallScriptIndex(int32_t index, int32_t count, uint8_t* top, VMState* st
     return VM::CallScript(code, count, top, state, nullptr);
 }
 
-// The with-block's passes: the instances of a target, without repeats.
-struct WithCollector {
-    std::vector<KWObjectBase*> instances;
-    std::unordered_set<KWObjectBase*> seen;
-    int32_t object = -1; // pending lists: only instances of this object
+// The instances a with-block's passes found, in order, without repeats. The
+// list and the table of those seen are kept from one with-block to the next
+// (no code runs while they fill, so only one is ever in use), and a table
+// slot counts only when it carries the current pass number: a with-block
+// over many instances allocates nothing once they have grown.
+class WithCollector {
+public:
+    WithCollector()
+    {
+        Found().clear();
+        if (++Pass() == 0) { // the numbers wrapped: no old slot may match
+            std::fill(Seen().begin(), Seen().end(), SeenSlot{});
+            Pass() = 1;
+        }
+    }
+    WithCollector(const WithCollector&) = delete;
+    WithCollector& operator=(const WithCollector&) = delete;
+
+    const std::vector<KWObjectBase*>& Instances() const { return Found(); }
+
+    void Walk(InstanceWalkList list, int32_t objectIndex, bool ownObjectOnly)
+    {
+        if (g_instanceWalks.forEach == nullptr) return;
+        m_object = ownObjectOnly ? objectIndex : -1;
+        g_instanceWalks.forEach(list, objectIndex, Visit, this);
+    }
+
+private:
+    struct SeenSlot {
+        KWObjectBase* instance = nullptr;
+        uint32_t pass = 0;
+    };
+    static std::vector<KWObjectBase*>& Found()
+    {
+        static std::vector<KWObjectBase*> found;
+        return found;
+    }
+    static std::vector<SeenSlot>& Seen()
+    {
+        static std::vector<SeenSlot> seen;
+        return seen;
+    }
+    static uint32_t& Pass()
+    {
+        static uint32_t pass = 0;
+        return pass;
+    }
+
+    // Marks the instance seen; false when it was already.
+    static bool FirstSight(KWObjectBase* instance)
+    {
+        // At most half the slots in use, 64 at least.
+        if (2 * (Found().size() + 1) > Seen().size()) {
+            Seen().assign(std::max<size_t>(64, Seen().size() * 2), SeenSlot{});
+            for (KWObjectBase* found : Found()) Enter(found);
+        }
+        return Enter(instance);
+    }
+
+    static bool Enter(KWObjectBase* instance)
+    {
+        std::vector<SeenSlot>& seen = Seen();
+        const size_t mask = seen.size() - 1;
+        const uint32_t pass = Pass();
+        for (size_t i = size_t(uint64_t(reinterpret_cast<uintptr_t>(instance)) * 0x9E3779B97F4A7C15ull >> 32) & mask;;
+             i = (i + 1) & mask) {
+            SeenSlot& slot = seen[i];
+            if (slot.pass != pass) {
+                slot = {instance, pass};
+                return true;
+            }
+            if (slot.instance == instance) return false;
+        }
+    }
 
     static bool Visit(KWObjectBase* instance, void* context)
     {
         auto* self = static_cast<WithCollector*>(context);
         if (g_instanceWalks.isAvailable != nullptr && !g_instanceWalks.isAvailable(instance)) return true;
-        if (self->object >= 0 && g_instanceWalks.objectIndexOf != nullptr &&
-            g_instanceWalks.objectIndexOf(instance) != self->object)
+        if (self->m_object >= 0 && g_instanceWalks.objectIndexOf != nullptr &&
+            g_instanceWalks.objectIndexOf(instance) != self->m_object)
             return true;
-        if (self->seen.insert(instance).second) self->instances.push_back(instance);
+        if (FirstSight(instance)) Found().push_back(instance);
         return true;
     }
 
-    void Walk(InstanceWalkList list, int32_t objectIndex, bool ownObjectOnly)
-    {
-        if (g_instanceWalks.forEach == nullptr) return;
-        object = ownObjectOnly ? objectIndex : -1;
-        g_instanceWalks.forEach(list, objectIndex, Visit, this);
-    }
+    int32_t m_object = -1; // pending lists: only instances of this object
 };
 
 } // namespace
@@ -365,7 +428,7 @@ VM_HANDLER(DoPushEnv)
         passes.Walk(InstanceWalkList::PendingActivation, target, true);
         break;
     }
-    const std::vector<KWObjectBase*>& found = passes.instances;
+    const std::vector<KWObjectBase*>& found = passes.Instances();
     const size_t n = found.size();
     if (n == 0) return skip();
     state->other = state->self;

@@ -212,6 +212,54 @@ TEST_F(BytecodeRun, ObjectEventsAndWithBlocksOverEveryKindOfTarget)
     EXPECT_EQ(run.Printed(), "100005\n100004\n100003\n100002\n100001\n100006\n100007\n100003\nend\n") << run.log;
 }
 
+// Adds one to global.c and self.n to global.s for each pass of a with-block
+// over `target`, around `inner` (run in each pass).
+std::string CountEach(const std::string& target, const std::string& label, const std::string& inner = "")
+{
+    return "    " + target + "\n    pushenv " + label + "_end\n" + label + ":\n" + inner +
+           "    push.v global.c\n    push.i 1\n    conv.i.v\n    add.v.v\n    pop.v.v global.c\n"
+           "    push.v global.s\n    push.v self.n\n    add.v.v\n    pop.v.v global.s\n" +
+           label + "_end:\n    popenv " + label + "\n";
+}
+
+TEST_F(BytecodeRun, WithBlocksPassEachInstanceOnce)
+{
+    // 199 instances in all (ids 100001 to 100199, their sum 19,919,900): a
+    // with-block over all, then one over all inside each of obj_two's two
+    // passes, count 3 × 199 passes and three times the sum.
+    const std::string room = ".code room_create\n    push.i 0\n    conv.i.v\n    pop.v.v global.c\n"
+                             "    push.i 0\n    conv.i.v\n    pop.v.v global.s\n" +
+                             CountEach("push.i.e -3", "all") +
+                             CountEach("push.i 1", "outer", CountEach("push.i.e -3", "inner")) +
+                             "    push.v global.c\n    call.i show_debug_message 1\n    popz.v\n"
+                             "    push.v global.s\n    call.i show_debug_message 1\n    popz.v\n    exit.i\n";
+    Game game = WithGame(room);
+    for (int32_t i = 8; i <= 199; ++i) game.instances.push_back({0, 0, 0, 100000 + i});
+    const auto run = Play(m_folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    // The outer block's own two passes count too.
+    EXPECT_EQ(run.Printed(), "599\n" + std::to_string(3 * 19919900 + 100006 + 100007) + "\n") << run.log;
+}
+
+TEST_F(BytecodeRun, WithBlocksTakeInstancesWhoseObjectChangeIsPendingOnce)
+{
+    // 100007 (obj_two) changes into obj_two again and 100001 (obj_five) into
+    // obj_two; both wait in the queue of object changes until the step ends.
+    auto change = [](const std::string& id, const std::string& label) {
+        return "    push.i " + id + "\n    pushenv " + label + "_end\n" + label +
+               ":\n    push.i 0\n    conv.i.v\n    push.i 1\n    conv.i.v\n    call.i instance_change 2\n"
+               "    popz.v\n" + label + "_end:\n    popenv " + label + "\n";
+    };
+    const std::string room = ".code room_create\n" + change("100007", "same") + change("100001", "moved") +
+                             PrintEach("push.i 1", "two") + PrintEach("push.i 0", "five") + "    exit.i\n";
+    const auto run = Play(m_folder, WithGame(room));
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    // obj_two's list (100006, 100007), then the queue's instances now of
+    // obj_two not yet listed (100001), the last found first; obj_five's
+    // list still holds 100001, and the queue adds none of obj_five.
+    EXPECT_EQ(run.Printed(), "100001\n100007\n100006\n100005\n100004\n100003\n100002\n100001\n") << run.log;
+}
+
 TEST_F(BytecodeRun, NestedWithBlocksSwapSelfAndOther)
 {
     const std::string room = R"(
