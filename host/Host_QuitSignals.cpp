@@ -14,7 +14,9 @@
 namespace {
 
 // How long the frame loop has to end after a signal, and then the shutdown.
-constexpr int kLoopEndMilliseconds = 500;
+// The loop's bound is long enough for one slow frame (a checked build on a
+// busy machine) and short enough to end a script that never returns.
+constexpr int kLoopEndMilliseconds = 2000;
 constexpr int kShutdownMilliseconds = 5000;
 
 std::atomic<int> s_signal{0};              // the first signal that arrived, 0 for none

@@ -1,6 +1,6 @@
 // SIGTERM and SIGINT end the runner. The next message pump closes the main
 // window, so the game ends through its normal shutdown; when the frame loop
-// has not ended within half a second of the signal (a script that never
+// has not ended within two seconds of the signal (a script that never
 // returns), when the shutdown (with a load under way when the signal came,
 // the load and the shutdown) takes more than five seconds, or when a second
 // signal arrives, the process ends at once, killed by the signal as it would

@@ -1,7 +1,7 @@
 // SIGTERM and SIGINT end loomwright-runner: between frames through the normal
 // shutdown (the window closes, the process exits 0), inside a script that
-// never returns, killed by the signal when the frame loop has not ended half
-// a second later. During a game switch (kwg_player_run, the "-exit" return)
+// never returns, killed by the signal when the frame loop has not ended two
+// seconds later. During a game switch (kwg_player_run, the "-exit" return)
 // the signal ends the runner too, through the shutdown, and no further game
 // starts.
 #include "Runner/BytecodeGame.h"
@@ -56,7 +56,7 @@ Ended SignalWhenReady(const BytecodeGame::Game& game, int signal, const std::str
     return ended;
 }
 
-// The frame loop's half-second bound ends it, not the shutdown's five: the
+// The frame loop's two-second bound ends it, not the shutdown's five: the
 // runner says so, and the time allows for a loaded machine and for the
 // teardown of a sanitizer build's large mappings.
 TEST(QuitSignals, AScriptThatNeverReturnsIsEndedByTheSignalAtTheFrameLoopsBound)
@@ -70,7 +70,7 @@ TEST(QuitSignals, AScriptThatNeverReturnsIsEndedByTheSignalAtTheFrameLoopsBound)
         ASSERT_TRUE(WIFSIGNALED(ended.status)) << ended.status;
         EXPECT_EQ(WTERMSIG(ended.status), signal);
         EXPECT_NE(ended.errors.find("the game's frame loop has not ended"), std::string::npos) << ended.errors;
-        EXPECT_LT(ended.seconds, 3.0);
+        EXPECT_LT(ended.seconds, 4.5);
     }
 }
 
@@ -154,7 +154,6 @@ struct SwitchCase {
     bool exitToSecond;       // first.win started with "-exit second.win"
     std::string signalAfter; // the test sends SIGTERM once this is on the output ("": the game sends it)
     int settleMilliseconds;  // and this much later
-    double withinSeconds;    // the runner ends this soon after the signal
     std::vector<std::string> printed, notPrinted;
 };
 
@@ -216,32 +215,31 @@ TEST(QuitSignals, DuringAGameSwitchTheRunnerEndsThroughTheShutdownAndStartsNoFur
 {
     // "Between frames" is two seconds past the room's start: the first frames
     // make shaders and textures on first use, which a loaded machine or a
-    // checked build may stretch past the half second the loop is given.
+    // checked build may stretch.
     constexpr int kIntoTheLoop = 2000;
-    // A signal between frames ends the loop at once (a loop that does not end
-    // is killed half a second later); one during a game's end, a load or a
-    // switch lets the shutdown and load under way finish, which are given
-    // five seconds.
-    constexpr double kLoop = 1.0, kLoadAndShutdown = 5.5;
+    // The runner's bounds: the frame loop ends within two seconds of the
+    // signal (or the runner is killed, which the exit status shows), then
+    // the shutdown, with any load under way, is given five seconds.
+    constexpr double kLoopAndShutdown = 7.5;
     const std::string change = ChangeToSecond(), signal = SignalItself();
     const SwitchCase cases[] = {
         {"-exit: between the first game's frames, the return is not made", "", "", "", true, "first started",
-         kIntoTheLoop, kLoop, {"first ended"}, {"second started"}},
+         kIntoTheLoop, {"first ended"}, {"second started"}},
         {"-exit: in the first game's game end event, before the second starts", EndTheGame(), signal, "", true, "",
-         0, kLoadAndShutdown, {"first ended"}, {"second started"}},
+         0, {"first ended"}, {"second started"}},
         {"kwg_player_run: in the first game's game end event, before the second starts", change, signal, "", false,
-         "", 0, kLoadAndShutdown, {"first ended"}, {"second started"}},
-        {"kwg_player_run: in the second game's first room", change, "", signal, false, "", 0, kLoadAndShutdown,
+         "", 0, {"first ended"}, {"second started"}},
+        {"kwg_player_run: in the second game's first room", change, "", signal, false, "", 0,
          {"second started", "second ended"}, {}},
         {"kwg_player_run: between the second game's frames, the return is not made", change, "", "", false,
-         "second started", kIntoTheLoop, kLoop, {"second ended"}, {}},
+         "second started", kIntoTheLoop, {"second ended"}, {}},
         // Wherever these land (the first game's shutdown, the second's load
         // or its first frames), the outcome is the same.
-        {"kwg_player_run: as the switch is announced", change, "", "", false, "-game \"", 0, kLoadAndShutdown,
+        {"kwg_player_run: as the switch is announced", change, "", "", false, "-game \"", 0,
          {"first ended"}, {}},
-        {"kwg_player_run: 20 ms after the switch is announced", change, "", "", false, "-game \"", 20, kLoadAndShutdown,
+        {"kwg_player_run: 20 ms after the switch is announced", change, "", "", false, "-game \"", 20,
          {"first ended"}, {}},
-        {"kwg_player_run: 60 ms after the switch is announced", change, "", "", false, "-game \"", 60, kLoadAndShutdown,
+        {"kwg_player_run: 60 ms after the switch is announced", change, "", "", false, "-game \"", 60,
          {"first ended"}, {}},
     };
     for (const SwitchCase& c : cases) {
@@ -251,7 +249,7 @@ TEST(QuitSignals, DuringAGameSwitchTheRunnerEndsThroughTheShutdownAndStartsNoFur
         EXPECT_TRUE(WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 0)
             << "status " << ended.status << (WIFSIGNALED(ended.status) ? ", killed by the signal" : "") << "\n"
             << ended.err;
-        EXPECT_LT(ended.seconds, c.withinSeconds);
+        EXPECT_LT(ended.seconds, kLoopAndShutdown);
         EXPECT_FALSE(ended.tempFolderLeft) << "the shutdown removes the pass's temporary folder";
         EXPECT_EQ(Count(ended.out, "first started"), 1) << "the launching game is not gone back to\n" << ended.out;
         for (const std::string& line : c.printed)
