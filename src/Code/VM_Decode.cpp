@@ -240,12 +240,19 @@ bool Takes(const VMInstruction& in, uint8_t op, int right, int left)
     return in.plain == op && VM_FirstType(in.word) == right && VM_SecondType(in.word) == left;
 }
 
-// The records of an index before its array access: a local or a global
-// pushed and converted (2), a value converted or an int32 constant (1); 0
-// when no index starts at `in`.
+// Whether a push record gives an index from a variable: a local, a global
+// or an argument of the running call.
+bool PushesIndexVariable(const VMInstruction& in)
+{
+    return in.plain == FAST_PUSH_LOCAL || in.plain == FAST_PUSH_GLOBAL || in.plain == FAST_PUSH_ARGUMENT;
+}
+
+// The records of an index before its array access: a local, a global or an
+// argument pushed and converted (2), a value converted or an int32 constant
+// (1); 0 when no index starts at `in`.
 int32_t IndexLength(const VMInstruction& in, const VMInstruction& next)
 {
-    if ((in.plain == FAST_PUSH_LOCAL || in.plain == FAST_PUSH_GLOBAL) && next.plain == FAST_CONV_REAL_INT) return 2;
+    if (PushesIndexVariable(in) && next.plain == FAST_CONV_REAL_INT) return 2;
     return in.plain == FAST_CONV_REAL_INT || (in.plain == FAST_PUSH4 && PushedType(in, true) == VM_INT32) ? 1 : 0;
 }
 

@@ -177,6 +177,11 @@ op_handler: {
 }
 
 op_end:
+    // A script that runs off its end returns a real 0, as a return does.
+    if (VM_LIKELY(state->callDepth > 0 && !state->stopped)) {
+        ValueMakeReal(returned, 0.0);
+        goto return_value;
+    }
     state->pc = state->CodeSize();
 end_of_code:
     LEAVE_LOOP();
@@ -429,8 +434,10 @@ return_value: {
     } else {
         LOAD_LOCALS();
     }
-    // The result is mostly stored at once: it goes straight into the local.
+    // The result is mostly stored at once: it goes straight into the local;
+    // or it is dropped, a call made for what it does.
     if (ip->op == FAST_POP_LOCAL && ops == kOps && MoveInto(LocalCell(locals, ip->slot), returned)) NEXT_UNGROWN(1);
+    if (ip->op == FAST_POPZ_VALUE && !ValueNeedsRelease(returned.kind)) NEXT_UNGROWN(1);
     top = VMSlot::Push(top, returned);
     DISPATCH();
 }
@@ -775,7 +782,7 @@ op_index_copy: {
     int popped, storePopped;
     int32_t index;
     // A variable's index takes two records (the push, the conversion), any other one.
-    VMInstruction* access = ip + (ip->plain == FAST_PUSH_LOCAL || ip->plain == FAST_PUSH_GLOBAL ? 2 : 1);
+    VMInstruction* access = ip + (ip->plain == FAST_CONV_REAL_INT || ip->plain == FAST_PUSH4 ? 1 : 2);
     const RValue* element = RunElement(locals, ip, access, top, popped);
     if (element == nullptr || !StoredCopy(*element)) PLAIN();
     if (!RunIndex(locals, access[1], top + popped, index, storePopped)) PLAIN();
