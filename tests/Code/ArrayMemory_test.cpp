@@ -2,8 +2,8 @@
 // blocks and its pool cells), filled by the stores the interpreter makes:
 // upward, downward, every seventh element, in a scattered order, and row by
 // row as a grid. Each case prints its bytes an element; each stays within
-// 1.2 times 16 bytes an element plus less than one row (512,000 bytes) and
-// the row table.
+// 1.2 times 16 bytes an element plus a row's first block of 4,096 elements
+// (65,536 bytes) and the row table.
 #include "ValueTest.h"
 
 #include "Platform/MemoryManager.h"
@@ -107,7 +107,7 @@ TEST(ArrayMemory, StaysNearSixteenBytesAnElementInEveryFillOrder)
         }
         std::printf("array memory: %-13s %8lld elements  %10lld bytes  %6.2f bytes an element\n", c.order,
                     static_cast<long long>(elements), static_cast<long long>(bytes), double(bytes) / double(elements));
-        const double bound = 1.2 * 16 * double(elements) + 16.0 * ARRAY_ROW_STRIDE + 2 * 16.0 * rows + 256;
+        const double bound = 1.2 * 16 * double(elements) + 16.0 * 4096 + 2 * 16.0 * rows + 256;
         EXPECT_LE(double(bytes), bound);
         EXPECT_LE(HeldBytes(), before); // all of it given back
     }
