@@ -71,7 +71,9 @@ TEST(Array, FillingUpwardMovesTheBlocksOnlyLogarithmicallyOften)
             moves += now != last;
             last = now;
         }
-        EXPECT_LE(moves, 24);
+        // Doubling to 4,096 items, then an eighth more a growth: 29 growths
+        // reach a row's 32,000 elements, 26 a table of 20,000 rows.
+        EXPECT_LE(moves, 30);
         EXPECT_EQ(Get(a, c.index(c.count - 1)), c.count - 1);
         EXPECT_EQ(Get(a, c.index(c.count / 2)), c.count / 2);
     }
