@@ -32,10 +32,10 @@ void ExecFast(VMState* state, RValue* result)
         &&op_int_binary,       &&op_real_binary,  &&op_real_set,      &&op_branch,
         &&op_branch_true,      &&op_branch_false, &&op_call_script,   &&op_call_builtin,
         &&op_ret_value,        &&op_push_local_at, &&op_pop_var,      &&op_pop_element,
-        &&op_conv_real_bool,   &&op_real_binary_store, &&op_local_int, &&op_int_const_binary,
+        &&op_conv_real_bool,   &&op_real_binary_store, &&op_int_const_binary,
         &&op_push_two,         &&op_real_binary_return, &&op_argument_return, &&op_append_store,
-        &&op_push_call,        &&op_two_operate,  &&op_push_operate,  &&op_two_compare_branch,
-        &&op_push_compare_branch, &&op_set_branch, &&op_push_real,    &&op_index_read,
+        &&op_push_call,        &&op_two_operate,  &&op_two_compare_branch,
+        &&op_set_branch,       &&op_push_real,    &&op_index_read,
         &&op_index_store,      &&op_bool_branch,  &&op_index_read_store, &&op_index_branch,
         &&op_real_index_store,
         &&op_two_operate_ll, &&op_two_operate_la, &&op_two_operate_lk, &&op_two_operate_al,
@@ -467,14 +467,6 @@ op_append_store: {
     NEXT_UNGROWN(2);
 }
 
-op_local_int: {
-    const RValue* cell = LocalCell(locals, ip->slot);
-    if (!IsReal(*cell)) PLAIN();
-    top -= 4;
-    Put(top, RealToInt32(cell->val));
-    NEXT(2);
-}
-
 op_int_const_binary:
     Put(top, ApplyInt(ip->kind, Get<int32_t>(top), static_cast<int32_t>(ip->constant.bits)));
     NEXT(2);
@@ -604,8 +596,6 @@ op_push_operate_k:
     y = PushedConstant(*ip);
     goto push_operate;
 
-op_push_operate:
-    if (!PushedReal(locals, ip[0], y)) PLAIN();
 push_operate: {
     int bytes;
     if (!StackReal(top, VM_SecondType(ip[1].word), x, bytes) || !Defined(ip[1].kind, y)) PLAIN();
@@ -674,8 +664,6 @@ op_push_compare_branch_k:
     y = PushedConstant(*ip);
     goto push_compare_branch;
 
-op_push_compare_branch:
-    if (!PushedReal(locals, ip[0], y)) PLAIN();
 push_compare_branch: {
     int bytes;
     if (!StackReal(top, VM_SecondType(ip[1].word), x, bytes)) PLAIN();
