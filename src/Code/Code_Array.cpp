@@ -54,13 +54,19 @@ ArrayRecord* WritableRecord(RValue& value)
     return value.pArray;
 }
 
-// The capacity after growing from `capacity` to hold `needed`: doubling
-// keeps a run of writes past the end to amortised constant time; `limit`
-// is the most the indexes can reach.
+// Blocks of up to this many items grow by doubling, longer ones by an eighth.
+constexpr int32_t kSteadyGrowthFrom = 4096;
+
+// The capacity after growing from `capacity` to hold `needed`: a fixed
+// share more keeps a run of writes past the end to amortised constant time.
+// Short blocks double; a long one grows by an eighth, so that what it keeps
+// unused stays within an eighth of what it holds. `limit` is the most the
+// indexes can reach.
 int32_t GrownCapacity(int32_t capacity, int32_t needed, int32_t limit)
 {
-    const int64_t doubled = std::max<int64_t>(int64_t{capacity} * 2, 4);
-    return std::max<int32_t>(needed, static_cast<int32_t>(std::min<int64_t>(doubled, limit)));
+    const int64_t grown = capacity < kSteadyGrowthFrom ? std::max<int64_t>(int64_t{capacity} * 2, 4)
+                                                       : int64_t{capacity} + capacity / 8;
+    return std::max<int32_t>(needed, static_cast<int32_t>(std::min<int64_t>(grown, limit)));
 }
 
 // The block grown to `capacity` items, `used` of them kept; the items past
@@ -126,14 +132,15 @@ void GrowRow(ArrayRecord* record, int32_t row, int32_t capacity, const char* act
     r.capacity = capacity;
 }
 
-// The capacity row `row` grows to for an element at `column`: doubling,
-// except that a row begun after a full one (an array filled upward) gets a
-// whole row's block at once, so filling it copies nothing; what it may leave
-// unused is less than one row.
+// The capacity row `row` grows to for an element at `column`, as any block
+// grows, except that a row begun after a full one (an array filled upward)
+// starts where growth turns steady: it skips the short blocks it would
+// outgrow at once.
 int32_t RowCapacity(const ArrayRecord* record, int32_t row, int32_t column)
 {
     const ArrayRow& r = record->rows[row];
-    if (r.capacity == 0 && row > 0 && record->rows[row - 1].length == ARRAY_ROW_STRIDE) return ARRAY_ROW_STRIDE;
+    if (r.capacity == 0 && row > 0 && record->rows[row - 1].length == ARRAY_ROW_STRIDE)
+        return std::max(column + 1, kSteadyGrowthFrom);
     return GrownCapacity(r.capacity, column + 1, ARRAY_ROW_STRIDE);
 }
 
@@ -391,13 +398,18 @@ RValue* ArrayElementToStore(RValue& variable, int32_t index)
         return &record->firstElements[index];
     }
     ArrayRecord* record = WritableRecord(variable);
-    // Row 0, the common case, is found without dividing the index; an
-    // element within the room of its block is added in place.
-    if (static_cast<uint32_t>(index) < static_cast<uint32_t>(ARRAY_ROW_STRIDE) && record->rowCount > 0) {
-        ArrayRow& r = record->rows[0];
-        if (index < r.capacity) {
-            if (index >= r.length) Lengthen(r, index);
-            return &r.elements[index];
+    // An element within the room of its row's block is added in place (row
+    // 0, the common case, is found without dividing the index): filling a
+    // long array upward lengthens the last row where it lies.
+    if (index >= 0) {
+        const int32_t row = index < ARRAY_ROW_STRIDE ? 0 : ArrayIndexRow(index);
+        if (row < record->rowCount) {
+            ArrayRow& r = record->rows[row];
+            const int32_t column = index - row * ARRAY_ROW_STRIDE;
+            if (column < r.capacity) {
+                if (column >= r.length) Lengthen(r, column);
+                return &r.elements[column];
+            }
         }
     }
     return ElementToSet(record, ArrayIndexRow(index), ArrayIndexColumn(index));

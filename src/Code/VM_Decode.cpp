@@ -240,12 +240,19 @@ bool Takes(const VMInstruction& in, uint8_t op, int right, int left)
     return in.plain == op && VM_FirstType(in.word) == right && VM_SecondType(in.word) == left;
 }
 
-// The records of an index before its array access: a local or a global
-// pushed and converted (2), a value converted or an int32 constant (1); 0
-// when no index starts at `in`.
+// Whether a push record gives an index from a variable: a local, a global
+// or an argument of the running call.
+bool PushesIndexVariable(const VMInstruction& in)
+{
+    return in.plain == FAST_PUSH_LOCAL || in.plain == FAST_PUSH_GLOBAL || in.plain == FAST_PUSH_ARGUMENT;
+}
+
+// The records of an index before its array access: a local, a global or an
+// argument pushed and converted (2), a value converted or an int32 constant
+// (1); 0 when no index starts at `in`.
 int32_t IndexLength(const VMInstruction& in, const VMInstruction& next)
 {
-    if ((in.plain == FAST_PUSH_LOCAL || in.plain == FAST_PUSH_GLOBAL) && next.plain == FAST_CONV_REAL_INT) return 2;
+    if (PushesIndexVariable(in) && next.plain == FAST_CONV_REAL_INT) return 2;
     return in.plain == FAST_CONV_REAL_INT || (in.plain == FAST_PUSH4 && PushedType(in, true) == VM_INT32) ? 1 : 0;
 }
 
@@ -284,13 +291,13 @@ uint8_t ShapedOperands(VMInstruction& first, VMInstruction& second, VMFastOp oth
     return static_cast<uint8_t>(shaped + VM_OperandShapes(left, right));
 }
 
-// The operation of a push and the value on the stack for the push's shape:
-// `shaped` (the family's first, of a local) offset by the shape, or `other`.
-uint8_t PushShape(const VMInstruction& in, VMFastOp other, VMFastOp shaped)
+// The operation of a push (a local's, an argument's or a constant's) and the
+// value on the stack for the push's shape: `shaped` (the family's first, of
+// a local) offset by the shape.
+uint8_t PushShape(const VMInstruction& in, VMFastOp shaped)
 {
     double value = 0;
-    const int shape = ShapeOf(in, value);
-    return static_cast<uint8_t>(shape < 0 ? other : shaped + shape);
+    return static_cast<uint8_t>(shaped + ShapeOf(in, value));
 }
 
 bool Branches(const VMInstruction& in) { return in.plain == FAST_BRANCH_TRUE || in.plain == FAST_BRANCH_FALSE; }
@@ -369,7 +376,7 @@ void Fuse(VMInstruction* all, int32_t count)
         }
         const bool leftOnStack = OnStackReal(VM_SecondType(at(1).word));
         if (first >= 0 && leftOnStack && at(1).plain == FAST_REAL_BINARY && VM_FirstType(at(1).word) == first) {
-            in.op = PushShape(in, FAST_PUSH_OPERATE, FAST_PUSH_OPERATE_L);
+            in.op = PushShape(in, FAST_PUSH_OPERATE_L);
             in.count = 2;
             if (at(2).plain == FAST_POP_LOCAL) {
                 in.count = 3;
@@ -379,7 +386,7 @@ void Fuse(VMInstruction* all, int32_t count)
         }
         if (first >= 0 && leftOnStack && at(1).plain == FAST_REAL_SET && VM_FirstType(at(1).word) == first &&
             Branches(at(2))) {
-            in.op = PushShape(in, FAST_PUSH_COMPARE_BRANCH, FAST_PUSH_COMPARE_BRANCH_L);
+            in.op = PushShape(in, FAST_PUSH_COMPARE_BRANCH_L);
             in.kind = TakenMask(at(1), at(2));
             in.target = at(2).target;
             in.count = 3;
@@ -403,7 +410,6 @@ void Fuse(VMInstruction* all, int32_t count)
         // An index from a local or a global (pushed and converted), a value
         // converted, or an int32 constant, then the element's read (stored
         // into a local or another element at once, mostly) or store.
-        const bool localIndex = in.plain == FAST_PUSH_LOCAL && at(1).plain == FAST_CONV_REAL_INT;
         if (const int32_t accessAt = IndexLength(in, at(1))) {
             const uint8_t access = at(accessAt).plain;
             if (access == FAST_POP_ELEMENT) {
@@ -436,11 +442,6 @@ void Fuse(VMInstruction* all, int32_t count)
                 }
                 continue;
             }
-        }
-        if (localIndex) {
-            in.op = FAST_LOCAL_INT;
-            in.count = 2;
-            continue;
         }
         if (in.plain == FAST_CONV_REAL_BOOL && Branches(at(1))) {
             in.op = FAST_BOOL_BRANCH; // reads the branch from its record
@@ -509,7 +510,7 @@ void Fuse(VMInstruction* all, int32_t count)
 bool PushesResult(const VMInstruction& in)
 {
     const bool twoOperate = in.op == FAST_TWO_OPERATE || (in.op >= FAST_TWO_OPERATE_LL && in.op <= FAST_TWO_OPERATE_KA);
-    const bool pushOperate = in.op == FAST_PUSH_OPERATE || (in.op >= FAST_PUSH_OPERATE_L && in.op <= FAST_PUSH_OPERATE_K);
+    const bool pushOperate = in.op >= FAST_PUSH_OPERATE_L && in.op <= FAST_PUSH_OPERATE_K;
     return (twoOperate && in.count == 3 && in.kind != FAST_CHAINED) || (pushOperate && in.count == 2);
 }
 

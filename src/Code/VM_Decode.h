@@ -42,7 +42,6 @@ enum VMFastOp : uint8_t {
     // push records they cover (a local or an argument holding a real, an
     // int32 or double constant), the operation from its own record.
     FAST_REAL_BINARY_STORE,  // two reals op, stored into a local
-    FAST_LOCAL_INT,          // a local holding a real, as int32
     FAST_INT_CONST_BINARY,   // int32 op int32 constant
     FAST_PUSH_TWO,           // two pushes of locals or arguments
     FAST_REAL_BINARY_RETURN, // two reals op, returned
@@ -53,9 +52,7 @@ enum VMFastOp : uint8_t {
     // is 4; with kind FAST_CHAINED (count 3), the right operand of the
     // operation after the run too, whose left one lies beneath the pushes.
     FAST_TWO_OPERATE,
-    FAST_PUSH_OPERATE,       // the value on the stack op a push; stored into local `target` when count is 3
     FAST_TWO_COMPARE_BRANCH, // two pushes compared, a branch on the result (kind: the taken mask)
-    FAST_PUSH_COMPARE_BRANCH, // the value on the stack compared with a push, a branch on the result
     FAST_SET_BRANCH,         // a comparison of two reals on the stack, a branch on the result
     FAST_PUSH_REAL,          // an int32 or double constant pushed as a real value
     // An element of a local or global array read or stored at an index that

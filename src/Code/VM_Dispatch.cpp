@@ -32,10 +32,10 @@ void ExecFast(VMState* state, RValue* result)
         &&op_int_binary,       &&op_real_binary,  &&op_real_set,      &&op_branch,
         &&op_branch_true,      &&op_branch_false, &&op_call_script,   &&op_call_builtin,
         &&op_ret_value,        &&op_push_local_at, &&op_pop_var,      &&op_pop_element,
-        &&op_conv_real_bool,   &&op_real_binary_store, &&op_local_int, &&op_int_const_binary,
+        &&op_conv_real_bool,   &&op_real_binary_store, &&op_int_const_binary,
         &&op_push_two,         &&op_real_binary_return, &&op_argument_return, &&op_append_store,
-        &&op_push_call,        &&op_two_operate,  &&op_push_operate,  &&op_two_compare_branch,
-        &&op_push_compare_branch, &&op_set_branch, &&op_push_real,    &&op_index_read,
+        &&op_push_call,        &&op_two_operate,  &&op_two_compare_branch,
+        &&op_set_branch,       &&op_push_real,    &&op_index_read,
         &&op_index_store,      &&op_bool_branch,  &&op_index_read_store, &&op_index_branch,
         &&op_real_index_store,
         &&op_two_operate_ll, &&op_two_operate_la, &&op_two_operate_lk, &&op_two_operate_al,
@@ -177,6 +177,11 @@ op_handler: {
 }
 
 op_end:
+    // A script that runs off its end returns a real 0, as a return does.
+    if (VM_LIKELY(state->callDepth > 0 && !state->stopped)) {
+        ValueMakeReal(returned, 0.0);
+        goto return_value;
+    }
     state->pc = state->CodeSize();
 end_of_code:
     LEAVE_LOOP();
@@ -429,8 +434,10 @@ return_value: {
     } else {
         LOAD_LOCALS();
     }
-    // The result is mostly stored at once: it goes straight into the local.
+    // The result is mostly stored at once: it goes straight into the local;
+    // or it is dropped, a call made for what it does.
     if (ip->op == FAST_POP_LOCAL && ops == kOps && MoveInto(LocalCell(locals, ip->slot), returned)) NEXT_UNGROWN(1);
+    if (ip->op == FAST_POPZ_VALUE && !ValueNeedsRelease(returned.kind)) NEXT_UNGROWN(1);
     top = VMSlot::Push(top, returned);
     DISPATCH();
 }
@@ -458,14 +465,6 @@ op_append_store: {
     if (appended == nullptr) PLAIN();
     top = appended;
     NEXT_UNGROWN(2);
-}
-
-op_local_int: {
-    const RValue* cell = LocalCell(locals, ip->slot);
-    if (!IsReal(*cell)) PLAIN();
-    top -= 4;
-    Put(top, RealToInt32(cell->val));
-    NEXT(2);
 }
 
 op_int_const_binary:
@@ -597,8 +596,6 @@ op_push_operate_k:
     y = PushedConstant(*ip);
     goto push_operate;
 
-op_push_operate:
-    if (!PushedReal(locals, ip[0], y)) PLAIN();
 push_operate: {
     int bytes;
     if (!StackReal(top, VM_SecondType(ip[1].word), x, bytes) || !Defined(ip[1].kind, y)) PLAIN();
@@ -667,8 +664,6 @@ op_push_compare_branch_k:
     y = PushedConstant(*ip);
     goto push_compare_branch;
 
-op_push_compare_branch:
-    if (!PushedReal(locals, ip[0], y)) PLAIN();
 push_compare_branch: {
     int bytes;
     if (!StackReal(top, VM_SecondType(ip[1].word), x, bytes)) PLAIN();
@@ -775,7 +770,7 @@ op_index_copy: {
     int popped, storePopped;
     int32_t index;
     // A variable's index takes two records (the push, the conversion), any other one.
-    VMInstruction* access = ip + (ip->plain == FAST_PUSH_LOCAL || ip->plain == FAST_PUSH_GLOBAL ? 2 : 1);
+    VMInstruction* access = ip + (ip->plain == FAST_CONV_REAL_INT || ip->plain == FAST_PUSH4 ? 1 : 2);
     const RValue* element = RunElement(locals, ip, access, top, popped);
     if (element == nullptr || !StoredCopy(*element)) PLAIN();
     if (!RunIndex(locals, access[1], top + popped, index, storePopped)) PLAIN();

@@ -228,10 +228,11 @@ inline bool StackReal(const uint8_t* top, int type, double& out, int& bytes)
     return type == VM_DOUBLE || (Get<uint32_t>(top + 12) & VALUE_KIND_MASK) == VALUE_REAL;
 }
 
-// The index the first record of an indexed run gives: a local or a global
-// holding a real, the real value on top of the stack (`popped` is its 16
-// bytes), or an int32 constant; each converted as the run's conversion would.
-// False when the variable or the value holds no real.
+// The index the first record of an indexed run gives: a local, a global or
+// an argument holding a real, the real value on top of the stack (`popped`
+// is its 16 bytes), or an int32 constant; each converted as the run's
+// conversion would. False when the variable or the value holds no real (an
+// argument the call lacks among them).
 [[gnu::always_inline]] inline bool RunIndex(RValue* locals, VMInstruction& in, const uint8_t* top,
                                             int32_t& index, int& popped)
 {
@@ -247,6 +248,7 @@ inline bool StackReal(const uint8_t* top, int type, double& out, int& bytes)
             index = RealToInt32(Get<double>(top));
             popped = 16;
             return true;
+        case FAST_PUSH_ARGUMENT: source = Argument(in.slot); break;
         default: source = GlobalCell(&in); break;
         }
     }

@@ -44,6 +44,8 @@ TEST(Array, WritingAnElementGrowsRowsAndColumnsWithRealZero)
 
 // Filling upward, one element past the end at a time, moves a block only a
 // few times: along a row (its elements) and down the rows (the row table).
+// (A block that grows in place, as the C heap mostly grows the last one it
+// handed out, does not move at all.)
 TEST(Array, FillingUpwardMovesTheBlocksOnlyLogarithmicallyOften)
 {
     struct Case {
@@ -69,7 +71,9 @@ TEST(Array, FillingUpwardMovesTheBlocksOnlyLogarithmicallyOften)
             moves += now != last;
             last = now;
         }
-        EXPECT_LE(moves, 24);
+        // Doubling to 4,096 items, then an eighth more a growth: 29 growths
+        // reach a row's 32,000 elements, 26 a table of 20,000 rows.
+        EXPECT_LE(moves, 30);
         EXPECT_EQ(Get(a, c.index(c.count - 1)), c.count - 1);
         EXPECT_EQ(Get(a, c.index(c.count / 2)), c.count / 2);
     }
@@ -87,12 +91,12 @@ size_t ArrayBytes(const ArrayRecord* r)
 }
 
 // An array filled upward, one element past its end at a time, begins each
-// row after a full one with the whole row's block, which then never moves;
-// its memory stays within 1.2 times 16 bytes an element, plus less than one
-// row (512,000 bytes) and a row table (64 rows of 16 bytes at two million
-// elements). Rows of a two-dimensional array filled row by row grow by
-// doubling within the same bound.
-TEST(Array, FillingUpwardBeginsRowsWholeAndKeepsMemoryNearSixteenBytesAnElement)
+// row after a full one with a block of 4,096 elements and grows it by an
+// eighth; its memory stays within 1.2 times 16 bytes an element, plus the
+// 4,096 elements of a row's first block (65,536 bytes) and a row table (64
+// rows of 16 bytes at two million elements). Rows of a two-dimensional array
+// filled row by row grow by doubling within the same bound.
+TEST(Array, FillingUpwardBeginsRowsWithASteadyBlockAndKeepsMemoryNearSixteenBytesAnElement)
 {
     ASSERT_EQ(sizeof(RValue), 16u);
     struct Case {
@@ -104,31 +108,24 @@ TEST(Array, FillingUpwardBeginsRowsWholeAndKeepsMemoryNearSixteenBytesAnElement)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.rows) + " rows of " + std::to_string(c.columns));
         Value a;
-        std::vector<const RValue*> blocks;
         for (int32_t row = 0; row < c.rows; ++row) {
             for (int32_t column = 0; column < c.columns; ++column) {
                 Set(a, Index(row, column), row + column);
-                const ArrayRow& r = a->pArray->rows[row];
-                if (column == 0) {
-                    blocks.push_back(r.elements);
-                    if (row > 0 && c.columns == ARRAY_ROW_STRIDE) {
-                        EXPECT_EQ(r.capacity, ARRAY_ROW_STRIDE);
-                    }
-                } else if (row > 0 && c.columns == ARRAY_ROW_STRIDE && r.elements != blocks[static_cast<size_t>(row)]) {
-                    FAIL() << "row " << row << " moved at " << column;
+                if (column == 0 && row > 0 && c.columns == ARRAY_ROW_STRIDE) {
+                    EXPECT_EQ(a->pArray->rows[row].capacity, 4096);
                 }
             }
         }
         const double elements = double(c.rows) * c.columns;
-        EXPECT_LE(double(ArrayBytes(a->pArray)), 1.2 * 16 * elements + 16.0 * ARRAY_ROW_STRIDE + 64 * 16 + 256);
+        EXPECT_LE(double(ArrayBytes(a->pArray)), 1.2 * 16 * elements + 16.0 * 4096 + 64 * 16 + 256);
         EXPECT_EQ(Get(a, Index(c.rows - 1, c.columns - 1)), c.rows - 1 + c.columns - 1);
         EXPECT_EQ(Get(a, Index(c.rows / 2, c.columns / 2)), c.rows / 2 + c.columns / 2);
     }
 }
 
-// A row after one that is not full grows by doubling as before: an array
-// written here and there gets no whole rows it does not fill.
-TEST(Array, OnlyARowBegunAfterAFullOneGetsTheWholeRowAtOnce)
+// A row after one that is not full grows by doubling from a few elements: an
+// array written here and there gets no long blocks it does not fill.
+TEST(Array, OnlyARowBegunAfterAFullOneStartsWithALongBlock)
 {
     Value a;
     for (int32_t column = 0; column < ARRAY_ROW_STRIDE - 1; ++column) Set(a, column, 1);
@@ -456,6 +453,36 @@ TEST(Array, AStoreMakesTheArrayItsVariableLacks)
     }
     Value unset = Unset();
     EXPECT_EQ(ArrayElementToStore(unset, -1), nullptr);
+}
+
+// A store past the end of a row beyond the first lengthens that row where it
+// lies, the owner's store into a shared array too (the other holder sees
+// it); a store by the other holder copies the array first.
+TEST(Array, AStorePastTheEndOfALaterRowGrowsItInPlaceAndCopiesForASecondHolder)
+{
+    Value a;
+    for (int32_t i = 0; i < ARRAY_ROW_STRIDE + 100; ++i) ValueMakeReal(*ArrayElementToStore(a.v, i), i);
+    ASSERT_GT(a->pArray->rows[1].capacity, 102);
+    const RValue* block = a->pArray->rows[1].elements;
+    ValueMakeReal(*ArrayElementToStore(a.v, Index(1, 100)), -1);
+    EXPECT_EQ(a->pArray->rows[1].elements, block);
+    EXPECT_EQ(a->pArray->rows[1].length, 101);
+
+    Value held = a;
+    ValueMakeReal(*ArrayElementToStore(a.v, Index(1, 101)), 5);
+    ASSERT_EQ(a->pArray, held->pArray);
+    EXPECT_EQ(a->pArray->rows[1].elements, block);
+    EXPECT_EQ(Get(held, Index(1, 101)), 5.0);
+
+    RValue* element = ArrayElementToStore(held.v, Index(1, 102));
+    ASSERT_NE(element, nullptr);
+    ValueMakeReal(*element, 6);
+    ASSERT_NE(a->pArray, held->pArray);
+    EXPECT_EQ(a->pArray->rows[1].length, 102);
+    EXPECT_EQ(held->pArray->rows[1].length, 103);
+    EXPECT_EQ(Get(held, Index(1, 102)), 6.0);
+    EXPECT_EQ(Get(held, Index(1, 99)), ARRAY_ROW_STRIDE + 99.0);
+    EXPECT_EQ(Get(a, Index(1, 100)), -1.0);
 }
 
 // The last reference of an array lets go of what its elements hold: nested

@@ -117,4 +117,67 @@ fill:
     EXPECT_EQ(run.Printed(), "127998\n128018\n128037\n10\n12345\n") << run.log;
 }
 
+// A script called for its store alone (its result dropped) writes a global
+// array at the index its argument gives, past the first row, and runs off
+// its end; another reads the array at its argument's index. A call that
+// runs off its end gives 0.
+TEST(ArraysAndMathRun, ScriptsStoreAndReadAGlobalArrayAtTheirArgumentsIndex)
+{
+    ASSERT_TRUE(std::filesystem::exists(RunnerProgramPath())) << RunnerProgramPath();
+    ScratchFolder folder;
+    Game game;
+    game.code = R"(
+.builtin argument0
+.code scr_mark args=1
+    push.b.v self.argument0
+    push.i.e 3
+    mul.i.v
+    push.b.v self.argument0
+    conv.v.i
+    pop.v.v global.m[]
+.code scr_get args=1
+    push.b.v self.argument0
+    conv.v.i
+    push.v global.m[]
+    ret.v
+.code room_create locals=1
+    push.i.e 0
+    conv.i.v
+    pop.v.v local.i
+fill:
+    push.l.v local.i
+    call.i scr_mark 1
+    popz.v
+    push.l.v local.i
+    push.i.e 1
+    add.i.v
+    pop.v.v local.i
+    push.l.v local.i
+    push.i 40000
+    set.i.v lt
+    bt fill
+    push.i 32000
+    conv.i.v
+    call.i scr_get 1
+    push.i 39999
+    conv.i.v
+    call.i scr_get 1
+    add.v.v
+    call.i show_debug_message 1
+    popz.v
+    push.i 5
+    conv.i.v
+    call.i scr_mark 1
+    call.i show_debug_message 1
+    popz.v
+    exit.i
+)";
+    game.scripts = {"scr_mark", "scr_get"};
+    game.roomCreation = "room_create";
+    const auto run = Play(folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    // 3 * 32000 + 3 * 39999; scr_mark's own result.
+    EXPECT_EQ(run.Printed(), "215997\n0\n") << run.log;
+}
+
 } // namespace ArraysAndMathRunTests

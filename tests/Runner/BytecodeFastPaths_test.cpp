@@ -241,6 +241,20 @@ const char* const kPrograms[] = {
     " push.b.v self.argument0\n push.i.e 1\n add.i.v\n push.l.v local.a\n conv.v.i\n pop.v.v global.m[]\n"
     " push.b.v self.argument0\n push.l.v local.a\n conv.v.i\n push.v global.m[]\n sub.v.v\n"
     " push.l.v local.a\n conv.v.i\n push.v global.m[]\n push.i.e 3\n mul.i.v\n add.v.v\n ret.v",
+    // an argument as the index of a global's array: a value stored there and read back, the element
+    // copied into another global's array at the same index, and a local's array read into a local
+    "push.b.v self.argument1\n push.b.v self.argument0\n conv.v.i\n pop.v.v global.ai[]\n"
+    " push.b.v self.argument0\n conv.v.i\n push.v global.ai[]\n ret.v",
+    "push.d 0.5\n conv.d.v\n push.i 2\n pop.v.v global.ac[]\n push.b.v self.argument0\n conv.v.i\n"
+    " push.v global.ac[]\n push.b.v self.argument0\n conv.v.i\n pop.v.v global.ak[]\n push.i 2\n"
+    " push.v global.ak[]\n ret.v",
+    "push.b.v self.argument1\n push.i 3\n pop.v.v local.c[]\n push.b.v self.argument0\n conv.v.i\n"
+    " push.v local.c[]\n pop.v.v local.a\n push.l.v local.a\n ret.v",
+    // a script that runs off its end: its 0 returned, or dropped; a result that holds a string or an
+    // array dropped
+    "push.b.v self.argument0\n call.i scr_void 1\n ret.v",
+    "push.b.v self.argument0\n call.i scr_void 1\n popz.v\n push.g.v global.kept\n ret.v",
+    "push.b.v self.argument0\n call.i scr_first 1\n popz.v\n push.b.v self.argument1\n ret.v",
     // reading what was never set
     "push.l.v local.never\n ret.v",
     "push.v global.never\n ret.v",
@@ -267,6 +281,8 @@ const Script kScripts[] = {
      "push.b.v self.argument0\n push.i.e 2\n set.i.v gt\n bf fine\n push.i 1\n push.i 0\n div.i.i\n conv.i.v\n"
      " ret.v\nfine:\n push.b.v self.argument0\n ret.v"},
     {"scr_exit", 2, "push.b.v self.argument0\n popz.v\n exit.i"},
+    // keeps its argument in a global and runs off its end
+    {"scr_void", 1, "push.b.v self.argument0\n pop.v.v global.kept"},
     {"scr_fib", 1,
      "push.b.v self.argument0\n push.i.e 2\n set.i.v lt\n bf recurse\n push.b.v self.argument0\n ret.v\n"
      "recurse:\n push.b.v self.argument0\n push.i.e 1\n sub.i.v\n call.i scr_fib 1\n"
