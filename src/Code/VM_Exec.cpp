@@ -49,6 +49,11 @@ int32_t LineOf(const CCode* code, int32_t position, const char** lineText)
 
 } // namespace
 
+[[gnu::noinline]] void VMTraceStack::AddBlock()
+{
+    m_blocks.push_back(std::make_unique<VMTraceFrame[]>(kMask + 1));
+}
+
 void VM_ShowStackOverflow(const VMState* state)
 {
     const std::string text = std::string("Stack overflow...\n") + (state->code->m_name ? state->code->m_name : "");

@@ -48,8 +48,8 @@ public:
     VMTraceFrame& At(int32_t i) { return m_blocks[static_cast<size_t>(i) >> kShift][i & kMask]; }
     VMTraceFrame& Push()
     {
-        if ((m_depth & kMask) == 0 && static_cast<size_t>(m_depth >> kShift) == m_blocks.size())
-            m_blocks.push_back(std::make_unique<VMTraceFrame[]>(kMask + 1));
+        if (__builtin_expect((m_depth & kMask) == 0 && static_cast<size_t>(m_depth >> kShift) == m_blocks.size(), 0))
+            AddBlock();
         return At(m_depth++);
     }
     VMTraceFrame* Innermost() { return m_depth > 0 ? &At(m_depth - 1) : nullptr; }
@@ -62,6 +62,8 @@ public:
 
 private:
     using Block = std::unique_ptr<VMTraceFrame[]>;
+    // Room for 64 more entries (kept out of Push, which stays small).
+    void AddBlock();
     static constexpr int kShift = 6;
     static constexpr int kMask = (1 << kShift) - 1;
     static constexpr size_t kBlocksKept = 16; // kept between runs
