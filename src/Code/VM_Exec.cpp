@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <iterator>
+#include <memory>
 #include <string>
 
 VMRegisters g_vm;
@@ -29,6 +31,10 @@ namespace {
 const char* const kExecSource = "Files/Code/VM_Exec";
 
 int32_t g_runNesting = 0;
+
+// The states of runs, one for each depth of nesting up to the limit: a run
+// takes the one of its depth, so that entering a run makes no state.
+VMState g_runStates[VM_RUN_NESTING_LIMIT + 1];
 
 // String records on the stack: 4-byte handles (0 is the null record).
 std::vector<StringRecord*> g_stringSlots;
@@ -42,6 +48,11 @@ int32_t LineOf(const CCode* code, int32_t position, const char** lineText)
 }
 
 } // namespace
+
+[[gnu::noinline]] void VMTraceStack::AddBlock()
+{
+    m_blocks.push_back(std::make_unique<VMTraceFrame[]>(kMask + 1));
+}
 
 void VM_ShowStackOverflow(const VMState* state)
 {
@@ -98,6 +109,7 @@ namespace {
 std::vector<std::vector<KWObjectBase*>> g_spareLocals;
 constexpr size_t kSpareLocalsLimit = 64; // per slot count
 constexpr int32_t kSpareLocalsLargest = 4096; // larger objects are not kept
+size_t g_spareLocalsKept = 0; // in all of g_spareLocals
 
 // Whether a locals object is as LocalsCreate left it but for its slots.
 bool Reusable(const KWObjectBase* locals)
@@ -135,6 +147,7 @@ void FreeSpareLocals()
         for (KWObjectBase* locals : spares) KWObjectBase_Free(locals);
         spares.clear();
     }
+    g_spareLocalsKept = 0;
 }
 
 } // namespace
@@ -144,6 +157,7 @@ KWObjectBase* LocalsCreate(int32_t count)
     if (static_cast<size_t>(count) < g_spareLocals.size() && !g_spareLocals[count].empty() && !g_ScriptObjectsOn) {
         KWObjectBase* locals = g_spareLocals[count].back();
         g_spareLocals[count].pop_back();
+        --g_spareLocalsKept;
         return locals;
     }
     return KWObjectBase_Alloc(count, VALUE_UNSET, true);
@@ -166,6 +180,7 @@ void LocalsFree(KWObjectBase* locals, bool cleared)
         for (int32_t i = 0; i < count; ++i) slots[i] = RValue{{0}, 0, VALUE_UNSET};
     }
     g_spareLocals[count].push_back(locals);
+    ++g_spareLocalsKept;
 }
 
 void VMError(VMState* state, const char* format, ...)
@@ -346,12 +361,22 @@ void Exec(const CCode* code, KWObjectBase* self, KWObjectBase* other, RValue* re
     if (g_vm.listing) Disasm_CodeBuffer(code->m_name, code->m_bytecode, g_runnerConsole);
     if (argumentCount < 0 || arguments == nullptr) argumentCount = 0;
 
-    VMState state;
-    state.stackSize = VM_STACK_STEP + 16 * argumentCount;
-    state.stack = TakeStack(state.stackSize);
+    // The kept state of this depth; a run nested past them (only while an
+    // overflow is reported) has one of its own.
+    std::unique_ptr<VMState> deeper;
+    VMState* state;
+    if (static_cast<size_t>(g_runNesting) < std::size(g_runStates)) {
+        state = &g_runStates[g_runNesting];
+        state->Restart();
+    } else {
+        deeper = std::make_unique<VMState>();
+        state = deeper.get();
+    }
+    state->stackSize = VM_STACK_STEP + 16 * argumentCount;
+    state->stack = TakeStack(state->stackSize);
     // From the top end down: 16 spare bytes, the arguments (the first lowest),
     // the bottom frame.
-    uint8_t* argumentsAt = state.StackEnd() - 16 - 16 * argumentCount;
+    uint8_t* argumentsAt = state->StackEnd() - 16 - 16 * argumentCount;
     for (int32_t i = 0; i < argumentCount; ++i) {
         RValue copy;
         ValueCopy(copy, arguments[i]);
@@ -364,42 +389,43 @@ void Exec(const CCode* code, KWObjectBase* self, KWObjectBase* other, RValue* re
     g_argumentCount = argumentCount;
 
     CallFrame bottom{};
-    state.framePointer = VMSlot::Push(argumentsAt, bottom);
-    state.self = self;
-    state.other = other;
-    state.pc = code->m_startOffset;
+    state->framePointer = VMSlot::Push(argumentsAt, bottom);
+    state->self = self;
+    state->other = other;
+    state->pc = code->m_startOffset;
 
-    state.outer = g_vm.current;
-    if (state.outer != nullptr) state.outer->inner = &state;
-    g_vm.current = &state;
-    EnterCode(&state, code);
-    PushTrace(&state, code, state.pc);
+    state->outer = g_vm.current;
+    if (state->outer != nullptr) state->outer->inner = state;
+    g_vm.current = state;
+    EnterCode(state, code);
+    PushTrace(state, code, state->pc);
 
     const bool debugLoop = VM_DebugLoopWanted();
-    state.wideLocals = debugLoop || g_ScriptObjectsOn;
-    EnterLocals(&state, locals, VM_LocalSlotsFor(&state, code));
+    state->wideLocals = debugLoop || g_ScriptObjectsOn;
+    EnterLocals(state, locals, VM_LocalSlotsFor(state, code));
 
     if (++g_runNesting > VM_RUN_NESTING_LIMIT) {
-        VM_ShowStackOverflow(&state);
-        Stop(&state);
+        VM_ShowStackOverflow(state);
+        Stop(state);
     } else if (debugLoop) {
-        ExecDebug(&state, result);
+        ExecDebug(state, result);
     } else {
-        ExecFast(&state, result);
+        ExecFast(state, result);
     }
     --g_runNesting;
 
-    while (state.trace.Depth() > 0) PopTrace(&state);
-    g_vm.current = state.outer;
-    if (state.outer != nullptr) state.outer->inner = nullptr;
-    ReleaseLocals(&state);
-    FreeStackLocalsView(&state);
-    if (g_runNesting == 0) FreeSpareLocals();
-    argumentsAt = state.StackEnd() - 16 - 16 * argumentCount; // the block may have moved
+    while (state->trace.Depth() > 0) PopTrace(state);
+    state->trace.Trim();
+    g_vm.current = state->outer;
+    if (state->outer != nullptr) state->outer->inner = nullptr;
+    ReleaseLocals(state);
+    FreeStackLocalsView(state);
+    if (g_runNesting == 0 && g_spareLocalsKept > 0) FreeSpareLocals();
+    argumentsAt = state->StackEnd() - 16 - 16 * argumentCount; // the block may have moved
     for (int32_t i = 0; i < argumentCount; ++i) VMSlot::FreeValueAt(argumentsAt + 16 * i);
     g_argumentBase = savedBase;
     g_argumentCount = savedCount;
-    GiveBackStack(state.stack, state.stackSize);
+    GiveBackStack(state->stack, state->stackSize);
 }
 
 } // namespace VM

@@ -19,6 +19,7 @@
 class CCode;
 class CInstance;
 class KWObjectBase;
+struct VMState;
 
 constexpr int32_t VM_STACK_STEP = 16384;     // first block and each growth
 constexpr int32_t VM_STACK_LOW_WATER = 1024; // grow when less is left
@@ -35,49 +36,37 @@ struct VMTraceFrame : StackTraceFrame {
 
 // The trace entries of one run, innermost last. Entries live in blocks that
 // never move (the trace list links them) and are kept for reuse, so a script
-// call does not allocate; a run's list of blocks, blocks and all, goes to the
-// next run when it ends, so a run (each event is one) does not allocate
-// either.
+// call does not allocate; the state of a run keeps its blocks for the next
+// run at its depth (see VMState), so a run (each event is one) does not
+// allocate either.
 class VMTraceStack {
 public:
-    VMTraceStack()
-    {
-        if (Spares().empty()) return;
-        m_blocks = std::move(Spares().back());
-        Spares().pop_back();
-    }
+    VMTraceStack() = default;
     VMTraceStack(const VMTraceStack&) = delete;
     VMTraceStack& operator=(const VMTraceStack&) = delete;
-    ~VMTraceStack()
-    {
-        if (Spares().size() >= kSparesKept) return;
-        if (m_blocks.size() > kBlocksKept) m_blocks.resize(kBlocksKept);
-        Spares().push_back(std::move(m_blocks));
-    }
     int32_t Depth() const { return m_depth; }
     VMTraceFrame& At(int32_t i) { return m_blocks[static_cast<size_t>(i) >> kShift][i & kMask]; }
     VMTraceFrame& Push()
     {
-        if ((m_depth & kMask) == 0 && static_cast<size_t>(m_depth >> kShift) == m_blocks.size())
-            m_blocks.push_back(std::make_unique<VMTraceFrame[]>(kMask + 1));
+        if (__builtin_expect((m_depth & kMask) == 0 && static_cast<size_t>(m_depth >> kShift) == m_blocks.size(), 0))
+            AddBlock();
         return At(m_depth++);
     }
     VMTraceFrame* Innermost() { return m_depth > 0 ? &At(m_depth - 1) : nullptr; }
     void Pop() { --m_depth; }
+    // After a run, whose entries are all popped: a deep one's extra blocks go.
+    void Trim()
+    {
+        if (m_blocks.size() > kBlocksKept) m_blocks.resize(kBlocksKept);
+    }
 
 private:
     using Block = std::unique_ptr<VMTraceFrame[]>;
+    // Room for 64 more entries (kept out of Push, which stays small).
+    void AddBlock();
     static constexpr int kShift = 6;
     static constexpr int kMask = (1 << kShift) - 1;
-    // Lists kept (one for each run that can be under way inside another),
-    // and the blocks a kept list holds on to.
-    static constexpr size_t kSparesKept = 16;
-    static constexpr size_t kBlocksKept = 16;
-    static std::vector<std::vector<Block>>& Spares()
-    {
-        static std::vector<std::vector<Block>> spares;
-        return spares;
-    }
+    static constexpr size_t kBlocksKept = 16; // kept between runs
     std::vector<Block> m_blocks;
     int32_t m_depth = 0;
 };
@@ -143,7 +132,8 @@ struct VMTryRecord {
     int32_t stackDepth;
 };
 
-struct VMState {
+// What a run sets as it goes; each run starts with all of it cleared.
+struct VMRunRegisters {
     VMState* inner = nullptr;
     VMState* outer = nullptr;
     uint8_t* stack = nullptr; // block start
@@ -167,17 +157,31 @@ struct VMState {
     // local) may look past the locals a routine's code names: its calls'
     // locals objects then get a slot for every local of the game.
     bool wideLocals = false;
-    // Locals objects of ended calls, cleared and kept by call depth for the
-    // next call at that depth; given to the spares at the run's end.
-    std::vector<KWObjectBase*> spareLocals;
     // The locals object handlers see for a routine whose slots lie on the
     // stack: it shows the running routine's slots (VM_Locals points it at
     // them) and owns none.
     KWObjectBase* stackLocalsView = nullptr;
+};
+
+// One run. The machine keeps a state for each depth of nesting and gives a
+// run the one of its depth: its registers cleared, its lists empty, and the
+// room of its trace and lists as the last run at that depth left it.
+struct VMState : VMRunRegisters {
+    // Locals objects of ended calls, cleared and kept by call depth for the
+    // next call at that depth; given to the spares at the run's end.
+    std::vector<KWObjectBase*> spareLocals;
     VMTraceStack trace; // the run's routines
     std::vector<VMWithList> withLists; // found by index, never by reference
     std::vector<VMTryRecord> tries; // innermost last
 
+    // Ready for a new run (the last one at this depth popped its trace and
+    // gave up its spare locals; a stopped one may have left lists).
+    void Restart()
+    {
+        static_cast<VMRunRegisters&>(*this) = VMRunRegisters{};
+        withLists.clear();
+        tries.clear();
+    }
     uint8_t* StackEnd() const { return stack + stackSize; }
     int32_t CodeSize() const { return buffer != nullptr ? buffer->size : 0; }
 };

@@ -389,6 +389,14 @@ void Object_FreeAll()
 CEvent* Object_FindEventOwner(const ObjectRecord* record, int32_t type, int32_t sub, int32_t* owner)
 {
     if (record == nullptr) return nullptr;
+    // The object's own event, the usual find, before any walk up its parents.
+    if (type >= 0 && type < EVENT_TYPE_COUNT && sub >= 0) {
+        const ObjectEventList& list = record->m_events[type];
+        if (sub < list.count && list.events[sub] != nullptr && list.events[sub]->HasCode()) {
+            if (owner != nullptr) *owner = record->m_index;
+            return list.events[sub];
+        }
+    }
     if (CEvent* e = FindInChain(record, type, sub, owner)) return e;
     if (type != EVENT_COLLISION) return nullptr;
     const ObjectRecord* other = Object_Get(sub);

@@ -66,6 +66,9 @@ const char* const kScripts = R"(
     popz.v
     conv.s.v
     ret.v
+.code scr_echo args=1
+    push.v self.argument0
+    ret.v
 )";
 
 std::string s_message;
@@ -75,7 +78,7 @@ TEST(BytecodeStops, AStoppedRunReleasesWhatItsRoutinesHeldOnTheStack)
     BytecodeGame::Game game;
     game.code = kScripts;
     for (size_t i = 0; i < std::size(kCases); ++i) game.code += ".code t" + std::to_string(i) + "\n " + kCases[i].code + "\n";
-    game.scripts = {"scr_fail", "scr_deep"};
+    game.scripts = {"scr_fail", "scr_deep", "scr_echo"};
     InProcess machine(game);
     ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
     g_codeMessageBox = [](const char* text) { s_message = text; };
@@ -96,6 +99,38 @@ TEST(BytecodeStops, AStoppedRunReleasesWhatItsRoutinesHeldOnTheStack)
         ValueFree(array);
     }
     g_codeMessageBox = nullptr;
+}
+
+// A run nested in another (script_execute starts one) stops, and its outer
+// run with it; the next run nested at that depth starts afresh and runs to
+// its end.
+TEST(BytecodeStops, ARunAfterAStoppedRunAtItsDepthRunsToItsEnd)
+{
+    BytecodeGame::Game game;
+    game.code = std::string(kScripts) +
+                ".code t_fail\n push.v self.argument1\n push.v self.argument0\n push.i 0\n conv.i.v\n"
+                " call.i script_execute 3\n ret.v\n"
+                ".code t_echo\n push.v self.argument0\n push.i 2\n conv.i.v\n call.i script_execute 2\n ret.v\n";
+    game.scripts = {"scr_fail", "scr_deep", "scr_echo"};
+    InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    for (int round = 0; round < 2; ++round) {
+        RValue text = BytecodeGame::MakeArgument("str held");
+        RValue array = BytecodeGame::MakeArgument("array");
+        RValue failed = machine.Run("t_fail", {text, array});
+        EXPECT_NE(InProcess::LastError().find("illegal array use"), std::string::npos) << InProcess::LastError();
+        EXPECT_EQ(ValueKind(failed), VALUE_UNSET) << "round " << round;
+        RValue echoed = machine.Run("t_echo", {text});
+        ASSERT_EQ(ValueKind(echoed), VALUE_STRING) << "round " << round;
+        EXPECT_STREQ(echoed.pString->text, "held");
+        EXPECT_EQ(g_vm.current, nullptr);
+        ValueFree(failed);
+        ValueFree(echoed);
+        EXPECT_EQ(text.pString->refCount, 1);
+        EXPECT_EQ(array.pArray->refCount, 1);
+        ValueFree(text);
+        ValueFree(array);
+    }
 }
 
 } // namespace BytecodeStopsTests
