@@ -23,17 +23,16 @@
 // beside this program, with -manualvsync so that no frame waits; prints
 // "loomwright: ... <rate> fps".
 #include "LoveScene.h"
+#include "RunnerGame.h"
 
 #include "DataFile/DataFileWriter.h"
 #include "DataFile/DataFileWriter_Code.h"
 #include "DataFile/DataFileWriter_Rooms.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -180,14 +179,6 @@ bool WriteReport(const std::string& path, double millisecondsPerStep, double pai
     return bool(out);
 }
 
-std::vector<std::string> Lines(const std::string& path)
-{
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -197,22 +188,9 @@ int main(int argc, char** argv)
     for (int i = 1; i + 1 < argc; ++i)
         if (std::string(argv[i]) == "--write") return WriteGame(argv[i + 1], warmup, steps) ? 0 : 1;
 
-    const std::filesystem::path here = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-    const std::filesystem::path runner = here.parent_path() / "loomwright-runner";
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("lw_physics_bench_" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    const std::string game = (folder / "game.win").string(), output = (folder / "output.txt").string();
-    if (!WriteGame(game, warmup, steps)) return 1;
-    const std::string command = "'" + runner.string() + "' -manualvsync -noaudio -inawindow -game '" + game +
-                                "' -output '" + output + "' > /dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    const std::vector<std::string> lines = Lines(output);
-    std::filesystem::remove_all(folder);
-    if (status != 0 || lines.size() < 4) {
-        std::fprintf(stderr, "the runner ended with status %d and printed %zu lines\n", status, lines.size());
-        return 1;
-    }
+    const auto write = [&](const std::string& game) { return WriteGame(game, warmup, steps); };
+    const std::vector<std::string> lines = RunnerGame::PlayForLines("physics_bench", write, 4);
+    if (lines.empty()) return 1;
     const size_t n = lines.size();
     const double seconds = std::stod(lines[n - 4]) / 1e6;
     const std::string reportOption = "--benchmark_out=";
