@@ -10,6 +10,7 @@
 #include "Code/VM_Handlers.h"
 #include "Code/VM_ObjectOperators.h"
 #include "Code/VM_Stack.h"
+#include "Platform/Hash.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -128,7 +129,7 @@ private:
         std::vector<SeenSlot>& seen = Seen();
         const size_t mask = seen.size() - 1;
         const uint32_t pass = Pass();
-        for (size_t i = size_t(uint64_t(reinterpret_cast<uintptr_t>(instance)) * 0x9E3779B97F4A7C15ull >> 32) & mask;;
+        for (size_t i = size_t(Hash_Mix64(uint64_t(reinterpret_cast<uintptr_t>(instance)))) & mask;;
              i = (i + 1) & mask) {
             SeenSlot& slot = seen[i];
             if (slot.pass != pass) {

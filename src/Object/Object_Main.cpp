@@ -52,15 +52,21 @@ bool ValidEventArguments(int32_t type, int32_t sub)
 }
 
 // The first event with code for (type, sub) from the object up its parents.
+// The object's own event with code for (type, sub), both in range, or null.
+CEvent* OwnEvent(const ObjectRecord* o, int32_t type, int32_t sub)
+{
+    const ObjectEventList& list = o->m_events[type];
+    return sub < list.count && list.events[sub] != nullptr && list.events[sub]->HasCode() ? list.events[sub] : nullptr;
+}
+
 CEvent* FindInChain(const ObjectRecord* record, int32_t type, int32_t sub, int32_t* owner)
 {
     if (record == nullptr || !ValidEventArguments(type, sub)) return nullptr;
     int32_t steps = WalkLimit();
     for (const ObjectRecord* o = record; o != nullptr && steps-- > 0; o = ParentOf(o)) {
-        const ObjectEventList& list = o->m_events[type];
-        if (sub < list.count && list.events[sub] != nullptr && list.events[sub]->HasCode()) {
+        if (CEvent* e = OwnEvent(o, type, sub)) {
             if (owner != nullptr) *owner = o->m_index;
-            return list.events[sub];
+            return e;
         }
     }
     return nullptr;
@@ -391,10 +397,9 @@ CEvent* Object_FindEventOwner(const ObjectRecord* record, int32_t type, int32_t 
     if (record == nullptr) return nullptr;
     // The object's own event, the usual find, before any walk up its parents.
     if (type >= 0 && type < EVENT_TYPE_COUNT && sub >= 0) {
-        const ObjectEventList& list = record->m_events[type];
-        if (sub < list.count && list.events[sub] != nullptr && list.events[sub]->HasCode()) {
+        if (CEvent* e = OwnEvent(record, type, sub)) {
             if (owner != nullptr) *owner = record->m_index;
-            return list.events[sub];
+            return e;
         }
     }
     if (CEvent* e = FindInChain(record, type, sub, owner)) return e;
@@ -417,10 +422,8 @@ bool Object_HasEvent(const ObjectRecord* record, int32_t type, int32_t sub)
 {
     if (type < 0 || type >= EVENT_TYPE_COUNT) return false;
     int32_t steps = WalkLimit();
-    for (const ObjectRecord* o = record; o != nullptr && steps-- > 0; o = ParentOf(o)) {
-        const ObjectEventList& list = o->m_events[type];
-        if (sub >= 0 && sub < list.count && list.events[sub] != nullptr && list.events[sub]->HasCode()) return true;
-    }
+    for (const ObjectRecord* o = record; o != nullptr && steps-- > 0; o = ParentOf(o))
+        if (sub >= 0 && OwnEvent(o, type, sub) != nullptr) return true;
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "Physics/Physics_Contacts.h"
 
 #include "Platform/Console.h"
+#include "Platform/Hash.h"
 #include "Physics/Physics_World.h"
 
 #include <algorithm>
@@ -52,12 +53,8 @@ size_t PhysicsContactStack::PairHash(const b2Fixture* a, const b2Fixture* b)
     const uint64_t low = uint64_t(reinterpret_cast<uintptr_t>(std::min(a, b)));
     const uint64_t high = uint64_t(reinterpret_cast<uintptr_t>(std::max(a, b)));
     // Fixtures come from Box2D's block allocator, so their addresses share
-    // their low bits; the mix spreads every bit of both into the low bits
-    // that pick the slot, else the pairs crowd into a few runs of slots.
-    uint64_t h = low * 0x9E3779B97F4A7C15ull + high;
-    h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
-    h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
-    return size_t(h ^ (h >> 31));
+    // their low bits: the mix spreads every bit of both into the slot's bits.
+    return size_t(Hash_Mix64(low * 0x9E3779B97F4A7C15ull + high));
 }
 
 int32_t* PhysicsContactStack::FindSlot(const b2Fixture* a, const b2Fixture* b)

@@ -12,6 +12,16 @@ void CRC32_Init();
 uint32_t CRC32_String(const char* text);
 uint32_t CRC32_Bytes(const void* data, size_t n);
 
+// Spreads every bit of a 64-bit key (an address, a pair of them) over the
+// whole word, so that a table indexed by its low bits does not crowd keys
+// that differ only in high bits, as addresses from a block allocator do.
+inline uint64_t Hash_Mix64(uint64_t key)
+{
+    key = (key ^ (key >> 30)) * 0xBF58476D1CE4E5B9ull;
+    key = (key ^ (key >> 27)) * 0x94D049BB133111EBull;
+    return key ^ (key >> 31);
+}
+
 // MurmurHash3, x86 32-bit variant.
 uint32_t MurmurHash3(const void* data, size_t n, uint32_t seed);
 uint32_t MurmurHash3_String(const char* text);
