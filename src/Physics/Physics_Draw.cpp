@@ -38,17 +38,6 @@ struct ParticleQuad {
     uint32_t argb;
 };
 
-// The sprite frame's texture-page entry and its page, or false when the
-// sprite, the frame or the page does not exist.
-bool FrameOf(int32_t sprite, int32_t frame, TexturePageEntry** entry, const TextureSlot** page)
-{
-    const CSprite* s = Sprite_ByIndex(sprite);
-    if (s == nullptr || frame < 0 || frame >= s->m_numFrames) return false;
-    *entry = s->GetEntry(frame);
-    *page = *entry != nullptr ? Texture_GetSlot((*entry)->texture) : nullptr;
-    return *page != nullptr && (*page)->texture != nullptr;
-}
-
 // The particles the mask and category select, zombies left out.
 std::vector<int32_t> Selected(const ParticleSystem& particles, uint32_t typeMask, int32_t category)
 {
@@ -61,6 +50,32 @@ std::vector<int32_t> Selected(const ParticleSystem& particles, uint32_t typeMask
         chosen.push_back(i);
     }
     return chosen;
+}
+
+// What drawing particles with one sprite frame needs: the frame's sprite,
+// texture-page entry and page, and the particles chosen.
+struct ParticleSprite {
+    const CSprite* sprite = nullptr;
+    TexturePageEntry* entry = nullptr;
+    const TextureSlot* page = nullptr;
+    std::vector<int32_t> chosen;
+};
+
+// False when the sprite, the frame or its page does not exist, or no
+// particle is chosen; a frame with no size is drawn one pixel wide and high.
+bool ChooseParticleSprite(const ParticleSystem& particles, uint32_t typeMask, int32_t category, int32_t sprite,
+                          int32_t frame, ParticleSprite* out)
+{
+    out->sprite = Sprite_ByIndex(sprite);
+    if (out->sprite == nullptr || frame < 0 || frame >= out->sprite->m_numFrames) return false;
+    out->entry = out->sprite->GetEntry(frame);
+    out->page = out->entry != nullptr ? Texture_GetSlot(out->entry->texture) : nullptr;
+    if (out->page == nullptr || out->page->texture == nullptr) return false;
+    out->chosen = Selected(particles, typeMask, category);
+    if (out->chosen.empty()) return false;
+    if (out->entry->targetWidth == 0) out->entry->targetWidth = 1;
+    if (out->entry->targetHeight == 0) out->entry->targetHeight = 1;
+    return true;
 }
 
 // Six vertices a quad, written in reservations the batch can take.
@@ -218,17 +233,13 @@ void PhysicsBody::DrawDebug(float k) const
 
 void PhysicsWorld::DrawParticles(uint32_t typeMask, int32_t category, int32_t sprite, int32_t frame)
 {
-    TexturePageEntry* e = nullptr;
-    const TextureSlot* page = nullptr;
-    if (!FrameOf(sprite, frame, &e, &page)) return;
-    const std::vector<int32_t> chosen = Selected(m_particles, typeMask, category);
-    if (chosen.empty()) return;
-    if (e->targetWidth == 0) e->targetWidth = 1;
-    if (e->targetHeight == 0) e->targetHeight = 1;
-    const CSprite* s = Sprite_ByIndex(sprite);
+    ParticleSprite drawn;
+    if (!ChooseParticleSprite(m_particles, typeMask, category, sprite, frame, &drawn)) return;
+    const TexturePageEntry* e = drawn.entry;
+    const CSprite* s = drawn.sprite;
     const float k = 1.0f / m_scale;
     const float dx = float(e->targetX - s->m_xOrigin), dy = float(e->targetY - s->m_yOrigin);
-    EmitQuads(chosen, *e, *page, [&](int32_t i) {
+    EmitQuads(drawn.chosen, *e, *drawn.page, [&](int32_t i) {
         const b2Vec2 p = m_particles.Positions()[i];
         const ParticleColour c = m_particles.Colours()[i];
         const float l = p.x * k + dx, t = p.y * k + dy, r = l + e->targetWidth, b = t + e->targetHeight;
@@ -240,14 +251,10 @@ void PhysicsWorld::DrawParticles(uint32_t typeMask, int32_t category, int32_t sp
 void PhysicsWorld::DrawParticlesExt(uint32_t typeMask, int32_t category, int32_t sprite, int32_t frame, float xScale,
                                     float yScale, float angle, uint32_t colour, float alpha)
 {
-    TexturePageEntry* e = nullptr;
-    const TextureSlot* page = nullptr;
-    if (!FrameOf(sprite, frame, &e, &page)) return;
-    const std::vector<int32_t> chosen = Selected(m_particles, typeMask, category);
-    if (chosen.empty()) return;
-    if (e->targetWidth == 0) e->targetWidth = 1;
-    if (e->targetHeight == 0) e->targetHeight = 1;
-    const CSprite* s = Sprite_ByIndex(sprite);
+    ParticleSprite drawn;
+    if (!ChooseParticleSprite(m_particles, typeMask, category, sprite, frame, &drawn)) return;
+    const TexturePageEntry* e = drawn.entry;
+    const CSprite* s = drawn.sprite;
     const float k = 1.0f / m_scale;
     const float l = (e->targetX - s->m_xOrigin) * xScale, t = (e->targetY - s->m_yOrigin) * yScale;
     const float r = l + xScale * e->targetWidth, b = t + yScale * e->targetHeight;
@@ -256,7 +263,7 @@ void PhysicsWorld::DrawParticlesExt(uint32_t typeMask, int32_t category, int32_t
     const bool turned = std::fabs(angle) >= 0.001f;
     const float cosA = std::cos(angle), sinA = std::sin(angle);
     const float ox[4] = {l, r, r, l}, oy[4] = {t, t, b, b};
-    EmitQuads(chosen, *e, *page, [&](int32_t i) {
+    EmitQuads(drawn.chosen, *e, *drawn.page, [&](int32_t i) {
         const b2Vec2 p = m_particles.Positions()[i];
         const float px = p.x * k, py = p.y * k;
         ParticleQuad q{{}, {}, argb};
