@@ -3,7 +3,9 @@
 // into the surface and what the draw GUI event put over the window. Frames
 // that draw nothing into the surface hand its clear on to the window rather
 // than copying it; a frame's window and the surface read back must be the
-// same either way.
+// same either way. The windows are kept beside the build for people to look
+// at ("frame_nothing_drawn.png", "frame_draw_event.png",
+// "frame_draw_gui_event.png").
 #include "Runner/BytecodeGame.h"
 
 #include <gtest/gtest.h>
@@ -66,13 +68,16 @@ TEST(ApplicationSurfaceFrameRun, TheWindowShowsTheRoomColourAndWhatEachDrawEvent
         bool drawEvent, guiEvent;
         uint32_t windowInRectangle;
         const char* surfacePixels; // inside the rectangle, outside it (colours, red in the low byte)
+        const char* picture;       // the window's picture, kept beside the build
     };
     const std::string room = std::to_string(kRoomColour) + "\n", green = std::to_string(0x00FF00) + "\n";
     const std::string roomTwice = room + room, greenThenRoom = green + room;
     const Case cases[] = {
-        {"nothing drawn", false, false, kRoomPixel, roomTwice.c_str()},
-        {"a rectangle drawn into the application surface", true, false, kGreenPixel, greenThenRoom.c_str()},
-        {"a rectangle drawn over the window in the draw GUI event", false, true, kGreenPixel, roomTwice.c_str()},
+        {"nothing drawn", false, false, kRoomPixel, roomTwice.c_str(), "frame_nothing_drawn.png"},
+        {"a rectangle drawn into the application surface", true, false, kGreenPixel, greenThenRoom.c_str(),
+         "frame_draw_event.png"},
+        {"a rectangle drawn over the window in the draw GUI event", false, true, kGreenPixel, roomTwice.c_str(),
+         "frame_draw_gui_event.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -82,6 +87,7 @@ TEST(ApplicationSurfaceFrameRun, TheWindowShowsTheRoomColourAndWhatEachDrawEvent
         EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
         EXPECT_EQ(run.Printed(), c.surfacePixels);
         const std::string saved = folder.File("bytecode/frame.png");
+        EXPECT_TRUE(BytecodeGame::KeepSavedPicture(folder, "frame.png", c.picture));
         EXPECT_EQ(PixelOf(saved, 150, 120), c.windowInRectangle);
         for (auto [x, y] : {std::pair{0u, 0u}, {639u, 479u}, {300u, 20u}, {95u, 120u}, {205u, 120u}})
             EXPECT_EQ(PixelOf(saved, x, y), kRoomPixel) << x << ", " << y;

@@ -81,13 +81,14 @@ struct SaveHome {
 };
 
 // Copies a picture the game saved (screen_save) beside the build, for people
-// to look at; false when the game saved none.
-inline bool KeepSavedPicture(const ScratchFolder& folder, const std::string& name)
+// to look at, under `keptAs` (its own name when empty); false when the game
+// saved none.
+inline bool KeepSavedPicture(const ScratchFolder& folder, const std::string& name, const std::string& keptAs = "")
 {
     const std::string saved = folder.File("bytecode/" + name);
     if (!std::filesystem::exists(saved)) return false;
     if (const char* build = std::getenv("LW_TEST_BINARY_DIR"))
-        std::filesystem::copy_file(saved, std::string(build) + "/" + name,
+        std::filesystem::copy_file(saved, std::string(build) + "/" + (keptAs.empty() ? name : keptAs),
                                    std::filesystem::copy_options::overwrite_existing);
     return true;
 }
