@@ -557,7 +557,7 @@ int32_t HostDevice::Present()
         return D3DERR_INVALIDCALL;
     MakeCurrent(impl);
     HostSurface* back = &impl->backBuffer;
-    HostDevice_SettleWindowClear(impl, back);
+    HostDevice_SettleColourClear(impl, back);
     if (!back->window) {
         GLuint source = HostSurface_ReadFramebuffer(back);
         int drawWidth = 0, drawHeight = 0;
@@ -616,12 +616,14 @@ int32_t HostDevice::Clear(uint32_t count, const HostClearRect* rects, uint32_t f
             SettleDepthStencil(impl);
     }
     if (mask & GL_COLOR_BUFFER_BIT) {
-        if (target->window && ClearsWholeTarget(impl, count)) {
+        if (target->samples == 0 && !CombinedTargets(impl) && ClearsWholeTarget(impl, count)) {
             target->colourClearOwed = true;
             target->owedColour = colour;
             mask &= ~GL_COLOR_BUFFER_BIT;
         } else {
-            HostDevice_SettleWindowClear(impl, target);
+            // Through the combined framebuffer a clear reaches every target bound.
+            for (HostSurface* bound : impl->targets)
+                HostDevice_SettleColourClear(impl, bound);
         }
     }
     if (mask == 0)
@@ -801,18 +803,28 @@ void HostDevice_PrepareDepthStencil(HostDevice::Impl* device)
     SettleDepthStencil(device);
 }
 
-void HostDevice_SettleWindowClear(HostDevice::Impl* device, HostSurface* surface)
+void HostDevice_SettleColourClear(HostDevice::Impl* device, HostSurface* surface)
 {
     if (!surface || !surface->colourClearOwed)
         return;
     surface->colourClearOwed = false;
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    // The surface's own framebuffer (0 for the window's), drawing to its one colour buffer.
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, surface->framebuffer);
     SetClearColour(surface->owedColour);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT);
     HostDevice_ApplyRenderState(device, D3DRS_COLORWRITEENABLE);
-    if (device->targets[0] != surface)
+    if (device->targets[0] != surface || CombinedTargets(device))
         HostDevice_BindTargets(device);
+}
+
+void HostDevice_SettleDrawnClears(HostDevice::Impl* device)
+{
+    for (HostSurface* target : device->targets)
+        HostDevice_SettleColourClear(device, target);
+    for (HostTexture* texture : device->textures)
+        if (texture && texture->impl->surfaceMade)
+            HostDevice_SettleColourClear(device, &texture->impl->surface);
 }
 
 HostSurface* HostDevice::GetDepthStencilSurface()
@@ -906,8 +918,13 @@ int32_t HostDevice::CopyTextureToTarget(HostTexture* source)
         v.height != uint32_t(height) || impl->targets[1] || impl->targets[2] || impl->targets[3] ||
         !StatesCopyTexels(impl))
         return D3DERR_INVALIDCALL;
-    // The copy writes every channel of every pixel: a clear owed to the window is moot.
-    target->colourClearOwed = false;
+    // The copy writes every channel of every pixel: a clear owed to the target
+    // is moot, and one owed to the source is owed to the target in its place,
+    // leaving both surfaces unrasterized.
+    target->colourClearOwed = surface->colourClearOwed;
+    target->owedColour = surface->owedColour;
+    if (surface->colourClearOwed)
+        return D3D_OK;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, surface->framebuffer);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     // The window's rows run upwards, a texture target's downwards, as the texture's do.
@@ -922,7 +939,7 @@ int32_t HostDevice::ReadSurfacePixels(HostSurface* surface, int x, int y, int wi
     if (!surface || !out || width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > surface->width ||
         y + height > surface->height)
         return D3DERR_INVALIDCALL;
-    HostDevice_SettleWindowClear(impl, surface);
+    HostDevice_SettleColourClear(impl, surface);
     GLuint source = HostSurface_ReadFramebuffer(surface);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);

@@ -536,7 +536,7 @@ bool PrepareFixedDraw(HostDevice::Impl* device)
 // the fixed-function pipeline; `shaderPair` tells which.
 bool PrepareDraw(HostDevice::Impl* device, bool* shaderPair)
 {
-    HostDevice_SettleWindowClear(device, device->targets[0]);
+    HostDevice_SettleDrawnClears(device);
     HostDevice_PrepareDepthStencil(device);
     *shaderPair = device->vertexShader && device->pixelShader;
     return *shaderPair ? PrepareShaderDraw(device) : PrepareFixedDraw(device);

@@ -36,11 +36,14 @@ struct HostSurface {
     // first), used as the back buffer so that presenting copies nothing.
     bool window = false;
     bool windowDepth = false; // the window's framebuffer has depth and stencil
-    // A clear of the whole window's colour is owed rather than made: the
-    // first draw, read or present makes it, and a copy that writes every
-    // pixel (the application surface's) drops it, so the rasterizer neither
-    // clears the window nor waits for that clear before the copy. Its depth
-    // and stencil are owed as a target's are.
+    // A clear of the whole colour of a single-sampled target (the window or a
+    // texture) is owed rather than made: the first draw into it or from it,
+    // partial clear, read, upload or present makes it. A copy that writes
+    // every pixel (the application surface's) drops the target's clear, and
+    // a copy from a target whose clear is owed owes that clear to the copy's
+    // target instead of moving pixels: a frame that draws nothing into the
+    // application surface clears the window once, as a frame drawn straight
+    // into it would, and waits for no clear before a copy.
     bool colourClearOwed = false;
     uint32_t owedColour = 0;
 };
@@ -217,9 +220,12 @@ void HostDevice_BindTargets(HostDevice::Impl* device);
 // Before a draw: where the states test depth or stencil, target 0's depth
 // and stencil take any clear owed to them.
 void HostDevice_PrepareDepthStencil(HostDevice::Impl* device);
-// Makes the colour clear owed to the window's framebuffer (when `surface` is
-// it and one is owed), before anything draws into it, reads it or shows it.
-void HostDevice_SettleWindowClear(HostDevice::Impl* device, HostSurface* surface);
+// Makes the colour clear owed to `surface` (when one is), before anything
+// draws into it, samples it, reads it, writes part of it or shows it.
+void HostDevice_SettleColourClear(HostDevice::Impl* device, HostSurface* surface);
+// Before a draw: the bound targets and the textures the stages sample take
+// the colour clears owed to them.
+void HostDevice_SettleDrawnClears(HostDevice::Impl* device);
 // Forgets a texture that is going away: stages and targets that name it.
 void HostDevice_ForgetTexture(HostDevice::Impl* device, HostTexture* texture);
 // Deletes the GL objects of every texture and vertex buffer still alive.

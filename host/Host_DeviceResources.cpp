@@ -238,6 +238,9 @@ int32_t HostTexture::Update(uint32_t level, int x, int y, int width, int height,
     const int levelWidth = int(LevelSide(impl->width, level)), levelHeight = int(LevelSide(impl->height, level));
     if (x < 0 || y < 0 || width <= 0 || height <= 0 || width > levelWidth - x || height > levelHeight - y)
         return D3DERR_INVALIDCALL;
+    // The upload writes into what an owed clear would have left.
+    if (level == 0 && impl->surfaceMade)
+        HostDevice_SettleColourClear(impl->device, &impl->surface);
     glActiveTexture(kScratchUnit);
     glBindTexture(GL_TEXTURE_2D, impl->texture);
     if (f.blockBytes) {

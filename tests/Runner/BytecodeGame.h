@@ -17,6 +17,7 @@
 #include "Script/Script_Main.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +36,7 @@ struct Game {
     std::vector<DataFile::ObjectSpec> objects;
     std::vector<DataFile::RoomInstanceSpec> instances;
     bool withRoom = true;
+    uint32_t roomColour = 0; // the room's background colour, red in the low byte
     // The layer runtime (major version 2): backgrounds with tile sets, and
     // the room's layer records (room format 2).
     uint32_t major = 1;
@@ -79,15 +81,29 @@ struct SaveHome {
 };
 
 // Copies a picture the game saved (screen_save) beside the build, for people
-// to look at; false when the game saved none.
-inline bool KeepSavedPicture(const ScratchFolder& folder, const std::string& name)
+// to look at, under `keptAs` (its own name when empty); false when the game
+// saved none.
+inline bool KeepSavedPicture(const ScratchFolder& folder, const std::string& name, const std::string& keptAs = "")
 {
     const std::string saved = folder.File("bytecode/" + name);
     if (!std::filesystem::exists(saved)) return false;
     if (const char* build = std::getenv("LW_TEST_BINARY_DIR"))
-        std::filesystem::copy_file(saved, std::string(build) + "/" + name,
+        std::filesystem::copy_file(saved, std::string(build) + "/" + (keptAs.empty() ? name : keptAs),
                                    std::filesystem::copy_options::overwrite_existing);
     return true;
+}
+
+// The pixel at (x, y) of a PNG file as 0xAARRGGBB; 0 when it cannot be read.
+inline uint32_t PixelOf(const std::string& path, uint32_t x, uint32_t y)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return 0;
+    image.format = PNG_FORMAT_BGRA;
+    std::vector<uint32_t> words(PNG_IMAGE_SIZE(image) / 4);
+    if (!png_image_finish_read(&image, nullptr, words.data(), 0, nullptr) || x >= image.width || y >= image.height)
+        return 0;
+    return words[size_t(y) * image.width + x];
 }
 
 inline std::string ReadText(const std::string& path)
@@ -123,6 +139,7 @@ inline DataFile::Writer Build(const Game& game, DataFile::Assembler& assembler)
         DataFile::RoomSpec room;
         room.name = "room_main";
         room.creationCode = game.roomCreation.empty() ? -1 : assembler.CodeIndex(game.roomCreation);
+        room.colour = game.roomColour;
         room.instances = game.instances;
         room.layers = game.layers;
         if (!game.layers.empty()) room.flags = 2u << 16;

@@ -6,7 +6,6 @@
 // run through tables of cases, each case's output found by its marker.
 #include "Runner/BytecodeGame.h"
 
-#include <png.h>
 
 #include <map>
 #include <sstream>
@@ -17,6 +16,7 @@ using BytecodeGame::Arg;
 using BytecodeGame::CallWith;
 using BytecodeGame::Dropped;
 using BytecodeGame::Game;
+using BytecodeGame::PixelOf;
 using BytecodeGame::Printed;
 
 std::string SetGlobal(const std::string& name, const std::string& pushValue)
@@ -504,19 +504,6 @@ TEST(PhysicsRun, ParticleBuiltinsAnswerInAGameRunByTheRunner)
     ExpectCases(run, cases);
     // Only the single particle is left after the world's update.
     ExpectCases(run, {{"after the step", "", "1"}});
-}
-
-// The pixel at (x, y) of a PNG file as 0xAARRGGBB; 0 when it cannot be read.
-uint32_t PixelOf(const std::string& path, uint32_t x, uint32_t y)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return 0;
-    image.format = PNG_FORMAT_BGRA;
-    std::vector<uint32_t> words(PNG_IMAGE_SIZE(image) / 4);
-    if (!png_image_finish_read(&image, nullptr, words.data(), 0, nullptr) || x >= image.width || y >= image.height)
-        return 0;
-    return words[size_t(y) * image.width + x];
 }
 
 TEST(PhysicsRun, PhysicsDrawingBuiltinsDrawInAGameRunByTheRunner)
