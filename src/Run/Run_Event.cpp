@@ -45,12 +45,6 @@ void Event_Init()
     g_errorHooks.eventName = EventName;
 }
 
-CEvent* Event_Find(int32_t objectIndex, int32_t type, int32_t sub, int32_t* owner)
-{
-    if (owner != nullptr) *owner = objectIndex;
-    return Object_FindEventOwner(Object_Get(objectIndex), type, sub, owner);
-}
-
 void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t sub)
 {
     int32_t owner = objectIndex;
