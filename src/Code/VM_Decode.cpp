@@ -186,6 +186,11 @@ VMInstruction DecodeOne(const VMBuffer& buffer, int32_t index, int32_t at, const
     case VM_OP_RET:
         if (((word >> 16) & 0xFF) == VM_VARIABLE) in.op = FAST_RET_VALUE;
         break;
+    case VM_OP_EXIT:
+        // An exit ends its routine as running off its end does: a call
+        // returns a real 0, the run's first routine ends the run.
+        in.op = FAST_END;
+        break;
     case VM_OP_POPZ:
         if (word < VM_BREAK_WORD && first == VM_VARIABLE) in.op = FAST_POPZ_VALUE;
         break;

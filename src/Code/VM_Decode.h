@@ -14,7 +14,7 @@ struct VMBuffer;
 
 enum VMFastOp : uint8_t {
     FAST_HANDLER,        // the instruction's handler from the handler array
-    FAST_END,            // the spare record past the last instruction
+    FAST_END,            // an exit, and the spare record past the last instruction
     FAST_PUSH8,          // push an 8-byte constant
     FAST_PUSH4,          // push a 4-byte constant or immediate
     FAST_PUSH_LOCAL,     // push a copy of a local (no index)

@@ -11,6 +11,7 @@
 #include "Code/Code_VariableList.h"
 #include "Code/VM_Debug.h"
 #include "Code/VM_Disasm.h"
+#include "Code/VM_Frames.h"
 #include "Code/VM_Stack.h"
 #include "Option/Option_Header.h"
 #include "Option/Option_RunnerOptions.h"
@@ -402,7 +403,7 @@ void Exec(const CCode* code, KWObjectBase* self, KWObjectBase* other, RValue* re
 
     const bool debugLoop = VM_DebugLoopWanted();
     state->wideLocals = debugLoop || g_ScriptObjectsOn;
-    EnterLocals(state, locals, VM_LocalSlotsFor(state, code));
+    VMFast::EnterOwnLocals(state, locals, VM_LocalSlotsFor(state, code));
 
     if (++g_runNesting > VM_RUN_NESTING_LIMIT) {
         VM_ShowStackOverflow(state);
@@ -418,7 +419,8 @@ void Exec(const CCode* code, KWObjectBase* self, KWObjectBase* other, RValue* re
     state->trace.Trim();
     g_vm.current = state->outer;
     if (state->outer != nullptr) state->outer->inner = nullptr;
-    ReleaseLocals(state);
+    // A run that made no locals object and ended no call has none to give up.
+    if (VM_FRAME_GET(state->framePointer, locals) != nullptr || !state->spareLocals.empty()) ReleaseLocals(state);
     FreeStackLocalsView(state);
     if (g_runNesting == 0 && g_spareLocalsKept > 0) FreeSpareLocals();
     argumentsAt = state->StackEnd() - 16 - 16 * argumentCount; // the block may have moved

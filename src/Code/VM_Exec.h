@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Base/Error_Context.h"
+#include "Code/Code_Compiled.h"
 #include "Code/Code_Main.h"
 #include "Code/RValue.h"
 #include "Code/VM_Buffer.h"
@@ -291,8 +292,28 @@ void Stop(VMState* state);
 // The parts of a run's entry and end that script frames share: the running
 // unit's tables, its trace entry, its locals.
 void EnterCode(VMState* state, const CCode* code);
-void PushTrace(VMState* state, const CCode* code, int32_t position);
-void PopTrace(VMState* state);
+// The head of the stack-trace list the error reporter walks.
+inline StackTraceFrame*& TraceHead()
+{
+    if (g_traceHeadAddress == nullptr) g_traceHeadAddress = &g_traceHead;
+    return *g_traceHeadAddress;
+}
+inline void PushTrace(VMState* state, const CCode* code, int32_t position)
+{
+    VMTraceFrame& frame = state->trace.Push();
+    frame.previous = TraceHead();
+    frame.name = code->m_name != nullptr ? code->m_name : "";
+    frame.line = -1;
+    frame.code = code;
+    frame.position = position;
+    TraceHead() = &frame;
+}
+inline void PopTrace(VMState* state)
+{
+    if (state->trace.Depth() == 0) return;
+    TraceHead() = state->trace.Innermost()->previous;
+    state->trace.Pop();
+}
 // A script call pushes no trace entry: the entries of the calls made since
 // the trace was last completed are written from their frames on the machine
 // stack when the trace is read (an error report, the allocation log). They
@@ -305,7 +326,6 @@ inline void CompleteTrace(VMState* state)
 }
 // Every running state's trace, innermost run first.
 void CompleteTraces();
-void EnterLocals(VMState* state, KWObjectBase* supplied, int32_t count);
 void ReleaseLocals(VMState* state);
 void Init();
 void Shutdown();

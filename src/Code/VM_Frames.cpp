@@ -11,34 +11,6 @@
 
 using namespace VMFast;
 
-namespace {
-
-StackTraceFrame*& TraceHead()
-{
-    if (g_traceHeadAddress == nullptr) g_traceHeadAddress = &g_traceHead;
-    return *g_traceHeadAddress;
-}
-
-} // namespace
-
-void VM::PushTrace(VMState* state, const CCode* code, int32_t position)
-{
-    VMTraceFrame& frame = state->trace.Push();
-    frame.previous = TraceHead();
-    frame.name = code->m_name != nullptr ? code->m_name : "";
-    frame.line = -1;
-    frame.code = code;
-    frame.position = position;
-    TraceHead() = &frame;
-}
-
-void VM::PopTrace(VMState* state)
-{
-    if (state->trace.Depth() == 0) return;
-    TraceHead() = state->trace.Innermost()->previous;
-    state->trace.Pop();
-}
-
 void VM::WriteTraceEntries(VMState* state)
 {
     const int32_t written = state->trace.Depth();
@@ -69,9 +41,9 @@ void VM::WriteTraceEntries(VMState* state)
     // The new entries lie directly above the run's older ones, beneath
     // anything pushed on the chain since.
     VMTraceFrame* older = &state->trace.At(written - 1);
-    StackTraceFrame* link = TraceHead();
+    StackTraceFrame* link = VM::TraceHead();
     if (link == older) {
-        TraceHead() = below;
+        VM::TraceHead() = below;
         return;
     }
     while (link != nullptr && link->previous != older) link = link->previous;
@@ -119,11 +91,6 @@ void VM::ReleaseLocals(VMState* state)
     for (KWObjectBase* kept : state->spareLocals)
         if (kept != nullptr) LocalsFree(kept, true);
     state->spareLocals.clear();
-}
-
-void VM::EnterLocals(VMState* state, KWObjectBase* supplied, int32_t count)
-{
-    EnterOwnLocals(state, supplied, count);
 }
 
 namespace VM {

@@ -45,16 +45,15 @@ void Event_Init()
     g_errorHooks.eventName = EventName;
 }
 
-CEvent* Event_Find(int32_t objectIndex, int32_t type, int32_t sub, int32_t* owner)
-{
-    if (owner != nullptr) *owner = objectIndex;
-    return Object_FindEventOwner(Object_Get(objectIndex), type, sub, owner);
-}
-
 void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t sub)
 {
     int32_t owner = objectIndex;
-    CEvent* event = Event_Find(objectIndex, type, sub, &owner);
+    // The instance's own record when it is the object asked for: no lookup
+    // in the object table (an instance that changed object holds the new one).
+    const ObjectRecord* record = self != nullptr && self->m_object != nullptr && self->m_object->m_index == objectIndex
+                                     ? self->m_object
+                                     : Object_Get(objectIndex);
+    CEvent* event = Object_FindEventOwner(record, type, sub, &owner);
     if (event == nullptr) return;
     if (++g_EventDepth > EVENT_DEPTH_LIMIT) {
         Error_ReportRuntime(

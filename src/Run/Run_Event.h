@@ -13,11 +13,9 @@ class CInstance;
 constexpr int32_t EVENT_DEPTH_LIMIT = 32;
 extern int32_t g_EventDepth;
 
-// The event that fires for (type, sub) on the object, its own or an
+// Runs the event that fires for (type, sub) on the object, its own or an
 // ancestor's (and for a collision one defined against an ancestor of the
-// other object); owner receives the index of the object that holds it.
-CEvent* Event_Find(int32_t objectIndex, int32_t type, int32_t sub, int32_t* owner);
-// Runs the event with the context (event_object, event_type, event_number)
+// other object), with the context (event_object, event_type, event_number)
 // set around it. No pending-room-change check.
 void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t sub);
 // True when an event of `type` may still run for the instance: always with no
