@@ -141,16 +141,15 @@ void ExecFast(VMState* state, RValue* result)
     do {                                                                                      \
         const uint8_t chain = static_cast<uint8_t>(chainBits);                                \
         ip += (n);                                                                            \
-        if (chain > FAST_CHAIN_SHAPE) {                                                       \
-            if ((chain & FAST_CHAIN_BINARY) != 0) goto chained_binary;                        \
-            if ((chain & FAST_CHAIN_INDEX) != 0) {                                            \
-                chainedIndex = chain & FAST_CHAIN_SHAPE;                                      \
-                goto chained_index;                                                           \
-            }                                                                                 \
+        if ((chain & FAST_CHAIN) != 0) {                                                      \
             if (ChainedReal(locals, chain, *ip, y)) {                                         \
                 if ((chain & FAST_CHAIN_COMPARE) != 0) goto chained_compare;                  \
                 if (Defined(ip[1].kind, y)) goto chained_operate;                             \
             }                                                                                 \
+        } else if (chain > FAST_CHAIN_SHAPE) {                                                \
+            if ((chain & FAST_CHAIN_BINARY) != 0) goto chained_binary;                        \
+            chainedIndex = chain & FAST_CHAIN_SHAPE;                                          \
+            goto chained_index;                                                               \
         }                                                                                     \
         top = PushReal(top, x);                                                               \
         DISPATCH();                                                                           \
