@@ -533,6 +533,8 @@ uint8_t ChainOf(const VMInstruction* next)
     case FAST_INDEX_OPERATE: return FAST_CHAIN_INDEX | CHAINED_OPERATE;
     case FAST_INDEX_STORE: return FAST_CHAIN_INDEX | CHAINED_STORE;
     case FAST_INDEX_BRANCH: return FAST_CHAIN_INDEX | CHAINED_BRANCH;
+    case FAST_INDEX_READ_STORE: return FAST_CHAIN_INDEX | CHAINED_READ_STORE;
+    case FAST_INDEX_COPY: return FAST_CHAIN_INDEX | CHAINED_COPY;
     default: return 0;
     }
 }

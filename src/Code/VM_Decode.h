@@ -139,17 +139,26 @@ constexpr int VM_OperandShapes(int first, int second) { return 3 * first + secon
 //   instead of operating (FAST_PUSH_OPERATE_*): the value beneath its push;
 // - FAST_CHAIN_BINARY: the right operand of an operation of two reals (alone,
 //   stored into a local or returned) whose left one lies beneath;
-// - FAST_CHAIN_INDEX, with the form (VMChainedIndex) in the low bits: the
-//   real that an indexed run converts to its index.
-// Nothing above FAST_CHAIN_SHAPE is set in a run no run takes from.
+// - FAST_CHAIN_INDEX, with the form (VMChainedIndex) in the low bits
+//   (FAST_CHAIN_FORM): the real that an indexed run converts to its index.
+// A run no run takes from has none of these bits (its `kind` is below 4).
 constexpr uint8_t FAST_CHAIN = 0x10;
 constexpr uint8_t FAST_CHAIN_BINARY = 0x20;
 constexpr uint8_t FAST_CHAIN_INDEX = 0x40;
 constexpr uint8_t FAST_CHAIN_COMPARE = 0x04;
 constexpr uint8_t FAST_CHAIN_SHAPE = 0x03;
+constexpr uint8_t FAST_CHAIN_FORM = 0x07;
 // The indexed runs that take a chained index: FAST_INDEX_READ,
-// FAST_INDEX_OPERATE, FAST_INDEX_STORE, FAST_INDEX_BRANCH.
-enum VMChainedIndex : uint8_t { CHAINED_READ, CHAINED_OPERATE, CHAINED_STORE, CHAINED_BRANCH };
+// FAST_INDEX_OPERATE, FAST_INDEX_STORE, FAST_INDEX_BRANCH,
+// FAST_INDEX_READ_STORE, FAST_INDEX_COPY.
+enum VMChainedIndex : uint8_t {
+    CHAINED_READ,
+    CHAINED_OPERATE,
+    CHAINED_STORE,
+    CHAINED_BRANCH,
+    CHAINED_READ_STORE,
+    CHAINED_COPY
+};
 
 // The stores' `kind`: the value's slot type, with this bit for a global.
 constexpr uint8_t FAST_GLOBAL_STORE = 0x80;

@@ -146,9 +146,9 @@ void ExecFast(VMState* state, RValue* result)
                 if ((chain & FAST_CHAIN_COMPARE) != 0) goto chained_compare;                  \
                 if (Defined(ip[1].kind, y)) goto chained_operate;                             \
             }                                                                                 \
-        } else if (chain > FAST_CHAIN_SHAPE) {                                                \
+        } else if (chain > FAST_CHAIN_FORM) {                                                 \
             if ((chain & FAST_CHAIN_BINARY) != 0) goto chained_binary;                        \
-            chainedIndex = chain & FAST_CHAIN_SHAPE;                                          \
+            chainedIndex = chain & FAST_CHAIN_FORM;                                           \
             goto chained_index;                                                               \
         }                                                                                     \
         top = PushReal(top, x);                                                               \
@@ -684,7 +684,9 @@ chained_index:
     case CHAINED_READ: goto index_read;
     case CHAINED_OPERATE: goto index_operate;
     case CHAINED_STORE: goto index_store;
-    default: goto index_branch;
+    case CHAINED_BRANCH: goto index_branch;
+    case CHAINED_READ_STORE: goto index_read_store;
+    default: goto index_copy;
     }
 
 op_two_compare_branch:
@@ -746,10 +748,12 @@ index_read: {
     NEXT(ip->count);
 }
 
-op_index_read_store: {
+op_index_read_store:
     // The same, and the element stored into the local of the run's last record.
+    if (!RunIndex(locals, *ip, top, index, popped)) PLAIN();
+index_read_store: {
     VMInstruction* store = ip + ip->count - 1;
-    const RValue* element = RunElement(locals, ip, store - 1, top, popped);
+    const RValue* element = ReadableElement(AccessCell(locals, store - 1), index);
     if (element == nullptr) PLAIN();
     RValue* cell = LocalCell(locals, store->slot);
     if (!Movable(cell->kind)) PLAIN();
@@ -812,18 +816,21 @@ index_store: {
     NEXT_UNGROWN(ip->count);
 }
 
-op_index_copy: {
+op_index_copy:
     // The read run (its index from ip[0], the access before the store run),
     // then the store run: its index from a variable or a constant, the store
     // its last record.
+    if (!RunIndex(locals, *ip, top, index, popped)) PLAIN();
+index_copy: {
     int storePopped;
+    int32_t to;
     // A variable's index takes two records (the push, the conversion), any other one.
     VMInstruction* access = ip + (ip->plain == FAST_CONV_REAL_INT || ip->plain == FAST_PUSH4 ? 1 : 2);
-    const RValue* element = RunElement(locals, ip, access, top, popped);
+    const RValue* element = ReadableElement(AccessCell(locals, access), index);
     if (element == nullptr || !StoredCopy(*element)) PLAIN();
-    if (!RunIndex(locals, access[1], top + popped, index, storePopped)) PLAIN();
+    if (!RunIndex(locals, access[1], top + popped, to, storePopped)) PLAIN();
     const RValue copied = *element;
-    RValue* target = ElementToStore(StoreCell(locals, ip + ip->count - 1), index);
+    RValue* target = ElementToStore(StoreCell(locals, ip + ip->count - 1), to);
     if (target == nullptr || !StoreInto<true>(target, copied)) PLAIN();
     top += popped;
     NEXT_UNGROWN(ip->count);

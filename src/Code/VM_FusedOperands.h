@@ -296,17 +296,6 @@ template <bool global>
     return access->plain == FAST_PUSH_GLOBAL_AT ? GlobalCell(access) : LocalCell(locals, access->slot);
 }
 
-// The element an indexed read run reads (its index from the run's first
-// record, the access from `access`) when the fast path may copy it; null
-// otherwise. `popped` is what the index took from the stack.
-[[gnu::always_inline]] inline const RValue* RunElement(RValue* locals, VMInstruction* in,
-                                                       VMInstruction* access, const uint8_t* top, int& popped)
-{
-    int32_t index;
-    if (!RunIndex(locals, *in, top, index, popped)) return nullptr;
-    return ReadableElement(AccessCell(locals, access), index);
-}
-
 // `local = local + text` where the local's string has no holder but the
 // local and the copy of it on the stack: the text goes onto the end of the
 // local's record (grown geometrically) instead of into a new record. The

@@ -265,6 +265,15 @@ const char* const kPrograms[] = {
     "push.i.e 1\n conv.i.v\n push.i 3\n pop.v.v global.fb[]\n push.b.v self.argument0\n push.i.e 1\n add.i.v\n"
     " conv.v.i\n push.v global.fb[]\n conv.v.b\n bf no\n push.i 1\n conv.i.v\n ret.v\nno:\n push.i 2\n conv.i.v\n"
     " ret.v",
+    // ... as the index of an element stored at once into a local that held a string, and of one copied
+    // into the array's own element at a local's index while a second local shares the array
+    "push.b.v self.argument1\n push.i 3\n pop.v.v local.c[]\n push.s \"x\"\n conv.s.v\n pop.v.v local.b\n"
+    " push.b.v self.argument0\n push.i.e 1\n add.i.v\n conv.v.i\n push.v local.c[]\n pop.v.v local.b\n"
+    " push.l.v local.b\n ret.v",
+    "push.b.v self.argument1\n push.i 3\n pop.v.v local.c[]\n push.i.e 2\n conv.i.v\n pop.v.v local.a\n"
+    " push.l.v local.c\n pop.v.v local.b\n push.b.v self.argument0\n push.i.e 1\n add.i.v\n conv.v.i\n"
+    " push.v local.c[]\n push.l.v local.a\n conv.v.i\n pop.v.v local.c[]\n push.l.v local.a\n conv.v.i\n"
+    " push.v local.c[]\n push.i 3\n push.v local.b[]\n add.v.v\n ret.v",
     // ... as the index of a store: into a global array, and into a local's array that a second local
     // shares (copied before the store, which may grow it past its first row); both read back
     "push.b.v self.argument1\n push.b.v self.argument0\n push.i.e 1\n add.i.v\n conv.v.i\n pop.v.v global.s[]\n"
