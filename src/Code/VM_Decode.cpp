@@ -675,7 +675,6 @@ bool VM_FastOpTouchesLocals(int op)
     case FAST_CONV_INT_REAL:
     case FAST_CONV_REAL_INT:
     case FAST_INT_BINARY:
-    case FAST_REAL_BINARY:
     case FAST_REAL_SET:
     case FAST_BRANCH:
     case FAST_BRANCH_TRUE:

@@ -192,5 +192,6 @@ VMInstruction* VM_Decode(const VMBuffer& buffer, int32_t count);
 // One past the highest local slot the records read or store (0 for none): a
 // call's locals object of that many dense slots serves every one of them.
 int32_t VM_DecodedLocalSlots(const VMInstruction* records, int32_t count);
-// Whether a record of the operation may read or store a local.
+// Whether a record of the operation may read or store a local (a lone
+// operation may: its result may go on into a run that does).
 bool VM_FastOpTouchesLocals(int op);

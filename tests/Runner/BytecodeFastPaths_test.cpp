@@ -703,6 +703,10 @@ const char* const kSuppliedLocalsPrograms[] = {
     "push.b.v self.argument0\n pop.v.v local.c\n push.b.v self.argument0\n push.l.v local.a\n"
     " call.i scr_product 2\n popz.v\n push.l.v local.c\n push.l.v local.a\n add.v.v\n pop.v.v local.b\n"
     " push.l.v local.b\n ret.v",
+    // an operation's result taken at once by a lone operation, whose result goes on into an
+    // operation stored into a local
+    "push.l.v local.a\n push.b.v self.argument0\n push.b.v self.argument0\n add.v.v\n push.b.v self.argument0\n"
+    " push.b.v self.argument0\n add.v.v\n mul.v.v\n add.v.v\n pop.v.v local.c\n push.l.v local.c\n ret.v",
 };
 
 // The fast loop indexes a routine's local slots unchecked where its locals
