@@ -366,9 +366,6 @@ void Fuse(VMInstruction* all, int32_t count)
             if (at(3).plain == FAST_POP_LOCAL && !global) {
                 in.count = 4;
                 in.target = at(3).slot;
-            } else if (at(3).plain == FAST_REAL_BINARY && VM_FirstType(at(3).word) == VM_VARIABLE &&
-                       OnStackReal(VM_SecondType(at(3).word))) {
-                in.kind = FAST_CHAINED;
             }
             continue;
         }
@@ -510,28 +507,54 @@ void Fuse(VMInstruction* all, int32_t count)
     }
 }
 
-// Whether the fused record leaves its two pushes' or its push's operation's
-// result, a real value, on the stack for the record after its run.
+// Whether the record leaves its run's result, a real value, on the stack
+// for the record after its run: two pushes' or a push's operation not
+// stored, an element operated on, or an operation of two reals alone.
 bool PushesResult(const VMInstruction& in)
 {
     const bool twoOperate = in.op == FAST_TWO_OPERATE || (in.op >= FAST_TWO_OPERATE_LL && in.op <= FAST_TWO_OPERATE_KA);
     const bool pushOperate = in.op >= FAST_PUSH_OPERATE_L && in.op <= FAST_PUSH_OPERATE_K;
-    return (twoOperate && in.count == 3 && in.kind != FAST_CHAINED) || (pushOperate && in.count == 2);
+    return (twoOperate && in.count == 3) || (pushOperate && in.count == 2) || in.op == FAST_INDEX_OPERATE ||
+           in.op == FAST_REAL_BINARY;
 }
 
-// Marks each run whose result the next run takes as the value beneath its
-// push (FAST_CHAIN), once every run is fused.
+// How the record `next`, the one after a run that leaves a real result,
+// takes that result (its FAST_CHAIN_* bits); 0 when it takes it from the stack.
+uint8_t ChainOf(const VMInstruction* next)
+{
+    if (next->op >= FAST_PUSH_OPERATE_L && next->op <= FAST_PUSH_OPERATE_K)
+        return VM_SecondType(next[1].word) == VM_VARIABLE ? FAST_CHAIN | (next->op - FAST_PUSH_OPERATE_L) : 0;
+    if (next->op >= FAST_PUSH_COMPARE_BRANCH_L && next->op <= FAST_PUSH_COMPARE_BRANCH_K)
+        return VM_SecondType(next[1].word) == VM_VARIABLE
+                   ? FAST_CHAIN | FAST_CHAIN_COMPARE | (next->op - FAST_PUSH_COMPARE_BRANCH_L)
+                   : 0;
+    const bool binary = next->op == FAST_REAL_BINARY || next->op == FAST_REAL_BINARY_STORE ||
+                        next->op == FAST_REAL_BINARY_RETURN;
+    if (binary && VM_FirstType(next->word) == VM_VARIABLE && OnStackReal(VM_SecondType(next->word)))
+        return FAST_CHAIN_BINARY;
+    if (next->plain != FAST_CONV_REAL_INT) return 0;
+    switch (next->op) {
+    case FAST_INDEX_READ: return FAST_CHAIN_INDEX | CHAINED_READ;
+    case FAST_INDEX_OPERATE: return FAST_CHAIN_INDEX | CHAINED_OPERATE;
+    case FAST_INDEX_STORE: return FAST_CHAIN_INDEX | CHAINED_STORE;
+    case FAST_INDEX_BRANCH: return FAST_CHAIN_INDEX | CHAINED_BRANCH;
+    case FAST_INDEX_READ_STORE: return FAST_CHAIN_INDEX | CHAINED_READ_STORE;
+    case FAST_INDEX_COPY: return FAST_CHAIN_INDEX | CHAINED_COPY;
+    default: return 0;
+    }
+}
+
+// Marks each run whose result the next run takes (FAST_CHAIN_*), once every
+// run is fused: in its `kind`, or a lone operation's `slot`.
 void ChainResults(VMInstruction* all, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i) {
         VMInstruction& in = all[i];
-        if (!PushesResult(in) || i + in.count + 1 >= count) continue;
-        const VMInstruction& next = all[i + in.count];
-        if (VM_SecondType(all[i + in.count + 1].word) != VM_VARIABLE) continue;
-        if (next.op >= FAST_PUSH_OPERATE_L && next.op <= FAST_PUSH_OPERATE_K)
-            in.kind = static_cast<uint8_t>(FAST_CHAIN | (next.op - FAST_PUSH_OPERATE_L));
-        else if (next.op >= FAST_PUSH_COMPARE_BRANCH_L && next.op <= FAST_PUSH_COMPARE_BRANCH_K)
-            in.kind = static_cast<uint8_t>(FAST_CHAIN | FAST_CHAIN_COMPARE | (next.op - FAST_PUSH_COMPARE_BRANCH_L));
+        // The record after the next one is read too (the spare end record at most).
+        if (!PushesResult(in) || i + in.count + 1 > count) continue;
+        const uint8_t chain = ChainOf(all + i + in.count);
+        if (in.op == FAST_REAL_BINARY) in.slot = chain;
+        else in.kind = chain;
     }
 }
 
@@ -657,7 +680,6 @@ bool VM_FastOpTouchesLocals(int op)
     case FAST_CONV_INT_REAL:
     case FAST_CONV_REAL_INT:
     case FAST_INT_BINARY:
-    case FAST_REAL_BINARY:
     case FAST_REAL_SET:
     case FAST_BRANCH:
     case FAST_BRANCH_TRUE:

@@ -49,8 +49,7 @@ enum VMFastOp : uint8_t {
     FAST_APPEND_STORE,       // a value plus a string, stored into a local (appended in place when it may)
     FAST_PUSH_CALL,          // a push of a local or an argument, then a script call
     // Two pushes and their operation; stored into local `target` when count
-    // is 4; with kind FAST_CHAINED (count 3), the right operand of the
-    // operation after the run too, whose left one lies beneath the pushes.
+    // is 4.
     FAST_TWO_OPERATE,
     FAST_TWO_COMPARE_BRANCH, // two pushes compared, a branch on the result (kind: the taken mask)
     FAST_SET_BRANCH,         // a comparison of two reals on the stack, a branch on the result
@@ -131,17 +130,35 @@ enum VMOperandShape : uint8_t { SHAPE_LOCAL, SHAPE_ARGUMENT, SHAPE_CONSTANT };
 // operations; both constants (constant folding is left to the compiler) has none.
 constexpr int VM_OperandShapes(int first, int second) { return 3 * first + second; }
 
-// The `kind` of a two pushes' operation whose result the next operation takes.
-constexpr uint8_t FAST_CHAINED = 1;
-// The `kind` of a run that leaves the result of an operation on the stack
-// (two pushes' operation or a push's operation) when the next run takes that
-// result as the value beneath its push: FAST_CHAIN, the push's shape in the
-// low bits, and FAST_CHAIN_COMPARE when the next run compares and branches
-// (FAST_PUSH_COMPARE_BRANCH_*) instead of operating (FAST_PUSH_OPERATE_*).
-// The result goes to it without the stack.
+// How the next run takes the real result of a run that leaves one on the
+// stack (two pushes' operation, a push's operation, an element operated on,
+// a lone operation): straight from the run, without the stack. The run's
+// `kind` (a lone operation's `slot`, its `kind` being the operator) holds:
+// - FAST_CHAIN, with the push's shape in the low bits, and FAST_CHAIN_COMPARE
+//   when the next run compares and branches (FAST_PUSH_COMPARE_BRANCH_*)
+//   instead of operating (FAST_PUSH_OPERATE_*): the value beneath its push;
+// - FAST_CHAIN_BINARY: the right operand of an operation of two reals (alone,
+//   stored into a local or returned) whose left one lies beneath;
+// - FAST_CHAIN_INDEX, with the form (VMChainedIndex) in the low bits
+//   (FAST_CHAIN_FORM): the real that an indexed run converts to its index.
+// A run no run takes from has none of these bits (its `kind` is below 4).
 constexpr uint8_t FAST_CHAIN = 0x10;
+constexpr uint8_t FAST_CHAIN_BINARY = 0x20;
+constexpr uint8_t FAST_CHAIN_INDEX = 0x40;
 constexpr uint8_t FAST_CHAIN_COMPARE = 0x04;
 constexpr uint8_t FAST_CHAIN_SHAPE = 0x03;
+constexpr uint8_t FAST_CHAIN_FORM = 0x07;
+// The indexed runs that take a chained index: FAST_INDEX_READ,
+// FAST_INDEX_OPERATE, FAST_INDEX_STORE, FAST_INDEX_BRANCH,
+// FAST_INDEX_READ_STORE, FAST_INDEX_COPY.
+enum VMChainedIndex : uint8_t {
+    CHAINED_READ,
+    CHAINED_OPERATE,
+    CHAINED_STORE,
+    CHAINED_BRANCH,
+    CHAINED_READ_STORE,
+    CHAINED_COPY
+};
 
 // The stores' `kind`: the value's slot type, with this bit for a global.
 constexpr uint8_t FAST_GLOBAL_STORE = 0x80;
@@ -175,5 +192,6 @@ VMInstruction* VM_Decode(const VMBuffer& buffer, int32_t count);
 // One past the highest local slot the records read or store (0 for none): a
 // call's locals object of that many dense slots serves every one of them.
 int32_t VM_DecodedLocalSlots(const VMInstruction* records, int32_t count);
-// Whether a record of the operation may read or store a local.
+// Whether a record of the operation may read or store a local (a lone
+// operation may: its result may go on into a run that does).
 bool VM_FastOpTouchesLocals(int op);

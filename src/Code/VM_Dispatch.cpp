@@ -72,6 +72,9 @@ void ExecFast(VMState* state, RValue* result)
     const bool plainRun = PlainRun(state);
     RValue returned; // the value a fast return hands to its caller
     double x, y;     // the operands of a fused operation or comparison
+    int32_t index;   // the element index of an indexed run
+    int popped;      // what that index took from the stack
+    int chainedIndex; // the VMChainedIndex form of the run a result is chained to as its index
 
 // Every branch counts; every 4096th drains the window messages.
 #define COUNT_BRANCH()                                                                         \
@@ -130,20 +133,28 @@ void ExecFast(VMState* state, RValue* result)
     } while (0)
 // A fused record that cannot run its case runs its first instruction alone.
 #define PLAIN() goto* ops[ip->plain]
-// The result `x` of the run at ip, `n` records long: the next run takes it at
-// once when the decoder chained the two (and its push gives a real, and a
-// defined operand to an operation); else it is pushed for the next record.
-#define PUSH_RESULT(n)                                                                \
-    do {                                                                              \
-        const uint8_t chain = ip->kind;                                               \
-        ip += (n);                                                                    \
-        if ((chain & FAST_CHAIN) != 0 && ChainedReal(locals, chain, *ip, y)) {        \
-            if ((chain & FAST_CHAIN_COMPARE) != 0) goto chained_compare;              \
-            if (Defined(ip[1].kind, y)) goto chained_operate;                         \
-        }                                                                             \
-        top = PushReal(top, x);                                                       \
-        DISPATCH();                                                                   \
+// The result `x` of the run at ip, `n` records long, whose FAST_CHAIN_* bits
+// are `chainBits`: the next run takes it at once when the decoder chained
+// the two (and its push gives a real, and a defined operand to an
+// operation); else it is pushed for the next record.
+#define PUSH_RESULT_CHAINED(chainBits, n)                                                     \
+    do {                                                                                      \
+        const uint8_t chain = static_cast<uint8_t>(chainBits);                                \
+        ip += (n);                                                                            \
+        if ((chain & FAST_CHAIN) != 0) {                                                      \
+            if (ChainedReal(locals, chain, *ip, y)) {                                         \
+                if ((chain & FAST_CHAIN_COMPARE) != 0) goto chained_compare;                  \
+                if (Defined(ip[1].kind, y)) goto chained_operate;                             \
+            }                                                                                 \
+        } else if (chain > FAST_CHAIN_FORM) {                                                 \
+            if ((chain & FAST_CHAIN_BINARY) != 0) goto chained_binary;                        \
+            chainedIndex = chain & FAST_CHAIN_FORM;                                           \
+            goto chained_index;                                                               \
+        }                                                                                     \
+        top = PushReal(top, x);                                                               \
+        DISPATCH();                                                                           \
     } while (0)
+#define PUSH_RESULT(n) PUSH_RESULT_CHAINED(ip->kind, n)
 // The script call `n` records on, after the pushes of its arguments.
 #define NEXT_CALL(n) \
     do {             \
@@ -326,8 +337,9 @@ op_int_binary: {
 op_real_binary: {
     int bytes;
     if (!ReadRealPair(ip->word, top, x, y, bytes) || !Defined(ip->kind, y)) goto op_handler;
-    top = PushReal(top + bytes, Apply(ip->kind, x, y));
-    NEXT(1);
+    top += bytes;
+    x = Apply(ip->kind, x, y);
+    PUSH_RESULT_CHAINED(ip->slot, 1);
 }
 
 op_real_set: {
@@ -552,15 +564,6 @@ two_operate: {
         }
         NEXT_UNGROWN(4);
     }
-    if (ip->kind == FAST_CHAINED) {
-        // The operation after the run takes the result as its right operand;
-        // its record runs alone for a left one that is no real.
-        int bytes;
-        if (StackReal(top, VM_SecondType(ip[3].word), x, bytes) && Defined(ip[3].kind, result)) {
-            top = PushReal(top + bytes, Apply(ip[3].kind, x, result));
-            NEXT(4);
-        }
-    }
     x = result;
     PUSH_RESULT(3);
 }
@@ -639,6 +642,53 @@ chained_compare:
     ip = VM_BranchTaken(ip->kind, VM_EpsilonSign(x - y, epsilon)) ? base + ip->target : ip + 3;
     DISPATCH_UNGROWN();
 
+// The operation of two reals at ip (alone, stored into a local or returned)
+// whose right operand is the result `x` of the run before it, not on the
+// stack; its left one lies beneath. Any case it was not made for runs the
+// record on its own, the result pushed first.
+chained_binary: {
+    int bytes;
+    y = x;
+    if (!StackReal(top, VM_SecondType(ip->word), x, bytes) || !Defined(ip->kind, y)) goto chained_alone;
+    const double result = Apply(ip->kind, x, y);
+    if (ip->op == FAST_REAL_BINARY_STORE) {
+        RValue* stored = LocalCell(locals, ip->target);
+        if (VM_LIKELY(IsReal(*stored))) ValueMakeReal(*stored, result);
+        else if (Movable(stored->kind)) StoreReal(*stored, result);
+        else goto chained_alone;
+        top += bytes;
+        NEXT_UNGROWN(2);
+    }
+    if (ip->op == FAST_REAL_BINARY_RETURN) {
+        if (state->callDepth == 0) goto chained_alone;
+        ValueMakeReal(returned, result);
+        goto return_value;
+    }
+    top += bytes;
+    x = result;
+    PUSH_RESULT_CHAINED(ip->slot, 1);
+}
+chained_alone:
+    top = PushReal(top, y);
+    DISPATCH();
+
+// The indexed run at ip (of the form `chainedIndex`) whose index is the
+// result `x` of the run before it: its conversion takes it without a look at
+// the stack. The result is left on the stack for the run to take, as a run
+// that takes its own instructions one by one would find it.
+chained_index:
+    top = PushReal(top, x);
+    index = RealToInt32(x);
+    popped = 16;
+    switch (chainedIndex) {
+    case CHAINED_READ: goto index_read;
+    case CHAINED_OPERATE: goto index_operate;
+    case CHAINED_STORE: goto index_store;
+    case CHAINED_BRANCH: goto index_branch;
+    case CHAINED_READ_STORE: goto index_read_store;
+    default: goto index_copy;
+    }
+
 op_two_compare_branch:
     // The branch's target from its own record (a global's push, first, keeps
     // its cell in the run's `target`).
@@ -688,20 +738,22 @@ op_push_real:
     top = PushReal(top, PushedConstant(*ip));
     NEXT(2);
 
-op_index_read: {
+op_index_read:
     // The index (ip[0], converted), the element's read (the run's last record).
-    int popped;
-    const RValue* element = RunElement(locals, ip, ip + ip->count - 1, top, popped);
+    if (!RunIndex(locals, *ip, top, index, popped)) PLAIN();
+index_read: {
+    const RValue* element = ReadableElement(AccessCell(locals, ip + ip->count - 1), index);
     if (element == nullptr) PLAIN();
     top = PushCopy(top + popped, *element);
     NEXT(ip->count);
 }
 
-op_index_read_store: {
+op_index_read_store:
     // The same, and the element stored into the local of the run's last record.
-    int popped;
+    if (!RunIndex(locals, *ip, top, index, popped)) PLAIN();
+index_read_store: {
     VMInstruction* store = ip + ip->count - 1;
-    const RValue* element = RunElement(locals, ip, store - 1, top, popped);
+    const RValue* element = ReadableElement(AccessCell(locals, store - 1), index);
     if (element == nullptr) PLAIN();
     RValue* cell = LocalCell(locals, store->slot);
     if (!Movable(cell->kind)) PLAIN();
@@ -711,24 +763,28 @@ op_index_read_store: {
     NEXT_UNGROWN(ip->count);
 }
 
-op_index_operate: {
+op_index_operate:
     // The same, the element the right operand of the operation (the run's
     // last record) on the value beneath the index.
-    int popped, bytes;
-    VMInstruction* operation = ip + ip->count - 1;
-    const RValue* element = RunElement(locals, ip, operation - 1, top, popped);
+    if (!RunIndex(locals, *ip, top, index, popped)) PLAIN();
+index_operate: {
+    int bytes;
+    const VMInstruction* operation = ip + ip->count - 1;
+    const RValue* element = ReadableElement(AccessCell(locals, ip + ip->count - 2), index);
     if (element == nullptr || !IsReal(*element)) PLAIN();
     y = element->val;
     if (!StackReal(top + popped, VM_SecondType(operation->word), x, bytes) || !Defined(operation->kind, y)) PLAIN();
-    top = PushReal(top + popped + bytes, Apply(operation->kind, x, y));
-    NEXT(ip->count);
+    top += popped + bytes;
+    x = Apply(operation->kind, x, y);
+    PUSH_RESULT(ip->count);
 }
 
-op_index_branch: {
+op_index_branch:
     // The same, the element taken as a bool, and the branch (the run's last record).
-    int popped;
+    if (!RunIndex(locals, *ip, top, index, popped)) PLAIN();
+index_branch: {
     VMInstruction* branch = ip + ip->count - 1;
-    const RValue* element = RunElement(locals, ip, branch - 2, top, popped);
+    const RValue* element = ReadableElement(AccessCell(locals, branch - 2), index);
     if (element == nullptr || !IsReal(*element)) PLAIN();
     top += popped;
     COUNT_BRANCH();
@@ -740,8 +796,6 @@ op_index_branch: {
 op_real_index_store: {
     // The constant (ip[0]), then the index (ip[2]) and the store as an
     // indexed store run does them.
-    int32_t index;
-    int popped;
     if (!RunIndex(locals, ip[2], top, index, popped)) PLAIN();
     RValue* element = ElementToStore(StoreCell(locals, ip + ip->count - 1), index);
     RValue value;
@@ -750,11 +804,10 @@ op_real_index_store: {
     NEXT_UNGROWN(ip->count);
 }
 
-op_index_store: {
+op_index_store:
     // The index (ip[0], converted), the element's store (the run's last record).
-    int32_t index;
-    int popped;
     if (!RunIndex(locals, *ip, top, index, popped)) PLAIN();
+index_store: {
     const auto value = Get<RValue>(top + popped);
     if (!Storable(value.kind)) PLAIN();
     RValue* element = ElementToStore(StoreCell(locals, ip + ip->count - 1), index);
@@ -763,19 +816,21 @@ op_index_store: {
     NEXT_UNGROWN(ip->count);
 }
 
-op_index_copy: {
+op_index_copy:
     // The read run (its index from ip[0], the access before the store run),
     // then the store run: its index from a variable or a constant, the store
     // its last record.
-    int popped, storePopped;
-    int32_t index;
+    if (!RunIndex(locals, *ip, top, index, popped)) PLAIN();
+index_copy: {
+    int storePopped;
+    int32_t to;
     // A variable's index takes two records (the push, the conversion), any other one.
     VMInstruction* access = ip + (ip->plain == FAST_CONV_REAL_INT || ip->plain == FAST_PUSH4 ? 1 : 2);
-    const RValue* element = RunElement(locals, ip, access, top, popped);
+    const RValue* element = ReadableElement(AccessCell(locals, access), index);
     if (element == nullptr || !StoredCopy(*element)) PLAIN();
-    if (!RunIndex(locals, access[1], top + popped, index, storePopped)) PLAIN();
+    if (!RunIndex(locals, access[1], top + popped, to, storePopped)) PLAIN();
     const RValue copied = *element;
-    RValue* target = ElementToStore(StoreCell(locals, ip + ip->count - 1), index);
+    RValue* target = ElementToStore(StoreCell(locals, ip + ip->count - 1), to);
     if (target == nullptr || !StoreInto<true>(target, copied)) PLAIN();
     top += popped;
     NEXT_UNGROWN(ip->count);
@@ -783,8 +838,6 @@ op_index_copy: {
 
 op_value_index_store: {
     // The push (ip[0]), then the store run's index (ip[1]) and store.
-    int32_t index;
-    int popped;
     const RValue* value = PushSource(locals, *ip);
     if (!StoredCopy(*value)) PLAIN();
     if (!RunIndex(locals, ip[1], top, index, popped)) PLAIN();
@@ -796,7 +849,6 @@ op_value_index_store: {
 // The runs of locals' indices and arrays, their records at fixed places:
 // the index's push (its conversion after it), the access.
 op_index_read_store_l: {
-    int32_t index;
     if (!LocalIndex(locals, ip[0], index)) PLAIN();
     const RValue* element = ReadableElement(LocalCell(locals, ip[2].slot), index);
     if (element == nullptr) PLAIN();
@@ -824,7 +876,6 @@ op_index_copy_l: {
 #define FIXED_INDEX_RUNS(form, constant, global)                                                               \
     op_index_read_##form: {                                                                            \
         constexpr int access = constant ? 1 : 2;                                                       \
-        int32_t index;                                                                                 \
         if (!FixedIndex<constant>(locals, ip[0], index)) PLAIN();                                      \
         const RValue* element = ReadableElement(ArrayCell<global>(locals, ip[access]), index);           \
         if (element == nullptr) PLAIN();                                                               \
@@ -833,7 +884,6 @@ op_index_copy_l: {
     }                                                                                                  \
     op_index_store_##form: {                                                                           \
         constexpr int access = constant ? 1 : 2;                                                       \
-        int32_t index;                                                                                 \
         if (!FixedIndex<constant>(locals, ip[0], index)) PLAIN();                                      \
         const auto value = Get<RValue>(top);                                                           \
         if (!Storable(value.kind)) PLAIN();                                                            \
@@ -844,7 +894,6 @@ op_index_copy_l: {
     }                                                                                                  \
     op_index_operate_##form: {                                                                         \
         constexpr int access = constant ? 1 : 2;                                                       \
-        int32_t index;                                                                                 \
         int bytes;                                                                                     \
         if (!FixedIndex<constant>(locals, ip[0], index)) PLAIN();                                      \
         const RValue* element = ReadableElement(ArrayCell<global>(locals, ip[access]), index);           \
@@ -853,8 +902,9 @@ op_index_copy_l: {
         const VMInstruction& operation = ip[access + 1];                                               \
         if (!StackReal(top, VM_SecondType(operation.word), x, bytes) || !Defined(operation.kind, y))   \
             PLAIN();                                                                                   \
-        top = PushReal(top + bytes, Apply(operation.kind, x, y));                                      \
-        NEXT(access + 2);                                                                              \
+        top += bytes;                                                                                  \
+        x = Apply(operation.kind, x, y);                                                               \
+        PUSH_RESULT(access + 2);                                                                       \
     }
     FIXED_INDEX_RUNS(l, false, false)
     FIXED_INDEX_RUNS(k, true, false)
@@ -863,7 +913,6 @@ op_index_copy_l: {
 
 op_value_index_store_l: {
     // The value's push (of a local or an argument) first.
-    int32_t index;
     const RValue* value = PushSource(locals, *ip);
     if (!StoredCopy(*value) || !LocalIndex(locals, ip[1], index)) PLAIN();
     RValue* target = ElementToStore(LocalCell(locals, ip[3].slot), index);
@@ -909,6 +958,7 @@ op_bool_branch: {
 #undef NEXT_UNGROWN
 #undef NEXT_CALL
 #undef PUSH_RESULT
+#undef PUSH_RESULT_CHAINED
 #undef RESUME
 #undef PLAIN
 

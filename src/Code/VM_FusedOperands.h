@@ -290,16 +290,10 @@ template <bool global>
     else return LocalCell(locals, access.slot);
 }
 
-// The element an indexed read run reads (its index from the run's first
-// record, the access from `access`) when the fast path may copy it; null
-// otherwise. `popped` is what the index took from the stack.
-[[gnu::always_inline]] inline const RValue* RunElement(RValue* locals, VMInstruction* in,
-                                                       VMInstruction* access, const uint8_t* top, int& popped)
+// The cell of the array an element read record (a global's or a local's) reads.
+[[gnu::always_inline]] inline RValue* AccessCell(RValue* locals, VMInstruction* access)
 {
-    int32_t index;
-    if (!RunIndex(locals, *in, top, index, popped)) return nullptr;
-    RValue* cell = access->plain == FAST_PUSH_GLOBAL_AT ? GlobalCell(access) : LocalCell(locals, access->slot);
-    return ReadableElement(cell, index);
+    return access->plain == FAST_PUSH_GLOBAL_AT ? GlobalCell(access) : LocalCell(locals, access->slot);
 }
 
 // `local = local + text` where the local's string has no holder but the

@@ -1,7 +1,8 @@
 // Arrays and arithmetic built-ins end to end in loomwright-runner: a global
 // array filled upward across two row boundaries, grown while a local shares
 // it, then written through the local, which copies it first; built-ins of
-// one real; remainders of whole reals past 2^32.
+// one real; remainders of whole reals past 2^32; elements read and stored
+// at indices that operations give.
 #include "Runner/BytecodeGame.h"
 
 #include <filesystem>
@@ -115,6 +116,85 @@ fill:
     // 63998 + 64000; 2 * 64009; 7 + 7 + 0 + 5 + 128018; 1.5 + 3.5 + 2 + 2 + 1;
     // 4294967296 * 1103 + 12345 leaves 12345 over 2^31.
     EXPECT_EQ(run.Printed(), "127998\n128018\n128037\n10\n12345\n") << run.log;
+}
+
+// A global array filled upward from empty past its first row at indices
+// one past a loop's count, then summed: each element read at such an index
+// and divided by an operation's result, the quotient added to the sum.
+TEST(ArraysAndMathRun, ElementsAtComputedIndicesPastTheFirstRowSumTheirQuotients)
+{
+    ASSERT_TRUE(std::filesystem::exists(RunnerProgramPath())) << RunnerProgramPath();
+    ScratchFolder folder;
+    Game game;
+    // g[j + 1] = 2 for j below 40000; s = s + g[j + 1] / (j - j + 4) for j
+    // below 40000; g[32001] + g[40000].
+    game.code = R"(
+.code room_create locals=2
+    push.i.e 0
+    conv.i.v
+    pop.v.v local.j
+fill:
+    push.i.e 2
+    conv.i.v
+    push.l.v local.j
+    push.i.e 1
+    add.i.v
+    conv.v.i
+    pop.v.v global.g[]
+    push.l.v local.j
+    push.i.e 1
+    add.i.v
+    pop.v.v local.j
+    push.l.v local.j
+    push.i 40000
+    set.i.v lt
+    bt fill
+    push.i.e 0
+    conv.i.v
+    pop.v.v local.s
+    push.i.e 0
+    conv.i.v
+    pop.v.v local.j
+sum:
+    push.l.v local.s
+    push.l.v local.j
+    push.i.e 1
+    add.i.v
+    conv.v.i
+    push.v global.g[]
+    push.l.v local.j
+    push.l.v local.j
+    sub.v.v
+    push.i.e 4
+    add.i.v
+    div.v.v
+    add.v.v
+    pop.v.v local.s
+    push.l.v local.j
+    push.i.e 1
+    add.i.v
+    pop.v.v local.j
+    push.l.v local.j
+    push.i 40000
+    set.i.v lt
+    bt sum
+    push.l.v local.s
+    call.i show_debug_message 1
+    popz.v
+    push.i 32001
+    push.v global.g[]
+    push.i 40000
+    push.v global.g[]
+    add.v.v
+    call.i show_debug_message 1
+    popz.v
+    exit.i
+)";
+    game.roomCreation = "room_create";
+    const auto run = Play(folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    // 40000 quotients 2 / 4; 2 + 2.
+    EXPECT_EQ(run.Printed(), "20000\n4\n") << run.log;
 }
 
 // A script called for its store alone (its result dropped) writes a global

@@ -250,6 +250,49 @@ const char* const kPrograms[] = {
     " push.v global.ak[]\n ret.v",
     "push.b.v self.argument1\n push.i 3\n pop.v.v local.c[]\n push.b.v self.argument0\n conv.v.i\n"
     " push.v local.c[]\n pop.v.v local.a\n push.l.v local.a\n ret.v",
+    // an operation's result taken at once as the index of an element: read from a global array (an
+    // element of the second row at 32001), read as the right operand of a double and of a local whose
+    // result goes on into an operation stored, taken as a bool and branched on
+    "push.d 2.5\n conv.d.v\n push.i 3\n pop.v.v global.g[]\n push.s \"s\"\n conv.s.v\n push.i 32001\n"
+    " pop.v.v global.g[]\n push.b.v self.argument0\n push.i.e 1\n add.i.v\n conv.v.i\n push.v global.g[]\n"
+    " push.b.v self.argument0\n push.i 16000\n mul.i.v\n push.i.e 1\n add.i.v\n conv.v.i\n push.v global.g[]\n"
+    " add.v.v\n ret.v",
+    "push.b.v self.argument1\n push.i 3\n pop.v.v local.c[]\n push.d 1.5\n push.b.v self.argument0\n"
+    " push.i.e 1\n add.i.v\n conv.v.i\n push.v local.c[]\n add.v.d\n ret.v",
+    "push.b.v self.argument1\n pop.v.v local.a\n push.d 0.5\n conv.d.v\n push.i 32001\n pop.v.v local.c[]\n"
+    " push.l.v local.a\n push.l.v local.a\n push.b.v self.argument0\n push.i 16000\n mul.i.v\n push.i.e 1\n"
+    " add.i.v\n conv.v.i\n push.v local.c[]\n mul.v.v\n add.v.v\n pop.v.v local.a\n push.l.v local.a\n ret.v",
+    "push.i.e 1\n conv.i.v\n push.i 3\n pop.v.v global.fb[]\n push.b.v self.argument0\n push.i.e 1\n add.i.v\n"
+    " conv.v.i\n push.v global.fb[]\n conv.v.b\n bf no\n push.i 1\n conv.i.v\n ret.v\nno:\n push.i 2\n conv.i.v\n"
+    " ret.v",
+    // ... as the index of an element stored at once into a local that held a string, and of one copied
+    // into the array's own element at a local's index while a second local shares the array
+    "push.b.v self.argument1\n push.i 3\n pop.v.v local.c[]\n push.s \"x\"\n conv.s.v\n pop.v.v local.b\n"
+    " push.b.v self.argument0\n push.i.e 1\n add.i.v\n conv.v.i\n push.v local.c[]\n pop.v.v local.b\n"
+    " push.l.v local.b\n ret.v",
+    "push.b.v self.argument1\n push.i 3\n pop.v.v local.c[]\n push.i.e 2\n conv.i.v\n pop.v.v local.a\n"
+    " push.l.v local.c\n pop.v.v local.b\n push.b.v self.argument0\n push.i.e 1\n add.i.v\n conv.v.i\n"
+    " push.v local.c[]\n push.l.v local.a\n conv.v.i\n pop.v.v local.c[]\n push.l.v local.a\n conv.v.i\n"
+    " push.v local.c[]\n push.i 3\n push.v local.b[]\n add.v.v\n ret.v",
+    // ... as the index of a store: into a global array, and into a local's array that a second local
+    // shares (copied before the store, which may grow it past its first row); both read back
+    "push.b.v self.argument1\n push.b.v self.argument0\n push.i.e 1\n add.i.v\n conv.v.i\n pop.v.v global.s[]\n"
+    " push.i 3\n push.v global.s[]\n ret.v",
+    "push.b.v self.argument1\n push.i 0\n pop.v.v local.c[]\n push.l.v local.c\n pop.v.v local.b\n"
+    " push.i.e 7\n conv.i.v\n push.b.v self.argument0\n push.i 16000\n mul.i.v\n push.i.e 1\n add.i.v\n"
+    " conv.v.i\n pop.v.v local.c[]\n push.b.v self.argument0\n push.i 16000\n mul.i.v\n push.i.e 1\n"
+    " add.i.v\n conv.v.i\n push.v local.c[]\n push.i 0\n push.v local.b[]\n add.v.v\n ret.v",
+    // an operation's result taken at once as the right operand of the next operation: returned by a
+    // script (over a string beneath, by the entry itself too), stored into a local that held a string,
+    // operated on alone and again stored (a sum of quotients), a remainder by zero returned by a script
+    "push.b.v self.argument1\n push.b.v self.argument0\n call.i scr_quotient 2\n ret.v",
+    "push.b.v self.argument1\n push.b.v self.argument0\n push.i.e 1\n add.i.v\n div.v.v\n ret.v",
+    "push.s \"x\"\n conv.s.v\n pop.v.v local.c\n push.b.v self.argument1\n push.b.v self.argument0\n push.d 2\n"
+    " mul.d.v\n sub.v.v\n pop.v.v local.c\n push.l.v local.c\n ret.v",
+    "push.b.v self.argument1\n pop.v.v local.a\n push.l.v local.a\n push.b.v self.argument0\n"
+    " push.b.v self.argument0\n push.b.v self.argument0\n mul.v.v\n push.i.e 2\n div.i.v\n push.i.e 1\n"
+    " add.i.v\n div.v.v\n add.v.v\n pop.v.v local.a\n push.l.v local.a\n ret.v",
+    "push.b.v self.argument1\n push.b.v self.argument0\n call.i scr_rest 2\n ret.v",
     // a script that runs off its end: its 0 returned, or dropped; a result that holds a string or an
     // array dropped
     "push.b.v self.argument0\n call.i scr_void 1\n ret.v",
@@ -274,6 +317,11 @@ struct Script {
 const Script kScripts[] = {
     {"scr_pair", 2, "push.b.v self.argument0\n push.b.v self.argument1\n add.v.v\n ret.v"},
     {"scr_first", 1, "push.b.v self.argument0\n ret.v"},
+    // a quotient and a remainder by zero of two values and an operation's result, returned
+    {"scr_quotient", 2, "push.b.v self.argument0\n push.b.v self.argument1\n push.i.e 1\n add.i.v\n div.v.v\n ret.v"},
+    {"scr_rest", 2,
+     "push.b.v self.argument0\n push.b.v self.argument1\n push.b.v self.argument0\n push.b.v self.argument0\n"
+     " sub.v.v\n mul.v.v\n mod.v.v\n ret.v"},
     {"scr_product", 2,
      "push.b.v self.argument0\n pop.v.v local.a\n push.l.v local.a\n push.b.v self.argument1\n mul.v.v\n ret.v"},
     // fails (a division by zero) for arguments above 2
@@ -655,6 +703,10 @@ const char* const kSuppliedLocalsPrograms[] = {
     "push.b.v self.argument0\n pop.v.v local.c\n push.b.v self.argument0\n push.l.v local.a\n"
     " call.i scr_product 2\n popz.v\n push.l.v local.c\n push.l.v local.a\n add.v.v\n pop.v.v local.b\n"
     " push.l.v local.b\n ret.v",
+    // an operation's result taken at once by a lone operation, whose result goes on into an
+    // operation stored into a local
+    "push.l.v local.a\n push.b.v self.argument0\n push.b.v self.argument0\n add.v.v\n push.b.v self.argument0\n"
+    " push.b.v self.argument0\n add.v.v\n mul.v.v\n add.v.v\n pop.v.v local.c\n push.l.v local.c\n ret.v",
 };
 
 // The fast loop indexes a routine's local slots unchecked where its locals
