@@ -258,13 +258,7 @@ op_pop_var: {
 op_pop_element: {
     const auto value = Get<RValue>(top + 4);
     if (!Storable(value.kind)) goto op_handler;
-    RValue* cell = StoreCell(locals, ip);
-    const int32_t index = Get<int32_t>(top);
-    RValue* element = WritableElement(cell, index);
-    // A local's array grows, or is made, for an element it lacks; a global's
-    // array grows (a global made an array takes the handler, which sets its flags).
-    if (element == nullptr && cell != nullptr && index >= 0 && GrowsInPlace(*cell, ip->kind & FAST_GLOBAL_STORE))
-        element = ArrayElementToStore(*cell, index);
+    RValue* element = StoredElement(locals, ip, Get<int32_t>(top));
     if (element == nullptr || !StoreInto<false>(element, value)) goto op_handler;
     top += 20;
     NEXT_UNGROWN(1);
@@ -743,7 +737,7 @@ op_real_index_store: {
     int32_t index;
     int popped;
     if (!RunIndex(locals, ip[2], top, index, popped)) PLAIN();
-    RValue* element = ElementToStore(StoreCell(locals, ip + ip->count - 1), index);
+    RValue* element = StoredElement(locals, ip + ip->count - 1, index);
     RValue value;
     ValueMakeReal(value, PushedConstant(*ip));
     if (element == nullptr || !StoreInto<false>(element, value)) PLAIN();
@@ -757,7 +751,7 @@ op_index_store: {
     if (!RunIndex(locals, *ip, top, index, popped)) PLAIN();
     const auto value = Get<RValue>(top + popped);
     if (!Storable(value.kind)) PLAIN();
-    RValue* element = ElementToStore(StoreCell(locals, ip + ip->count - 1), index);
+    RValue* element = StoredElement(locals, ip + ip->count - 1, index);
     if (element == nullptr || !StoreInto<false>(element, value)) PLAIN();
     top += popped + 16;
     NEXT_UNGROWN(ip->count);
@@ -775,7 +769,7 @@ op_index_copy: {
     if (element == nullptr || !StoredCopy(*element)) PLAIN();
     if (!RunIndex(locals, access[1], top + popped, index, storePopped)) PLAIN();
     const RValue copied = *element;
-    RValue* target = ElementToStore(StoreCell(locals, ip + ip->count - 1), index);
+    RValue* target = StoredElement(locals, ip + ip->count - 1, index);
     if (target == nullptr || !StoreInto<true>(target, copied)) PLAIN();
     top += popped;
     NEXT_UNGROWN(ip->count);
@@ -785,11 +779,11 @@ op_value_index_store: {
     // The push (ip[0]), then the store run's index (ip[1]) and store.
     int32_t index;
     int popped;
-    const RValue* value = PushSource(locals, *ip);
-    if (!StoredCopy(*value)) PLAIN();
+    const RValue value = *PushSource(locals, *ip);
+    if (!StoredCopy(value)) PLAIN();
     if (!RunIndex(locals, ip[1], top, index, popped)) PLAIN();
-    RValue* target = ElementToStore(StoreCell(locals, ip + ip->count - 1), index);
-    if (target == nullptr || !StoreInto<true>(target, *value)) PLAIN();
+    RValue* target = StoredElement(locals, ip + ip->count - 1, index);
+    if (target == nullptr || !StoreInto<true>(target, value)) PLAIN();
     NEXT_UNGROWN(ip->count);
 }
 
@@ -813,7 +807,7 @@ op_index_copy_l: {
     const RValue* element = ReadableElement(LocalCell(locals, ip[2].slot), from);
     if (element == nullptr || !StoredCopy(*element)) PLAIN();
     const RValue copied = *element;
-    RValue* target = ElementToStore(LocalCell(locals, ip[5].slot), to);
+    RValue* target = ElementToStore(LocalCell(locals, ip[5].slot), to, false);
     if (target == nullptr || !StoreInto<true>(target, copied)) PLAIN();
     NEXT_UNGROWN(6);
 }
@@ -837,7 +831,7 @@ op_index_copy_l: {
         if (!FixedIndex<constant>(locals, ip[0], index)) PLAIN();                                      \
         const auto value = Get<RValue>(top);                                                           \
         if (!Storable(value.kind)) PLAIN();                                                            \
-        RValue* element = ElementToStore(ArrayCell<global>(locals, ip[access]), index);                  \
+        RValue* element = ElementToStore(ArrayCell<global>(locals, ip[access]), index, global);          \
         if (element == nullptr || !StoreInto<false>(element, value)) PLAIN();                          \
         top += 16;                                                                                     \
         NEXT_UNGROWN(access + 1);                                                                      \
@@ -864,10 +858,10 @@ op_index_copy_l: {
 op_value_index_store_l: {
     // The value's push (of a local or an argument) first.
     int32_t index;
-    const RValue* value = PushSource(locals, *ip);
-    if (!StoredCopy(*value) || !LocalIndex(locals, ip[1], index)) PLAIN();
-    RValue* target = ElementToStore(LocalCell(locals, ip[3].slot), index);
-    if (target == nullptr || !StoreInto<true>(target, *value)) PLAIN();
+    const RValue value = *PushSource(locals, *ip);
+    if (!StoredCopy(value) || !LocalIndex(locals, ip[1], index)) PLAIN();
+    RValue* target = ElementToStore(LocalCell(locals, ip[3].slot), index, false);
+    if (target == nullptr || !StoreInto<true>(target, value)) PLAIN();
     NEXT_UNGROWN(4);
 }
 

@@ -612,6 +612,44 @@ const char* const kRecordPrograms[] = {
     " pop.v.v local.c[]\n push.l.v local.a\n call.i array_length_1d 1\n push.l.v local.c\n"
     " call.i array_length_1d 1\n add.v.v\n push.i 2\n push.v local.a[]\n add.v.v\n push.i 3\n push.v local.a[]\n"
     " add.v.v\n push.i 0\n push.v local.b[]\n add.v.v\n ret.v",
+    // small arrays made by fused stores into locals that hold a number (or
+    // an argument): a constant, a local's value, a value on the stack at
+    // constant indexes, then filled upward one past the end and with a gap,
+    // within the record's elements, past them and past a second block;
+    // lengths and elements read back
+    "push.i 0\n pop.v.i local.a\n push.i.e 1\n conv.i.v\n push.i 1\n pop.v.v local.a[]\n push.b.v self.argument0\n"
+    " pop.v.v local.b\n push.l.v local.b\n push.i 2\n pop.v.v local.a[]\n push.b.v self.argument1\n push.i.e 2\n"
+    " mul.i.v\n push.i 3\n pop.v.v local.a[]\n push.l.v local.b\n push.i 5\n pop.v.v local.a[]\n"
+    " push.i.e 9\n conv.i.v\n push.i 6\n pop.v.v local.a[]\n push.l.v local.b\n push.i 8\n pop.v.v local.a[]\n"
+    " push.i.e 3\n conv.i.v\n push.i 9\n pop.v.v local.a[]\n push.i.e 4\n conv.i.v\n push.i 17\n"
+    " pop.v.v local.a[]\n push.l.v local.a\n call.i array_length_1d 1\n push.i 4\n push.v local.a[]\n add.v.v\n"
+    " push.i 7\n push.v local.a[]\n add.v.v\n push.i 9\n push.v local.a[]\n add.v.v\n push.i 16\n"
+    " push.v local.a[]\n add.v.v\n push.i 17\n push.v local.a[]\n add.v.v\n push.i 3\n push.v local.a[]\n"
+    " add.v.v\n ret.v",
+    "push.b.v self.argument0\n pop.v.v local.a\n push.b.v self.argument1\n push.i 2\n pop.v.v local.a[]\n"
+    " push.l.v local.a\n call.i array_length_1d 1\n push.i 2\n push.v local.a[]\n add.v.v\n ret.v",
+    // a local made an array of its own value, and an element copied from
+    // another local's array into a local that holds a number
+    "push.b.v self.argument0\n pop.v.v local.a\n push.l.v local.a\n push.i 1\n pop.v.v local.a[]\n"
+    " push.l.v local.a\n call.i array_length_1d 1\n push.i 1\n push.v local.a[]\n add.v.v\n ret.v",
+    "push.b.v self.argument1\n push.i 2\n pop.v.v local.c[]\n push.i.e 2\n conv.i.v\n pop.v.v local.b\n"
+    " push.b.v self.argument0\n pop.v.v local.a\n push.l.v local.b\n conv.v.i\n push.v local.c[]\n"
+    " push.l.v local.b\n conv.v.i\n pop.v.v local.a[]\n push.l.v local.a\n call.i array_length_1d 1\n"
+    " push.i 2\n push.v local.a[]\n add.v.v\n ret.v",
+    // one past the end of an array a second local shares (copied first:
+    // the first keeps its length), of one kept in an element of another,
+    // and of a global's array at a local's index
+    "push.b.v self.argument0\n push.i 1\n pop.v.v local.a[]\n push.l.v local.a\n pop.v.v local.b\n"
+    " push.b.v self.argument1\n push.i 2\n pop.v.v local.b[]\n push.l.v local.a\n call.i array_length_1d 1\n"
+    " push.l.v local.b\n call.i array_length_1d 1\n add.v.v\n push.i 2\n push.v local.b[]\n add.v.v\n ret.v",
+    "push.b.v self.argument0\n push.i 1\n pop.v.v local.a[]\n push.l.v local.a\n push.i 0\n pop.v.v local.c[]\n"
+    " push.b.v self.argument1\n push.i 2\n pop.v.v local.a[]\n push.i 0\n push.v local.c[]\n pop.v.v local.b\n"
+    " push.l.v local.b\n call.i array_length_1d 1\n push.l.v local.a\n call.i array_length_1d 1\n add.v.v\n ret.v",
+    "push.i 0\n pop.v.i global.g\n push.b.v self.argument0\n push.i 0\n pop.v.v global.g[]\n push.i 1\n"
+    " conv.i.v\n pop.v.v local.a\n push.b.v self.argument1\n push.l.v local.a\n conv.v.i\n pop.v.v global.g[]\n"
+    " push.i.e 3\n conv.i.v\n pop.v.v local.a\n push.b.v self.argument0\n push.l.v local.a\n conv.v.i\n"
+    " pop.v.v global.g[]\n push.g.v global.g\n call.i array_length_1d 1\n push.i 1\n push.v global.g[]\n"
+    " add.v.v\n push.i 2\n push.v global.g[]\n add.v.v\n ret.v",
 };
 
 TEST(BytecodeFastPaths, FastRecordsGiveWhatTheHandlersGive)
