@@ -149,7 +149,14 @@ template <bool plain = false>
         ownObject = static_cast<uint32_t>(named) > static_cast<uint32_t>(VM_STACK_LOCALS_LARGEST);
         if (!ownObject) {
             onStack = static_cast<int16_t>(named);
-            for (int32_t i = 1; i <= named; ++i) Put(top - 16 * i, RValue{{0}, 0, VALUE_UNSET});
+            // Two slots a step: an odd count unsets one cell more, beneath
+            // the slots, where the frame is written next.
+            static_assert(sizeof(CallFrame) >= sizeof(RValue));
+            const RValue unset{{0}, 0, VALUE_UNSET};
+            for (int32_t i = 0; i < named; i += 2) {
+                Put(top - 16 * (i + 1), unset);
+                Put(top - 16 * (i + 2), unset);
+            }
             top -= 16 * static_cast<ptrdiff_t>(named);
         }
     }

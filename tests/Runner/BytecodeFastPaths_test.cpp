@@ -678,6 +678,73 @@ TEST(BytecodeFastPaths, FastRecordsGiveWhatTheHandlersGive)
     }
 }
 
+// Script calls whose callees keep their locals on the stack (an odd and an
+// even count of them, one left unset and read) against the handlers' calls:
+// recursion that nests the arrays its locals make, fewer arguments than the
+// callee reads, calls repeated at one depth.
+const Script kLocalsScripts[] = {
+    // [argument0, the same call for argument0 - 1 while above 1, argument1]
+    {"scr_deep", 2,
+     "push.b.v self.argument0\n pop.v.v local.a\n push.i 0\n pop.v.i local.b\n push.l.v local.a\n push.i 0\n"
+     " pop.v.v local.b[]\n push.l.v local.a\n push.i.e 1\n set.i.v gt\n bf leaf\n push.b.v self.argument1\n"
+     " push.l.v local.a\n push.i.e 1\n sub.i.v\n call.i scr_deep 2\n pop.v.v local.c\n push.l.v local.c\n"
+     " push.i 1\n pop.v.v local.b[]\nleaf:\n push.b.v self.argument1\n push.i 2\n pop.v.v local.b[]\n"
+     " push.l.v local.b\n ret.v"},
+    // its fourth local is read unset unless argument0 is a true real
+    {"scr_unset", 1,
+     "push.b.v self.argument0\n pop.v.v local.a\n push.l.v local.a\n pop.v.v local.b\n push.l.v local.b\n"
+     " conv.v.b\n bt set\n push.l.v local.d\n ret.v\nset:\n push.l.v local.a\n pop.v.v local.d\n"
+     " push.l.v local.d\n push.l.v local.b\n add.v.v\n ret.v"},
+};
+const char* const kLocalsPrograms[] = {
+    "push.b.v self.argument1\n push.b.v self.argument0\n call.i scr_deep 2\n pop.v.v local.a\n"
+    " push.l.v local.a\n call.i array_length_1d 1\n push.i 0\n push.v local.a[]\n add.v.v\n push.i 1\n"
+    " push.v local.a[]\n pop.v.v local.b\n push.i 0\n push.v local.b[]\n add.v.v\n ret.v",
+    "push.b.v self.argument0\n call.i scr_deep 1\n pop.v.v local.a\n push.i 2\n push.v local.a[]\n ret.v",
+    "push.i 5\n pop.v.i local.a\n push.b.v self.argument0\n call.i scr_unset 1\n push.l.v local.a\n add.v.v\n"
+    " ret.v",
+    "push.i 0\n pop.v.i local.c\nagain:\n push.b.v self.argument1\n push.b.v self.argument0\n call.i scr_deep 2\n"
+    " pop.v.v local.a\n push.b.v self.argument1\n call.i scr_unset 1\n popz.v\n push.l.v local.c\n push.i.e 1\n"
+    " add.i.v\n pop.v.v local.c\n push.l.v local.c\n push.i 3\n set.i.v lt\n bt again\n push.l.v local.a\n"
+    " call.i array_length_1d 1\n push.l.v local.c\n add.v.v\n ret.v",
+};
+
+TEST(BytecodeFastPaths, CallsOfScriptsWithLocalsGiveWhatTheHandlersGive)
+{
+    BytecodeGame::Game game;
+    game.code = ".builtin argument0 argument1\n";
+    // The "_u" scripts, called by the "u" entries alone, are decoded to their
+    // handlers at their first run too.
+    const auto handlersForm = [](const std::string& code) {
+        return std::regex_replace(code, std::regex("call\\.i (scr_[a-z]+)"), "call.i $1_u");
+    };
+    for (const Script& script : kLocalsScripts) {
+        const std::string head = " args=" + std::to_string(script.arguments) + " locals=4\n ";
+        game.code += std::string(".code ") + script.name + head + script.code + "\n";
+        game.code += std::string(".code ") + script.name + "_u" + head + handlersForm(script.code) + "\n";
+        game.scripts.push_back(script.name);
+        game.scripts.push_back(script.name + std::string("_u"));
+    }
+    for (size_t i = 0; i < std::size(kLocalsPrograms); ++i) {
+        game.code += ".code t" + std::to_string(i) + " locals=3\n " + kLocalsPrograms[i] + "\n";
+        game.code += ".code u" + std::to_string(i) + " locals=3\n " + handlersForm(kLocalsPrograms[i]) + "\n";
+    }
+    InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    for (size_t i = 0; i < std::size(kLocalsPrograms); ++i) {
+        for (const char* first : kArguments) {
+            for (const char* second : {"real 0.25", "str cd", "array", ""}) {
+                const Arguments arguments({first, second});
+                const std::string fast = Outcome(machine, "t" + std::to_string(i), arguments);
+                g_vm.handlersOnly = true;
+                const std::string handlers = Outcome(machine, "u" + std::to_string(i), arguments);
+                g_vm.handlersOnly = false;
+                EXPECT_EQ(fast, handlers) << kLocalsPrograms[i] << "\nwith " << first << ", " << second;
+            }
+        }
+    }
+}
+
 // Programs run on a locals object their caller supplies: read what it holds,
 // store into it, call a script whose result goes straight into a local.
 const char* const kSuppliedLocalsPrograms[] = {
