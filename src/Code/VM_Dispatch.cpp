@@ -780,9 +780,11 @@ op_value_index_store: {
     int32_t index;
     int popped;
     const RValue value = *PushSource(locals, *ip);
-    if (!StoredCopy(value)) PLAIN();
+    VMInstruction* store = ip + ip->count - 1;
+    RValue* cell = StoreCell(locals, store);
+    if (!StoredInto(value, cell)) PLAIN();
     if (!RunIndex(locals, ip[1], top, index, popped)) PLAIN();
-    RValue* target = StoredElement(locals, ip + ip->count - 1, index);
+    RValue* target = ElementToStore(cell, index, GlobalStore(store));
     if (target == nullptr || !StoreInto<true>(target, value)) PLAIN();
     NEXT_UNGROWN(ip->count);
 }
@@ -859,8 +861,9 @@ op_value_index_store_l: {
     // The value's push (of a local or an argument) first.
     int32_t index;
     const RValue value = *PushSource(locals, *ip);
-    if (!StoredCopy(value) || !LocalIndex(locals, ip[1], index)) PLAIN();
-    RValue* target = ElementToStore(LocalCell(locals, ip[3].slot), index, false);
+    RValue* cell = LocalCell(locals, ip[3].slot);
+    if (!StoredInto(value, cell) || !LocalIndex(locals, ip[1], index)) PLAIN();
+    RValue* target = ElementToStore(cell, index, false);
     if (target == nullptr || !StoreInto<true>(target, value)) PLAIN();
     NEXT_UNGROWN(4);
 }

@@ -132,6 +132,18 @@ inline bool StoredCopy(const RValue& v)
     return kind != VALUE_UNSET && kind != VALUE_ARRAY && Movable(v.kind);
 }
 
+// A value a fused run may copy from a variable straight into an element of
+// the array `cell` holds (or is made): one StoredCopy takes, or an array
+// other than that one (a copy of the array stored into, held on the stack,
+// would count as one more holder of it when the store decides whether to
+// copy it first).
+inline bool StoredInto(const RValue& v, const RValue* cell)
+{
+    if (StoredCopy(v)) return true;
+    if (ValueKind(v) != VALUE_ARRAY || v.pArray == nullptr || cell == nullptr) return false;
+    return ValueKind(*cell) != VALUE_ARRAY || cell->pArray != v.pArray;
+}
+
 // Releases what a cell holds as a release in place does (an array it owns
 // loses its owner), the counted records' drops inline; the cell is left as it is.
 [[gnu::always_inline]] inline void ReleaseCell(RValue& cell)

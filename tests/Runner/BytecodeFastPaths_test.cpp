@@ -650,6 +650,33 @@ const char* const kRecordPrograms[] = {
     " push.i.e 3\n conv.i.v\n pop.v.v local.a\n push.b.v self.argument0\n push.l.v local.a\n conv.v.i\n"
     " pop.v.v global.g[]\n push.g.v global.g\n call.i array_length_1d 1\n push.i 1\n push.v global.g[]\n"
     " add.v.v\n push.i 2\n push.v global.g[]\n add.v.v\n ret.v",
+    // a local's array stored into an element of another local's array (made
+    // by the store, at a constant index), then changed through its own
+    // local: the element read back; the same at an index a local holds
+    "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.i 0\n pop.v.i local.b\n push.l.v local.a\n"
+    " push.i 1\n pop.v.v local.b[]\n push.b.v self.argument1\n push.i 0\n pop.v.v local.a[]\n push.i 1\n"
+    " push.v local.b[]\n pop.v.v local.c\n push.i 0\n push.v local.c[]\n push.i 0\n push.v local.a[]\n"
+    " add.v.v\n ret.v",
+    "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.i 2\n conv.i.v\n pop.v.v local.c\n"
+    " push.l.v local.a\n push.l.v local.c\n conv.v.i\n pop.v.v local.b[]\n push.b.v self.argument1\n push.i 1\n"
+    " pop.v.v local.a[]\n push.l.v local.b\n call.i array_length_1d 1\n push.i 2\n push.v local.b[]\n"
+    " pop.v.v local.c\n push.l.v local.c\n call.i array_length_1d 1\n add.v.v\n ret.v",
+    // ... into its own array one past the end: while the local owns it, and
+    // once its owner has let it go (the stored copy then makes the store
+    // copy the array first)
+    "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.l.v local.a\n push.i 1\n pop.v.v local.a[]\n"
+    " push.i 1\n push.v local.a[]\n pop.v.v local.b\n push.l.v local.b\n call.i array_length_1d 1\n"
+    " push.i 0\n push.v local.b[]\n add.v.v\n ret.v",
+    "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.l.v local.a\n pop.v.v local.b\n push.i 5\n"
+    " pop.v.i local.a\n push.l.v local.b\n push.i 1\n pop.v.v local.b[]\n push.i 1\n push.v local.b[]\n"
+    " pop.v.v local.c\n push.l.v local.c\n call.i array_length_1d 1\n push.l.v local.b\n call.i array_length_1d 1\n"
+    " add.v.v\n ret.v",
+    // ... and into an array a second local shares (copied first: the first
+    // keeps its length)
+    "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.l.v local.a\n pop.v.v local.b\n"
+    " push.b.v self.argument1\n push.i 0\n pop.v.v local.c[]\n push.l.v local.c\n push.i 1\n pop.v.v local.b[]\n"
+    " push.l.v local.a\n call.i array_length_1d 1\n push.i 1\n push.v local.b[]\n pop.v.v local.c\n"
+    " push.i 0\n push.v local.c[]\n add.v.v\n ret.v",
 };
 
 TEST(BytecodeFastPaths, FastRecordsGiveWhatTheHandlersGive)
