@@ -779,13 +779,15 @@ op_value_index_store: {
     // The push (ip[0]), then the store run's index (ip[1]) and store.
     int32_t index;
     int popped;
-    const RValue value = *PushSource(locals, *ip);
+    // The value is read after the store's element is found: that moves no
+    // variable, and a variable made an array there is not the one pushed.
+    const RValue* value = PushSource(locals, *ip);
     VMInstruction* store = ip + ip->count - 1;
     RValue* cell = StoreCell(locals, store);
-    if (!StoredInto(value, cell)) PLAIN();
+    if (value == cell || !StoredInto(*value, cell)) PLAIN();
     if (!RunIndex(locals, ip[1], top, index, popped)) PLAIN();
     RValue* target = ElementToStore(cell, index, GlobalStore(store));
-    if (target == nullptr || !StoreInto<true>(target, value)) PLAIN();
+    if (target == nullptr || !StoreInto<true>(target, *value)) PLAIN();
     NEXT_UNGROWN(ip->count);
 }
 
@@ -860,11 +862,11 @@ op_index_copy_l: {
 op_value_index_store_l: {
     // The value's push (of a local or an argument) first.
     int32_t index;
-    const RValue value = *PushSource(locals, *ip);
+    const RValue* value = PushSource(locals, *ip);
     RValue* cell = LocalCell(locals, ip[3].slot);
-    if (!StoredInto(value, cell) || !LocalIndex(locals, ip[1], index)) PLAIN();
+    if (value == cell || !StoredInto(*value, cell) || !LocalIndex(locals, ip[1], index)) PLAIN();
     RValue* target = ElementToStore(cell, index, false);
-    if (target == nullptr || !StoreInto<true>(target, value)) PLAIN();
+    if (target == nullptr || !StoreInto<true>(target, *value)) PLAIN();
     NEXT_UNGROWN(4);
 }
 

@@ -298,19 +298,15 @@ inline void StoreReal(RValue& cell, double d)
     return element;
 }
 
-// The element at `index` that a store into the array a variable holds
-// reaches: in place, or one the array grows by (past its end, a shared
-// array copied first), as the plain store grows it. A local that holds no
-// array and nothing counted (a number, mostly) is made one, as the plain
-// store makes it; a global is left to the handler, which sets its flags.
-// Null then, for a negative index, or for a variable holding a counted
-// value that is no array. A store run copies a value it reads from an
-// element or a variable before it asks: growth may move the elements, and
-// the variable made an array may be the one it read.
-[[gnu::always_inline]] inline RValue* ElementToStore(RValue* cell, int32_t index, bool global)
+// The element at `index` past the end of the array a variable holds that a
+// store reaches (WritableElement found none): one the array grows by (a
+// shared array copied first), as the plain store grows it. A local that
+// holds no array and nothing counted (a number, mostly) is made one, as the
+// plain store makes it; a global is left to the handler, which sets its
+// flags. Null then, for a negative index, or for a variable holding a
+// counted value that is no array.
+[[gnu::noinline]] inline RValue* ElementPastEnd(RValue* cell, int32_t index, bool global)
 {
-    RValue* element = WritableElement(cell, index);
-    if (VM_LIKELY(element != nullptr)) return element;
     if (cell == nullptr || index < 0) return nullptr;
     if (ValueKind(*cell) == VALUE_ARRAY) {
         if (cell->pArray == nullptr) return nullptr;
@@ -319,6 +315,18 @@ inline void StoreReal(RValue& cell, double d)
         return nullptr;
     }
     return ArrayElementToStore(*cell, index);
+}
+
+// The element at `index` that a store into the array a variable holds
+// reaches: in place, or past its end (ElementPastEnd). A store run copies a
+// value it reads from an element before it asks (growth may move the
+// elements), and never reads a value from the variable it stores into
+// (which may be made an array).
+[[gnu::always_inline]] inline RValue* ElementToStore(RValue* cell, int32_t index, bool global)
+{
+    RValue* element = WritableElement(cell, index);
+    if (VM_LIKELY(element != nullptr)) return element;
+    return ElementPastEnd(cell, index, global);
 }
 
 inline const RValue* GlobalElement(VMInstruction* in, int32_t index)
