@@ -269,13 +269,7 @@ op_pop_var: {
 op_pop_element: {
     const auto value = Get<RValue>(top + 4);
     if (!Storable(value.kind)) goto op_handler;
-    RValue* cell = StoreCell(locals, ip);
-    const int32_t index = Get<int32_t>(top);
-    RValue* element = WritableElement(cell, index);
-    // A local's array grows, or is made, for an element it lacks; a global's
-    // array grows (a global made an array takes the handler, which sets its flags).
-    if (element == nullptr && cell != nullptr && index >= 0 && GrowsInPlace(*cell, ip->kind & FAST_GLOBAL_STORE))
-        element = ArrayElementToStore(*cell, index);
+    RValue* element = StoredElement(locals, ip, Get<int32_t>(top));
     if (element == nullptr || !StoreInto<false>(element, value)) goto op_handler;
     top += 20;
     NEXT_UNGROWN(1);
@@ -797,7 +791,7 @@ op_real_index_store: {
     // The constant (ip[0]), then the index (ip[2]) and the store as an
     // indexed store run does them.
     if (!RunIndex(locals, ip[2], top, index, popped)) PLAIN();
-    RValue* element = ElementToStore(StoreCell(locals, ip + ip->count - 1), index);
+    RValue* element = StoredElement(locals, ip + ip->count - 1, index);
     RValue value;
     ValueMakeReal(value, PushedConstant(*ip));
     if (element == nullptr || !StoreInto<false>(element, value)) PLAIN();
@@ -810,7 +804,7 @@ op_index_store:
 index_store: {
     const auto value = Get<RValue>(top + popped);
     if (!Storable(value.kind)) PLAIN();
-    RValue* element = ElementToStore(StoreCell(locals, ip + ip->count - 1), index);
+    RValue* element = StoredElement(locals, ip + ip->count - 1, index);
     if (element == nullptr || !StoreInto<false>(element, value)) PLAIN();
     top += popped + 16;
     NEXT_UNGROWN(ip->count);
@@ -830,7 +824,7 @@ index_copy: {
     if (element == nullptr || !StoredCopy(*element)) PLAIN();
     if (!RunIndex(locals, access[1], top + popped, to, storePopped)) PLAIN();
     const RValue copied = *element;
-    RValue* target = ElementToStore(StoreCell(locals, ip + ip->count - 1), to);
+    RValue* target = StoredElement(locals, ip + ip->count - 1, to);
     if (target == nullptr || !StoreInto<true>(target, copied)) PLAIN();
     top += popped;
     NEXT_UNGROWN(ip->count);
@@ -838,10 +832,14 @@ index_copy: {
 
 op_value_index_store: {
     // The push (ip[0]), then the store run's index (ip[1]) and store.
+    // The value is read after the store's element is found: that moves no
+    // variable, and a variable made an array there is not the one pushed.
     const RValue* value = PushSource(locals, *ip);
-    if (!StoredCopy(*value)) PLAIN();
+    VMInstruction* store = ip + ip->count - 1;
+    RValue* cell = StoreCell(locals, store);
+    if (value == cell || !StoredInto(*value, cell)) PLAIN();
     if (!RunIndex(locals, ip[1], top, index, popped)) PLAIN();
-    RValue* target = ElementToStore(StoreCell(locals, ip + ip->count - 1), index);
+    RValue* target = ElementToStore(cell, index, GlobalStore(store));
     if (target == nullptr || !StoreInto<true>(target, *value)) PLAIN();
     NEXT_UNGROWN(ip->count);
 }
@@ -865,7 +863,7 @@ op_index_copy_l: {
     const RValue* element = ReadableElement(LocalCell(locals, ip[2].slot), from);
     if (element == nullptr || !StoredCopy(*element)) PLAIN();
     const RValue copied = *element;
-    RValue* target = ElementToStore(LocalCell(locals, ip[5].slot), to);
+    RValue* target = ElementToStore(LocalCell(locals, ip[5].slot), to, false);
     if (target == nullptr || !StoreInto<true>(target, copied)) PLAIN();
     NEXT_UNGROWN(6);
 }
@@ -887,7 +885,7 @@ op_index_copy_l: {
         if (!FixedIndex<constant>(locals, ip[0], index)) PLAIN();                                      \
         const auto value = Get<RValue>(top);                                                           \
         if (!Storable(value.kind)) PLAIN();                                                            \
-        RValue* element = ElementToStore(ArrayCell<global>(locals, ip[access]), index);                  \
+        RValue* element = ElementToStore(ArrayCell<global>(locals, ip[access]), index, global);          \
         if (element == nullptr || !StoreInto<false>(element, value)) PLAIN();                          \
         top += 16;                                                                                     \
         NEXT_UNGROWN(access + 1);                                                                      \
@@ -914,8 +912,9 @@ op_index_copy_l: {
 op_value_index_store_l: {
     // The value's push (of a local or an argument) first.
     const RValue* value = PushSource(locals, *ip);
-    if (!StoredCopy(*value) || !LocalIndex(locals, ip[1], index)) PLAIN();
-    RValue* target = ElementToStore(LocalCell(locals, ip[3].slot), index);
+    RValue* cell = LocalCell(locals, ip[3].slot);
+    if (value == cell || !StoredInto(*value, cell) || !LocalIndex(locals, ip[1], index)) PLAIN();
+    RValue* target = ElementToStore(cell, index, false);
     if (target == nullptr || !StoreInto<true>(target, *value)) PLAIN();
     NEXT_UNGROWN(4);
 }

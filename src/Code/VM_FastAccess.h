@@ -132,6 +132,18 @@ inline bool StoredCopy(const RValue& v)
     return kind != VALUE_UNSET && kind != VALUE_ARRAY && Movable(v.kind);
 }
 
+// A value a fused run may copy from a variable straight into an element of
+// the array `cell` holds (or is made): one StoredCopy takes, or an array
+// other than that one (a copy of the array stored into, held on the stack,
+// would count as one more holder of it when the store decides whether to
+// copy it first).
+inline bool StoredInto(const RValue& v, const RValue* cell)
+{
+    if (StoredCopy(v)) return true;
+    if (ValueKind(v) != VALUE_ARRAY || v.pArray == nullptr || cell == nullptr) return false;
+    return ValueKind(*cell) != VALUE_ARRAY || cell->pArray != v.pArray;
+}
+
 // Releases what a cell holds as a release in place does (an array it owns
 // loses its owner), the counted records' drops inline; the cell is left as it is.
 [[gnu::always_inline]] inline void ReleaseCell(RValue& cell)
@@ -264,27 +276,57 @@ inline void StoreReal(RValue& cell, double d)
     return element;
 }
 
-// Whether a store past the end of the array a variable holds may grow it in
-// place: a local's cell holding any value a fast store moves (it is made an
-// array when it holds none), a global's holding an array already.
-[[gnu::always_inline]] inline bool GrowsInPlace(const RValue& cell, bool global)
+// The element at `index` just past the end of a one-row array's row, or
+// further within the row's block: the row lengthens in place to reach it (the
+// elements it passes become real 0), as the plain store lengthens it, when
+// the array is the variable's own. Null otherwise. A row with room in its
+// block is row 0 of the record's own table (any other table leaves
+// `firstRow` empty).
+[[gnu::always_inline]] inline RValue* AppendedElement(RValue* cell, int32_t index)
 {
-    if (global) return ValueKind(cell) == VALUE_ARRAY && cell.pArray != nullptr;
-    return Movable(cell.kind);
+    ArrayRecord* array = cell->pArray;
+    ArrayRow& row = array->firstRow;
+    const auto column = static_cast<uint32_t>(index);
+    if (column >= static_cast<uint32_t>(row.capacity) || column < static_cast<uint32_t>(row.length)) return nullptr;
+    if (array->owner != cell) {
+        if (array->refCount != 1) return nullptr;
+        if (array->owner == nullptr) array->owner = cell;
+    }
+    RValue* element = row.elements + column;
+    for (RValue* added = row.elements + row.length; added <= element; ++added) ValueMakeReal(*added, 0.0);
+    row.length = static_cast<int32_t>(column) + 1;
+    return element;
+}
+
+// The element at `index` past the end of the array a variable holds that a
+// store reaches (WritableElement found none): one the array grows by (a
+// shared array copied first), as the plain store grows it. A local that
+// holds no array and nothing counted (a number, mostly) is made one, as the
+// plain store makes it; a global is left to the handler, which sets its
+// flags. Null then, for a negative index, or for a variable holding a
+// counted value that is no array.
+[[gnu::noinline]] inline RValue* ElementPastEnd(RValue* cell, int32_t index, bool global)
+{
+    if (cell == nullptr || index < 0) return nullptr;
+    if (ValueKind(*cell) == VALUE_ARRAY) {
+        if (cell->pArray == nullptr) return nullptr;
+        if (RValue* appended = AppendedElement(cell, index)) return appended;
+    } else if (global || ValueNeedsRelease(cell->kind)) {
+        return nullptr;
+    }
+    return ArrayElementToStore(*cell, index);
 }
 
 // The element at `index` that a store into the array a variable holds
-// reaches: in place, or one the array grows by (past its end, a shared
-// array copied first), as the plain store grows it. Null when the variable
-// holds no array (the plain store makes it one) or the index is negative.
-// A store run copies a value it reads from an element before it asks: growth
-// may move the elements.
-[[gnu::always_inline]] inline RValue* ElementToStore(RValue* cell, int32_t index)
+// reaches: in place, or past its end (ElementPastEnd). A store run copies a
+// value it reads from an element before it asks (growth may move the
+// elements), and never reads a value from the variable it stores into
+// (which may be made an array).
+[[gnu::always_inline]] inline RValue* ElementToStore(RValue* cell, int32_t index, bool global)
 {
     RValue* element = WritableElement(cell, index);
     if (VM_LIKELY(element != nullptr)) return element;
-    if (cell == nullptr || index < 0 || !GrowsInPlace(*cell, true)) return nullptr;
-    return ArrayElementToStore(*cell, index);
+    return ElementPastEnd(cell, index, global);
 }
 
 inline const RValue* GlobalElement(VMInstruction* in, int32_t index)
@@ -292,10 +334,19 @@ inline const RValue* GlobalElement(VMInstruction* in, int32_t index)
     return ReadableElement(GlobalCell(in), index);
 }
 
+// Whether a store record stores into a global.
+inline bool GlobalStore(const VMInstruction* in) { return (in->kind & FAST_GLOBAL_STORE) != 0; }
+
 // The cell a store record names: a global's or a local's.
 [[gnu::always_inline]] inline RValue* StoreCell(RValue* locals, VMInstruction* in)
 {
-    return (in->kind & FAST_GLOBAL_STORE) != 0 ? GlobalCell(in) : LocalCell(locals, in->slot);
+    return GlobalStore(in) ? GlobalCell(in) : LocalCell(locals, in->slot);
+}
+
+// The element a store record's store reaches (ElementToStore).
+[[gnu::always_inline]] inline RValue* StoredElement(RValue* locals, VMInstruction* store, int32_t index)
+{
+    return ElementToStore(StoreCell(locals, store), index, GlobalStore(store));
 }
 
 // Stores a value (movable and set) over an array element in place; an array

@@ -74,13 +74,6 @@ namespace VMFast {
     kept[depth] = locals;
 }
 
-[[gnu::noinline]] uint32_t MiddleArgumentKinds(const uint8_t* first, int32_t count)
-{
-    uint32_t kinds = 0;
-    for (int32_t i = 1; i < count - 1; ++i) kinds |= Get<uint32_t>(first + 16 * i + 12);
-    return kinds;
-}
-
 } // namespace VMFast
 
 void VM::ReleaseLocals(VMState* state)

@@ -107,18 +107,14 @@ template <bool plain = false>
     else KeepAtDepth(state, locals, depth);
 }
 
-// The kind words of the arguments between the first and the last.
-uint32_t MiddleArgumentKinds(const uint8_t* first, int32_t count);
-
-// The kind words of `count` arguments or'ed together: reals (kind 0) alone
-// give a real. The first and the last are read at once, which covers the
-// common one or two arguments without a loop.
-inline uint32_t ArgumentKinds(const uint8_t* first, int32_t count)
+// The first of `count` slots from `first` that holds something counted (a
+// text, an array, ...), or the end: reals mostly, which hold nothing.
+[[gnu::always_inline]] inline const RValue* FirstCounted(const uint8_t* first, int32_t count)
 {
-    if (count <= 0) return VALUE_REAL;
-    uint32_t kinds = Get<uint32_t>(first + 12) | Get<uint32_t>(first + 16 * (count - 1) + 12);
-    if (VM_UNLIKELY(count > 2)) kinds |= MiddleArgumentKinds(first, count);
-    return kinds;
+    const auto* slot = reinterpret_cast<const RValue*>(first);
+    const RValue* const end = slot + count;
+    while (slot < end && !ValueNeedsRelease(slot->kind)) ++slot;
+    return slot;
 }
 
 // Pushes the frame of a call to a script with bytecode whose `argumentCount`
@@ -149,7 +145,14 @@ template <bool plain = false>
         ownObject = static_cast<uint32_t>(named) > static_cast<uint32_t>(VM_STACK_LOCALS_LARGEST);
         if (!ownObject) {
             onStack = static_cast<int16_t>(named);
-            for (int32_t i = 1; i <= named; ++i) Put(top - 16 * i, RValue{{0}, 0, VALUE_UNSET});
+            // Two slots a step: an odd count unsets one cell more, beneath
+            // the slots, where the frame is written next.
+            static_assert(sizeof(CallFrame) >= sizeof(RValue));
+            const RValue unset{{0}, 0, VALUE_UNSET};
+            for (int32_t i = 0; i < named; i += 2) {
+                Put(top - 16 * (i + 1), unset);
+                Put(top - 16 * (i + 2), unset);
+            }
             top -= 16 * static_cast<ptrdiff_t>(named);
         }
     }
@@ -220,10 +223,16 @@ template <bool plain = false>
     uint8_t* frame = state->framePointer;
     uint8_t* past = frame + sizeof(CallFrame);
     if (state->trace.Depth() > state->callDepth + 1) VM::PopTrace(state); // its entry was written
-    if (const int32_t onStack = VM_FRAME_GET(frame, stackLocals); onStack > 0) {
-        // Slots on the stack are given up with the frame: only what they hold is released.
+    // The local slots on the stack and the arguments' slots above them are
+    // given up with the frame: only what they hold is released. One pass
+    // over both finds whether any holds something counted.
+    const int32_t onStack = VM_FRAME_GET(frame, stackLocals);
+    const int32_t argumentCount = g_argumentCount;
+    const RValue* const counted = FirstCounted(past, onStack + argumentCount);
+    const auto* arguments = reinterpret_cast<const RValue*>(past) + onStack;
+    if (onStack > 0) {
         auto* slots = reinterpret_cast<RValue*>(past);
-        for (int32_t i = 0; i < onStack; ++i) ReleaseCell(slots[i]);
+        for (RValue* slot = slots + (counted - slots); slot < arguments; ++slot) ReleaseCell(*slot);
         past += 16 * static_cast<ptrdiff_t>(onStack);
     } else {
         FreeOwnLocals<plain>(state, frame, state->callDepth + 1); // the caller's stay in its own frame
@@ -239,11 +248,11 @@ template <bool plain = false>
     state->framePointer = callerFrame;
     returnCursor = VM_FRAME_GET(frame, returnCursor);
     caller = {VM_FRAME_GET(frame, callerLocalSlots), VM_FRAME_GET(frame, callerOps)};
-    // The arguments' slots are given up with the frame: only what they hold
-    // is released (reals, mostly, hold nothing: one test for all of them).
-    const int32_t argumentCount = g_argumentCount;
-    if (VM_UNLIKELY((ArgumentKinds(past, argumentCount) & VALUE_KIND_MASK) != VALUE_REAL))
-        VM_ReleaseGivenUp(past, argumentCount);
+    if (VM_UNLIKELY(counted < arguments + argumentCount)) {
+        const RValue* first = counted > arguments ? counted : arguments;
+        const auto left = static_cast<int32_t>(arguments + argumentCount - first);
+        VM_ReleaseGivenUp(reinterpret_cast<const uint8_t*>(first), left);
+    }
     past += 16 * static_cast<ptrdiff_t>(argumentCount) + VM_FRAME_GET(frame, argumentShift);
     g_argumentBase = reinterpret_cast<RValue*>(VM_FrameArguments(callerFrame));
     g_argumentCount = VM_FRAME_GET(frame, callerArgumentCount);

@@ -260,4 +260,147 @@ fill:
     EXPECT_EQ(run.Printed(), "215997\n0\n") << run.log;
 }
 
+TEST(ArraysAndMathRun, ATreeOfSmallArraysBuiltByARecursiveScriptIsWalkedAndCopiedOnWrite)
+{
+    ASSERT_TRUE(std::filesystem::exists(RunnerProgramPath())) << RunnerProgramPath();
+    ScratchFolder folder;
+    Game game;
+    // scr_build(depth, n): a leaf [-1, n] at depth 0, else [5, five
+    // subtrees of n * 5 + k for k = 1..5]; scr_walk counts the nodes and
+    // sums the leaves. Three levels: 31 nodes, leaves 31..155 (11625).
+    // `sub` shares the root's first subtree and, not its owner, copies it
+    // before its store past the end: the tree keeps its 6 elements.
+    game.code = R"(
+.builtin argument0 argument1
+.code scr_build args=2 locals=3
+    push.b.v self.argument0
+    push.i.e 0
+    set.i.v eq
+    bf inner
+    push.i.e 0
+    pop.v.i local.t
+    push.i.e -1
+    conv.i.v
+    push.i 0
+    pop.v.v local.t[]
+    push.b.v self.argument1
+    push.i 1
+    pop.v.v local.t[]
+    push.l.v local.t
+    ret.v
+inner:
+    push.i.e 0
+    pop.v.i local.t
+    push.i.e 5
+    conv.i.v
+    push.i 0
+    pop.v.v local.t[]
+    push.i.e 1
+    conv.i.v
+    pop.v.v local.k
+again:
+    push.b.v self.argument1
+    push.i.e 5
+    mul.i.v
+    push.l.v local.k
+    add.v.v
+    push.b.v self.argument0
+    push.i.e 1
+    sub.i.v
+    call.i scr_build 2
+    push.l.v local.k
+    conv.v.i
+    pop.v.v local.t[]
+    push.l.v local.k
+    push.i.e 1
+    add.i.v
+    pop.v.v local.k
+    push.l.v local.k
+    push.i.e 5
+    set.i.v le
+    bt again
+    push.l.v local.t
+    ret.v
+.code scr_walk args=1 locals=4
+    push.b.v self.argument0
+    pop.v.v local.t
+    push.i 0
+    push.v local.t[]
+    pop.v.v local.n
+    push.l.v local.n
+    push.i.e 0
+    set.i.v lt
+    bf inner
+    push.i 1
+    push.v local.t[]
+    ret.v
+inner:
+    push.i.e 1
+    conv.i.v
+    pop.v.v local.total
+    push.i.e 1
+    conv.i.v
+    pop.v.v local.k
+again:
+    push.l.v local.total
+    push.l.v local.k
+    conv.v.i
+    push.v local.t[]
+    call.i scr_walk 1
+    add.v.v
+    pop.v.v local.total
+    push.l.v local.k
+    push.i.e 1
+    add.i.v
+    pop.v.v local.k
+    push.l.v local.k
+    push.l.v local.n
+    set.v.v le
+    bt again
+    push.l.v local.total
+    ret.v
+.code room_create locals=2
+    push.i.e 0
+    conv.i.v
+    push.i.e 3
+    conv.i.v
+    call.i scr_build 2
+    pop.v.v local.tree
+    push.l.v local.tree
+    call.i scr_walk 1
+    call.i show_debug_message 1
+    popz.v
+    push.i 1
+    push.v local.tree[]
+    pop.v.v local.sub
+    push.i.e 99
+    conv.i.v
+    push.i 6
+    pop.v.v local.sub[]
+    push.l.v local.tree
+    call.i array_length_1d 1
+    call.i show_debug_message 1
+    popz.v
+    push.i 1
+    push.v local.tree[]
+    call.i array_length_1d 1
+    push.l.v local.sub
+    call.i array_length_1d 1
+    add.v.v
+    call.i show_debug_message 1
+    popz.v
+    push.l.v local.tree
+    call.i scr_walk 1
+    call.i show_debug_message 1
+    popz.v
+    exit.i
+)";
+    game.scripts = {"scr_build", "scr_walk"};
+    game.roomCreation = "room_create";
+    const auto run = Play(folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    // 11625 + 31; the root's 6 elements; its first subtree's 6 and the copy's 7; the tree as it was.
+    EXPECT_EQ(run.Printed(), "11656\n6\n13\n11656\n") << run.log;
+}
+
 } // namespace ArraysAndMathRunTests

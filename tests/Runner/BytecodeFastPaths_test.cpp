@@ -660,6 +660,71 @@ const char* const kRecordPrograms[] = {
     " pop.v.v local.c[]\n push.l.v local.a\n call.i array_length_1d 1\n push.l.v local.c\n"
     " call.i array_length_1d 1\n add.v.v\n push.i 2\n push.v local.a[]\n add.v.v\n push.i 3\n push.v local.a[]\n"
     " add.v.v\n push.i 0\n push.v local.b[]\n add.v.v\n ret.v",
+    // small arrays made by fused stores into locals that hold a number (or
+    // an argument): a constant, a local's value, a value on the stack at
+    // constant indexes, then filled upward one past the end and with a gap,
+    // within the record's elements, past them and past a second block;
+    // lengths and elements read back
+    "push.i 0\n pop.v.i local.a\n push.i.e 1\n conv.i.v\n push.i 1\n pop.v.v local.a[]\n push.b.v self.argument0\n"
+    " pop.v.v local.b\n push.l.v local.b\n push.i 2\n pop.v.v local.a[]\n push.b.v self.argument1\n push.i.e 2\n"
+    " mul.i.v\n push.i 3\n pop.v.v local.a[]\n push.l.v local.b\n push.i 5\n pop.v.v local.a[]\n"
+    " push.i.e 9\n conv.i.v\n push.i 6\n pop.v.v local.a[]\n push.l.v local.b\n push.i 8\n pop.v.v local.a[]\n"
+    " push.i.e 3\n conv.i.v\n push.i 9\n pop.v.v local.a[]\n push.i.e 4\n conv.i.v\n push.i 17\n"
+    " pop.v.v local.a[]\n push.l.v local.a\n call.i array_length_1d 1\n push.i 4\n push.v local.a[]\n add.v.v\n"
+    " push.i 7\n push.v local.a[]\n add.v.v\n push.i 9\n push.v local.a[]\n add.v.v\n push.i 16\n"
+    " push.v local.a[]\n add.v.v\n push.i 17\n push.v local.a[]\n add.v.v\n push.i 3\n push.v local.a[]\n"
+    " add.v.v\n ret.v",
+    "push.b.v self.argument0\n pop.v.v local.a\n push.b.v self.argument1\n push.i 2\n pop.v.v local.a[]\n"
+    " push.l.v local.a\n call.i array_length_1d 1\n push.i 2\n push.v local.a[]\n add.v.v\n ret.v",
+    // a local made an array of its own value, and an element copied from
+    // another local's array into a local that holds a number
+    "push.b.v self.argument0\n pop.v.v local.a\n push.l.v local.a\n push.i 1\n pop.v.v local.a[]\n"
+    " push.l.v local.a\n call.i array_length_1d 1\n push.i 1\n push.v local.a[]\n add.v.v\n ret.v",
+    "push.b.v self.argument1\n push.i 2\n pop.v.v local.c[]\n push.i.e 2\n conv.i.v\n pop.v.v local.b\n"
+    " push.b.v self.argument0\n pop.v.v local.a\n push.l.v local.b\n conv.v.i\n push.v local.c[]\n"
+    " push.l.v local.b\n conv.v.i\n pop.v.v local.a[]\n push.l.v local.a\n call.i array_length_1d 1\n"
+    " push.i 2\n push.v local.a[]\n add.v.v\n ret.v",
+    // one past the end of an array a second local shares (copied first:
+    // the first keeps its length), of one kept in an element of another,
+    // and of a global's array at a local's index
+    "push.b.v self.argument0\n push.i 1\n pop.v.v local.a[]\n push.l.v local.a\n pop.v.v local.b\n"
+    " push.b.v self.argument1\n push.i 2\n pop.v.v local.b[]\n push.l.v local.a\n call.i array_length_1d 1\n"
+    " push.l.v local.b\n call.i array_length_1d 1\n add.v.v\n push.i 2\n push.v local.b[]\n add.v.v\n ret.v",
+    "push.b.v self.argument0\n push.i 1\n pop.v.v local.a[]\n push.l.v local.a\n push.i 0\n pop.v.v local.c[]\n"
+    " push.b.v self.argument1\n push.i 2\n pop.v.v local.a[]\n push.i 0\n push.v local.c[]\n pop.v.v local.b\n"
+    " push.l.v local.b\n call.i array_length_1d 1\n push.l.v local.a\n call.i array_length_1d 1\n add.v.v\n ret.v",
+    "push.i 0\n pop.v.i global.g\n push.b.v self.argument0\n push.i 0\n pop.v.v global.g[]\n push.i 1\n"
+    " conv.i.v\n pop.v.v local.a\n push.b.v self.argument1\n push.l.v local.a\n conv.v.i\n pop.v.v global.g[]\n"
+    " push.i.e 3\n conv.i.v\n pop.v.v local.a\n push.b.v self.argument0\n push.l.v local.a\n conv.v.i\n"
+    " pop.v.v global.g[]\n push.g.v global.g\n call.i array_length_1d 1\n push.i 1\n push.v global.g[]\n"
+    " add.v.v\n push.i 2\n push.v global.g[]\n add.v.v\n ret.v",
+    // a local's array stored into an element of another local's array (made
+    // by the store, at a constant index), then changed through its own
+    // local: the element read back; the same at an index a local holds
+    "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.i 0\n pop.v.i local.b\n push.l.v local.a\n"
+    " push.i 1\n pop.v.v local.b[]\n push.b.v self.argument1\n push.i 0\n pop.v.v local.a[]\n push.i 1\n"
+    " push.v local.b[]\n pop.v.v local.c\n push.i 0\n push.v local.c[]\n push.i 0\n push.v local.a[]\n"
+    " add.v.v\n ret.v",
+    "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.i 2\n conv.i.v\n pop.v.v local.c\n"
+    " push.l.v local.a\n push.l.v local.c\n conv.v.i\n pop.v.v local.b[]\n push.b.v self.argument1\n push.i 1\n"
+    " pop.v.v local.a[]\n push.l.v local.b\n call.i array_length_1d 1\n push.i 2\n push.v local.b[]\n"
+    " pop.v.v local.c\n push.l.v local.c\n call.i array_length_1d 1\n add.v.v\n ret.v",
+    // ... into its own array one past the end: while the local owns it, and
+    // once its owner has let it go (the stored copy then makes the store
+    // copy the array first)
+    "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.l.v local.a\n push.i 1\n pop.v.v local.a[]\n"
+    " push.i 1\n push.v local.a[]\n pop.v.v local.b\n push.l.v local.b\n call.i array_length_1d 1\n"
+    " push.i 0\n push.v local.b[]\n add.v.v\n ret.v",
+    "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.l.v local.a\n pop.v.v local.b\n push.i 5\n"
+    " pop.v.i local.a\n push.l.v local.b\n push.i 1\n pop.v.v local.b[]\n push.i 1\n push.v local.b[]\n"
+    " pop.v.v local.c\n push.l.v local.c\n call.i array_length_1d 1\n push.l.v local.b\n call.i array_length_1d 1\n"
+    " add.v.v\n ret.v",
+    // ... and into an array a second local shares (copied first: the first
+    // keeps its length)
+    "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.l.v local.a\n pop.v.v local.b\n"
+    " push.b.v self.argument1\n push.i 0\n pop.v.v local.c[]\n push.l.v local.c\n push.i 1\n pop.v.v local.b[]\n"
+    " push.l.v local.a\n call.i array_length_1d 1\n push.i 1\n push.v local.b[]\n pop.v.v local.c\n"
+    " push.i 0\n push.v local.c[]\n add.v.v\n ret.v",
 };
 
 TEST(BytecodeFastPaths, FastRecordsGiveWhatTheHandlersGive)
@@ -683,6 +748,73 @@ TEST(BytecodeFastPaths, FastRecordsGiveWhatTheHandlersGive)
                 const std::string handlers = Outcome(machine, "u" + std::to_string(i), arguments);
                 g_vm.handlersOnly = false;
                 EXPECT_EQ(fast, handlers) << kRecordPrograms[i] << "\nwith " << first << ", " << second;
+            }
+        }
+    }
+}
+
+// Script calls whose callees keep their locals on the stack (an odd and an
+// even count of them, one left unset and read) against the handlers' calls:
+// recursion that nests the arrays its locals make, fewer arguments than the
+// callee reads, calls repeated at one depth.
+const Script kLocalsScripts[] = {
+    // [argument0, the same call for argument0 - 1 while above 1, argument1]
+    {"scr_deep", 2,
+     "push.b.v self.argument0\n pop.v.v local.a\n push.i 0\n pop.v.i local.b\n push.l.v local.a\n push.i 0\n"
+     " pop.v.v local.b[]\n push.l.v local.a\n push.i.e 1\n set.i.v gt\n bf leaf\n push.b.v self.argument1\n"
+     " push.l.v local.a\n push.i.e 1\n sub.i.v\n call.i scr_deep 2\n pop.v.v local.c\n push.l.v local.c\n"
+     " push.i 1\n pop.v.v local.b[]\nleaf:\n push.b.v self.argument1\n push.i 2\n pop.v.v local.b[]\n"
+     " push.l.v local.b\n ret.v"},
+    // its fourth local is read unset unless argument0 is a true real
+    {"scr_unset", 1,
+     "push.b.v self.argument0\n pop.v.v local.a\n push.l.v local.a\n pop.v.v local.b\n push.l.v local.b\n"
+     " conv.v.b\n bt set\n push.l.v local.d\n ret.v\nset:\n push.l.v local.a\n pop.v.v local.d\n"
+     " push.l.v local.d\n push.l.v local.b\n add.v.v\n ret.v"},
+};
+const char* const kLocalsPrograms[] = {
+    "push.b.v self.argument1\n push.b.v self.argument0\n call.i scr_deep 2\n pop.v.v local.a\n"
+    " push.l.v local.a\n call.i array_length_1d 1\n push.i 0\n push.v local.a[]\n add.v.v\n push.i 1\n"
+    " push.v local.a[]\n pop.v.v local.b\n push.i 0\n push.v local.b[]\n add.v.v\n ret.v",
+    "push.b.v self.argument0\n call.i scr_deep 1\n pop.v.v local.a\n push.i 2\n push.v local.a[]\n ret.v",
+    "push.i 5\n pop.v.i local.a\n push.b.v self.argument0\n call.i scr_unset 1\n push.l.v local.a\n add.v.v\n"
+    " ret.v",
+    "push.i 0\n pop.v.i local.c\nagain:\n push.b.v self.argument1\n push.b.v self.argument0\n call.i scr_deep 2\n"
+    " pop.v.v local.a\n push.b.v self.argument1\n call.i scr_unset 1\n popz.v\n push.l.v local.c\n push.i.e 1\n"
+    " add.i.v\n pop.v.v local.c\n push.l.v local.c\n push.i 3\n set.i.v lt\n bt again\n push.l.v local.a\n"
+    " call.i array_length_1d 1\n push.l.v local.c\n add.v.v\n ret.v",
+};
+
+TEST(BytecodeFastPaths, CallsOfScriptsWithLocalsGiveWhatTheHandlersGive)
+{
+    BytecodeGame::Game game;
+    game.code = ".builtin argument0 argument1\n";
+    // The "_u" scripts, called by the "u" entries alone, are decoded to their
+    // handlers at their first run too.
+    const auto handlersForm = [](const std::string& code) {
+        return std::regex_replace(code, std::regex("call\\.i (scr_[a-z]+)"), "call.i $1_u");
+    };
+    for (const Script& script : kLocalsScripts) {
+        const std::string head = " args=" + std::to_string(script.arguments) + " locals=4\n ";
+        game.code += std::string(".code ") + script.name + head + script.code + "\n";
+        game.code += std::string(".code ") + script.name + "_u" + head + handlersForm(script.code) + "\n";
+        game.scripts.push_back(script.name);
+        game.scripts.push_back(script.name + std::string("_u"));
+    }
+    for (size_t i = 0; i < std::size(kLocalsPrograms); ++i) {
+        game.code += ".code t" + std::to_string(i) + " locals=3\n " + kLocalsPrograms[i] + "\n";
+        game.code += ".code u" + std::to_string(i) + " locals=3\n " + handlersForm(kLocalsPrograms[i]) + "\n";
+    }
+    InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    for (size_t i = 0; i < std::size(kLocalsPrograms); ++i) {
+        for (const char* first : kArguments) {
+            for (const char* second : {"real 0.25", "str cd", "array", ""}) {
+                const Arguments arguments({first, second});
+                const std::string fast = Outcome(machine, "t" + std::to_string(i), arguments);
+                g_vm.handlersOnly = true;
+                const std::string handlers = Outcome(machine, "u" + std::to_string(i), arguments);
+                g_vm.handlersOnly = false;
+                EXPECT_EQ(fast, handlers) << kLocalsPrograms[i] << "\nwith " << first << ", " << second;
             }
         }
     }
