@@ -5,8 +5,6 @@
 // change nothing.
 #include "Runner/BytecodeGame.h"
 
-#include <png.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -16,6 +14,7 @@ namespace GameSaveRunTests {
 using BytecodeGame::CallWith;
 using BytecodeGame::Dropped;
 using BytecodeGame::Game;
+using BytecodeGame::PixelOf;
 using BytecodeGame::Printed;
 using BytecodeGame::SaveHome;
 
@@ -40,19 +39,6 @@ std::string Phase(int number)
 {
     return "phase" + std::to_string(number) + ":\n push.v global.phase\n push.i " + std::to_string(number) +
            "\n set.i.v eq\n bf phase" + std::to_string(number + 1) + "\n";
-}
-
-// The pixel at (x, y) of a PNG file as 0xAARRGGBB; 0 when it cannot be read.
-uint32_t PixelOf(const std::string& path, uint32_t x, uint32_t y)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return 0;
-    image.format = PNG_FORMAT_BGRA;
-    std::vector<uint32_t> words(PNG_IMAGE_SIZE(image) / 4);
-    if (!png_image_finish_read(&image, nullptr, words.data(), 0, nullptr) || x >= image.width || y >= image.height)
-        return 0;
-    return words[size_t(y) * image.width + x];
 }
 
 // One phase a step; each phase moves global.phase on before it saves, so the
