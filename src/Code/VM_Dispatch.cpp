@@ -61,7 +61,6 @@ void ExecFast(VMState* state, RValue* result)
     uint8_t* top = state->framePointer;
     VMInstruction* base = state->buffer->decoded;
     VMInstruction* ip = base + state->buffer->offsetMap[state->pc / 4];
-    uint8_t* low = state->stack + VM_STACK_LOW_WATER;
     RValue* locals;
     void* const* ops;
     // The branch count and the math epsilon, kept here while the loop runs:
@@ -100,11 +99,13 @@ void ExecFast(VMState* state, RValue* result)
         locals = view.slots;                            \
         ops = view.covered ? kOps : kOpsChecked;        \
     } while (0)
-// Next record; the stack grows first when it runs low.
-#define DISPATCH()                                    \
-    do {                                              \
-        if (VM_UNLIKELY(top < low)) goto grow;        \
-        goto* ops[ip->op];                            \
+// Next record; the stack grows first when it runs low. The low-water mark
+// is read from `state` (one compare with a field) rather than kept in a
+// local: one value fewer lives across every record.
+#define DISPATCH()                                          \
+    do {                                                    \
+        if (VM_UNLIKELY(top < state->stackLow)) goto grow;  \
+        goto* ops[ip->op];                                  \
     } while (0)
 #define NEXT(n)       \
     do {              \
@@ -127,7 +128,6 @@ void ExecFast(VMState* state, RValue* result)
         if (state->stopped || state->pc >= state->CodeSize()) goto end_of_code; \
         base = state->buffer->decoded;                                          \
         ip = base + state->cursor;                                              \
-        low = state->stack + VM_STACK_LOW_WATER;                                \
         LOAD_LOCALS();                                                          \
         DISPATCH();                                                             \
     } while (0)
@@ -168,7 +168,6 @@ void ExecFast(VMState* state, RValue* result)
 grow: {
     const uint8_t* before = state->stack;
     top = GrowStack(top, state);
-    low = state->stack + VM_STACK_LOW_WATER;
     if (state->stopped) {
         state->cursor = static_cast<int32_t>(ip - base) + 1; // the record that was to run
         goto end_of_code;
@@ -372,7 +371,7 @@ op_call_script: {
     // code; the handler takes tracing runs, missing scripts and a stack that
     // must grow first.
     const CCode* code = ScriptOf(ip);
-    if (code == nullptr || top < low) goto op_handler;
+    if (code == nullptr || top < state->stackLow) goto op_handler;
     state->currentInstruction = ip->at;
     const auto count = static_cast<int32_t>(ip->word & 0xFFFF);
     const auto returnCursor = static_cast<int32_t>(ip - base) + 1;

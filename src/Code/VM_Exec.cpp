@@ -346,6 +346,7 @@ uint8_t* Enlarge(uint8_t* top, VMState* state)
     uint8_t* oldEnd = state->StackEnd();
     MemoryManager::Free(state->stack);
     state->stack = block;
+    state->stackLow = block + VM_STACK_LOW_WATER;
     state->stackSize = newSize;
     state->framePointer += shift;
     auto* arguments = reinterpret_cast<uint8_t*>(g_argumentBase);
@@ -375,6 +376,7 @@ void Exec(const CCode* code, KWObjectBase* self, KWObjectBase* other, RValue* re
     }
     state->stackSize = VM_STACK_STEP + 16 * argumentCount;
     state->stack = TakeStack(state->stackSize);
+    state->stackLow = state->stack + VM_STACK_LOW_WATER;
     // From the top end down: 16 spare bytes, the arguments (the first lowest),
     // the bottom frame.
     uint8_t* argumentsAt = state->StackEnd() - 16 - 16 * argumentCount;

@@ -138,6 +138,7 @@ struct VMRunRegisters {
     VMState* inner = nullptr;
     VMState* outer = nullptr;
     uint8_t* stack = nullptr; // block start
+    uint8_t* stackLow = nullptr; // stack + VM_STACK_LOW_WATER: the fast loop grows the stack below it
     int32_t stackSize = 0;
     KWObjectBase* self = nullptr;
     KWObjectBase* other = nullptr;
