@@ -46,13 +46,7 @@ protected:
                       D3D_OK);
         m_target = m_textures[0]->GetSurface();
         ASSERT_EQ(m_device->SetRenderTarget(0, m_target), D3D_OK);
-        // Clip space straight through, colours as they come.
-        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        for (uint32_t transform : {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION})
-            m_device->SetTransform(transform, identity);
-        for (auto [state, value] : {std::pair{D3DRS_LIGHTING, 0u}, {D3DRS_CULLMODE, uint32_t(D3DCULL_NONE)},
-                                    {D3DRS_ZENABLE, 0u}, {D3DRS_ZWRITEENABLE, 0u}, {D3DRS_ALPHABLENDENABLE, 0u}})
-            m_device->SetRenderState(state, value);
+        SetPassThroughStates(m_device);
         m_device->SetTexture(0, nullptr);
     }
     void TearDown() override

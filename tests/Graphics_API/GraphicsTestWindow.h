@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Shuts the device down and destroys the window, putting the window, device,
@@ -48,6 +49,18 @@ inline void StartClearedFrame()
     Graphics_SetViewArea(0, 0, 640, 480, 0);
     Graphics_MarkViewDirty();
     Device_Clear(0xFF000000u, 1.0f, 0, 7);
+}
+
+// Sets the device to draw clip space straight through, colours as they come,
+// with no lighting, culling, depth test or blending.
+inline void SetPassThroughStates(HostDevice* device)
+{
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (uint32_t transform : {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION})
+        device->SetTransform(transform, identity);
+    for (auto [state, value] : {std::pair{D3DRS_LIGHTING, 0u}, {D3DRS_CULLMODE, uint32_t(D3DCULL_NONE)},
+                                {D3DRS_ZENABLE, 0u}, {D3DRS_ZWRITEENABLE, 0u}, {D3DRS_ALPHABLENDENABLE, 0u}})
+        device->SetRenderState(state, value);
 }
 
 class GraphicsTest : public ::testing::Test {

@@ -44,13 +44,8 @@ public:
         ASSERT_EQ(m_device->CreateTexture(kSide, kSide, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
                                           &m_texture),
                   D3D_OK);
-        // Clip space straight through, colours as they come, texels copied unchanged.
-        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        for (uint32_t transform : {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION})
-            m_device->SetTransform(transform, identity);
-        for (auto [state, value] : {std::pair{D3DRS_LIGHTING, 0u}, {D3DRS_CULLMODE, uint32_t(D3DCULL_NONE)},
-                                    {D3DRS_ZENABLE, 0u}, {D3DRS_ZWRITEENABLE, 0u}, {D3DRS_ALPHABLENDENABLE, 0u}})
-            m_device->SetRenderState(state, value);
+        SetPassThroughStates(m_device);
+        // Texels copied unchanged.
         for (auto [type, value] : {std::pair{D3DTSS_COLOROP, uint32_t(D3DTOP_MODULATE)},
                                    {D3DTSS_ALPHAOP, uint32_t(D3DTOP_MODULATE)}, {D3DTSS_COLORARG1, D3DTA_TEXTURE},
                                    {D3DTSS_ALPHAARG1, D3DTA_TEXTURE}, {D3DTSS_COLORARG2, D3DTA_DIFFUSE},
