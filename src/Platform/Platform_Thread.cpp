@@ -29,6 +29,10 @@ Thread::Thread()
 
 Thread::~Thread()
 {
+    if (m_link != nullptr) {
+        const std::lock_guard<std::mutex> lock(m_link->mutex);
+        m_link->owner = nullptr;
+    }
     // A record deleted without Wait() must not end the process.
     if (m_handle.joinable()) m_handle.detach();
 }
@@ -39,7 +43,9 @@ bool Thread::Start(Routine routine, void* userData)
     m_userData = userData;
     m_running = 1;
     try {
-        m_handle = std::thread(&Thread::Trampoline, this);
+        m_link = std::make_shared<Link>();
+        m_link->owner = this;
+        m_handle = std::thread(&Thread::Trampoline, m_link, routine);
     } catch (const std::system_error& error) {
         m_lastError = error.code().value();
         m_running = 0;
@@ -53,11 +59,21 @@ void Thread::Wait()
     if (m_handle.joinable() && m_handle.get_id() != std::this_thread::get_id()) m_handle.join();
 }
 
-void Thread::Trampoline(Thread* thread)
+void Thread::Trampoline(std::shared_ptr<Link> link, Routine routine)
 {
     Tls_Set(Thread_MarkerSlot(), nullptr);
     t_mainThread = false;
-    thread->m_result = thread->m_routine != nullptr ? thread->m_routine(thread) : 0;
+    Thread* thread;
+    {
+        const std::lock_guard<std::mutex> lock(link->mutex);
+        thread = link->owner;
+    }
+    // A record deleted before its thread began has nothing left to run for.
+    if (thread == nullptr) return;
+    const int result = routine != nullptr ? routine(thread) : 0;
+    const std::lock_guard<std::mutex> lock(link->mutex);
+    if (link->owner == nullptr) return;
+    thread->m_result = result;
     thread->m_running = 0;
 }
 

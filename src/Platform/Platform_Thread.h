@@ -2,12 +2,16 @@
 //
 // Stopping a worker: set StopRequested under the thread's TermMutex, Wait(),
 // then delete the record; the routine polls StopRequested under that mutex.
+// A record deleted while its routine still runs lets the thread go on alone:
+// the thread then writes nothing into the freed record.
 #pragma once
 
 #include "Platform/Platform_Mutex.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 class Thread {
@@ -35,7 +39,15 @@ public:
     Mutex m_termMutex;
 
 private:
-    static void Trampoline(Thread* thread);
+    // What the record and its running thread share: the record while it
+    // lives, cleared under the mutex when it is deleted.
+    struct Link {
+        std::mutex mutex;
+        Thread* owner;
+    };
+    static void Trampoline(std::shared_ptr<Link> link, Routine routine);
+
+    std::shared_ptr<Link> m_link;
 };
 
 void Thread_Sleep(int milliseconds);

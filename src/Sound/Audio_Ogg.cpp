@@ -250,12 +250,19 @@ bool OggThread_Create(OggThread& t, int32_t channelsPerThread)
     return true;
 }
 
+// Asks a worker to quit and waits until it has.
+template <typename Worker>
+void Join(Worker& w)
+{
+    w.mutex.Lock();
+    w.quit = true;
+    w.mutex.Unlock();
+    w.thread.Wait();
+}
+
 void StopThread(OggThread& t)
 {
-    t.mutex.Lock();
-    t.quit = true;
-    t.mutex.Unlock();
-    t.thread.Wait();
+    Join(t);
     t.messages.Flush(t.mutex, t.index, true);
     t.channels.clear();
     t.snapshot.clear();
@@ -570,6 +577,15 @@ void COggAudio::Update(std::vector<std::unique_ptr<AudioVoice>>& voices)
         g->mutex.Unlock();
         if (failed) DestroySyncGroup(int32_t(i));
     }
+}
+
+COggAudio::~COggAudio()
+{
+    // Nothing is said here: the console may already be gone.
+    for (auto& t : m_threads)
+        if (t->created) Join(*t);
+    for (auto& g : m_syncGroups)
+        if (g != nullptr && g->created) Join(*g);
 }
 
 void COggAudio::Shutdown()
@@ -935,10 +951,7 @@ void COggAudio::DestroySyncGroup(int32_t index)
     OggSyncGroup* g = SyncGroup(index);
     if (g == nullptr) return;
     if (g->created) {
-        g->mutex.Lock();
-        g->quit = true;
-        g->mutex.Unlock();
-        g->thread.Wait();
+        Join(*g);
         g->created = false;
     }
     g->messages.Flush(g->mutex, g->index, false);

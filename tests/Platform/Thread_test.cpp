@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <sys/resource.h>
 #include <thread>
 #include <vector>
@@ -98,6 +100,39 @@ TEST(Thread, StopsOnRequest)
     EXPECT_EQ(thread->m_running, 0);
     EXPECT_GT(thread->m_result, 0);
     delete thread;
+}
+
+// Signals that it has begun, then runs until released; it reads the
+// record only before it signals.
+struct Handshake {
+    std::atomic<int> stage{0}; // 1 begun, 2 released, 3 returning
+};
+
+int RunUntilReleased(Thread* thread)
+{
+    auto& handshake = *static_cast<Handshake*>(thread->m_userData);
+    handshake.stage = 1;
+    while (handshake.stage.load() != 2) Thread_Sleep(1);
+    handshake.stage = 3;
+    return 7;
+}
+
+TEST(Thread, ARecordDeletedWhileItsRoutineRunsIsNotWrittenAfter)
+{
+    // The record lives in a buffer of our own, so what the thread writes
+    // after the record is gone shows in the buffer.
+    alignas(Thread) unsigned char buffer[sizeof(Thread)];
+    Handshake handshake;
+    auto* thread = new (buffer) Thread;
+    ASSERT_TRUE(thread->Start(RunUntilReleased, &handshake));
+    while (handshake.stage.load() != 1) Thread_Sleep(1);
+    thread->~Thread();
+    std::memset(buffer, 0xAB, sizeof buffer);
+    handshake.stage = 2;
+    while (handshake.stage.load() != 3) Thread_Sleep(1);
+    // The thread's last steps after its routine returns take far less.
+    Thread_Sleep(100);
+    for (const unsigned char byte : buffer) ASSERT_EQ(byte, 0xAB);
 }
 
 int Nothing(Thread*) { return 0; }

@@ -239,6 +239,25 @@ TEST_F(OggStreaming, ShutdownJoinsTheWorkersAndAPreparedGameStreamsAgain)
     EXPECT_TRUE(Audio_IsPlaying(instance));
 }
 
+// A game that ends through exit() while a stream and a sync group play:
+// the workers are stopped before the records they read are freed (the
+// sanitizer build reports the read of a freed record otherwise).
+TEST_F(OggStreaming, AnExitWhileStreamsPlayEndsCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Prepare();
+            Audio_PlaySound(0, 5, 1);
+            const int32_t group = g_OggAudio.CreateSyncGroup(true);
+            g_OggAudio.PlaySound(-1, Audio_GetSound(0), false, 0, group);
+            g_OggAudio.StartSyncGroup(group);
+            Ticks(3, 16);
+            std::exit(3);
+        },
+        testing::ExitedWithCode(3), "");
+}
+
 TEST_F(OggStreaming, SyncGroupsPlayTheirMembersTogether)
 {
     Prepare();
