@@ -383,12 +383,7 @@ void Profiler::Dump()
 void Profiler::Free()
 {
     if (!active) return;
-    active = recording = false;
+    // Frame totals go too: a freed profiler has nothing to tell the debugger.
+    *this = Profiler();
     ProfilerOn = false;
-    markers = {};
-    nodes = {};
-    samples = {};
-    codeNames = {};
-    codeNamesBuilt = false;
-    dumpPath.clear();
 }

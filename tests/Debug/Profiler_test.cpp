@@ -339,4 +339,19 @@ TEST_F(ProfilerFixture, TheStatusBlockCarriesTotalsNodesAndSamplesThenStartsAgai
     EXPECT_EQ(g_profiler.frameCount, 0);
 }
 
+TEST_F(ProfilerFixture, AFreedProfilerKeepsNoFrameForTheStatusBlock)
+{
+    g_profiler.BeginFrame();
+    g_profiler.BeginStep();
+    Marker(PROFILE_KIND_PHASE, PHASE_HANDLE_STEP, 2000);
+    g_profiler.EndStep();
+    Profiler_FinishFrame();
+    g_profiler.Free();
+    IBuffer status(4, 1, 1);
+    g_profiler.WriteStatus(&status);
+    EXPECT_EQ(status.ReadOffset(), 4) << "a single 0";
+    EXPECT_FALSE(g_profiler.active);
+    EXPECT_FALSE(ProfilerOn);
+}
+
 } // namespace ProfilerTests
