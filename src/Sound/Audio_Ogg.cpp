@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -389,6 +390,11 @@ int32_t SOggChannel::Decode(bool loop, OggMessages& messages, Mutex& mutex)
 
 void COggAudio::Init(int32_t threadCount, int32_t sourceCount)
 {
+    // A process ending through exit() while streams play runs this before
+    // the sound table and this object are freed (it is registered after
+    // they were made), so no worker reads a freed record; the console may
+    // already be gone, so nothing is said.
+    [[maybe_unused]] static const bool joinAtExit = std::atexit([] { g_OggAudio.JoinWorkers(); }) == 0;
     m_threadCount = threadCount;
     m_channelTotal = threadCount * (sourceCount / threadCount);
     m_threads.clear();
@@ -579,9 +585,8 @@ void COggAudio::Update(std::vector<std::unique_ptr<AudioVoice>>& voices)
     }
 }
 
-COggAudio::~COggAudio()
+void COggAudio::JoinWorkers()
 {
-    // Nothing is said here: the console may already be gone.
     for (auto& t : m_threads)
         if (t->created) Join(*t);
     for (auto& g : m_syncGroups)

@@ -124,13 +124,6 @@ struct OggSyncGroup {
 
 class COggAudio {
 public:
-    COggAudio() = default;
-    // Joins the workers still running (a process ending through exit()
-    // while streams play), so none reads the records this frees.
-    ~COggAudio();
-    COggAudio(const COggAudio&) = delete;
-    COggAudio& operator=(const COggAudio&) = delete;
-
     void Init(int32_t threadCount, int32_t sourceCount);
     int32_t PlaySound(int32_t sourceIndex, AudioSound* sound, bool loop, float offset, int32_t syncGroup);
     void StopSound(int32_t sourceIndex);
@@ -161,6 +154,8 @@ public:
     OggSyncGroup* SyncGroup(int32_t index);
 
 private:
+    // Stops and joins the workers still running, saying nothing.
+    void JoinWorkers();
     // The worker and channel serving a source; starts the worker when needed.
     SOggChannel* ThreadFor(int32_t sourceIndex, OggThread** thread, bool start);
 
