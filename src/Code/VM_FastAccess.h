@@ -79,8 +79,11 @@ inline RValue* GlobalCell(VMInstruction* in)
     // A new global object, or named properties given to it, raise the
     // generation: a kept cell of the running one serves as it is. Only a
     // found cell is kept, so a matching generation always has one.
-    if (VM_LIKELY(in->target == g_vm.globalsGeneration))
-        return static_cast<RValue*>(const_cast<void*>(in->constant.pointer));
+    if (VM_LIKELY(in->target == g_vm.globalsGeneration)) {
+        auto* kept = static_cast<RValue*>(const_cast<void*>(in->constant.pointer));
+        if (kept == nullptr) __builtin_unreachable();
+        return kept;
+    }
     KWObjectBase* global = g_globalObject;
     if (global == nullptr || global->m_properties != nullptr) return nullptr;
     if (global->m_slots != nullptr) return in->slot < global->m_slotCount ? global->m_slots + in->slot : nullptr;
@@ -215,32 +218,49 @@ inline void StoreReal(RValue& cell, double d)
     ValueMakeReal(cell, d);
 }
 
-// The existing element at `index` of the array a variable's cell holds;
-// null when the cell holds no array or the array lacks the element. The
-// index is taken unsigned, so a negative one fails the tests one past the
-// end fails. A one-row array, the common case, keeps its row in the record
-// (`firstRow`, empty in an array of more rows or of a row too long for it):
-// an index below its length is found with one test, no row table and no
-// division.
-[[gnu::always_inline]] inline RValue* ElementOf(const RValue* cell, int32_t index)
+// The row of an array that the element at `index` falls in (past the
+// record's `firstRow`, which a one-row array keeps), and the column within
+// it; null when the array has no such row. The index is taken unsigned, so
+// a negative one fails the tests one past the end fails. Row 0 is present
+// (empty) even in an array without rows.
+[[gnu::always_inline]] inline ArrayRow* RowOf(const ArrayRecord* array, int32_t index, uint32_t& column)
+{
+    ArrayRow* row = array->rows;
+    if (row == nullptr) __builtin_unreachable(); // the record's own row when it has no table
+    column = static_cast<uint32_t>(index);
+    if (column >= static_cast<uint32_t>(ARRAY_ROW_STRIDE)) {
+        if (index < 0) return nullptr;
+        const uint32_t rowIndex = column / ARRAY_ROW_STRIDE;
+        if (rowIndex >= static_cast<uint32_t>(array->rowCount)) return nullptr;
+        row += rowIndex;
+        column -= rowIndex * ARRAY_ROW_STRIDE;
+    }
+    return row;
+}
+
+// The array a variable's cell holds; null when it holds none.
+[[gnu::always_inline]] inline ArrayRecord* ArrayIn(const RValue* cell)
 {
     if (cell == nullptr) return nullptr;
     // A variable's kind word carries no marks: a marked one takes the longer test.
     if (VM_UNLIKELY(cell->kind != VALUE_ARRAY) && ValueKind(*cell) != VALUE_ARRAY) return nullptr;
-    const ArrayRecord* array = cell->pArray;
+    return cell->pArray;
+}
+
+// The existing element at `index` of the array a variable's cell holds;
+// null when the cell holds no array or the array lacks the element. A
+// one-row array, the common case, keeps its row in the record (`firstRow`,
+// empty in an array of more rows or of a row too long for it): an index
+// below its length is found with one test, no row table and no division.
+[[gnu::always_inline]] inline RValue* ElementOf(const RValue* cell, int32_t index)
+{
+    const ArrayRecord* array = ArrayIn(cell);
     if (array == nullptr) return nullptr;
     auto column = static_cast<uint32_t>(index);
     const ArrayRow* row = &array->firstRow;
     if (VM_UNLIKELY(column >= static_cast<uint32_t>(row->length))) {
-        row = array->rows; // row 0, present (empty) even in an array without rows
-        if (column >= static_cast<uint32_t>(ARRAY_ROW_STRIDE)) {
-            if (index < 0) return nullptr;
-            const uint32_t rowIndex = column / ARRAY_ROW_STRIDE;
-            if (rowIndex >= static_cast<uint32_t>(array->rowCount)) return nullptr;
-            row += rowIndex;
-            column -= rowIndex * ARRAY_ROW_STRIDE;
-        }
-        if (column >= static_cast<uint32_t>(row->length)) return nullptr;
+        row = RowOf(array, index, column);
+        if (row == nullptr || column >= static_cast<uint32_t>(row->length)) return nullptr;
     }
     RValue* element = row->elements + column;
     if (element == nullptr) __builtin_unreachable(); // a row with elements has a block
@@ -259,42 +279,46 @@ inline void StoreReal(RValue& cell, double d)
     return element;
 }
 
-// The element of a variable's array at `index` that a store may reach in
+// Whether a store through the variable may change the array it holds in
 // place: the array is the variable's own (a store through a value that
-// shares it copies it first) and the element exists. The array then has the
-// variable as its owner, as the store gives it; whether the element's value
-// may be overwritten is the store's test (StoreInto).
+// shares it copies it first). The array then has the variable as its owner,
+// as the store gives it.
+[[gnu::always_inline]] inline bool OwnArray(RValue* cell, ArrayRecord* array)
+{
+    if (VM_LIKELY(array->owner == cell)) return true;
+    if (array->refCount != 1) return false;
+    if (array->owner == nullptr) array->owner = cell;
+    return true;
+}
+
+// The element of a variable's array at `index` that a store may reach in
+// place: the array is the variable's own and the element exists. Whether
+// the element's value may be overwritten is the store's test (StoreInto).
 [[gnu::always_inline]] inline RValue* WritableElement(RValue* cell, int32_t index)
 {
     RValue* element = ElementOf(cell, index);
-    if (element == nullptr) return nullptr;
-    ArrayRecord* array = cell->pArray;
-    if (VM_UNLIKELY(array->owner != cell)) {
-        if (array->refCount != 1) return nullptr;
-        if (array->owner == nullptr) array->owner = cell;
-    }
+    if (element == nullptr || !OwnArray(cell, cell->pArray)) return nullptr;
     return element;
 }
 
-// The element at `index` just past the end of a one-row array's row, or
-// further within the row's block: the row lengthens in place to reach it (the
-// elements it passes become real 0), as the plain store lengthens it, when
-// the array is the variable's own. Null otherwise. A row with room in its
-// block is row 0 of the record's own table (any other table leaves
-// `firstRow` empty).
+// The element at `index` just past the end of its row, or further within
+// the row's block: the row lengthens in place to reach it (the elements it
+// passes become real 0), as the plain store lengthens it, when the array is
+// the variable's own. Null otherwise: for a row the array does not have
+// (row 0 of an array without rows) or one whose block is full, which the
+// plain store grows. An array filled upward gains each element here, on its
+// last row as on its first. The index is not negative.
 [[gnu::always_inline]] inline RValue* AppendedElement(RValue* cell, int32_t index)
 {
     ArrayRecord* array = cell->pArray;
-    ArrayRow& row = array->firstRow;
-    const auto column = static_cast<uint32_t>(index);
-    if (column >= static_cast<uint32_t>(row.capacity) || column < static_cast<uint32_t>(row.length)) return nullptr;
-    if (array->owner != cell) {
-        if (array->refCount != 1) return nullptr;
-        if (array->owner == nullptr) array->owner = cell;
-    }
-    RValue* element = row.elements + column;
-    for (RValue* added = row.elements + row.length; added <= element; ++added) ValueMakeReal(*added, 0.0);
-    row.length = static_cast<int32_t>(column) + 1;
+    uint32_t column;
+    ArrayRow* row = RowOf(array, index, column);
+    if (row == nullptr || array->rowCount == 0) return nullptr;
+    if (column < static_cast<uint32_t>(row->length) || column >= static_cast<uint32_t>(row->capacity)) return nullptr;
+    if (!OwnArray(cell, array)) return nullptr;
+    RValue* element = row->elements + column;
+    for (RValue* added = row->elements + row->length; added <= element; ++added) ValueMakeReal(*added, 0.0);
+    row->length = static_cast<int32_t>(column) + 1;
     return element;
 }
 
