@@ -79,11 +79,8 @@ inline RValue* GlobalCell(VMInstruction* in)
     // A new global object, or named properties given to it, raise the
     // generation: a kept cell of the running one serves as it is. Only a
     // found cell is kept, so a matching generation always has one.
-    if (VM_LIKELY(in->target == g_vm.globalsGeneration)) {
-        auto* kept = static_cast<RValue*>(const_cast<void*>(in->constant.pointer));
-        if (kept == nullptr) __builtin_unreachable();
-        return kept;
-    }
+    if (VM_LIKELY(in->target == g_vm.globalsGeneration))
+        return static_cast<RValue*>(const_cast<void*>(in->constant.pointer));
     KWObjectBase* global = g_globalObject;
     if (global == nullptr || global->m_properties != nullptr) return nullptr;
     if (global->m_slots != nullptr) return in->slot < global->m_slotCount ? global->m_slots + in->slot : nullptr;
@@ -238,15 +235,6 @@ inline void StoreReal(RValue& cell, double d)
     return row;
 }
 
-// The array a variable's cell holds; null when it holds none.
-[[gnu::always_inline]] inline ArrayRecord* ArrayIn(const RValue* cell)
-{
-    if (cell == nullptr) return nullptr;
-    // A variable's kind word carries no marks: a marked one takes the longer test.
-    if (VM_UNLIKELY(cell->kind != VALUE_ARRAY) && ValueKind(*cell) != VALUE_ARRAY) return nullptr;
-    return cell->pArray;
-}
-
 // The existing element at `index` of the array a variable's cell holds;
 // null when the cell holds no array or the array lacks the element. A
 // one-row array, the common case, keeps its row in the record (`firstRow`,
@@ -254,13 +242,23 @@ inline void StoreReal(RValue& cell, double d)
 // below its length is found with one test, no row table and no division.
 [[gnu::always_inline]] inline RValue* ElementOf(const RValue* cell, int32_t index)
 {
-    const ArrayRecord* array = ArrayIn(cell);
+    if (cell == nullptr) return nullptr;
+    // A variable's kind word carries no marks: a marked one takes the longer test.
+    if (VM_UNLIKELY(cell->kind != VALUE_ARRAY) && ValueKind(*cell) != VALUE_ARRAY) return nullptr;
+    const ArrayRecord* array = cell->pArray;
     if (array == nullptr) return nullptr;
     auto column = static_cast<uint32_t>(index);
     const ArrayRow* row = &array->firstRow;
     if (VM_UNLIKELY(column >= static_cast<uint32_t>(row->length))) {
-        row = RowOf(array, index, column);
-        if (row == nullptr || column >= static_cast<uint32_t>(row->length)) return nullptr;
+        row = array->rows; // row 0, present (empty) even in an array without rows
+        if (column >= static_cast<uint32_t>(ARRAY_ROW_STRIDE)) {
+            if (index < 0) return nullptr;
+            const uint32_t rowIndex = column / ARRAY_ROW_STRIDE;
+            if (rowIndex >= static_cast<uint32_t>(array->rowCount)) return nullptr;
+            row += rowIndex;
+            column -= rowIndex * ARRAY_ROW_STRIDE;
+        }
+        if (column >= static_cast<uint32_t>(row->length)) return nullptr;
     }
     RValue* element = row->elements + column;
     if (element == nullptr) __builtin_unreachable(); // a row with elements has a block
@@ -297,7 +295,12 @@ inline void StoreReal(RValue& cell, double d)
 [[gnu::always_inline]] inline RValue* WritableElement(RValue* cell, int32_t index)
 {
     RValue* element = ElementOf(cell, index);
-    if (element == nullptr || !OwnArray(cell, cell->pArray)) return nullptr;
+    if (element == nullptr) return nullptr;
+    ArrayRecord* array = cell->pArray;
+    if (VM_UNLIKELY(array->owner != cell)) {
+        if (array->refCount != 1) return nullptr;
+        if (array->owner == nullptr) array->owner = cell;
+    }
     return element;
 }
 
