@@ -215,31 +215,13 @@ inline void StoreReal(RValue& cell, double d)
     ValueMakeReal(cell, d);
 }
 
-// The row of an array that the element at `index` falls in (past the
-// record's `firstRow`, which a one-row array keeps), and the column within
-// it; null when the array has no such row. The index is taken unsigned, so
-// a negative one fails the tests one past the end fails. Row 0 is present
-// (empty) even in an array without rows.
-[[gnu::always_inline]] inline ArrayRow* RowOf(const ArrayRecord* array, int32_t index, uint32_t& column)
-{
-    ArrayRow* row = array->rows;
-    if (row == nullptr) __builtin_unreachable(); // the record's own row when it has no table
-    column = static_cast<uint32_t>(index);
-    if (column >= static_cast<uint32_t>(ARRAY_ROW_STRIDE)) {
-        if (index < 0) return nullptr;
-        const uint32_t rowIndex = column / ARRAY_ROW_STRIDE;
-        if (rowIndex >= static_cast<uint32_t>(array->rowCount)) return nullptr;
-        row += rowIndex;
-        column -= rowIndex * ARRAY_ROW_STRIDE;
-    }
-    return row;
-}
-
 // The existing element at `index` of the array a variable's cell holds;
-// null when the cell holds no array or the array lacks the element. A
-// one-row array, the common case, keeps its row in the record (`firstRow`,
-// empty in an array of more rows or of a row too long for it): an index
-// below its length is found with one test, no row table and no division.
+// null when the cell holds no array or the array lacks the element. The
+// index is taken unsigned, so a negative one fails the tests one past the
+// end fails. A one-row array, the common case, keeps its row in the record
+// (`firstRow`, empty in an array of more rows or of a row too long for it):
+// an index below its length is found with one test, no row table and no
+// division.
 [[gnu::always_inline]] inline RValue* ElementOf(const RValue* cell, int32_t index)
 {
     if (cell == nullptr) return nullptr;
@@ -277,21 +259,11 @@ inline void StoreReal(RValue& cell, double d)
     return element;
 }
 
-// Whether a store through the variable may change the array it holds in
-// place: the array is the variable's own (a store through a value that
-// shares it copies it first). The array then has the variable as its owner,
-// as the store gives it.
-[[gnu::always_inline]] inline bool OwnArray(RValue* cell, ArrayRecord* array)
-{
-    if (VM_LIKELY(array->owner == cell)) return true;
-    if (array->refCount != 1) return false;
-    if (array->owner == nullptr) array->owner = cell;
-    return true;
-}
-
 // The element of a variable's array at `index` that a store may reach in
-// place: the array is the variable's own and the element exists. Whether
-// the element's value may be overwritten is the store's test (StoreInto).
+// place: the array is the variable's own (a store through a value that
+// shares it copies it first) and the element exists. The array then has the
+// variable as its owner, as the store gives it; whether the element's value
+// may be overwritten is the store's test (StoreInto).
 [[gnu::always_inline]] inline RValue* WritableElement(RValue* cell, int32_t index)
 {
     RValue* element = ElementOf(cell, index);
@@ -314,14 +286,19 @@ inline void StoreReal(RValue& cell, double d)
 [[gnu::always_inline]] inline RValue* AppendedElement(RValue* cell, int32_t index)
 {
     ArrayRecord* array = cell->pArray;
-    uint32_t column;
-    ArrayRow* row = RowOf(array, index, column);
-    if (row == nullptr || array->rowCount == 0) return nullptr;
-    if (column < static_cast<uint32_t>(row->length) || column >= static_cast<uint32_t>(row->capacity)) return nullptr;
-    if (!OwnArray(cell, array)) return nullptr;
-    RValue* element = row->elements + column;
-    for (RValue* added = row->elements + row->length; added <= element; ++added) ValueMakeReal(*added, 0.0);
-    row->length = static_cast<int32_t>(column) + 1;
+    auto column = static_cast<uint32_t>(index);
+    const uint32_t rowIndex = column / ARRAY_ROW_STRIDE;
+    if (rowIndex >= static_cast<uint32_t>(array->rowCount)) return nullptr;
+    ArrayRow& row = array->rows[rowIndex];
+    column -= rowIndex * ARRAY_ROW_STRIDE;
+    if (column >= static_cast<uint32_t>(row.capacity) || column < static_cast<uint32_t>(row.length)) return nullptr;
+    if (array->owner != cell) {
+        if (array->refCount != 1) return nullptr;
+        if (array->owner == nullptr) array->owner = cell;
+    }
+    RValue* element = row.elements + column;
+    for (RValue* added = row.elements + row.length; added <= element; ++added) ValueMakeReal(*added, 0.0);
+    row.length = static_cast<int32_t>(column) + 1;
     return element;
 }
 
