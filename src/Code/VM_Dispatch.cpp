@@ -673,13 +673,15 @@ chained_index:
     top = PushReal(top, x);
     index = RealToInt32(x);
     popped = 16;
+    // The decoder chains no other form: the jump needs no range test.
     switch (chainedIndex) {
     case CHAINED_READ: goto index_read;
     case CHAINED_OPERATE: goto index_operate;
     case CHAINED_STORE: goto index_store;
     case CHAINED_BRANCH: goto index_branch;
     case CHAINED_READ_STORE: goto index_read_store;
-    default: goto index_copy;
+    case CHAINED_COPY: goto index_copy;
+    default: __builtin_unreachable();
     }
 
 op_two_compare_branch:

@@ -276,17 +276,21 @@ inline void StoreReal(RValue& cell, double d)
     return element;
 }
 
-// The element at `index` just past the end of a one-row array's row, or
-// further within the row's block: the row lengthens in place to reach it (the
-// elements it passes become real 0), as the plain store lengthens it, when
-// the array is the variable's own. Null otherwise. A row with room in its
-// block is row 0 of the record's own table (any other table leaves
-// `firstRow` empty).
+// The element at `index` just past the end of its row, or further within
+// the row's block: the row lengthens in place to reach it (the elements it
+// passes become real 0), as the plain store lengthens it, when the array is
+// the variable's own. Null otherwise: for a row the array does not have
+// (row 0 of an array without rows) or one whose block is full, which the
+// plain store grows. An array filled upward gains each element here, on its
+// last row as on its first. The index is not negative.
 [[gnu::always_inline]] inline RValue* AppendedElement(RValue* cell, int32_t index)
 {
     ArrayRecord* array = cell->pArray;
-    ArrayRow& row = array->firstRow;
-    const auto column = static_cast<uint32_t>(index);
+    auto column = static_cast<uint32_t>(index);
+    const uint32_t rowIndex = column / ARRAY_ROW_STRIDE;
+    if (rowIndex >= static_cast<uint32_t>(array->rowCount)) return nullptr;
+    ArrayRow& row = array->rows[rowIndex];
+    column -= rowIndex * ARRAY_ROW_STRIDE;
     if (column >= static_cast<uint32_t>(row.capacity) || column < static_cast<uint32_t>(row.length)) return nullptr;
     if (array->owner != cell) {
         if (array->refCount != 1) return nullptr;

@@ -426,6 +426,20 @@ TEST(BytecodeFastPaths, FusedRunsGiveWhatTheirInstructionsGiveOneByOne)
 // and doubles, remainders and bitwise operations on reals, a value as a
 // bool. Each runs as decoded for the fast loop and again decoded to the
 // instructions' handlers alone.
+// g = [argument0, 1, 2, ..., 32002]: a global's array filled upward by
+// stores one past its end, three elements into its second row.
+#define FILL_INTO_SECOND_ROW                                                                                         \
+    "push.i 0\n pop.v.i global.g\n push.b.v self.argument0\n push.i 0\n pop.v.v global.g[]\n push.i 1\n conv.i.v\n" \
+    " pop.v.v local.a\nagain:\n push.l.v local.a\n push.l.v local.a\n conv.v.i\n pop.v.v global.g[]\n push.l.v local.a\n"     \
+    " push.i.e 1\n add.i.v\n pop.v.v local.a\n push.l.v local.a\n push.i 32003\n set.i.v lt\n bt again\n"
+// ... then stored past the end of its second row, leaving a gap, and one
+// past its end: the gap's element, both stored ones and the length summed.
+#define GAP_IN_SECOND_ROW                                                                                            \
+    FILL_INTO_SECOND_ROW                                                                                             \
+    " push.b.v self.argument0\n push.i 32006\n pop.v.v global.g[]\n push.b.v self.argument1\n push.i 32007\n"          \
+    " pop.v.v global.g[]\n push.i 32004\n push.v global.g[]\n push.i 32006\n push.v global.g[]\n add.v.v\n"           \
+    " push.i 32007\n push.v global.g[]\n add.v.v\n push.g.v global.g\n call.i array_length_1d 1\n add.v.v\n ret.v"
+
 const char* const kRecordPrograms[] = {
     // an element stored, overwritten in place, read back
     "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.b.v self.argument1\n push.i 0\n"
@@ -597,6 +611,19 @@ const char* const kRecordPrograms[] = {
     " push.i.e 1\n add.i.v\n pop.v.v local.a\n push.l.v local.a\n push.i 32010\n set.i.v lt\n bt again\n"
     " push.i 31999\n push.v global.g[]\n push.i 32000\n push.v global.g[]\n add.v.v\n push.i 32009\n push.v global.g[]\n"
     " add.v.v\n push.i 0\n push.v global.g[]\n add.v.v\n ret.v",
+    // a global's array filled upward into its second row, then stored past
+    // the end of that row within its block, leaving a gap (read back as 0),
+    // and one past its end: the gap, both elements and the length
+    GAP_IN_SECOND_ROW,
+    // ... and shared with a local before its second row is stored past its
+    // end through each holder: one past the end through the global, with a
+    // gap through the local
+    FILL_INTO_SECOND_ROW
+    " push.g.v global.g\n pop.v.v local.b\n push.b.v self.argument0\n push.i 32003\n pop.v.v global.g[]\n"
+    " push.b.v self.argument1\n push.i 32005\n pop.v.v local.b[]\n push.l.v local.b\n call.i array_length_1d 1\n"
+    " push.g.v global.g\n call.i array_length_1d 1\n push.i 1000000\n mul.i.v\n add.v.v\n push.i 32003\n"
+    " push.v global.g[]\n add.v.v\n push.i 32005\n push.v local.b[]\n add.v.v\n push.i 32002\n push.v local.b[]\n"
+    " add.v.v\n ret.v",
     // ... then grown past its end while a local holds it too: the local keeps
     // the array as it was
     "push.i 0\n pop.v.i global.g\n push.i 0\n conv.i.v\n push.i 0\n pop.v.v global.g[]\n push.i 1\n conv.i.v\n"
@@ -750,6 +777,39 @@ TEST(BytecodeFastPaths, FastRecordsGiveWhatTheHandlersGive)
                 EXPECT_EQ(fast, handlers) << kRecordPrograms[i] << "\nwith " << first << ", " << second;
             }
         }
+    }
+}
+
+// The second row of an array filled upward gains its elements in its own
+// block, a gap within it as real 0s: worked out by hand, 0 + 2 + 3 + 32000
+// (a one-dimensional length is its first row's), on the fast path and
+// through the handlers; the second row is then 8 elements long, 32003 to
+// 32005 real 0s.
+TEST(BytecodeFastPaths, StoresPastTheEndOfASecondRowLengthenItInItsBlock)
+{
+    BytecodeGame::Game game;
+    game.code = ".builtin argument0 argument1\n.code t locals=3\n " GAP_IN_SECOND_ROW "\n"
+                ".code u locals=3\n " GAP_IN_SECOND_ROW "\n.code array locals=0\n push.g.v global.g\n ret.v\n";
+    InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    const Arguments arguments({"real 2", "real 3"});
+    for (const char* entry : {"t", "u"}) {
+        g_vm.handlersOnly = entry[0] == 'u';
+        EXPECT_EQ(Outcome(machine, entry, arguments), "0 32005") << entry;
+        g_vm.handlersOnly = false;
+        RValue g = machine.Run("array");
+        ASSERT_EQ(ValueKind(g), VALUE_ARRAY);
+        const ArrayRecord* array = g.pArray;
+        ASSERT_EQ(array->rowCount, 2);
+        const ArrayRow& row = array->rows[1];
+        EXPECT_EQ(row.length, 8) << entry;
+        for (int column = 3; column <= 5; ++column) {
+            EXPECT_EQ(ValueKind(row.elements[column]), VALUE_REAL);
+            EXPECT_EQ(row.elements[column].val, 0.0) << entry << " " << column;
+        }
+        EXPECT_EQ(row.elements[2].val, 32002.0);
+        EXPECT_EQ(row.elements[6].val, 2.0);
+        ValueFree(g);
     }
 }
 
