@@ -43,7 +43,7 @@ private:
     // lives, cleared under the mutex when it is deleted.
     struct Link {
         std::mutex mutex;
-        Thread* owner;
+        Thread* owner = nullptr;
     };
     static void Trampoline(std::shared_ptr<Link> link, Routine routine);
 

@@ -6,6 +6,7 @@
 #include "Runner/BytecodeGame.h"
 
 #include <regex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -337,6 +338,12 @@ const Script kScripts[] = {
      " push.b.v self.argument0\n push.i.e 2\n sub.i.v\n call.i scr_fib 1\n add.v.v\n ret.v"},
 };
 
+// A program's script calls made to the scripts' "<name>_u" forms.
+std::string CallingTheUScripts(const std::string& program)
+{
+    return std::regex_replace(program, std::regex("call\\.i (scr_[a-z]+)"), "call.i $1_u");
+}
+
 // Each instruction line of a program followed by a pair that does nothing,
 // and its script calls made to the scripts' unfused forms ("<name>_u").
 std::string Unfused(const std::string& program)
@@ -346,7 +353,7 @@ std::string Unfused(const std::string& program)
     while (at < program.size()) {
         const size_t end = program.find('\n', at);
         std::string line = program.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        line = std::regex_replace(line, std::regex("call\\.i (scr_[a-z]+)"), "call.i $1_u");
+        line = CallingTheUScripts(line);
         text += line + "\n";
         if (line.find(':') == std::string::npos && line.find("ret.") == std::string::npos) text += " push.i 0\n popz.i\n";
         at = end == std::string::npos ? program.size() : end + 1;
@@ -392,33 +399,63 @@ std::string Outcome(InProcess& machine, const std::string& entry, const Argument
     return outcome;
 }
 
+// A program's code as another entry runs it: as it stands, or in a form
+// whose results must be the same (unfused, calling the handlers' scripts).
+using CodeForm = std::string (*)(const std::string& code);
+std::string AsItStands(const std::string& code) { return code; }
+
+// Each script twice: "<name>" as it stands and "<name>_u" in `uForm`; `head`
+// follows the argument count on the entry's line.
+void AddScriptPairs(BytecodeGame::Game& game, std::span<const Script> scripts, const char* head, CodeForm uForm)
+{
+    for (const Script& script : scripts) {
+        const std::string line = " args=" + std::to_string(script.arguments) + head + "\n ";
+        game.code += std::string(".code ") + script.name + line + script.code + "\n";
+        game.code += std::string(".code ") + script.name + "_u" + line + uForm(script.code) + "\n";
+        game.scripts.push_back(script.name);
+        game.scripts.push_back(script.name + std::string("_u"));
+    }
+}
+
+// Each program twice: "t<i>" as it stands and "u<i>" in `uForm`.
+void AddProgramPairs(BytecodeGame::Game& game, std::span<const char* const> programs, CodeForm uForm = AsItStands)
+{
+    for (size_t i = 0; i < programs.size(); ++i) {
+        game.code += ".code t" + std::to_string(i) + " locals=3\n " + programs[i] + "\n";
+        game.code += ".code u" + std::to_string(i) + " locals=3\n " + uForm(programs[i]) + "\n";
+    }
+}
+
+// Runs "t<i>" and "u<i>" of each program with every first argument and each
+// of `seconds`, and expects the same outcome; with `uOnHandlers` the "u"
+// entries run (and are decoded at their first run) through the handlers alone.
+void ExpectPairsAgree(InProcess& machine, std::span<const char* const> programs,
+                      std::span<const char* const> seconds, bool uOnHandlers)
+{
+    for (size_t i = 0; i < programs.size(); ++i) {
+        for (const char* first : kArguments) {
+            for (const char* second : seconds) {
+                const Arguments arguments({first, second});
+                const std::string fast = Outcome(machine, "t" + std::to_string(i), arguments);
+                g_vm.handlersOnly = uOnHandlers;
+                const std::string other = Outcome(machine, "u" + std::to_string(i), arguments);
+                g_vm.handlersOnly = false;
+                EXPECT_EQ(fast, other) << programs[i] << "\nwith " << first << ", " << second;
+            }
+        }
+    }
+}
+
 TEST(BytecodeFastPaths, FusedRunsGiveWhatTheirInstructionsGiveOneByOne)
 {
     BytecodeGame::Game game;
     game.code = ".builtin argument0 argument1\n";
-    for (const Script& script : kScripts) {
-        const std::string arguments = " args=" + std::to_string(script.arguments) + "\n ";
-        game.code += std::string(".code ") + script.name + arguments + script.code + "\n";
-        game.code += std::string(".code ") + script.name + "_u" + arguments + Unfused(script.code) + "\n";
-        game.scripts.push_back(script.name);
-        game.scripts.push_back(script.name + std::string("_u"));
-    }
-    for (size_t i = 0; i < std::size(kPrograms); ++i) {
-        game.code += ".code t" + std::to_string(i) + " locals=3\n " + kPrograms[i] + "\n";
-        game.code += ".code u" + std::to_string(i) + " locals=3\n " + Unfused(kPrograms[i]) + "\n";
-    }
+    AddScriptPairs(game, kScripts, "", Unfused);
+    AddProgramPairs(game, kPrograms, Unfused);
     InProcess machine(game);
     ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
-    for (size_t i = 0; i < std::size(kPrograms); ++i) {
-        for (const char* first : kArguments) {
-            for (const char* second : {"real 0.25", "str cd", ""}) {
-                const Arguments arguments({first, second});
-                const std::string fused = Outcome(machine, "t" + std::to_string(i), arguments);
-                const std::string alone = Outcome(machine, "u" + std::to_string(i), arguments);
-                EXPECT_EQ(fused, alone) << kPrograms[i] << "\nwith " << first << ", " << second;
-            }
-        }
-    }
+    const char* const seconds[] = {"real 0.25", "str cd", ""};
+    ExpectPairsAgree(machine, kPrograms, seconds, false);
 }
 
 // Programs over the fast records and some of their fused runs: array
@@ -758,26 +795,11 @@ TEST(BytecodeFastPaths, FastRecordsGiveWhatTheHandlersGive)
 {
     BytecodeGame::Game game;
     game.code = ".builtin argument0 argument1\n";
-    for (size_t i = 0; i < std::size(kRecordPrograms); ++i) {
-        game.code += ".code t" + std::to_string(i) + " locals=3\n " + kRecordPrograms[i] + "\n";
-        game.code += ".code u" + std::to_string(i) + " locals=3\n " + kRecordPrograms[i] + "\n";
-    }
+    AddProgramPairs(game, kRecordPrograms);
     InProcess machine(game);
     ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
     const char* const seconds[] = {"real 0.25", "str cd", "array", "i64 -3", "unset", ""};
-    for (size_t i = 0; i < std::size(kRecordPrograms); ++i) {
-        for (const char* first : kArguments) {
-            for (const char* second : seconds) {
-                const Arguments arguments({first, second});
-                const std::string fast = Outcome(machine, "t" + std::to_string(i), arguments);
-                // The "u" entries are decoded at their first run, to their handlers.
-                g_vm.handlersOnly = true;
-                const std::string handlers = Outcome(machine, "u" + std::to_string(i), arguments);
-                g_vm.handlersOnly = false;
-                EXPECT_EQ(fast, handlers) << kRecordPrograms[i] << "\nwith " << first << ", " << second;
-            }
-        }
-    }
+    ExpectPairsAgree(machine, kRecordPrograms, seconds, true);
 }
 
 // The second row of an array filled upward gains its elements in its own
@@ -850,34 +872,12 @@ TEST(BytecodeFastPaths, CallsOfScriptsWithLocalsGiveWhatTheHandlersGive)
     game.code = ".builtin argument0 argument1\n";
     // The "_u" scripts, called by the "u" entries alone, are decoded to their
     // handlers at their first run too.
-    const auto handlersForm = [](const std::string& code) {
-        return std::regex_replace(code, std::regex("call\\.i (scr_[a-z]+)"), "call.i $1_u");
-    };
-    for (const Script& script : kLocalsScripts) {
-        const std::string head = " args=" + std::to_string(script.arguments) + " locals=4\n ";
-        game.code += std::string(".code ") + script.name + head + script.code + "\n";
-        game.code += std::string(".code ") + script.name + "_u" + head + handlersForm(script.code) + "\n";
-        game.scripts.push_back(script.name);
-        game.scripts.push_back(script.name + std::string("_u"));
-    }
-    for (size_t i = 0; i < std::size(kLocalsPrograms); ++i) {
-        game.code += ".code t" + std::to_string(i) + " locals=3\n " + kLocalsPrograms[i] + "\n";
-        game.code += ".code u" + std::to_string(i) + " locals=3\n " + handlersForm(kLocalsPrograms[i]) + "\n";
-    }
+    AddScriptPairs(game, kLocalsScripts, " locals=4", CallingTheUScripts);
+    AddProgramPairs(game, kLocalsPrograms, CallingTheUScripts);
     InProcess machine(game);
     ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
-    for (size_t i = 0; i < std::size(kLocalsPrograms); ++i) {
-        for (const char* first : kArguments) {
-            for (const char* second : {"real 0.25", "str cd", "array", ""}) {
-                const Arguments arguments({first, second});
-                const std::string fast = Outcome(machine, "t" + std::to_string(i), arguments);
-                g_vm.handlersOnly = true;
-                const std::string handlers = Outcome(machine, "u" + std::to_string(i), arguments);
-                g_vm.handlersOnly = false;
-                EXPECT_EQ(fast, handlers) << kLocalsPrograms[i] << "\nwith " << first << ", " << second;
-            }
-        }
-    }
+    const char* const seconds[] = {"real 0.25", "str cd", "array", ""};
+    ExpectPairsAgree(machine, kLocalsPrograms, seconds, true);
 }
 
 // Programs run on a locals object their caller supplies: read what it holds,
