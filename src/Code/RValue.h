@@ -96,9 +96,10 @@ constexpr int32_t ARRAY_INLINE_ELEMENTS = 4;
 // record without rows still points `rows` at its empty `firstRow`, so row 0's
 // length can be read without counting the rows first. Any other table holds
 // row 0 itself and leaves in `firstRow` a view of it (its elements, and its
-// length up to a row's stride), which every change of row 0 or of the table
-// renews: an index below `firstRow.length` is always one of row 0's
-// elements, found with no row table and no division, in an array of any
+// length up to a row's stride; shorter only after the fast paths' stores
+// one past its end), which every move of row 0, growth of the table or other
+// lengthening renews: an index below `firstRow.length` is always one of row
+// 0's elements, found with no row table and no division, in an array of any
 // number of rows.
 struct ArrayRecord {
     int32_t refCount;

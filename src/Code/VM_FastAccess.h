@@ -298,9 +298,9 @@ inline void StoreReal(RValue& cell, double d)
     RValue* element = row.elements + column;
     for (RValue* added = row.elements + row.length; added <= element; ++added) ValueMakeReal(*added, 0.0);
     row.length = static_cast<int32_t>(column) + 1;
-    // The record's view of row 0 in a table of more rows reaches the new
-    // elements too (a row's stride is past any column of row 0 here).
-    if (rowIndex == 0) array->firstRow.length = row.length;
+    // Row 0 of a table of more rows keeps its block: the record's view of it
+    // stays true, only shorter (the elements added are found through the
+    // table), and filling upward pays no test for it.
     return element;
 }
 

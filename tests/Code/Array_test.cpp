@@ -24,13 +24,18 @@ void Set(RValue& array, int32_t index, double d) { ArraySetElement(array, Real(d
 
 // The record's own row is row 0 while the table is the record's; once row 0
 // lies in a table of its own, the record's row shows its elements and its
-// length up to a row's stride, whatever changed the row or the table.
-void ExpectRowZeroInView(const ArrayRecord* record)
+// length up to a row's stride (`exact`), or less after a store one past its
+// end in the fast paths.
+void ExpectRowZeroInView(const ArrayRecord* record, bool exact = true)
 {
     if (record->rows == &record->firstRow) return;
     const ArrayRow& first = record->rows[0];
-    EXPECT_EQ(record->firstRow.length, std::min(first.length, ARRAY_ROW_STRIDE));
-    if (first.length > 0) {
+    const int32_t viewed = std::min(first.length, ARRAY_ROW_STRIDE);
+    if (exact)
+        EXPECT_EQ(record->firstRow.length, viewed);
+    else
+        EXPECT_LE(record->firstRow.length, viewed);
+    if (record->firstRow.length > 0) {
         EXPECT_EQ(record->firstRow.elements, first.elements);
     }
 }
@@ -497,10 +502,10 @@ TEST(Array, AStorePastTheEndOfALaterRowGrowsItInPlaceAndCopiesForASecondHolder)
 
 // The record keeps a view of row 0 for the fast paths in an array of more
 // rows: every change of row 0 (grown in place or moved, lengthened past its
-// end, copied for a second holder) and of the row table keeps it true, and
-// the fast lookup then finds each element where the rows hold it, and no
-// element an array lacks. Values worked out by hand: each element holds its
-// own index.
+// end, copied for a second holder) and of the row table keeps it true (the
+// fast paths' store one past its end leaves it shorter), and the fast lookup
+// then finds each element where the rows hold it, and no element an array
+// lacks. Values worked out by hand: each element holds its own index.
 TEST(Array, TheViewOfRowZeroFollowsEveryChangeOfAnArrayOfMoreRows)
 {
     const int32_t probes[] = {-1, 0, 1, 3, 4, 5, 6, 7, 8, 39, 40, 41, 42, 31999, Index(1, 0), Index(1, 1), Index(1, 2),
@@ -512,8 +517,8 @@ TEST(Array, TheViewOfRowZeroFollowsEveryChangeOfAnArrayOfMoreRows)
         if (index < 0 || row >= r->rowCount || column >= r->rows[row].length) return nullptr;
         return &r->rows[row].elements[column];
     };
-    auto expectLookupsAgree = [&](RValue& a) {
-        ExpectRowZeroInView(a.pArray);
+    auto expectLookupsAgree = [&](RValue& a, bool exact) {
+        ExpectRowZeroInView(a.pArray, exact);
         for (int32_t index : probes) {
             SCOPED_TRACE(index);
             RValue* element = held(a, index);
@@ -527,6 +532,7 @@ TEST(Array, TheViewOfRowZeroFollowsEveryChangeOfAnArrayOfMoreRows)
     struct Step {
         const char* what;
         void (*change)(Value& a, Value& held);
+        bool viewExact = true;
     };
     // `held` shares the array from the copy-on-write step on.
     const Step steps[] = {
@@ -537,7 +543,8 @@ TEST(Array, TheViewOfRowZeroFollowsEveryChangeOfAnArrayOfMoreRows)
              RValue* element = VMFast::AppendedElement(&a.v, 6);
              ASSERT_NE(element, nullptr);
              ValueMakeReal(*element, 6);
-         }},
+         },
+         false},
         {"row 0 lengthened in its block by the store", [](Value& a, Value&) { ValueMakeReal(*ArrayElementToStore(a.v, 7), 7); }},
         {"row 0 moved by growth", [](Value& a, Value&) { Set(a, 40, 40); }},
         {"the table grown", [](Value& a, Value&) { Set(a, Index(3, 0), Index(3, 0)); }},
@@ -557,7 +564,7 @@ TEST(Array, TheViewOfRowZeroFollowsEveryChangeOfAnArrayOfMoreRows)
             const ArrayRecord* r = v->v.pArray;
             for (int32_t row = 0; row < r->rowCount; ++row)
                 for (int32_t c = 0; c < r->rows[row].length; ++c) store(v->v, Index(row, c));
-            expectLookupsAgree(v->v);
+            expectLookupsAgree(v->v, step.viewExact);
         }
     }
     ASSERT_NE(a->pArray, other->pArray);
