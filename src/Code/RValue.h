@@ -93,14 +93,10 @@ constexpr int32_t ARRAY_INLINE_ELEMENTS = 4;
 // A one-row table is the record's own `firstRow` (unless its row is longer
 // than a row's stride, which only a reader makes), and a short row 0 keeps
 // its elements in `firstElements`, so that a small array is a single block. A
-// record without rows still points `rows` at its empty `firstRow`, so row 0's
-// length can be read without counting the rows first. Any other table holds
-// row 0 itself and leaves in `firstRow` a view of it (its elements, and its
-// length up to a row's stride; shorter only after the fast paths' stores
-// one past its end), which every move of row 0, growth of the table or other
-// lengthening renews: an index below `firstRow.length` is always one of row
-// 0's elements, found with no row table and no division, in an array of any
-// number of rows.
+// record without rows points `rows` at its empty `firstRow`. Any other table
+// holds row 0 itself and keeps in `firstRow` a view of it, renewed as row 0 or
+// the table changes (up to a row's stride; shorter after a fast store past its
+// end): an index below `firstRow.length` is one of row 0's elements.
 struct ArrayRecord {
     int32_t refCount;
     int32_t rowCapacity; // rows the row table holds; it grows by doubling
