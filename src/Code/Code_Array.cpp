@@ -102,6 +102,22 @@ inline void Lengthen(ArrayRow& r, int32_t column)
     r.length = column + 1;
 }
 
+// Keeps the record's view of row 0 true after row 0 or the row table
+// changed: a table of its own leaves `firstRow` showing row 0's elements, at
+// most a row's stride of them (past that, a reader's long row 0 is reached
+// through the table). A one-row table is the record's own row already.
+void ViewFirstRow(ArrayRecord* record)
+{
+    if (record->rows == &record->firstRow) return;
+    if (record->rowCount <= 0) {
+        record->firstRow = ArrayRow{};
+        return;
+    }
+    const ArrayRow& first = record->rows[0];
+    const int32_t viewed = std::min(first.length, ARRAY_ROW_STRIDE);
+    record->firstRow = ArrayRow{viewed, viewed, first.elements};
+}
+
 // The most rows an element index reaches.
 constexpr int32_t kRowLimit = INT32_MAX / ARRAY_ROW_STRIDE + 1;
 
@@ -113,8 +129,8 @@ void MakeRowFit(ArrayRecord* record, int32_t row, int32_t length)
     if (length <= ARRAY_ROW_STRIDE || row != 0 || record->rows != &record->firstRow) return;
     auto* table = static_cast<ArrayRow*>(ValueAlloc(sizeof(ArrayRow), __LINE__));
     *table = record->firstRow;
-    record->firstRow = ArrayRow{};
     record->rows = table;
+    ViewFirstRow(record);
 }
 
 // Gives row `row` a block for `capacity` elements, the record's own when it
@@ -156,8 +172,6 @@ RValue* GrowTo(ArrayRecord* record, int32_t row, int32_t column, const char* act
             record->rows = row == 0 ? &record->firstRow
                                     : Grown(record->rows, record->rowCount, capacity, &record->firstRow, activity);
             record->rowCapacity = capacity;
-            // Row 0 has moved into the new table: the record's own row is left empty.
-            if (record->rows != &record->firstRow) record->firstRow = ArrayRow{};
         }
         // New rows are empty whatever the allocator handed back.
         if (row == record->rowCount)
@@ -165,12 +179,15 @@ RValue* GrowTo(ArrayRecord* record, int32_t row, int32_t column, const char* act
         else
             std::memset(record->rows + record->rowCount, 0, sizeof(ArrayRow) * static_cast<size_t>(row + 1 - record->rowCount));
         record->rowCount = row + 1;
+        // Row 0 may have moved into a new table.
+        ViewFirstRow(record);
     }
     if (row < 0 || column < 0) return nullptr;
     ArrayRow& r = record->rows[row];
     if (column >= r.length) {
         if (column >= r.capacity) GrowRow(record, row, RowCapacity(record, row, column), activity);
         Lengthen(r, column);
+        if (row == 0) ViewFirstRow(record);
     }
     return &r.elements[column];
 }
@@ -242,13 +259,12 @@ ArrayRecord* ArrayCreate(RValue* owner)
 
 void ArraySetRowCount(ArrayRecord* record, int32_t rowCount)
 {
-    if (rowCount == 1) {
-        record->firstRow = {};
+    // Every row starts empty, so does the view of row 0 a table of more rows leaves.
+    record->firstRow = {};
+    if (rowCount == 1)
         record->rows = &record->firstRow;
-    } else {
-        record->firstRow = {};
+    else
         record->rows = static_cast<ArrayRow*>(ValueAllocCleared(sizeof(ArrayRow) * static_cast<size_t>(rowCount), __LINE__));
-    }
     record->rowCount = record->rowCapacity = rowCount;
 }
 
@@ -258,6 +274,7 @@ ArrayRow& ArrayRowAllocate(ArrayRecord* record, int32_t row, int32_t length)
     ArrayRow& r = record->rows[row];
     r.elements = static_cast<RValue*>(ValueAllocCleared(sizeof(RValue) * static_cast<size_t>(length), __LINE__));
     r.length = r.capacity = length;
+    if (row == 0) ViewFirstRow(record);
     return r;
 }
 
@@ -274,6 +291,7 @@ ArrayRecord* ArrayCopy(const ArrayRecord* source, RValue* newOwner)
         to.length = from.length;
         for (int32_t c = 0; c < from.length; ++c) ValueCopy(to.elements[c], from.elements[c]);
     }
+    ViewFirstRow(record);
     return record;
 }
 
@@ -407,7 +425,12 @@ RValue* ArrayElementToStore(RValue& variable, int32_t index)
             ArrayRow& r = record->rows[row];
             const int32_t column = index - row * ARRAY_ROW_STRIDE;
             if (column < r.capacity) {
-                if (column >= r.length) Lengthen(r, column);
+                if (column >= r.length) {
+                    Lengthen(r, column);
+                    // Row 0 stays in its block and within a row's stride: the
+                    // view (or the record's own row) reaches the new elements.
+                    if (row == 0) record->firstRow.length = r.length;
+                }
                 return &r.elements[column];
             }
         }

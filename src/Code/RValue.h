@@ -93,10 +93,10 @@ constexpr int32_t ARRAY_INLINE_ELEMENTS = 4;
 // A one-row table is the record's own `firstRow` (unless its row is longer
 // than a row's stride, which only a reader makes), and a short row 0 keeps
 // its elements in `firstElements`, so that a small array is a single block. A
-// record without rows still points `rows` at its empty `firstRow`, so row 0's
-// length can be read without counting the rows first. Any other table holds
-// row 0 itself and leaves `firstRow` empty: an index below `firstRow.length`
-// is always one of row 0's elements, found with no division.
+// record without rows points `rows` at its empty `firstRow`. Any other table
+// holds row 0 itself and keeps in `firstRow` a view of it, renewed as row 0 or
+// the table changes (up to a row's stride; shorter after a fast store past its
+// end): an index below `firstRow.length` is one of row 0's elements.
 struct ArrayRecord {
     int32_t refCount;
     int32_t rowCapacity; // rows the row table holds; it grows by doubling

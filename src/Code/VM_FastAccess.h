@@ -218,10 +218,9 @@ inline void StoreReal(RValue& cell, double d)
 // The existing element at `index` of the array a variable's cell holds;
 // null when the cell holds no array or the array lacks the element. The
 // index is taken unsigned, so a negative one fails the tests one past the
-// end fails. A one-row array, the common case, keeps its row in the record
-// (`firstRow`, empty in an array of more rows or of a row too long for it):
-// an index below its length is found with one test, no row table and no
-// division.
+// end fails. The record keeps row 0, or a view of it in an array of more
+// rows (`firstRow`, reaching at most a row's stride): an index below its
+// length is found with one test, no row table and no division.
 [[gnu::always_inline]] inline RValue* ElementOf(const RValue* cell, int32_t index)
 {
     if (cell == nullptr) return nullptr;
@@ -299,6 +298,9 @@ inline void StoreReal(RValue& cell, double d)
     RValue* element = row.elements + column;
     for (RValue* added = row.elements + row.length; added <= element; ++added) ValueMakeReal(*added, 0.0);
     row.length = static_cast<int32_t>(column) + 1;
+    // Row 0 of a table of more rows keeps its block: the record's view of it
+    // stays true, only shorter (the elements added are found through the
+    // table), and filling upward pays no test for it.
     return element;
 }
 

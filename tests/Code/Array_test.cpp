@@ -1,9 +1,11 @@
 #include "ValueTest.h"
 
+#include "Code/VM_FastAccess.h"
 #include "Platform/Platform_Thread.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,24 @@ double Get(RValue& array, int32_t index)
 }
 
 void Set(RValue& array, int32_t index, double d) { ArraySetElement(array, Real(d), index); }
+
+// The record's own row is row 0 while the table is the record's; once row 0
+// lies in a table of its own, the record's row shows its elements and its
+// length up to a row's stride (`exact`), or less after a store one past its
+// end in the fast paths.
+void ExpectRowZeroInView(const ArrayRecord* record, bool exact = true)
+{
+    if (record->rows == &record->firstRow) return;
+    const ArrayRow& first = record->rows[0];
+    const int32_t viewed = std::min(first.length, ARRAY_ROW_STRIDE);
+    if (exact)
+        EXPECT_EQ(record->firstRow.length, viewed);
+    else
+        EXPECT_LE(record->firstRow.length, viewed);
+    if (record->firstRow.length > 0) {
+        EXPECT_EQ(record->firstRow.elements, first.elements);
+    }
+}
 
 // Breaks the reference cycle of an array that holds itself.
 void BreakCycle(RValue& array, int32_t index) { Set(array, index, 0); }
@@ -386,12 +406,7 @@ TEST(Array, ASmallArrayInItsRecordGrowsCopiesAndReleasesLikeAnyOther)
             EXPECT_EQ(r->rows == &r->firstRow && r->rows[0].elements == r->firstElements, c.inRecord);
             Value b = a;
             Set(b, c.indexes.back(), -1); // copy on write
-            // The record's own row is row 0 while the table is the record's,
-            // and empty once row 0 lies in a table of its own.
-            for (const Value* v : {&a, &b}) {
-                const ArrayRecord* record = v->v.pArray;
-                EXPECT_EQ(record->firstRow.length, record->rows == &record->firstRow ? record->rows[0].length : 0);
-            }
+            for (const Value* v : {&a, &b}) ExpectRowZeroInView(v->v.pArray);
             for (Value* v : {&a, &b}) {
                 Value first;
                 ASSERT_TRUE(ArrayGetElement(first, v->v, c.indexes[0]));
@@ -483,6 +498,100 @@ TEST(Array, AStorePastTheEndOfALaterRowGrowsItInPlaceAndCopiesForASecondHolder)
     EXPECT_EQ(Get(held, Index(1, 102)), 6.0);
     EXPECT_EQ(Get(held, Index(1, 99)), ARRAY_ROW_STRIDE + 99.0);
     EXPECT_EQ(Get(a, Index(1, 100)), -1.0);
+}
+
+// The record keeps a view of row 0 for the fast paths in an array of more
+// rows: every change of row 0 (grown in place or moved, lengthened past its
+// end, copied for a second holder) and of the row table keeps it true (the
+// fast paths' store one past its end leaves it shorter), and the fast lookup
+// then finds each element where the rows hold it, and no element an array
+// lacks. Values worked out by hand: each element holds its own index.
+TEST(Array, TheViewOfRowZeroFollowsEveryChangeOfAnArrayOfMoreRows)
+{
+    const int32_t probes[] = {-1, 0, 1, 3, 4, 5, 6, 7, 8, 39, 40, 41, 42, 31999, Index(1, 0), Index(1, 1), Index(1, 2),
+                              Index(2, 0), Index(2, 1), Index(3, 0)};
+    // The element the rows hold at `index`, or null.
+    auto held = [](RValue& a, int32_t index) -> RValue* {
+        const ArrayRecord* r = a.pArray;
+        const int32_t row = ArrayIndexRow(index), column = ArrayIndexColumn(index);
+        if (index < 0 || row >= r->rowCount || column >= r->rows[row].length) return nullptr;
+        return &r->rows[row].elements[column];
+    };
+    auto expectLookupsAgree = [&](RValue& a, bool exact) {
+        ExpectRowZeroInView(a.pArray, exact);
+        for (int32_t index : probes) {
+            SCOPED_TRACE(index);
+            RValue* element = held(a, index);
+            EXPECT_EQ(VMFast::ElementOf(&a, index), element);
+            if (element != nullptr) {
+                EXPECT_EQ(ValueToReal(*element), index);
+            }
+        }
+    };
+    auto store = [](RValue& a, int32_t index) { ValueMakeReal(*ArrayElementToStore(a, index), index); };
+    struct Step {
+        const char* what;
+        void (*change)(Value& a, Value& held);
+        bool viewExact = true;
+    };
+    // `held` shares the array from the copy-on-write step on.
+    const Step steps[] = {
+        {"a second row before row 0", [](Value& a, Value&) { Set(a, Index(1, 1), Index(1, 1)); }},
+        {"row 0 begun in the record after it", [](Value& a, Value&) { Set(a, 3, 3); }},
+        {"row 0 out of the record", [](Value& a, Value&) { Set(a, 5, 5); }},
+        {"row 0 lengthened in its block", [](Value& a, Value&) {
+             RValue* element = VMFast::AppendedElement(&a.v, 6);
+             ASSERT_NE(element, nullptr);
+             ValueMakeReal(*element, 6);
+         },
+         false},
+        {"row 0 lengthened in its block by the store", [](Value& a, Value&) { ValueMakeReal(*ArrayElementToStore(a.v, 7), 7); }},
+        {"row 0 moved by growth", [](Value& a, Value&) { Set(a, 40, 40); }},
+        {"the table grown", [](Value& a, Value&) { Set(a, Index(3, 0), Index(3, 0)); }},
+        {"copied for a second holder, then row 0 written", [](Value& a, Value& other) {
+             other = a;
+             Set(other, 5, 5);
+         }},
+        {"the second holder grows row 0", [](Value&, Value& other) { Set(other, 41, 41); }},
+    };
+    Value a, other;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(a, other);
+        // The elements the steps' zeroes stand for take their index too.
+        for (Value* v : {&a, &other}) {
+            if (ValueKind(v->v) != VALUE_ARRAY) continue;
+            const ArrayRecord* r = v->v.pArray;
+            for (int32_t row = 0; row < r->rowCount; ++row)
+                for (int32_t c = 0; c < r->rows[row].length; ++c) store(v->v, Index(row, c));
+            expectLookupsAgree(v->v, step.viewExact);
+        }
+    }
+    ASSERT_NE(a->pArray, other->pArray);
+    EXPECT_EQ(a->pArray->rows[0].length, 41);
+    EXPECT_EQ(other->pArray->rows[0].length, 42);
+}
+
+// An array whose row 0 is longer than a row's stride (only a reader makes
+// one), in a table of more rows: the view reaches a row's stride of it, so
+// index 32000 is row 1's first element, not row 0's.
+TEST(Array, TheViewOfALongRowZeroStopsAtTheStride)
+{
+    Value a;
+    a->kind = VALUE_ARRAY;
+    a->pArray = ArrayCreate(&a.v);
+    ArraySetRowCount(a->pArray, 2);
+    ArrayRow& first = ArrayRowAllocate(a->pArray, 0, ARRAY_ROW_STRIDE + 3);
+    for (int32_t c = 0; c < first.length; ++c) ValueMakeReal(first.elements[c], c);
+    ArrayRow& second = ArrayRowAllocate(a->pArray, 1, 2);
+    ValueMakeReal(second.elements[0], -7);
+    ExpectRowZeroInView(a->pArray);
+    EXPECT_EQ(a->pArray->firstRow.length, ARRAY_ROW_STRIDE);
+    EXPECT_EQ(VMFast::ElementOf(&a.v, ARRAY_ROW_STRIDE - 1), &first.elements[ARRAY_ROW_STRIDE - 1]);
+    const RValue* element = VMFast::ElementOf(&a.v, ARRAY_ROW_STRIDE);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->val, -7.0);
+    EXPECT_EQ(VMFast::ElementOf(&a.v, Index(1, 2)), nullptr);
 }
 
 // The last reference of an array lets go of what its elements hold: nested

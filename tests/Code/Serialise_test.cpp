@@ -53,9 +53,9 @@ TEST(Serialise, RealsStringsAndNestedArraysComeBack)
 }
 
 // A one-row array longer than a row's stride (only a reader makes one): its
-// row lies outside the record, whose own row the fast paths take to be row 0
-// below its length, in the array read and in a copy of it; index 32000 is row
-// 1's first element, which it lacks.
+// row lies outside the record, whose own row, the fast paths' view of row 0,
+// reaches a row's stride of it, in the array read and in a copy of it; index
+// 32000 is row 1's first element, which it lacks.
 TEST(Serialise, ARowLongerThanTheStrideIsNotTheRecordsOwn)
 {
     constexpr int32_t length = ARRAY_ROW_STRIDE + 2;
@@ -74,7 +74,7 @@ TEST(Serialise, ARowLongerThanTheStrideIsNotTheRecordsOwn)
         const ArrayRecord* record = v->v.pArray;
         ASSERT_EQ(record->rowCount, 1);
         EXPECT_EQ(record->rows[0].length, length);
-        EXPECT_EQ(record->firstRow.length, 0);
+        EXPECT_EQ(record->firstRow.length, ARRAY_ROW_STRIDE);
         Value element;
         EXPECT_TRUE(ArrayGetElement(element, v->v, ARRAY_ROW_STRIDE - 1));
         EXPECT_EQ(element->val, ARRAY_ROW_STRIDE - 1);

@@ -477,7 +477,23 @@ TEST(BytecodeFastPaths, FusedRunsGiveWhatTheirInstructionsGiveOneByOne)
     " pop.v.v global.g[]\n push.i 32004\n push.v global.g[]\n push.i 32006\n push.v global.g[]\n add.v.v\n"           \
     " push.i 32007\n push.v global.g[]\n add.v.v\n push.g.v global.g\n call.i array_length_1d 1\n add.v.v\n ret.v"
 
+// g[32001] = argument0 (a second row begun first, g[32000] real 0), then
+// g[a] = a for a = 0 .. 39 (row 0 begun after it, grown past its end and
+// moved out of the record); b shares g and stores argument1 into row 0 (b
+// copies first). Summed: g[2] + b[2] + g[39] + b[39] + g[32000] + g[32001] +
+// b[32001] + g's length.
+#define ROW_ZERO_AFTER_SECOND_ROW                                                                                    \
+    "push.i 0\n pop.v.i global.g\n push.b.v self.argument0\n push.i 32001\n pop.v.v global.g[]\n push.i 0\n"         \
+    " conv.i.v\n pop.v.v local.a\nagain:\n push.l.v local.a\n push.l.v local.a\n conv.v.i\n pop.v.v global.g[]\n"     \
+    " push.l.v local.a\n push.i.e 1\n add.i.v\n pop.v.v local.a\n push.l.v local.a\n push.i 40\n set.i.v lt\n"      \
+    " bt again\n push.g.v global.g\n pop.v.v local.b\n push.b.v self.argument1\n push.i 2\n pop.v.v local.b[]\n"      \
+    " push.i 2\n push.v global.g[]\n push.i 2\n push.v local.b[]\n add.v.v\n push.i 39\n push.v global.g[]\n"         \
+    " add.v.v\n push.i 39\n push.v local.b[]\n add.v.v\n push.i 32000\n push.v global.g[]\n add.v.v\n"               \
+    " push.i 32001\n push.v global.g[]\n add.v.v\n push.i 32001\n push.v local.b[]\n add.v.v\n"                       \
+    " push.g.v global.g\n call.i array_length_1d 1\n add.v.v\n ret.v"
+
 const char* const kRecordPrograms[] = {
+    ROW_ZERO_AFTER_SECOND_ROW,
     // an element stored, overwritten in place, read back
     "push.b.v self.argument0\n push.i 0\n pop.v.v local.a[]\n push.b.v self.argument1\n push.i 0\n"
     " pop.v.v local.a[]\n push.i 0\n push.v local.a[]\n ret.v",
@@ -800,6 +816,24 @@ TEST(BytecodeFastPaths, FastRecordsGiveWhatTheHandlersGive)
     ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
     const char* const seconds[] = {"real 0.25", "str cd", "array", "i64 -3", "unset", ""};
     ExpectPairsAgree(machine, kRecordPrograms, seconds, true);
+}
+
+// Row 0 of an array of more rows, begun after its second row, grown and
+// moved, then copied for a second holder that stores into it: worked out
+// by hand, 2 + 3 + 39 + 39 + 0 + 2 + 2 + 40, on the fast path and through
+// the handlers.
+TEST(BytecodeFastPaths, RowZeroOfAnArrayOfMoreRowsGrowsAndCopiesAsTheHandlersHaveIt)
+{
+    BytecodeGame::Game game;
+    game.code = ".builtin argument0 argument1\n.code t locals=3\n " ROW_ZERO_AFTER_SECOND_ROW "\n"
+                ".code u locals=3\n " ROW_ZERO_AFTER_SECOND_ROW "\n";
+    InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    for (const char* entry : {"t", "u"}) {
+        g_vm.handlersOnly = entry[0] == 'u';
+        EXPECT_EQ(Outcome(machine, entry, Arguments({"real 2", "real 3"})), "0 127") << entry;
+        g_vm.handlersOnly = false;
+    }
 }
 
 // The second row of an array filled upward gains its elements in its own
