@@ -1343,4 +1343,106 @@ TEST(BytecodeFastPaths, ReturnedLocalsKeepTheirReferences)
     EXPECT_EQ(machine.RunText("makes"), "12");
 }
 
+// Branches of every form, each taken and not, forward and back: to a
+// script's first record, past its last (its end record), to a loop's test,
+// and comparisons after a built-in changed the math epsilon. Results worked
+// out by hand for arguments 5 and 3; the fast loop and the handlers alone
+// must both give them.
+const Script kBranchScripts[] = {
+    // k += n, n -= 1 while n > 0, from its first record: n (5) + 4 + ... + 1
+    {"scr_top", 0,
+     "again:\n push.v global.k\n push.v global.n\n add.v.v\n pop.v.v global.k\n push.v global.n\n push.i.e 1\n"
+     " sub.i.v\n pop.v.v global.n\n push.v global.n\n push.i.e 0\n set.i.v gt\n bt again\n push.v global.k\n ret.v"},
+    // past its last record (a real 0) when argument0 > 4, else 7
+    {"scr_out", 1, "push.b.v self.argument0\n push.i 4\n set.i.v gt\n bt out\n push.i 7\n conv.i.v\n ret.v\nout:"},
+};
+struct BranchCase {
+    const char* program;
+    const char* expected;
+};
+const BranchCase kBranchCases[] = {
+    // sum of i below argument0 (0 + 1 + 2 + 3 + 4): local against local,
+    // forward out of the loop, back to its test
+    {"push.i 0\n conv.i.v\n pop.v.v local.a\n push.i 0\n conv.i.v\n pop.v.v local.c\n push.b.v self.argument0\n"
+     " pop.v.v local.b\nagain:\n push.l.v local.c\n push.l.v local.b\n set.v.v lt\n bf done\n push.l.v local.a\n"
+     " push.l.v local.c\n add.v.v\n pop.v.v local.a\n push.l.v local.c\n push.i.e 1\n add.i.v\n pop.v.v local.c\n"
+     " b again\ndone:\n push.l.v local.a\n ret.v",
+     "0 10"},
+    // i from 1 to argument0, 10 for each i above 2, plus i: 30 + 5; a
+    // local against an argument, against a constant back to the loop's top
+    {"push.i 0\n conv.i.v\n pop.v.v local.c\n push.i 0\n conv.i.v\n pop.v.v local.a\nagain:\n push.l.v local.c\n"
+     " push.b.v self.argument0\n set.v.v lt\n bf done\n push.l.v local.c\n push.i.e 1\n add.i.v\n pop.v.v local.c\n"
+     " push.l.v local.c\n push.i 2\n set.i.v le\n bt again\n push.l.v local.a\n push.i.e 10\n add.i.v\n"
+     " pop.v.v local.a\n b again\ndone:\n push.l.v local.a\n push.l.v local.c\n add.v.v\n ret.v",
+     "0 35"},
+    // arguments against each other, a local, constants: 5 > 3 goes on (+1),
+    // 3 < 1 skips (+2), 5 >= 4 goes on (+4), 6 < 5 skips (+8), 7.5 < 5 skips (+16)
+    {"push.i 0\n conv.i.v\n pop.v.v local.a\n push.b.v self.argument0\n push.b.v self.argument1\n set.v.v gt\n"
+     " bf skip1\n push.l.v local.a\n push.i.e 1\n add.i.v\n pop.v.v local.a\nskip1:\n push.b.v self.argument1\n"
+     " push.l.v local.a\n set.v.v lt\n bf skip2\n push.l.v local.a\n push.i.e 2\n add.i.v\n pop.v.v local.a\n"
+     "skip2:\n push.b.v self.argument0\n push.i 4\n set.i.v ge\n bf skip3\n push.l.v local.a\n push.i.e 4\n"
+     " add.i.v\n pop.v.v local.a\nskip3:\n push.i 6\n push.b.v self.argument0\n set.v.i lt\n bf skip4\n"
+     " push.l.v local.a\n push.i.e 8\n add.i.v\n pop.v.v local.a\nskip4:\n push.d 7.5\n push.l.v local.a\n"
+     " set.v.d lt\n bf skip5\n push.l.v local.a\n push.i.e 16\n add.i.v\n pop.v.v local.a\nskip5:\n"
+     " push.l.v local.a\n ret.v",
+     "0 5"},
+    // a global's count back to a script's first record
+    {"push.b.v self.argument0\n pop.v.v global.n\n push.i 0\n conv.i.v\n pop.v.v global.k\n call.i scr_top 0\n ret.v",
+     "0 15"},
+    // c += 1, a += c while c * c < argument0 (a 6, c 3); then 12 > 10 goes
+    // on, 3 > 3 goes on, 6 + 3 >= 3 branches to a's value
+    {"push.i 0\n conv.i.v\n pop.v.v local.c\n push.i 0\n conv.i.v\n pop.v.v local.a\nagain:\n push.l.v local.c\n"
+     " push.i.e 1\n add.i.v\n pop.v.v local.c\n push.l.v local.a\n push.l.v local.c\n add.v.v\n pop.v.v local.a\n"
+     " push.l.v local.c\n push.l.v local.c\n mul.v.v\n push.b.v self.argument0\n set.v.v lt\n bt again\n"
+     " push.l.v local.a\n push.i.e 2\n mul.i.v\n push.i 10\n set.i.v gt\n bf no\n push.l.v local.a\n"
+     " push.l.v local.c\n sub.v.v\n push.l.v local.c\n set.v.v gt\n bt no\n push.l.v local.a\n"
+     " push.b.v self.argument1\n add.v.v\n push.l.v local.c\n set.v.v ge\n bt yes\n push.i 100\n conv.i.v\n"
+     " ret.v\nno:\n push.i 200\n conv.i.v\n ret.v\nyes:\n push.l.v local.a\n ret.v",
+     "0 6"},
+    // d = [0, 1, 0, 1, 1]; i from 4 down to 0 while i is true, a += i where
+    // d[i] is (4 + 3 + 1); then 5 + 1 > 3 * 0.5 branches to a's value
+    {"push.i 0\n conv.i.v\n push.i 0\n pop.v.v local.d[]\n push.i 1\n conv.i.v\n push.i 1\n pop.v.v local.d[]\n"
+     " push.i 0\n conv.i.v\n push.i 2\n pop.v.v local.d[]\n push.i 1\n conv.i.v\n push.i 3\n pop.v.v local.d[]\n"
+     " push.i 1\n conv.i.v\n push.i 4\n pop.v.v local.d[]\n push.i 0\n conv.i.v\n pop.v.v local.a\n push.i 5\n"
+     " conv.i.v\n pop.v.v local.c\nagain:\n push.l.v local.c\n push.i.e 1\n sub.i.v\n pop.v.v local.c\n"
+     " push.l.v local.c\n conv.v.i\n push.v local.d[]\n conv.v.b\n bf skip\n push.l.v local.a\n push.l.v local.c\n"
+     " add.v.v\n pop.v.v local.a\nskip:\n push.l.v local.c\n conv.v.b\n bt again\n push.b.v self.argument0\n"
+     " push.i.e 1\n add.i.v\n push.b.v self.argument1\n push.d 0.5\n mul.d.v\n set.v.v gt\n bt more\n push.i 1\n"
+     " conv.i.v\n ret.v\nmore:\n push.l.v local.a\n ret.v",
+     "0 8"},
+    // past a script's last record for 5 (0), not for 3 (7)
+    {"push.b.v self.argument0\n call.i scr_out 1\n push.b.v self.argument1\n call.i scr_out 1\n add.v.v\n ret.v",
+     "0 7"},
+    // 1 == 1.005 once the epsilon is 0.01, set after the first test: one step
+    {"push.i 0\n conv.i.v\n pop.v.v local.a\n push.d 1\n conv.d.v\n pop.v.v local.c\nagain:\n push.l.v local.c\n"
+     " push.d 1.005\n set.d.v eq\n bt hit\n push.l.v local.a\n push.i.e 1\n add.i.v\n pop.v.v local.a\n"
+     " push.d 0.01\n conv.d.v\n call.i math_set_epsilon 1\n popz.v\n push.l.v local.a\n push.i 3\n set.i.v lt\n"
+     " bt again\n push.i 0\n conv.i.v\n ret.v\nhit:\n push.l.v local.a\n ret.v",
+     "0 1"},
+};
+
+TEST(BytecodeFastPaths, BranchesOfEveryFormReachTheirTargets)
+{
+    BytecodeGame::Game game;
+    game.code = ".builtin argument0 argument1\n";
+    AddScriptPairs(game, kBranchScripts, "", CallingTheUScripts);
+    for (size_t i = 0; i < std::size(kBranchCases); ++i) {
+        game.code += ".code t" + std::to_string(i) + " locals=4\n " + kBranchCases[i].program + "\n";
+        game.code += ".code u" + std::to_string(i) + " locals=4\n " + CallingTheUScripts(kBranchCases[i].program) + "\n";
+    }
+    InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    const Arguments arguments({"real 5", "real 3"});
+    for (size_t i = 0; i < std::size(kBranchCases); ++i) {
+        for (const char form : {'t', 'u'}) {
+            g_vm.handlersOnly = form == 'u';
+            MathEpsilon = 1e-10;
+            EXPECT_EQ(Outcome(machine, form + std::to_string(i), arguments), kBranchCases[i].expected)
+                << form << " " << kBranchCases[i].program;
+            g_vm.handlersOnly = false;
+        }
+    }
+    MathEpsilon = 1e-10;
+}
+
 } // namespace BytecodeFastPathsTests
