@@ -135,8 +135,7 @@ void ExecFast(VMState* state, RValue* result)
 #define PLAIN() goto* ops[ip->plain]
 // The result `x` of the run at ip, `n` records long, whose FAST_CHAIN_* bits
 // are `chainBits`: the next run takes it at once when the decoder chained
-// the two (and its push gives a real, and a defined operand to an
-// operation); else it is pushed for the next record.
+// the two (and its push gives a real); else it is pushed for the next record.
 #define PUSH_RESULT_CHAINED(chainBits, n)                                                     \
     do {                                                                                      \
         const uint8_t chain = static_cast<uint8_t>(chainBits);                                \
@@ -144,7 +143,7 @@ void ExecFast(VMState* state, RValue* result)
         if ((chain & FAST_CHAIN) != 0) {                                                      \
             if (ChainedReal(locals, chain, *ip, y)) {                                         \
                 if ((chain & FAST_CHAIN_COMPARE) != 0) goto chained_compare;                  \
-                if (Defined(ip[1].kind, y)) goto chained_operate;                             \
+                goto chained_operate;                                                         \
             }                                                                                 \
         } else if (chain > FAST_CHAIN_FORM) {                                                 \
             if ((chain & FAST_CHAIN_BINARY) != 0) goto chained_binary;                        \
@@ -329,9 +328,8 @@ op_int_binary: {
 
 op_real_binary: {
     int bytes;
-    if (!ReadRealPair(ip->word, top, x, y, bytes) || !Defined(ip->kind, y)) goto op_handler;
+    if (!ReadRealPair(ip->word, top, x, y, bytes) || !Apply(ip->kind, x, y, x)) goto op_handler;
     top += bytes;
-    x = Apply(ip->kind, x, y);
     PUSH_RESULT_CHAINED(ip->slot, 1);
 }
 
@@ -450,8 +448,8 @@ return_value: {
 op_real_binary_store: {
     RValue* stored = LocalCell(locals, ip->target);
     int bytes;
-    if (!Movable(stored->kind) || !ReadRealPair(ip->word, top, x, y, bytes) ||
-        !Defined(ip->kind, y)) {
+    double result;
+    if (!Movable(stored->kind) || !ReadRealPair(ip->word, top, x, y, bytes) || !Apply(ip->kind, x, y, result)) {
         if (ip->kind == FAST_ADD && VM_SecondType(ip->word) == VM_VARIABLE) {
             if (uint8_t* appended = AppendInPlace(stored, *ip, top)) {
                 top = appended;
@@ -461,7 +459,7 @@ op_real_binary_store: {
         PLAIN();
     }
     top += bytes;
-    StoreReal(*stored, Apply(ip->kind, x, y));
+    StoreReal(*stored, result);
     NEXT_UNGROWN(2);
 }
 
@@ -483,8 +481,8 @@ op_push_two:
 
 op_real_binary_return: {
     int bytes;
-    if (state->callDepth == 0 || !ReadRealPair(ip->word, top, x, y, bytes) || !Defined(ip->kind, y)) PLAIN();
-    ValueMakeReal(returned, Apply(ip->kind, x, y));
+    if (state->callDepth == 0 || !ReadRealPair(ip->word, top, x, y, bytes) || !Apply(ip->kind, x, y, x)) PLAIN();
+    ValueMakeReal(returned, x);
     goto return_value;
 }
 
@@ -545,8 +543,8 @@ two_by_handler:
 op_two_operate:
     if (!PushedReal(locals, ip[0], x) || !PushedReal(locals, ip[1], y)) PLAIN();
 two_operate: {
-    if (!Defined(ip[2].kind, y)) PLAIN();
-    const double result = Apply(ip[2].kind, x, y);
+    double result;
+    if (!Apply(ip[2].kind, x, y, result)) PLAIN();
     if (ip->count == 4) {
         RValue* stored = LocalCell(locals, ip->target);
         if (VM_LIKELY(IsReal(*stored))) {
@@ -594,8 +592,8 @@ op_push_operate_k:
 
 push_operate: {
     int bytes;
-    if (!StackReal(top, VM_SecondType(ip[1].word), x, bytes) || !Defined(ip[1].kind, y)) PLAIN();
-    const double result = Apply(ip[1].kind, x, y);
+    double result;
+    if (!StackReal(top, VM_SecondType(ip[1].word), x, bytes) || !Apply(ip[1].kind, x, y, result)) PLAIN();
     if (ip->count == 3) {
         RValue* stored = LocalCell(locals, ip->target);
         if (!Movable(stored->kind)) PLAIN();
@@ -610,24 +608,24 @@ push_operate: {
 
 // The run at ip (a push and its operation) whose value beneath the push is
 // the result `x` of the run before it, not on the stack; `y` is the push's.
+// A case it was not made for runs the run on its own, with its left operand
+// on the stack.
 chained_operate: {
-    const double result = Apply(ip[1].kind, x, y);
+    double result;
+    if (!Apply(ip[1].kind, x, y, result)) goto chained_operand_pushed;
     if (ip->count == 3) {
         RValue* stored = LocalCell(locals, ip->target);
-        if (VM_LIKELY(IsReal(*stored))) {
-            ValueMakeReal(*stored, result);
-        } else if (Movable(stored->kind)) {
-            StoreReal(*stored, result);
-        } else {
-            // The run on its own, with its left operand on the stack.
-            top = PushReal(top, x);
-            DISPATCH();
-        }
+        if (VM_LIKELY(IsReal(*stored))) ValueMakeReal(*stored, result);
+        else if (Movable(stored->kind)) StoreReal(*stored, result);
+        else goto chained_operand_pushed;
         NEXT_UNGROWN(3);
     }
     x = result;
     PUSH_RESULT(2);
 }
+chained_operand_pushed:
+    top = PushReal(top, x);
+    DISPATCH();
 
 // The same for a push compared with `x` and a branch.
 chained_compare:
@@ -642,8 +640,8 @@ chained_compare:
 chained_binary: {
     int bytes;
     y = x;
-    if (!StackReal(top, VM_SecondType(ip->word), x, bytes) || !Defined(ip->kind, y)) goto chained_alone;
-    const double result = Apply(ip->kind, x, y);
+    double result;
+    if (!StackReal(top, VM_SecondType(ip->word), x, bytes) || !Apply(ip->kind, x, y, result)) goto chained_alone;
     if (ip->op == FAST_REAL_BINARY_STORE) {
         RValue* stored = LocalCell(locals, ip->target);
         if (VM_LIKELY(IsReal(*stored))) ValueMakeReal(*stored, result);
@@ -768,9 +766,9 @@ index_operate: {
     const RValue* element = ReadableElement(AccessCell(locals, ip + ip->count - 2), index);
     if (element == nullptr || !IsReal(*element)) PLAIN();
     y = element->val;
-    if (!StackReal(top + popped, VM_SecondType(operation->word), x, bytes) || !Defined(operation->kind, y)) PLAIN();
+    if (!StackReal(top + popped, VM_SecondType(operation->word), x, bytes) || !Apply(operation->kind, x, y, x))
+        PLAIN();
     top += popped + bytes;
-    x = Apply(operation->kind, x, y);
     PUSH_RESULT(ip->count);
 }
 
@@ -899,10 +897,9 @@ op_index_copy_l: {
         if (element == nullptr || !IsReal(*element)) PLAIN();                                          \
         y = element->val;                                                                              \
         const VMInstruction& operation = ip[access + 1];                                               \
-        if (!StackReal(top, VM_SecondType(operation.word), x, bytes) || !Defined(operation.kind, y))   \
+        if (!StackReal(top, VM_SecondType(operation.word), x, bytes) || !Apply(operation.kind, x, y, x)) \
             PLAIN();                                                                                   \
         top += bytes;                                                                                  \
-        x = Apply(operation.kind, x, y);                                                               \
         PUSH_RESULT(access + 2);                                                                       \
     }
     FIXED_INDEX_RUNS(l, false, false)

@@ -24,20 +24,25 @@ namespace VMFast {
     }
 }
 
-[[gnu::always_inline]] inline double Apply(uint8_t op, double x, double y)
+// The operation's result in `out`; false, with nothing computed, when it has
+// none: a remainder by (nearly) zero is the handler's error. The test sits
+// on the remainder's path alone, so the four arithmetic ones pay nothing for it.
+[[gnu::always_inline]] inline bool Apply(uint8_t op, double x, double y, double& out)
 {
-    if (VM_LIKELY(op == FAST_ADD)) return x + y;
+    if (VM_LIKELY(op == FAST_ADD)) {
+        out = x + y;
+        return true;
+    }
     switch (op) {
-    case FAST_SUB: return x - y;
-    case FAST_MUL: return x * y;
-    case FAST_DIV: return x / y;
-    default: return ApplyOther(op, x, y);
+    case FAST_SUB: out = x - y; return true;
+    case FAST_MUL: out = x * y; return true;
+    case FAST_DIV: out = x / y; return true;
+    default:
+        if (op == FAST_MOD && std::fabs(y) < 1e-10) return false;
+        out = ApplyOther(op, x, y);
+        return true;
     }
 }
-
-// Whether the operation has a result for the divisor `y`: a remainder by
-// (nearly) zero is the handler's error.
-inline bool Defined(uint8_t op, double y) { return op != FAST_MOD || std::fabs(y) >= 1e-10; }
 
 inline int32_t ApplyInt(uint8_t op, int32_t left, int32_t right)
 {

@@ -836,6 +836,84 @@ TEST(BytecodeFastPaths, RowZeroOfAnArrayOfMoreRowsGrowsAndCopiesAsTheHandlersHav
     }
 }
 
+// Remainders and bitwise operations in every run that operates on two reals,
+// argument1 the divisor: two pushes' operation (stored into a local that held
+// a string, or pushed), a push's operation on the value beneath (stored, or
+// chained), an operation on the result of the run before it (stored,
+// returned, pushed), a lone operation (stored, returned, chained on), and an
+// element the right operand, at an index a value, a local, a constant or an
+// operation gives. A divisor of 0 or 1e-11 is the handler's error in each.
+const char* const kRemainderPrograms[] = {
+    "push.s \"x\"\n conv.s.v\n pop.v.v local.a\n push.b.v self.argument0\n push.b.v self.argument1\n mod.v.v\n"
+    " pop.v.v local.a\n push.l.v local.a\n ret.v",
+    "push.b.v self.argument0\n pop.v.v local.a\n push.l.v local.a\n push.b.v self.argument1\n mod.v.v\n"
+    " push.i.e 1\n add.i.v\n ret.v",
+    "push.b.v self.argument0\n call.i scr_first 1\n push.b.v self.argument1\n mod.v.v\n pop.v.v local.b\n"
+    " push.l.v local.b\n ret.v",
+    "push.b.v self.argument0\n call.i scr_first 1\n push.b.v self.argument1\n mod.v.v\n push.i.e 6\n xor.i.v\n"
+    " ret.v",
+    "push.s \"x\"\n conv.s.v\n pop.v.v local.b\n push.b.v self.argument0\n push.i.e 1\n add.i.v\n"
+    " push.b.v self.argument1\n mod.v.v\n pop.v.v local.b\n push.l.v local.b\n ret.v",
+    "push.b.v self.argument0\n push.i.e 1\n add.i.v\n push.b.v self.argument1\n mod.v.v\n push.d 3\n and.d.v\n"
+    " ret.v",
+    "push.b.v self.argument0\n push.b.v self.argument1\n push.i.e 0\n add.i.v\n mod.v.v\n pop.v.v local.a\n"
+    " push.l.v local.a\n ret.v",
+    "push.b.v self.argument0\n push.b.v self.argument1\n push.i.e 0\n add.i.v\n mod.v.v\n push.i.e 1\n"
+    " or.i.v\n ret.v",
+    "push.b.v self.argument0\n call.i scr_first 1\n push.b.v self.argument1\n call.i scr_first 1\n mod.v.v\n"
+    " pop.v.v local.a\n push.l.v local.a\n ret.v",
+    "push.b.v self.argument0\n call.i scr_first 1\n push.b.v self.argument1\n call.i scr_first 1\n mod.v.v\n"
+    " ret.v",
+    "push.b.v self.argument0\n call.i scr_first 1\n push.b.v self.argument1\n call.i scr_first 1\n mod.v.v\n"
+    " push.i.e 2\n mul.i.v\n ret.v",
+    // the divisor an element of a global's array at 0, of a local's at 32001 (its second row)
+    "push.b.v self.argument1\n push.i 0\n pop.v.v global.r[]\n push.b.v self.argument0\n push.i.e 0\n conv.i.v\n"
+    " conv.v.i\n push.v global.r[]\n mod.v.v\n ret.v",
+    "push.b.v self.argument1\n push.i 32001\n pop.v.v local.c[]\n push.i 32001\n conv.i.v\n pop.v.v local.b\n"
+    " push.b.v self.argument0\n push.l.v local.b\n conv.v.i\n push.v local.c[]\n mod.v.v\n ret.v",
+    "push.b.v self.argument1\n push.i 0\n pop.v.v local.c[]\n push.b.v self.argument0\n push.i 0\n"
+    " push.v local.c[]\n mod.v.v\n push.i.e 5\n xor.i.v\n ret.v",
+    "push.b.v self.argument1\n push.i 0\n pop.v.v global.r[]\n push.i.e 0\n conv.i.v\n pop.v.v local.b\n"
+    " push.b.v self.argument0\n push.l.v local.b\n conv.v.i\n push.v global.r[]\n mod.v.v\n ret.v",
+    "push.b.v self.argument1\n push.i 32001\n pop.v.v global.r[]\n push.i.e 1\n conv.i.v\n pop.v.v local.b\n"
+    " push.b.v self.argument0\n push.l.v local.b\n push.i 32000\n add.i.v\n conv.v.i\n push.v global.r[]\n"
+    " mod.v.v\n ret.v",
+};
+
+TEST(BytecodeFastPaths, RemaindersInEveryOperatingRunGiveWhatTheHandlersGive)
+{
+    BytecodeGame::Game game;
+    game.code = ".builtin argument0 argument1\n";
+    AddScriptPairs(game, kScripts, "", Unfused);
+    AddProgramPairs(game, kRemainderPrograms, CallingTheUScripts);
+    InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    const char* const seconds[] = {"real 0", "real 1e-11", "real 4", "real -2.5", "str cd", "undef", ""};
+    ExpectPairsAgree(machine, kRemainderPrograms, seconds, true);
+}
+
+// The same runs' remainders worked out by hand: 7.5 mod 2 = 1.5, and on to
+// what each program does with it.
+TEST(BytecodeFastPaths, RemaindersInEveryOperatingRunAreTheirValues)
+{
+    BytecodeGame::Game game;
+    game.code = ".builtin argument0 argument1\n";
+    AddScriptPairs(game, kScripts, "", Unfused);
+    AddProgramPairs(game, kRemainderPrograms);
+    InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    // 1.5 + 1 = 2.5, 1.5 xor 6 = 1 xor 6 = 7, 8.5 mod 2 = 0.5 and 3 = 0, 1.5 or 1 = 1, 1.5 * 2 = 3,
+    // 1.5 xor 5 = 4.
+    // (A real prints with two decimals when it has a fraction.)
+    const char* const expected[] = {"1.50", "2.50", "1.50", "7", "0.50", "0", "1.50", "1", "1.50", "1.50", "3",
+                                    "1.50", "1.50", "4", "1.50", "1.50"};
+    static_assert(std::size(expected) == std::size(kRemainderPrograms));
+    const Arguments arguments({"real 7.5", "real 2"});
+    for (size_t i = 0; i < std::size(kRemainderPrograms); ++i)
+        EXPECT_EQ(Outcome(machine, "t" + std::to_string(i), arguments), std::to_string(VALUE_REAL) + " " + expected[i])
+            << kRemainderPrograms[i];
+}
+
 // The second row of an array filled upward gains its elements in its own
 // block, a gap within it as real 0s: worked out by hand, 0 + 2 + 3 + 32000
 // (a one-dimensional length is its first row's), on the fast path and
