@@ -258,20 +258,26 @@ inline void StoreReal(RValue& cell, double d)
     return element;
 }
 
-// The element of a variable's array at `index` that a store may reach in
+// Whether a store through the variable may change the array it holds in
 // place: the array is the variable's own (a store through a value that
-// shares it copies it first) and the element exists. The array then has the
-// variable as its owner, as the store gives it; whether the element's value
-// may be overwritten is the store's test (StoreInto).
+// shares it copies it first). The array then has the variable as its owner,
+// as the store gives it.
+[[gnu::always_inline]] inline bool OwnArray(RValue* cell, ArrayRecord* array)
+{
+    if (VM_LIKELY(array->owner == cell)) return true;
+    if (array->refCount != 1) return false;
+    if (array->owner == nullptr) array->owner = cell;
+    return true;
+}
+
+// The element of a variable's array at `index` that a store may reach in
+// place: the array is the variable's own (OwnArray) and the element exists.
+// Whether the element's value may be overwritten is the store's test
+// (StoreInto).
 [[gnu::always_inline]] inline RValue* WritableElement(RValue* cell, int32_t index)
 {
     RValue* element = ElementOf(cell, index);
-    if (element == nullptr) return nullptr;
-    ArrayRecord* array = cell->pArray;
-    if (VM_UNLIKELY(array->owner != cell)) {
-        if (array->refCount != 1) return nullptr;
-        if (array->owner == nullptr) array->owner = cell;
-    }
+    if (element == nullptr || !OwnArray(cell, cell->pArray)) return nullptr;
     return element;
 }
 
@@ -291,10 +297,7 @@ inline void StoreReal(RValue& cell, double d)
     ArrayRow& row = array->rows[rowIndex];
     column -= rowIndex * ARRAY_ROW_STRIDE;
     if (column >= static_cast<uint32_t>(row.capacity) || column < static_cast<uint32_t>(row.length)) return nullptr;
-    if (array->owner != cell) {
-        if (array->refCount != 1) return nullptr;
-        if (array->owner == nullptr) array->owner = cell;
-    }
+    if (!OwnArray(cell, array)) return nullptr;
     RValue* element = row.elements + column;
     for (RValue* added = row.elements + row.length; added <= element; ++added) ValueMakeReal(*added, 0.0);
     row.length = static_cast<int32_t>(column) + 1;
