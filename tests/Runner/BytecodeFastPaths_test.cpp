@@ -1523,4 +1523,133 @@ TEST(BytecodeFastPaths, BranchesOfEveryFormReachTheirTargets)
     MathEpsilon = 1e-10;
 }
 
+// Element copies through locals at indices that locals hold, each the
+// result of an operation on an argument (so that every kind of value comes
+// to be an index): an element read into a local, an element copied into
+// another, a local stored into an element; the arrays cross the rows'
+// boundary at 32000, are shared with a second local, grow past their block
+// while their element is being copied, or are held by the very local the
+// element is read into.
+#define INDICES_FROM_ARGUMENTS                                                                                      \
+    " push.b.v self.argument0\n push.i.e 0\n add.i.v\n pop.v.v local.a\n push.b.v self.argument1\n push.i.e 0\n" \
+    " add.i.v\n pop.v.v local.b\n"
+// c[32000] = 1.5, c[32001] = 7 (both in its second row)
+#define ACROSS_ROWS                                                                                                  \
+    " push.d 1.5\n conv.d.v\n push.i 32000\n pop.v.v local.c[]\n push.i.e 7\n conv.i.v\n push.i 32001\n"           \
+    " pop.v.v local.c[]\n"
+// d = x[a]; x[a] = x[b]; x[b] = d
+#define SWAP(x)                                                                                                      \
+    " push.l.v local.a\n conv.v.i\n push.v local." x "[]\n pop.v.v local.d\n push.l.v local.b\n conv.v.i\n"        \
+    " push.v local." x "[]\n push.l.v local.a\n conv.v.i\n pop.v.v local." x "[]\n push.l.v local.d\n"            \
+    " push.l.v local.b\n conv.v.i\n pop.v.v local." x "[]\n"
+// x[n] times `times`, the value beneath added
+#define ADD_ELEMENT_TIMES(x, n, times) \
+    " push.i " n "\n push.v local." x "[]\n push.i " times "\n conv.i.v\n mul.v.v\n add.v.v\n"
+// c[0] = "ab", c[4] = 1: five elements, past the record's own four
+#define FIVE_ELEMENTS \
+    " push.s \"ab\"\n conv.s.v\n push.i 0\n pop.v.v local.c[]\n push.i.e 1\n conv.i.v\n push.i 4\n pop.v.v local.c[]\n"
+
+struct ElementCopyCase {
+    const char* program;
+    const char* first;
+    const char* second;
+    const char* expected;
+};
+const ElementCopyCase kElementCopyCases[] = {
+    // swapped across the rows' boundary: c[32000] * 10 + c[32001]
+    {ACROSS_ROWS INDICES_FROM_ARGUMENTS SWAP("c") " push.i.e 0\n conv.i.v\n" ADD_ELEMENT_TIMES("c", "32000", "10")
+     ADD_ELEMENT_TIMES("c", "32001", "1") " ret.v",
+     "real 32000", "real 32001", "0 71.50"},
+    {ACROSS_ROWS INDICES_FROM_ARGUMENTS SWAP("c") " push.i.e 0\n conv.i.v\n" ADD_ELEMENT_TIMES("c", "32000", "10")
+     ADD_ELEMENT_TIMES("c", "32001", "1") " ret.v",
+     "real 32001", "real 32000", "0 71.50"},
+    {ACROSS_ROWS INDICES_FROM_ARGUMENTS SWAP("c") " push.i.e 0\n conv.i.v\n" ADD_ELEMENT_TIMES("c", "32000", "10")
+     ADD_ELEMENT_TIMES("c", "32001", "1") " ret.v",
+     "real 32000", "real 32000", "0 22"},
+    // an index that is no real (an int32, an int64) names the same elements
+    {ACROSS_ROWS INDICES_FROM_ARGUMENTS SWAP("c") " push.i.e 0\n conv.i.v\n" ADD_ELEMENT_TIMES("c", "32000", "10")
+     ADD_ELEMENT_TIMES("c", "32001", "1") " ret.v",
+     "i32 32000", "i64 32001", "0 71.50"},
+    // swapped through a second local that shares the array: it is copied
+    // first, the first local keeps the elements as they were:
+    // c[32000] * 1000 + c[32001] * 100 + e[32000] * 10 + e[32001]
+    {ACROSS_ROWS " push.l.v local.c\n pop.v.v local.e\n" INDICES_FROM_ARGUMENTS SWAP("e")
+     " push.i.e 0\n conv.i.v\n" ADD_ELEMENT_TIMES("c", "32000", "1000") ADD_ELEMENT_TIMES("c", "32001", "100")
+     ADD_ELEMENT_TIMES("e", "32000", "10") ADD_ELEMENT_TIMES("e", "32001", "1") " ret.v",
+     "real 32000", "real 32001", "0 2271.50"},
+    // a string element copied far past the end of its array, which grows
+    // (its elements move) as the copy is stored: c[b] + c[0]
+    {FIVE_ELEMENTS INDICES_FROM_ARGUMENTS
+     " push.l.v local.a\n conv.v.i\n push.v local.c[]\n push.l.v local.b\n conv.v.i\n pop.v.v local.c[]\n"
+     " push.l.v local.b\n conv.v.i\n push.v local.c[]\n push.i 0\n push.v local.c[]\n add.v.v\n ret.v",
+     "real 0", "real 5000", "1 abab"},
+    {FIVE_ELEMENTS INDICES_FROM_ARGUMENTS
+     " push.l.v local.a\n conv.v.i\n push.v local.c[]\n push.l.v local.b\n conv.v.i\n pop.v.v local.c[]\n"
+     " push.l.v local.b\n conv.v.i\n push.v local.c[]\n push.i 0\n push.v local.c[]\n add.v.v\n ret.v",
+     "real 0", "real 32005", "1 abab"},
+    // ... through a second local that shares it: that one alone grows,
+    // length(c) * 100000 + length(e)
+    {FIVE_ELEMENTS " push.l.v local.c\n pop.v.v local.e\n" INDICES_FROM_ARGUMENTS
+     " push.l.v local.a\n conv.v.i\n push.v local.e[]\n push.l.v local.b\n conv.v.i\n pop.v.v local.e[]\n"
+     " push.l.v local.c\n call.i array_length_1d 1\n push.i 100000\n conv.i.v\n mul.v.v\n"
+     " push.l.v local.e\n call.i array_length_1d 1\n add.v.v\n ret.v",
+     "real 0", "real 5000", "0 505001"},
+    // an element read into the local that holds its array, which it frees
+    {FIVE_ELEMENTS INDICES_FROM_ARGUMENTS " push.l.v local.a\n conv.v.i\n push.v local.c[]\n pop.v.v local.c\n"
+     " push.l.v local.c\n ret.v",
+     "real 0", "real 0", "1 ab"},
+    {FIVE_ELEMENTS INDICES_FROM_ARGUMENTS " push.l.v local.a\n conv.v.i\n push.v local.c[]\n pop.v.v local.c\n"
+     " push.l.v local.c\n ret.v",
+     "real 4", "real 0", "0 1"},
+    // a local stored into an element of the array it came from, past its end
+    {FIVE_ELEMENTS INDICES_FROM_ARGUMENTS
+     " push.l.v local.a\n conv.v.i\n push.v local.c[]\n pop.v.v local.d\n push.l.v local.d\n push.l.v local.b\n"
+     " conv.v.i\n pop.v.v local.c[]\n push.l.v local.b\n conv.v.i\n push.v local.c[]\n push.l.v local.d\n"
+     " add.v.v\n ret.v",
+     "real 0", "real 40", "1 abab"},
+};
+
+TEST(BytecodeFastPaths, ElementsCopiedThroughLocalsAreTheirValues)
+{
+    BytecodeGame::Game game;
+    game.code = ".builtin argument0 argument1\n";
+    for (size_t i = 0; i < std::size(kElementCopyCases); ++i) {
+        for (const char form : {'t', 'u'})
+            game.code += ".code " + (form + std::to_string(i)) + " locals=5\n " + kElementCopyCases[i].program + "\n";
+    }
+    InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    for (size_t i = 0; i < std::size(kElementCopyCases); ++i) {
+        const ElementCopyCase& c = kElementCopyCases[i];
+        const Arguments arguments({c.first, c.second});
+        for (const char form : {'t', 'u'}) {
+            g_vm.handlersOnly = form == 'u';
+            EXPECT_EQ(Outcome(machine, form + std::to_string(i), arguments), c.expected)
+                << form << " " << c.program << "\nwith " << c.first << ", " << c.second;
+            g_vm.handlersOnly = false;
+        }
+    }
+}
+
+// The same programs with indices of every kind, on the fast loop and on
+// the handlers alone.
+TEST(BytecodeFastPaths, ElementsCopiedThroughLocalsGiveWhatTheHandlersGive)
+{
+    std::vector<const char*> programs;
+    for (const ElementCopyCase& c : kElementCopyCases) programs.push_back(c.program);
+    BytecodeGame::Game game;
+    game.code = ".builtin argument0 argument1\n";
+    AddProgramPairs(game, programs);
+    InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    const char* const seconds[] = {"real 32001", "real 5000", "real -1", "i32 4", "i64 32000", "str cd", "undef", "unset"};
+    ExpectPairsAgree(machine, programs, seconds, true);
+}
+
+#undef INDICES_FROM_ARGUMENTS
+#undef ACROSS_ROWS
+#undef SWAP
+#undef ADD_ELEMENT_TIMES
+#undef FIVE_ELEMENTS
+
 } // namespace BytecodeFastPathsTests
