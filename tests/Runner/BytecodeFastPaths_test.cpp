@@ -1652,4 +1652,114 @@ TEST(BytecodeFastPaths, ElementsCopiedThroughLocalsGiveWhatTheHandlersGive)
 #undef ADD_ELEMENT_TIMES
 #undef FIVE_ELEMENTS
 
+// f = 0 (no array yet), then f[a] = value for a from `first` up to 32001:
+// the store makes f an array, then lengthens row 0 to its end and begins
+// row 1, through the run that stores a constant as a real.
+#define FILL_F(first, value)                                                                                       \
+    "push.i 0\n pop.v.i global.f\n push.i " first "\n conv.i.v\n pop.v.v local.a\nfill:\n push.i.e " value "\n"   \
+    " conv.i.v\n push.l.v local.a\n conv.v.i\n pop.v.v global.f[]\n push.l.v local.a\n push.i.e 1\n add.i.v\n"     \
+    " pop.v.v local.a\n push.l.v local.a\n push.i 32002\n set.i.v lt\n bt fill\n"
+// f[a] = 2 for a from 31999 to 32001, with `atMiddle` run before the store at 32000.
+#define STORE_TWOS_WITH(atMiddle)                                                                                  \
+    " push.i 31999\n conv.i.v\n pop.v.v local.a\nagain:\n push.l.v local.a\n push.i 32000\n set.i.v eq\n"         \
+    " bf store\n" atMiddle "store:\n push.i.e 2\n conv.i.v\n push.l.v local.a\n conv.v.i\n pop.v.v global.f[]\n"   \
+    " push.l.v local.a\n push.i.e 1\n add.i.v\n pop.v.v local.a\n push.l.v local.a\n push.i 32002\n set.i.v lt\n" \
+    " bt again\n"
+// f[32000] + f[32001], on the stack.
+#define SUM_F_PAST_ROW_ZERO " push.i 32000\n push.v global.f[]\n push.i 32001\n push.v global.f[]\n add.v.v\n"
+// f[31999] + f[32000] + f[32001], on the stack.
+#define SUM_F_ACROSS_ROWS                                                                                          \
+    " push.i 31999\n push.v global.f[]\n push.i 32000\n push.v global.f[]\n add.v.v\n push.i 32001\n"            \
+    " push.v global.f[]\n add.v.v\n"
+
+// Constants taken as reals by the runs that read them converted once
+// (stored into elements and locals, operated on, compared), with values
+// worked out by hand, on the fast loop and through the handlers alone, for
+// arguments 5 and 3.
+struct ConstantCase {
+    const char* program;
+    const char* expected;
+};
+const ConstantCase kConstantCases[] = {
+    // f[31998..32001] = 3 (an immediate), f[b = 31999] = 40000 (an int32),
+    // f[32000] = 0.25 (a double, at a constant index): 3 + 40000 + 4 * 0.25
+    // + 10 * 3 + f[31997] (0) + 100 * 32000 (the length of f's row 0)
+    {FILL_F("31998", "3") " push.i 31999\n conv.i.v\n pop.v.v local.b\n push.i 40000\n conv.i.v\n"
+     " push.l.v local.b\n conv.v.i\n pop.v.v global.f[]\n push.d 0.25\n conv.d.v\n push.i 32000\n"
+     " pop.v.v global.f[]\n push.i 31998\n push.v global.f[]\n push.i 31999\n push.v global.f[]\n add.v.v\n"
+     " push.i 32000\n push.v global.f[]\n push.i.e 4\n mul.i.v\n add.v.v\n push.i 32001\n push.v global.f[]\n"
+     " push.i.e 10\n mul.i.v\n add.v.v\n push.i 31997\n push.v global.f[]\n add.v.v\n push.g.v global.f\n"
+     " call.i array_length_1d 1\n push.i.e 100\n mul.i.v\n add.v.v\n ret.v",
+     "0 3240034"},
+    // f filled with 1, then 2 stored across its rows; before the store at
+    // 32000 a local shares f, whose owner f stays (the local sees f's
+    // stores); then 5 stored at 32001 through the local, which copies
+    // first: f's 2 + 2 + 2, the local's 2 + 2 + 5 (times 10), f[31998] (1,
+    // times 1000)
+    {FILL_F("31998", "1") STORE_TWOS_WITH(" push.g.v global.f\n pop.v.v local.b\n")
+     " push.i.e 5\n conv.i.v\n push.i 32001\n pop.v.v local.b[]\n" SUM_F_ACROSS_ROWS
+     " push.i 31999\n push.v local.b[]\n push.i 32000\n push.v local.b[]\n add.v.v\n push.i 32001\n"
+     " push.v local.b[]\n add.v.v\n push.i.e 10\n mul.i.v\n add.v.v\n push.i 31998\n push.v global.f[]\n"
+     " push.i 1000\n mul.i.v\n add.v.v\n ret.v",
+     "0 1096"},
+    // ... f given a local's one-element array [9] before the store at 32000
+    // (f, not its owner, copies it and begins row 1 of the copy): f[0] (9)
+    // + f[32000] + f[32001] (2 + 2), the local's [9] (times 10), the lengths
+    // of its row 0 (times 100) and of f's (times 1000)
+    {"push.i.e 9\n conv.i.v\n push.i 0\n pop.v.v local.c[]\n" FILL_F("31998", "1")
+     STORE_TWOS_WITH(" push.l.v local.c\n pop.v.v global.f\n") SUM_F_PAST_ROW_ZERO
+     " push.i 0\n push.v global.f[]\n add.v.v\n push.i 0\n push.v local.c[]\n push.i.e 10\n mul.i.v\n add.v.v\n"
+     " push.l.v local.c\n call.i array_length_1d 1\n push.i.e 100\n mul.i.v\n add.v.v\n push.g.v global.f\n"
+     " call.i array_length_1d 1\n push.i 1000\n mul.i.v\n add.v.v\n ret.v",
+     "0 1203"},
+    // ... f given a number before the store at 32000 (the store makes it an
+    // array again, of row 1 alone): 2 + 2, and its row 0's length (0) times 10
+    {FILL_F("31998", "1") STORE_TWOS_WITH(" push.i.e 7\n pop.v.i global.f\n") SUM_F_PAST_ROW_ZERO
+     " push.g.v global.f\n call.i array_length_1d 1\n push.i.e 10\n mul.i.v\n add.v.v\n ret.v",
+     "0 4"},
+    // indices made by operations: f[a + 1] = 0.5 for a from 31998 to 32000,
+    // then f[argument0 * 6400] = 6: 0.5 + 6 + 0.5, and the length of f's
+    // row 0 (32000) times 10
+    {"push.i 0\n pop.v.i global.f\n push.i 31998\n conv.i.v\n pop.v.v local.a\nagain:\n push.d 0.5\n conv.d.v\n"
+     " push.l.v local.a\n push.i.e 1\n add.i.v\n conv.v.i\n pop.v.v global.f[]\n push.l.v local.a\n push.i.e 1\n"
+     " add.i.v\n pop.v.v local.a\n push.l.v local.a\n push.i 32001\n set.i.v lt\n bt again\n push.i.e 6\n"
+     " conv.i.v\n push.b.v self.argument0\n push.i 6400\n mul.i.v\n conv.v.i\n pop.v.v global.f[]\n"
+     SUM_F_ACROSS_ROWS " push.g.v global.f\n call.i array_length_1d 1\n push.i.e 10\n mul.i.v\n add.v.v\n ret.v",
+     "0 320007"},
+    // constants operated on and compared, after a run's result and after a
+    // value on the stack, and stored into locals: (5 + 3) * 0.5 + (5 - 7);
+    // 5 - 3 < 2 does not hold, 3 > 2.5 does (+10); -1.5 and 40000 stored,
+    // 2.5 stored through its conversion: 2 + 10 + 40000 - 1.5 + 2.5
+    {"push.d -1.5\n pop.v.d local.d\n push.i 40000\n pop.v.i local.c\n push.d 2.5\n conv.d.v\n pop.v.v local.b\n"
+     " push.b.v self.argument0\n push.b.v self.argument1\n add.v.v\n push.d 0.5\n mul.d.v\n"
+     " push.b.v self.argument0\n call.i real 1\n push.i 7\n sub.i.v\n add.v.v\n pop.v.v local.a\n"
+     " push.b.v self.argument0\n push.b.v self.argument1\n sub.v.v\n push.i.e 2\n set.i.v lt\n bf skip1\n"
+     " push.l.v local.a\n push.i 100\n add.i.v\n pop.v.v local.a\nskip1:\n push.b.v self.argument1\n"
+     " call.i real 1\n push.d 2.5\n set.d.v gt\n bf skip2\n push.l.v local.a\n push.i.e 10\n add.i.v\n"
+     " pop.v.v local.a\nskip2:\n push.l.v local.a\n push.l.v local.c\n add.v.v\n push.l.v local.d\n add.v.v\n"
+     " push.l.v local.b\n add.v.v\n ret.v",
+     "0 40013"},
+};
+
+TEST(BytecodeFastPaths, ConstantsTakenAsRealsGiveTheirValues)
+{
+    BytecodeGame::Game game;
+    game.code = ".builtin argument0 argument1\n";
+    for (size_t i = 0; i < std::size(kConstantCases); ++i) {
+        game.code += ".code t" + std::to_string(i) + " locals=4\n " + kConstantCases[i].program + "\n";
+        game.code += ".code u" + std::to_string(i) + " locals=4\n " + kConstantCases[i].program + "\n";
+    }
+    InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    const Arguments arguments({"real 5", "real 3"});
+    for (size_t i = 0; i < std::size(kConstantCases); ++i) {
+        for (const char form : {'t', 'u'}) {
+            g_vm.handlersOnly = form == 'u';
+            EXPECT_EQ(Outcome(machine, form + std::to_string(i), arguments), kConstantCases[i].expected)
+                << form << " " << kConstantCases[i].program;
+            g_vm.handlersOnly = false;
+        }
+    }
+}
+
 } // namespace BytecodeFastPathsTests
