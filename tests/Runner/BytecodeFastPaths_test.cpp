@@ -1763,3 +1763,126 @@ TEST(BytecodeFastPaths, ConstantsTakenAsRealsGiveTheirValues)
 }
 
 } // namespace BytecodeFastPathsTests
+
+namespace BytecodeFastPathsTests {
+
+// Calls and returns of every shape: fewer and more arguments than the callee
+// declares, the count and an argument read by index, locals on the stack and
+// in a locals object holding texts and arrays at the return, a return from
+// inside a loop, and recursion hundreds of calls deep whose every frame holds
+// a text and an array. The "u" entries call the "_u" scripts and both run
+// through the handlers alone.
+const Script kCallShapeScripts[] = {
+    {"scr_two", 2, "push.b.v self.argument0\n push.b.v self.argument1\n add.v.v\n ret.v"},
+    {"scr_count", 0, "push.b.v self.argument_count\n ret.v"},
+    {"scr_kth", 3, "push.b.v self.argument0\n conv.v.i\n push.v self.argument[]\n ret.v"},
+    // argument0 kept by a local, "ab" joined to argument1's text in another,
+    // argument1 stored at index 2 of an array a third local makes:
+    // the text's length plus the element
+    {"scr_keep", 2,
+     "push.b.v self.argument0\n pop.v.v local.s\n push.s \"ab\"\n push.b.v self.argument1\n call.i string 1\n"
+     " add.v.s\n pop.v.v local.t\n push.b.v self.argument1\n push.i.e 2\n pop.v.v local.a[]\n push.l.v local.t\n"
+     " call.i string_length 1\n push.i.e 2\n push.v local.a[]\n add.v.v\n ret.v"},
+    // counts c up from 0 while holding a text; returns 2c from inside the
+    // loop once c reaches argument0, -1 after 50 steps
+    {"scr_loop", 1,
+     "push.i.e 0\n conv.i.v\n pop.v.v local.c\n push.s \"held\"\n conv.s.v\n pop.v.v local.s\nagain:\n"
+     " push.l.v local.c\n push.b.v self.argument0\n set.v.v ge\n bf step\n push.l.v local.c\n push.i.e 2\n"
+     " mul.i.v\n ret.v\nstep:\n push.l.v local.c\n push.i.e 1\n add.i.v\n pop.v.v local.c\n push.l.v local.c\n"
+     " push.i 50\n set.i.v lt\n bt again\n push.i -1\n conv.i.v\n ret.v"},
+    // n + (n - 1) + ... + 1, each frame's n kept in an array with a text
+    {"scr_sum", 1,
+     "push.b.v self.argument0\n push.i.e 0\n set.i.v le\n bf deeper\n push.i.e 0\n conv.i.v\n ret.v\ndeeper:\n"
+     " push.b.v self.argument0\n push.i.e 0\n pop.v.v local.a[]\n push.s \"d\"\n conv.s.v\n pop.v.v local.s\n"
+     " push.b.v self.argument0\n push.i.e 1\n sub.i.v\n call.i scr_sum 1\n push.i.e 0\n push.v local.a[]\n"
+     " add.v.v\n ret.v"},
+};
+
+// More locals than a call keeps on the stack: l0..l39 all take argument0,
+// then l10 a text and l20 an array holding argument0; l0 + l39 + l20[0].
+std::string WideScript()
+{
+    std::string code;
+    for (int slot = 0; slot < 40; ++slot) code += " push.b.v self.argument0\n pop.v.v local.l" + std::to_string(slot) + "\n";
+    code += " push.s \"wide\"\n conv.s.v\n pop.v.v local.l10\n push.b.v self.argument0\n push.i.e 0\n"
+            " pop.v.v local.l20[]\n push.l.v local.l0\n push.l.v local.l39\n add.v.v\n push.i.e 0\n"
+            " push.v local.l20[]\n add.v.v\n ret.v";
+    return code;
+}
+
+// Each entry with its result for the arguments (3, 2), worked out by hand
+// (empty: no value stated, the two forms are compared alone).
+struct CallShape {
+    const char* program;
+    const char* forThreeAndTwo;
+};
+const CallShape kCallShapes[] = {
+    {"push.b.v self.argument0\n call.i scr_two 1\n ret.v", ""}, // argument1 never passed
+    {"push.b.v self.argument1\n push.b.v self.argument0\n call.i scr_two 2\n ret.v", "5"},
+    {"push.i.e 9\n conv.i.v\n push.b.v self.argument1\n push.b.v self.argument0\n call.i scr_two 3\n ret.v", "5"},
+    {"call.i scr_count 0\n ret.v", "0"},
+    {"push.b.v self.argument0\n push.b.v self.argument1\n call.i scr_count 2\n ret.v", "2"},
+    {"push.b.v self.argument1\n push.b.v self.argument0\n push.i.e 1\n conv.i.v\n call.i scr_kth 3\n ret.v", "3"},
+    {"push.b.v self.argument1\n push.b.v self.argument0\n push.i.e 2\n conv.i.v\n call.i scr_kth 3\n ret.v", "2"},
+    {"push.b.v self.argument1\n push.b.v self.argument0\n call.i scr_keep 2\n ret.v", "5"},
+    // the argument is dropped, argument1 passed in its place
+    {"push.b.v self.argument1\n push.b.v self.argument0\n call.i scr_keep 2\n popz.v\n push.b.v self.argument1\n"
+     " push.b.v self.argument1\n call.i scr_keep 2\n ret.v", "5"},
+    {"push.b.v self.argument0\n call.i scr_loop 1\n pop.v.v local.a\n push.l.v local.a\n ret.v", "6"},
+    {"push.i 100\n conv.i.v\n call.i scr_loop 1\n ret.v", "-1"},
+    {"push.i 400\n conv.i.v\n call.i scr_sum 1\n push.b.v self.argument0\n add.v.v\n ret.v", "80203"},
+    {"push.b.v self.argument0\n call.i scr_sum 1\n ret.v", "6"},
+    {"push.b.v self.argument0\n call.i scr_wide 1\n pop.v.v local.a\n push.b.v self.argument0\n call.i scr_wide 1\n"
+     " push.l.v local.a\n add.v.v\n ret.v", "18"},
+};
+
+TEST(BytecodeFastPaths, CallsOfEveryShapeGiveWhatTheHandlersGiveAndReleaseWhatTheirFramesHeld)
+{
+    BytecodeGame::Game game;
+    game.code = ".builtin argument0 argument1 argument2 argument_count argument\n";
+    AddScriptPairs(game, kCallShapeScripts, "", CallingTheUScripts);
+    const std::string wide = WideScript();
+    const Script wideScript[] = {{"scr_wide", 1, wide.c_str()}};
+    AddScriptPairs(game, wideScript, "", CallingTheUScripts);
+    std::vector<const char*> programs;
+    for (const CallShape& shape : kCallShapes) programs.push_back(shape.program);
+    AddProgramPairs(game, programs, CallingTheUScripts);
+    InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+
+    for (size_t i = 0; i < std::size(kCallShapes); ++i) {
+        const std::string entry = std::to_string(i);
+        // What was worked out by hand, on the fast loop and on the handlers.
+        if (*kCallShapes[i].forThreeAndTwo != '\0') {
+            const Arguments threeAndTwo({"real 3", "real 2"});
+            const std::string expected = std::string("0 ") + kCallShapes[i].forThreeAndTwo;
+            EXPECT_EQ(Outcome(machine, "t" + entry, threeAndTwo), expected) << kCallShapes[i].program;
+            g_vm.handlersOnly = true;
+            EXPECT_EQ(Outcome(machine, "u" + entry, threeAndTwo), expected) << kCallShapes[i].program;
+            g_vm.handlersOnly = false;
+        }
+        // Texts and arrays passed in are held by their caller alone again
+        // once the run is over, whatever the frames made of them.
+        for (const char* kind : {"str ab", "array"}) {
+            for (const char* form : {"t", "u"}) {
+                RValue value = BytecodeGame::MakeArgument(kind);
+                RValue other = BytecodeGame::MakeArgument(kind);
+                g_vm.handlersOnly = *form == 'u';
+                RValue result = machine.Run(form + entry, {value, other});
+                g_vm.handlersOnly = false;
+                ValueFree(result);
+                for (const RValue* held : {&value, &other}) {
+                    const int32_t references =
+                        ValueKind(*held) == VALUE_STRING ? held->pString->refCount : held->pArray->refCount;
+                    EXPECT_EQ(references, 1) << kCallShapes[i].program << "\n" << form << " with " << kind;
+                }
+                ValueFree(value);
+                ValueFree(other);
+            }
+        }
+    }
+    const char* const seconds[] = {"real 2", "str cd", "array", ""};
+    ExpectPairsAgree(machine, programs, seconds, true);
+}
+
+} // namespace BytecodeFastPathsTests
