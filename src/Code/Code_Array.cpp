@@ -137,11 +137,13 @@ void MakeRowFit(ArrayRecord* record, int32_t row, int32_t length)
 // manager: each is one of its guarded large blocks, which cost several hundred
 // instructions to make and as many to free. A small array that outgrows a
 // pool cell (a list of 9 to 16 elements) lives and dies in one, so blocks of
-// this capacity freed with their array are kept, up to a bound, on a list of
-// the thread's and handed to the next row that grows to it. The first word of
-// a kept block links to the next.
+// this capacity freed with their array are kept on a list of the thread's and
+// handed to the next row that grows to it. The list keeps at most 1 MiB: a
+// burst of lists freed at once (a tree of them let go) serves the next burst,
+// and what a longer one frees past that goes back. The first word of a kept
+// block links to the next.
 constexpr int32_t kKeptBlockCapacity = 16;
-constexpr uint32_t kKeptBlockLimit = 64;
+constexpr uint32_t kKeptBlockLimit = (1u << 20) / (sizeof(RValue) * kKeptBlockCapacity);
 
 struct KeptBlocks {
     void* head;
