@@ -178,8 +178,9 @@ RValue* TakeKeptBlock()
 }
 
 // Frees a row's block of `capacity` elements, or keeps it for a row that
-// grows to the kept capacity.
-void FreeBlock(RValue* elements, int32_t capacity)
+// grows to the kept capacity. Out of line: the release loop of every
+// array, most of whose rows lie in their record, stays as short as it was.
+[[gnu::noinline]] void FreeBlock(RValue* elements, int32_t capacity)
 {
     KeptBlocks& kept = t_keptBlocks;
     if (capacity != kKeptBlockCapacity || kept.count >= kKeptBlockLimit) {
