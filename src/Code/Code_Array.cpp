@@ -205,8 +205,8 @@ void GrowRow(ArrayRecord* record, int32_t row, int32_t capacity, const char* act
         return;
     }
     // A row that grows to between half the kept capacity and all of it takes
-    // a kept block whole while there is one: a list of 5 to 8 elements holds
-    // 8 more than it needs, and one that goes on to 16 grows no more.
+    // a kept block whole while there is one: a list of 5 to 8 elements gets
+    // room for 16 instead of 8, and one that goes on to 16 grows no more.
     if (capacity >= kKeptBlockCapacity / 2 && capacity <= kKeptBlockCapacity) {
         if (RValue* kept = TakeKeptBlock()) {
             if (r.length > 0) std::memcpy(kept, r.elements, sizeof(RValue) * static_cast<size_t>(r.length));
