@@ -133,6 +133,66 @@ void MakeRowFit(ArrayRecord* record, int32_t row, int32_t length)
     ViewFirstRow(record);
 }
 
+// Element blocks of the first capacity too big for a pool cell of the memory
+// manager: each is one of its guarded large blocks, which cost several hundred
+// instructions to make and as many to free. A small array that outgrows a
+// pool cell (a list of 9 to 16 elements) lives and dies in one, so blocks of
+// this capacity freed with their array are kept on a list of the thread's and
+// handed to the next row that grows to it. The list keeps at most 1 MiB: a
+// burst of lists freed at once (a tree of them let go) serves the next burst,
+// and what a longer one frees past that goes back. The first word of a kept
+// block links to the next.
+constexpr int32_t kKeptBlockCapacity = 16;
+constexpr uint32_t kKeptBlockLimit = (1u << 20) / (sizeof(RValue) * kKeptBlockCapacity);
+
+struct KeptBlocks {
+    void* head;
+    uint32_t count;
+};
+thread_local constinit KeptBlocks t_keptBlocks{};
+
+// Frees the thread's kept blocks when the thread ends. Its first use on a
+// thread constructs it there, which arms the destructor.
+struct KeptBlocksRetirer {
+    bool armed = false;
+    ~KeptBlocksRetirer()
+    {
+        while (void* block = t_keptBlocks.head) {
+            std::memcpy(&t_keptBlocks.head, block, sizeof(void*));
+            ValueMemFree(block);
+        }
+        t_keptBlocks.count = 0;
+    }
+};
+thread_local KeptBlocksRetirer t_keptBlocksRetirer;
+
+// A kept block of kKeptBlockCapacity elements, or null when none is kept.
+RValue* TakeKeptBlock()
+{
+    KeptBlocks& kept = t_keptBlocks;
+    void* block = kept.head;
+    if (block == nullptr) return nullptr;
+    std::memcpy(&kept.head, block, sizeof(void*));
+    --kept.count;
+    return static_cast<RValue*>(block);
+}
+
+// Frees a row's block of `capacity` elements, or keeps it for a row that
+// grows to the kept capacity. Out of line: the release loop of every
+// array, most of whose rows lie in their record, stays as short as it was.
+[[gnu::noinline]] void FreeBlock(RValue* elements, int32_t capacity)
+{
+    KeptBlocks& kept = t_keptBlocks;
+    if (capacity != kKeptBlockCapacity || kept.count >= kKeptBlockLimit) {
+        ValueMemFree(elements);
+        return;
+    }
+    if (kept.head == nullptr) t_keptBlocksRetirer.armed = true;
+    std::memcpy(elements, &kept.head, sizeof(void*));
+    kept.head = elements;
+    ++kept.count;
+}
+
 // Gives row `row` a block for `capacity` elements, the record's own when it
 // is row 0 and they fit there.
 void GrowRow(ArrayRecord* record, int32_t row, int32_t capacity, const char* activity)
@@ -143,6 +203,18 @@ void GrowRow(ArrayRecord* record, int32_t row, int32_t capacity, const char* act
         r.elements = record->firstElements;
         r.capacity = ARRAY_INLINE_ELEMENTS;
         return;
+    }
+    // A row that grows to between half the kept capacity and all of it takes
+    // a kept block whole while there is one: a list of 5 to 8 elements gets
+    // room for 16 instead of 8, and one that goes on to 16 grows no more.
+    if (capacity >= kKeptBlockCapacity / 2 && capacity <= kKeptBlockCapacity) {
+        if (RValue* kept = TakeKeptBlock()) {
+            if (r.length > 0) std::memcpy(kept, r.elements, sizeof(RValue) * static_cast<size_t>(r.length));
+            if (r.elements != record->firstElements) ValueMemFree(r.elements);
+            r.elements = kept;
+            r.capacity = kKeptBlockCapacity;
+            return;
+        }
     }
     r.elements = Grown(r.elements, r.length, capacity, record->firstElements, activity);
     r.capacity = capacity;
@@ -312,7 +384,7 @@ void ArrayRecordFree(ArrayRecord* record)
                 ValueReleaseSlow(element);
             }
         }
-        if (row.elements != record->firstElements) ValueMemFree(row.elements);
+        if (row.elements != record->firstElements) FreeBlock(row.elements, row.capacity);
     }
     if (record->rows != &record->firstRow) ValueMemFree(record->rows);
     ValueMemFree(record);

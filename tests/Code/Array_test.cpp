@@ -1,12 +1,14 @@
 #include "ValueTest.h"
 
 #include "Code/VM_FastAccess.h"
+#include "Platform/MemoryManager.h"
 #include "Platform/Platform_Thread.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ArrayTests {
@@ -419,6 +421,44 @@ TEST(Array, ASmallArrayInItsRecordGrowsCopiesAndReleasesLikeAnyOther)
         }
         EXPECT_EQ(s->pString->refCount, 1);
     }
+}
+
+// Lists of 12 (an element block of 16 past the record's own four and a pool
+// cell's eight), made in a burst and freed at once, in every round: each
+// holds its own values; the blocks of the lists freed serve the next burst,
+// which then takes no new memory; what the bursts keep stays within 1 MiB,
+// and a thread that ends gives back all it kept.
+TEST(Array, BlocksOfFreedListsServeTheNextListsWithinABound)
+{
+    constexpr int32_t kLists = 6000;      // 1.5 MiB of blocks of 16 elements
+    constexpr int64_t kKept = 1 << 20;    // the most that freed lists keep
+    Value s = Str("s");
+    const auto burst = [&s](int32_t lists, int32_t round) {
+        std::vector<Value> made(static_cast<size_t>(lists));
+        for (int32_t n = 0; n < lists; ++n) {
+            for (int32_t i = 1; i < 12; ++i) ValueMakeReal(*ArrayElementToStore(made[n], i), n * 100 + i + round);
+            ArraySetElement(made[n], s, 6);
+        }
+        for (int32_t n = 0; n < lists; ++n) {
+            ASSERT_EQ(made[n]->pArray->rows[0].length, 12);
+            ASSERT_EQ(made[n]->pArray->rows[0].capacity, 16);
+            EXPECT_EQ(Get(made[n], 0), 0.0);
+            for (int32_t i : {1, 5, 7, 11}) ASSERT_EQ(Get(made[n], i), n * 100 + i + round) << n << " " << i;
+        }
+        EXPECT_EQ(s->pString->refCount, lists + 1);
+    };
+    const int64_t before = MemoryManager::GetTotal();
+    burst(kLists, 0);
+    const int64_t kept = MemoryManager::GetTotal() - before;
+    EXPECT_LE(kept, kKept);
+    EXPECT_EQ(s->pString->refCount, 1);
+    for (int round = 1; round <= 3; ++round) {
+        burst(kLists, round);
+        EXPECT_EQ(MemoryManager::GetTotal() - before, kept) << round;
+    }
+    const int64_t held = MemoryManager::GetTotal();
+    std::thread([&burst] { burst(kLists / 2, 7); }).join();
+    EXPECT_EQ(MemoryManager::GetTotal(), held);
 }
 
 // A store into a variable that holds no array makes one for it: a row 0

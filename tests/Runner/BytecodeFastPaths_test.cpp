@@ -947,6 +947,82 @@ TEST(BytecodeFastPaths, StoresPastTheEndOfASecondRowLengthenItInItsBlock)
     }
 }
 
+// A list of 12 made 100 times from a fresh local as compiled code makes it
+// (`INIT` gives the local its first value), stored past its end at 1 to 11
+// (argument0 at 1 to 10, the round at 11: element 0 is made real 0), so
+// that it outgrows the record's own elements and its first block; each
+// round's list is kept in a global, which frees the round before's while
+// the next one grows (a freed block serves a later list). Returned: the
+// rounds' sum read back from element 11 (0 + 1 + ... + 99 = 4950), then
+// the last list's elements 11, 0 and 5 and its length.
+#define SMALL_LIST_ROUNDS(INIT)                                                                                      \
+    "push.i 0\n conv.i.v\n pop.v.v local.c\n push.i 0\n conv.i.v\n pop.v.v local.d\nagain:\n" INIT                  \
+    " push.b.v self.argument0\n push.i 1\n pop.v.v local.a[]\n push.b.v self.argument0\n push.i 2\n"              \
+    " pop.v.v local.a[]\n push.b.v self.argument0\n push.i 3\n pop.v.v local.a[]\n push.b.v self.argument0\n"      \
+    " push.i 4\n pop.v.v local.a[]\n push.b.v self.argument0\n push.i 5\n pop.v.v local.a[]\n"                     \
+    " push.b.v self.argument0\n push.i 6\n pop.v.v local.a[]\n push.b.v self.argument0\n push.i 7\n"              \
+    " pop.v.v local.a[]\n push.b.v self.argument0\n push.i 8\n pop.v.v local.a[]\n push.b.v self.argument0\n"      \
+    " push.i 9\n pop.v.v local.a[]\n push.b.v self.argument0\n push.i 10\n pop.v.v local.a[]\n"                    \
+    " push.l.v local.c\n push.i 11\n pop.v.v local.a[]\n push.l.v local.d\n push.i 11\n push.v local.a[]\n"        \
+    " add.v.v\n pop.v.v local.d\n push.l.v local.a\n pop.v.v global.held\n push.l.v local.c\n push.i.e 1\n"        \
+    " add.i.v\n pop.v.v local.c\n push.l.v local.c\n push.i 100\n set.i.v lt\n bt again\n push.l.v local.d\n"     \
+    " push.i 11\n push.v global.held[]\n add.v.v\n push.i 0\n push.v global.held[]\n add.v.v\n push.i 5\n"        \
+    " push.v global.held[]\n add.v.v\n push.g.v global.held\n call.i array_length_1d 1\n add.v.v\n ret.v"
+
+// The fresh local each round: a number, as compiled code makes it; a string;
+// argument1 (of every kind: an array argument is shared with the caller,
+// and copied before the first store); nothing (the list of the round
+// before, held by the global too: copied before the first store, 12
+// elements long from the first).
+const char* const kSmallListPrograms[] = {
+    SMALL_LIST_ROUNDS(" push.i.e 0\n pop.v.i local.a\n"),
+    SMALL_LIST_ROUNDS(" push.s \"x\"\n conv.s.v\n pop.v.v local.a\n"),
+    SMALL_LIST_ROUNDS(" push.b.v self.argument1\n pop.v.v local.a\n"),
+    SMALL_LIST_ROUNDS(""),
+};
+
+TEST(BytecodeFastPaths, SmallListsMadeFromFreshLocalsAndFreedGiveWhatTheHandlersGive)
+{
+    BytecodeGame::Game game;
+    game.code = ".builtin argument0 argument1\n";
+    AddProgramPairs(game, kSmallListPrograms);
+    InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    const char* const seconds[] = {"real 0.25", "undef", "str cd", "array", "emptyarray", "i64 -3", "unset", ""};
+    ExpectPairsAgree(machine, kSmallListPrograms, seconds, true);
+}
+
+// The same lists worked out by hand, argument0 2: 4950 + 99 + 0 + 2 + 12,
+// whatever the local held first, except that a list begun from the array
+// argument [1] keeps its element 0 (4950 + 99 + 1 + 2 + 12) while the
+// argument keeps its one element.
+TEST(BytecodeFastPaths, SmallListsMadeFromFreshLocalsAndFreedAreTheirValues)
+{
+    BytecodeGame::Game game;
+    game.code = ".builtin argument0 argument1\n";
+    AddProgramPairs(game, kSmallListPrograms);
+    InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    for (const char* second : {"real 0.25", "undef", "str cd", "array", "emptyarray"}) {
+        const Arguments arguments({"real 2", second});
+        for (size_t i = 0; i < std::size(kSmallListPrograms); ++i) {
+            const bool fromArray = i == 2 && std::string(second) == "array";
+            for (const char* form : {"t", "u"}) {
+                g_vm.handlersOnly = form[0] == 'u';
+                EXPECT_EQ(Outcome(machine, form + std::to_string(i), arguments),
+                          std::to_string(VALUE_REAL) + (fromArray ? " 5064" : " 5063"))
+                    << form << i << " with " << second;
+                g_vm.handlersOnly = false;
+            }
+        }
+        const RValue& first = arguments.values[1];
+        if (ValueKind(first) == VALUE_ARRAY && first.pArray->rowCount > 0) {
+            EXPECT_EQ(first.pArray->rows[0].length, 1) << second;
+            EXPECT_EQ(first.pArray->rows[0].elements[0].val, 1.0) << second;
+        }
+    }
+}
+
 // Script calls whose callees keep their locals on the stack (an odd and an
 // even count of them, one left unset and read) against the handlers' calls:
 // recursion that nests the arrays its locals make, fewer arguments than the
