@@ -23,7 +23,10 @@ using namespace VMFast;
 
 namespace VM {
 
-void ExecFast(VMState* state, RValue* result)
+// Starts on a cache line: the loop's speed depends on where its hot paths
+// fall within lines, and without this a change to any file linked before it
+// shifts it by 16 or 32 bytes and moves every program's time by a few percent.
+[[gnu::aligned(64)]] void ExecFast(VMState* state, RValue* result)
 {
     static void* const kOps[FAST_OP_COUNT] = {
         &&op_handler,          &&op_end,          &&op_push8,         &&op_push4,
