@@ -1838,10 +1838,6 @@ TEST(BytecodeFastPaths, ConstantsTakenAsRealsGiveTheirValues)
     }
 }
 
-} // namespace BytecodeFastPathsTests
-
-namespace BytecodeFastPathsTests {
-
 // Calls and returns of every shape: fewer and more arguments than the callee
 // declares, the count and an argument read by index, locals on the stack and
 // in a locals object holding texts and arrays at the return, a return from
