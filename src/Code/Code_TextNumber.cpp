@@ -177,19 +177,31 @@ size_t Text_FromReal(double d, char* out)
         const int length = std::snprintf(out, TEXT_REAL_MAX, "%.2f", d);
         return length > 0 ? static_cast<size_t>(length) : 0;
     }
-    // A whole number: its digits from the last, written without the C
-    // library's format parser.
+    // A whole number: its digits two at a time from the last, written
+    // without the C library's format parser.
+    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                     "8081828384858687888990919293949596979899";
     const auto whole = static_cast<int64_t>(d);
     uint64_t magnitude = whole < 0 ? 0 - static_cast<uint64_t>(whole) : static_cast<uint64_t>(whole);
     char digits[20];
-    size_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
+    char* const end = digits + sizeof digits;
+    char* first = end;
+    for (; magnitude >= 100; magnitude /= 100) {
+        first -= 2;
+        std::memcpy(first, kPairs + 2 * (magnitude % 100), 2);
+    }
+    if (magnitude >= 10) {
+        first -= 2;
+        std::memcpy(first, kPairs + 2 * magnitude, 2);
+    } else {
+        *--first = static_cast<char>('0' + magnitude);
+    }
     size_t length = 0;
     if (whole < 0) out[length++] = '-';
-    while (count > 0) out[length++] = digits[--count];
+    const auto count = static_cast<size_t>(end - first);
+    std::memcpy(out + length, first, count);
+    length += count;
     out[length] = '\0';
     return length;
 }

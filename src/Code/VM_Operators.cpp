@@ -165,17 +165,25 @@ bool ComputeShift(int handler, const VMOperand& a, const VMOperand& b, int type,
     return true;
 }
 
+// A new record holding `left`'s text then `right`'s (a missing record or
+// text counts as empty), sized and copied once.
+StringRecord* Concat(const StringRecord* left, const StringRecord* right)
+{
+    const int32_t la = left != nullptr && left->text != nullptr ? left->length : 0;
+    const int32_t lb = right != nullptr && right->text != nullptr ? right->length : 0;
+    StringRecord* sum = StringRecordAlloc(la + lb);
+    if (la > 0) std::memcpy(sum->text, left->text, static_cast<size_t>(la));
+    if (lb > 0) std::memcpy(sum->text + la, right->text, static_cast<size_t>(lb));
+    sum->text[la + lb] = '\0';
+    return sum;
+}
+
 // Computes `left op right`; false (after reporting) when it cannot.
 bool Compute(int handler, const VMOperand& a, const VMOperand& b, uint32_t word, Result& r, VMState* state)
 {
     if (handler == VM_OP_ADD && a.type == BASIC_STRING && b.type == BASIC_STRING) {
-        const int32_t la = a.s != nullptr && a.s->text != nullptr ? a.s->length : 0;
-        const int32_t lb = b.s != nullptr && b.s->text != nullptr ? b.s->length : 0;
         r.type = BASIC_STRING;
-        r.s = StringRecordAlloc(la + lb);
-        if (la > 0) std::memcpy(r.s->text, a.s->text, static_cast<size_t>(la));
-        if (lb > 0) std::memcpy(r.s->text + la, b.s->text, static_cast<size_t>(lb));
-        r.s->text[la + lb] = '\0';
+        r.s = Concat(a.s, b.s);
         return true;
     }
     if (handler == VM_OP_MUL && (a.type == BASIC_DOUBLE || a.type == BASIC_INT32) && b.type == BASIC_STRING &&
@@ -285,6 +293,49 @@ inline bool BinaryRealFast(uint32_t word, uint8_t*& top, Op op)
     RValue v;
     ValueMakeReal(v, op(x, y));
     top = Push(top, v);
+    return true;
+}
+
+// The record of a string slot or of a variable holding a string; false for
+// any other operand.
+inline bool PeekString(int slotType, const uint8_t* at, const StringRecord*& record)
+{
+    if (slotType == VM_STRING) {
+        record = VM_StringPeek(Get<uint32_t>(at));
+        return true;
+    }
+    if (slotType != VM_VARIABLE) return false;
+    const RValue v = Get<RValue>(at);
+    if (ValueKind(v) != VALUE_STRING) return false;
+    record = v.pString;
+    return true;
+}
+
+// Drops the reference a string operand's slot held.
+inline void ReleaseString(int slotType, const uint8_t* at)
+{
+    if (slotType == VM_STRING) {
+        StringRecordRelease(VM_StringTake(Get<uint32_t>(at)));
+        return;
+    }
+    RValue v = Get<RValue>(at);
+    ValueFree(v);
+}
+
+// Two strings, each a string slot or a variable holding one: their
+// concatenation, a value when either was a variable, else a string slot.
+inline bool AddStringsFast(uint32_t word, uint8_t*& top)
+{
+    const int rightType = VM_FirstType(word), leftType = VM_SecondType(word);
+    const int rightSize = VM_SlotSize(rightType);
+    const StringRecord *right = nullptr, *left = nullptr;
+    if (!PeekString(rightType, top, right) || !PeekString(leftType, top + rightSize, left)) return false;
+    StringRecord* sum = Concat(left, right);
+    ReleaseString(rightType, top);
+    ReleaseString(leftType, top + rightSize);
+    top += rightSize + VM_SlotSize(leftType);
+    if (rightType == VM_VARIABLE || leftType == VM_VARIABLE) top = Push(top, VM_StringValue(sum));
+    else top = Push(top, VM_StringHandle(sum));
     return true;
 }
 
@@ -425,7 +476,8 @@ VM_HANDLER(DoAdd)
 {
     (void)operand;
     if (VM_Variant(word) == 0 && (BinaryRealFast(word, top, [](double x, double y) { return x + y; }) ||
-                                  BinaryInt32Fast(word, top, [](uint32_t x, uint32_t y) { return x + y; })))
+                                  BinaryInt32Fast(word, top, [](uint32_t x, uint32_t y) { return x + y; }) ||
+                                  AddStringsFast(word, top)))
         return top;
     return Binary(VM_OP_ADD, word, top, state);
 }

@@ -45,13 +45,18 @@ void SetResultBlock(RValue& result, char* block)
 
 char* NewBlock(size_t length) { return static_cast<char*>(MemoryManager::Alloc(length + 1, kStringSource, __LINE__, false)); }
 
-void SetResultBytes(RValue& result, const char* bytes, size_t length)
+// The result becomes a new string that takes over a record.
+void SetResultRecord(RValue& result, StringRecord* record)
 {
-    // The text ends at its first zero, as a text block's does.
-    StringRecord* record = StringRecordFromBytes(bytes, static_cast<int32_t>(strnlen(bytes, length)));
     ValueFree(result);
     result.kind = VALUE_STRING;
     result.pString = record;
+}
+
+void SetResultBytes(RValue& result, const char* bytes, size_t length)
+{
+    // The text ends at its first zero, as a text block's does.
+    SetResultRecord(result, StringRecordFromBytes(bytes, static_cast<int32_t>(strnlen(bytes, length))));
 }
 
 void SetResultText(RValue& result, const std::string& text) { SetResultBytes(result, text.data(), text.size()); }
@@ -98,8 +103,10 @@ BUILTIN_ROUTINE(F_String)
 {
     if (ValueKind(args[0]) == VALUE_REAL) {
         // The common case, written into one string record.
+        // A number's text holds no zero byte: its length is known.
         char number[TEXT_REAL_MAX];
-        SetResultBytes(result, number, Text_FromReal(args[0].val, number));
+        const size_t length = Text_FromReal(args[0].val, number);
+        SetResultRecord(result, StringRecordFromBytes(number, static_cast<int32_t>(length)));
         return;
     }
     ValueTextBuffer text;

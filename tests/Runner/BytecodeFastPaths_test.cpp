@@ -1957,4 +1957,126 @@ TEST(BytecodeFastPaths, CallsOfEveryShapeGiveWhatTheHandlersGiveAndReleaseWhatTh
     ExpectPairsAgree(machine, programs, seconds, true);
 }
 
+// Texts built from numbers and joined, as scripts build keys and scores: a
+// constant before string(argument0), argument1 before it, constants and
+// variables joined in every pairing of slot kinds, the same record on both
+// sides, a join kept in a local and joined again, a loop that appends
+// string(i) for i = 0..11, and a join's length in characters. Each
+// row's text is worked out by hand from the printing rules (a whole real in
+// the 64-bit range as an integer, any other real with two decimals, "NaN",
+// int32 and int64 as integers, a bool as 0 or 1); every row runs on the fast
+// loop and on the handlers alone, and leaves its arguments' texts held once.
+const char* const kStringBuildingPrograms[] = {
+    "push.s \"key\"\n push.b.v self.argument0\n call.i string 1\n add.v.s\n ret.v",
+    "push.b.v self.argument1\n push.b.v self.argument0\n call.i string 1\n add.v.v\n ret.v",
+    "push.b.v self.argument0\n call.i string 1\n push.s \"#\"\n add.s.v\n push.b.v self.argument1\n add.v.v\n ret.v",
+    "push.s \"[\"\n push.b.v self.argument1\n push.b.v self.argument1\n add.v.v\n add.v.s\n push.s \"]\"\n"
+    " push.s \"!\"\n add.s.s\n add.s.v\n ret.v",
+    "push.b.v self.argument1\n pop.v.v local.a\n push.l.v local.a\n push.l.v local.a\n add.v.v\n pop.v.v local.b\n"
+    " push.l.v local.b\n push.l.v local.a\n add.v.v\n push.b.v self.argument1\n add.v.v\n ret.v",
+    "push.b.v self.argument1\n pop.v.v local.a\n push.i.e 0\n conv.i.v\n pop.v.v local.c\nagain:\n push.l.v local.c\n"
+    " push.i 12\n set.i.v lt\n bf done\n push.l.v local.a\n push.l.v local.c\n call.i string 1\n add.v.v\n"
+    " pop.v.v local.a\n push.l.v local.c\n push.i.e 1\n add.i.v\n pop.v.v local.c\n b again\ndone:\n"
+    " push.l.v local.a\n ret.v",
+    "push.b.v self.argument1\n push.b.v self.argument0\n call.i string 1\n add.v.v\n call.i string_length 1\n ret.v",
+};
+
+TEST(BytecodeFastPaths, TextsBuiltFromNumbersAreTheirTextsOnTheFastLoopAndTheHandlers)
+{
+    struct Row {
+        const char* first;
+        const char* second;
+        size_t program;
+        const char* expected;
+    };
+    const std::string text = std::to_string(VALUE_STRING) + " ";
+    const Row rows[] = {
+        {"real 7", "str ", 0, "key7"},
+        {"real 0", "str ", 0, "key0"},
+        {"real -0", "str ", 0, "key0"},
+        {"real -42", "str ", 0, "key-42"},
+        {"real 10", "str ", 0, "key10"},
+        {"real 99", "str ", 0, "key99"},
+        {"real 100", "str ", 0, "key100"},
+        {"real 1234567", "str ", 0, "key1234567"},
+        {"real -100200300", "str ", 0, "key-100200300"},
+        // 2^53 + 2, the next real past 2^53; 2^63 - 1024, the last whole real below 2^63
+        {"real 9007199254740994", "str ", 0, "key9007199254740994"},
+        {"real 9223372036854774784", "str ", 0, "key9223372036854774784"},
+        {"real -9223372036854775808", "str ", 0, "key-9223372036854775808"},
+        {"real 9223372036854775808", "str ", 0, "key9223372036854775808.00"},
+        {"real 2.5", "str ", 0, "key2.50"},
+        {"real -0.25", "str ", 0, "key-0.25"},
+        {"real 1234567.891", "str ", 0, "key1234567.89"},
+        {"real 0.004", "str ", 0, "key0.00"},
+        {"real nan", "str ", 0, "keyNaN"},
+        {"real inf", "str ", 0, "keyinf"},
+        {"real -inf", "str ", 0, "key-inf"},
+        {"i32 -2147483648", "str ", 0, "key-2147483648"},
+        {"i64 5000000000", "str ", 0, "key5000000000"},
+        {"bool 1", "str ", 0, "key1"},
+        {"real 3", "str ab", 1, "ab3"},
+        {"real 3", "str ", 1, "3"},
+        {"real -5", "str a\xC3\xA9\xE2\x82\xAC", 1, "a\xC3\xA9\xE2\x82\xAC-5"},
+        {"real 12", "str cd", 2, "12#cd"},
+        {"real 12", "str ", 2, "12#"},
+        {"real 0", "str \xC3\xA9", 3, "[\xC3\xA9\xC3\xA9]!"},
+        {"real 0", "str ", 3, "[]!"},
+        {"real 0", "str ab", 4, "abababab"},
+        {"real 0", "str x", 5, "x01234567891011"},
+        {"real 0", "str ", 5, "01234567891011"},
+    };
+    BytecodeGame::Game game;
+    game.code = ".builtin argument0 argument1\n";
+    AddProgramPairs(game, kStringBuildingPrograms);
+    InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    for (const bool handlersOnly : {false, true}) {
+        for (const Row& row : rows) {
+            const Arguments arguments({row.first, row.second});
+            g_vm.handlersOnly = handlersOnly;
+            const std::string got = Outcome(machine, (handlersOnly ? "u" : "t") + std::to_string(row.program), arguments);
+            g_vm.handlersOnly = false;
+            EXPECT_EQ(got, text + row.expected) << kStringBuildingPrograms[row.program] << "\nwith " << row.first << ", "
+                                                << row.second << (handlersOnly ? " on the handlers" : "");
+            EXPECT_EQ(arguments.values[1].pString->refCount, 1) << kStringBuildingPrograms[row.program];
+        }
+        // Characters, not bytes: 'aé€' (6 bytes) then "-5".
+        const Arguments mixed({"real -5", "str a\xC3\xA9\xE2\x82\xAC"});
+        g_vm.handlersOnly = handlersOnly;
+        EXPECT_EQ(Outcome(machine, (handlersOnly ? "u" : "t") + std::to_string(6), mixed), std::to_string(VALUE_REAL) + " 5");
+        g_vm.handlersOnly = false;
+    }
+}
+
+// A text joined to a number is the addition's error, whichever side holds
+// it and whether it is a constant or a variable; the text's record is then
+// held once again.
+TEST(BytecodeFastPaths, ATextAddedToANumberIsTheAdditionsErrorOnTheFastLoopAndTheHandlers)
+{
+    const char* const programs[] = {
+        "push.b.v self.argument1\n push.b.v self.argument0\n add.v.v\n ret.v",
+        "push.b.v self.argument0\n push.b.v self.argument1\n add.v.v\n ret.v",
+        "push.s \"key\"\n push.b.v self.argument0\n add.v.s\n ret.v",
+        "push.b.v self.argument1\n push.d 1\n add.d.v\n ret.v",
+    };
+    BytecodeGame::Game game;
+    game.code = ".builtin argument0 argument1\n";
+    AddProgramPairs(game, programs);
+    InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    for (const bool handlersOnly : {false, true}) {
+        for (size_t i = 0; i < std::size(programs); ++i) {
+            for (const char* number : {"real 1", "i32 2", "i64 3"}) {
+                const Arguments arguments({number, "str ab"});
+                g_vm.handlersOnly = handlersOnly;
+                const std::string got = Outcome(machine, (handlersOnly ? "u" : "t") + std::to_string(i), arguments);
+                g_vm.handlersOnly = false;
+                EXPECT_NE(got.find("DoAdd :: Execution Error"), std::string::npos) << programs[i] << "\nwith " << number;
+                EXPECT_EQ(arguments.values[1].pString->refCount, 1) << programs[i] << "\nwith " << number;
+            }
+        }
+    }
+}
+
 } // namespace BytecodeFastPathsTests
