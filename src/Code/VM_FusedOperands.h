@@ -38,7 +38,7 @@ namespace VMFast {
     case FAST_MUL: out = x * y; return true;
     case FAST_DIV: out = x / y; return true;
     default:
-        if (op == FAST_MOD && std::fabs(y) < 1e-10) return false;
+        if (op == FAST_MOD && std::fabs(y) < VM_REMAINDER_ZERO) return false;
         out = ApplyOther(op, x, y);
         return true;
     }

@@ -25,6 +25,10 @@ enum VMBasic : int {
     BASIC_OTHER = 101,     // conversion: converted through the argument getters
 };
 
+// A real divisor nearer zero than this has no remainder: the handler's
+// "Divide by zero" error, which the fast paths leave to it.
+inline constexpr double VM_REMAINDER_ZERO = 1e-10;
+
 // Why a variable operand cannot be used.
 enum class VMOperandProblem : uint8_t { None, Array, Pointer, Undefined, Unset, Malformed };
 

@@ -247,7 +247,7 @@ bool Compute(int handler, const VMOperand& a, const VMOperand& b, uint32_t word,
         break;
     }
     case VM_OP_MOD:
-        if (real ? std::fabs(v) < 1e-10 : q == 0) {
+        if (real ? std::fabs(v) < VM_REMAINDER_ZERO : q == 0) {
             VMError(state, "DoMod :: Divide by zero");
             return false;
         }
