@@ -39,7 +39,7 @@ struct ParticleQuad {
 };
 
 // The particles the mask and category select, zombies left out.
-std::vector<int32_t> Selected(const ParticleSystem& particles, uint32_t typeMask, int32_t category)
+std::vector<int32_t> Selected(const PhysicsParticleSystem& particles, uint32_t typeMask, int32_t category)
 {
     std::vector<int32_t> chosen;
     for (int32_t i = 0; i < particles.Count(); ++i) {
@@ -63,7 +63,7 @@ struct ParticleSprite {
 
 // False when the sprite, the frame or its page does not exist, or no
 // particle is chosen; a frame with no size is drawn one pixel wide and high.
-bool ChooseParticleSprite(const ParticleSystem& particles, uint32_t typeMask, int32_t category, int32_t sprite,
+bool ChooseParticleSprite(const PhysicsParticleSystem& particles, uint32_t typeMask, int32_t category, int32_t sprite,
                           int32_t frame, ParticleSprite* out)
 {
     out->sprite = Sprite_ByIndex(sprite);

@@ -29,7 +29,7 @@ std::tuple<int32_t, int32_t, int32_t> TriadKey(int32_t a, int32_t b, int32_t c)
 
 } // namespace
 
-void ParticleSystem::MapGroups()
+void PhysicsParticleSystem::MapGroups()
 {
     m_groupOf.assign(size_t(Count()), -1);
     for (size_t g = 0; g < m_groups.size(); ++g)
@@ -37,7 +37,7 @@ void ParticleSystem::MapGroups()
 }
 
 template <class AcceptPair, class AcceptTriad>
-void ParticleSystem::MakeBonds(int32_t first, int32_t last, AcceptPair acceptPair, AcceptTriad acceptTriad)
+void PhysicsParticleSystem::MakeBonds(int32_t first, int32_t last, AcceptPair acceptPair, AcceptTriad acceptTriad)
 {
     const auto strengthOf = [&](int32_t i) {
         const int32_t g = m_groupOf[size_t(i)];
@@ -108,13 +108,13 @@ void ParticleSystem::MakeBonds(int32_t first, int32_t last, AcceptPair acceptPai
         }
 }
 
-void ParticleSystem::BondGroup(int32_t first, int32_t last)
+void PhysicsParticleSystem::BondGroup(int32_t first, int32_t last)
 {
     const auto any = [](auto...) { return true; };
     MakeBonds(first, last, any, any);
 }
 
-void ParticleSystem::BondAcross(int32_t first, int32_t split, int32_t last)
+void PhysicsParticleSystem::BondAcross(int32_t first, int32_t split, int32_t last)
 {
     // Only bonds with ends on both sides of split are new.
     const auto across = [split](int32_t a, int32_t b) { return (a < split) != (b < split); };
@@ -122,7 +122,7 @@ void ParticleSystem::BondAcross(int32_t first, int32_t split, int32_t last)
               [&](int32_t a, int32_t b, int32_t c) { return across(a, b) || across(a, c) || across(b, c); });
 }
 
-void ParticleSystem::MakeReactiveBonds()
+void PhysicsParticleSystem::MakeReactiveBonds()
 {
     std::unordered_set<uint64_t> pairs;
     for (const Pair& p : m_pairs) pairs.insert(PairKey(p.a, p.b));
@@ -137,7 +137,7 @@ void ParticleSystem::MakeReactiveBonds()
     for (uint32_t& f : m_flags) f &= ~PARTICLE_REACTIVE;
 }
 
-void ParticleSystem::MoveBonds(const std::function<int32_t(int32_t)>& to)
+void PhysicsParticleSystem::MoveBonds(const std::function<int32_t(int32_t)>& to)
 {
     std::erase_if(m_pairs, [&](Pair& p) {
         p.a = to(p.a), p.b = to(p.b);
@@ -149,7 +149,7 @@ void ParticleSystem::MoveBonds(const std::function<int32_t(int32_t)>& to)
     });
 }
 
-void ParticleSystem::SolveRepulsive(float dt)
+void PhysicsParticleSystem::SolveRepulsive(float dt)
 {
     // Particles of different groups that touch, one of them repulsive, are
     // pushed apart by more than pressure would.
@@ -162,7 +162,7 @@ void ParticleSystem::SolveRepulsive(float dt)
     }
 }
 
-void ParticleSystem::SolveSolid(float dt)
+void PhysicsParticleSystem::SolveSolid(float dt)
 {
     // Touching particles of different groups, one group solid, are pushed
     // apart so that the solid group's particles stay its own.
@@ -179,7 +179,7 @@ void ParticleSystem::SolveSolid(float dt)
     }
 }
 
-void ParticleSystem::SolveTensile(float dt)
+void PhysicsParticleSystem::SolveTensile(float dt)
 {
     // Each tensile particle's lopsidedness: the weighted sum of directions
     // to its neighbours, large at a surface and none inside. Pairs are
@@ -206,7 +206,7 @@ void ParticleSystem::SolveTensile(float dt)
     }
 }
 
-void ParticleSystem::SolveStaticPressure(float dt)
+void PhysicsParticleSystem::SolveStaticPressure(float dt)
 {
     // Each static-pressure particle's pressure relaxes towards the weighted
     // sum of its neighbours' plus its own crowding, so the weight of a
@@ -232,7 +232,7 @@ void ParticleSystem::SolveStaticPressure(float dt)
     }
 }
 
-void ParticleSystem::SolveElastic(float dt)
+void PhysicsParticleSystem::SolveElastic(float dt)
 {
     // Each triangle is matched to its first shape turned to fit where its
     // corners are heading, and its corners are drawn towards that shape.
@@ -260,7 +260,7 @@ void ParticleSystem::SolveElastic(float dt)
     }
 }
 
-void ParticleSystem::SolveSpring(float dt)
+void PhysicsParticleSystem::SolveSpring(float dt)
 {
     // Each spring pair is drawn towards its first distance along the line
     // between where its ends are heading.

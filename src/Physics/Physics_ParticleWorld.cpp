@@ -139,7 +139,7 @@ int32_t PhysicsWorld::EndParticleGroup()
     case ParticleGroupShape::NONE:
         break;
     }
-    if (shape != nullptr && m_particles.FillPoints(*shape) > ParticleSystem::kMaxGroupFill) {
+    if (shape != nullptr && m_particles.FillPoints(*shape) > PhysicsParticleSystem::kMaxGroupFill) {
         Error_ReportRuntime("physics_particle_group_end() The group's shape is too large for its particles; the "
                             "group is made without any",
                             false);

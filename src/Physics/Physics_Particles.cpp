@@ -107,7 +107,7 @@ b2AABB Expanded(b2AABB box, float by)
 
 } // namespace
 
-int32_t ParticleSystem::CellOf(float v, float inverseCell)
+int32_t PhysicsParticleSystem::CellOf(float v, float inverseCell)
 {
     const float f = std::floor(v * inverseCell);
     if (!(f == f)) return 0;
@@ -144,41 +144,41 @@ b2Vec2 ParticleGroup::Centre() const { return Measure().centre; }
 b2Vec2 ParticleGroup::LinearVelocity() const { return Measure().linearVelocity; }
 float ParticleGroup::AngularVelocity() const { return Measure().angularVelocity; }
 
-ParticleSystem::ParticleSystem(b2World* world) : m_world(world) {}
+PhysicsParticleSystem::PhysicsParticleSystem(b2World* world) : m_world(world) {}
 
-void ParticleSystem::SetGroupGoneListener(GroupGone listener, void* context)
+void PhysicsParticleSystem::SetGroupGoneListener(GroupGone listener, void* context)
 {
     m_groupGone = listener;
     m_groupGoneContext = context;
 }
 
-void ParticleSystem::SetRadius(float radius)
+void PhysicsParticleSystem::SetRadius(float radius)
 {
     if (radius > 0 && std::isfinite(radius)) m_radius = radius;
 }
 
-void ParticleSystem::SetDensity(float density)
+void PhysicsParticleSystem::SetDensity(float density)
 {
     if (density > 0 && std::isfinite(density)) m_density = density;
 }
 
-void ParticleSystem::SetDamping(float damping)
+void PhysicsParticleSystem::SetDamping(float damping)
 {
     if (std::isfinite(damping)) m_damping = damping;
 }
 
-void ParticleSystem::SetGravityScale(float scale)
+void PhysicsParticleSystem::SetGravityScale(float scale)
 {
     if (std::isfinite(scale)) m_gravityScale = scale;
 }
 
-float ParticleSystem::ParticleMass() const
+float PhysicsParticleSystem::ParticleMass() const
 {
     const float spacing = Spacing();
     return m_density * spacing * spacing;
 }
 
-int32_t ParticleSystem::CreateParticle(const ParticleDefinition& definition)
+int32_t PhysicsParticleSystem::CreateParticle(const ParticleDefinition& definition)
 {
     if (m_maxCount > 0 && Count() >= m_maxCount) return -1;
     m_flags.push_back(definition.flags);
@@ -189,18 +189,18 @@ int32_t ParticleSystem::CreateParticle(const ParticleDefinition& definition)
     return Count() - 1;
 }
 
-void ParticleSystem::DestroyParticle(int32_t index)
+void PhysicsParticleSystem::DestroyParticle(int32_t index)
 {
     if (index >= 0 && index < Count()) m_flags[size_t(index)] |= PARTICLE_ZOMBIE;
 }
 
-void ParticleSystem::DestroyParticlesInShape(const b2Shape& shape, const b2Transform& transform)
+void PhysicsParticleSystem::DestroyParticlesInShape(const b2Shape& shape, const b2Transform& transform)
 {
     for (int32_t i = 0; i < Count(); ++i)
         if (shape.TestPoint(transform, m_positions[size_t(i)])) m_flags[size_t(i)] |= PARTICLE_ZOMBIE;
 }
 
-ParticleGroup* ParticleSystem::CreateGroup(const ParticleGroupDefinition& definition)
+ParticleGroup* PhysicsParticleSystem::CreateGroup(const ParticleGroupDefinition& definition)
 {
     auto group = std::make_unique<ParticleGroup>();
     group->m_system = this;
@@ -238,7 +238,7 @@ ParticleGroup* ParticleSystem::CreateGroup(const ParticleGroupDefinition& defini
     return made;
 }
 
-double ParticleSystem::FillPoints(const b2Shape& shape) const
+double PhysicsParticleSystem::FillPoints(const b2Shape& shape) const
 {
     b2AABB box;
     shape.ComputeAABB(&box, b2Transform(b2Vec2(0, 0), b2Rot(0)), 0);
@@ -249,7 +249,7 @@ double ParticleSystem::FillPoints(const b2Shape& shape) const
     return std::isfinite(points) ? points : HUGE_VAL;
 }
 
-void ParticleSystem::Rotate(int32_t start, int32_t middle, int32_t end)
+void PhysicsParticleSystem::Rotate(int32_t start, int32_t middle, int32_t end)
 {
     if (start >= middle || middle >= end) return;
     const auto turn = [&](auto& buffer) {
@@ -274,7 +274,7 @@ void ParticleSystem::Rotate(int32_t start, int32_t middle, int32_t end)
     }
 }
 
-void ParticleSystem::JoinGroups(ParticleGroup* a, ParticleGroup* b)
+void PhysicsParticleSystem::JoinGroups(ParticleGroup* a, ParticleGroup* b)
 {
     if (a == b || a->m_destroyed || b->m_destroyed) return;
     const int32_t count = b->Count();
@@ -290,20 +290,20 @@ void ParticleSystem::JoinGroups(ParticleGroup* a, ParticleGroup* b)
     BondAcross(a->m_first, split, a->m_last);
 }
 
-void ParticleSystem::DestroyGroup(ParticleGroup* group)
+void PhysicsParticleSystem::DestroyGroup(ParticleGroup* group)
 {
     for (int32_t i = group->m_first; i < group->m_last; ++i) m_flags[size_t(i)] |= PARTICLE_ZOMBIE;
     group->m_destroyed = true;
 }
 
-void ParticleSystem::RemoveGroup(ParticleGroup* group)
+void PhysicsParticleSystem::RemoveGroup(ParticleGroup* group)
 {
     if (m_groupGone != nullptr) m_groupGone(m_groupGoneContext, group);
     const auto found = std::find_if(m_groups.begin(), m_groups.end(), [&](const auto& g) { return g.get() == group; });
     if (found != m_groups.end()) m_groups.erase(found);
 }
 
-void ParticleSystem::RemoveZombies()
+void PhysicsParticleSystem::RemoveZombies()
 {
     const int32_t n = Count();
     // survivorsBefore[i]: kept particles below index i.
@@ -338,7 +338,7 @@ void ParticleSystem::RemoveZombies()
     for (ParticleGroup* g : gone) RemoveGroup(g);
 }
 
-void ParticleSystem::Hash()
+void PhysicsParticleSystem::Hash()
 {
     const int32_t n = Count();
     const float inverseCell = 1.0f / (2 * m_radius);
@@ -363,7 +363,7 @@ void ParticleSystem::Hash()
 }
 
 template <class Visit>
-void ParticleSystem::ForCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Visit visit) const
+void PhysicsParticleSystem::ForCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Visit visit) const
 {
     const int64_t cells = (int64_t(x1) - x0 + 1) * (int64_t(y1) - y0 + 1);
     if (cells > int64_t(Count())) {
@@ -383,7 +383,7 @@ void ParticleSystem::ForCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Vi
         }
 }
 
-void ParticleSystem::FindContacts()
+void PhysicsParticleSystem::FindContacts()
 {
     // Each pair is found once: within a cell, and from a cell towards four of
     // its eight neighbours (the other four find it from their side).
@@ -425,7 +425,7 @@ void ParticleSystem::FindContacts()
     }
 }
 
-void ParticleSystem::FindBodyContacts(std::vector<std::pair<b2Fixture*, int32_t>>& children)
+void PhysicsParticleSystem::FindBodyContacts(std::vector<std::pair<b2Fixture*, int32_t>>& children)
 {
     m_bodyContacts.clear();
     children.clear();
@@ -480,7 +480,7 @@ void ParticleSystem::FindBodyContacts(std::vector<std::pair<b2Fixture*, int32_t>
     }
 }
 
-void ParticleSystem::SolveViscous()
+void PhysicsParticleSystem::SolveViscous()
 {
     const float inverseMass = 1.0f / ParticleMass();
     for (const BodyContact& c : m_bodyContacts) {
@@ -499,7 +499,7 @@ void ParticleSystem::SolveViscous()
     }
 }
 
-void ParticleSystem::SolvePowder(float dt)
+void PhysicsParticleSystem::SolvePowder(float dt)
 {
     const float strength = kPowderStrength * (2 * m_radius / dt);
     const float minWeight = 1.0f - kSpacingRatio;
@@ -519,7 +519,7 @@ void ParticleSystem::SolvePowder(float dt)
     }
 }
 
-void ParticleSystem::SolveColourMixing()
+void PhysicsParticleSystem::SolveColourMixing()
 {
     const int32_t strength = int32_t(128 * kColourMixingStrength);
     for (const Contact& c : m_contacts) {
@@ -538,7 +538,7 @@ void ParticleSystem::SolveColourMixing()
     }
 }
 
-void ParticleSystem::SolvePressure(float dt, bool staticPressure)
+void PhysicsParticleSystem::SolvePressure(float dt, bool staticPressure)
 {
     // Pressure grows linearly with how crowded a particle is, up to a limit
     // that keeps one step from throwing particles further than their size.
@@ -571,7 +571,7 @@ void ParticleSystem::SolvePressure(float dt, bool staticPressure)
     }
 }
 
-void ParticleSystem::SolveDamping(float dt)
+void PhysicsParticleSystem::SolveDamping(float dt)
 {
     // The approach along each contact's normal is taken out, partly.
     const float linear = m_damping, quadratic = dt / (2 * m_radius);
@@ -596,7 +596,7 @@ void ParticleSystem::SolveDamping(float dt)
     }
 }
 
-void ParticleSystem::LimitVelocity(float dt)
+void PhysicsParticleSystem::LimitVelocity(float dt)
 {
     // No particle moves further than its diameter in a step. A velocity
     // whose square overflows is shortened through doubles; one that is not
@@ -610,7 +610,7 @@ void ParticleSystem::LimitVelocity(float dt)
     }
 }
 
-void ParticleSystem::SolveCollision(float dt, const std::vector<std::pair<b2Fixture*, int32_t>>& children)
+void PhysicsParticleSystem::SolveCollision(float dt, const std::vector<std::pair<b2Fixture*, int32_t>>& children)
 {
     // A particle whose move would cross a fixture's surface stops just in
     // front of it, and the body takes the momentum it lost.
@@ -643,7 +643,7 @@ void ParticleSystem::SolveCollision(float dt, const std::vector<std::pair<b2Fixt
     }
 }
 
-void ParticleSystem::SolveBarrier(float dt)
+void PhysicsParticleSystem::SolveBarrier(float dt)
 {
     // A particle whose path this step meets the moving line between two
     // bonded barrier particles takes the line's velocity where it meets it.
@@ -690,7 +690,7 @@ void ParticleSystem::SolveBarrier(float dt)
     }
 }
 
-void ParticleSystem::SolveRigid(float dt)
+void PhysicsParticleSystem::SolveRigid(float dt)
 {
     for (const auto& g : m_groups) {
         if (!(g->m_groupFlags & PARTICLE_GROUP_RIGID) || g->Count() == 0) continue;
@@ -707,7 +707,7 @@ void ParticleSystem::SolveRigid(float dt)
     }
 }
 
-void ParticleSystem::Step(float dt)
+void PhysicsParticleSystem::Step(float dt)
 {
     RemoveZombies();
     const int32_t n = Count();

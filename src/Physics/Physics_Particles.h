@@ -67,7 +67,7 @@ struct ParticleGroupDefinition {
     int32_t userData = 0;
 };
 
-class ParticleSystem;
+class PhysicsParticleSystem;
 
 class ParticleGroup {
 public:
@@ -87,14 +87,14 @@ public:
     const b2Transform& Transform() const { return m_transform; }
 
 private:
-    friend class ParticleSystem;
+    friend class PhysicsParticleSystem;
     struct Statistics {
         float mass = 0, inertia = 0, angularVelocity = 0;
         b2Vec2 centre{0, 0}, linearVelocity{0, 0};
     };
     Statistics Measure() const;
 
-    const ParticleSystem* m_system = nullptr;
+    const PhysicsParticleSystem* m_system = nullptr;
     int32_t m_first = 0, m_last = 0;
     uint32_t m_groupFlags = 0;
     float m_strength = 1;
@@ -103,15 +103,15 @@ private:
     bool m_destroyed = false; // emptied by DestroyGroup or joined away
 };
 
-class ParticleSystem {
+class PhysicsParticleSystem {
 public:
     // Told when a group leaves the system (emptied, destroyed or joined into
     // another), so that nothing keeps its pointer.
     using GroupGone = void (*)(void* context, const ParticleGroup* group);
 
-    explicit ParticleSystem(b2World* world);
-    ParticleSystem(const ParticleSystem&) = delete;
-    ParticleSystem& operator=(const ParticleSystem&) = delete;
+    explicit PhysicsParticleSystem(b2World* world);
+    PhysicsParticleSystem(const PhysicsParticleSystem&) = delete;
+    PhysicsParticleSystem& operator=(const PhysicsParticleSystem&) = delete;
 
     void SetGroupGoneListener(GroupGone listener, void* context);
 

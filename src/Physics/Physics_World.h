@@ -121,8 +121,8 @@ public:
     // Particles first to last − 1 written at the buffer's position (PARTICLE_DATA
     // bits, pixels), the position put back; nothing for a range outside the particles.
     void WriteParticleData(IBuffer* buffer, uint32_t what, int32_t first, int32_t last) const;
-    ParticleSystem& Particles() { return m_particles; }
-    const ParticleSystem& Particles() const { return m_particles; }
+    PhysicsParticleSystem& Particles() { return m_particles; }
+    const PhysicsParticleSystem& Particles() const { return m_particles; }
 
     // Drawing (Physics_Draw.cpp), in pixels.
     // Box2D's own drawing of the parts the debug flags choose.
@@ -154,7 +154,7 @@ private:
     CRunnerContactListener m_listener;
     PhysicsContactFilter m_filter;
     std::unique_ptr<b2World> m_world;
-    ParticleSystem m_particles;
+    PhysicsParticleSystem m_particles;
     ParticleGroupDefinition m_groupDefinition;
     ParticleGroupShape m_groupShape;
     std::vector<ParticleGroup*> m_groupTable; // by script index; null for an empty slot

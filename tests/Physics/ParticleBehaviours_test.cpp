@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         m_world = std::make_unique<b2World>(b2Vec2(0, 10));
-        m_system = std::make_unique<ParticleSystem>(m_world.get());
+        m_system = std::make_unique<PhysicsParticleSystem>(m_world.get());
         m_system->SetRadius(0.1f); // particles 0.15 m apart in a group
     }
 
@@ -86,7 +86,7 @@ protected:
     }
 
     std::unique_ptr<b2World> m_world;
-    std::unique_ptr<ParticleSystem> m_system;
+    std::unique_ptr<PhysicsParticleSystem> m_system;
 };
 
 struct ShapeCase {
@@ -163,7 +163,7 @@ TEST_F(ParticleBehaviours, AThinThreadOfTensileFluidPullsItselfIntoBeads)
 }
 
 // The share of a's particles whose nearest other particle belongs to b.
-float Mixing(const ParticleSystem& system, const ParticleGroup* a, const ParticleGroup* b)
+float Mixing(const PhysicsParticleSystem& system, const ParticleGroup* a, const ParticleGroup* b)
 {
     int32_t mixed = 0;
     for (int32_t i = a->First(); i < a->Last(); ++i) {
@@ -364,11 +364,11 @@ TEST_F(ParticleBehaviours, ACrowdMadeAtOnePointKeepsABoundedNumberOfContactsAndB
     p.position.Set(1, 1);
     for (int32_t i = 0; i < kCrowd; ++i) m_system->CreateParticle(p);
     Steps(1);
-    const size_t bound = size_t(kCrowd) * ParticleSystem::kMaxContactsPerParticle / 2;
+    const size_t bound = size_t(kCrowd) * PhysicsParticleSystem::kMaxContactsPerParticle / 2;
     EXPECT_LE(size_t(m_system->ContactCount()), bound);
     EXPECT_GT(m_system->ContactCount(), 0);
     EXPECT_LE(m_system->Pairs().size(), bound);
-    EXPECT_LE(m_system->Triads().size(), bound * ParticleSystem::kMaxContactsPerParticle);
+    EXPECT_LE(m_system->Triads().size(), bound * PhysicsParticleSystem::kMaxContactsPerParticle);
     Steps(30);
     EXPECT_TRUE(AllFinite());
 }

@@ -35,7 +35,7 @@ protected:
         wall(w + 0.5f, h / 2, 0.5f, h / 2 + 1);
     }
 
-    ParticleGroup* Block(ParticleSystem& system, b2Vec2 centre, float hw, float hh, uint32_t groupFlags = 0,
+    ParticleGroup* Block(PhysicsParticleSystem& system, b2Vec2 centre, float hw, float hh, uint32_t groupFlags = 0,
                          b2Vec2 velocity = b2Vec2(0, 0), float angularVelocity = 0)
     {
         b2PolygonShape shape;
@@ -49,7 +49,7 @@ protected:
         return system.CreateGroup(definition);
     }
 
-    void Steps(ParticleSystem& system, int n)
+    void Steps(PhysicsParticleSystem& system, int n)
     {
         for (int i = 0; i < n; ++i) {
             m_world->Step(kStep, 8, 3);
@@ -63,7 +63,7 @@ protected:
 TEST_F(ParticleSolver, AWaterBlockFallsIntoABoxAndSettlesThere)
 {
     BuildBox(10, 10);
-    ParticleSystem system(m_world.get());
+    PhysicsParticleSystem system(m_world.get());
     system.SetRadius(0.1f);
     Block(system, b2Vec2(3, 2.5f), 1.5f, 1.5f);
     const int32_t count = system.Count();
@@ -95,7 +95,7 @@ TEST_F(ParticleSolver, AWaterBlockFallsIntoABoxAndSettlesThere)
 TEST_F(ParticleSolver, ARigidGroupKeepsItsShapeWhileItMovesAndTurns)
 {
     m_world->SetGravity(b2Vec2(0, 0));
-    ParticleSystem system(m_world.get());
+    PhysicsParticleSystem system(m_world.get());
     system.SetRadius(0.1f);
     ParticleGroup* group = Block(system, b2Vec2(0, 0), 0.5f, 0.3f, PARTICLE_GROUP_RIGID, b2Vec2(1, 0), 1.0f);
     const int32_t n = group->Count();
@@ -120,7 +120,7 @@ TEST_F(ParticleSolver, MovingParticlesPushADynamicBodyAndDoNotPassThroughIt)
     b2PolygonShape shape;
     shape.SetAsBox(0.5f, 2);
     body->CreateFixture(&shape, 1);
-    ParticleSystem system(m_world.get());
+    PhysicsParticleSystem system(m_world.get());
     system.SetRadius(0.1f);
     Block(system, b2Vec2(0, 0), 0.5f, 0.5f, 0, b2Vec2(5, 0));
     Steps(system, 30);
@@ -131,7 +131,7 @@ TEST_F(ParticleSolver, MovingParticlesPushADynamicBodyAndDoNotPassThroughIt)
 
 TEST_F(ParticleSolver, WallParticlesStayPutUnderGravity)
 {
-    ParticleSystem system(m_world.get());
+    PhysicsParticleSystem system(m_world.get());
     ParticleDefinition wall;
     wall.flags = PARTICLE_WALL;
     wall.position.Set(1, 1);
@@ -147,7 +147,7 @@ TEST_F(ParticleSolver, WallParticlesStayPutUnderGravity)
 TEST_F(ParticleSolver, MarkedParticlesLeaveAtTheNextStepAndGroupRangesFollow)
 {
     m_world->SetGravity(b2Vec2(0, 0));
-    ParticleSystem system(m_world.get());
+    PhysicsParticleSystem system(m_world.get());
     ParticleDefinition loose;
     system.CreateParticle(loose); // 0
     ParticleGroup* group = Block(system, b2Vec2(10, 10), 1, 1);
@@ -175,7 +175,7 @@ TEST_F(ParticleSolver, MarkedParticlesLeaveAtTheNextStepAndGroupRangesFollow)
 
 TEST_F(ParticleSolver, JoiningGroupsMakesOneContiguousRange)
 {
-    ParticleSystem system(m_world.get());
+    PhysicsParticleSystem system(m_world.get());
     ParticleGroup* a = Block(system, b2Vec2(0, 0), 0.5f, 0.5f);
     ParticleDefinition loose;
     loose.userData = 7;

@@ -40,7 +40,7 @@ protected:
         return CallReal("physics_particle_create", Nums({flags, x, y, 0, 0, colour, 1, category}));
     }
 
-    static ParticleSystem& Particles() { return World()->Particles(); }
+    static PhysicsParticleSystem& Particles() { return World()->Particles(); }
 
     static bool Reported(const std::string& text) { return LastError().find(text) != std::string::npos; }
 };
