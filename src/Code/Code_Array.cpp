@@ -318,10 +318,14 @@ struct PinnedValue {
 
 } // namespace
 
+// Array records are pool cells, made and freed through the memory manager's
+// inline path for cells of one size.
+static_assert(sizeof(ArrayRecord) <= kMemoryLargestPooled);
+
 ArrayRecord* ArrayCreate(RValue* owner)
 {
     // The inline elements are cleared as they come into use.
-    auto* record = static_cast<ArrayRecord*>(ValueAlloc(sizeof(ArrayRecord), __LINE__));
+    auto* record = static_cast<ArrayRecord*>(MemoryManager::AllocCell(sizeof(ArrayRecord)));
     std::memset(record, 0, offsetof(ArrayRecord, firstElements));
     record->refCount = 1;
     record->owner = owner;
@@ -387,7 +391,7 @@ void ArrayRecordFree(ArrayRecord* record)
         if (row.elements != record->firstElements) FreeBlock(row.elements, row.capacity);
     }
     if (record->rows != &record->firstRow) ValueMemFree(record->rows);
-    ValueMemFree(record);
+    MemoryManager::FreeCell(record, sizeof(ArrayRecord));
 }
 
 bool ArrayGetElement(RValue& target, RValue& source, int32_t index)
