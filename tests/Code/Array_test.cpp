@@ -461,6 +461,82 @@ TEST(Array, BlocksOfFreedListsServeTheNextListsWithinABound)
     EXPECT_EQ(MemoryManager::GetTotal(), held);
 }
 
+// A binary tree of lists of three ({0, left, right}, a leaf {0, 0, 0}) as a
+// translated script builds it: each list is a record of its own, a pool cell
+// of 128 bytes. Released on this thread or on another, and with a subtree
+// still held elsewhere, every record not held is given back, and the held
+// subtree keeps its values.
+namespace {
+
+// Depth 0 is a leaf; a leaf's right element holds `leafValue`.
+void BuildTree(RValue& node, int32_t depth, double leafValue)
+{
+    ValueMakeReal(node, 0.0);
+    if (depth == 0) {
+        ValueMakeReal(*ArrayElementToStore(node, 1), 0.0);
+        ValueMakeReal(*ArrayElementToStore(node, 2), leafValue);
+        return;
+    }
+    Value left, right;
+    BuildTree(left.v, depth - 1, leafValue);
+    BuildTree(right.v, depth - 1, leafValue);
+    ArraySetElement(node, left, 1);
+    ArraySetElement(node, right, 2);
+}
+
+// The sum of the leaves' right elements.
+double SumLeaves(RValue& node)
+{
+    Value left, right;
+    EXPECT_TRUE(ArrayGetElement(left, node, 1));
+    EXPECT_TRUE(ArrayGetElement(right, node, 2));
+    if (ValueKind(left.v) != VALUE_ARRAY) return ValueToReal(right);
+    return SumLeaves(left) + SumLeaves(right);
+}
+
+int64_t RecordsInUse() { return MemoryManager::GetPoolCounts(sizeof(ArrayRecord)).inUse; }
+
+} // namespace
+
+TEST(Array, ATreeOfSmallListsGivesBackEveryRecordWhereverItIsReleased)
+{
+    struct Case {
+        const char* what;
+        bool otherThread;
+        bool holdSubtree; // a holder outside keeps the root's left subtree
+    } cases[] = {
+        {"released here", false, false},
+        {"released on another thread", true, false},
+        {"released here, a subtree held", false, true},
+        {"released on another thread, a subtree held", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int64_t before = RecordsInUse();
+        Value held;
+        {
+            Value tree;
+            BuildTree(tree.v, 9, 1.5);
+            // 2^10 - 1 lists; 512 leaves of 1.5.
+            EXPECT_EQ(RecordsInUse(), before + 1023);
+            EXPECT_EQ(SumLeaves(tree), 768.0);
+            if (c.holdSubtree) ASSERT_TRUE(ArrayGetElement(held, tree, 1));
+            if (c.otherThread) {
+                RValue moved = tree.v;
+                ValueMakeUndefined(tree.v);
+                if (moved.pArray->owner == &tree.v) moved.pArray->owner = nullptr;
+                std::thread([&moved] { ValueFree(moved); }).join();
+            }
+        }
+        // The held subtree: 2^9 - 1 lists, 256 leaves.
+        EXPECT_EQ(RecordsInUse(), before + (c.holdSubtree ? 511 : 0));
+        if (c.holdSubtree) {
+            EXPECT_EQ(held->pArray->refCount, 1);
+            EXPECT_EQ(SumLeaves(held), 384.0);
+        }
+    }
+}
+
 // A store into a variable that holds no array makes one for it: a row 0
 // that reaches the element within the record's own block, real 0 before
 // the element, and the variable as owner; what the variable held is let go.
