@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <string>
 #include <thread>
@@ -535,6 +537,53 @@ TEST(Array, ATreeOfSmallListsGivesBackEveryRecordWhereverItIsReleased)
             EXPECT_EQ(SumLeaves(held), 384.0);
         }
     }
+}
+
+// Arrays nested a million deep (each list holds the next in element 1, a
+// text in element 0) are released by the walk in turn, without a call a
+// level: a thread's stack of 512 KiB is enough. A list in the middle
+// that is held elsewhere stops the walk there and keeps its own chain.
+TEST(Array, ArraysNestedAMillionDeepAreReleasedInConstantStack)
+{
+    constexpr int32_t kDepth = 1000000;
+    constexpr int32_t kHeldAt = 999000; // lists below it, counted from the innermost
+    Value s = Str("t");
+    const int64_t before = RecordsInUse();
+    Value held;
+    {
+        Value chain;
+        for (int32_t i = 0; i < kDepth; ++i) {
+            Value node;
+            ArraySetElement(node, s, 0);
+            ArraySetElement(node, chain, 1);
+            chain = node;
+            if (i == kHeldAt - 1) held = chain;
+        }
+        EXPECT_EQ(RecordsInUse(), before + kDepth);
+        EXPECT_EQ(s->pString->refCount, kDepth + 1);
+        RValue moved = chain.v;
+        ValueMakeUndefined(chain.v);
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setstacksize(&attributes, 512 * 1024);
+        pthread_t releaser;
+        ASSERT_EQ(pthread_create(
+                      &releaser, &attributes,
+                      [](void* value) -> void* {
+                          ValueFree(*static_cast<RValue*>(value));
+                          return nullptr;
+                      },
+                      &moved),
+                  0);
+        pthread_join(releaser, nullptr);
+        pthread_attr_destroy(&attributes);
+    }
+    EXPECT_EQ(RecordsInUse(), before + kHeldAt);
+    EXPECT_EQ(s->pString->refCount, kHeldAt + 1);
+    EXPECT_EQ(held->pArray->refCount, 1);
+    held = Real(0);
+    EXPECT_EQ(RecordsInUse(), before);
+    EXPECT_EQ(s->pString->refCount, 1);
 }
 
 // A store into a variable that holds no array makes one for it: a row 0
