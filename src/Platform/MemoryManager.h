@@ -62,7 +62,7 @@ struct MemoryThreadCache {
 
 extern thread_local constinit MemoryThreadCache t_memoryCache;
 
-// Set once the "-memlog" allocation log starts; it is never stopped.
+// Set once the "-memlog" log starts, never stopped; read without the mutex.
 extern std::atomic<bool> g_memoryLogOn;
 
 // The cells of one size-class pool. Cells waiting in threads' caches count as
@@ -83,7 +83,7 @@ public:
     static void* Realloc(void* block, size_t size, const char* file, int line);
     // A block of `size` bytes, 1 to 128, never cleared: a pool cell taken
     // inline from the thread's cache when it holds one. For callers that make
-    // and free many blocks of one small size (array and string records).
+    // and free many blocks of one small size (array records).
     static void* AllocCell(size_t size);
     // Frees a block of `size` bytes (1 to 128) that Alloc or AllocCell made;
     // not null. The size names its pool, so no address lookup is needed.
