@@ -292,6 +292,22 @@ void SetElement(ArrayRecord* record, const RValue value, int32_t index)
     *element = value;
 }
 
+// Array records are pool cells, made and freed through the memory manager's
+// inline path for cells of one size.
+static_assert(sizeof(ArrayRecord) <= kMemoryLargestPooled);
+
+// A record without rows, `owner` its owner; its own elements are cleared as
+// they come into use. Inline where a store makes the array its variable lacks.
+[[gnu::always_inline]] inline ArrayRecord* NewRecord(RValue* owner)
+{
+    auto* record = static_cast<ArrayRecord*>(MemoryManager::AllocCell(sizeof(ArrayRecord)));
+    std::memset(record, 0, offsetof(ArrayRecord, firstElements));
+    record->refCount = 1;
+    record->owner = owner;
+    record->rows = &record->firstRow;
+    return record;
+}
+
 // A reference held on a source value while the target around it changes
 // (the source may be an element of the target's own array).
 struct PinnedValue {
@@ -318,16 +334,7 @@ struct PinnedValue {
 
 } // namespace
 
-ArrayRecord* ArrayCreate(RValue* owner)
-{
-    // The inline elements are cleared as they come into use.
-    auto* record = static_cast<ArrayRecord*>(ValueAlloc(sizeof(ArrayRecord), __LINE__));
-    std::memset(record, 0, offsetof(ArrayRecord, firstElements));
-    record->refCount = 1;
-    record->owner = owner;
-    record->rows = &record->firstRow;
-    return record;
-}
+ArrayRecord* ArrayCreate(RValue* owner) { return NewRecord(owner); }
 
 void ArraySetRowCount(ArrayRecord* record, int32_t rowCount)
 {
@@ -369,25 +376,41 @@ ArrayRecord* ArrayCopy(const ArrayRecord* source, RValue* newOwner)
 
 void ArrayRecordFree(ArrayRecord* record)
 {
-    for (int32_t r = 0; r < record->rowCount; ++r) {
-        ArrayRow& row = record->rows[r];
-        // Texts and nested arrays, the elements that hold something most
-        // often, drop their reference here; the rest release as usual.
-        for (int32_t c = 0; c < row.length; ++c) {
-            RValue& element = row.elements[c];
-            if (!ValueNeedsRelease(element.kind)) continue;
-            if (ValueKind(element) == VALUE_ARRAY) {
-                if (element.pArray != nullptr) ArrayRecordDrop(element.pArray, &element);
-            } else if (ValueKind(element) == VALUE_STRING) {
-                if (element.pString != nullptr) StringRecordDrop(element.pString);
-            } else {
-                ValueReleaseSlow(element);
+    // A nested array whose last reference its element held waits on a list
+    // and is freed in turn by this loop, not by a call of its own: nesting of
+    // any depth frees in constant stack. A record let go has no owner, so its
+    // owner field links the list (a pointer converted and converted back).
+    ArrayRecord* waiting = nullptr;
+    while (true) {
+        for (int32_t r = 0; r < record->rowCount; ++r) {
+            ArrayRow& row = record->rows[r];
+            // Texts and nested arrays, the elements that hold something most
+            // often, drop their reference here; the rest release as usual.
+            for (int32_t c = 0; c < row.length; ++c) {
+                RValue& element = row.elements[c];
+                if (!ValueNeedsRelease(element.kind)) continue;
+                if (ValueKind(element) == VALUE_ARRAY) {
+                    ArrayRecord* nested = element.pArray;
+                    if (nested == nullptr) continue;
+                    if (nested->owner == &element) nested->owner = nullptr;
+                    if (--nested->refCount <= 0) {
+                        nested->owner = reinterpret_cast<RValue*>(waiting);
+                        waiting = nested;
+                    }
+                } else if (ValueKind(element) == VALUE_STRING) {
+                    if (element.pString != nullptr) StringRecordDrop(element.pString);
+                } else {
+                    ValueReleaseSlow(element);
+                }
             }
+            if (row.elements != record->firstElements) FreeBlock(row.elements, row.capacity);
         }
-        if (row.elements != record->firstElements) FreeBlock(row.elements, row.capacity);
+        if (record->rows != &record->firstRow) ValueMemFree(record->rows);
+        MemoryManager::FreeCell(record, sizeof(ArrayRecord));
+        if (waiting == nullptr) return;
+        record = waiting;
+        waiting = reinterpret_cast<ArrayRecord*>(record->owner);
     }
-    if (record->rows != &record->firstRow) ValueMemFree(record->rows);
-    ValueMemFree(record);
 }
 
 bool ArrayGetElement(RValue& target, RValue& source, int32_t index)
@@ -480,7 +503,7 @@ RValue* ArrayElementToStore(RValue& variable, int32_t index)
         // own block is made with that row at once.
         ValueFree(variable);
         variable.kind = VALUE_ARRAY;
-        ArrayRecord* record = ArrayCreate(&variable);
+        ArrayRecord* record = NewRecord(&variable);
         variable.pArray = record;
         record->rowCount = record->rowCapacity = 1;
         record->firstRow = ArrayRow{index + 1, ARRAY_INLINE_ELEMENTS, record->firstElements};

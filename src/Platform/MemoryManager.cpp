@@ -12,6 +12,8 @@
 #include <new>
 #include <unistd.h>
 
+thread_local constinit MemoryThreadCache t_memoryCache{};
+
 namespace {
 
 alignas(Mutex) unsigned char s_mutexStorage[sizeof(Mutex)];
@@ -19,31 +21,7 @@ Mutex* s_mutex = nullptr;
 
 void (*s_outOfMemoryBox)(const char*, const char*) = nullptr;
 
-// Free cells that each thread keeps per pool, so that most allocations and
-// releases of pool cells take no lock. A cache is filled from its pool and
-// spilled back in batches under the mutex, and handed back whole when its
-// thread ends. Last in, first out: a cell a thread frees is the next cell of
-// that pool the thread gets.
-constexpr uint32_t kCacheBatch = 32;
-constexpr uint32_t kCacheLimit = 64;
-
-enum : uint8_t { kCacheUnused, kCacheLive, kCacheRetired };
-
-struct CacheBin {
-    void* head;
-    // Written by the owning thread only; others read it under the mutex.
-    std::atomic<uint32_t> count;
-};
-
-struct ThreadCache {
-    CacheBin bins[kMemoryPoolCount];
-    uint8_t state;
-    ThreadCache* prev; // the live caches, under the mutex
-    ThreadCache* next;
-};
-
-thread_local constinit ThreadCache t_cache{};
-ThreadCache* s_liveCaches = nullptr;
+MemoryThreadCache* s_liveCaches = nullptr;
 
 // Hands the thread's cache back to the pools when the thread ends. Its first
 // use on a thread constructs it there, which arms the destructor.
@@ -53,22 +31,22 @@ struct CacheRetirer {
 };
 thread_local CacheRetirer t_retirer;
 
-void Attach(ThreadCache& cache)
+void Attach(MemoryThreadCache& cache)
 {
     t_retirer.armed = true;
     cache.prev = nullptr;
     cache.next = s_liveCaches;
     if (s_liveCaches != nullptr) s_liveCaches->prev = &cache;
     s_liveCaches = &cache;
-    cache.state = kCacheLive;
+    cache.state = kMemoryCacheLive;
 }
 
 CacheRetirer::~CacheRetirer()
 {
-    ThreadCache& cache = t_cache;
+    MemoryThreadCache& cache = t_memoryCache;
     MemoryLocked lock;
     for (int pool = 0; pool < kMemoryPoolCount; ++pool) {
-        CacheBin& bin = cache.bins[pool];
+        MemoryCacheBin& bin = cache.bins[pool];
         if (bin.head == nullptr) continue;
         void* last = bin.head;
         while (void* next = MemoryCell_Next(last)) last = next;
@@ -78,35 +56,12 @@ CacheRetirer::~CacheRetirer()
     }
     (cache.prev != nullptr ? cache.prev->next : s_liveCaches) = cache.next;
     if (cache.next != nullptr) cache.next->prev = cache.prev;
-    cache.state = kCacheRetired;
+    cache.state = kMemoryCacheRetired;
 }
 
-inline uint32_t Count(const CacheBin& bin) { return bin.count.load(std::memory_order_relaxed); }
+inline uint32_t Count(const MemoryCacheBin& bin) { return bin.count.load(std::memory_order_relaxed); }
 
-inline void SetCount(CacheBin& bin, uint32_t count) { bin.count.store(count, std::memory_order_relaxed); }
-
-// Returns a batch of the cells under the top one to the pool.
-[[gnu::noinline]] void Spill(CacheBin& bin, int pool)
-{
-    void* top = bin.head;
-    void* first = MemoryCell_Next(top);
-    void* last = first;
-    for (uint32_t i = 1; i < kCacheBatch; ++i) last = MemoryCell_Next(last);
-    MemoryCell_SetNext(top, MemoryCell_Next(last));
-    SetCount(bin, Count(bin) - kCacheBatch);
-    MemoryLocked lock;
-    MemoryPool_PutChain(pool, first, last, kCacheBatch);
-}
-
-inline void CachePush(ThreadCache& cache, int pool, void* cell)
-{
-    CacheBin& bin = cache.bins[pool];
-    MemoryCell_SetNext(cell, bin.head);
-    bin.head = cell;
-    const uint32_t count = Count(bin) + 1;
-    SetCount(bin, count);
-    if (count > kCacheLimit) Spill(bin, pool);
-}
+inline void SetCount(MemoryCacheBin& bin, uint32_t count) { bin.count.store(count, std::memory_order_relaxed); }
 
 // With the log on, clears and records a new block under the lock that made it,
 // so that no release of the block can be recorded before its allocation.
@@ -118,19 +73,33 @@ bool LogAllocation(void* block, size_t size, bool clear)
     return true;
 }
 
-// The cache is empty, the log is on or the thread's cache is gone.
-[[gnu::noinline]] void* AllocSmallSlow(ThreadCache& cache, int pool, size_t size, bool clear)
+} // namespace
+
+void MemoryManager::SpillCells(MemoryCacheBin& bin, int pool)
 {
+    void* top = bin.head;
+    void* first = MemoryCell_Next(top);
+    void* last = first;
+    for (uint32_t i = 1; i < kMemoryCacheBatch; ++i) last = MemoryCell_Next(last);
+    MemoryCell_SetNext(top, MemoryCell_Next(last));
+    SetCount(bin, Count(bin) - kMemoryCacheBatch);
+    MemoryLocked lock;
+    MemoryPool_PutChain(pool, first, last, kMemoryCacheBatch);
+}
+
+void* MemoryManager::TakeCellSlow(int pool, size_t size, bool clear)
+{
+    MemoryThreadCache& cache = t_memoryCache;
     void* cell;
     {
         MemoryLocked lock;
-        if (MemoryLog_IsOn() || cache.state == kCacheRetired) {
+        if (MemoryLog_IsOn() || cache.state == kMemoryCacheRetired) {
             cell = MemoryPool_Alloc(pool);
             if (LogAllocation(cell, size, clear)) return cell;
         } else {
-            if (cache.state == kCacheUnused) Attach(cache);
-            CacheBin& bin = cache.bins[pool];
-            const uint32_t taken = MemoryPool_TakeChain(pool, kCacheBatch, &cell);
+            if (cache.state == kMemoryCacheUnused) Attach(cache);
+            MemoryCacheBin& bin = cache.bins[pool];
+            const uint32_t taken = MemoryPool_TakeChain(pool, kMemoryCacheBatch, &cell);
             bin.head = MemoryCell_Next(cell);
             SetCount(bin, taken - 1);
         }
@@ -138,6 +107,29 @@ bool LogAllocation(void* block, size_t size, bool clear)
     if (clear) std::memset(cell, 0, size);
     return cell;
 }
+
+void MemoryManager::GiveSlow(void* block, int pool)
+{
+    MemoryThreadCache& cache = t_memoryCache;
+    MemoryLocked lock;
+    if (MemoryLog_IsOn()) {
+        MemoryLog_Free(block);
+    } else if (pool >= 0 && cache.state == kMemoryCacheUnused) {
+        Attach(cache);
+        MemoryCacheBin& bin = cache.bins[pool];
+        MemoryCell_SetNext(block, bin.head);
+        bin.head = block;
+        SetCount(bin, Count(bin) + 1);
+        return;
+    }
+    if (pool >= 0) {
+        MemoryPool_Free(pool, block);
+    } else if (!MemoryLarge_Free(block)) {
+        std::free(block);
+    }
+}
+
+namespace {
 
 [[gnu::noinline]] void* AllocLarge(size_t size, bool clear)
 {
@@ -148,24 +140,6 @@ bool LogAllocation(void* block, size_t size, bool clear)
         if (block != nullptr) LogAllocation(block, size, false);
     }
     return block;
-}
-
-// The log is on, the block is not a pool cell, or the thread's cache is not live.
-[[gnu::noinline]] void FreeSlow(ThreadCache& cache, int pool, void* block)
-{
-    MemoryLocked lock;
-    if (MemoryLog_IsOn()) {
-        MemoryLog_Free(block);
-    } else if (pool >= 0 && cache.state == kCacheUnused) {
-        Attach(cache);
-        CachePush(cache, pool, block);
-        return;
-    }
-    if (pool >= 0) {
-        MemoryPool_Free(pool, block);
-    } else if (!MemoryLarge_Free(block)) {
-        std::free(block);
-    }
 }
 
 // A grown copy of the block: a new cleared one holding the old capacity's bytes.
@@ -214,26 +188,17 @@ struct StaticStart {
 void* MemoryManager::Alloc(size_t size, const char* /*file*/, int /*line*/, bool clear)
 {
     if (size - 1 >= kMemoryLargestPooled) return size == 0 ? nullptr : AllocLarge(size, clear);
-    const int pool = MemoryPool_For(size);
-    ThreadCache& cache = t_cache;
-    CacheBin& bin = cache.bins[pool];
-    void* cell = bin.head;
-    if (cell == nullptr || MemoryLog_IsOn()) return AllocSmallSlow(cache, pool, size, clear);
-    bin.head = MemoryCell_Next(cell);
-    SetCount(bin, Count(bin) - 1);
-    return clear ? std::memset(cell, 0, size) : cell;
+    return TakeCell(MemoryPool_For(size), size, clear);
 }
 
 void MemoryManager::Free(void* block)
 {
     if (block == nullptr) return;
     const int pool = MemoryPool_Owning(block);
-    ThreadCache& cache = t_cache;
-    if (pool >= 0 && cache.state == kCacheLive && !MemoryLog_IsOn()) {
-        CachePush(cache, pool, block);
-        return;
-    }
-    FreeSlow(cache, pool, block);
+    if (pool >= 0)
+        GiveCell(block, pool);
+    else
+        GiveSlow(block, pool);
 }
 
 void* MemoryManager::Realloc(void* block, size_t size, const char* file, int line)
@@ -283,7 +248,7 @@ MemoryPoolCounts MemoryManager::GetPoolCounts(size_t size)
     int64_t taken, onList;
     MemoryPool_Counts(pool, &taken, &onList, &counts.pages);
     int64_t cached = 0;
-    for (const ThreadCache* cache = s_liveCaches; cache != nullptr; cache = cache->next) {
+    for (const MemoryThreadCache* cache = s_liveCaches; cache != nullptr; cache = cache->next) {
         cached += Count(cache->bins[pool]);
     }
     counts.inUse = taken - cached;

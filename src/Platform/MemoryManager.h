@@ -6,8 +6,10 @@
 // goes through the mutex and is recorded in order.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // What the allocation log records about the running script. The interpreter
 // and the activity trace install one; without it a record names no routine
@@ -25,6 +27,44 @@ public:
     virtual void Frame(int index, const char** script, int* line) = 0;
 };
 
+// Blocks of 1 to 128 bytes are cells of five size-class pools (8 to 128 bytes).
+constexpr size_t kMemoryLargestPooled = 128;
+constexpr int kMemoryPoolCount = 5;
+
+// The pool of a size from 1 to 128: the smallest class that holds it.
+inline int MemoryPool_For(size_t size)
+{
+    return (31 - __builtin_clz(static_cast<uint32_t>(size - 1) | 7u)) - 2;
+}
+
+// Free cells that each thread keeps per pool, so that most allocations and
+// releases of pool cells take no lock. A cache is filled from its pool and
+// spilled back in batches under the mutex, and handed back whole when its
+// thread ends. Last in, first out: a cell a thread frees is the next cell of
+// that pool the thread gets. The first word of a free cell links to the next.
+constexpr uint32_t kMemoryCacheBatch = 32;
+constexpr uint32_t kMemoryCacheLimit = 64;
+
+enum : uint8_t { kMemoryCacheUnused, kMemoryCacheLive, kMemoryCacheRetired };
+
+struct MemoryCacheBin {
+    void* head;
+    // Written by the owning thread only; others read it under the mutex.
+    std::atomic<uint32_t> count;
+};
+
+struct MemoryThreadCache {
+    MemoryCacheBin bins[kMemoryPoolCount];
+    uint8_t state;
+    MemoryThreadCache* prev; // the live caches, under the mutex
+    MemoryThreadCache* next;
+};
+
+extern thread_local constinit MemoryThreadCache t_memoryCache;
+
+// Set once the "-memlog" log starts, never stopped; read without the mutex.
+extern std::atomic<bool> g_memoryLogOn;
+
 // The cells of one size-class pool. Cells waiting in threads' caches count as
 // free.
 struct MemoryPoolCounts {
@@ -41,6 +81,13 @@ public:
     static void Free(void* block);
     // Blocks never shrink; a grown block is a new cleared one holding the old bytes.
     static void* Realloc(void* block, size_t size, const char* file, int line);
+    // A block of `size` bytes, 1 to 128, never cleared: a pool cell taken
+    // inline from the thread's cache when it holds one. For callers that make
+    // and free many blocks of one small size (array records).
+    static void* AllocCell(size_t size);
+    // Frees a block of `size` bytes (1 to 128) that Alloc or AllocCell made;
+    // not null. The size names its pool, so no address lookup is needed.
+    static void FreeCell(void* block, size_t size);
     // Realloc for blocks that keep growing: the added bytes are not cleared,
     // and a large block grows through the C heap's realloc, which extends or
     // remaps it instead of copying it into fresh pages.
@@ -71,7 +118,50 @@ public:
     // The window host installs the out-of-memory message box; until then the
     // box's text goes to standard error. It is never called when headless.
     static void SetOutOfMemoryBox(void (*show)(const char* text, const char* caption));
+
+private:
+    // A pool cell, cleared when asked, from the thread's cache when it holds one.
+    static void* TakeCell(int pool, size_t size, bool clear);
+    // The cache's pool is empty, the log is on or the thread's cache is gone.
+    static void* TakeCellSlow(int pool, size_t size, bool clear);
+    // Frees a cell of the pool to the thread's cache when it is live.
+    static void GiveCell(void* cell, int pool);
+    // The log is on, the block is not a pool cell (pool -1), or the thread's
+    // cache is not live.
+    static void GiveSlow(void* block, int pool);
+    // Returns a batch of the cells under the bin's top one to their pool.
+    static void SpillCells(MemoryCacheBin& bin, int pool);
 };
+
+inline void* MemoryManager::TakeCell(int pool, size_t size, bool clear)
+{
+    MemoryCacheBin& bin = t_memoryCache.bins[pool];
+    void* cell = bin.head;
+    if (cell == nullptr || g_memoryLogOn.load(std::memory_order_relaxed)) [[unlikely]]
+        return TakeCellSlow(pool, size, clear);
+    std::memcpy(&bin.head, cell, sizeof(void*));
+    bin.count.store(bin.count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    return clear ? std::memset(cell, 0, size) : cell;
+}
+
+inline void* MemoryManager::AllocCell(size_t size) { return TakeCell(MemoryPool_For(size), size, false); }
+
+inline void MemoryManager::GiveCell(void* cell, int pool)
+{
+    MemoryThreadCache& cache = t_memoryCache;
+    if (cache.state != kMemoryCacheLive || g_memoryLogOn.load(std::memory_order_relaxed)) [[unlikely]] {
+        GiveSlow(cell, pool);
+        return;
+    }
+    MemoryCacheBin& bin = cache.bins[pool];
+    std::memcpy(cell, &bin.head, sizeof(void*));
+    bin.head = cell;
+    const uint32_t count = bin.count.load(std::memory_order_relaxed) + 1;
+    bin.count.store(count, std::memory_order_relaxed);
+    if (count > kMemoryCacheLimit) [[unlikely]] SpillCells(bin, pool);
+}
+
+inline void MemoryManager::FreeCell(void* block, size_t size) { GiveCell(block, MemoryPool_For(size)); }
 
 // Reports that the C heap could not supply size bytes and ends the process
 // with exit code -1. Allocates nothing.

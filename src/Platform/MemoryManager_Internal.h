@@ -12,9 +12,6 @@
 #include <cstdint>
 #include <cstring>
 
-constexpr size_t kMemoryLargestPooled = 128;
-constexpr int kMemoryPoolCount = 5;
-
 struct MemoryPoolClass {
     uint32_t cellSize;
     uint32_t pageSize;
@@ -25,13 +22,6 @@ inline constexpr MemoryPoolClass kMemoryPoolClasses[kMemoryPoolCount] = {
     {64, 524356, 8191}, {128, 524420, 4095},
 };
 
-// The pool of a size from 1 to 128: the smallest class that holds it.
-inline int MemoryPool_For(size_t size)
-{
-    return (31 - __builtin_clz(static_cast<uint32_t>(size - 1) | 7u)) - 2;
-}
-
-// The first word of a free cell links to the next.
 inline void* MemoryCell_Next(const void* cell)
 {
     void* next;

@@ -3,13 +3,11 @@
 // function here but MemoryLog_IsOn runs under the memory manager's mutex.
 #pragma once
 
+#include "Platform/MemoryManager.h"
+
 #include <atomic>
 #include <cstddef>
 
-class MemoryLogContext;
-
-// Set once the log starts; it is never stopped. Read without the mutex.
-extern std::atomic<bool> g_memoryLogOn;
 inline bool MemoryLog_IsOn() { return g_memoryLogOn.load(std::memory_order_relaxed); }
 
 bool MemoryLog_Start(const char* fileName);

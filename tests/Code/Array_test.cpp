@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <string>
 #include <thread>
@@ -459,6 +461,129 @@ TEST(Array, BlocksOfFreedListsServeTheNextListsWithinABound)
     const int64_t held = MemoryManager::GetTotal();
     std::thread([&burst] { burst(kLists / 2, 7); }).join();
     EXPECT_EQ(MemoryManager::GetTotal(), held);
+}
+
+// A binary tree of lists of three ({0, left, right}, a leaf {0, 0, 0}) as a
+// translated script builds it: each list is a record of its own, a pool cell
+// of 128 bytes. Released on this thread or on another, and with a subtree
+// still held elsewhere, every record not held is given back, and the held
+// subtree keeps its values.
+namespace {
+
+// Depth 0 is a leaf; a leaf's right element holds `leafValue`.
+void BuildTree(RValue& node, int32_t depth, double leafValue)
+{
+    ValueMakeReal(node, 0.0);
+    if (depth == 0) {
+        ValueMakeReal(*ArrayElementToStore(node, 1), 0.0);
+        ValueMakeReal(*ArrayElementToStore(node, 2), leafValue);
+        return;
+    }
+    Value left, right;
+    BuildTree(left.v, depth - 1, leafValue);
+    BuildTree(right.v, depth - 1, leafValue);
+    ArraySetElement(node, left, 1);
+    ArraySetElement(node, right, 2);
+}
+
+// The sum of the leaves' right elements.
+double SumLeaves(RValue& node)
+{
+    Value left, right;
+    EXPECT_TRUE(ArrayGetElement(left, node, 1));
+    EXPECT_TRUE(ArrayGetElement(right, node, 2));
+    if (ValueKind(left.v) != VALUE_ARRAY) return ValueToReal(right);
+    return SumLeaves(left) + SumLeaves(right);
+}
+
+int64_t RecordsInUse() { return MemoryManager::GetPoolCounts(sizeof(ArrayRecord)).inUse; }
+
+} // namespace
+
+TEST(Array, ATreeOfSmallListsGivesBackEveryRecordWhereverItIsReleased)
+{
+    struct Case {
+        const char* what;
+        bool otherThread;
+        bool holdSubtree; // a holder outside keeps the root's left subtree
+    } cases[] = {
+        {"released here", false, false},
+        {"released on another thread", true, false},
+        {"released here, a subtree held", false, true},
+        {"released on another thread, a subtree held", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int64_t before = RecordsInUse();
+        Value held;
+        {
+            Value tree;
+            BuildTree(tree.v, 9, 1.5);
+            // 2^10 - 1 lists; 512 leaves of 1.5.
+            EXPECT_EQ(RecordsInUse(), before + 1023);
+            EXPECT_EQ(SumLeaves(tree), 768.0);
+            if (c.holdSubtree) ASSERT_TRUE(ArrayGetElement(held, tree, 1));
+            if (c.otherThread) {
+                RValue moved = tree.v;
+                ValueMakeUndefined(tree.v);
+                if (moved.pArray->owner == &tree.v) moved.pArray->owner = nullptr;
+                std::thread([&moved] { ValueFree(moved); }).join();
+            }
+        }
+        // The held subtree: 2^9 - 1 lists, 256 leaves.
+        EXPECT_EQ(RecordsInUse(), before + (c.holdSubtree ? 511 : 0));
+        if (c.holdSubtree) {
+            EXPECT_EQ(held->pArray->refCount, 1);
+            EXPECT_EQ(SumLeaves(held), 384.0);
+        }
+    }
+}
+
+// Arrays nested a million deep (each list holds the next in element 1, a
+// text in element 0) are released by the walk in turn, without a call a
+// level: a thread's stack of 512 KiB is enough. A list in the middle
+// that is held elsewhere stops the walk there and keeps its own chain.
+TEST(Array, ArraysNestedAMillionDeepAreReleasedInConstantStack)
+{
+    constexpr int32_t kDepth = 1000000;
+    constexpr int32_t kHeldAt = 999000; // lists below it, counted from the innermost
+    Value s = Str("t");
+    const int64_t before = RecordsInUse();
+    Value held;
+    {
+        Value chain;
+        for (int32_t i = 0; i < kDepth; ++i) {
+            Value node;
+            ArraySetElement(node, s, 0);
+            ArraySetElement(node, chain, 1);
+            chain = node;
+            if (i == kHeldAt - 1) held = chain;
+        }
+        EXPECT_EQ(RecordsInUse(), before + kDepth);
+        EXPECT_EQ(s->pString->refCount, kDepth + 1);
+        RValue moved = chain.v;
+        ValueMakeUndefined(chain.v);
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setstacksize(&attributes, 512 * 1024);
+        pthread_t releaser;
+        ASSERT_EQ(pthread_create(
+                      &releaser, &attributes,
+                      [](void* value) -> void* {
+                          ValueFree(*static_cast<RValue*>(value));
+                          return nullptr;
+                      },
+                      &moved),
+                  0);
+        pthread_join(releaser, nullptr);
+        pthread_attr_destroy(&attributes);
+    }
+    EXPECT_EQ(RecordsInUse(), before + kHeldAt);
+    EXPECT_EQ(s->pString->refCount, kHeldAt + 1);
+    EXPECT_EQ(held->pArray->refCount, 1);
+    held = Real(0);
+    EXPECT_EQ(RecordsInUse(), before);
+    EXPECT_EQ(s->pString->refCount, 1);
 }
 
 // A store into a variable that holds no array makes one for it: a row 0

@@ -119,6 +119,68 @@ TEST(MemoryManagerThreads, EndingThreadsHandTheirCellsBack)
     ExpectCountsAddUp();
 }
 
+// Cells taken and given by size, the inline path array and string records
+// take, mixed with Alloc and Free: every size lands in the class that holds
+// it, the counts follow each cell, and a cell given back is the next one
+// that thread takes of that class, by either path.
+TEST(MemoryManagerThreads, CellsBySizeShareTheirClassWithAllocAndFree)
+{
+    struct Case {
+        size_t size;
+        size_t classSize;
+    } cases[] = {{1, 8}, {8, 8}, {9, 16}, {24, 32}, {33, 64}, {64, 64}, {65, 128}, {112, 128}, {128, 128}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const int64_t before = MemoryManager::GetPoolCounts(c.classSize).inUse;
+        std::vector<void*> cells;
+        // Past the cache's limit, so that its spills and refills are taken too.
+        for (int i = 0; i < 200; ++i) {
+            cells.push_back(i % 3 == 0 ? MM_ALLOC(c.size, false) : MemoryManager::AllocCell(c.size));
+            Stamp(cells.back(), c.size, 0xC000 + i);
+        }
+        EXPECT_EQ(MemoryManager::GetPoolCounts(c.classSize).inUse, before + 200);
+        for (size_t i = 0; i < cells.size(); ++i) {
+            ASSERT_TRUE(Intact(cells[i], c.size, 0xC000 + static_cast<uint32_t>(i))) << i;
+            if (i % 2 == 0)
+                MemoryManager::FreeCell(cells[i], c.size);
+            else
+                MemoryManager::Free(cells[i]);
+        }
+        EXPECT_EQ(MemoryManager::GetPoolCounts(c.classSize).inUse, before);
+        void* again = MemoryManager::AllocCell(c.classSize);
+        EXPECT_EQ(again, cells.back());
+        MemoryManager::FreeCell(again, c.size);
+        EXPECT_EQ(MM_ALLOC(c.size, false), again);
+        MemoryManager::FreeCell(again, c.classSize);
+    }
+    ExpectCountsAddUp();
+}
+
+// Cells taken by size on threads that end, and given back on threads whose
+// cache was never used (the first cell they give starts it) or has ended.
+TEST(MemoryManagerThreads, CellsBySizeCrossThreads)
+{
+    const int64_t before = MemoryManager::GetPoolCounts(112).inUse;
+    std::vector<void*> made;
+    std::thread([&] {
+        for (int i = 0; i < 300; ++i) {
+            made.push_back(MemoryManager::AllocCell(112));
+            Stamp(made.back(), 112, 0xD000 + i);
+        }
+    }).join();
+    EXPECT_EQ(MemoryManager::GetPoolCounts(112).inUse, before + 300);
+    std::thread([&] {
+        for (size_t i = 0; i < made.size(); ++i) {
+            ASSERT_TRUE(Intact(made[i], 112, 0xD000 + static_cast<uint32_t>(i))) << i;
+            MemoryManager::FreeCell(made[i], 112);
+        }
+        EXPECT_EQ(MemoryManager::AllocCell(100), made.back());
+        MemoryManager::FreeCell(made.back(), 100);
+    }).join();
+    EXPECT_EQ(MemoryManager::GetPoolCounts(112).inUse, before);
+    ExpectCountsAddUp();
+}
+
 TEST(MemoryManagerThreads, ThreadsThatOnlyFreeKeepTheCountsRight)
 {
     const int64_t before = MemoryManager::GetPoolCounts(16).inUse;
@@ -157,13 +219,18 @@ TEST(MemoryManagerThreads, ManyThreadsNeverShareACell)
             std::vector<Live> mine;
             auto release = [&](const Live& live) {
                 if (!Intact(live.block, live.size, live.tag)) ++damaged[t];
-                MemoryManager::Free(live.block);
+                if (live.size <= 128 && (live.tag & 1) != 0)
+                    MemoryManager::FreeCell(live.block, live.size);
+                else
+                    MemoryManager::Free(live.block);
             };
             for (int step = 0; step < kSteps; ++step) {
                 const uint32_t roll = random() % 16;
                 if (roll < 8 || mine.empty()) {
                     size_t size = roll == 0 ? 129 + random() % 400 : 1 + random() % 128;
-                    Live live{MM_ALLOC(size, roll == 1), size, (uint32_t(t) << 24) | uint32_t(step)};
+                    const bool byCell = roll == 2 && size <= 128;
+                    Live live{byCell ? MemoryManager::AllocCell(size) : MM_ALLOC(size, roll == 1), size,
+                              (uint32_t(t) << 24) | uint32_t(step)};
                     if (roll == 1 && !Cleared(live.block, size)) ++damaged[t];
                     Stamp(live.block, size, live.tag);
                     mine.push_back(live);
@@ -294,10 +361,14 @@ TEST(MemoryManagerThreads, WithTheLogOnEveryOperationIsRecordedDespiteFullCaches
         MemoryManager::Free(b);
     }).join();
     MemoryManager::Free(fromWorker);
+    // Cells by size are recorded as any others.
+    void* cell = MemoryManager::AllocCell(30);
+    MemoryManager::FreeCell(cell, 30);
 
     const std::vector<std::pair<std::string, uint64_t>> expected = {
-        {"ALLC", uintptr_t(a)}, {"FREE", uintptr_t(a)},          {"ALLC", uintptr_t(b)},
+        {"ALLC", uintptr_t(a)},          {"FREE", uintptr_t(a)}, {"ALLC", uintptr_t(b)},
         {"ALLC", uintptr_t(fromWorker)}, {"FREE", uintptr_t(b)}, {"FREE", uintptr_t(fromWorker)},
+        {"ALLC", uintptr_t(cell)},       {"FREE", uintptr_t(cell)},
     };
     std::vector<std::pair<std::string, uint64_t>> written;
     for (const MemoryLogFile::Record& r : MemoryLogFile::ReadFrom(from))
