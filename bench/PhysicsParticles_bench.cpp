@@ -56,7 +56,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < steps; ++i) world.Update(60, false);
     const double seconds = double(Timing_Microseconds() - start) / 1e6;
 
-    const ParticleSystem& particles = world.Particles();
+    const PhysicsParticleSystem& particles = world.Particles();
     int inside = 0;
     for (int32_t i = 0; i < particles.Count(); ++i) {
         const b2Vec2 p = particles.Positions()[i];
