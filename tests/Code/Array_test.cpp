@@ -522,7 +522,9 @@ TEST(Array, ATreeOfSmallListsGivesBackEveryRecordWhereverItIsReleased)
             // 2^10 - 1 lists; 512 leaves of 1.5.
             EXPECT_EQ(RecordsInUse(), before + 1023);
             EXPECT_EQ(SumLeaves(tree), 768.0);
-            if (c.holdSubtree) ASSERT_TRUE(ArrayGetElement(held, tree, 1));
+            if (c.holdSubtree) {
+                ASSERT_TRUE(ArrayGetElement(held, tree, 1));
+            }
             if (c.otherThread) {
                 RValue moved = tree.v;
                 ValueMakeUndefined(tree.v);
