@@ -116,10 +116,7 @@ void MemoryManager::GiveSlow(void* block, int pool)
         MemoryLog_Free(block);
     } else if (pool >= 0 && cache.state == kMemoryCacheUnused) {
         Attach(cache);
-        MemoryCacheBin& bin = cache.bins[pool];
-        MemoryCell_SetNext(block, bin.head);
-        bin.head = block;
-        SetCount(bin, Count(bin) + 1);
+        MemoryCache_Push(cache.bins[pool], block); // the first cell of an empty bin
         return;
     }
     if (pool >= 0) {

@@ -62,6 +62,25 @@ struct MemoryThreadCache {
 
 extern thread_local constinit MemoryThreadCache t_memoryCache;
 
+inline void* MemoryCell_Next(const void* cell)
+{
+    void* next;
+    std::memcpy(&next, cell, sizeof next);
+    return next;
+}
+
+inline void MemoryCell_SetNext(void* cell, void* next) { std::memcpy(cell, &next, sizeof next); }
+
+// Puts a free cell on top of the bin (by its owning thread); the bin's new count.
+inline uint32_t MemoryCache_Push(MemoryCacheBin& bin, void* cell)
+{
+    MemoryCell_SetNext(cell, bin.head);
+    bin.head = cell;
+    const uint32_t count = bin.count.load(std::memory_order_relaxed) + 1;
+    bin.count.store(count, std::memory_order_relaxed);
+    return count;
+}
+
 // Set once the "-memlog" log starts, never stopped; read without the mutex.
 extern std::atomic<bool> g_memoryLogOn;
 
@@ -139,7 +158,7 @@ inline void* MemoryManager::TakeCell(int pool, size_t size, bool clear)
     void* cell = bin.head;
     if (cell == nullptr || g_memoryLogOn.load(std::memory_order_relaxed)) [[unlikely]]
         return TakeCellSlow(pool, size, clear);
-    std::memcpy(&bin.head, cell, sizeof(void*));
+    bin.head = MemoryCell_Next(cell);
     bin.count.store(bin.count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
     return clear ? std::memset(cell, 0, size) : cell;
 }
@@ -154,11 +173,7 @@ inline void MemoryManager::GiveCell(void* cell, int pool)
         return;
     }
     MemoryCacheBin& bin = cache.bins[pool];
-    std::memcpy(cell, &bin.head, sizeof(void*));
-    bin.head = cell;
-    const uint32_t count = bin.count.load(std::memory_order_relaxed) + 1;
-    bin.count.store(count, std::memory_order_relaxed);
-    if (count > kMemoryCacheLimit) [[unlikely]] SpillCells(bin, pool);
+    if (MemoryCache_Push(bin, cell) > kMemoryCacheLimit) [[unlikely]] SpillCells(bin, pool);
 }
 
 inline void MemoryManager::FreeCell(void* block, size_t size) { GiveCell(block, MemoryPool_For(size)); }

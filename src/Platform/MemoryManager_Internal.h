@@ -22,15 +22,6 @@ inline constexpr MemoryPoolClass kMemoryPoolClasses[kMemoryPoolCount] = {
     {64, 524356, 8191}, {128, 524420, 4095},
 };
 
-inline void* MemoryCell_Next(const void* cell)
-{
-    void* next;
-    std::memcpy(&next, cell, sizeof next);
-    return next;
-}
-
-inline void MemoryCell_SetNext(void* cell, void* next) { std::memcpy(cell, &next, sizeof next); }
-
 // The map from address to pool page. Addresses are cut into 128 KiB granules,
 // smaller than the smallest page, so at most two pages touch a granule; each
 // granule holds up to two words "page start | (pool + 1)". Pages are never
