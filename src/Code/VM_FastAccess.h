@@ -19,6 +19,7 @@
 namespace VMFast {
 
 using VMSlot::Get;
+using VMSlot::Load;
 using VMSlot::Put;
 
 // The running routine's dense local slots as the loop keeps them in a
@@ -169,31 +170,33 @@ inline void ReleaseReplaced(RValue old, const RValue* slot)
 
 // Moves a value into a local's cell, releasing what the cell held; false,
 // with nothing changed, when the cell is missing or either value is one the
-// fast paths do not move.
+// fast paths do not move. Values are copied by halves (Load), as cells are
+// mostly written.
 inline bool MoveInto(RValue* cell, const RValue& value)
 {
     if (cell == nullptr) return false;
     // A real over a real, the common case, has nothing to test or release.
     if (VM_LIKELY(((value.kind | cell->kind) & VALUE_KIND_MASK) == VALUE_REAL)) {
-        *cell = value;
+        *cell = Load(value);
         return true;
     }
     if (!Movable(value.kind) || !Movable(cell->kind)) return false;
     if (VM_UNLIKELY(ValueNeedsRelease(cell->kind))) {
-        const RValue old = *cell;
-        *cell = value;
+        const RValue old = Load(*cell);
+        *cell = Load(value);
         ReleaseReplaced(old, cell);
     } else {
-        *cell = value;
+        *cell = Load(value);
     }
     return true;
 }
 
+// Pushes a copy of a cell's value, read by halves (Load).
 inline uint8_t* PushCopy(uint8_t* top, const RValue& v)
 {
     AddReference(v);
     top -= 16;
-    Put(top, v);
+    Put(top, Load(v));
     return top;
 }
 

@@ -39,6 +39,9 @@ inline RValue Get<RValue>(const uint8_t* at)
     return value;
 }
 
+// A copy of the value in a cell, read the same way.
+inline RValue Load(const RValue& cell) { return Get<RValue>(reinterpret_cast<const uint8_t*>(&cell)); }
+
 template <class T>
 inline uint8_t* Push(uint8_t* top, const T& value)
 {
