@@ -127,6 +127,12 @@ VM_HANDLER(DoConv)
     // The common index conversion: a real variable to int32.
     if (from == VM_VARIABLE && to == VM_INT32 && (Get<uint32_t>(top + 12) & VALUE_KIND_MASK) == VALUE_REAL)
         return Push(top + 16, RealToInt32(Get<double>(top)));
+    // A native double (a typed operation's result) made a real value.
+    if (from == VM_DOUBLE && to == VM_VARIABLE) {
+        RValue v;
+        ValueMakeReal(v, Get<double>(top));
+        return Push(top + 8, v);
+    }
     // Nothing to convert: the slot stays as it is.
     if (from == to && (from == VM_VARIABLE || from == VM_STRING)) return top;
     VMOperand o = VM_ReadOperand(from, top, VMReduction::Conversion);

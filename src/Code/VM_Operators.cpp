@@ -280,7 +280,8 @@ inline bool BinaryInt32Fast(uint32_t word, uint8_t*& top, Op op)
 }
 
 // Two reals, each a variable holding a real or a native double or int32,
-// at least one a variable: the result is a real value.
+// not both int32s: the result is a real value when either is a variable,
+// else a native double.
 template <class Op>
 inline bool BinaryRealFast(uint32_t word, uint8_t*& top, Op op)
 {
@@ -288,8 +289,13 @@ inline bool BinaryRealFast(uint32_t word, uint8_t*& top, Op op)
     double x, y;
     const int rightSize = VM_SlotSize(rightType);
     if (!VM_ReadRealFast(rightType, top, y) || !VM_ReadRealFast(leftType, top + rightSize, x)) return false;
-    if (rightType != VM_VARIABLE && leftType != VM_VARIABLE) return false;
+    const bool value = rightType == VM_VARIABLE || leftType == VM_VARIABLE;
+    if (!value && rightType == VM_INT32 && leftType == VM_INT32) return false;
     top += rightSize + VM_SlotSize(leftType);
+    if (!value) {
+        top = Push(top, op(x, y));
+        return true;
+    }
     RValue v;
     ValueMakeReal(v, op(x, y));
     top = Push(top, v);

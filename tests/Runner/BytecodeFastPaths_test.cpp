@@ -1838,6 +1838,44 @@ TEST(BytecodeFastPaths, ConstantsTakenAsRealsGiveTheirValues)
     }
 }
 
+// Operations of native numbers (a double beside a double or an int32, as a
+// compiler leaves constant expressions it did not fold) give native doubles;
+// two int32s stay int32s. argument0 is 5.
+const ConstantCase kNativeNumberCases[] = {
+    {"push.d 2.5\n push.d 4\n mul.d.d\n conv.d.v\n ret.v", "0 10"},
+    {"push.d 1\n push.i 4\n div.i.d\n conv.d.v\n ret.v", "0 0.25"},
+    {"push.i 7\n push.d 0.5\n sub.d.i\n conv.d.v\n ret.v", "0 6.50"},
+    // 30 / (3 * 4 / 2 + 3 + 1)
+    {"push.d 30\n push.d 3\n push.d 4\n mul.d.d\n push.i.e 2\n div.i.d\n push.d 3\n add.d.d\n push.i.e 1\n"
+     " add.i.d\n div.d.d\n conv.d.v\n ret.v",
+     "0 3"},
+    // (2 + 3) * argument0
+    {"push.d 2\n push.d 3\n add.d.d\n push.b.v self.argument0\n mul.v.d\n ret.v", "0 25"},
+    // 7 / 2 between int32s is their quotient
+    {"push.i 7\n push.i 2\n div.i.i\n conv.i.v\n ret.v", "0 3"},
+};
+
+TEST(BytecodeFastPaths, OperationsOfNativeNumbersGiveNativeDoubles)
+{
+    BytecodeGame::Game game;
+    game.code = ".builtin argument0\n";
+    for (size_t i = 0; i < std::size(kNativeNumberCases); ++i) {
+        game.code += ".code t" + std::to_string(i) + "\n " + kNativeNumberCases[i].program + "\n";
+        game.code += ".code u" + std::to_string(i) + "\n " + kNativeNumberCases[i].program + "\n";
+    }
+    InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    const Arguments arguments({"real 5"});
+    for (size_t i = 0; i < std::size(kNativeNumberCases); ++i) {
+        for (const char form : {'t', 'u'}) {
+            g_vm.handlersOnly = form == 'u';
+            EXPECT_EQ(Outcome(machine, form + std::to_string(i), arguments), kNativeNumberCases[i].expected)
+                << form << " " << kNativeNumberCases[i].program;
+            g_vm.handlersOnly = false;
+        }
+    }
+}
+
 // Calls and returns of every shape: fewer and more arguments than the callee
 // declares, the count and an argument read by index, locals on the stack and
 // in a locals object holding texts and arrays at the return, a return from
