@@ -1817,26 +1817,30 @@ const ConstantCase kConstantCases[] = {
      "0 40013"},
 };
 
-TEST(BytecodeFastPaths, ConstantsTakenAsRealsGiveTheirValues)
+// Runs each case's program as entry t<i> on the fast loop and as u<i> on the
+// handlers alone, with arguments 5 and 3: both give the case's outcome.
+void ExpectCasesGiveTheirValues(std::span<const ConstantCase> cases)
 {
     BytecodeGame::Game game;
     game.code = ".builtin argument0 argument1\n";
-    for (size_t i = 0; i < std::size(kConstantCases); ++i) {
-        game.code += ".code t" + std::to_string(i) + " locals=4\n " + kConstantCases[i].program + "\n";
-        game.code += ".code u" + std::to_string(i) + " locals=4\n " + kConstantCases[i].program + "\n";
+    for (size_t i = 0; i < cases.size(); ++i) {
+        game.code += ".code t" + std::to_string(i) + " locals=4\n " + cases[i].program + "\n";
+        game.code += ".code u" + std::to_string(i) + " locals=4\n " + cases[i].program + "\n";
     }
     InProcess machine(game);
     ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
     const Arguments arguments({"real 5", "real 3"});
-    for (size_t i = 0; i < std::size(kConstantCases); ++i) {
+    for (size_t i = 0; i < cases.size(); ++i) {
         for (const char form : {'t', 'u'}) {
             g_vm.handlersOnly = form == 'u';
-            EXPECT_EQ(Outcome(machine, form + std::to_string(i), arguments), kConstantCases[i].expected)
-                << form << " " << kConstantCases[i].program;
+            EXPECT_EQ(Outcome(machine, form + std::to_string(i), arguments), cases[i].expected)
+                << form << " " << cases[i].program;
             g_vm.handlersOnly = false;
         }
     }
 }
+
+TEST(BytecodeFastPaths, ConstantsTakenAsRealsGiveTheirValues) { ExpectCasesGiveTheirValues(kConstantCases); }
 
 // Operations of native numbers (a double beside a double or an int32, as a
 // compiler leaves constant expressions it did not fold) give native doubles;
@@ -1855,26 +1859,7 @@ const ConstantCase kNativeNumberCases[] = {
     {"push.i 7\n push.i 2\n div.i.i\n conv.i.v\n ret.v", "0 3"},
 };
 
-TEST(BytecodeFastPaths, OperationsOfNativeNumbersGiveNativeDoubles)
-{
-    BytecodeGame::Game game;
-    game.code = ".builtin argument0\n";
-    for (size_t i = 0; i < std::size(kNativeNumberCases); ++i) {
-        game.code += ".code t" + std::to_string(i) + "\n " + kNativeNumberCases[i].program + "\n";
-        game.code += ".code u" + std::to_string(i) + "\n " + kNativeNumberCases[i].program + "\n";
-    }
-    InProcess machine(game);
-    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
-    const Arguments arguments({"real 5"});
-    for (size_t i = 0; i < std::size(kNativeNumberCases); ++i) {
-        for (const char form : {'t', 'u'}) {
-            g_vm.handlersOnly = form == 'u';
-            EXPECT_EQ(Outcome(machine, form + std::to_string(i), arguments), kNativeNumberCases[i].expected)
-                << form << " " << kNativeNumberCases[i].program;
-            g_vm.handlersOnly = false;
-        }
-    }
-}
+TEST(BytecodeFastPaths, OperationsOfNativeNumbersGiveNativeDoubles) { ExpectCasesGiveTheirValues(kNativeNumberCases); }
 
 // Calls and returns of every shape: fewer and more arguments than the callee
 // declares, the count and an argument read by index, locals on the stack and
