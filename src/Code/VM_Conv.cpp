@@ -18,6 +18,7 @@
 
 using VMSlot::Get;
 using VMSlot::Push;
+using VMSlot::PushReal;
 
 namespace {
 
@@ -114,9 +115,7 @@ VM_HANDLER(DoConvIntToReal)
     (void)word;
     (void)operand;
     (void)state;
-    RValue v;
-    ValueMakeReal(v, Get<int32_t>(top));
-    return Push(top + 4, v);
+    return PushReal(top + 4, Get<int32_t>(top));
 }
 
 VM_HANDLER(DoConv)
@@ -128,11 +127,7 @@ VM_HANDLER(DoConv)
     if (from == VM_VARIABLE && to == VM_INT32 && (Get<uint32_t>(top + 12) & VALUE_KIND_MASK) == VALUE_REAL)
         return Push(top + 16, RealToInt32(Get<double>(top)));
     // A native double (a typed operation's result) made a real value.
-    if (from == VM_DOUBLE && to == VM_VARIABLE) {
-        RValue v;
-        ValueMakeReal(v, Get<double>(top));
-        return Push(top + 8, v);
-    }
+    if (from == VM_DOUBLE && to == VM_VARIABLE) return PushReal(top + 8, Get<double>(top));
     // Nothing to convert: the slot stays as it is.
     if (from == to && (from == VM_VARIABLE || from == VM_STRING)) return top;
     VMOperand o = VM_ReadOperand(from, top, VMReduction::Conversion);

@@ -21,6 +21,7 @@ namespace VMFast {
 using VMSlot::Get;
 using VMSlot::Load;
 using VMSlot::Put;
+using VMSlot::PushReal;
 
 // The running routine's dense local slots as the loop keeps them in a
 // register, and whether they reach every slot its decoded records name: then
@@ -197,15 +198,6 @@ inline uint8_t* PushCopy(uint8_t* top, const RValue& v)
     AddReference(v);
     top -= 16;
     Put(top, Load(v));
-    return top;
-}
-
-inline uint8_t* PushReal(uint8_t* top, double d)
-{
-    RValue v;
-    ValueMakeReal(v, d);
-    top -= 16;
-    Put(top, v);
     return top;
 }
 

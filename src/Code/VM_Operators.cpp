@@ -14,6 +14,7 @@
 
 using VMSlot::Get;
 using VMSlot::Push;
+using VMSlot::PushReal;
 
 namespace {
 
@@ -292,13 +293,8 @@ inline bool BinaryRealFast(uint32_t word, uint8_t*& top, Op op)
     const bool value = rightType == VM_VARIABLE || leftType == VM_VARIABLE;
     if (!value && rightType == VM_INT32 && leftType == VM_INT32) return false;
     top += rightSize + VM_SlotSize(leftType);
-    if (!value) {
-        top = Push(top, op(x, y));
-        return true;
-    }
-    RValue v;
-    ValueMakeReal(v, op(x, y));
-    top = Push(top, v);
+    const double result = op(x, y);
+    top = value ? PushReal(top, result) : Push(top, result);
     return true;
 }
 

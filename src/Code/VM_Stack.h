@@ -50,6 +50,14 @@ inline uint8_t* Push(uint8_t* top, const T& value)
     return top;
 }
 
+// Pushes a real value.
+inline uint8_t* PushReal(uint8_t* top, double d)
+{
+    RValue v;
+    ValueMakeReal(v, d);
+    return Push(top, v);
+}
+
 // A value that moves onto the stack holds no owner pointer into a temporary.
 inline void DetachOwner(RValue& value, const RValue* temporary)
 {
