@@ -19,10 +19,9 @@ constexpr uintptr_t kSlotBytes = uintptr_t{512} << 10;
 constexpr int kBlocksPerSlab = static_cast<int>(kSlabBytes / kSlotBytes);
 
 // A block lies in its slot at one of 64 offsets three cache lines apart,
-// the next one from slot to slot and from slab to slab. Blocks all at one
-// place in a 4 KiB page made a sweep over a big array run up to a quarter
-// faster or slower with where the process's stack happened to lie; spread,
-// the rows meet it as blocks of the C heap do.
+// the next one from slot to slot and from slab to slab: the rows of a big
+// array do not all begin at one place in a 4 KiB page (and so at one cache
+// set), as blocks of the C heap do not.
 constexpr uintptr_t kOffsetStep = 192;
 constexpr uintptr_t kOffsets = 64;
 static_assert(kMemoryHugeBlockBytes + (kOffsets - 1) * kOffsetStep <= kSlotBytes);
