@@ -193,6 +193,19 @@ RValue* TakeKeptBlock()
     ++kept.count;
 }
 
+// A full row's block, not cleared: one of the memory manager's huge-page
+// blocks, so that the rows of a big array lie four to a huge page. A sweep
+// with a stride past a small page (a sieve's) then misses the address
+// translation cache once per four rows instead of once per 4 KiB.
+static_assert(sizeof(RValue) * ARRAY_ROW_STRIDE <= kMemoryHugeBlockBytes);
+RValue* FullRowBlock(const char* activity)
+{
+    if (activity != nullptr) ActivityTrace_Push(activity);
+    auto* block = static_cast<RValue*>(MemoryManager::AllocHugeBlock());
+    if (activity != nullptr) ActivityTrace_Pop();
+    return block;
+}
+
 // Gives row `row` a block for `capacity` elements, the record's own when it
 // is row 0 and they fit there.
 void GrowRow(ArrayRecord* record, int32_t row, int32_t capacity, const char* activity)
@@ -216,7 +229,14 @@ void GrowRow(ArrayRecord* record, int32_t row, int32_t capacity, const char* act
             return;
         }
     }
-    r.elements = Grown(r.elements, r.length, capacity, record->firstElements, activity);
+    if (capacity == ARRAY_ROW_STRIDE) {
+        RValue* full = FullRowBlock(activity);
+        if (r.length > 0) std::memcpy(full, r.elements, sizeof(RValue) * static_cast<size_t>(r.length));
+        if (r.elements != nullptr && r.elements != record->firstElements) FreeBlock(r.elements, r.capacity);
+        r.elements = full;
+    } else {
+        r.elements = Grown(r.elements, r.length, capacity, record->firstElements, activity);
+    }
     r.capacity = capacity;
 }
 
@@ -351,7 +371,12 @@ ArrayRow& ArrayRowAllocate(ArrayRecord* record, int32_t row, int32_t length)
 {
     MakeRowFit(record, row, length);
     ArrayRow& r = record->rows[row];
-    r.elements = static_cast<RValue*>(ValueAllocCleared(sizeof(RValue) * static_cast<size_t>(length), __LINE__));
+    if (length == ARRAY_ROW_STRIDE) {
+        r.elements = FullRowBlock(nullptr);
+        std::memset(r.elements, 0, sizeof(RValue) * ARRAY_ROW_STRIDE);
+    } else {
+        r.elements = static_cast<RValue*>(ValueAllocCleared(sizeof(RValue) * static_cast<size_t>(length), __LINE__));
+    }
     r.length = r.capacity = length;
     if (row == 0) ViewFirstRow(record);
     return r;

@@ -121,7 +121,7 @@ void MemoryManager::GiveSlow(void* block, int pool)
     }
     if (pool >= 0) {
         MemoryPool_Free(pool, block);
-    } else if (!MemoryLarge_Free(block)) {
+    } else if (!MemoryLarge_Free(block) && !MemoryHuge_Free(block)) {
         std::free(block);
     }
 }
@@ -212,12 +212,22 @@ void* MemoryManager::Realloc(void* block, size_t size, const char* file, int lin
     }
     MemoryLocked lock;
     size_t capacity;
-    if (!MemoryLarge_Capacity(block, &capacity)) {
+    if (MemoryHuge_Owns(block)) {
+        capacity = kMemoryHugeBlockBytes;
+    } else if (!MemoryLarge_Capacity(block, &capacity)) {
         g_runnerConsole->Output("Why are we reallocing a block that we didn't alloc?!\n");
         // Free hands such blocks to the C runtime, so its realloc is their match.
         return size == 0 ? block : std::realloc(block, size);
     }
     return capacity >= size ? block : Move(block, capacity, size, file, line);
+}
+
+void* MemoryManager::AllocHugeBlock()
+{
+    MemoryLocked lock;
+    void* block = MemoryHuge_Alloc();
+    LogAllocation(block, kMemoryHugeBlockBytes, false);
+    return block;
 }
 
 void* MemoryManager::Grow(void* block, size_t size, const char* file, int line)
@@ -233,7 +243,7 @@ bool MemoryManager::IsOwnBlock(const void* block)
 {
     if (block == nullptr) return false;
     MemoryLocked lock;
-    return MemoryLarge_Owns(block);
+    return MemoryLarge_Owns(block) || MemoryHuge_Owns(block);
 }
 
 MemoryPoolCounts MemoryManager::GetPoolCounts(size_t size)
@@ -256,7 +266,7 @@ MemoryPoolCounts MemoryManager::GetPoolCounts(size_t size)
 int64_t MemoryManager::GetTotal()
 {
     MemoryLocked lock;
-    return MemoryLarge_Total();
+    return MemoryLarge_Total() + MemoryHuge_Total();
 }
 
 void MemoryManager::PrintTotal()

@@ -29,6 +29,8 @@ public:
 
 // Blocks of 1 to 128 bytes are cells of five size-class pools (8 to 128 bytes).
 constexpr size_t kMemoryLargestPooled = 128;
+// The size of a huge-page block (AllocHugeBlock).
+constexpr size_t kMemoryHugeBlockBytes = size_t{500} << 10;
 constexpr int kMemoryPoolCount = 5;
 
 // The pool of a size from 1 to 128: the smallest class that holds it.
@@ -107,6 +109,10 @@ public:
     // Frees a block of `size` bytes (1 to 128) that Alloc or AllocCell made;
     // not null. The size names its pool, so no address lookup is needed.
     static void FreeCell(void* block, size_t size);
+    // A block of kMemoryHugeBlockBytes, not cleared, that shares a huge page
+    // with three others: for big blocks swept with long strides. Free,
+    // Realloc and the totals take it as any other block.
+    static void* AllocHugeBlock();
     // Realloc for blocks that keep growing: the added bytes are not cleared,
     // and a large block grows through the C heap's realloc, which extends or
     // remaps it instead of copying it into fresh pages.
@@ -123,7 +129,7 @@ public:
     static void OnMainLoopStart();
     static void CountFrame();
 
-    // Bytes held in guarded large blocks.
+    // Bytes held in guarded large blocks and huge-page blocks.
     static int64_t GetTotal();
     // The counts of the pool serving blocks of size bytes (zero outside 1 to
     // 128). Exact while no other thread is allocating or releasing pool cells.

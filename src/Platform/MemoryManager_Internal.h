@@ -89,6 +89,13 @@ void* MemoryLarge_Grow(void* block, size_t size);
 bool MemoryLarge_Owns(const void* block);
 int64_t MemoryLarge_Total();
 
+// Huge-page blocks of kMemoryHugeBlockBytes, not cleared. Free gives false
+// for a block that is not one of them in use.
+void* MemoryHuge_Alloc();
+bool MemoryHuge_Free(void* block);
+bool MemoryHuge_Owns(const void* block);
+int64_t MemoryHuge_Total();
+
 // A C-heap block; a failure goes to the out-of-memory handler. Needs no lock.
 // A zeroed block comes from calloc, which hands a block mapped fresh from the
 // system over as it is (its pages read as zeros and are only made resident

@@ -1,5 +1,7 @@
 #include "ValueTest.h"
 
+#include "Fixtures/HugePages.h"
+
 #include "Code/VM_FastAccess.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Platform_Thread.h"
@@ -737,6 +739,58 @@ TEST(Array, TheViewOfRowZeroFollowsEveryChangeOfAnArrayOfMoreRows)
     ASSERT_NE(a->pArray, other->pArray);
     EXPECT_EQ(a->pArray->rows[0].length, 41);
     EXPECT_EQ(other->pArray->rows[0].length, 42);
+}
+
+// A full row lies in a huge-page block. A row filled upward moves into one
+// as it fills, its elements kept; a row still growing stays in the C heap; a
+// full row a reader makes starts in one, cleared; a copy's full rows lie in
+// blocks of their own; letting the arrays go gives every block back.
+TEST(Array, FullRowsLieInHugePageBlocks)
+{
+    const bool huge = HugePages::KernelHasThem();
+    const int64_t before = MemoryManager::GetTotal();
+    {
+        Value a;
+        for (int32_t i = 0; i < 2 * ARRAY_ROW_STRIDE + 10; ++i) Set(a, i, i * 0.5);
+        const ArrayRecord* r = a->pArray;
+        ASSERT_EQ(r->rowCount, 3);
+        for (int32_t row = 0; row < 2; ++row) {
+            EXPECT_EQ(r->rows[row].capacity, ARRAY_ROW_STRIDE) << row;
+            if (huge) EXPECT_TRUE(HugePages::Advised(r->rows[row].elements)) << row;
+        }
+        EXPECT_LT(r->rows[2].capacity, ARRAY_ROW_STRIDE);
+        ExpectRowZeroInView(r);
+        const std::pair<int32_t, double> expected[] = {{0, 0.0}, {4095, 2047.5}, {31999, 15999.5}, {32000, 16000.0},
+                                                       {63999, 31999.5}, {64009, 32004.5}};
+        for (const auto& [index, value] : expected) EXPECT_EQ(Get(a, index), value) << index;
+
+        {
+            Value copy;
+            copy->kind = VALUE_ARRAY;
+            copy->pArray = ArrayCopy(a->pArray, &copy.v);
+            for (int32_t row = 0; row < 2; ++row) {
+                EXPECT_NE(copy->pArray->rows[row].elements, r->rows[row].elements) << row;
+                if (huge) EXPECT_TRUE(HugePages::Advised(copy->pArray->rows[row].elements)) << row;
+            }
+            Set(copy, 40000, -1);
+            EXPECT_EQ(Get(copy, 40000), -1.0);
+            EXPECT_EQ(Get(a, 40000), 20000.0);
+            for (const auto& [index, value] : expected) EXPECT_EQ(Get(copy, index), value) << index;
+        }
+
+        // A reader's full row: every element real 0, though the block it
+        // takes held one of the copy's rows.
+        Value read;
+        read->kind = VALUE_ARRAY;
+        read->pArray = ArrayCreate(&read.v);
+        ArraySetRowCount(read->pArray, 1);
+        ArrayRow& row = ArrayRowAllocate(read->pArray, 0, ARRAY_ROW_STRIDE);
+        if (huge) EXPECT_TRUE(HugePages::Advised(row.elements));
+        for (int32_t c = 0; c < ARRAY_ROW_STRIDE; ++c) ASSERT_EQ(ValueKind(row.elements[c]), VALUE_REAL) << c;
+        EXPECT_EQ(Get(read, 0), 0.0);
+        EXPECT_EQ(Get(read, ARRAY_ROW_STRIDE - 1), 0.0);
+    }
+    EXPECT_EQ(MemoryManager::GetTotal(), before);
 }
 
 // An array whose row 0 is longer than a row's stride (only a reader makes

@@ -1,5 +1,7 @@
 #include "Platform/MemoryManager.h"
 
+#include "Fixtures/HugePages.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -199,6 +201,46 @@ TEST(MemoryManager, TotalCountsLargeBlocksOnly)
     MemoryManager::Free(large);
     MemoryManager::Free(small);
     EXPECT_EQ(MemoryManager::GetTotal(), before);
+}
+
+// Huge-page blocks lie four to a 2 MiB slab that the kernel is asked to back
+// with a huge page; they never overlap, count in the total, and are freed,
+// reallocated and owned as any block is. A slab emptied and filled again
+// serves as before.
+TEST(MemoryManager, HugeBlocksShareAdvisedSlabsAndAreFreedAndGrownAsAnyBlock)
+{
+    constexpr size_t kBytes = kMemoryHugeBlockBytes;
+    constexpr uintptr_t kSlab = uintptr_t{2} << 20;
+    const int64_t before = MemoryManager::GetTotal();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<unsigned char*> blocks;
+        for (int i = 0; i < 9; ++i) blocks.push_back(static_cast<unsigned char*>(MemoryManager::AllocHugeBlock()));
+        EXPECT_EQ(MemoryManager::GetTotal(), before + 9 * int64_t(kBytes));
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            ASSERT_NE(blocks[i], nullptr);
+            EXPECT_TRUE(MemoryManager::IsOwnBlock(blocks[i]));
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(blocks[i]) / kSlab, reinterpret_cast<uintptr_t>(blocks[i / 4 * 4]) / kSlab)
+                << "blocks " << i / 4 * 4 << " to " << i << " share a slab";
+            if (HugePages::KernelHasThem()) EXPECT_TRUE(HugePages::Advised(blocks[i])) << i;
+            std::memset(blocks[i], int(i + 1), kBytes);
+        }
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            ASSERT_EQ(blocks[i][0], i + 1) << i;
+            ASSERT_EQ(blocks[i][kBytes - 1], i + 1) << i;
+        }
+        // Smaller keeps the block; larger moves the bytes into a guarded block.
+        EXPECT_EQ(MemoryManager::Realloc(blocks[0], kBytes, "t", 1), blocks[0]);
+        unsigned char* old = blocks[0];
+        blocks[0] = static_cast<unsigned char*>(MemoryManager::Grow(blocks[0], kBytes + 1000, "t", 1));
+        ASSERT_NE(blocks[0], old);
+        EXPECT_FALSE(MemoryManager::IsOwnBlock(old));
+        EXPECT_EQ(blocks[0][kBytes - 1], 1);
+        EXPECT_EQ(MemoryManager::GetTotal(), before + 9 * int64_t(kBytes) + 1000);
+        for (unsigned char* block : blocks) MemoryManager::Free(block);
+        EXPECT_EQ(MemoryManager::GetTotal(), before);
+        EXPECT_FALSE(MemoryManager::IsOwnBlock(blocks[5]));
+    }
 }
 
 TEST(MemoryManager, SizesThatOverflowTheHeaderGiveNull)
