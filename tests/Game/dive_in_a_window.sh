@@ -17,7 +17,8 @@ for tool in Xvfb xdotool import convert; do
 done
 
 display=":$((90 + RANDOM % 400))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp > /dev/null 2>&1 &
+# -noreset: a server resetting as its last client leaves refuses the next one for a while.
+Xvfb "$display" -noreset -screen 0 1024x768x24 -nolisten tcp > /dev/null 2>&1 &
 xvfb=$!
 game=
 cleanup() {

@@ -110,9 +110,12 @@ protected:
                             "shown on a screen here";
         ASSERT_TRUE(fs::exists(RunnerProgramPath()));
         // Xvfb picks a free display and writes its number to the descriptor.
+        // It keeps running as it is when its last client leaves: a server
+        // resetting then refuses the next case's runner for a while.
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
-        m_xvfb = Start("Xvfb", {"-displayfd", "3", "-screen", "0", "1280x720x24", "-nolisten", "tcp"}, {}, fds[1]);
+        m_xvfb = Start("Xvfb", {"-displayfd", "3", "-noreset", "-screen", "0", "1280x720x24", "-nolisten", "tcp"}, {},
+                       fds[1]);
         close(fds[1]);
         std::string number;
         char c;

@@ -125,7 +125,9 @@ protected:
             dup2(quiet, 1);
             dup2(quiet, 2);
             dup2(fds[1], 3);
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
+            // -noreset: a server resetting as its last client leaves refuses the next one for a while.
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                   nullptr);
             _exit(127);
         }
         close(fds[1]);

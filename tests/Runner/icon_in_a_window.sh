@@ -20,7 +20,8 @@ name=$(basename "$program")
 work=$(mktemp -d)
 
 # The server picks a free display number and writes it out.
-Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp > "$work/display" 2> /dev/null &
+# -noreset: a server resetting as its last client leaves refuses the next one for a while.
+Xvfb -displayfd 1 -noreset -screen 0 1024x768x24 -nolisten tcp > "$work/display" 2> /dev/null &
 xvfb=$!
 pid=
 cleanup() {
