@@ -15,6 +15,10 @@
 # pair gives the ratio of times (engine / Lua, below 1 is faster than Lua),
 # reported as min / median / max per program, with the geometric mean of the
 # programs' medians and the min / median / max of the pairs' geometric means.
+# Each pair runs both sides with an environment padded to its own length (up
+# to 4 KiB), which moves the processes' stacks: a memory-bound program's time
+# changes by up to a quarter with where its stack lies, so the pairs sample
+# several positions instead of repeating one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${BUILD_DIR:-build-bench}"
@@ -56,11 +60,12 @@ run_side() {
   local side="$1" p="$2" count="$3" seconds
   if [ "$side" = engine ]; then
     rm -f "$work/output" # the runner appends to it
-    seconds=$(cpu_seconds env CLASSIC_RUNS="$count" taskset -c "$ENGINE_CPU" "$BUILD_DIR/loomwright-runner" \
-      -headless -game "$work/$p.win" -output "$work/output")
+    seconds=$(cpu_seconds env LAYOUT_PADDING="$padding" CLASSIC_RUNS="$count" taskset -c "$ENGINE_CPU" \
+      "$BUILD_DIR/loomwright-runner" -headless -game "$work/$p.win" -output "$work/output")
     grep -v '^Unable to load' "$work/output" >"$work/printed" || true
   else
-    seconds=$(cpu_seconds env CLASSIC_RUNS="$count" taskset -c "$LUA_CPU" lua5.4 "bench/classic/$p.lua")
+    seconds=$(cpu_seconds env LAYOUT_PADDING="$padding" CLASSIC_RUNS="$count" taskset -c "$LUA_CPU" \
+      lua5.4 "bench/classic/$p.lua")
     cp "$work/stdout" "$work/printed"
   fi
   if ! cmp -s "$work/printed" "bench/classic/$p.expected"; then
@@ -80,6 +85,7 @@ timed_ms() {
 
 ratios="$work/ratios"
 for pair in $(seq "$PAIRS"); do
+  padding=$(printf '%*s' $((1 + (pair - 1) * 1237 % 4000)) '' | tr ' ' x)
   for p in $PROGRAMS; do
     if [ $((pair % 2)) -eq 1 ]; then
       engine=$(timed_ms engine "$p")
