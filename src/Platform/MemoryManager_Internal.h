@@ -89,8 +89,9 @@ void* MemoryLarge_Grow(void* block, size_t size);
 bool MemoryLarge_Owns(const void* block);
 int64_t MemoryLarge_Total();
 
-// Huge-page blocks of kMemoryHugeBlockBytes, not cleared. Free gives false
-// for a block that is not one of them in use.
+// Huge-page blocks of kMemoryHugeBlockBytes, not cleared; callers hold the
+// memory manager's lock, as for the large blocks. Free gives false for a
+// block that is not one of them in use.
 void* MemoryHuge_Alloc();
 bool MemoryHuge_Free(void* block);
 bool MemoryHuge_Owns(const void* block);
