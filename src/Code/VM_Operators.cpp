@@ -290,11 +290,11 @@ inline bool BinaryRealFast(uint32_t word, uint8_t*& top, Op op)
     double x, y;
     const int rightSize = VM_SlotSize(rightType);
     if (!VM_ReadRealFast(rightType, top, y) || !VM_ReadRealFast(leftType, top + rightSize, x)) return false;
-    const bool value = rightType == VM_VARIABLE || leftType == VM_VARIABLE;
-    if (!value && rightType == VM_INT32 && leftType == VM_INT32) return false;
+    const bool anyVariable = rightType == VM_VARIABLE || leftType == VM_VARIABLE;
+    if (!anyVariable && rightType == VM_INT32 && leftType == VM_INT32) return false;
     top += rightSize + VM_SlotSize(leftType);
     const double result = op(x, y);
-    top = value ? PushReal(top, result) : Push(top, result);
+    top = anyVariable ? PushReal(top, result) : Push(top, result);
     return true;
 }
 

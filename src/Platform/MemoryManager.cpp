@@ -212,12 +212,13 @@ void* MemoryManager::Realloc(void* block, size_t size, const char* file, int lin
     }
     MemoryLocked lock;
     size_t capacity;
-    if (MemoryHuge_Owns(block)) {
+    if (!MemoryLarge_Capacity(block, &capacity)) { // guarded large blocks first: they are the common case
+        if (!MemoryHuge_Owns(block)) {
+            g_runnerConsole->Output("Why are we reallocing a block that we didn't alloc?!\n");
+            // Free hands such blocks to the C runtime, so its realloc is their match.
+            return size == 0 ? block : std::realloc(block, size);
+        }
         capacity = kMemoryHugeBlockBytes;
-    } else if (!MemoryLarge_Capacity(block, &capacity)) {
-        g_runnerConsole->Output("Why are we reallocing a block that we didn't alloc?!\n");
-        // Free hands such blocks to the C runtime, so its realloc is their match.
-        return size == 0 ? block : std::realloc(block, size);
     }
     return capacity >= size ? block : Move(block, capacity, size, file, line);
 }
