@@ -61,7 +61,16 @@ struct SeenRequest {
 
 class HttpConnection {
 public:
-    HttpConnection(int socket, const std::atomic<bool>& stopping) : m_socket(socket), m_stopping(stopping) {}
+    // `answering` runs once, just before a whole answer (Reply) is sent, or
+    // when the connection ends without one: a client may start its next
+    // request as soon as the answer reaches it.
+    HttpConnection(int socket, const std::atomic<bool>& stopping, std::function<void()> answering = {})
+        : m_socket(socket), m_stopping(stopping), m_answering(std::move(answering))
+    {
+    }
+    ~HttpConnection() { Answering(); }
+    HttpConnection(const HttpConnection&) = delete;
+    HttpConnection& operator=(const HttpConnection&) = delete;
 
     bool Send(const std::string& bytes)
     {
@@ -81,6 +90,7 @@ public:
         std::string text = "HTTP/1.1 " + std::to_string(status) + " Status\r\nConnection: close\r\n";
         for (const std::string& h : headers) text += h + "\r\n";
         if (withLength) text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+        Answering();
         return Send(text + "\r\n" + body);
     }
     bool Stopping() const { return m_stopping; }
@@ -93,8 +103,14 @@ public:
     }
 
 private:
+    void Answering()
+    {
+        if (m_answering) std::exchange(m_answering, nullptr)();
+    }
+
     int m_socket;
     const std::atomic<bool>& m_stopping;
+    std::function<void()> m_answering;
 };
 
 class LocalHttpServer {
@@ -198,9 +214,11 @@ private:
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_requests.push_back(request);
             }
-            HttpConnection connection(socket, m_stopping);
-            m_handler(request, connection);
-            --m_atOnce;
+            {
+                // A request counts as running until its answer starts out.
+                HttpConnection connection(socket, m_stopping, [this] { --m_atOnce; });
+                m_handler(request, connection);
+            }
             ++m_served;
         }
         ::shutdown(socket, SHUT_RDWR);
