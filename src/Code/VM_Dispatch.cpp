@@ -61,6 +61,11 @@ namespace VM {
     if (VM_UNLIKELY(kOpsChecked[0] == nullptr))
         for (int op = 0; op < FAST_OP_COUNT; ++op) kOpsChecked[op] = VM_FastOpTouchesLocals(op) ? &&op_handler : kOps[op];
 
+#ifdef VM_DISPATCH_SHIFT
+#define VM_DISPATCH_SHIFT_TEXT(bytes) ".skip " #bytes ", 0x90"
+#define VM_DISPATCH_SHIFT_BYTES(bytes) VM_DISPATCH_SHIFT_TEXT(bytes)
+    asm volatile(VM_DISPATCH_SHIFT_BYTES(VM_DISPATCH_SHIFT)); // run once a call, before the loop
+#endif
     uint8_t* top = state->framePointer;
     VMInstruction* base = state->buffer->decoded;
     VMInstruction* ip = base + state->buffer->offsetMap[state->pc / 4];
