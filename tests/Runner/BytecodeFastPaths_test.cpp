@@ -1906,6 +1906,19 @@ const CallShape kCallShapes[] = {
     {"push.b.v self.argument0\n call.i scr_sum 1\n ret.v", "6"},
     {"push.b.v self.argument0\n call.i scr_wide 1\n pop.v.v local.a\n push.b.v self.argument0\n call.i scr_wide 1\n"
      " push.l.v local.a\n add.v.v\n ret.v", "18"},
+    // the caller's own count and arguments after a call of fewer: 1 + 2 + 2
+    {"push.b.v self.argument0\n call.i scr_count 1\n push.b.v self.argument_count\n add.v.v\n"
+     " push.b.v self.argument1\n add.v.v\n ret.v", "5"},
+    // its local, argument[1] and count after a call 400 deep that grew the
+    // stack: 2 + 2 + 2
+    {"push.b.v self.argument1\n pop.v.v local.k\n push.i 400\n conv.i.v\n call.i scr_sum 1\n popz.v\n"
+     " push.l.v local.k\n push.i.e 1\n push.v self.argument[]\n add.v.v\n push.b.v self.argument_count\n"
+     " add.v.v\n ret.v", "6"},
+    // a text kept in a local and passed twice to a call that joins them:
+    // "abab" has 4 characters, the local's "ab" still 2, plus argument0
+    {"push.s \"ab\"\n conv.s.v\n pop.v.v local.t\n push.l.v local.t\n push.l.v local.t\n call.i scr_two 2\n"
+     " call.i string_length 1\n push.l.v local.t\n call.i string_length 1\n add.v.v\n push.b.v self.argument0\n"
+     " add.v.v\n ret.v", "9"},
 };
 
 TEST(BytecodeFastPaths, CallsOfEveryShapeGiveWhatTheHandlersGiveAndReleaseWhatTheirFramesHeld)

@@ -348,6 +348,73 @@ last_end:
     EXPECT_EQ(run.Printed(), "100005\n100005\nafter\n100006\n") << run.log;
 }
 
+TEST_F(BytecodeRun, AScriptThatReturnsFromInsideItsWithBlockGivesItsCallerBackItsOwnSelf)
+{
+    // Inside a block over 100006, scr_give returns 100003's n from inside its
+    // own block over 100003, and from inside one of those over 100003 and
+    // then over 100005 nested in it; the room code then prints its own n
+    // (100006), and after its block the call's result again.
+    const std::string room = R"(
+.code room_create
+    push.i 100006
+    pushenv outer_end
+outer:
+    call.i scr_give 0
+    call.i show_debug_message 1
+    popz.v
+    push.v self.n
+    call.i show_debug_message 1
+    popz.v
+    call.i scr_give_nested 0
+    pop.v.v global.r
+    push.v self.n
+    call.i show_debug_message 1
+    popz.v
+outer_end:
+    popenv outer
+    push.v global.r
+    call.i show_debug_message 1
+    popz.v
+    exit.i
+.code scr_give
+    push.i 100003
+    pushenv give_end
+give:
+    push.v self.n
+    ret.v
+give_end:
+    popenv give
+    push.i 0
+    conv.i.v
+    ret.v
+.code scr_give_nested
+    push.i 100003
+    pushenv first_end
+first:
+    push.i 100005
+    pushenv second_end
+second:
+    push.v self.n
+    push.v other.n
+    add.v.v
+    ret.v
+second_end:
+    popenv second
+first_end:
+    popenv first
+    push.i 0
+    conv.i.v
+    ret.v
+)";
+    Game game = WithGame(room);
+    game.scripts.push_back("scr_give");
+    game.scripts.push_back("scr_give_nested");
+    const auto run = Play(m_folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    // 100005 + 100003 from the nested blocks.
+    EXPECT_EQ(run.Printed(), "100003\n100006\n100006\n200008\n") << run.log;
+}
+
 TEST_F(BytecodeRun, RuntimeErrorReportsTheCallChainWithBytecodeLines)
 {
     Game game;
