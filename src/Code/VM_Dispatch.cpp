@@ -376,9 +376,9 @@ op_call_script: {
     state->currentInstruction = ip->at;
     const auto count = static_cast<int32_t>(ip->word & 0xFFFF);
     const auto returnCursor = static_cast<int32_t>(ip - base) + 1;
-    const uint8_t callerFlags = ops == kOps ? FRAME_CALLER_IN_LOOP : FRAME_CALLER_IN_LOOP | FRAME_CALLER_CHECKED;
     KWObjectBase* own;
     if (VM_LIKELY(plainRun && !ProfilerOn)) {
+        const uint8_t callerFlags = ops == kOps ? FRAME_PLAIN : FRAME_PLAIN | FRAME_CALLER_CHECKED;
         // Its own locals object, when it has one, reaches every slot its
         // records name (it has the slots the code names).
         top = EnterFrame<true>(code, count, top, state, nullptr, returnCursor, callerFlags, own);
@@ -386,7 +386,7 @@ op_call_script: {
         ops = kOps;
     } else {
         if (g_vm.trace) goto op_handler;
-        top = EnterFrame(code, count, top, state, nullptr, returnCursor, callerFlags, own);
+        top = EnterFrame(code, count, top, state, nullptr, returnCursor, 0, own);
         LOAD_LOCALS();
     }
     base = state->buffer->decoded;
@@ -423,7 +423,7 @@ op_ret_value:
 return_value: {
     int32_t returnCursor = 0;
     uint8_t callerFlags = 0;
-    const bool plain = plainRun && !ProfilerOn;
+    const bool plain = (VM_FRAME_GET(state->framePointer, flags) & FRAME_PLAIN) != 0;
     top = plain ? LeaveFrame<true>(state, returnCursor, callerFlags) : LeaveFrame(state, returnCursor, callerFlags);
     if (VM_UNLIKELY(state->stopped)) { // a released value's end stopped the run
         top = VMSlot::Push(top, returned);
@@ -432,7 +432,7 @@ return_value: {
     }
     base = state->buffer->decoded;
     ip = base + returnCursor;
-    if (VM_LIKELY(plain && (callerFlags & FRAME_CALLER_IN_LOOP) != 0)) {
+    if (VM_LIKELY(plain)) {
         // Nothing but the caller's own code reaches its locals: they are as
         // they were at the call, and so is the table it ran by.
         locals = FrameSlots(state->framePointer);

@@ -102,11 +102,12 @@ static_assert(sizeof(CallFrame) == 48, "a call frame is 48 bytes");
 enum : uint8_t {
     // The locals object came from the routine's caller, which frees it.
     FRAME_LOCALS_SUPPLIED = 1,
-    // The call was made by the fast loop, which takes its caller's local
-    // slots back from the caller's frame at the return in a run whose locals
-    // nothing but their own routine's code reaches; the caller ran by the
-    // checked table (FRAME_CALLER_CHECKED) or the full one.
-    FRAME_CALLER_IN_LOOP = 2,
+    // The fast loop made the call in its plain form (PlainRun, the profiler
+    // off): the return is plain too, and takes the caller's local slots back
+    // from the caller's frame (nothing but their own routine's code reaches
+    // them); the caller ran by the checked table (FRAME_CALLER_CHECKED) or
+    // the full one.
+    FRAME_PLAIN = 2,
     FRAME_CALLER_CHECKED = 4,
 };
 

@@ -118,8 +118,8 @@ template <bool plain = false>
 
 // Pushes the frame of a call to a script with bytecode whose `argumentCount`
 // arguments lie on top (the first at the top itself) and enters the script;
-// the caller resumes at record `returnCursor`, and `callerFlags` (FRAME_CALLER_*)
-// tell how the fast loop ran it. The new top; the script's first record is
+// the caller resumes at record `returnCursor`; `callerFlags` (FRAME_PLAIN,
+// FRAME_CALLER_CHECKED) tell how the fast loop made the call. The new top; the script's first record is
 // for the caller to find, its locals object is in `own`. A plain call
 // (PlainRun, the profiler off) is not profiled, its script comes prepared,
 // and the slots of code that names at most VM_STACK_LOCALS_LARGEST locals lie
@@ -217,10 +217,9 @@ inline int32_t StartCursor(const CCode* script)
 // Pops the frame of the running script call (not the bottom one) and gives
 // the caller back its code, locals, arguments and instances; returns the
 // stack top past the frame and the call's arguments, the caller's record to
-// resume at in `returnCursor` and how the fast loop ran the caller
-// (FRAME_CALLER_*) in `callerFlags`. A plain return (PlainRun, the profiler
-// off) has no profiler mark to end and no try record to drop (only the
-// object runtime makes them).
+// resume at in `returnCursor` and the frame's flags in `callerFlags`. A
+// plain return (of a plain call) has no profiler mark to end and no try
+// record to drop (only the object runtime makes them).
 template <bool plain = false>
 [[gnu::always_inline]] inline uint8_t* LeaveFrame(VMState* state, int32_t& returnCursor, uint8_t& callerFlags)
 {
