@@ -381,17 +381,17 @@ op_call_script: {
     state->currentInstruction = ip->at;
     const auto count = static_cast<int32_t>(ip->word & 0xFFFF);
     const auto returnCursor = static_cast<int32_t>(ip - base) + 1;
-    const LoopLocals caller{locals, ops};
     KWObjectBase* own;
     if (VM_LIKELY(plainRun && !ProfilerOn)) {
+        const uint8_t callerFlags = ops == kOps ? FRAME_PLAIN : FRAME_PLAIN | FRAME_CALLER_CHECKED;
         // Its own locals object, when it has one, reaches every slot its
         // records name (it has the slots the code names).
-        top = EnterFrame<true>(code, count, top, state, nullptr, returnCursor, caller, own);
+        top = EnterFrame<true>(code, count, top, state, nullptr, returnCursor, callerFlags, own);
         locals = own != nullptr ? own->m_slots : VM_FrameStackLocals(top);
         ops = kOps;
     } else {
         if (g_vm.trace) goto op_handler;
-        top = EnterFrame(code, count, top, state, nullptr, returnCursor, caller, own);
+        top = EnterFrame(code, count, top, state, nullptr, returnCursor, 0, own);
         LOAD_LOCALS();
     }
     base = state->buffer->decoded;
@@ -427,9 +427,9 @@ op_ret_value:
 // released) and the caller goes on at the record after its call.
 return_value: {
     int32_t returnCursor = 0;
-    LoopLocals caller;
-    const bool plain = plainRun && !ProfilerOn;
-    top = plain ? LeaveFrame<true>(state, returnCursor, caller) : LeaveFrame(state, returnCursor, caller);
+    uint8_t callerFlags = 0;
+    const bool plain = (VM_FRAME_GET(state->framePointer, flags) & FRAME_PLAIN) != 0;
+    top = plain ? LeaveFrame<true>(state, returnCursor, callerFlags) : LeaveFrame(state, returnCursor, callerFlags);
     if (VM_UNLIKELY(state->stopped)) { // a released value's end stopped the run
         top = VMSlot::Push(top, returned);
         state->cursor = returnCursor; // the call has returned its result
@@ -437,11 +437,11 @@ return_value: {
     }
     base = state->buffer->decoded;
     ip = base + returnCursor;
-    if (VM_LIKELY(plain && caller.ops != nullptr)) {
-        // Nothing but the caller's own code reaches its locals object: its
-        // slots are where they were at the call.
-        locals = caller.slots;
-        ops = caller.ops;
+    if (VM_LIKELY(plain)) {
+        // Nothing but the caller's own code reaches its locals: they are as
+        // they were at the call, and so is the table it ran by.
+        locals = FrameSlots(state->framePointer);
+        ops = (callerFlags & FRAME_CALLER_CHECKED) != 0 ? kOpsChecked : kOps;
     } else {
         LOAD_LOCALS();
     }

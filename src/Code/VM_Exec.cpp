@@ -290,15 +290,10 @@ void FreeStackLocalsView(VMState* state)
     state->stackLocalsView = nullptr;
 }
 
-// After the stack moved by `shift`: what points at the slots of the frames'
-// stack locals moves along (an array's owner cell, a caller's slots kept in
-// the frame of its call).
-void MoveStackLocalPointers(VMState* state, ptrdiff_t shift, const uint8_t* oldStart, const uint8_t* oldEnd)
+// After the stack moved by `shift`: the arrays owned by the frames' stack
+// locals know their owner cells where they now lie.
+void MoveStackLocalPointers(VMState* state, ptrdiff_t shift)
 {
-    auto within = [&](const void* p) {
-        const auto* at = static_cast<const uint8_t*>(p);
-        return at >= oldStart && at < oldEnd;
-    };
     for (uint8_t* frame = state->framePointer;; frame += VM_FRAME_GET(frame, callerFrameOffset)) {
         RValue* slots = VM_FrameStackLocals(frame);
         const int32_t count = VM_FRAME_GET(frame, stackLocals);
@@ -308,9 +303,6 @@ void MoveStackLocalPointers(VMState* state, ptrdiff_t shift, const uint8_t* oldS
             if (cell.pArray->owner == reinterpret_cast<const RValue*>(reinterpret_cast<const uint8_t*>(&cell) - shift))
                 cell.pArray->owner = const_cast<RValue*>(&cell);
         }
-        RValue* callerSlots = VM_FRAME_GET(frame, callerLocalSlots);
-        if (callerSlots != nullptr && within(callerSlots))
-            VM_FRAME_PUT(frame, callerLocalSlots, reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(callerSlots) + shift));
         if (VM_FRAME_GET(frame, callerCode) == nullptr) break; // the bottom frame
     }
 }
@@ -351,7 +343,7 @@ uint8_t* Enlarge(uint8_t* top, VMState* state)
     state->framePointer += shift;
     auto* arguments = reinterpret_cast<uint8_t*>(g_argumentBase);
     if (arguments >= oldStart && arguments <= oldEnd) g_argumentBase = reinterpret_cast<RValue*>(arguments + shift);
-    MoveStackLocalPointers(state, shift, oldStart, oldEnd);
+    MoveStackLocalPointers(state, shift);
     return top + shift;
 }
 
@@ -392,6 +384,7 @@ void Exec(const CCode* code, KWObjectBase* self, KWObjectBase* other, RValue* re
     g_argumentCount = argumentCount;
 
     CallFrame bottom{};
+    bottom.argumentCount = argumentCount;
     state->framePointer = VMSlot::Push(argumentsAt, bottom);
     state->self = self;
     state->other = other;
@@ -405,7 +398,7 @@ void Exec(const CCode* code, KWObjectBase* self, KWObjectBase* other, RValue* re
 
     const bool debugLoop = VM_DebugLoopWanted();
     state->wideLocals = debugLoop || g_ScriptObjectsOn;
-    VMFast::EnterOwnLocals(state, locals, VM_LocalSlotsFor(state, code));
+    VMFast::EnterOwnLocals(state, locals, VM_LocalSlotsFor(state, code), 0);
 
     if (++g_runNesting > VM_RUN_NESTING_LIMIT) {
         VM_ShowStackOverflow(state);

@@ -74,35 +74,41 @@ private:
 
 // The frame a script call pushes on the machine stack (written and read
 // field by field where it lies, so it moves with the stack): what the caller
-// gets back at the return, and the running routine's own locals. The
-// routine's arguments lie above its frame, at an 8-byte boundary: values are
-// read there in place, so arguments the caller pushed above a 4-byte slot
-// move down 4 bytes first. A plain call of code that names a few locals
-// keeps their slots on the stack too, between the frame and the arguments
-// (`stackLocals` of them, with no locals object).
+// gets back at the return, and the running routine's own locals and
+// arguments. The routine's arguments lie above its frame, at an 8-byte
+// boundary: values are read there in place, so arguments the caller pushed
+// above a 4-byte slot move down 4 bytes first. A plain call of code that
+// names a few locals keeps their slots on the stack too, between the frame
+// and the arguments (`stackLocals` of them, with no locals object). The
+// caller's arguments, its local slots and the slots of a locals object made
+// on first use are found from the frames themselves, not kept.
 struct CallFrame {
-    int32_t returnCursor; // the caller's record (instruction index) after the call
-    int32_t callerArgumentCount;
-    int64_t callerFrameOffset; // the caller's frame lies this many bytes above
+    const CCode* callerCode; // null in the bottom frame, which marks it
     KWObjectBase* callerSelf;
     KWObjectBase* callerOther;
-    const CCode* callerCode; // null in the bottom frame, which marks it
-    // The routine's locals object, whether it came from the routine's
-    // caller, and the slots of the one to make on first use. A routine whose
-    // fast records name a local makes its own at entry; another (one whose
-    // handlers alone may touch locals) makes it when first asked for, and
-    // one that never touches a local makes none.
+    // The routine's locals object: made at entry when its fast records name
+    // a local, else (one whose handlers alone may touch locals) when first
+    // asked for; one that never touches a local makes none.
     KWObjectBase* locals;
-    int8_t localsSupplied;
-    int8_t argumentShift; // the bytes the arguments moved down (0 or 4)
-    int16_t stackLocals;  // the local slots directly above the frame
-    int32_t localsToMake;
-    // The caller's local slots and the table its records ran by as the fast
-    // loop held them at the call (no table for a call made outside the
-    // loop); a return takes them back in a run whose locals nothing but
-    // their own routine's code reaches.
-    RValue* callerLocalSlots;
-    void* const* callerOps;
+    int32_t returnCursor;      // the caller's record (instruction index) after the call
+    int32_t callerFrameOffset; // the caller's frame lies this many bytes above
+    int32_t argumentCount;     // the routine's own arguments
+    int16_t stackLocals;       // the local slots directly above the frame
+    int8_t argumentShift;      // the bytes the arguments moved down (0 or 4)
+    uint8_t flags;             // FRAME_*
+};
+static_assert(sizeof(CallFrame) == 48, "a call frame is 48 bytes");
+
+enum : uint8_t {
+    // The locals object came from the routine's caller, which frees it.
+    FRAME_LOCALS_SUPPLIED = 1,
+    // The fast loop made the call in its plain form (PlainRun, the profiler
+    // off): the return is plain too, and takes the caller's local slots back
+    // from the caller's frame (nothing but their own routine's code reaches
+    // them); the caller ran by the checked table (FRAME_CALLER_CHECKED) or
+    // the full one.
+    FRAME_PLAIN = 2,
+    FRAME_CALLER_CHECKED = 4,
 };
 
 // The record a with-block keeps on the machine stack (copied in and out).
@@ -364,21 +370,28 @@ inline const uint8_t* VM_FrameArguments(const uint8_t* frame)
 KWObjectBase* VM_StackLocalsView(VMState* state);
 
 // The running routine's locals object, made when first asked for (a view
-// of its slots when they lie on the stack).
+// of its slots when they lie on the stack) with the slots its code takes.
 inline KWObjectBase* VM_Locals(VMState* state)
 {
     uint8_t* frame = state->framePointer;
     KWObjectBase* locals = VM_FRAME_GET(frame, locals);
     if (locals == nullptr) {
         if (VM_FRAME_GET(frame, stackLocals) > 0) return VM_StackLocalsView(state);
-        const int32_t count = VM_FRAME_GET(frame, localsToMake);
+        const int32_t count = VM_LocalSlotsFor(state, state->code);
         if (count > 0) {
             locals = LocalsCreate(count);
             VM_FRAME_PUT(frame, locals, locals);
-            VM_FRAME_PUT(frame, localsToMake, 0);
         }
     }
     return locals;
+}
+
+// The running routine's locals object outlives its call (a closure holds
+// it): the frame no longer frees it.
+inline void VM_KeepFrameLocals(VMState* state)
+{
+    uint8_t* frame = state->framePointer;
+    VM_FRAME_PUT(frame, flags, static_cast<uint8_t>(VM_FRAME_GET(frame, flags) | FRAME_LOCALS_SUPPLIED));
 }
 
 // Releases what the `count` values from `first` on the machine stack hold,

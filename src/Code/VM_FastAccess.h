@@ -46,13 +46,6 @@ inline LocalSlots ReadLocals(const VMState* state)
     return {locals->m_slots, locals->m_slotCount >= named};
 }
 
-// What the fast loop keeps of the running routine's locals: its slots and
-// the table its records run by (null outside the loop).
-struct LoopLocals {
-    RValue* slots = nullptr;
-    void* const* ops = nullptr;
-};
-
 // Whether the run's script calls may take their plain form: nothing traces
 // them, and the locals of a routine are reached by its own code alone (no
 // wide run, no object runtime). This holds for the whole run; a call or a

@@ -80,7 +80,6 @@ void VM::ReleaseLocals(VMState* state)
 {
     FreeOwnLocals(state, state->framePointer, 0);
     VM_FRAME_PUT(state->framePointer, locals, nullptr);
-    VM_FRAME_PUT(state->framePointer, localsToMake, 0);
     for (KWObjectBase* kept : state->spareLocals)
         if (kept != nullptr) LocalsFree(kept, true);
     state->spareLocals.clear();
@@ -105,7 +104,7 @@ uint8_t* CallScript(const CCode* script, int32_t argumentCount, uint8_t* top, VM
         if (state->stopped) return top;
     }
     KWObjectBase* own = nullptr;
-    top = EnterFrame(script, argumentCount, top, state, locals, state->cursor, LoopLocals{}, own);
+    top = EnterFrame(script, argumentCount, top, state, locals, state->cursor, 0, own);
     state->pc = script->m_startOffset;
     state->cursor = StartCursor(script);
     return top;
@@ -152,8 +151,8 @@ uint8_t* PopFrame(VMState* state)
         return state->framePointer + sizeof(CallFrame);
     }
     int32_t returnCursor = 0;
-    LoopLocals caller;
-    uint8_t* past = LeaveFrame(state, returnCursor, caller);
+    uint8_t callerFlags = 0;
+    uint8_t* past = LeaveFrame(state, returnCursor, callerFlags);
     state->cursor = returnCursor;
     state->pc = state->buffer->decoded[returnCursor].at;
     return past;

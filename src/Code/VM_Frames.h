@@ -54,29 +54,28 @@ void KeepAtDepth(VMState* state, KWObjectBase* locals, int32_t depth);
 // its slots unchecked) or while the object runtime is on (whose closures and
 // arguments object live in it), else on first use. Objects kept by depth
 // serve only runs without the object runtime, as the spares do. A plain
-// call (PlainRun, the profiler off) is given no locals object. Returns the
+// call (PlainRun, the profiler off) is given no locals object. The frame's
+// flags are `callerFlags` and whether the object was supplied. Returns the
 // locals object the routine starts with.
 template <bool plain = false>
-[[gnu::always_inline]] inline KWObjectBase* EnterOwnLocals(VMState* state, KWObjectBase* supplied, int32_t count)
+[[gnu::always_inline]] inline KWObjectBase* EnterOwnLocals(VMState* state, KWObjectBase* supplied, int32_t count,
+                                                       uint8_t callerFlags)
 {
     uint8_t* frame = state->framePointer;
     if constexpr (plain) {
         KWObjectBase* own = nullptr;
         if (count > 0 && state->buffer->fastLocalSlots > 0) own = TakeLocals(state, count, state->callDepth);
-        VM_FRAME_PUT(frame, localsSupplied, int8_t{0});
+        VM_FRAME_PUT(frame, flags, callerFlags);
         VM_FRAME_PUT(frame, locals, own);
-        VM_FRAME_PUT(frame, localsToMake, own != nullptr ? 0 : count);
         return own;
     }
-    VM_FRAME_PUT(frame, localsSupplied, supplied != nullptr);
+    VM_FRAME_PUT(frame, flags, static_cast<uint8_t>(callerFlags | (supplied != nullptr ? FRAME_LOCALS_SUPPLIED : 0)));
     if (supplied == nullptr && count > 0 && (state->buffer->fastLocalSlots > 0 || g_ScriptObjectsOn)) {
         KWObjectBase* own = g_ScriptObjectsOn ? LocalsCreate(count) : TakeLocals(state, count, state->callDepth);
         VM_FRAME_PUT(frame, locals, own);
-        VM_FRAME_PUT(frame, localsToMake, 0);
         return own;
     }
     VM_FRAME_PUT(frame, locals, supplied);
-    VM_FRAME_PUT(frame, localsToMake, supplied != nullptr ? 0 : count);
     return supplied;
 }
 
@@ -90,7 +89,7 @@ template <bool plain = false>
 [[gnu::always_inline]] inline void FreeOwnLocals(VMState* state, const uint8_t* frame, int32_t depth)
 {
     KWObjectBase* locals = VM_FRAME_GET(frame, locals);
-    if (locals == nullptr || VM_FRAME_GET(frame, localsSupplied)) return;
+    if (locals == nullptr || (VM_FRAME_GET(frame, flags) & FRAME_LOCALS_SUPPLIED) != 0) return;
     const VMBuffer* buffer = state->buffer;
     if (VM_UNLIKELY((!plain && (state->wideLocals || g_ScriptObjectsOn)) || buffer->localSlots < 0)) {
         LocalsFree(locals);
@@ -119,16 +118,16 @@ template <bool plain = false>
 
 // Pushes the frame of a call to a script with bytecode whose `argumentCount`
 // arguments lie on top (the first at the top itself) and enters the script;
-// the caller resumes at record `returnCursor` with its locals `caller`. The
-// new top; the script's first record is for the caller to find, its locals
-// object is in `own`. A plain call (PlainRun, the profiler off) is not
-// profiled, its script comes prepared, and the slots of code that names at
-// most VM_STACK_LOCALS_LARGEST locals lie on the stack above the frame (no
-// locals object).
+// the caller resumes at record `returnCursor`; `callerFlags` (FRAME_PLAIN,
+// FRAME_CALLER_CHECKED) tell how the fast loop made the call. The new top; the script's first record is
+// for the caller to find, its locals object is in `own`. A plain call
+// (PlainRun, the profiler off) is not profiled, its script comes prepared,
+// and the slots of code that names at most VM_STACK_LOCALS_LARGEST locals lie
+// on the stack above the frame (no locals object).
 template <bool plain = false>
 [[gnu::always_inline]] inline uint8_t* EnterFrame(const CCode* script, int32_t argumentCount, uint8_t* top,
                                               VMState* state, KWObjectBase* locals, int32_t returnCursor,
-                                              LoopLocals caller, KWObjectBase*& own)
+                                              uint8_t callerFlags, KWObjectBase*& own)
 {
     const auto shift = static_cast<int8_t>(reinterpret_cast<uintptr_t>(top) & 7);
     if (VM_UNLIKELY(shift != 0)) {
@@ -136,12 +135,13 @@ template <bool plain = false>
         top -= shift;
     }
     uint8_t* argumentsAt = top;
+    const VMBuffer* buffer = script->m_bytecode;
     // A plain call of code that names a few locals keeps their slots on the
     // stack, unset, above its frame.
     int16_t onStack = 0;
     bool ownObject = !plain;
     if constexpr (plain) {
-        const int32_t named = script->m_bytecode->localSlots;
+        const int32_t named = buffer->localSlots;
         ownObject = static_cast<uint32_t>(named) > static_cast<uint32_t>(VM_STACK_LOCALS_LARGEST);
         if (!ownObject) {
             onStack = static_cast<int16_t>(named);
@@ -161,19 +161,17 @@ template <bool plain = false>
     top -= sizeof(CallFrame);
     VM_FRAME_PUT(top, stackLocals, onStack);
     VM_FRAME_PUT(top, returnCursor, returnCursor);
-    VM_FRAME_PUT(top, callerArgumentCount, g_argumentCount);
-    VM_FRAME_PUT(top, callerFrameOffset, state->framePointer - top);
+    VM_FRAME_PUT(top, argumentCount, argumentCount);
+    VM_FRAME_PUT(top, callerFrameOffset, static_cast<int32_t>(state->framePointer - top));
     VM_FRAME_PUT(top, callerSelf, state->self);
     VM_FRAME_PUT(top, callerOther, state->other);
     VM_FRAME_PUT(top, callerCode, state->code);
     VM_FRAME_PUT(top, argumentShift, shift);
-    VM_FRAME_PUT(top, callerLocalSlots, caller.slots);
-    VM_FRAME_PUT(top, callerOps, caller.ops);
 
     if (script != state->code) { // a recursive call keeps its tables
         if constexpr (plain) {
             state->code = script;
-            state->buffer = script->m_bytecode;
+            state->buffer = buffer;
         } else {
             VM::EnterCode(state, script);
         }
@@ -189,14 +187,14 @@ template <bool plain = false>
     }
     if (!ownObject) {
         VM_FRAME_PUT(top, locals, nullptr);
-        VM_FRAME_PUT(top, localsSupplied, int8_t{0});
-        VM_FRAME_PUT(top, localsToMake, 0);
+        VM_FRAME_PUT(top, flags, callerFlags);
         own = nullptr;
         return top;
     }
     // A plain call's run is not wide: the slots its code names serve.
-    const int32_t named = script->m_bytecode->localSlots;
-    own = EnterOwnLocals<plain>(state, locals, plain && named >= 0 ? named : VM_LocalSlotsFor(state, script));
+    const int32_t named = buffer->localSlots;
+    own = EnterOwnLocals<plain>(state, locals, plain && named >= 0 ? named : VM_LocalSlotsFor(state, script),
+                                callerFlags);
     return top;
 }
 
@@ -206,20 +204,31 @@ inline int32_t StartCursor(const CCode* script)
     return script->m_bytecode->offsetMap[static_cast<uint32_t>(script->m_startOffset) / 4];
 }
 
+// The local slots of the routine whose frame is at `frame`, as the fast loop
+// holds them while its own code alone reaches them: those of its locals
+// object, or those on the stack above the frame (none when it has neither).
+[[gnu::always_inline]] inline RValue* FrameSlots(uint8_t* frame)
+{
+    const KWObjectBase* locals = VM_FRAME_GET(frame, locals);
+    if (locals != nullptr) return locals->m_slots;
+    return VM_FRAME_GET(frame, stackLocals) > 0 ? VM_FrameStackLocals(frame) : nullptr;
+}
+
 // Pops the frame of the running script call (not the bottom one) and gives
 // the caller back its code, locals, arguments and instances; returns the
 // stack top past the frame and the call's arguments, the caller's record to
-// resume at in `returnCursor` and its local slots as they were at the call in
-// `caller`. A plain return (PlainRun, the profiler off) has no profiler
-// mark to end.
+// resume at in `returnCursor` and the frame's flags in `callerFlags`. A
+// plain return (of a plain call) has no profiler mark to end and no try
+// record to drop (only the object runtime makes them).
 template <bool plain = false>
-[[gnu::always_inline]] inline uint8_t* LeaveFrame(VMState* state, int32_t& returnCursor, LoopLocals& caller)
+[[gnu::always_inline]] inline uint8_t* LeaveFrame(VMState* state, int32_t& returnCursor, uint8_t& callerFlags)
 {
     --state->callDepth;
     if constexpr (!plain) {
         if (VM_UNLIKELY(ProfilerOn)) Profiler_Pop();
+        while (VM_UNLIKELY(!state->tries.empty()) && state->tries.back().callDepth > state->callDepth)
+            state->tries.pop_back();
     }
-    while (VM_UNLIKELY(!state->tries.empty()) && state->tries.back().callDepth > state->callDepth) state->tries.pop_back();
     uint8_t* frame = state->framePointer;
     uint8_t* past = frame + sizeof(CallFrame);
     if (state->trace.Depth() > state->callDepth + 1) VM::PopTrace(state); // its entry was written
@@ -227,7 +236,7 @@ template <bool plain = false>
     // given up with the frame: only what they hold is released. One pass
     // over both finds whether any holds something counted.
     const int32_t onStack = VM_FRAME_GET(frame, stackLocals);
-    const int32_t argumentCount = g_argumentCount;
+    const int32_t argumentCount = VM_FRAME_GET(frame, argumentCount);
     const RValue* const counted = FirstCounted(past, onStack + argumentCount);
     const auto* arguments = reinterpret_cast<const RValue*>(past) + onStack;
     if (onStack > 0) {
@@ -247,7 +256,7 @@ template <bool plain = false>
     uint8_t* callerFrame = frame + VM_FRAME_GET(frame, callerFrameOffset);
     state->framePointer = callerFrame;
     returnCursor = VM_FRAME_GET(frame, returnCursor);
-    caller = {VM_FRAME_GET(frame, callerLocalSlots), VM_FRAME_GET(frame, callerOps)};
+    callerFlags = VM_FRAME_GET(frame, flags);
     if (VM_UNLIKELY(counted < arguments + argumentCount)) {
         const RValue* first = counted > arguments ? counted : arguments;
         const auto left = static_cast<int32_t>(arguments + argumentCount - first);
@@ -255,7 +264,7 @@ template <bool plain = false>
     }
     past += 16 * static_cast<ptrdiff_t>(argumentCount) + VM_FRAME_GET(frame, argumentShift);
     g_argumentBase = reinterpret_cast<RValue*>(VM_FrameArguments(callerFrame));
-    g_argumentCount = VM_FRAME_GET(frame, callerArgumentCount);
+    g_argumentCount = VM_FRAME_GET(callerFrame, argumentCount);
     return past;
 }
 

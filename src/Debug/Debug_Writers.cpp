@@ -121,7 +121,7 @@ void WriteCallStack(IBuffer* buffer, VMState* state, bool include)
         Debug_PutU32(buffer, static_cast<uint32_t>(IdOf(VM_FRAME_GET(frame, callerSelf))));
         Debug_PutU32(buffer, static_cast<uint32_t>(IdOf(VM_FRAME_GET(frame, callerOther))));
         const uint8_t* callerFrame = frame + VM_FRAME_GET(frame, callerFrameOffset);
-        const int32_t callerArguments = VM_FRAME_GET(frame, callerArgumentCount);
+        const int32_t callerArguments = VM_FRAME_GET(callerFrame, argumentCount);
         // The caller's arguments lie above its own frame.
         const uint8_t* arguments = VM_FrameArguments(callerFrame);
         Debug_PutU32(buffer, static_cast<uint32_t>(callerArguments));

@@ -279,7 +279,7 @@ void JS_NewScriptFunction(RValue& result, CInstance*, CInstance*, int argc, RVal
         if (KWObjectBase* locals = VM_Locals(state)) {
             ValueMakeObjectPointer(scope, locals);
             // The closure outlives the call: the frame no longer frees them.
-            VM_FRAME_PUT(state->framePointer, localsSupplied, int8_t{1});
+            VM_KeepFrameLocals(state);
         }
     }
     JS_SetInternal(function, "[[Scope]]", scope);
