@@ -756,7 +756,9 @@ TEST(Array, FullRowsLieInHugePageBlocks)
         ASSERT_EQ(r->rowCount, 3);
         for (int32_t row = 0; row < 2; ++row) {
             EXPECT_EQ(r->rows[row].capacity, ARRAY_ROW_STRIDE) << row;
-            if (huge) EXPECT_TRUE(HugePages::Advised(r->rows[row].elements)) << row;
+            if (huge) {
+                EXPECT_TRUE(HugePages::Advised(r->rows[row].elements)) << row;
+            }
         }
         EXPECT_LT(r->rows[2].capacity, ARRAY_ROW_STRIDE);
         ExpectRowZeroInView(r);
@@ -770,7 +772,9 @@ TEST(Array, FullRowsLieInHugePageBlocks)
             copy->pArray = ArrayCopy(a->pArray, &copy.v);
             for (int32_t row = 0; row < 2; ++row) {
                 EXPECT_NE(copy->pArray->rows[row].elements, r->rows[row].elements) << row;
-                if (huge) EXPECT_TRUE(HugePages::Advised(copy->pArray->rows[row].elements)) << row;
+                if (huge) {
+                    EXPECT_TRUE(HugePages::Advised(copy->pArray->rows[row].elements)) << row;
+                }
             }
             Set(copy, 40000, -1);
             EXPECT_EQ(Get(copy, 40000), -1.0);
@@ -785,7 +789,9 @@ TEST(Array, FullRowsLieInHugePageBlocks)
         read->pArray = ArrayCreate(&read.v);
         ArraySetRowCount(read->pArray, 1);
         ArrayRow& row = ArrayRowAllocate(read->pArray, 0, ARRAY_ROW_STRIDE);
-        if (huge) EXPECT_TRUE(HugePages::Advised(row.elements));
+        if (huge) {
+            EXPECT_TRUE(HugePages::Advised(row.elements));
+        }
         for (int32_t c = 0; c < ARRAY_ROW_STRIDE; ++c) ASSERT_EQ(ValueKind(row.elements[c]), VALUE_REAL) << c;
         EXPECT_EQ(Get(read, 0), 0.0);
         EXPECT_EQ(Get(read, ARRAY_ROW_STRIDE - 1), 0.0);

@@ -222,7 +222,9 @@ TEST(MemoryManager, HugeBlocksShareAdvisedSlabsAndAreFreedAndGrownAsAnyBlock)
             EXPECT_TRUE(MemoryManager::IsOwnBlock(blocks[i]));
             EXPECT_EQ(reinterpret_cast<uintptr_t>(blocks[i]) / kSlab, reinterpret_cast<uintptr_t>(blocks[i / 4 * 4]) / kSlab)
                 << "blocks " << i / 4 * 4 << " to " << i << " share a slab";
-            if (HugePages::KernelHasThem()) EXPECT_TRUE(HugePages::Advised(blocks[i])) << i;
+            if (HugePages::KernelHasThem()) {
+                EXPECT_TRUE(HugePages::Advised(blocks[i])) << i;
+            }
             std::memset(blocks[i], int(i + 1), kBytes);
         }
         for (size_t i = 0; i < blocks.size(); ++i) {
