@@ -441,7 +441,7 @@ return_value: {
         // Nothing but the caller's own code reaches its locals: they are as
         // they were at the call, and so is the table it ran by.
         locals = FrameSlots(state->framePointer);
-        ops = (callerFlags & FRAME_CALLER_CHECKED) != 0 ? kOpsChecked : kOps;
+        ops = VM_LIKELY((callerFlags & FRAME_CALLER_CHECKED) == 0) ? kOps : kOpsChecked;
     } else {
         LOAD_LOCALS();
     }

@@ -209,9 +209,11 @@ inline int32_t StartCursor(const CCode* script)
 // object, or those on the stack above the frame (none when it has neither).
 [[gnu::always_inline]] inline RValue* FrameSlots(uint8_t* frame)
 {
+    // Slots on the stack are the common case: most routines name few locals.
     const KWObjectBase* locals = VM_FRAME_GET(frame, locals);
-    if (locals != nullptr) return locals->m_slots;
-    return VM_FRAME_GET(frame, stackLocals) > 0 ? VM_FrameStackLocals(frame) : nullptr;
+    if (VM_LIKELY(locals == nullptr))
+        return VM_FRAME_GET(frame, stackLocals) > 0 ? VM_FrameStackLocals(frame) : nullptr;
+    return locals->m_slots;
 }
 
 // Pops the frame of the running script call (not the bottom one) and gives
