@@ -215,11 +215,15 @@ private:
                 m_requests.push_back(request);
             }
             {
-                // A request counts as running until its answer starts out.
-                HttpConnection connection(socket, m_stopping, [this] { --m_atOnce; });
+                // A request counts as running until its answer starts out,
+                // and as served from then: the client may have the whole
+                // answer before the handler returns.
+                HttpConnection connection(socket, m_stopping, [this] {
+                    --m_atOnce;
+                    ++m_served;
+                });
                 m_handler(request, connection);
             }
-            ++m_served;
         }
         ::shutdown(socket, SHUT_RDWR);
         ::close(socket);
