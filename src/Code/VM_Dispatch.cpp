@@ -62,6 +62,8 @@ namespace VM {
         for (int op = 0; op < FAST_OP_COUNT; ++op) kOpsChecked[op] = VM_FastOpTouchesLocals(op) ? &&op_handler : kOps[op];
 
 #ifdef VM_DISPATCH_SHIFT
+    // A benchmark build moves the loop's code by this many bytes within its
+    // cache lines (LW_DISPATCH_SHIFT in CMakeLists.txt).
 #define VM_DISPATCH_SHIFT_TEXT(bytes) ".skip " #bytes ", 0x90"
 #define VM_DISPATCH_SHIFT_BYTES(bytes) VM_DISPATCH_SHIFT_TEXT(bytes)
     asm volatile(VM_DISPATCH_SHIFT_BYTES(VM_DISPATCH_SHIFT)); // run once a call, before the loop
