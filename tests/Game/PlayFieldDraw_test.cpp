@@ -3,7 +3,7 @@
 // the ship against a wall as the hull breaks and the view shakes
 // ("play_wall_shake.png"), and the heads-up display deep in the shaft with
 // the reload bar beside the ship ("play_hud.png"). The pictures are checked
-// where the Parts fix a colour, and saved for people to look at.
+// where the game fixes a colour, and saved for people to look at.
 #include "PlayFieldRun.h"
 
 #include "Function/Function_Data_Structures.h"

@@ -258,7 +258,7 @@ done:
         library.fileName = "libext.so";
         library.functions = {function};
         DataFile::ExtensionFileSpec scripts;
-        scripts.fileName = "ext.gml";
+        scripts.fileName = "ext_scripts.txt";
         scripts.kind = 4;
         DataFile::Extn(w, {{true, "Ext", "", "", {library, scripts}}});
         seeds.push_back(w.Build());

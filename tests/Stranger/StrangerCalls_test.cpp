@@ -26,7 +26,7 @@ Outcome PlayRoomCode(Code code, const std::vector<std::string>& strings, bool ph
     room.physics = physics;
     game.rooms = {room};
     game.blocks = {code};
-    game.entries = {{"gml_Room_rm_calls_Create", 0}};
+    game.entries = {{"lwl_Room_rm_calls_Create", 0}};
     Folder folder;
     return Play(folder, Build(game));
 }

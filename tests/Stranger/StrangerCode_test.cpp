@@ -39,7 +39,7 @@ TEST(StrangerCode, GlobalCodeRunsInTheOrderItsChunkLists)
     one.Str(0).Print().Int(2).Pop(kGlobal, "seen", kVar).Exit();
     two.Str(1).Print().Int(1).Pop(kGlobal, "seen", kVar).Exit();
     game.blocks = {room, one, two};
-    game.entries = {{"gml_Room_rm_code_Create", 0}, {"gml_GlobalScript_one", 1}, {"gml_GlobalScript_two", 2}};
+    game.entries = {{"lwl_Room_rm_code_Create", 0}, {"lwl_GlobalScript_one", 1}, {"lwl_GlobalScript_two", 2}};
     const Outcome run = PlayGame(game);
     EXPECT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(run.Lines(), (Lines{"first listed", "second listed", "2"})) << run.log;
@@ -68,11 +68,11 @@ TEST(StrangerCode, ScriptsByIndexByNameAndShadowingABuiltIn)
     const uint32_t shadow = static_cast<uint32_t>(scripts.Size());
     scripts.Int(99).Ret(kVar);
     game.blocks = {room, scripts};
-    game.entries = {{"gml_Room_rm_code_Create", 0},
-                    {"gml_Script_scr_double", 1, twice, 0, 1},
-                    {"gml_Script_twin", 1, firstTwin},
-                    {"gml_Script_twin_again", 1, secondTwin},
-                    {"gml_Script_abs", 1, shadow, 0, 1}};
+    game.entries = {{"lwl_Room_rm_code_Create", 0},
+                    {"lwl_Script_scr_double", 1, twice, 0, 1},
+                    {"lwl_Script_twin", 1, firstTwin},
+                    {"lwl_Script_twin_again", 1, secondTwin},
+                    {"lwl_Script_abs", 1, shadow, 0, 1}};
     game.scripts = {{"", 0}, {"scr_double", 1}, {"twin", 2}, {"twin", 3}, {"abs", 4}};
     const Outcome run = PlayGame(game);
     EXPECT_EQ(run.exitCode, 0) << run.log;
@@ -94,8 +94,8 @@ TEST(StrangerCode, AnEventInheritedFromAParentReadAfterItsChild)
     parent.Str(0).Print().Exit();
     instance.Str(3).Print().Exit();
     game.blocks = {room, parent, instance, nothing};
-    game.entries = {{"", 0}, {"gml_Object_obj_parent_Create_0", 1}, {"gml_RoomCC_rm_code_0_Create", 2},
-                    {"gml_Object_obj_quiet_Create_0", 3}};
+    game.entries = {{"", 0}, {"lwl_Object_obj_parent_Create_0", 1}, {"lwl_RoomCC_rm_code_0_Create", 2},
+                    {"lwl_Object_obj_quiet_Create_0", 3}};
     Object child, base, quiet;
     child.name = "obj_child";
     child.parent = 1;
@@ -127,8 +127,8 @@ TEST(StrangerCode, AlarmEventsListedOutOfOrderAndTwice)
     alarm3.Str(1).Print().Call("game_end", 0).PopZ(kVar).Exit();
     replaced.Str(2).Print().Exit();
     game.blocks = {create, alarm1, alarm3, replaced};
-    game.entries = {{"gml_Object_obj_alarms_Create_0", 0}, {"gml_Object_obj_alarms_Alarm_1", 1},
-                    {"gml_Object_obj_alarms_Alarm_3", 2}, {"gml_Object_obj_alarms_Alarm_1_old", 3}};
+    game.entries = {{"lwl_Object_obj_alarms_Create_0", 0}, {"lwl_Object_obj_alarms_Alarm_1", 1},
+                    {"lwl_Object_obj_alarms_Alarm_3", 2}, {"lwl_Object_obj_alarms_Alarm_1_old", 3}};
     Object o;
     o.name = "obj_alarms";
     o.events = {{0, 0, 0}, {2, 3, 2}, {2, 1, 3}, {2, 1, 1}};
@@ -154,7 +154,7 @@ TEST(StrangerCode, RoomsFollowTheHeadersOrderNotTheirIndices)
     two.Call("room_goto_next", 0).PopZ(kVar).Exit();
     zero.Str(1).Print().Call("game_end", 0).PopZ(kVar).Exit();
     game.blocks = {two, zero};
-    game.entries = {{"gml_Room_rm_two_Create", 0}, {"gml_Room_rm_zero_Create", 1}};
+    game.entries = {{"lwl_Room_rm_two_Create", 0}, {"lwl_Room_rm_zero_Create", 1}};
     Room roomZero, none, roomTwo;
     roomZero.name = "rm_zero";
     roomZero.creation = 1;

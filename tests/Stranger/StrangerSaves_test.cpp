@@ -56,8 +56,8 @@ TEST(StrangerSaves, InstanceVariablesOfABytecodeGameComeBackFromASave)
     step.Int(1).Int(0).Call("ds_list_add", 2).PopZ(kVar).Exit();
 
     game.blocks = {room, createA, createB, step};
-    game.entries = {{"gml_Room_rm_save_Create", 0}, {"gml_Object_obj_a_Create_0", 1},
-                    {"gml_Object_obj_b_Create_0", 2}, {"gml_Object_obj_a_Step_0", 3}};
+    game.entries = {{"lwl_Room_rm_save_Create", 0}, {"lwl_Object_obj_a_Create_0", 1},
+                    {"lwl_Object_obj_b_Create_0", 2}, {"lwl_Object_obj_a_Step_0", 3}};
     Object a, b;
     a.name = "obj_a";
     a.events = {{0, 0, 1}, {3, 0, 3}};

@@ -41,7 +41,7 @@ TEST(StrangerShapes, TheLeanestGameRunsItsRoomCreationCode)
     code.Str(1).Call("string_length", 1).Print(); // four characters of three bytes each
     code.Exit();
     game.blocks = {code};
-    game.entries = {{"gml_Room_rm_only_Create", 0}};
+    game.entries = {{"lwl_Room_rm_only_Create", 0}};
     Folder folder;
     const Outcome run = Play(folder, Build(game));
     EXPECT_EQ(run.exitCode, 0) << run.log;
@@ -81,9 +81,9 @@ Game Showcase()
     room.Exit();
 
     game.blocks = {shared, room};
-    game.entries = {{"gml_Room_rm_main_Create", 1},
-                    {"gml_Script_scr_twice", 0, scriptStart, 0, 1},
-                    {"gml_Object_obj_thing_Create_0", 0}};
+    game.entries = {{"lwl_Room_rm_main_Create", 1},
+                    {"lwl_Script_scr_twice", 0, scriptStart, 0, 1},
+                    {"lwl_Object_obj_thing_Create_0", 0}};
     game.scripts = {{"scr_twice", 1}};
     Object nothing, thing;
     thing.name = "obj_thing";

@@ -58,7 +58,7 @@ TEST(StrangerVariables, GlobalsByNameReachTheVariableTheFileNames)
     code.Str(5).Call("variable_global_get", 1).Print();        // 12
     code.Exit();
     game.blocks = {code};
-    game.entries = {{"gml_Room_rm_vars_Create", 0}};
+    game.entries = {{"lwl_Room_rm_vars_Create", 0}};
     const Outcome run = PlayGame(game);
     EXPECT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(run.Lines(), (Lines{"22", "11", "99", "0", "1", "5", "0", "7", "12"})) << run.log;
@@ -94,8 +94,8 @@ TEST(StrangerVariables, InstanceVariablesByNameInTheirOwnObjectsEvents)
     second.Push(kSelf, "n").Print();                         // 9
     second.Exit();
     game.blocks = {room, first, second};
-    game.entries = {{"gml_Room_rm_vars_Create", 0}, {"gml_Object_obj_first_Create_0", 1},
-                    {"gml_Object_obj_second_Create_0", 2}};
+    game.entries = {{"lwl_Room_rm_vars_Create", 0}, {"lwl_Object_obj_first_Create_0", 1},
+                    {"lwl_Object_obj_second_Create_0", 2}};
     const Outcome run = PlayGame(game);
     EXPECT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(run.Lines(), (Lines{"6", "4", "40", "0", "8", "1", "9", "9"})) << run.log;
@@ -109,7 +109,7 @@ TEST(StrangerVariables, LocalsNamedInTheFunctionChunksTables)
     // its own: the same name and kind twice, each record with its chain.
     Game game = RoomWithObjects({{"obj_counter", 1}});
     game.variables = {{"acc", -7, 1}, {"i", -7, 0}, {"i", -7, 0, "create's i"}};
-    game.locals = {{"gml_Room_rm_vars_Create", {"i", "acc"}}, {"gml_Object_obj_counter_Create_0", {"i"}}};
+    game.locals = {{"lwl_Room_rm_vars_Create", {"i", "acc"}}, {"lwl_Object_obj_counter_Create_0", {"i"}}};
     Code create;
     create.Int(30).Pop(kLocal, "create's i", kVar).Push(kLocal, "create's i").Print().Exit();
     Code code;
@@ -124,7 +124,7 @@ TEST(StrangerVariables, LocalsNamedInTheFunctionChunksTables)
     code.Push(kLocal, "acc").Print();
     code.Exit();
     game.blocks = {code, create};
-    Entry entry{"gml_Room_rm_vars_Create", 0}, createEntry{"gml_Object_obj_counter_Create_0", 1};
+    Entry entry{"lwl_Room_rm_vars_Create", 0}, createEntry{"lwl_Object_obj_counter_Create_0", 1};
     entry.locals = 2;
     createEntry.locals = 1;
     game.entries = {entry, createEntry};
@@ -140,13 +140,13 @@ TEST(StrangerVariables, AnUnsetLocalIsReportedByItsNameInTheFunctionChunk)
     // object: "<unknown_object>"), with its id and the missing index.
     Game game = RoomWithObjects({});
     game.variables = {{"acc", -7, 1}, {"i", -7, 0}};
-    game.locals = {{"gml_Room_rm_vars_Create", {"i", "acc"}}};
+    game.locals = {{"lwl_Room_rm_vars_Create", {"i", "acc"}}};
     Code code;
     code.Int(1).Pop(kLocal, "i", kVar);
     code.Push(kLocal, "acc").Print();
     code.Exit();
     game.blocks = {code};
-    Entry entry{"gml_Room_rm_vars_Create", 0};
+    Entry entry{"lwl_Room_rm_vars_Create", 0};
     entry.locals = 2;
     game.entries = {entry};
     const Outcome run = PlayGame(game);
@@ -187,7 +187,7 @@ TEST(StrangerVariables, InstanceVariablesThatOnlyTheCodeNames)
         create.PushSlot(kSelf, 0).PushSlot(kSelf, 3).Binary(0x0C, kVar, kVar).Print(); // 11
         create.Exit();
         game.blocks = {room, create};
-        game.entries = {{"gml_Room_rm_vars_Create", 0}, {"gml_Object_obj_slots_Create_0", 1}};
+        game.entries = {{"lwl_Room_rm_vars_Create", 0}, {"lwl_Object_obj_slots_Create_0", 1}};
         const Outcome run = PlayGame(game);
         EXPECT_EQ(run.exitCode, 0) << c.what << "\n" << run.log;
         EXPECT_EQ(run.Lines(), (Lines{"11", "6"})) << c.what << "\n" << run.log;
