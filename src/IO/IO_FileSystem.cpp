@@ -183,12 +183,16 @@ std::u32string Characters(const std::string& text)
     return out;
 }
 
+constexpr size_t kMaxMaskBytes = 1024;
+
 char32_t Folded(char32_t c) { return c >= U'a' && c <= U'z' ? c - (U'a' - U'A') : c; }
 
 } // namespace
 
 bool File_MatchesMask(const std::string& name, const std::string& mask)
 {
+    // No path is longer than that; the work stays bounded.
+    if (mask.size() > kMaxMaskBytes) return false;
     const std::u32string n = Characters(name), m = Characters(mask);
     const size_t lastDot = n.rfind(U'.');
     // reached[p]: the mask read so far can match the first p characters.
@@ -197,7 +201,6 @@ bool File_MatchesMask(const std::string& name, const std::string& mask)
     for (size_t i = 0; i < m.size(); ++i) {
         const char32_t token = m[i], following = i + 1 < m.size() ? m[i + 1] : U'\0';
         std::fill(next.begin(), next.end(), 0);
-        bool any = false;
         if (token == U'*') {
             bool open = false;
             for (size_t p = 0; p <= n.size(); ++p) {
@@ -205,19 +208,19 @@ bool File_MatchesMask(const std::string& name, const std::string& mask)
                 next[p] = open;
                 if (following == U'.' && p == lastDot) open = false;
             }
+        } else {
+            for (size_t p = 0; p <= n.size(); ++p) {
+                if (!reached[p]) continue;
+                const bool atEnd = p == n.size();
+                if (token == U'?')
+                    next[atEnd || n[p] == U'.' ? p : p + 1] = 1;
+                else if (token == U'.' && (following == U'*' || following == U'?' || following == U'\0') && atEnd)
+                    next[p] = 1;
+                else if (!atEnd && Folded(n[p]) == Folded(token))
+                    next[p + 1] = 1;
+            }
         }
-        for (size_t p = 0; p <= n.size() && token != U'*'; ++p) {
-            if (!reached[p]) continue;
-            const bool atEnd = p == n.size();
-            if (token == U'?')
-                next[atEnd || n[p] == U'.' ? p : p + 1] = 1;
-            else if (token == U'.' && (following == U'*' || following == U'?' || following == U'\0') && atEnd)
-                next[p] = 1;
-            else if (!atEnd && Folded(n[p]) == Folded(token))
-                next[p + 1] = 1;
-        }
-        for (char r : next) any = any || r;
-        if (!any) return false;
+        if (std::find(next.begin(), next.end(), 1) == next.end()) return false;
         reached.swap(next);
     }
     return reached[n.size()] != 0;

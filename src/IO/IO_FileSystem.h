@@ -47,6 +47,7 @@ std::string File_GetExt(const std::string& path);
 // "?" matches one character, or none at a dot or the name's end; a "." that
 // ends the mask or comes before "*" or "?" also matches the name's end. So
 // "*" and "*.*" match every name and "*." the names without an extension.
+// A mask longer than 1,024 bytes matches nothing.
 bool File_MatchesMask(const std::string& name, const std::string& mask);
 // The attribute bits of a file (1 read-only, 2 hidden, 16 folder, 32 archive).
 uint32_t File_GetAttributes(const std::string& path);
