@@ -104,8 +104,9 @@ TEST_F(FileSystem, SearchesListSavedFilesFirstAndFilterByAttributes)
         {"upper.sav", 0, {"UPPER.SAV"}},
     };
     for (const Case& c : cases) EXPECT_EQ(list(c.mask, c.attributes), c.expected) << c.mask << " " << c.attributes;
-    // A mask longer than any path finds nothing (and costs little).
-    EXPECT_EQ(list(std::string(1100, '*').c_str(), 0), Names{});
+    // A mask longer than any path matches nothing (and costs little).
+    EXPECT_TRUE(File_MatchesMask("a", std::string(1000, '*')));
+    EXPECT_FALSE(File_MatchesMask("a", std::string(1100, '*')));
     EXPECT_EQ(String("file_find_first", {"../*", 0}), "");
     EXPECT_EQ(String("file_find_next", {}), "");
 }
