@@ -1,6 +1,7 @@
 #include "Host_Keyboard.h"
 
 #include "Host_VirtualKeys.h"
+#include "Host_WindowInternal.h"
 
 #include <SDL.h>
 
@@ -23,7 +24,8 @@ bool Host_QueueKey(int vk, bool down)
     if (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_PERIOD)
         mod = numLock ? static_cast<Uint16>(mod | KMOD_NUM) : static_cast<Uint16>(mod & ~KMOD_NUM);
     e.key.keysym.mod = mod;
-    return SDL_PushEvent(&e) == 1;
+    // A press types its character after the key-down, as a real key does.
+    return SDL_PushEvent(&e) == 1 && (!down || HostKeys_QueueTyped(vk));
 }
 
 void Host_SetNumLock(bool on)

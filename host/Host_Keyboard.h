@@ -4,8 +4,9 @@
 // programs never see these keys.
 #pragma once
 
-// Queues the key's press or release; false when no key of a PC keyboard
-// gives that virtual-key code or no window events are running.
+// Queues the key's press or release; a press then types the key's character
+// as a real key does (WM_CHAR after the key-down). False when no key of a PC
+// keyboard gives that virtual-key code or no window events are running.
 bool Host_QueueKey(int vk, bool down);
 // Turns the runner's own Num Lock state on or off (what the window's key
 // translation and Host_GetKeyState read) and queues a press and release of

@@ -19,6 +19,7 @@ struct PostedMessage {
 std::deque<PostedMessage> g_posted;
 bool g_quitReceived = false;
 bool g_keyDown[256];
+uint32_t g_typedKeyEvent = 0; // the SDL event type of HostKeys_QueueTyped, once registered
 
 enum : uintptr_t { MK_LBUTTON = 0x1, MK_RBUTTON = 0x2, MK_SHIFT = 0x4, MK_CONTROL = 0x8, MK_MBUTTON = 0x10 };
 
@@ -88,6 +89,43 @@ void TranslateKey(const SDL_KeyboardEvent& event)
         if (uint16_t c = ControlCharacter(key.vk, control && !alt))
             Host_SendMessage(window, system ? WM_SYSCHAR : WM_CHAR, c, static_cast<intptr_t>(lParam));
     }
+}
+
+// The printable character a press of the key types: letters by Shift and
+// Caps Lock, the keypad's digits and point by Num Lock, other keys as the
+// keyboard layout gives them. 0 while Control or Alt is held (Control with a
+// letter is a control character, ControlCharacter), and for keys other than
+// letters while Shift is held (what Shift makes of them depends on the
+// layout, which SDL does not tell).
+uint16_t TypedCharacter(int vk)
+{
+    SDL_Scancode scancode;
+    SDL_Keycode keycode;
+    bool numberKey;
+    if (g_keyDown[VK_CONTROL] || g_keyDown[VK_MENU] || !Host_SDLFromKey(vk, &scancode, &keycode, &numberKey))
+        return 0;
+    const bool shift = g_keyDown[VK_SHIFT];
+    if (vk >= 'A' && vk <= 'Z') {
+        const bool capitals = shift != ((SDL_GetModState() & KMOD_CAPS) != 0);
+        return static_cast<uint16_t>(capitals ? vk : vk - 'A' + 'a');
+    }
+    if (shift)
+        return 0;
+    if (numberKey && scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_9)
+        return static_cast<uint16_t>('1' + (scancode - SDL_SCANCODE_KP_1));
+    if (numberKey && scancode == SDL_SCANCODE_KP_0)
+        return '0';
+    if (numberKey && scancode == SDL_SCANCODE_KP_PERIOD)
+        return '.';
+    switch (scancode) {
+    case SDL_SCANCODE_KP_DIVIDE: return '/';
+    case SDL_SCANCODE_KP_MULTIPLY: return '*';
+    case SDL_SCANCODE_KP_MINUS: return '-';
+    case SDL_SCANCODE_KP_PLUS: return '+';
+    default: break;
+    }
+    const SDL_Keycode typed = SDL_GetKeyFromScancode(scancode);
+    return typed >= 32 && typed < 127 ? static_cast<uint16_t>(typed) : 0;
 }
 
 // Typed text, one UTF-16 unit per WM_CHAR. Text typed with the left Alt key
@@ -230,6 +268,12 @@ void DispatchPosted()
 
 void HostWindow_TranslateEvent(const SDL_Event& event)
 {
+    if (g_typedKeyEvent != 0 && event.type == g_typedKeyEvent) {
+        HostWindow* window = HostWindow_Main();
+        if (const uint16_t c = TypedCharacter(event.user.code); c != 0 && window != nullptr)
+            Host_SendMessage(window, WM_CHAR, c, 1);
+        return;
+    }
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -342,6 +386,20 @@ void HostKeys_Set(int vk, bool down)
 bool HostKeys_Down(int vk)
 {
     return vk >= 0 && vk < 256 && g_keyDown[vk];
+}
+
+bool HostKeys_QueueTyped(int vk)
+{
+    if (g_typedKeyEvent == 0) {
+        const Uint32 registered = SDL_RegisterEvents(1);
+        if (registered == static_cast<Uint32>(-1))
+            return false;
+        g_typedKeyEvent = registered;
+    }
+    SDL_Event e{};
+    e.type = g_typedKeyEvent;
+    e.user.code = vk;
+    return SDL_PushEvent(&e) == 1;
 }
 
 int16_t Host_GetKeyState(int vk)

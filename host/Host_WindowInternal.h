@@ -31,6 +31,10 @@ void HostWindow_SurfaceSize(const HostWindow* window, int* width, int* height);
 // Called by the event translation before the key is dispatched.
 void HostKeys_Set(int vk, bool down);
 bool HostKeys_Down(int vk);
+// Queues the character a made-up press of the key types; it reaches the
+// window as WM_CHAR after the key's own messages, with the Shift, Control,
+// Alt and Caps Lock state of that moment. False when none could be queued.
+bool HostKeys_QueueTyped(int vk);
 // Sends WM_SIZE unless the client size was already reported (a size change
 // made through the host is reported at once, SDL reports it again later).
 void HostWindow_ReportSize(HostWindow* window, uintptr_t kind, int width, int height);

@@ -12,7 +12,6 @@
 #include "Platform/Platform_Environment.h"
 
 #include <dirent.h>
-#include <fnmatch.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -108,7 +107,7 @@ void CollectMatches(const std::string& mask, uint32_t asked)
     if (dir == nullptr) return;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name == "." || name == ".." || fnmatch(pattern.c_str(), name.c_str(), FNM_PERIOD) != 0) continue;
+        if (name == "." || name == ".." || !File_MatchesMask(name, pattern)) continue;
         const uint32_t found = File_GetAttributes(folder + "/" + name) & 0x37;
         const bool passes = (found & ATTRIBUTE_FOLDER) ? (asked & ATTRIBUTE_FOLDER) != 0
                                                        : (asked & ~ATTRIBUTE_FOLDER) == 0 || (found & asked) != 0;

@@ -4,12 +4,14 @@
 #include "Host_Folders.h"
 #include "Host_Process.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -156,6 +158,72 @@ std::string File_GetExt(const std::string& path)
     const std::string name = File_GetName(path);
     const size_t dot = name.rfind('.');
     return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+namespace {
+
+// UTF-8 text as characters; a byte that starts no character stands for itself.
+std::u32string Characters(const std::string& text)
+{
+    std::u32string out;
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+        char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
+        size_t j = i + 1;
+        for (; j < text.size() && j <= i + extra && (static_cast<unsigned char>(text[j]) & 0xC0) == 0x80; ++j)
+            c = (c << 6) | (static_cast<unsigned char>(text[j]) & 0x3F);
+        if (j != i + 1 + extra) {
+            c = lead;
+            j = i + 1;
+        }
+        out.push_back(c);
+        i = j;
+    }
+    return out;
+}
+
+constexpr size_t kMaxMaskBytes = 1024;
+
+char32_t Folded(char32_t c) { return c >= U'a' && c <= U'z' ? c - (U'a' - U'A') : c; }
+
+} // namespace
+
+bool File_MatchesMask(const std::string& name, const std::string& mask)
+{
+    // No path is longer than that; the work stays bounded.
+    if (mask.size() > kMaxMaskBytes) return false;
+    const std::u32string n = Characters(name), m = Characters(mask);
+    const size_t lastDot = n.rfind(U'.');
+    // reached[p]: the mask read so far can match the first p characters.
+    std::vector<char> reached(n.size() + 1, 0), next(n.size() + 1);
+    reached[0] = 1;
+    for (size_t i = 0; i < m.size(); ++i) {
+        const char32_t token = m[i], following = i + 1 < m.size() ? m[i + 1] : U'\0';
+        std::fill(next.begin(), next.end(), 0);
+        if (token == U'*') {
+            bool open = false;
+            for (size_t p = 0; p <= n.size(); ++p) {
+                open = open || reached[p];
+                next[p] = open;
+                if (following == U'.' && p == lastDot) open = false;
+            }
+        } else {
+            for (size_t p = 0; p <= n.size(); ++p) {
+                if (!reached[p]) continue;
+                const bool atEnd = p == n.size();
+                if (token == U'?')
+                    next[atEnd || n[p] == U'.' ? p : p + 1] = 1;
+                else if (token == U'.' && (following == U'*' || following == U'?' || following == U'\0') && atEnd)
+                    next[p] = 1;
+                else if (!atEnd && Folded(n[p]) == Folded(token))
+                    next[p + 1] = 1;
+            }
+        }
+        if (std::find(next.begin(), next.end(), 1) == next.end()) return false;
+        reached.swap(next);
+    }
+    return reached[n.size()] != 0;
 }
 
 uint32_t File_GetAttributes(const std::string& path)

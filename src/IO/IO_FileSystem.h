@@ -41,6 +41,14 @@ std::string File_GetName(const std::string& path);
 std::string File_GetDrive(const std::string& path);
 // The extension of the file-name part with its dot, else "".
 std::string File_GetExt(const std::string& path);
+// True when a file name fits a search mask as the desktop's file search fits
+// it: letters match either case; "*" matches any run of characters, dots
+// too, except that a "*" directly before a "." stops at the name's last dot;
+// "?" matches one character, or none at a dot or the name's end; a "." that
+// ends the mask or comes before "*" or "?" also matches the name's end. So
+// "*" and "*.*" match every name and "*." the names without an extension.
+// A mask longer than 1,024 bytes matches nothing.
+bool File_MatchesMask(const std::string& name, const std::string& mask);
 // The attribute bits of a file (1 read-only, 2 hidden, 16 folder, 32 archive).
 uint32_t File_GetAttributes(const std::string& path);
 // The folder and its missing parents; true when it exists afterwards.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -145,28 +146,38 @@ void IniFile::Load()
     m_text.shrink_to_fit();
 }
 
+const IniSection* IniFile::FindSection(const std::string& name) const
+{
+    for (const IniSection& section : m_sections)
+        if (section.name == name) return &section;
+    return nullptr;
+}
+
 IniSection* IniFile::FindSection(const std::string& name)
 {
-    for (IniSection& section : m_sections)
-        if (section.name == name) return &section;
+    return const_cast<IniSection*>(std::as_const(*this).FindSection(name));
+}
+
+const IniKey* IniFile::FindKey(const std::string& section, const std::string& key) const
+{
+    if (const IniSection* s = FindSection(section))
+        for (const IniKey& k : s->keys)
+            if (k.key == key) return &k;
     return nullptr;
 }
 
 IniKey* IniFile::FindKey(const std::string& section, const std::string& key)
 {
-    if (IniSection* s = FindSection(section))
-        for (IniKey& k : s->keys)
-            if (k.key == key) return &k;
-    return nullptr;
+    return const_cast<IniKey*>(std::as_const(*this).FindKey(section, key));
 }
 
-std::string IniFile::ReadString(const std::string& section, const std::string& key, const std::string& fallback)
+std::string IniFile::ReadString(const std::string& section, const std::string& key, const std::string& fallback) const
 {
     const IniKey* k = FindKey(section, key);
     return k != nullptr ? k->value : fallback;
 }
 
-int IniFile::ReadInt(const std::string& section, const std::string& key, int fallback)
+int IniFile::ReadInt(const std::string& section, const std::string& key, int fallback) const
 {
     const IniKey* k = FindKey(section, key);
     if (k == nullptr) return fallback;

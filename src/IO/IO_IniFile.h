@@ -25,10 +25,14 @@ public:
     // An INI that is never written to a file.
     void OpenFromString(const char* text);
 
+    const IniSection* FindSection(const std::string& name) const;
     IniSection* FindSection(const std::string& name);
+    const IniKey* FindKey(const std::string& section, const std::string& key) const;
     IniKey* FindKey(const std::string& section, const std::string& key);
-    std::string ReadString(const std::string& section, const std::string& key, const std::string& fallback);
-    int ReadInt(const std::string& section, const std::string& key, int fallback);
+    std::string ReadString(const std::string& section, const std::string& key, const std::string& fallback) const;
+    // The value as a decimal integer: leading blanks, a sign, the longest run
+    // of digits (0 when there is none); `fallback` when the key is missing.
+    int ReadInt(const std::string& section, const std::string& key, int fallback) const;
     // Stores the value (section and key made when missing). The section
     // "SYSTEM_COMMAND" with key "INI_FILE_FLUSH" and value "NOW" writes the
     // file at once instead. False for a missing name.

@@ -7,7 +7,7 @@
 #include "IO/IO_GameInput.h"
 #include "IO/IO_ViewMouseMap.h"
 #include "Platform/MemoryManager.h"
-#include "Support/Support_Ini.h"
+#include "IO/IO_IniFile.h"
 
 #include <cmath>
 #include <cstdio>
@@ -42,21 +42,22 @@ int32_t ConstantByte(const std::string& name)
     return static_cast<int32_t>(real) & 0xFF;
 }
 
-int32_t KeyFromText(const std::string* text)
+int32_t KeyFromText(const IniKey* entry)
 {
-    if (text == nullptr || text->empty())
+    if (entry == nullptr || entry->value.empty())
         return 0;
-    if (text->rfind("VK_", 0) == 0)
-        return ConstantByte(*text);
-    const unsigned char first = static_cast<unsigned char>((*text)[0]);
-    if (text->rfind("MB_", 0) == 0 || first == ' ' || (first >= '\t' && first <= '\r'))
+    const std::string& text = entry->value;
+    if (text.rfind("VK_", 0) == 0)
+        return ConstantByte(text);
+    const unsigned char first = static_cast<unsigned char>(text[0]);
+    if (text.rfind("MB_", 0) == 0 || first == ' ' || (first >= '\t' && first <= '\r'))
         return 0;
     return first;
 }
 
-int32_t MouseButtonFromText(const std::string* text)
+int32_t MouseButtonFromText(const IniKey* entry)
 {
-    return text != nullptr && text->rfind("MB_", 0) == 0 ? ConstantByte(*text) : 0;
+    return entry != nullptr && entry->value.rfind("MB_", 0) == 0 ? ConstantByte(entry->value) : 0;
 }
 
 // A GUI coordinate: the truncated value, or a value outside every button
@@ -151,12 +152,12 @@ void VirtualButtons_ClearAll()
         g_buttons.records[i].flags = 0;
 }
 
-void VirtualButtons_Load(const RunnerIni& ini)
+void VirtualButtons_Load(const IniFile& ini)
 {
     const int32_t count = ini.ReadInt("IO_VIRTUAL_BUTTONS", "NUM_BUTTONS", 0);
-    const std::string* texture = ini.FindKey("IO_VIRTUAL_BUTTONS", "TEXTURE");
+    const IniKey* texture = ini.FindKey("IO_VIRTUAL_BUTTONS", "TEXTURE");
     g_buttons.hasTextureName = texture != nullptr;
-    g_buttons.textureName = texture != nullptr ? *texture : std::string();
+    g_buttons.textureName = texture != nullptr ? texture->value : std::string();
     for (int32_t i = 0; i < count; ++i) {
         VirtualButton* button = VirtualButton_FindFree();
         if (button == nullptr)

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-class RunnerIni;
+class IniFile;
 struct Matrix4;
 struct VertexPosColourUV;
 
@@ -51,7 +51,7 @@ void VirtualButtons_ClearAll();
 
 // Buttons from the options file's sections "IO_VIRTUAL_BUTTONS" and
 // "IO_BUTTON_%d"; nothing before the table exists.
-void VirtualButtons_Load(const RunnerIni& ini);
+void VirtualButtons_Load(const IniFile& ini);
 const char* VirtualButtons_TextureName(); // null when the options named none
 
 // The step's hit test of the game-side pointer slots against the buttons in

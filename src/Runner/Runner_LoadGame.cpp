@@ -9,6 +9,7 @@
 #include "Host_Dialogs.h"
 #include "Host_Folders.h"
 #include "Host_ProgramBytes.h"
+#include "IO/IO_IniFile.h"
 #include "IO/IO_VirtualButtons.h"
 #include "Platform/Platform_Environment.h"
 #include "Run/Run_RoomRequest.h"
@@ -18,7 +19,6 @@
 #include "Runner/Runner_State.h"
 #include "Sound/Audio_Ogg.h"
 #include "Support/Support_DataFile.h"
-#include "Support/Support_Ini.h"
 
 #include <cctype>
 #include <cstring>
@@ -31,7 +31,8 @@ namespace {
 std::vector<uint8_t> s_fileData;  // the data block when read from a file
 HostProgramBytes s_programBytes;  // the embedded block, viewed from the program's file
 std::vector<uint8_t> s_debugData; // the debug side file
-RunnerIni s_optionsIni;
+IniFile s_optionsIni;
+constexpr uint64_t kMaxOptionsFileBytes = 16u << 20;
 
 // The data block the compiled game carries in the program (read-only), if any.
 bool EmbeddedData(const uint8_t*& data, uint32_t& size)
@@ -74,11 +75,18 @@ void ReadOptionsIni(const std::string& dataPath)
     if (slash == std::string::npos) return;
     const std::string path = dataPath.substr(0, slash) + "/options.ini";
     g_runnerConsole->Output("Checking if INIFile %s Exists\n", path.c_str());
-    s_optionsIni = RunnerIni{};
-    if (!Host_FileReadable(path) || !s_optionsIni.Load(path)) {
+    s_optionsIni = IniFile{};
+    std::vector<uint8_t> bytes;
+    if (!Host_FileReadable(path)) {
         g_runnerConsole->Output("!!!!No INI File %s\n", path.c_str());
         return;
     }
+    if (!Host_ReadFile(path, bytes, kMaxOptionsFileBytes)) {
+        g_runnerConsole->Output("options.ini is not read: %s\n", Host_FileProblem(path, kMaxOptionsFileBytes).c_str());
+        return;
+    }
+    // Read as the games read their ini files, quotes and comments included.
+    s_optionsIni.OpenFromString(std::string(bytes.begin(), bytes.end()).c_str());
     VirtualButtons_Load(s_optionsIni);
     Options_ReadIni(s_optionsIni);
 }

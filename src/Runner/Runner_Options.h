@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-class RunnerIni;
+class IniFile;
 
 constexpr size_t RUNNER_MAX_TOKEN_LENGTH = 4095;
 
@@ -28,7 +28,7 @@ void Runner_ParseCommandLine(const std::vector<std::string>& tokens, std::string
 void Runner_ReportCommandLine();
 
 // Applies "options.ini" (sections "Windows" and "DEFAULT").
-void Options_ReadIni(const RunnerIni& ini);
+void Options_ReadIni(const IniFile& ini);
 // Every options-chunk value to its default (before the chunks are read).
 void Options_SetDefaults();
 // Reads the options chunk; false for a new-layout chunk whose version is not 2.

@@ -4,7 +4,7 @@
 #include "Runner/Runner_Header.h"
 #include "Runner/Runner_Options.h"
 #include "Support/Support_DataFile.h"
-#include "Support/Support_Ini.h"
+#include "IO/IO_IniFile.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -159,7 +159,7 @@ bool Options_Load(uint8_t* p, uint32_t length, uint8_t*)
     return true;
 }
 
-void Options_ReadIni(const RunnerIni& ini)
+void Options_ReadIni(const IniFile& ini)
 {
     RunnerOptions& o = g_RunnerOptions;
     if (ini.FindKey("Windows", "CreateTexturesOnDemand"))

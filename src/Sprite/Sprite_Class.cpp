@@ -4,6 +4,7 @@
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Graphics_TexturePage.h"
 #include "Option/Option_Header.h"
+#include "Sprite/Sprite_Vector.h"
 #include "Support/Support_DataFile.h"
 
 #include <algorithm>
@@ -239,6 +240,14 @@ void CSprite::ComputeBoundingBox()
     ComputeRadius();
     if (m_bboxMode == BBOX_MANUAL) return;
     const SpriteRect full{0, 0, m_width - 1, m_height - 1};
+    if (m_type == SPRITE_VECTOR) {
+        // The full frame when asked for, nothing without frames, and over
+        // both the shapes' overall bounds.
+        if (!m_transparent || m_bboxMode == BBOX_FULL) m_bbox = full;
+        if (m_numFrames <= 0) m_bbox = SpriteRect{0, 0, 0, 0};
+        if (m_vector != nullptr) m_bbox = m_vector->WholePixels();
+        return;
+    }
     if (m_numFrames <= 0) {
         m_bbox = SpriteRect{0, 0, 0, 0};
         return;
@@ -361,5 +370,7 @@ SpriteRect CSprite::GetFrameRect(int32_t frame) const
         delete[] b;
         return rect;
     }
+    if (m_type == SPRITE_VECTOR && m_vector != nullptr && frame < static_cast<int32_t>(m_vector->frames.size()))
+        return m_vector->frames[frame].WholePixels();
     return SpriteRect{0, 0, 0, 0};
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+struct SpriteRect;
 struct TextureObject;
 
 // 4 × 4 row-vector matrix; a point (x, y) maps to (a·x + c·y + tx, b·x + d·y + ty)
@@ -84,15 +85,20 @@ struct VectorObject {
     VectorMatrix matrix = VectorMatrix::Identity();
 };
 
-struct VectorFrame {
+// Bounds in pixels.
+struct VectorBounds {
     float minX = 0, maxX = 0, minY = 0, maxY = 0;
+    // {min x, min y, max x, max y} truncated to whole pixels.
+    SpriteRect WholePixels() const;
+};
+
+struct VectorFrame : VectorBounds {
     std::vector<VectorObject> objects;
 };
 
-struct VectorData {
+struct VectorData : VectorBounds { // the overall bounds
     std::vector<VectorItem> items;
     std::vector<VectorFrame> frames;
-    float minX = 0, maxX = 0, minY = 0, maxY = 0; // overall bounds in pixels
     int32_t width = 0, height = 0;                 // of the masks
     std::vector<std::vector<uint8_t>> maskRuns;
 

@@ -425,13 +425,18 @@ namespace {
 
 // A bound in pixels as a whole number: the stream's floats may lie outside
 // the 32-bit range (held at its ends) or be no number at all (0).
-int32_t WholePixels(float pixels)
+int32_t WholePixel(float pixels)
 {
     if (std::isnan(pixels)) return 0;
     return static_cast<int32_t>(std::clamp(pixels, -2147483648.0f, 2147483520.0f));
 }
 
 } // namespace
+
+SpriteRect VectorBounds::WholePixels() const
+{
+    return SpriteRect{WholePixel(minX), WholePixel(minY), WholePixel(maxX), WholePixel(maxY)};
+}
 
 bool CSprite::LoadVector(const uint8_t* stream, uint32_t size, int32_t xorigin, int32_t yorigin)
 {
@@ -457,8 +462,8 @@ bool CSprite::LoadVector(const uint8_t* stream, uint32_t size, int32_t xorigin, 
         if (m_width > 0 && m_height > 0 && int64_t(m_width) * m_height <= 0x4000000)
             UnpackVectorMasks(runs.data(), counts.data(), int32_t(runs.size()));
     } else {
-        m_width = WholePixels(data->maxX);
-        m_height = WholePixels(data->maxY);
+        m_width = WholePixel(data->maxX);
+        m_height = WholePixel(data->maxY);
         if (!m_vectorFlag) m_precise = false;
     }
     if (!m_vectorFlag) {
@@ -466,8 +471,7 @@ bool CSprite::LoadVector(const uint8_t* stream, uint32_t size, int32_t xorigin, 
         m_preload = true;
     }
     if (!m_vectorFlag || m_precise) {
-        m_bbox = SpriteRect{WholePixels(data->minX), WholePixels(data->minY), WholePixels(data->maxX),
-                            WholePixels(data->maxY)};
+        m_bbox = data->WholePixels();
         m_xOrigin = xorigin;
         m_yOrigin = yorigin;
     }
@@ -478,7 +482,7 @@ bool CSprite::LoadVector(const uint8_t* stream, uint32_t size, int32_t xorigin, 
                                  {data->minX, data->minY}};
     for (const auto& c : corners)
         radius = std::max(radius, std::hypot(c[0] - float(m_xOrigin), c[1] - float(m_yOrigin)));
-    m_radius = WholePixels(radius);
+    m_radius = WholePixel(radius);
     return true;
 }
 

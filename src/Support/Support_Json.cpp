@@ -7,11 +7,7 @@
 
 #include <json-c/json.h>
 
-#include <algorithm>
-#include <cctype>
-#include <climits>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -158,21 +154,12 @@ struct JsonFree {
 };
 using JsonPtr = std::unique_ptr<json_object, JsonFree>;
 
-// The whole text as one strict JSON value; null when it is not JSON or text
-// follows it.
+// The first JSON value of the text, read the lenient way: trailing commas,
+// comments and single-quoted strings are taken, and text after the value is
+// not read. Null when no value can be read.
 JsonPtr Parse(const char* text)
 {
-    json_tokener* tokener = json_tokener_new();
-    if (tokener == nullptr) return nullptr;
-    json_tokener_set_flags(tokener, JSON_TOKENER_STRICT); // no trailing commas, no single quotes
-    const size_t length = std::strlen(text);
-    JsonPtr parsed(json_tokener_parse_ex(tokener, text, static_cast<int>(std::min<size_t>(length, INT32_MAX))));
-    const bool complete = json_tokener_get_error(tokener) == json_tokener_success;
-    size_t end = json_tokener_get_parse_end(tokener);
-    json_tokener_free(tokener);
-    while (end < length && std::isspace(static_cast<unsigned char>(text[end]))) ++end;
-    if (!complete || end != length) parsed.reset();
-    return parsed;
+    return JsonPtr(json_tokener_parse(text));
 }
 
 } // namespace

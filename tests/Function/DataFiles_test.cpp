@@ -118,9 +118,39 @@ TEST_F(DataFiles, JsonDecodesNestedStructuresAndRefusesMalformedObjects)
     const double array = Number("json_decode", {" [1,2] "});
     Value wrapped = Call("ds_map_find_value", {array, "default"});
     EXPECT_EQ(Number("ds_list_size", {ValueToReal(wrapped.v)}), 2);
-    for (const char* bad : {"{ \"a\": }", "{\"a\" 1}", "{ \"a\": \"x }", "{ \"a\": [1, }", "{\"a\":1}}",
-                            "{ \"a\": tru }", "{ \"\\uZZZZ\": 1 }", "{ \"a\": 1, }"})
+    for (const char* bad : {"{ \"a\": }", "{\"a\" 1}", "{ \"a\": \"x }", "{ \"a\": [1, }", "{ \"a\": tru }",
+                            "{ \"\\uZZZZ\": 1 }"})
         EXPECT_EQ(Number("json_decode", {bad}), -1) << bad;
+}
+
+// The lenient reading: trailing commas, comments and single quotes are
+// taken, and whatever follows the first whole value is not read.
+TEST_F(DataFiles, JsonDecodeReadsTheLenientForms)
+{
+    struct Case {
+        const char* text;
+        const char* key;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"{ \"a\": 1, }", "a", std::to_string(1.0)},
+        {"{\"a\":2}}", "a", std::to_string(2.0)},
+        {"{ \"a\": 3 } }", "a", std::to_string(3.0)},
+        {"{ /* note */ \"a\": 4 // to the line end\n }", "a", std::to_string(4.0)},
+        {"{ 'a': 'five' }", "a", "five"},
+        {"{ \"a\": \"six\", \"b\": 0, }", "a", "six"},
+        // Bare names are not read: the text is taken again as one string.
+        {"{ a: 7 }", "default", "{ a: 7 }"},
+    };
+    for (const Case& c : cases) {
+        const double map = Number("json_decode", {c.text});
+        ASSERT_GE(map, 0) << c.text;
+        EXPECT_EQ(MapText(map, c.key), c.value) << c.text;
+    }
+    const double list = Number("json_decode", {"{ \"l\": [1, 2, ] }"});
+    ASSERT_GE(list, 0);
+    Value held = Call("ds_map_find_value", {list, "l"});
+    EXPECT_EQ(Number("ds_list_size", {ValueToReal(held.v)}), 2);
 }
 
 TEST_F(DataFiles, CsvQuotingAndLineEnds)

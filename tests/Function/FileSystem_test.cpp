@@ -62,18 +62,51 @@ TEST_F(FileSystem, SearchesListSavedFilesFirstAndFilterByAttributes)
     WriteFile(Game("both.sav"), "g");
     WriteFile(Game("shipped.sav"), "g");
     WriteFile(Save(".hidden.sav"), "h");
+    WriteFile(Save("UPPER.SAV"), "u");
+    WriteFile(Save("noext"), "n");
+    WriteFile(Game("a.b.c"), "d");
     std::filesystem::create_directories(Save("folder.sav"));
-    auto list = [&](double attributes) {
+    auto list = [&](const char* mask, double attributes) {
         std::vector<std::string> names;
-        for (std::string name = String("file_find_first", {"*.sav", attributes}); !name.empty();
+        for (std::string name = String("file_find_first", {mask, attributes}); !name.empty();
              name = String("file_find_next", {}))
             names.push_back(name);
         Call("file_find_close", {});
         std::sort(names.begin(), names.end());
         return names;
     };
-    EXPECT_EQ(list(0), (std::vector<std::string>{"both.sav", "shipped.sav", "slot1.sav"}));
-    EXPECT_EQ(list(16), (std::vector<std::string>{"both.sav", "folder.sav", "shipped.sav", "slot1.sav"}));
+    using Names = std::vector<std::string>;
+    const Names allFiles = {".hidden.sav", "UPPER.SAV", "a.b.c", "both.sav", "noext", "shipped.sav", "slot1.sav"};
+    struct Case {
+        const char* mask;
+        double attributes;
+        Names expected;
+    };
+    // A name starting with a dot is a hidden file: attributes 0 list it with
+    // the plain ones, 2 lists hidden files only, 16 adds folders. Letters
+    // match either case; "*" and "*.*" match every name, "*." those without
+    // an extension; "?" is one character.
+    const Case cases[] = {
+        {"*.sav", 0, {".hidden.sav", "UPPER.SAV", "both.sav", "shipped.sav", "slot1.sav"}},
+        {"*.sav", 16, {".hidden.sav", "UPPER.SAV", "both.sav", "folder.sav", "shipped.sav", "slot1.sav"}},
+        {"*.sav", 2, {".hidden.sav"}},
+        {"*", 2, {".hidden.sav"}},
+        {"*.*", 0, allFiles},
+        {"*", 0, allFiles},
+        {"*.", 0, {"noext"}},
+        {"SLOT?.SAV", 0, {"slot1.sav"}},
+        {"slot1?.sav", 0, {"slot1.sav"}},
+        {"?oth.sav", 0, {"both.sav"}},
+        {"s*", 0, {"shipped.sav", "slot1.sav"}},
+        {"a.b.*", 0, {"a.b.c"}},
+        {"*.c", 0, {"a.b.c"}},
+        {"*.b", 0, {}},
+        {"upper.sav", 0, {"UPPER.SAV"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(list(c.mask, c.attributes), c.expected) << c.mask << " " << c.attributes;
+    // A mask longer than any path matches nothing (and costs little).
+    EXPECT_TRUE(File_MatchesMask("a", std::string(1000, '*')));
+    EXPECT_FALSE(File_MatchesMask("a", std::string(1100, '*')));
     EXPECT_EQ(String("file_find_first", {"../*", 0}), "");
     EXPECT_EQ(String("file_find_next", {}), "");
 }

@@ -5,7 +5,7 @@
 #include "IO/InputTestSupport.h"
 #include "IO/IO_VirtualButtons.h"
 #include "Run/Run_VirtualButtonSave.h"
-#include "Support/Support_Ini.h"
+#include "IO/IO_IniFile.h"
 
 #include <cstring>
 #include <vector>
@@ -123,13 +123,13 @@ TEST_F(VirtualButtonsTest, FreeDeleteAndClearAll)
 TEST_F(VirtualButtonsTest, OptionsFileButtons)
 {
     Constants_Init();
-    RunnerIni ini;
-    ini.Parse("[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=5\nTEXTURE=pad.png\n"
-              "[IO_BUTTON_0]\nX=10\nY=20\nW=30\nH=40\nU=1\nV=2\nKEY=VK_LEFT\n"
-              "[IO_BUTTON_1]\nKEY=Z\nBUTTON=MB_RIGHT\n"
-              "[IO_BUTTON_2]\nKEY=MB_LEFT\nBUTTON=MB_MIDDLE\n"
-              "[IO_BUTTON_3]\nBUTTON=2\n"
-              "[IO_BUTTON_4]\nKEY=VK_NOSUCHKEY\n");
+    IniFile ini;
+    ini.OpenFromString("[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=5\nTEXTURE=pad.png\n"
+                       "[IO_BUTTON_0]\nX=10\nY=20\nW=30\nH=40\nU=1\nV=2\nKEY=VK_LEFT\n"
+                       "[IO_BUTTON_1]\nKEY=Z\nBUTTON=MB_RIGHT\n"
+                       "[IO_BUTTON_2]\nKEY=MB_LEFT\nBUTTON=MB_MIDDLE\n"
+                       "[IO_BUTTON_3]\nBUTTON=2\n"
+                       "[IO_BUTTON_4]\nKEY=VK_NOSUCHKEY\n");
     VirtualButtons_Load(ini);
     const struct {
         int32_t key, mouseButton;
@@ -152,7 +152,8 @@ TEST_F(VirtualButtonsTest, OptionsFileButtons)
     VirtualButtons_Free();
     VirtualButtons_Load(ini);
     VirtualButtons_Create();
-    ini.Parse("[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=2000000000\n");
+    ini = IniFile{};
+    ini.OpenFromString("[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=2000000000\n");
     VirtualButtons_Load(ini);
     EXPECT_EQ(VirtualButton_FindFree(), nullptr);
 }

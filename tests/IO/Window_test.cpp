@@ -1,6 +1,7 @@
 #include "Graphics_API/GraphicsTestWindow.h"
 
 #include "Base/Error_Context.h"
+#include "Host_Keyboard.h"
 #include "Host_VirtualKeys.h"
 #include "Run/Run_RoomRequest.h"
 
@@ -224,6 +225,59 @@ TEST_F(WindowTest, CharactersArriveAsUtf16Units)
     Key(SDL_SCANCODE_H, false);
     Key(SDL_SCANCODE_LCTRL, false);
     Host_PumpMessages();
+}
+
+// Keys the game presses come back like typed ones: the key's own messages,
+// then the character the key types with the keys held at that moment (the
+// offscreen keyboard has the US layout).
+TEST_F(WindowTest, KeysPressedByTheGameTypeTheirCharacters)
+{
+    ASSERT_TRUE(Host_VideoInit());
+    Host_RegisterClass(HostWindowClass{"TextRecorder", RecordingProc, nullptr, nullptr});
+    g_windowState.handle = Host_CreateWindow("TextRecorder", "", 0, 0, 0, 100, 100);
+    ASSERT_NE(g_windowState.handle, nullptr);
+    struct Case {
+        std::vector<int> held;
+        int key;
+        bool capsLock;
+        std::vector<uint16_t> typed;
+    };
+    const Case cases[] = {
+        {{}, 'A', false, {'a'}},
+        {{VK_SHIFT}, 'A', false, {'A'}},
+        {{}, 'Q', true, {'Q'}},
+        {{VK_SHIFT}, 'Q', true, {'q'}},
+        {{}, '7', false, {'7'}},
+        {{}, VK_SPACE, false, {' '}},
+        {{}, VK_OEM_1, false, {';'}},
+        {{}, VK_OEM_MINUS, false, {'-'}},
+        {{}, VK_NUMPAD0 + 4, false, {'4'}},
+        {{}, VK_DECIMAL, false, {'.'}},
+        {{}, VK_MULTIPLY, false, {'*'}},
+        {{}, VK_RETURN, false, {13}},
+        {{VK_CONTROL}, 'H', false, {8}},
+        {{VK_CONTROL}, '7', false, {}},
+        {{VK_MENU}, 'A', false, {}},
+        {{}, VK_LEFT, false, {}},
+        {{}, VK_F1, false, {}},
+    };
+    for (const Case& c : cases) {
+        SDL_SetModState(c.capsLock ? KMOD_CAPS : KMOD_NONE);
+        g_characters.clear();
+        for (int key : c.held) ASSERT_TRUE(Host_QueueKey(key, true));
+        ASSERT_TRUE(Host_QueueKey(c.key, true));
+        Host_PumpMessages();
+        EXPECT_EQ(g_characters, c.typed) << "key " << c.key;
+        if (!c.typed.empty()) {
+            EXPECT_EQ(In().lastChar, c.typed.back()) << "key " << c.key;
+        }
+        g_characters.clear();
+        ASSERT_TRUE(Host_QueueKey(c.key, false));
+        for (int key : c.held) ASSERT_TRUE(Host_QueueKey(key, false));
+        Host_PumpMessages();
+        EXPECT_TRUE(g_characters.empty()) << "a release types nothing: " << c.key;
+    }
+    SDL_SetModState(KMOD_NONE);
 }
 
 TEST_F(WindowTest, AltEnterSwitchesFullScreenOnlyWhenTheOptionAllows)

@@ -43,4 +43,20 @@ TEST(FileRun, FileBuiltinsAnswerInAGameRunByTheRunner)
     EXPECT_TRUE(std::filesystem::exists(folder.File("bytecode/game.ini")));
 }
 
+// options.ini beside the data file is read as the games read their ini
+// files: a quoted value counts, a comment after it does not.
+TEST(FileRun, OptionsIniBesideTheDataFileTakesQuotedValues)
+{
+    ScratchFolder folder;
+    SaveHome home(folder.Path());
+    folder.Write("options.ini", "; the runner's own settings\r\n[Windows]\r\nVertexBufferMethod=\"2\" ; system memory\r\n");
+    Game game;
+    game.code = ".code room_create\n" + Printed(CallWith("display_get_windows_vertex_buffer_method", {})) +
+                Dropped(CallWith("game_end", {})) + " exit.i\n";
+    game.roomCreation = "room_create";
+    const auto run = BytecodeGame::PlayFrames(folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    EXPECT_EQ(run.Printed(), "2\n") << run.log;
+}
+
 } // namespace FileRunTests

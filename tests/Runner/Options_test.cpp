@@ -5,7 +5,7 @@
 #include "IO/IO_Window.h"
 #include "Runner/Runner_Header.h"
 #include "RunnerTestSupport.h"
-#include "Support/Support_Ini.h"
+#include "IO/IO_IniFile.h"
 
 #include <gtest/gtest.h>
 
@@ -120,9 +120,10 @@ TEST_F(OptionsTest, NoErrorsLastsUntilTheOptionDefaults)
 
 TEST_F(OptionsTest, OptionsIni)
 {
-    RunnerIni ini;
-    ini.Parse("; comment\n[Windows]\nSleepMargin=-5\nVertexBufferMethod=2\nAlternateSyncMethod=1\n"
-              "CreateTexturesOnDemand=1\n[DEFAULT]\nOrientPortrait=0\nDebug=1\nTrace=0\n");
+    // Quoted values and comments after a value read as the games' ini files read them.
+    IniFile ini;
+    ini.OpenFromString("; comment\n[Windows]\nSleepMargin=-5\nVertexBufferMethod=\"2\"\nAlternateSyncMethod=1 ; on\n"
+                       "CreateTexturesOnDemand='1'\n[DEFAULT]\nOrientPortrait=\"0\" # off\nDebug=1\nTrace=0\n");
     Options_ReadIni(ini);
     const RunnerOptions& o = g_RunnerOptions;
     EXPECT_EQ(o.sleepMargin, 0);
@@ -140,8 +141,8 @@ TEST_F(OptionsTest, CommandLineWinsOverOptionsIni)
 {
     std::string path;
     Runner_ParseCommandLine({"-sleepmargin", "3", "-multivb"}, path);
-    RunnerIni ini;
-    ini.Parse("[Windows]\nSleepMargin=20\nVertexBufferMethod=2\nVertexBufferMethod2=0\n");
+    IniFile ini;
+    ini.OpenFromString("[Windows]\nSleepMargin=20\nVertexBufferMethod=2\nVertexBufferMethod2=0\n");
     Options_ReadIni(ini);
     EXPECT_EQ(g_RunnerOptions.sleepMargin, 3);
     EXPECT_EQ(g_RunnerOptions.vertexBufferMethod, 1);
@@ -149,8 +150,8 @@ TEST_F(OptionsTest, CommandLineWinsOverOptionsIni)
     // Values outside 0..2 change nothing; text that is not a number reads as 0.
     ResetRunnerState();
     g_RunnerOptions.vertexBufferMethod = 1;
-    ini = RunnerIni{};
-    ini.Parse("[Windows]\nVertexBufferMethod=7\nSleepMargin=abc\n");
+    ini = IniFile{};
+    ini.OpenFromString("[Windows]\nVertexBufferMethod=7\nSleepMargin=abc\n");
     Options_ReadIni(ini);
     EXPECT_EQ(g_RunnerOptions.vertexBufferMethod, 1);
     EXPECT_EQ(g_RunnerOptions.sleepMargin, 0);

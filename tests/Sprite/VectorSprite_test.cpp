@@ -17,6 +17,7 @@
 #include "Support/Support_ChunkRegistry.h"
 #include "Support/Support_DataFile.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -249,6 +250,55 @@ TEST_F(VectorSpriteTest, KwsFilesBecomeVectorSprites)
     EXPECT_EQ(sprite->m_bbox.right, 80);
     std::filesystem::remove_all(folder);
     g_Runner.gameFolder.clear();
+}
+
+// The box of a vector sprite is the shapes' overall bounds in whole pixels,
+// whichever mode asks for it (a 20-pixel square at the origin gives 0, 0, 20,
+// 20, one more than the last pixel of a 20-pixel frame), until the box is
+// set by hand; a frame's rectangle is that frame's own bounds.
+TEST_F(VectorSpriteTest, BoxesAndFrameRectanglesComeFromTheBounds)
+{
+    using Rect = std::array<int32_t, 4>;
+    auto rect = [](SpriteRect r) { return Rect{r.left, r.top, r.right, r.bottom}; };
+    struct Case {
+        float bounds[4]; // twentieths: min x, max x, min y, max y
+        Rect box;
+        int32_t width, height;
+    };
+    const Case cases[] = {
+        {{0, 400, 0, 400}, {0, 0, 20, 20}, 20, 20},
+        {{110, 490, 65, 310}, {5, 3, 24, 15}, 24, 15}, // 5.5 to 24.5 across, 3.25 to 15.5 down
+    };
+    for (const Case& c : cases) {
+        VectorStreamSpec spec;
+        spec.items = {Square(Solid(RED))};
+        spec.frames.resize(2);
+        spec.frames[0].objects = {Placed(0, 1, 2, 1)};
+        std::copy(std::begin(c.bounds), std::end(c.bounds), spec.bounds);
+        const float frame0[4] = {40, 440, 20, 410}, frame1[4] = {0, 200, 0, 400};
+        std::copy(std::begin(frame0), std::end(frame0), spec.frames[0].bounds);
+        std::copy(std::begin(frame1), std::end(frame1), spec.frames[1].bounds);
+        ASSERT_TRUE(LoadRecord(VectorStream(spec)));
+        CSprite* sprite = Sprite_ByIndex(0);
+        EXPECT_EQ(sprite->m_width, c.width);
+        EXPECT_EQ(sprite->m_height, c.height);
+        for (int32_t mode : {BBOX_FULL, BBOX_AUTOMATIC}) {
+            sprite->SetBoundingBoxMode(mode);
+            EXPECT_EQ(rect(sprite->m_bbox), c.box) << "mode " << mode;
+        }
+        sprite->m_transparent = false;
+        sprite->ComputeBoundingBox();
+        EXPECT_EQ(rect(sprite->m_bbox), c.box) << "opaque";
+        sprite->SetBoundingBoxMode(BBOX_MANUAL);
+        sprite->SetBoundingBox(1, 2, 3, 4);
+        sprite->ComputeBoundingBox();
+        EXPECT_EQ(rect(sprite->m_bbox), (Rect{1, 2, 3, 4}));
+
+        EXPECT_EQ(rect(sprite->GetFrameRect(0)), (Rect{2, 1, 22, 20})); // 20.5 down, truncated
+        EXPECT_EQ(rect(sprite->GetFrameRect(1)), (Rect{0, 0, 10, 20}));
+        EXPECT_EQ(rect(sprite->GetFrameRect(2)), (Rect{0, 0, 0, 0}));
+        EXPECT_EQ(rect(sprite->GetFrameRect(-1)), (Rect{0, 0, 0, 0}));
+    }
 }
 
 // Counts and indices that do not fit the stream are refused with a message

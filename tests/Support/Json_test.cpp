@@ -83,8 +83,12 @@ TEST_F(Json, TextsBecomeNewMaps)
     // Into an existing map: members added, the answer -1.
     EXPECT_EQ(Json_DecodeInto("{ \"z\": 1 }", map), -1);
     EXPECT_TRUE(decoded->Exists(Str("z").v));
-    for (const char* bad : {"", "[1, 2]", "{ \"a\": ", "nonsense", "{ \"a\": 1 } x"})
+    for (const char* bad : {"", "[1, 2]", "{ \"a\": ", "nonsense"})
         EXPECT_EQ(Json_DecodeInto(bad, -1), -1) << bad;
+    // Text after the first whole object is not read.
+    const int32_t trailing = Json_DecodeInto("{ \"a\": 1 } x", -1);
+    ASSERT_GE(trailing, 0);
+    EXPECT_EQ(DsMap_Get(trailing)->Find(Str("a").v)->value.val, 1);
 }
 
 } // namespace JsonTests
