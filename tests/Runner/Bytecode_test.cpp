@@ -415,7 +415,7 @@ first_end:
     EXPECT_EQ(run.Printed(), "100003\n100006\n100006\n200008\n") << run.log;
 }
 
-TEST_F(BytecodeRun, RuntimeErrorReportsTheCallChainWithBytecodeLines)
+TEST_F(BytecodeRun, RuntimeErrorReportsTheFailingBytecodeLineAndNoChainOfBytecodeRoutines)
 {
     Game game;
     game.code = R"(
@@ -440,10 +440,10 @@ TEST_F(BytecodeRun, RuntimeErrorReportsTheCallChainWithBytecodeLines)
     const auto run = Play(m_folder, game);
     EXPECT_EQ(run.exitCode, 255) << run.err << run.log; // -1
     const std::string& out = run.output;
-    for (const char* expected : {"FATAL ERROR in", "DoDiv :: Divide by zero", " at scr_divide (line 5) -     div.i.i",
-                                 "called from - scr_divide (line 5)\ncalled from - scr_outer (line 9)\n"
-                                 "called from - room_create (line 14)\n"})
+    for (const char* expected : {"FATAL ERROR in", "DoDiv :: Divide by zero", " at scr_divide (line 5) -     div.i.i"})
         EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
+    // Bytecode routines link no stack-trace entry: the chain is empty.
+    EXPECT_EQ(out.find("called from"), std::string::npos) << out;
 }
 
 // Faulty reads and stores of variables, each in the create event of the one
