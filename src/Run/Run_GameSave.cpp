@@ -260,12 +260,14 @@ void GameLoad_QueueFile(const char* fileName)
         g_runnerConsole->Output("WARNING: Load game being ignored due to load game already queued\n");
         return;
     }
+    // The path of the file in the save folder, else in the game folder; empty
+    // when it is in neither, and the warning then names no path.
     const std::string path = SaveArea_FindExisting(fileName);
     int64_t size = 0;
     uint8_t* bytes = path.empty() ? nullptr : File_ReadWhole(path, &size);
     if (bytes == nullptr || size > BUFFER_MAX_SIZE) {
         MemoryManager::Free(bytes);
-        g_runnerConsole->Output("WARNING: Game load failed, %s not found\n", path.empty() ? fileName : path.c_str());
+        g_runnerConsole->Output("WARNING: Game load failed, %s not found\n", path.c_str());
         return;
     }
     const int32_t index = Buffer_CreateFromData(bytes, static_cast<int32_t>(size), true);

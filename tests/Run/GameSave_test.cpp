@@ -632,7 +632,9 @@ TEST_F(GameSaves, QueueWarningsAndFileLoads)
     g_runnerConsole = was;
     EXPECT_NE(console.text.find("WARNING: Game load failed, null filename passed\n"), std::string::npos);
     EXPECT_NE(console.text.find("WARNING: No buffer available for 42\n"), std::string::npos);
-    EXPECT_NE(console.text.find("not found\n"), std::string::npos) << console.text;
+    // A file in neither folder resolves to no path: the warning names none.
+    EXPECT_NE(console.text.find("WARNING: Game load failed,  not found\n"), std::string::npos) << console.text;
+    EXPECT_EQ(console.text.find("no_such_save.dat"), std::string::npos) << console.text;
     EXPECT_TRUE(GameLoad_ApplyPending()) << "nothing queued";
 
     // A buffer deleted after it was queued is not read.

@@ -105,9 +105,11 @@ TEST_P(GameSaveRun, SavesAndLoadsInAGameRunByTheRunner)
     EXPECT_EQ(run.Printed(), "7\n42\nbefore\n5\n11\n") << run.log;
     EXPECT_TRUE(std::filesystem::exists(folder.File("bytecode/slot.sav")));
     for (const char* line : {"WARNING: Load game being ignored due to load game already queued\n",
-                             "WARNING: Game load failed, missing.sav not found\n",
+                             "WARNING: Game load failed,  not found\n",
                              "WARNING: Game load failed, save format 850 is not 851\n"})
         EXPECT_NE(run.log.find(line), std::string::npos) << line << run.log;
+    // The missing file's warning gives its resolved path, and it has none.
+    EXPECT_EQ(run.log.find("missing.sav not found"), std::string::npos) << run.log;
 
     // What the player saw: the square where the spoiled state put it, then
     // back where it was saved.
