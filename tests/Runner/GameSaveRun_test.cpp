@@ -273,6 +273,17 @@ TEST(GameSaveVariables, VariablesOfAnOlderLayoutGameComeBack)
     EXPECT_EQ(PlayVariables(game), Shown(held));
 }
 
+// One instance of obj_ctl, whose room-start event is code entry 0 and whose
+// step event is code entry 1.
+void AddController(Game& game)
+{
+    DataFile::ObjectSpec controller;
+    controller.name = "obj_ctl";
+    controller.events = {{7, 2, 0}, {3, 0, 1}};
+    game.objects = {controller};
+    game.instances = {{0, 0, 0, 100001}};
+}
+
 // Variables named while the game runs (variable_global_set,
 // variable_local_set) are kept by a save and brought back by a load: in the
 // game that saved, and in a second run of it that names variables of its own
@@ -296,11 +307,7 @@ Game RunTimeNamesGame(uint8_t bytecodeVersion)
                 Printed(CallWith("variable_local_exists", {"dyn"})) +
                 Printed(CallWith("variable_local_get", {"dyn"})) + Dropped(CallWith("game_end", {})) +
                 "phase2:\n exit.i\n";
-    DataFile::ObjectSpec controller;
-    controller.name = "obj_ctl";
-    controller.events = {{7, 2, 0}, {3, 0, 1}};
-    game.objects = {controller};
-    game.instances = {{0, 0, 0, 100001}};
+    AddController(game);
     return game;
 }
 
@@ -345,11 +352,7 @@ TEST(GameSaveHeader, CarriesTheHeadersGameIdAndLoadsASaveOfAnotherId)
                 Set("global.marker", Text("spoiled")) + Dropped(CallWith("game_load", {"other.sav"})) + " exit.i\n" +
                 Phase(1) + Show("global.marker") + Show("self.game_id") + Dropped(CallWith("game_end", {})) +
                 "phase2:\n exit.i\n";
-    DataFile::ObjectSpec controller;
-    controller.name = "obj_ctl";
-    controller.events = {{7, 2, 0}, {3, 0, 1}};
-    game.objects = {controller};
-    game.instances = {{0, 0, 0, 100001}};
+    AddController(game);
     const auto run = BytecodeGame::PlayFrames(folder, game);
     EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
     EXPECT_EQ(run.Printed(), "424242\nsaved\n777\n") << run.log;
