@@ -694,6 +694,10 @@ TEST_F(GameSaves, ForeignCutShortAndDamagedSavesLeaveTheGameAsItRuns)
         {"a tile count past the end", poke(at.tiles, huge), damaged},
         {"an instance count past the end", poke(at.active, huge), damaged},
         {"a slot count past the end", poke(at.slots, huge), damaged},
+        {"a count of names made at run time past the end", poke(at.runTimeParts[0].first + 4, huge), damaged},
+        {"a negative count of names made at run time", poke(at.runTimeParts[0].first + 4, -2), damaged},
+        {"a count of the globals' values of them past the end", poke(at.runTimeParts[1].first, huge), damaged},
+        {"an instance's value of a name the list lacks", poke(at.runTimeParts[2].first, 1), damaged},
     };
     PlayOn();
     const std::string running = DescribeGame();
