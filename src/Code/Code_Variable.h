@@ -10,6 +10,7 @@
 #include "Code/RValue.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class ISerialStream;
@@ -155,7 +156,30 @@ bool Variable_GetGlobal(int32_t id, int32_t arrayIndex, RValue* out);
 // size and each flag. Loading a save made with another number of globals
 // raises "Save game format has changed"; damaged data answers false and
 // changes nothing.
-void Variable_SaveGlobals(ISerialStream* stream);
+//
+// Variables named while the game runs (past the declared slots) travel by
+// name: a save lists their names ahead of the globals, and each holder (the
+// global object, every instance) writes its values of them after its declared
+// slots, as a count and pairs of (position in the list, value). A save made
+// before the list was kept starts its globals with their count, never
+// negative, where the list starts with a negative mark; its holders carry no
+// such values.
+struct SavedNameList {
+    bool listed = false;              // false: the save keeps no list (older saves)
+    std::vector<int32_t> globalIds;   // per name: its id on the global object
+    std::vector<int32_t> instanceIds; // per name: its id on an instance
+};
+// The list a save about to be written keeps: each name made at run time whose
+// slot lies past the globals' declared slots or past `instanceCount`.
+SavedNameList Variable_RunTimeNames(int32_t instanceCount);
+// A holder's set values of the listed names whose slots lie past its
+// `declared` ones; nothing when the list is not kept.
+void Variable_SaveRunTimeValues(ISerialStream* stream, const SavedNameList& names, KWObjectBase* holder,
+                                int32_t declared);
+// Reads those values into an instance at the ids their names have on it;
+// false when damaged. Nothing is read when the list is not kept.
+bool Variable_LoadRunTimeValues(ISerialStream* stream, const SavedNameList& names, KWObjectBase* holder);
+void Variable_SaveGlobals(ISerialStream* stream, const SavedNameList& names);
 bool Variable_LoadGlobals(ISerialStream* stream);
 // The two halves of a load, for a caller that reads the whole save before it
 // changes anything: the values read into a holder, then put in place.
@@ -164,6 +188,8 @@ struct SavedGlobals {
     SavedGlobals(const SavedGlobals&) = delete;
     SavedGlobals& operator=(const SavedGlobals&) = delete;
     ~SavedGlobals();
+    SavedNameList names;
+    std::vector<std::pair<int32_t, RValue>> runTime; // (id, value) of the names made at run time
     std::vector<RValue> values;
     std::vector<uint8_t> flags;
 };

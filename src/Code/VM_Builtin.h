@@ -42,11 +42,8 @@ constexpr int32_t kDirectArguments = 4;
     g_vm.builtinTop = top;
     // The table may grow during the call; the routine and its name are taken first.
     const TRoutine routine = record->routine;
-    StackTraceFrame frame{nullptr, record->name, -1};
-    if (g_traceHeadAddress) {
-        frame.previous = *g_traceHeadAddress;
-        *g_traceHeadAddress = &frame;
-    }
+    StackTraceFrame frame{VM::TraceHead(), record->name, -1};
+    VM::TraceHead() = &frame;
     const BuiltinRoutine* saved = g_currentBuiltin;
     g_currentBuiltin = record;
     RValue result;
@@ -56,7 +53,7 @@ constexpr int32_t kDirectArguments = 4;
                 Builtin_Holder(record->anyHolder, reinterpret_cast<CInstance*>(state->other)), count,
                 reinterpret_cast<RValue*>(top));
     g_currentBuiltin = saved;
-    if (g_traceHeadAddress) *g_traceHeadAddress = frame.previous;
+    VM::TraceHead() = frame.previous;
     g_vm.current = state;
     if (__builtin_expect(g_vm.unwind.active, 0)) {
         // The routine threw: its arguments stay where they were for the unwind.

@@ -50,11 +50,6 @@ int32_t LineOf(const CCode* code, int32_t position, const char** lineText)
 
 } // namespace
 
-[[gnu::noinline]] void VMTraceStack::AddBlock()
-{
-    m_blocks.push_back(std::make_unique<VMTraceFrame[]>(kMask + 1));
-}
-
 void VM_ShowStackOverflow(const VMState* state)
 {
     const std::string text = std::string("Stack overflow...\n") + (state->code->m_name ? state->code->m_name : "");
@@ -211,14 +206,6 @@ bool VM_InterpreterPosition(InterpreterPosition* out)
 {
     VMState* current = g_vm.current;
     if (current == nullptr || current->code == nullptr) return false;
-    VM::CompleteTraces();
-    for (VMState* state = current; state != nullptr; state = state->outer) {
-        if (VMTraceFrame* innermost = state->trace.Innermost()) innermost->position = state->currentInstruction;
-        for (int32_t i = 0; i < state->trace.Depth(); ++i) {
-            VMTraceFrame& frame = state->trace.At(i);
-            frame.line = LineOf(frame.code, frame.position, nullptr);
-        }
-    }
     out->unitName = current->code->m_name != nullptr ? current->code->m_name : "";
     out->hasLines = current->code->m_lineTable != nullptr;
     out->line = LineOf(current->code, current->currentInstruction, &out->lineText);
@@ -394,7 +381,6 @@ void Exec(const CCode* code, KWObjectBase* self, KWObjectBase* other, RValue* re
     if (state->outer != nullptr) state->outer->inner = state;
     g_vm.current = state;
     EnterCode(state, code);
-    PushTrace(state, code, state->pc);
 
     const bool debugLoop = VM_DebugLoopWanted();
     state->wideLocals = debugLoop || g_ScriptObjectsOn;
@@ -410,8 +396,6 @@ void Exec(const CCode* code, KWObjectBase* self, KWObjectBase* other, RValue* re
     }
     --g_runNesting;
 
-    while (state->trace.Depth() > 0) PopTrace(state);
-    state->trace.Trim();
     g_vm.current = state->outer;
     if (state->outer != nullptr) state->outer->inner = nullptr;
     // A run that made no locals object and ended no call has none to give up.

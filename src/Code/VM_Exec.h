@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 class CCode;
@@ -27,50 +26,6 @@ constexpr int32_t VM_STACK_LOW_WATER = 1024; // grow when less is left
 constexpr int32_t VM_STACK_LIMIT = 1 << 20;  // a deeper stack (less its stack locals) is an overflow
 constexpr int32_t VM_RUN_NESTING_LIMIT = 64; // runs started from within runs
 constexpr int32_t VM_STACK_LOCALS_LARGEST = 32; // a plain call keeps up to this many local slots on the stack
-
-// A stack-trace entry of a bytecode routine; the line is worked out from the
-// routine's position when an error report asks for it.
-struct VMTraceFrame : StackTraceFrame {
-    const CCode* code;
-    int32_t position; // offset of the running (or calling) instruction
-};
-
-// The trace entries of one run, innermost last. Entries live in blocks that
-// never move (the trace list links them) and are kept for reuse, so a script
-// call does not allocate; the state of a run keeps its blocks for the next
-// run at its depth (see VMState), so a run (each event is one) does not
-// allocate either.
-class VMTraceStack {
-public:
-    VMTraceStack() = default;
-    VMTraceStack(const VMTraceStack&) = delete;
-    VMTraceStack& operator=(const VMTraceStack&) = delete;
-    int32_t Depth() const { return m_depth; }
-    VMTraceFrame& At(int32_t i) { return m_blocks[static_cast<size_t>(i) >> kShift][i & kMask]; }
-    VMTraceFrame& Push()
-    {
-        if (__builtin_expect((m_depth & kMask) == 0 && static_cast<size_t>(m_depth >> kShift) == m_blocks.size(), 0))
-            AddBlock();
-        return At(m_depth++);
-    }
-    VMTraceFrame* Innermost() { return m_depth > 0 ? &At(m_depth - 1) : nullptr; }
-    void Pop() { --m_depth; }
-    // After a run, whose entries are all popped: a deep one's extra blocks go.
-    void Trim()
-    {
-        if (m_blocks.size() > kBlocksKept) m_blocks.resize(kBlocksKept);
-    }
-
-private:
-    using Block = std::unique_ptr<VMTraceFrame[]>;
-    // Room for 64 more entries (kept out of Push, which stays small).
-    void AddBlock();
-    static constexpr int kShift = 6;
-    static constexpr int kMask = (1 << kShift) - 1;
-    static constexpr size_t kBlocksKept = 16; // kept between runs
-    std::vector<Block> m_blocks;
-    int32_t m_depth = 0;
-};
 
 // The frame a script call pushes on the machine stack (written and read
 // field by field where it lies, so it moves with the stack): what the caller
@@ -173,17 +128,16 @@ struct VMRunRegisters {
 
 // One run. The machine keeps a state for each depth of nesting and gives a
 // run the one of its depth: its registers cleared, its lists empty, and the
-// room of its trace and lists as the last run at that depth left it.
+// room of its lists as the last run at that depth left it.
 struct VMState : VMRunRegisters {
     // Locals objects of ended calls, cleared and kept by call depth for the
     // next call at that depth; given to the spares at the run's end.
     std::vector<KWObjectBase*> spareLocals;
-    VMTraceStack trace; // the run's routines
     std::vector<VMWithList> withLists; // found by index, never by reference
     std::vector<VMTryRecord> tries; // innermost last
 
-    // Ready for a new run (the last one at this depth popped its trace and
-    // gave up its spare locals; a stopped one may have left lists).
+    // Ready for a new run (the last one at this depth gave up its spare
+    // locals; a stopped one may have left lists).
     void Restart()
     {
         static_cast<VMRunRegisters&>(*this) = VMRunRegisters{};
@@ -297,42 +251,15 @@ bool IsInstructionStart(const VMState* state, int32_t offset);
 // Ends the run at once (after a fatal error or an overflow).
 void Stop(VMState* state);
 // The parts of a run's entry and end that script frames share: the running
-// unit's tables, its trace entry, its locals.
+// unit's tables, its locals.
 void EnterCode(VMState* state, const CCode* code);
-// The head of the stack-trace list the error reporter walks.
+// The head of the stack-trace list the error reporter walks: built-in calls
+// and the compiled game's routines link entries on it, bytecode routines none.
 inline StackTraceFrame*& TraceHead()
 {
     if (g_traceHeadAddress == nullptr) g_traceHeadAddress = &g_traceHead;
     return *g_traceHeadAddress;
 }
-inline void PushTrace(VMState* state, const CCode* code, int32_t position)
-{
-    VMTraceFrame& frame = state->trace.Push();
-    frame.previous = TraceHead();
-    frame.name = code->m_name != nullptr ? code->m_name : "";
-    frame.line = -1;
-    frame.code = code;
-    frame.position = position;
-    TraceHead() = &frame;
-}
-inline void PopTrace(VMState* state)
-{
-    if (state->trace.Depth() == 0) return;
-    TraceHead() = state->trace.Innermost()->previous;
-    state->trace.Pop();
-}
-// A script call pushes no trace entry: the entries of the calls made since
-// the trace was last completed are written from their frames on the machine
-// stack when the trace is read (an error report, the allocation log). They
-// go directly above the run's older entries, beneath whatever was linked on
-// since (a built-in's entry, a nested run's).
-void WriteTraceEntries(VMState* state);
-inline void CompleteTrace(VMState* state)
-{
-    if (state->trace.Depth() <= state->callDepth) WriteTraceEntries(state);
-}
-// Every running state's trace, innermost run first.
-void CompleteTraces();
 void ReleaseLocals(VMState* state);
 void Init();
 void Shutdown();
@@ -433,6 +360,5 @@ StringRecord* VM_StringPeek(uint32_t handle);
 // whole, a string taking its record.
 RValue VM_ValueFromSlot(int type, const uint8_t* at, bool int64AsReal);
 
-// The position of the running bytecode for error reports; refreshes the lines
-// of every bytecode trace frame.
+// The position of the running bytecode for error reports.
 bool VM_InterpreterPosition(InterpreterPosition* out);

@@ -167,9 +167,8 @@ uint8_t* VM_CallBuiltin(int32_t id, int32_t count, uint8_t* top, VMState* state)
         top -= shift;
     }
     const bool known = static_cast<unsigned>(id) < static_cast<unsigned>(g_builtinTable.count);
-    StackTraceFrame frame{g_traceHeadAddress ? *g_traceHeadAddress : nullptr,
-                          known ? g_builtinTable.entries[id].name : "", -1};
-    if (g_traceHeadAddress) *g_traceHeadAddress = &frame;
+    StackTraceFrame frame{VM::TraceHead(), known ? g_builtinTable.entries[id].name : "", -1};
+    VM::TraceHead() = &frame;
     RValue result;
     ValueMakeUndefined(result);
     const bool profiled = ProfilerOn;
@@ -185,7 +184,7 @@ uint8_t* VM_CallBuiltin(int32_t id, int32_t count, uint8_t* top, VMState* state)
                            reinterpret_cast<CInstance*>(state->other), count, reinterpret_cast<RValue*>(top));
         g_currentBuiltin = saved;
     }
-    if (g_traceHeadAddress) *g_traceHeadAddress = frame.previous;
+    VM::TraceHead() = frame.previous;
     g_vm.current = state;
     if (__builtin_expect(profiled, 0)) Profiler_Pop();
     if (__builtin_expect(g_vm.unwind.active, 0)) {

@@ -1,6 +1,6 @@
 // Script frames outside the loop: the calls and returns of the handlers,
-// the trace entries of the running calls, the values a stopped run gives up,
-// and the unwinding of a thrown exception to its try statement.
+// the values a stopped run gives up, and the unwinding of a thrown exception
+// to its try statement.
 #include "Code/VM_Frames.h"
 
 #include "Platform/Console.h"
@@ -10,50 +10,6 @@
 #include <vector>
 
 using namespace VMFast;
-
-void VM::WriteTraceEntries(VMState* state)
-{
-    const int32_t written = state->trace.Depth();
-    if (written == 0) return; // the run has not begun
-    VMTraceFrame* below = &state->trace.At(written - 1);
-    for (int32_t depth = written; depth <= state->callDepth; ++depth) {
-        VMTraceFrame& entry = state->trace.Push();
-        entry.previous = below;
-        entry.line = -1;
-        below = &entry;
-    }
-    // From the innermost call outwards: each depth's code, and where it
-    // stands (the running instruction, or the call it waits on); the last
-    // entry written before gets its call's position too.
-    const uint8_t* frame = state->framePointer;
-    const CCode* code = state->code;
-    int32_t position = state->currentInstruction;
-    for (int32_t depth = state->callDepth;; --depth) {
-        VMTraceFrame& entry = state->trace.At(depth);
-        entry.position = position;
-        if (depth < written) break;
-        entry.code = code;
-        entry.name = code->m_name != nullptr ? code->m_name : "";
-        code = VM_FRAME_GET(frame, callerCode);
-        position = code->m_bytecode->decoded[VM_FRAME_GET(frame, returnCursor) - 1].at;
-        frame += VM_FRAME_GET(frame, callerFrameOffset);
-    }
-    // The new entries lie directly above the run's older ones, beneath
-    // anything pushed on the chain since.
-    VMTraceFrame* older = &state->trace.At(written - 1);
-    StackTraceFrame* link = VM::TraceHead();
-    if (link == older) {
-        VM::TraceHead() = below;
-        return;
-    }
-    while (link != nullptr && link->previous != older) link = link->previous;
-    if (link != nullptr) link->previous = below;
-}
-
-void VM::CompleteTraces()
-{
-    for (VMState* state = g_vm.current; state != nullptr; state = state->outer) CompleteTrace(state);
-}
 
 // The running unit's tables and bytes.
 void VM::EnterCode(VMState* state, const CCode* code)

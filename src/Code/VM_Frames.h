@@ -233,7 +233,6 @@ template <bool plain = false>
     }
     uint8_t* frame = state->framePointer;
     uint8_t* past = frame + sizeof(CallFrame);
-    if (state->trace.Depth() > state->callDepth + 1) VM::PopTrace(state); // its entry was written
     // The local slots on the stack and the arguments' slots above them are
     // given up with the frame: only what they hold is released. One pass
     // over both finds whether any holds something counted.

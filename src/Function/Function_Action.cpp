@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -615,8 +616,17 @@ LW_ACTION(Action_IfQuestion)
 
 LW_ACTION(Action_IfDice)
 {
+    // A whole number below sides x 1000 of at most 1000: one chance in sides.
+    // Beyond what a 64-bit range holds the draw is the generator's word as it
+    // comes (its modulo leaves it whole).
     const double sides = GetArgReal(args, 0);
-    Answer(result, sides <= 1 || Random_Real(std::round(sides * 1000.0)) <= 1000.0);
+    if (sides <= 1) {
+        Answer(result, true);
+        return;
+    }
+    const double range = std::round(sides * 1000.0);
+    const int64_t whole = range < 9.0e18 ? static_cast<int64_t>(range) : INT64_MAX;
+    Answer(result, Random_Int(whole) <= 1000);
 }
 
 LW_ACTION(Action_IfMouse)

@@ -13,6 +13,7 @@ class IBuffer;
 class CCode;
 class ObjectRecord;
 class RoomObject;
+struct SavedNameList;
 
 constexpr int32_t INSTANCE_ALARM_COUNT = 12;
 constexpr uint32_t INSTANCE_DEFAULT_SLOT_KIND = 0xFFFFFF; // unset
@@ -81,10 +82,11 @@ public:
     // Copies another instance's state (not its stamp, registry place, physics
     // body, list links or path start point).
     void CopyFrom(const CInstance* source, bool addToObjectLists);
-    // The saved form of a game save.
-    void Serialise(IBuffer* buffer);
+    // The saved form of a game save, with the values of the variables the
+    // save's list names (see SavedNameList) when it keeps one.
+    void Serialise(IBuffer* buffer, const SavedNameList& names);
     // False (nothing more read) when the buffer ends before the form does.
-    bool Deserialise(IBuffer* buffer, bool addToObjectLists);
+    bool Deserialise(IBuffer* buffer, bool addToObjectLists, const SavedNameList& names);
 
     uint8_t m_bboxDirty = 0;
     uint8_t visible = 0, solid = 0, persistent = 0;

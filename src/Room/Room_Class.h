@@ -13,6 +13,7 @@ class CCode;
 class CInstance;
 class IBuffer;
 struct RoomLayers;
+struct SavedNameList;
 
 constexpr int ROOM_BACKGROUND_SLOTS = 8;
 constexpr int ROOM_VIEW_SLOTS = 8;
@@ -119,8 +120,9 @@ public:
 
     // The room's part of a game save; Deserialise answers false (and stops)
     // when the buffer holds fewer bytes than the counts it reads promise.
-    void Serialise(IBuffer* buffer);
-    bool Deserialise(IBuffer* buffer, bool registerInstances);
+    // Its instances carry their values of the variables the list names.
+    void Serialise(IBuffer* buffer, const SavedNameList& names);
+    bool Deserialise(IBuffer* buffer, bool registerInstances, const SavedNameList& names);
 
     // Live tiles.
     int32_t FindTile(int32_t id);

@@ -3,6 +3,7 @@
 
 #include "Base/Error.h"
 #include "Buffer/Buffer_SaveForm.h"
+#include "Code/Code_Variable.h"
 #include "Object/Object_Instance.h"
 #include "Option/Option_Header.h"
 #include "Platform/MemoryManager.h"
@@ -31,13 +32,14 @@ char* ReadText(SaveReader& r)
 }
 
 // Reads `count` instances (each checked to fit) into a list of the room.
-bool ReadInstances(SaveReader& r, RoomObject* room, bool deactivated, bool registerInstances)
+bool ReadInstances(SaveReader& r, RoomObject* room, bool deactivated, bool registerInstances,
+                   const SavedNameList& names)
 {
     const int32_t count = r.I32();
     if (r.Failed() || !r.Fits(count, INSTANCE_SAVED_BYTES)) return false;
     for (int32_t i = 0; i < count; ++i) {
         auto* instance = new CInstance(0, 0, 0, -1, false);
-        if (!instance->Deserialise(r.Buffer(), registerInstances && !deactivated)) {
+        if (!instance->Deserialise(r.Buffer(), registerInstances && !deactivated, names)) {
             delete instance;
             return false;
         }
@@ -143,7 +145,7 @@ void RoomTile::Load(IBuffer* buffer)
     visible = r.Flag();
 }
 
-void RoomObject::Serialise(IBuffer* buffer)
+void RoomObject::Serialise(IBuffer* buffer, const SavedNameList& names)
 {
     if (m_usesPhysics) Error_Report("ERROR: game_save unavailable for rooms using physics", true);
     SaveWriter w(buffer);
@@ -161,12 +163,12 @@ void RoomObject::Serialise(IBuffer* buffer)
     w.I32(m_tileCount);
     for (int32_t i = 0; i < m_tileCount; ++i) m_tiles[i].Save(buffer);
     w.I32(m_active.count);
-    for (CInstance* i = m_active.head; i != nullptr; i = i->m_next) i->Serialise(buffer);
+    for (CInstance* i = m_active.head; i != nullptr; i = i->m_next) i->Serialise(buffer, names);
     w.I32(m_deactivated.count);
-    for (CInstance* i = m_deactivated.head; i != nullptr; i = i->m_next) i->Serialise(buffer);
+    for (CInstance* i = m_deactivated.head; i != nullptr; i = i->m_next) i->Serialise(buffer, names);
 }
 
-bool RoomObject::Deserialise(IBuffer* buffer, bool registerInstances)
+bool RoomObject::Deserialise(IBuffer* buffer, bool registerInstances, const SavedNameList& names)
 {
     SaveReader r(buffer);
     std::free(m_caption);
@@ -197,5 +199,6 @@ bool RoomObject::Deserialise(IBuffer* buffer, bool registerInstances)
         m_tiles[index].id = tile.id;
         Room_ReturnTileId();
     }
-    return ReadInstances(r, this, false, registerInstances) && ReadInstances(r, this, true, registerInstances);
+    return ReadInstances(r, this, false, registerInstances, names) &&
+           ReadInstances(r, this, true, registerInstances, names);
 }

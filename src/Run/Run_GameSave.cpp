@@ -130,14 +130,16 @@ bool ReadSave(IBuffer* buffer, SavedGame* saved)
                                     GAME_SAVE_FORMAT);
         return false;
     }
-    return Variable_ReadSavedGlobals(buffer, &saved->globals) && GameLoad_ReadRooms(buffer, &saved->rooms);
+    return Variable_ReadSavedGlobals(buffer, &saved->globals) &&
+           GameLoad_ReadRooms(buffer, &saved->rooms, saved->globals.names);
 }
 
 void WriteSave(IBuffer* buffer)
 {
+    const SavedNameList names = Variable_RunTimeNames(Instance_VariableCount());
     GameSave_WriteGlobals(buffer);
-    Variable_SaveGlobals(buffer);
-    GameSave_WriteRooms(buffer);
+    Variable_SaveGlobals(buffer, names);
+    GameSave_WriteRooms(buffer, names);
     VirtualButtons_Save(buffer);
 }
 
@@ -176,7 +178,7 @@ void GameSave_WriteGlobals(IBuffer* buffer)
     w.Flag(g.automaticDraw);
 }
 
-void GameSave_WriteRooms(IBuffer* buffer)
+void GameSave_WriteRooms(IBuffer* buffer, const SavedNameList& names)
 {
     SaveWriter w(buffer);
     w.I32(static_cast<int32_t>(LiveRooms.size()));
@@ -184,7 +186,7 @@ void GameSave_WriteRooms(IBuffer* buffer)
     w.I32(Room_LastTileId());
     for (RoomObject* room : LiveRooms) {
         w.Flag(room != nullptr);
-        if (room != nullptr) room->Serialise(buffer);
+        if (room != nullptr) room->Serialise(buffer, names);
     }
 }
 
@@ -231,7 +233,7 @@ bool GameLoad_ReadGlobals(IBuffer* buffer, SavedRunValues* s)
     return !r.Failed();
 }
 
-bool GameLoad_ReadRooms(IBuffer* buffer, SavedRooms* saved)
+bool GameLoad_ReadRooms(IBuffer* buffer, SavedRooms* saved, const SavedNameList& names)
 {
     SaveReader r(buffer);
     const int32_t count = r.I32();
@@ -245,7 +247,7 @@ bool GameLoad_ReadRooms(IBuffer* buffer, SavedRooms* saved)
         if (r.Failed()) return false;
         if (!present) continue;
         slot = std::make_unique<RoomObject>();
-        if (!slot->Deserialise(buffer, false)) return false;
+        if (!slot->Deserialise(buffer, false, names)) return false;
     }
     return true;
 }
@@ -260,12 +262,14 @@ void GameLoad_QueueFile(const char* fileName)
         g_runnerConsole->Output("WARNING: Load game being ignored due to load game already queued\n");
         return;
     }
+    // The path of the file in the save folder, else in the game folder; empty
+    // when it is in neither, and the warning then names no path.
     const std::string path = SaveArea_FindExisting(fileName);
     int64_t size = 0;
     uint8_t* bytes = path.empty() ? nullptr : File_ReadWhole(path, &size);
     if (bytes == nullptr || size > BUFFER_MAX_SIZE) {
         MemoryManager::Free(bytes);
-        g_runnerConsole->Output("WARNING: Game load failed, %s not found\n", path.empty() ? fileName : path.c_str());
+        g_runnerConsole->Output("WARNING: Game load failed, %s not found\n", path.c_str());
         return;
     }
     const int32_t index = Buffer_CreateFromData(bytes, static_cast<int32_t>(size), true);

@@ -39,7 +39,7 @@ void GameLoad_ClearQueue();
 
 // The sections of the save.
 void GameSave_WriteGlobals(IBuffer* buffer);
-void GameSave_WriteRooms(IBuffer* buffer);
+void GameSave_WriteRooms(IBuffer* buffer, const SavedNameList& names);
 
 // The run values at the head of a save.
 struct SavedRunValues {
@@ -68,4 +68,4 @@ struct SavedRooms {
 bool GameLoad_ReadGlobals(IBuffer* buffer, SavedRunValues* saved);
 // Reads the rooms; false when a count promises more than the buffer holds or
 // a record is damaged.
-bool GameLoad_ReadRooms(IBuffer* buffer, SavedRooms* saved);
+bool GameLoad_ReadRooms(IBuffer* buffer, SavedRooms* saved, const SavedNameList& names);

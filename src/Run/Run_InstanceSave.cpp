@@ -4,6 +4,7 @@
 #include "Platform/Console.h"
 #include "Buffer/Buffer_SaveForm.h"
 #include "Code/Code_SlotMap.h"
+#include "Code/Code_Variable.h"
 #include "Code/Code_VariableList.h"
 #include "Object/Object_Main.h"
 
@@ -101,7 +102,7 @@ void CInstance::CopyFrom(const CInstance* s, bool addToObjectLists)
     layer = s->layer;
 }
 
-void CInstance::Serialise(IBuffer* buffer)
+void CInstance::Serialise(IBuffer* buffer, const SavedNameList& names)
 {
     if (m_bboxDirty && g_instanceHooks.computeBoundingBox) g_instanceHooks.computeBoundingBox(this);
     SaveWriter w(buffer);
@@ -150,9 +151,10 @@ void CInstance::Serialise(IBuffer* buffer)
             ValueSerialise(cell != nullptr ? *cell : neverSet, buffer);
         }
     }
+    Variable_SaveRunTimeValues(buffer, names, this, Instance_VariableCount());
 }
 
-bool CInstance::Deserialise(IBuffer* buffer, bool addToObjectLists)
+bool CInstance::Deserialise(IBuffer* buffer, bool addToObjectLists, const SavedNameList& names)
 {
     SaveReader r(buffer);
     if (!r.Fits(1, SAVED_FIXED_BYTES)) return false;
@@ -195,5 +197,5 @@ bool CInstance::Deserialise(IBuffer* buffer, bool addToObjectLists)
             if (!ValueDeserialise(*GetSlot(i), buffer)) return false;
         }
     }
-    return true;
+    return Variable_LoadRunTimeValues(buffer, names, this);
 }

@@ -148,13 +148,15 @@ bool Variables_LoadChunk(uint8_t* payload, uint32_t length, uint8_t*)
         if (!DataFile_RewriteChain(first, references, current ? 28 : 29, RewriteVariable, id, name)) return false;
     }
     if (!current) {
-        // The older layout carries no counts: globals and instance variables
-        // share the one table of names, so both count the names it holds now
-        // that the chunk has entered its own. A save then keeps them all.
+        // The older layout carries no counts: globals, instance variables
+        // and locals share the one table of names, so all count the names it
+        // holds now that the chunk has entered its own. A save then keeps
+        // them all, and a local's slot is its name's.
         const int32_t named = Variable_NamedSlotCount();
         g_DataTables.globalVariableCount = named;
         g_DataTables.instanceVariableCount = std::max(named, 1);
         Variable_InitNameTables(named, named);
+        VM_SetLocalsCount(named);
     }
     return true;
 }

@@ -97,7 +97,6 @@ public:
     }
     int FrameCount() override
     {
-        VM::CompleteTraces();
         int count = 0;
         for (const StackTraceFrame* f = TraceHead(); f != nullptr && f->previous != nullptr; f = f->previous) ++count;
         return count;

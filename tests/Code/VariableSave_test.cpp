@@ -108,7 +108,7 @@ TEST_F(VariableSaves, GlobalsAndTheirFlagsTravelTogether)
     ValueSetReal(*g_globalObject->GetSlot(0), 4);
     ValueSetString(*g_globalObject->GetSlot(1), "two");
     Variable_InitGlobalFlags();
-    Variable_SaveGlobals(&buffer);
+    Variable_SaveGlobals(&buffer, Variable_RunTimeNames(0));
     ValueSetReal(*g_globalObject->GetSlot(0), 0);
     ValueSetReal(*g_globalObject->GetSlot(1), 0);
     Rewind();

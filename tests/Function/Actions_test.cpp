@@ -3,6 +3,7 @@
 // game of linked routines.
 #include "Variable/BuiltinFixture.h"
 
+#include "Base/Random.h"
 #include "Function/Function_Action.h"
 #include "Host_Browser.h"
 #include "Motion/Motion_Instance.h"
@@ -11,6 +12,7 @@
 #include "Run/Run_RoomRequest.h"
 #include "Run/Run_Event.h"
 
+#include <cmath>
 #include <functional>
 #include <iterator>
 
@@ -269,6 +271,18 @@ TEST_F(Actions, QuestionsCompareWithTheirOperations)
 
     EXPECT_EQ(Act("action_if_dice", {Num(1)}), 1.0);
     EXPECT_EQ(Act("action_if_dice", {Num(0.5)}), 1.0);
+    // Otherwise one word w of the generator decides: w mod round(sides x 1000)
+    // at most 1000. A real draw of the same word (w x range / 2^32) disagrees
+    // with it on many of these words.
+    for (const double sides : {6.0, 2.5, 1e12}) {
+        for (int32_t seed = 0; seed < 64; ++seed) {
+            Random_Seed(seed);
+            const uint32_t word = Random_Next();
+            const auto range = static_cast<uint64_t>(std::llround(sides * 1000.0));
+            Random_Seed(seed);
+            EXPECT_EQ(Act("action_if_dice", {Num(sides)}), word % range <= 1000 ? 1.0 : 0.0) << sides << " " << seed;
+        }
+    }
     EXPECT_EQ(Act("action_if", {Num(7)}), 7.0) << "answers its argument";
     EXPECT_EQ(Act("action_if_number", {Num(0), Num(1), Num(0)}), 1.0);
     EXPECT_EQ(Act("action_if_number", {Num(1), Num(0), Num(2)}), 0.0);

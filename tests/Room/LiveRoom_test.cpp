@@ -151,11 +151,11 @@ TEST_F(LiveRooms, SavedRoomRoundTrips)
     room->ApplyActivation();
 
     IBuffer buffer(256, BUFFER_GROW, 1);
-    room->Serialise(&buffer);
+    room->Serialise(&buffer, {});
     const int32_t nextTile = Room_LastTileId();
     buffer.Seek(0, 0);
     RoomObject loaded;
-    ASSERT_TRUE(loaded.Deserialise(&buffer, false));
+    ASSERT_TRUE(loaded.Deserialise(&buffer, false, {}));
     EXPECT_EQ(buffer.m_Position, buffer.GetUsedSize());
     EXPECT_STREQ(loaded.m_caption, "Depths");
     EXPECT_EQ(loaded.m_width, 1280);
@@ -175,7 +175,7 @@ TEST_F(LiveRooms, SavedRoomRoundTrips)
 
     buffer.Seek(0, 0);
     RoomObject registered;
-    ASSERT_TRUE(registered.Deserialise(&buffer, true));
+    ASSERT_TRUE(registered.Deserialise(&buffer, true, {}));
     EXPECT_EQ(InstanceMap::Count(), 6);
     EXPECT_EQ(Object_Get(0)->m_instances.Count(), 2);
 }
@@ -184,7 +184,7 @@ TEST_F(LiveRooms, SavedRoomCountsAreCheckedAgainstTheBytes)
 {
     room->AddInstance(5, 5, 0);
     IBuffer buffer(256, BUFFER_GROW, 1);
-    room->Serialise(&buffer);
+    room->Serialise(&buffer, {});
     const int32_t full = buffer.GetUsedSize();
     // Caption "\x04", 6 words, the creation code text "\x04", the slots.
     const int32_t tilesAt = 2 + 6 * 4 + 2 + (8 * 13 + 1 + 8 * 16) * 4;
@@ -201,13 +201,13 @@ TEST_F(LiveRooms, SavedRoomCountsAreCheckedAgainstTheBytes)
         SaveWriter(&copy).I32(c.value);
         copy.Seek(0, 0);
         RoomObject loaded;
-        EXPECT_FALSE(loaded.Deserialise(&copy, true));
+        EXPECT_FALSE(loaded.Deserialise(&copy, true, {}));
         EXPECT_EQ(loaded.m_tileCount, 0);
     }
     IBuffer truncated(40, BUFFER_FIXED, 1);
     std::memcpy(truncated.m_pData, buffer.m_pData, 40);
     RoomObject loaded;
-    EXPECT_FALSE(loaded.Deserialise(&truncated, false));
+    EXPECT_FALSE(loaded.Deserialise(&truncated, false, {}));
 }
 
 TEST_F(LiveRooms, InstancesOnTheLayerPathAndAtDepth)

@@ -189,10 +189,26 @@ private:
 };
 
 // Where the counts that the damage cases change lie in a save of the
-// two-room game, found by walking it as the format lays it out.
+// two-room game, found by walking it as the format lays it out, and where the
+// parts about variables named at run time lie (begin, end): the list of
+// names ahead of the globals and each holder's values of them.
 struct CountOffsets {
     size_t globals = 0, rooms = 0, tiles = 0, active = 0, slots = 0;
+    std::vector<std::pair<size_t, size_t>> runTimeParts;
 };
+
+// A holder's values of the names made at run time: a count, then pairs of
+// (position in the list, value).
+void SkipRunTimeValues(SaveBytes& r, CountOffsets& at)
+{
+    const size_t begin = r.At();
+    const int32_t count = r.S32();
+    for (int32_t n = 0; n < count && !r.Failed(); ++n) {
+        r.S32();
+        r.Value();
+    }
+    at.runTimeParts.emplace_back(begin, r.At());
+}
 
 CountOffsets FindCounts(const std::vector<uint8_t>& bytes)
 {
@@ -205,9 +221,15 @@ CountOffsets FindCounts(const std::vector<uint8_t>& bytes)
     r.Skip(8 + 4);
     r.Text();
     r.Skip(3 * 4);
+    const size_t listed = r.At();
+    EXPECT_EQ(r.S32(), -1) << "the mark of the list of names made at run time";
+    const int32_t names = r.S32();
+    for (int32_t n = 0; n < names; ++n) r.Text();
+    at.runTimeParts.emplace_back(listed, r.At());
     at.globals = r.At();
     const int32_t globals = r.S32();
     for (int32_t g = 0; g < globals; ++g) r.Value();
+    SkipRunTimeValues(r, at);
     r.Skip(4 * size_t(r.S32()));
     at.rooms = r.At();
     const int32_t rooms = r.S32();
@@ -228,6 +250,7 @@ CountOffsets FindCounts(const std::vector<uint8_t>& bytes)
                 if (active && n == 0) at.slots = r.At();
                 const int32_t slots = r.S32();
                 for (int32_t v = 0; v < slots; ++v) r.Value();
+                SkipRunTimeValues(r, at);
             }
         }
     }
@@ -466,9 +489,12 @@ TEST_F(GameSaves, TheSavedBytesFollowTheFormat)
     EXPECT_EQ(r.S32(), m_stepsAtSave);
     EXPECT_EQ(r.S32(), 1); // automatic drawing
 
+    EXPECT_EQ(r.S32(), -1); // the list of names made at run time follows
+    EXPECT_EQ(r.S32(), 0);  // the game made none
     EXPECT_EQ(r.S32(), 2);
     EXPECT_EQ(r.Value(), std::to_string(m_map));
     EXPECT_EQ(r.Value(), "\"kept\"");
+    EXPECT_EQ(r.S32(), 0); // no global named at run time
     const int32_t flags = r.S32();
     r.Skip(size_t(flags) * 4);
 
@@ -533,6 +559,7 @@ TEST_F(GameSaves, TheSavedBytesFollowTheFormat)
                 if (id == ROCK) {
                     EXPECT_TRUE(values.ends_with("\"loose\" ")) << values;
                 }
+                EXPECT_EQ(r.S32(), 0) << "instance " << id << ": no variable named at run time";
             }
         }
     }
@@ -546,6 +573,94 @@ TEST_F(GameSaves, TheSavedBytesFollowTheFormat)
     }
     EXPECT_FALSE(r.Failed());
     EXPECT_EQ(r.At(), bytes.size());
+}
+
+// Variables made by name while the game runs take slots past the declared
+// ones; a save keeps them by name, for the global object and for instances,
+// and brings them back where their names are in the loading game.
+TEST_F(GameSaves, VariablesNamedAtRunTimeComeBackByName)
+{
+    StartTwoRooms();
+    // The names of the three declared variables, as a compiled game's link
+    // record gives them: names made at run time are numbered past them.
+    for (const char* declared : {"depth_map", "label", "heat"}) Variable_IdOfName(declared);
+    const int32_t global = Variable_IdOfNameInScope("gdyn", SCOPE_GLOBAL);
+    const int32_t local = Variable_IdOfNameInScope("dyn", SCOPE_SELF);
+    ASSERT_GE(global - VARIABLE_ID_SLOT_BASE, Variable_GlobalCount());
+    ASSERT_GE(local - VARIABLE_ID_SLOT_BASE, Instance_VariableCount());
+    auto set = [](CInstance* holder, int32_t id, double value) {
+        RValue v;
+        ValueMakeReal(v, value);
+        if (holder == nullptr) Variable_SetGlobal(id, ARRAY_INDEX_NONE, &v);
+        else Variable_SetByIndex(holder, id, ARRAY_INDEX_NONE, &v);
+    };
+    auto get = [](CInstance* holder, int32_t id) {
+        RValue out;
+        ValueMakeUndefined(out);
+        out.kind = VALUE_UNSET;
+        if (holder == nullptr) Variable_GetGlobal(id, ARRAY_INDEX_NONE, &out);
+        else Variable_GetByIndex(holder, id, ARRAY_INDEX_NONE, &out);
+        const std::string text = ValueKind(out) == VALUE_REAL ? std::to_string(int(out.val)) : "not a real";
+        ValueFree(out);
+        return text;
+    };
+    set(nullptr, global, 66);
+    set(InstanceMap::Find(SHIP), local, 55);
+    SaveDuringTheNextStep();
+    set(nullptr, global, -6);
+    PlayOn();
+
+    CaptureConsole console;
+    tagIConsole* was = g_runnerConsole;
+    g_runnerConsole = &console;
+    Buffer_ByIndex(m_buffer)->Seek(0, 0);
+    ASSERT_TRUE(GameLoad_QueueBuffer(m_buffer));
+    const bool applied = GameLoad_ApplyPending();
+    g_runnerConsole = was;
+    ASSERT_TRUE(applied);
+    EXPECT_EQ(console.text.find("variable mismatch"), std::string::npos) << console.text;
+    EXPECT_EQ(DescribeGame(), m_atSave);
+    EXPECT_EQ(get(nullptr, global), "66");
+    EXPECT_EQ(get(InstanceMap::Find(SHIP), local), "55");
+    EXPECT_EQ(get(InstanceMap::Find(ROCK), local), "not a real");
+}
+
+// A save written before names made at run time were kept: the same bytes as
+// today's save of a game that made none, less the list ahead of the globals
+// and each holder's (empty) values of it. It loads as it always did.
+TEST_F(GameSaves, ASaveOfTheFormerLayoutStillLoads)
+{
+    StartTwoRooms();
+    SaveDuringTheNextStep();
+    const std::vector<uint8_t> saved = SavedBytes();
+    const CountOffsets at = FindCounts(saved);
+    ASSERT_EQ(at.runTimeParts.size(), 2u + 5u) << "the list, the globals' values and those of five instances";
+    std::vector<uint8_t> former;
+    size_t from = 0;
+    for (const auto& [begin, end] : at.runTimeParts) {
+        const std::vector<uint8_t> part(saved.begin() + long(begin), saved.begin() + long(end));
+        const std::vector<uint8_t> markAndNoName = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+        EXPECT_EQ(part, begin == at.runTimeParts.front().first ? markAndNoName : std::vector<uint8_t>(4, 0));
+        former.insert(former.end(), saved.begin() + long(from), saved.begin() + long(begin));
+        from = end;
+    }
+    former.insert(former.end(), saved.begin() + long(from), saved.end());
+    ASSERT_EQ(former.size(), saved.size() - 8 - 6 * 4);
+    // Its globals start with their count where today's start with the mark.
+    int32_t first = 0;
+    std::memcpy(&first, former.data() + at.runTimeParts.front().first, 4);
+    EXPECT_EQ(first, 2);
+
+    PlayOn();
+    CaptureConsole console;
+    tagIConsole* was = g_runnerConsole;
+    g_runnerConsole = &console;
+    QueueBytes(former);
+    const bool applied = GameLoad_ApplyPending();
+    g_runnerConsole = was;
+    ASSERT_TRUE(applied) << console.text;
+    EXPECT_EQ(console.text, "");
+    EXPECT_EQ(DescribeGame(), m_atSave);
 }
 
 // Saves that must not be loaded: each gives its message and changes nothing.
@@ -579,6 +694,10 @@ TEST_F(GameSaves, ForeignCutShortAndDamagedSavesLeaveTheGameAsItRuns)
         {"a tile count past the end", poke(at.tiles, huge), damaged},
         {"an instance count past the end", poke(at.active, huge), damaged},
         {"a slot count past the end", poke(at.slots, huge), damaged},
+        {"a count of names made at run time past the end", poke(at.runTimeParts[0].first + 4, huge), damaged},
+        {"a negative count of names made at run time", poke(at.runTimeParts[0].first + 4, -2), damaged},
+        {"a count of the globals' values of them past the end", poke(at.runTimeParts[1].first, huge), damaged},
+        {"an instance's value of a name the list lacks", poke(at.runTimeParts[2].first, 1), damaged},
     };
     PlayOn();
     const std::string running = DescribeGame();
@@ -632,7 +751,9 @@ TEST_F(GameSaves, QueueWarningsAndFileLoads)
     g_runnerConsole = was;
     EXPECT_NE(console.text.find("WARNING: Game load failed, null filename passed\n"), std::string::npos);
     EXPECT_NE(console.text.find("WARNING: No buffer available for 42\n"), std::string::npos);
-    EXPECT_NE(console.text.find("not found\n"), std::string::npos) << console.text;
+    // A file in neither folder resolves to no path: the warning names none.
+    EXPECT_NE(console.text.find("WARNING: Game load failed,  not found\n"), std::string::npos) << console.text;
+    EXPECT_EQ(console.text.find("no_such_save.dat"), std::string::npos) << console.text;
     EXPECT_TRUE(GameLoad_ApplyPending()) << "nothing queued";
 
     // A buffer deleted after it was queued is not read.

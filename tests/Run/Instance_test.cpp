@@ -179,10 +179,10 @@ TEST_F(Instances, SavedFormRoundTrips)
     ValueSetString(*a->SlotAt(1), "kept");
 
     IBuffer buffer(64, BUFFER_GROW, 1);
-    a->Serialise(&buffer);
+    a->Serialise(&buffer, {});
     buffer.Seek(0, 0);
     CInstance b(0, 0, 0, -1, false);
-    ASSERT_TRUE(b.Deserialise(&buffer, false));
+    ASSERT_TRUE(b.Deserialise(&buffer, false, {}));
     EXPECT_EQ(buffer.m_Position, buffer.GetUsedSize());
     EXPECT_EQ(b.id, a->id);
     EXPECT_EQ(b.object_index, 0);
@@ -209,7 +209,7 @@ TEST_F(Instances, LoadingAnotherVariableCountWarnsAndGoesOn)
 {
     CInstance* a = room->AddInstance(0, 0, 1);
     IBuffer buffer(64, BUFFER_GROW, 1);
-    a->Serialise(&buffer);
+    a->Serialise(&buffer, {});
     buffer.Seek(0, SLOT_COUNT_AT);
     SaveWriter(&buffer).I32(1);
     buffer.Seek(0, 0);
@@ -218,7 +218,7 @@ TEST_F(Instances, LoadingAnotherVariableCountWarnsAndGoesOn)
     saved = g_runnerConsole;
     g_runnerConsole = &console;
     CInstance b(0, 0, 0, -1, false);
-    EXPECT_TRUE(b.Deserialise(&buffer, false));
+    EXPECT_TRUE(b.Deserialise(&buffer, false, {}));
     EXPECT_EQ(console.text, "WARNING! game_load variable mismatch - unpredictable results!");
 }
 
@@ -226,7 +226,7 @@ TEST_F(Instances, SavedFormsThatRunShortAreRefused)
 {
     CInstance* a = room->AddInstance(0, 0, 1);
     IBuffer buffer(64, BUFFER_GROW, 1);
-    a->Serialise(&buffer);
+    a->Serialise(&buffer, {});
     struct Case {
         const char* name;
         int32_t size;
@@ -243,7 +243,7 @@ TEST_F(Instances, SavedFormsThatRunShortAreRefused)
         if (c.size > countAt + 4) SaveWriter(&copy).I32(c.slotCount);
         copy.Seek(0, 0);
         CInstance b(0, 0, 0, -1, false);
-        EXPECT_FALSE(b.Deserialise(&copy, false));
+        EXPECT_FALSE(b.Deserialise(&copy, false, {}));
     }
 }
 

@@ -415,7 +415,7 @@ first_end:
     EXPECT_EQ(run.Printed(), "100003\n100006\n100006\n200008\n") << run.log;
 }
 
-TEST_F(BytecodeRun, RuntimeErrorReportsTheCallChainWithBytecodeLines)
+TEST_F(BytecodeRun, RuntimeErrorReportsTheFailingBytecodeLineAndNoChainOfBytecodeRoutines)
 {
     Game game;
     game.code = R"(
@@ -440,10 +440,10 @@ TEST_F(BytecodeRun, RuntimeErrorReportsTheCallChainWithBytecodeLines)
     const auto run = Play(m_folder, game);
     EXPECT_EQ(run.exitCode, 255) << run.err << run.log; // -1
     const std::string& out = run.output;
-    for (const char* expected : {"FATAL ERROR in", "DoDiv :: Divide by zero", " at scr_divide (line 5) -     div.i.i",
-                                 "called from - scr_divide (line 5)\ncalled from - scr_outer (line 9)\n"
-                                 "called from - room_create (line 14)\n"})
+    for (const char* expected : {"FATAL ERROR in", "DoDiv :: Divide by zero", " at scr_divide (line 5) -     div.i.i"})
         EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
+    // Bytecode routines link no stack-trace entry: the chain is empty.
+    EXPECT_EQ(out.find("called from"), std::string::npos) << out;
 }
 
 // Faulty reads and stores of variables, each in the create event of the one
@@ -595,6 +595,77 @@ each_end:
     const auto run = Play(m_folder, game);
     EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
     EXPECT_EQ(run.Printed(), "10\n100001\n100002\nstored\n") << run.log;
+}
+
+TEST_F(BytecodeRun, Version14LayoutKeepsLocalsOfScriptsEventsAndRoomCreationCode)
+{
+    // The older layout names locals in the one table of names it shares with
+    // globals and instance variables: a script's loop over two locals, an
+    // object's create event and the room's creation code each keep their
+    // own, and a global of the same name as a local stays apart from it.
+    Game game;
+    game.bytecodeVersion = 14;
+    game.code = R"(
+.builtin argument0
+.code scr_sum args=1
+    push.d 0
+    conv.d.v
+    pop.v.v local.s
+    push.d 1
+    conv.d.v
+    pop.v.v local.j
+again:
+    push.v local.j
+    push.v self.argument0
+    set.v.v le
+    bf done
+    push.v local.s
+    push.v local.j
+    add.v.v
+    pop.v.v local.s
+    push.v local.j
+    push.d 1
+    add.d.v
+    pop.v.v local.j
+    b again
+done:
+    push.v local.s
+    ret.v
+.code obj_create
+    push.s "made"
+    conv.s.v
+    pop.v.v local.word
+    push.v local.word
+    call.i show_debug_message 1
+    popz.v
+    exit.i
+.code room_create
+    push.s "global"
+    conv.s.v
+    pop.v.v global.k
+    push.d 4
+    conv.d.v
+    pop.v.v local.k
+    push.v local.k
+    call.i scr_sum 1
+    call.i show_debug_message 1
+    popz.v
+    push.v global.k
+    call.i show_debug_message 1
+    popz.v
+    exit.i
+)";
+    game.roomCreation = "room_create";
+    game.scripts = {"scr_sum"};
+    DataFile::ObjectSpec object;
+    object.name = "obj_maker";
+    object.events = {{0, 0, 1}};
+    game.objects = {object};
+    game.instances = {{0, 0, 0, 100001}};
+    const auto run = Play(m_folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    // 1 + 2 + 3 + 4 = 10; the create event runs before the room's code.
+    EXPECT_EQ(run.Printed(), "made\n10\nglobal\n") << run.err << run.log;
 }
 
 TEST(BytecodeLayout, Version14WriterRefusesWhatTheOlderNumberingLacks)

@@ -105,9 +105,11 @@ TEST_P(GameSaveRun, SavesAndLoadsInAGameRunByTheRunner)
     EXPECT_EQ(run.Printed(), "7\n42\nbefore\n5\n11\n") << run.log;
     EXPECT_TRUE(std::filesystem::exists(folder.File("bytecode/slot.sav")));
     for (const char* line : {"WARNING: Load game being ignored due to load game already queued\n",
-                             "WARNING: Game load failed, missing.sav not found\n",
+                             "WARNING: Game load failed,  not found\n",
                              "WARNING: Game load failed, save format 850 is not 851\n"})
         EXPECT_NE(run.log.find(line), std::string::npos) << line << run.log;
+    // The missing file's warning gives its resolved path, and it has none.
+    EXPECT_EQ(run.log.find("missing.sav not found"), std::string::npos) << run.log;
 
     // What the player saw: the square where the spoiled state put it, then
     // back where it was saved.
@@ -271,6 +273,65 @@ TEST(GameSaveVariables, VariablesOfAnOlderLayoutGameComeBack)
     EXPECT_EQ(PlayVariables(game), Shown(held));
 }
 
+// One instance of obj_ctl, whose room-start event is code entry 0 and whose
+// step event is code entry 1.
+void AddController(Game& game)
+{
+    DataFile::ObjectSpec controller;
+    controller.name = "obj_ctl";
+    controller.events = {{7, 2, 0}, {3, 0, 1}};
+    game.objects = {controller};
+    game.instances = {{0, 0, 0, 100001}};
+}
+
+// Variables named while the game runs (variable_global_set,
+// variable_local_set) are kept by a save and brought back by a load: in the
+// game that saved, and in a second run of it that names variables of its own
+// before it loads, so that the saved names find other slots than they had.
+Game RunTimeNamesGame(uint8_t bytecodeVersion)
+{
+    Game game;
+    game.bytecodeVersion = bytecodeVersion;
+    game.code = ".code ctl_start\n" + Set("global.phase", Int(5)) + CallWith("file_exists", {"names.sav"}) +
+                " push.i 0\n set.i.v ne\n bt second\n" + Set("global.phase", Int(0)) + " exit.i\nsecond:\n" +
+                Dropped(CallWith("variable_global_set", {"other", 1})) +
+                Dropped(CallWith("variable_local_set", {"mine", 2})) +
+                Dropped(CallWith("game_load", {"names.sav"})) + " exit.i\n" +
+                ".code ctl_step\n" + Phase(0) + Set("global.phase", Int(1)) +
+                Dropped(CallWith("variable_global_set", {"gdyn", 66})) +
+                Dropped(CallWith("variable_local_set", {"dyn", 55})) + Dropped(CallWith("game_save", {"names.sav"})) +
+                Dropped(CallWith("variable_global_set", {"gdyn", -6})) +
+                Dropped(CallWith("variable_local_set", {"dyn", -5})) +
+                Dropped(CallWith("game_load", {"names.sav"})) + " exit.i\n" + Phase(1) +
+                Printed(CallWith("variable_global_get", {"gdyn"})) +
+                Printed(CallWith("variable_local_exists", {"dyn"})) +
+                Printed(CallWith("variable_local_get", {"dyn"})) + Dropped(CallWith("game_end", {})) +
+                "phase2:\n exit.i\n";
+    AddController(game);
+    return game;
+}
+
+class GameSaveRunTimeNames : public ::testing::TestWithParam<uint8_t> {};
+
+TEST_P(GameSaveRunTimeNames, VariablesNamedWhileTheGameRunsComeBackByName)
+{
+    ScratchFolder folder;
+    SaveHome home(folder.Path());
+    const Game game = RunTimeNamesGame(GetParam());
+    for (const char* run : {"saving run", "second run"}) {
+        std::filesystem::remove(folder.File("output.txt"));
+        const auto played = BytecodeGame::PlayFrames(folder, game);
+        EXPECT_EQ(played.exitCode, 0) << run << played.err << played.log;
+        EXPECT_EQ(played.Printed(), "66\n1\n55\n") << run << played.log;
+        EXPECT_EQ(played.log.find("variable mismatch"), std::string::npos) << run << played.log;
+        EXPECT_TRUE(std::filesystem::exists(folder.File("bytecode/names.sav"))) << run;
+    }
+}
+
+// The current layout, and the older one whose declared names share the table
+// that names made at run time are added to.
+INSTANTIATE_TEST_SUITE_P(Layouts, GameSaveRunTimeNames, ::testing::Values(uint8_t(16), uint8_t(14)));
+
 // The save's header carries the game id of the data file's header. A save
 // that names another game id loads all the same, and its id takes the place
 // of the running game's.
@@ -291,11 +352,7 @@ TEST(GameSaveHeader, CarriesTheHeadersGameIdAndLoadsASaveOfAnotherId)
                 Set("global.marker", Text("spoiled")) + Dropped(CallWith("game_load", {"other.sav"})) + " exit.i\n" +
                 Phase(1) + Show("global.marker") + Show("self.game_id") + Dropped(CallWith("game_end", {})) +
                 "phase2:\n exit.i\n";
-    DataFile::ObjectSpec controller;
-    controller.name = "obj_ctl";
-    controller.events = {{7, 2, 0}, {3, 0, 1}};
-    game.objects = {controller};
-    game.instances = {{0, 0, 0, 100001}};
+    AddController(game);
     const auto run = BytecodeGame::PlayFrames(folder, game);
     EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
     EXPECT_EQ(run.Printed(), "424242\nsaved\n777\n") << run.log;
