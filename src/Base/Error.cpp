@@ -81,8 +81,13 @@ void Error_ReportRuntime(const char* text, bool fatal)
             chain.Output("called from - %s (line %d)\n", name, frame->line);
     }
 
+    // Creation code names itself; anything else names the event performed.
+    const CreationPlace& creation = g_currentEvent.creation;
+    const CurrentEvent place = creation.type != 0
+                                   ? CurrentEvent{creation.type, creation.number, creation.object, g_currentEvent.action}
+                                   : g_currentEvent;
     std::vector<char> header(kHeaderSize, '\0');
-    switch (g_currentEvent.type) {
+    switch (place.type) {
     case EVENT_TYPE_SHADER:
         std::snprintf(header.data(), kHeaderSize, "%s%s\n\n\n%s\n",
                       g_shaderErrorFragment ? "FATAL ERROR in Fragment Shader compilation\n\nShaderName: "
@@ -91,13 +96,11 @@ void Error_ReportRuntime(const char* text, bool fatal)
         break;
     case EVENT_TYPE_TIMELINE:
         std::snprintf(header.data(), kHeaderSize, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s",
-                      prefix, action, g_currentEvent.number, NameOr(g_errorHooks.timelineName, g_currentEvent.object),
-                      text);
+                      prefix, action, place.number, NameOr(g_errorHooks.timelineName, place.object), text);
         break;
     default:
         std::snprintf(header.data(), kHeaderSize, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix,
-                      action, EventNameOf(g_currentEvent.type, g_currentEvent.number),
-                      NameOr(g_errorHooks.objectName, g_currentEvent.object), text);
+                      action, EventNameOf(place.type, place.number), NameOr(g_errorHooks.objectName, place.object), text);
         break;
     }
 
@@ -142,6 +145,13 @@ void Error_Report(const char* text, bool fatal)
         if (g_errorHooks.requestAbort) g_errorHooks.requestAbort();
         if (g_errorHooks.postQuit) g_errorHooks.postQuit();
     }
+}
+
+void Error_ReportPending()
+{
+    if (!g_error.pending) return;
+    g_error.pending = false;
+    Error_ReportRuntime(g_error.pendingText, false);
 }
 
 void Error_Raise(const char* format, ...)

@@ -41,6 +41,8 @@ void Error_Shutdown();
 void Error_ReportRuntime(const char* text, bool fatal);
 // Shows, prints and remembers a report; a fatal one requests the end of the game.
 void Error_Report(const char* text, bool fatal);
+// When an error is pending, clears the flag and reports its text (not fatal).
+void Error_ReportPending();
 // Raises a fatal runtime error (printf-style, cut to 1023 characters). Ends
 // the process with exit code 1 unless errors are caught or a game change is
 // pending; then it returns and the caller goes on with a neutral value.

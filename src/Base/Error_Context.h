@@ -17,12 +17,24 @@ struct StackTraceFrame {
 // game is linked.
 extern StackTraceFrame** g_traceHeadAddress;
 
-// The event being performed (set and restored around every event).
+// Creation code running outside any event, as error reports name it: type
+// EVENT_TYPE_ROOM_CREATION or EVENT_TYPE_INSTANCE_CREATION (0 for none).
+struct CreationPlace {
+    int32_t type;
+    int32_t number;
+    int32_t object;
+};
+
+// The event being performed (set and restored around every event). Room and
+// instance creation code runs in no event: scripts read the event values as
+// they are, and only `creation` names that code; an event performed from it
+// clears `creation` until it returns.
 struct CurrentEvent {
     int32_t type;   // EVENT_TYPE_TIMELINE for a timeline moment, EVENT_TYPE_SHADER for a shader build
     int32_t number; // sub-event, or the moment's time step
     int32_t object; // object index, or timeline index
     int32_t action;
+    CreationPlace creation = {};
 };
 constexpr int32_t EVENT_TYPE_TIMELINE = 100000;
 constexpr int32_t EVENT_TYPE_SHADER = -1;

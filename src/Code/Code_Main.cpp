@@ -225,8 +225,7 @@ bool Code_LacksRoutine(const CCode* code)
 bool Code_ExecuteAndReport(CInstance* self, CInstance* other, CCode* code, RValue* result, int argument)
 {
     if (Code_Execute(self, other, code, result, argument)) return true;
-    Error_ReportRuntime(g_error.pendingText, false);
-    g_error.pending = false;
+    Error_ReportPending();
     return false;
 }
 

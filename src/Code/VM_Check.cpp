@@ -106,9 +106,6 @@ struct Checker {
         return v;
     }
 
-    // The object runtime's forms of the operators (a variant) run only with it.
-    bool ObjectFormAllowed(uint32_t word) const { return VM_Variant(word) == 0 || limits.scriptObjects; }
-
     bool IsTarget(int32_t target) const
     {
         if (target == buffer.size) return true;
@@ -214,15 +211,11 @@ struct Checker {
             return CheckReference(at, word);
         case VM_OP_DUP: return VM_SlotSize(t1) > 0 ? true : Fail(at, "dup of type %d", t1);
         case VM_OP_CONV:
-            if (!ObjectFormAllowed(word)) return Fail(at, "conversion variant %d needs the script-object runtime", VM_Variant(word));
             return IsValueType(t1) && IsValueType(t2) ? true : Fail(at, "conversion between types %d and %d", t1, t2);
         case VM_OP_NEG:
         case VM_OP_NOT:
-            if (!ObjectFormAllowed(word)) return Fail(at, "operator variant %d needs the script-object runtime", VM_Variant(word));
             return IsValueType(t1) ? true : Fail(at, "operand of type %d", t1);
         case VM_OP_SET:
-            if (VM_Variant(word) > 6 && !limits.scriptObjects)
-                return Fail(at, "comparison kind %d needs the script-object runtime", VM_Variant(word));
             if (VM_Variant(word) < 1) return Fail(at, "comparison kind %d", VM_Variant(word));
             return IsValueType(t1) && IsValueType(t2) ? true : Fail(at, "operands of types %d and %d", t1, t2);
         case VM_OP_BRANCH:
@@ -260,10 +253,8 @@ struct Checker {
             return true;
         }
         default:
-            if (handler >= VM_OP_MUL && handler <= VM_OP_SHR) {
-                if (!ObjectFormAllowed(word)) return Fail(at, "operator variant %d needs the script-object runtime", VM_Variant(word));
+            if (handler >= VM_OP_MUL && handler <= VM_OP_SHR)
                 return IsValueType(t1) && IsValueType(t2) ? true : Fail(at, "operands of types %d and %d", t1, t2);
-            }
             return true; // ret, exit, popz
         }
     }

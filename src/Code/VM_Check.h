@@ -19,7 +19,7 @@ struct VMCheckLimits {
     int32_t stringCount = 0;
     int32_t slotCount = 0;   // instance and global variable slots
     int32_t localsCount = 0; // local variable slots
-    bool scriptObjects = false; // the object runtime is on: its operator forms may run
+    bool scriptObjects = false; // the object runtime is on: its scopes and calls of values may run
     // The built-in that enters a try block ("@@try_hook@@"), -1 for none: its
     // catch and finally offsets must be constants, and the code there is
     // checked as entered with the thrown value on the try statement's stack.

@@ -229,10 +229,10 @@ void External_Call(int32_t index, int32_t argumentCount, RValue* arguments, RVal
 void External_Free(const char* path)
 {
     if (path == nullptr) return;
-    const std::string resolved = External_ResolveLibraryPath(path);
     bool freed = false;
     for (auto& f : s_external.functions) {
-        if (f->module == nullptr || (f->libraryPath != path && f->libraryPath != resolved)) continue;
+        // The text given against the resolved path the definition stored.
+        if (f->module == nullptr || f->libraryPath != path) continue;
         if (!freed) Host_FreeLibrary(f->module);
         freed = true;
         f->module = nullptr;

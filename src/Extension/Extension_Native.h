@@ -30,8 +30,10 @@ int32_t DLL_Define(const char* path, const char* name, int32_t convention, int32
 // loaded, storing its number or text result. A number argument must be a
 // number (real, integer or bool): any other value refuses the call.
 void External_Call(int32_t index, int32_t argumentCount, RValue* arguments, RValue* result);
-// Unloads the library of that path; its functions then answer 0 until the
-// path is defined again.
+// Unloads the library of the definitions whose stored (resolved) path is
+// this text, byte for byte; their functions then answer 0. A name that only
+// resolves to that path frees nothing, so it leaves the functions an
+// extension package defined from the same library alone.
 void External_Free(const char* path);
 // Forgets every definition (the records' indices start again from 0).
 void External_FreeAll();

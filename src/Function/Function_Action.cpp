@@ -700,10 +700,8 @@ LW_ACTION(Action_ExecuteScript)
 {
     RValue copies[5];
     for (int i = 0; i < 5; ++i) ValueCopy(copies[i], args[i + 1]);
-    if (!Script_Execute(I(args, 0), self, other, 5, &result, copies) && g_error.pending) {
-        g_error.pending = false;
-        Error_ReportRuntime(g_error.pendingText, false);
-    }
+    Script_Execute(I(args, 0), self, other, 5, &result, copies);
+    Error_ReportPending();
     for (RValue& copy : copies) ValueFree(copy);
 }
 

@@ -7,6 +7,7 @@
 #include "Base/Error.h"
 #include "Code/Code_Constant.h"
 #include "Code/Code_Main.h"
+#include "Javascript/JS_Function.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Lists.h"
 #include "Object/Object_Main.h"
@@ -47,12 +48,19 @@ BUILTIN_ROUTINE(F_ScriptGetText)
 }
 
 // Runs the script of argument 0 with at most 15 further arguments (the
-// script's run sets argument_count and restores it). Without any
-// argument there is no script to run: the call reports it as a missing one.
+// script's run sets argument_count and restores it); with the script-object
+// runtime, argument 0 may instead be a function value, called with all the
+// further arguments. Without any argument there is no script to run: the
+// call reports it as a missing one.
 constexpr int SCRIPT_ARGUMENTS_MAX = 15;
 
 BUILTIN_ROUTINE(F_ScriptExecute)
 {
+    if (g_ScriptObjectsOn && argc > 0 && ValueKind(args[0]) == VALUE_OBJECT && args[0].pObj != nullptr &&
+        JS_Object_IsCallable(args[0].pObj)) {
+        JS_InvokeValue(reinterpret_cast<KWObjectBase*>(self), result, args[0], argc - 1, args + 1);
+        return;
+    }
     const int32_t script = argc > 0 ? GetArgInt32(args, 0) : -1;
     if (!Script_Exists(script)) {
         Error_ReportRuntime("Trying to execute non-existing script.", false);
@@ -65,6 +73,7 @@ BUILTIN_ROUTINE(F_ScriptExecute)
     RValue local;
     ValueMakeUndefined(local);
     Script_Execute(script, self, other, count, &local, copies);
+    Error_ReportPending();
     ValueFree(result);
     ValueCopy(result, local);
     ValueFree(local);

@@ -317,6 +317,7 @@ void Layer_RunScript(int32_t layerId, int32_t script, int32_t type, int32_t numb
     g_currentEvent.object = layerId;
     g_currentEvent.type = type;
     g_currentEvent.number = number;
+    g_currentEvent.creation = {};
     RValue result;
     ValueMakeUndefined(result);
     Script_Execute(script, g_layers.scriptInstance, g_layers.scriptInstance, 0, &result, nullptr);

@@ -36,10 +36,21 @@ struct RelyPeer {
     int32_t Unflushed() const { return head >= tail ? head - tail : head + RELY_RING_SIZE - tail; }
 };
 
+// Packets given up are written to the log as the first one of a burst, then
+// at most one summary line a second.
+constexpr int64_t kGiveUpLineEveryUs = 1000000;
+
+struct GiveUpLog {
+    int64_t lastLine = 0;
+    bool written = false;     // a line was written (lastLine holds when)
+    uint64_t unreported = 0;  // given up since that line
+};
+
 struct RelyState {
     uint32_t nextId = 0;
     std::list<RelyPending> pending; // oldest first
     std::list<RelyPeer> peers;
+    GiveUpLog givenUp;
 };
 RelyState s_rely;
 
@@ -81,12 +92,37 @@ int32_t SendFrom(int32_t socketIndex, HostAddress to, const std::vector<uint8_t>
     return result == 0 ? int32_t(packet.size()) : result;
 }
 
+bool SecondSinceLastLine(int64_t now)
+{
+    return !s_rely.givenUp.written || now - s_rely.givenUp.lastLine >= kGiveUpLineEveryUs;
+}
+
+// The count of packets given up since the last line, once a second has passed.
+void SummariseGivenUp(int64_t now)
+{
+    GiveUpLog& log = s_rely.givenUp;
+    if (log.unreported == 0 || !SecondSinceLastLine(now)) return;
+    g_runnerConsole->Output("RELY: %llu more packets given up waiting for their acknowledgement\n",
+                            static_cast<unsigned long long>(log.unreported));
+    log.unreported = 0;
+    log.lastLine = now;
+}
+
 void GiveUp(std::list<RelyPending>::iterator packet)
 {
-    char host[16];
-    Describe(packet->to, host);
-    g_runnerConsole->Output("RELY: too many packets wait for their acknowledgement; packet %u to %s:%d given up\n",
-                            packet->id, host, packet->to.port);
+    const int64_t now = g_network.clock();
+    GiveUpLog& log = s_rely.givenUp;
+    if (log.unreported == 0 && SecondSinceLastLine(now)) {
+        char host[16];
+        Describe(packet->to, host);
+        g_runnerConsole->Output("RELY: too many packets wait for their acknowledgement; packet %u to %s:%d given up\n",
+                                packet->id, host, packet->to.port);
+        log.written = true;
+        log.lastLine = now;
+    } else {
+        ++log.unreported;
+        SummariseGivenUp(now);
+    }
     s_rely.pending.erase(packet);
 }
 
@@ -214,6 +250,7 @@ int32_t RELY_Receive(int32_t socketIndex, const uint8_t* datagram, int32_t lengt
 void RELY_Tick()
 {
     const int64_t now = g_network.clock();
+    SummariseGivenUp(now);
     for (RelyPeer& peer : s_rely.peers)
         if (double(now - peer.lastFlush) / 1000000.0 > double(RELY_FLUSH_US) / 1000000.0) Flush(peer);
     if (s_rely.pending.empty()) return;
@@ -229,6 +266,7 @@ void RELY_Reset()
     s_rely.pending.clear();
     s_rely.peers.clear();
     s_rely.nextId = 0;
+    s_rely.givenUp = GiveUpLog{};
 }
 
 int32_t RELY_PendingCount(int32_t socketIndex)

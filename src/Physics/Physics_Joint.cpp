@@ -341,7 +341,9 @@ int32_t PhysicsJoint_CreateRope(PhysicsWorld* world, PhysicsJointPair pair, b2Ve
 int32_t PhysicsJoint_CreateRevolute(PhysicsWorld* world, PhysicsJointPair pair, b2Vec2 anchor, float lower,
                                     float upper, bool limit, float maxMotorTorque, float motorSpeed, bool motor)
 {
-    if (!BodiesFit(world, pair) || !Physics_Check(lower <= upper, L"def->lowerAngle <= def->upperAngle")) return -1;
+    // The library takes the limits as they come (only SetLimits asserts their
+    // order), so limits out of order make a joint all the same.
+    if (!BodiesFit(world, pair)) return -1;
     b2RevoluteJointDef definition;
     definition.Initialize(pair.a->m_body, pair.b->m_body, anchor);
     definition.lowerAngle = lower;

@@ -83,11 +83,8 @@ bool RunRequest(CDS_Queue& queue, int32_t script)
     RValue result;
     ValueMakeUndefined(result);
     // An error the run raised was reported then; one it left pending is reported here.
-    if (!Script_Execute(script, nullptr, nullptr, argc, &result, args.empty() ? nullptr : args.data()) &&
-        g_error.pending) {
-        g_error.pending = false;
-        Error_ReportRuntime(g_error.pendingText, false);
-    }
+    Script_Execute(script, nullptr, nullptr, argc, &result, args.empty() ? nullptr : args.data());
+    Error_ReportPending();
     for (RValue& a : args) ValueFree(a);
     ValueFree(result);
     return true;

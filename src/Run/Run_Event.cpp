@@ -23,12 +23,14 @@ public:
         g_currentEvent.object = object;
         g_currentEvent.type = type;
         g_currentEvent.number = number;
+        g_currentEvent.creation = {};
     }
     ~EventContextScope()
     {
         g_currentEvent.object = m_saved.object;
         g_currentEvent.type = m_saved.type;
         g_currentEvent.number = m_saved.number;
+        g_currentEvent.creation = m_saved.creation;
     }
     EventContextScope(const EventContextScope&) = delete;
     EventContextScope& operator=(const EventContextScope&) = delete;

@@ -104,18 +104,31 @@ void PlaceCarryOver(RoomObject* room)
     CarryOver.clear();
 }
 
-// An instance's creation code, with the instance as self and other, in a
-// context of its own: an error in it names the instance and its object
-// rather than whichever event ran last.
+// Creation code runs in no event: its scripts read the event values as they
+// are, while an error in it names the creation code rather than whichever
+// event ran last.
+class CreationCodeScope {
+public:
+    explicit CreationCodeScope(CreationPlace place) : m_outside(g_currentEvent.creation)
+    {
+        g_currentEvent.creation = place;
+    }
+    ~CreationCodeScope() { g_currentEvent.creation = m_outside; }
+    CreationCodeScope(const CreationCodeScope&) = delete;
+    CreationCodeScope& operator=(const CreationCodeScope&) = delete;
+
+private:
+    CreationPlace m_outside;
+};
+
+// An instance's creation code, with the instance as self and other.
 void RunInstanceCreationCode(CInstance* instance)
 {
-    const CurrentEvent outside = g_currentEvent;
-    g_currentEvent = {EVENT_TYPE_INSTANCE_CREATION, instance->id, instance->object_index, 0};
+    const CreationCodeScope place({EVENT_TYPE_INSTANCE_CREATION, instance->id, instance->object_index});
     RValue result;
     ValueMakeUndefined(result);
     Code_ExecuteAndReport(instance, instance, instance->m_creationCode, &result, 0);
     ValueFree(result);
-    g_currentEvent = outside;
 }
 
 // The create events and instance creation codes of a room just made, in the
@@ -139,13 +152,10 @@ void RunCreateEvents(RoomObject* room)
 }
 
 // The room's creation code, with the global object (script objects on) or a
-// temporary instance in no list as self and other. It runs in a context of
-// its own, so an error in it names the room's creation code rather than
-// whichever event ran last.
+// temporary instance in no list as self and other.
 void RunRoomCreationCode(RoomObject* room)
 {
-    const CurrentEvent outside = g_currentEvent;
-    g_currentEvent = {EVENT_TYPE_ROOM_CREATION, g_currentRoom.index, -1, 0};
+    const CreationCodeScope place({EVENT_TYPE_ROOM_CREATION, g_currentRoom.index, -1});
     RValue result;
     ValueMakeUndefined(result);
     if (g_ScriptObjectsOn && g_globalObject != nullptr) {
@@ -157,7 +167,6 @@ void RunRoomCreationCode(RoomObject* room)
         delete temporary;
     }
     ValueFree(result);
-    g_currentEvent = outside;
 }
 
 void StartFirstRoom()

@@ -2,6 +2,7 @@
 
 #include "Platform/Console.h"
 #include "Host_MediaControl.h"
+#include "Option/Option_RunnerOptions.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/Audio_Sound.h"
 #include "Sound/Sound_MP3.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <future>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -27,8 +29,9 @@ struct HardwareState {
 };
 HardwareState s_hw;
 std::vector<SoundSlot> s_slots;
-// The device being opened on a thread of its own (SoundHardware::BeginOpen).
-std::future<void> s_opening;
+// The device being opened on a thread of its own (SoundHardware::BeginOpen):
+// the opening's error, ALUT_ERROR_NO_ERROR once it is open.
+std::future<ALenum> s_opening;
 
 constexpr size_t kMusicNameLength = 255;
 
@@ -68,38 +71,52 @@ HardwareSound::~HardwareSound()
     if (buffer != 0) alDeleteBuffers(1, &buffer);
 }
 
+// Opens the device and its context: ALUT_ERROR_NO_ERROR, or why it failed.
+static ALenum OpenDevice()
+{
+    return alutInit(nullptr, nullptr) ? ALUT_ERROR_NO_ERROR : alutGetError();
+}
+
 void SoundHardware::BeginOpen()
 {
     if (Off() || s_hw.initialised || s_opening.valid()) return;
-    s_opening = std::async(std::launch::async, [] { alutInit(nullptr, nullptr); });
+    s_opening = std::async(std::launch::async, OpenDevice);
 }
 
-// True when BeginOpen's device is open now (its thread has ended).
-static bool FinishOpening()
+// How BeginOpen's opening ended (its thread has ended); nothing when it was
+// not begun.
+static std::optional<ALenum> FinishOpening()
 {
-    if (!s_opening.valid()) return false;
-    s_opening.get();
-    return true;
+    if (!s_opening.valid()) return std::nullopt;
+    return s_opening.get();
 }
 
 void SoundHardware::Init()
 {
-    const bool opened = FinishOpening();
+    const std::optional<ALenum> begun = FinishOpening();
     if (Off()) {
-        if (opened) alutExit();
+        if (begun == ALUT_ERROR_NO_ERROR) alutExit();
+        return;
+    }
+    const ALenum error = begun ? *begun : OpenDevice();
+    if (error != ALUT_ERROR_NO_ERROR) {
+        // No sound card or server: the game runs as with "-noaudio", and
+        // nothing more is said of it.
+        g_runnerConsole->Output("No sound device could be opened (%s): the game runs without sound\n",
+                                alutGetErrorString(error));
+        g_RunnerOptions.audio = false;
         return;
     }
     // OpenAL Soft needs no process-wide set-up of its own before the first device.
     s_hw.initialised = true;
     s_hw.musicName.clear();
-    if (!opened) alutInit(nullptr, nullptr);
     CheckErrors();
 }
 
 void SoundHardware::Quit()
 {
     // A device opened ahead for a run that ended before its sounds were prepared.
-    if (FinishOpening() && !s_hw.initialised) alutExit();
+    if (FinishOpening() == ALUT_ERROR_NO_ERROR && !s_hw.initialised) alutExit();
     if (!s_hw.initialised) return;
     Audio_Shutdown();
     s_slots.clear();

@@ -195,12 +195,13 @@ const DamageCase kDamage[] = {
     {"unknown string", "push.s \"a\"\n popz.s\n exit.i", "string 2 does not exist at offset 0x0"},
     {"with-block end is no popenv", "push.i.e -1\n pushenv end\nend:\n exit.i", "the with-block's end at 0x8 is not a popenv"},
     {"malformed pop", "push.i 1\n pop.d.i self.a\n exit.i", "pop of kind 0 is malformed"},
-    {"operator variant", "push.i 1\n push.i 2\n add.i.i\n exit.i", "operator variant 1 needs the script-object runtime"},
+    // Runs whatever the header's script-object flag says.
+    {"operator variant", "push.i 1\n push.i 2\n add.i.i\n popz.v\n exit.i", ""},
 };
 
-// Damage the assembler would not make: a branch far outside, a branch into
-// an operand, an instruction cut short, a string beyond the table, an
-// operator variant of the script-object runtime.
+// Bytes the assembler would not make: a branch far outside, a branch into
+// an operand, an instruction cut short, a string beyond the table, and an
+// operator variant of the script-object runtime (no damage).
 void Damage(const std::string& name, std::vector<uint8_t>& bytes)
 {
     if (name == "branch outside") bytes.insert(bytes.begin(), {0x10, 0, 0, 0xB6});

@@ -134,7 +134,9 @@ TEST_F(ExternalFunctions, DefinitionsThatCannotBeMadeAreRefusedWithTheirReason)
 
 // Two definitions from one path share one load of the library; unloading it
 // makes both answer real 0 without a call, and a new definition loads it
-// afresh (its own state starts again).
+// afresh (its own state starts again). Only the path the definitions stored
+// (the resolved one), byte for byte, unloads it: the name they were given
+// resolves to it but is another text.
 TEST_F(ExternalFunctions, OnePathIsLoadedOnceUntilItIsFreed)
 {
     const int32_t first = Define("shape_N_R", {0});
@@ -142,7 +144,13 @@ TEST_F(ExternalFunctions, OnePathIsLoadedOnceUntilItIsFreed)
     EXPECT_EQ(Call(first, {Num(4)}), "real 1.500000");
     EXPECT_EQ(Call(second, {Str("x")}), "real 1.500000");
     EXPECT_EQ(Calls(), "real 2.000000") << "both calls reached one copy of the library";
-    External_Free(kLibrary);
+    const std::string stored = m_folder + "/" + kLibrary;
+    for (const std::string& other : {std::string(kLibrary), m_folder + "//" + kLibrary, stored + " ", stored.substr(1)}) {
+        External_Free(other.c_str());
+        EXPECT_EQ(Call(first, {Num(4)}), "real 1.500000") << "freed by " << other;
+    }
+    EXPECT_EQ(Calls(), "real 6.000000") << "still the one copy";
+    External_Free(stored.c_str());
     EXPECT_EQ(Call(first, {Num(4)}), "real 0.000000");
     EXPECT_EQ(Call(second, {Str("x")}), "real 0.000000");
     if (void* kept = dlopen((m_folder + "/" + kLibrary).c_str(), RTLD_NOW | RTLD_NOLOAD)) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 
 namespace ReliableTests {
 
@@ -315,13 +316,12 @@ TEST_F(ReliableTest, PacketsNeverAcknowledgedAreKeptUpToTheBoundPerPeerAndInAll)
         Host_SocketLocalAddress(silent.back(), &own);
         ports.push_back(own.port);
     }
-    // One peer: the oldest packets give way past the per-peer bound.
+    // One peer: the oldest packets give way past the per-peer bound (the
+    // first of them named in the log, the others counted for later).
     for (int i = 0; i < RELY_MAX_PENDING_PER_PEER + 3; ++i) ASSERT_EQ(Send(a, ports[0], "p"), 1);
     EXPECT_EQ(RELY_PendingCount(a), RELY_MAX_PENDING_PER_PEER);
     std::string log = m_log.Take();
-    for (const char* id : {"; packet 0 to ", "; packet 1 to ", "; packet 2 to "})
-        EXPECT_NE(log.find(id), std::string::npos) << id;
-    EXPECT_EQ(log.find("; packet 3 to "), std::string::npos);
+    EXPECT_NE(log.find("; packet 0 to "), std::string::npos) << log;
 
     // Many peers: past the total bound the oldest of all give way.
     RELY_Reset();
@@ -330,11 +330,70 @@ TEST_F(ReliableTest, PacketsNeverAcknowledgedAreKeptUpToTheBoundPerPeerAndInAll)
         for (int i = 0; i < perPeer; ++i) Send(a, ports[size_t(peer)], "q");
     EXPECT_EQ(RELY_PendingTotal(), RELY_MAX_PENDING);
     EXPECT_EQ(RELY_PendingCount(a), RELY_MAX_PENDING);
-    // 9,000 sent, 808 given up: all from the first peer, the oldest.
+    // 9,000 sent, 808 given up: all from the first peer, the oldest (packet
+    // 808 is the first of the second peer).
+    s_now += 1000000;
+    RELY_Tick();
     log = m_log.Take();
-    EXPECT_NE(log.find("; packet 807 to 127.0.0.1:" + std::to_string(ports[0]) + " given up"), std::string::npos);
-    EXPECT_EQ(log.find("; packet 808 to "), std::string::npos);
+    EXPECT_NE(log.find("; packet 0 to 127.0.0.1:" + std::to_string(ports[0]) + " given up"), std::string::npos) << log;
+    EXPECT_NE(log.find("RELY: 807 more packets given up"), std::string::npos) << log;
+    EXPECT_EQ(RELY_PendingCount(a), RELY_MAX_PENDING);
     for (HostSocket s : silent) Host_SocketClose(s);
+}
+
+// Packets given up in a flood write their first line, then at most one
+// summary line a second, on the layer's clock; after a quiet second the next
+// one is named again.
+TEST_F(ReliableTest, PacketsGivenUpAreLoggedOnceThenSummarisedAtMostOnceASecond)
+{
+    const HostSocket silent = Host_SocketOpen(true);
+    Host_SocketBind(silent, {LOOPBACK, 0});
+    HostAddress own;
+    Host_SocketLocalAddress(silent, &own);
+    const auto sendMany = [&](int count) {
+        for (int i = 0; i < count; ++i) Send(a, own.port, "p");
+    };
+    const auto relyLines = [&] {
+        std::vector<std::string> lines;
+        std::istringstream log(m_log.Take());
+        for (std::string line; std::getline(log, line);)
+            if (line.rfind("RELY", 0) == 0) lines.push_back(line);
+        return lines;
+    };
+    const std::string named = "RELY: too many packets wait for their acknowledgement; packet ";
+    const std::string to = " to 127.0.0.1:" + std::to_string(own.port) + " given up";
+
+    sendMany(RELY_MAX_PENDING_PER_PEER + 500); // 500 given up at one instant
+    EXPECT_EQ(relyLines(), std::vector<std::string>{named + "0" + to});
+    s_now += 999999;
+    RELY_Tick();
+    sendMany(100);
+    EXPECT_EQ(relyLines(), std::vector<std::string>{}) << "within the second";
+    s_now += 1;
+    RELY_Tick();
+    EXPECT_EQ(relyLines(), std::vector<std::string>{"RELY: 599 more packets given up waiting for their acknowledgement"});
+    // A steady flood: one summary a second however many go.
+    for (int second = 0; second < 3; ++second) {
+        for (int tenth = 0; tenth < 10; ++tenth) {
+            sendMany(50);
+            s_now += 100000;
+            RELY_Tick();
+        }
+        EXPECT_EQ(relyLines(), std::vector<std::string>{"RELY: 500 more packets given up waiting for their acknowledgement"})
+            << "second " << second;
+    }
+    // Quiet for a second: nothing to say; the next one is named.
+    s_now += 1000000;
+    RELY_Tick();
+    EXPECT_EQ(relyLines(), std::vector<std::string>{});
+    // (Resends have moved packets to the back, so which one goes first is
+    // the resends' business.)
+    sendMany(2);
+    const std::vector<std::string> lines = relyLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind(named, 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].substr(lines[0].size() - to.size()), to) << lines[0];
+    Host_SocketClose(silent);
 }
 
 TEST_F(ReliableTest, EveryPacketCrossesALossyRelayOnceInArrivalOrder)

@@ -45,9 +45,9 @@ protected:
     {
         return CallReal("physics_joint_distance_create", Nums({a, b, 100, 100, 200, 100, 0}));
     }
-    static double Revolute(double lower = -45, double upper = 45)
+    static double Revolute(double lower = -45, double upper = 45, double limit = 1)
     {
-        return CallReal("physics_joint_revolute_create", Nums({100001, 100002, 150, 100, lower, upper, 1, 10, 2, 0, 0}));
+        return CallReal("physics_joint_revolute_create", Nums({100001, 100002, 150, 100, lower, upper, limit, 10, 2, 0, 0}));
     }
 
     static b2Body* B(int32_t id) { return Body(I(id))->m_body; }
@@ -164,6 +164,25 @@ TEST_F(PhysicsJoints, SetValueChangesWhatTheCodeNamesAndIgnoresTheRest)
     CallReal("physics_joint_enable_motor", Nums({ids.at("revolute"), 1}));
     EXPECT_TRUE(static_cast<b2RevoluteJoint*>(PhysicsJoint_Find(int32_t(ids.at("revolute")))->m_joint)->IsMotorEnabled());
     CallReal("physics_joint_enable_motor", Nums({ids.at("distance"), 1})); // no motor: nothing
+}
+
+// The library takes a revolute joint's limits in any order (only changing
+// them later checks their order), so the joint is made, with its limit off
+// or on, keeps the limits as given, and the world steps with it.
+TEST_F(PhysicsJoints, ARevoluteJointIsMadeWithItsLimitsOutOfOrder)
+{
+    StartThree(10);
+    for (const double limit : {0.0, 1.0}) {
+        g_error.last.clear();
+        const double joint = Revolute(60, 30, limit);
+        ASSERT_GE(joint, 0) << "limit " << limit;
+        EXPECT_NEAR(Get(joint, JOINT_LOWER_ANGLE), 60, 1e-3);
+        EXPECT_NEAR(Get(joint, JOINT_UPPER_ANGLE), 30, 1e-3);
+        EXPECT_EQ(Get(joint, JOINT_LIMIT_ON), limit);
+        EXPECT_TRUE(LastError().empty()) << LastError();
+        Steps(10);
+        CallReal("physics_joint_delete", Nums({joint}));
+    }
 }
 
 TEST_F(PhysicsJoints, EveryCodeOfEveryKindIsReadAndSetThroughItsOwnKindOnly)

@@ -423,6 +423,25 @@ TEST_F(BytecodeOperators, ObjectRuntimeFormsUseItsConversions)
     g_vmObjectHooks = {};
 }
 
+// A game whose header leaves the script-object flag off may still use the
+// operators' script-object forms: they run with the runtime's conversions,
+// and a TypeError one raises has no handler.
+TEST_F(BytecodeOperators, ObjectRuntimeFormsRunWhenTheHeaderLeavesTheRuntimeOff)
+{
+    RunTable({
+        {"add joins when a side is a string", "str a", "push.v self.argument0\n push.d 1\n add.d.v js\n ret.v", "string a1"},
+        {"sub of texts", "str 7, str 2", "push.v self.argument0\n push.v self.argument1\n sub.v.v js\n ret.v", "real 5"},
+        {"unary minus", "str 3", "push.v self.argument0\n neg.v js\n ret.v", "real -3"},
+        {"bitwise not", "real 5", "push.v self.argument0\n not.v js2\n ret.v", "real -6"},
+        {"to number", "str 2.5", "push.v self.argument0\n conv.v.v js2\n ret.v", "real 2.50"},
+        {"loose equality", "str 1, real 1", "push.v self.argument0\n push.v self.argument1\n set.v.v js_eq\n conv.b.v\n ret.v", "bool 1"},
+        // The raise pops the operands and pushes nothing: the marker beneath is returned.
+        {"in needs an object", "str a, real 1",
+         "push.d 9\n conv.d.v\n push.v self.argument0\n push.v self.argument1\n set.v.v in\n ret.v",
+         "error: Unable to find a handler for exception TypeError: right-hand side of in operator must be an object"},
+    });
+}
+
 TEST_F(BytecodeOperators, ObjectRuntimeFormsWithoutTheObjectRuntimeAreExecutionErrors)
 {
     RunTable({

@@ -309,7 +309,7 @@ TEST(DebuggerReplies, WatchesWhosePatchesLieOutsideTheirCodeAreRefused)
     uint32_t name;
     std::memcpy(&name, "xyz", 4);
     EXPECT_EQ(watch({0, 1, 4, name, 1, size}), "Unable to evaluate") << "a routine offset past the code";
-    EXPECT_EQ(watch({1, 4, name, 1, size - 8, 0, 0, 0}), "Unable to evaluate") << "a variable offset past the code";
+    EXPECT_EQ(watch({1, 4, name, 1, size - 4, 0, 0, 0}), "Unable to evaluate") << "a variable offset past the code";
     EXPECT_EQ(watch({0, 0, 0, 7}), "Unable to evaluate") << "placeholders the request does not carry";
     const VMBuffer* endless = Code_Entry(machine.Assembler().CodeIndex("endless"))->bytecode;
     code.assign(endless->code, endless->code + endless->size);

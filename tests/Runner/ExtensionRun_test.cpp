@@ -14,6 +14,7 @@ namespace ExtensionRunTests {
 
 using BytecodeGame::Arg;
 using BytecodeGame::CallWith;
+using BytecodeGame::Dropped;
 using BytecodeGame::Game;
 using BytecodeGame::Printed;
 using DataFile::ExtensionFunctionSpec;
@@ -105,6 +106,22 @@ TEST_F(ExtensionRun, ThePackagesFunctionsRunAcrossARestartInOrder)
     EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
     EXPECT_EQ(run.Printed(), "room started\n1.5,'abc'\n'x',2\nlibrary\nroom started\n1.5,'abc'\n'x',2\nlibrary\n");
     EXPECT_EQ(LinesWith(run.out, "extension "), "extension init\nextension final\nextension init\nextension final\n");
+}
+
+// external_free of the library's file name: the package's definitions hold
+// the path in the game folder, another text, so its functions still answer
+// and its finalisation function still runs at the end.
+TEST_F(ExtensionRun, FreeingTheLibrarysNameLeavesThePackagesFunctionsAndFinalisation)
+{
+    Game game;
+    game.extensions = {ToolsPackage("ext_init")};
+    game.code = ".code room_create\n" + Dropped(CallWith("external_free", {"libextension.so"})) +
+                Printed(CallWith("ext_describe", {1.5, "abc"})) + " call.i game_end 0\n popz.v\n exit.i\n";
+    game.roomCreation = "room_create";
+    const auto run = BytecodeGame::PlayFrames(m_folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    EXPECT_EQ(run.Printed(), "1.5,'abc'\n");
+    EXPECT_EQ(LinesWith(run.out, "extension "), "extension init\nextension final\n");
 }
 
 TEST_F(ExtensionRun, UnderExtNoLibraryFunctionIsCalled)

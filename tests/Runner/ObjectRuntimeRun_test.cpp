@@ -199,6 +199,31 @@ TEST(ObjectRuntimeRun, TheGlobalAndLwObjectsAndTheFunctionAndObjectBuiltins)
                              "new of lw.show_debug_message: Trying to construct something that isn't a function\n");
 }
 
+// script_execute (the lw object's, called as a function value) runs a
+// function value it is given with the further arguments, and an exception
+// thrown inside goes on to the caller's handler.
+TEST(ObjectRuntimeRun, ScriptExecuteCallsAFunctionValue)
+{
+    ScratchFolder folder;
+    const std::string global = " call.i @@GlobalScope@@ 0\n";
+    const auto scriptExecute = [&](int index, const std::string& arguments, int count) {
+        return arguments + " push.i " + std::to_string(100000 + index) + "\n conv.i.v\n call.i @@script_ref@@ 1\n" +
+               global + global + " push.v member.lw\n push.v member.script_execute\n call.v " +
+               std::to_string(count + 1) + "\n";
+    };
+    const std::string code =
+        ShowValue(scriptExecute(0, " push.s \"b\"\n conv.s.v\n push.s \"a\"\n conv.s.v\n", 2)) +
+        ShowValue(scriptExecute(0, " push.d 4\n conv.d.v\n push.d 3\n conv.d.v\n", 2)) +
+        TryCatch(scriptExecute(1, "", 0) + " popz.v\n", "caught", "c1");
+    const std::string scripts = Script("scr_add", " push.v argument.0_0\n push.v argument.0_1\n add.v.v js\n ret.v\n") +
+                                Script("scr_deep", Throw("deep"));
+    BytecodeGame::Game game = ObjectGame(code, scripts);
+    game.scripts = {"scr_add", "scr_deep"};
+    const auto run = BytecodeGame::Play(folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.log << run.err << run.output;
+    EXPECT_EQ(run.Printed(), "ab\n7\ncaught deep\n");
+}
+
 // The global object's "resource" names every resource by its index.
 TEST(ObjectRuntimeRun, TheResourceObjectNamesEachResourceByItsIndex)
 {

@@ -26,27 +26,6 @@ using BytecodeGame::Game;
 using BytecodeGame::Printed;
 using BytecodeGame::SaveHome;
 
-// An environment variable set while the value lives; the runner inherits it.
-class EnvScope {
-public:
-    EnvScope(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name)) m_old = old, m_had = true;
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvScope()
-    {
-        if (m_had)
-            setenv(m_name.c_str(), m_old.c_str(), 1);
-        else
-            unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name, m_old;
-    bool m_had = false;
-};
-
 // The value a call leaves compared with 0: 1 when above.
 std::string PositiveOf(const std::string& call)
 {

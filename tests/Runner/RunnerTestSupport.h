@@ -11,6 +11,7 @@
 #include "Support/Support_DataFile.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <sys/types.h>
@@ -29,6 +30,30 @@ public:
 
 private:
     std::string m_path;
+};
+
+// An environment variable set while the value lives (the runs started
+// meanwhile inherit it), then put back as it was.
+class EnvScope {
+public:
+    EnvScope(const char* name, const std::string& value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name)) m_old = old, m_had = true;
+        setenv(name, value.c_str(), 1);
+    }
+    ~EnvScope()
+    {
+        if (m_had)
+            setenv(m_name.c_str(), m_old.c_str(), 1);
+        else
+            unsetenv(m_name.c_str());
+    }
+    EnvScope(const EnvScope&) = delete;
+    EnvScope& operator=(const EnvScope&) = delete;
+
+private:
+    std::string m_name, m_old;
+    bool m_had = false;
 };
 
 // Options, runner state, damage and registries as at program start.

@@ -118,16 +118,6 @@ std::string PrintedCall(const SteamName& n)
     return Printed(text + " call.i " + n.name + " " + std::to_string(n.argCount) + "\n");
 }
 
-// The environment a run gets: variables set while the value lives.
-class EnvScope {
-public:
-    EnvScope(const char* name, const std::string& value) : m_name(name) { setenv(name, value.c_str(), 1); }
-    ~EnvScope() { unsetenv(m_name.c_str()); }
-
-private:
-    std::string m_name;
-};
-
 // Runs the game with a copy of the runner in the folder (a hard link).
 BytecodeGame::Run RunBeside(const ScratchFolder& folder, const Game& game, std::vector<std::string> arguments = {"-headless"})
 {

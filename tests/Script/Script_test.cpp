@@ -5,6 +5,7 @@
 #include "DataFile/DataFileWriter.h"
 #include "Fixtures/GameTables.h"
 #include "Fixtures/TestLinkRecord.h"
+#include "Function/Function_Resource.h"
 #include "Run/Run_RoomRequest.h"
 #include "Script/Script_Class.h"
 #include "Script/Script_Main.h"
@@ -103,6 +104,29 @@ TEST_F(Scripts, AFailedRunNamesTheScript)
     Value result;
     EXPECT_FALSE(Script_Execute(0, nullptr, nullptr, 0, &result.v, nullptr));
     EXPECT_EQ(caught.Take(), "In script scr_raise:\ntest error 10");
+}
+
+// The script_execute built-in reports the error its script left pending (the
+// run's errors were caught), and clears it; a run without error reports
+// nothing and gives the script's result.
+TEST_F(Scripts, TheScriptExecuteBuiltinReportsTheErrorItsScriptLeftPending)
+{
+    ASSERT_TRUE(Read({{"scr_add", 0}, {"scr_raise", 4}}, {}));
+    ASSERT_TRUE(Script_Prepare());
+    Resource_RegisterBuiltins();
+    int32_t id = -1;
+    ASSERT_TRUE(Builtin_Find("script_execute", &id));
+    const TRoutine scriptExecute = g_builtinTable.entries[id].routine;
+    CatchErrors caught;
+    Value args[3] = {Real(0), Real(2), Real(3)};
+    Value result;
+    scriptExecute(result.v, nullptr, nullptr, 3, &args[0].v);
+    EXPECT_EQ(result.v.val, 5.0);
+    EXPECT_TRUE(LastError().empty()) << LastError();
+    Value raising = Real(1);
+    scriptExecute(result.v, nullptr, nullptr, 1, &raising.v);
+    EXPECT_FALSE(g_error.pending);
+    EXPECT_NE(LastError().find("In script scr_raise:\ntest error 10"), std::string::npos) << LastError();
 }
 
 TEST_F(Scripts, AScriptWithoutACompiledRoutineFailsToRunInsteadOfCallingAStrayEntry)

@@ -167,4 +167,33 @@ TEST(StrangerCode, RoomsFollowTheHeadersOrderNotTheirIndices)
     EXPECT_EQ(run.Lines(), (Lines{"two", "0", "2", "-1", "zero"})) << run.log;
 }
 
+TEST(StrangerCode, ScriptObjectOperatorFormsRunWithTheRuntimeFlagOff)
+{
+    // The header's info flags leave the script-object runtime off, and the
+    // room's code still uses the operators' script-object forms. A TypeError
+    // one raises has no handler, as in any game without the runtime.
+    Game game = OneRoom();
+    game.strings = {"a", "10", "4", "7", "5", "1"};
+    Code room;
+    room.Str(0).Int(1).Binary(0x0C, kVar, kVar, 1).Print();                   // "a" + 1: a1
+    room.Str(1).Str(2).Binary(0x0D, kVar, kVar, 1).Print();                   // "10" - "4": 6
+    room.Str(3).Int(2).Binary(0x09, kVar, kVar, 1).Print();                   // "7" / 2: 3.50
+    room.Int(-8).Int(1).Binary(0x14, kVar, kVar, 1).Print();                  // -8 >> 1: -4
+    room.Str(4).Conv(kVar, kVar, 2).Print();                                  // +"5": 5
+    room.Str(5).Int(1).Compare(12, kVar, kVar).Conv(kInt32, kVar).Print();    // "1" == 1: 1
+    room.Str(5).Int(1).Compare(14, kVar, kVar).Conv(kInt32, kVar).Print();    // "1" === 1: 0
+    room.Str(0).Int(1).Compare(11, kVar, kVar).Conv(kInt32, kVar).Print();    // "a" in 1: TypeError
+    room.Exit();
+    game.blocks = {room};
+    game.entries = {{"lwl_Room_rm_code_Create", 0}};
+    const Outcome run = PlayGame(game);
+    EXPECT_EQ(run.exitCode, 1) << run.log;
+    const Lines lines = run.Lines();
+    ASSERT_GE(lines.size(), 7u) << run.output << run.log;
+    EXPECT_EQ(Lines(lines.begin(), lines.begin() + 7), (Lines{"a1", "6", "3.50", "-4", "5", "1", "0"})) << run.output;
+    EXPECT_NE(run.output.find("Unable to find a handler for exception TypeError: right-hand side of in operator must be an object"),
+              std::string::npos)
+        << run.output << run.log;
+}
+
 } // namespace StrangerCodeTests

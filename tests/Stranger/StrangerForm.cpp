@@ -219,14 +219,14 @@ Code& Code::PopSlot(int16_t scope, int32_t slot, Type value)
     return Word(WordOf(0x45, kVar, value, static_cast<uint16_t>(scope))).Operand(&reference, 4);
 }
 
-Code& Code::Conv(Type from, Type to)
+Code& Code::Conv(Type from, Type to, uint8_t variant)
 {
-    return Word(WordOf(0x07, from, to, 0));
+    return Word(WordOf(0x07, from, to, static_cast<uint16_t>(variant << 8)));
 }
 
-Code& Code::Binary(uint8_t opcode, Type right, Type left)
+Code& Code::Binary(uint8_t opcode, Type right, Type left, uint8_t variant)
 {
-    return Word(WordOf(opcode, right, left, 0));
+    return Word(WordOf(opcode, right, left, static_cast<uint16_t>(variant << 8)));
 }
 
 Code& Code::Compare(int kind, Type right, Type left)

@@ -85,9 +85,10 @@ public:
     // A variable named by its slot in the code itself, with no VARI record.
     Code& PushSlot(int16_t scope, int32_t slot);
     Code& PopSlot(int16_t scope, int32_t slot, Type value);
-    Code& Conv(Type from, Type to);
-    Code& Binary(uint8_t opcode, Type right, Type left); // add 0x0C, sub 0x0D, mul 0x08 ...
-    Code& Compare(int kind, Type right, Type left);       // 1 less ... 6 greater
+    // `variant` 1 or 2: the script-object forms of the operator.
+    Code& Conv(Type from, Type to, uint8_t variant = 0);
+    Code& Binary(uint8_t opcode, Type right, Type left, uint8_t variant = 0); // add 0x0C, sub 0x0D, mul 0x08 ...
+    Code& Compare(int kind, Type right, Type left); // 1 less ... 6 greater, 7 and up the script-object kinds
     Code& Call(const std::string& routine, uint16_t arguments);
     Code& PopZ(Type type);
     Code& Exit();
