@@ -49,8 +49,9 @@ void RunScript(KWObjectBase* self, RValue& result, KWObjectBase* function, CScri
     ValueMakeUndefined(arguments);
     JS_CreateArgumentsObject(arguments, function, argc, args, false);
     *locals->GetSlot(0) = arguments;
-    VM::Exec(code, self, self, &result, locals, argc, args);
-    // Closures made by the call keep the locals; the collector frees them.
+    // The run gives both objects back at its end unless a closure or the
+    // code itself may hold them; then the collector frees them.
+    VM::Exec(code, self, self, &result, locals, argc, args, true);
 }
 
 } // namespace
@@ -187,6 +188,12 @@ void JS_CreateArgumentsObject(RValue& out, KWObjectBase* function, int argc, RVa
     }
     ValueRelease(out);
     ValueMakeObjectPointer(out, object);
+}
+
+void JS_ReleaseArgumentsObject(KWObjectBase* arguments)
+{
+    KWObjectBase_Free(JS_ElementHolder(arguments));
+    KWObjectBase_Free(arguments);
 }
 
 void JS_ArgumentsGetOwnProperty(KWObjectBase* object, RValue& out, const char* name)

@@ -67,17 +67,24 @@ int GetIndexed(RValue& out, RValue& object, RValue& key)
     return got;
 }
 
-// Assignment; an index within an Array's elements writes that element.
+// Assignment; an index within an Array's elements writes that element when
+// it may be written (a writable element, or a hole of an extensible Array),
+// a sealed one staying sealed. Any other goes the general way, which
+// refuses what a frozen Array refuses.
 int PutMember(KWObjectBase* object, const char* name, RValue& value)
 {
     int64_t index = 0;
     KWObjectBase* holder = JS_HasClass(object, "Array") ? JS_ElementHolder(object) : nullptr;
     if (holder != nullptr && JS_IsIndexName(name, &index) && index < holder->m_slotCount) {
         RValue& element = *holder->GetSlot(static_cast<int32_t>(index));
-        ValueRelease(element);
-        JS_CopyValue(element, value);
-        element.flags = JS_ATTRIBUTES_ALL;
-        return JS_DONE;
+        const bool present = JS_IsDataValue(element);
+        if (present ? (element.flags & VALUE_FLAG_WRITABLE) != 0 : JS_Object_IsExtensible(object)) {
+            const bool sealed = present && (element.flags & VALUE_FLAG_CONFIGURABLE) == 0;
+            ValueRelease(element);
+            JS_CopyValue(element, value);
+            element.flags = sealed ? JS_ATTRIBUTES_ALL & ~uint32_t(VALUE_FLAG_CONFIGURABLE) : JS_ATTRIBUTES_ALL;
+            return JS_DONE;
+        }
     }
     return JS_Object_Put(object, name, value, false);
 }
@@ -133,6 +140,7 @@ void JS_InstallServices()
     h.functionCode = FunctionCode;
     h.functionRoutine = FunctionRoutine;
     h.createArguments = CreateArguments;
+    h.releaseArguments = JS_ReleaseArgumentsObject;
     g_objectToNumberHook = ObjectToNumber;
 }
 

@@ -99,6 +99,10 @@ int32_t JS_SlotOfName(KWObjectBase* object, const char* name);
 KWObjectBase* JS_ElementHolder(KWObjectBase* object);
 // True for a name of decimal digits only (at least one); its value in *index.
 bool JS_IsIndexName(const char* name, int64_t* index);
+// The cell an own property lives in: for an index name of an Array or
+// Arguments object within its holder, that element; else the named entry,
+// else the slot of the name; null when the object has none.
+RValue* JS_OwnPropertyCell(KWObjectBase* object, const char* name);
 
 // A new plain object of the runtime's slot count with no properties.
 KWObjectBase* JS_AllocObject();
