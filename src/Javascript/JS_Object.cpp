@@ -114,15 +114,22 @@ RValue* JS_OwnEntry(KWObjectBase* object, const char* name)
     return node != nullptr ? &node->value : nullptr;
 }
 
+RValue* JS_OwnEntry(KWObjectBase* object, const HashedName& name)
+{
+    if (object == nullptr || object->m_properties == nullptr) return nullptr;
+    VariableListNode* node = object->m_properties->FindByName(name);
+    return node != nullptr ? &node->value : nullptr;
+}
+
 KWObjectBase* JS_Prototype(KWObjectBase* object)
 {
-    const RValue* entry = JS_OwnEntry(object, "[[Prototype]]");
+    const RValue* entry = JS_OwnEntry(object, JSName::kPrototype);
     return entry != nullptr && JS_IsObject(*entry) ? entry->pObj : nullptr;
 }
 
 const char* JS_ClassName(KWObjectBase* object)
 {
-    const RValue* entry = JS_OwnEntry(object, "[[Class]]");
+    const RValue* entry = JS_OwnEntry(object, JSName::kClass);
     const char* text = entry != nullptr && ValueKind(*entry) == VALUE_STRING ? ValueStringText(*entry) : nullptr;
     return text != nullptr ? text : "";
 }
