@@ -191,11 +191,15 @@ KWObjectBase* NewArgumentsObject(KWObjectBase* function, int argc, int32_t count
 KWObjectBase* TakeSpareArguments(KWObjectBase* function, int argc, int32_t count)
 {
     KWObjectBase* object = g_spareArguments.back();
+    g_spareArguments.pop_back();
     RValue* length = JS_OwnEntry(object, JSName::kLength);
     RValue* callee = JS_OwnEntry(object, JSName::kCallee);
-    if (length == nullptr || callee == nullptr) return nullptr;
-    g_spareArguments.pop_back();
     KWObjectBase* holder = JS_ElementHolder(object);
+    if (length == nullptr || callee == nullptr) { // made without a callee: not for reuse
+        KWObjectBase_Free(holder);
+        KWObjectBase_Free(object);
+        return nullptr;
+    }
     if (static_cast<uint32_t>(count) > holder->m_slotCapacity) {
         holder->m_slots = static_cast<RValue*>(
             MemoryManager::Realloc(holder->m_slots, static_cast<size_t>(count) * sizeof(RValue), __FILE__, __LINE__));
@@ -240,7 +244,7 @@ void JS_CreateArgumentsObject(RValue& out, KWObjectBase* function, int argc, RVa
 void JS_ReleaseArgumentsObject(KWObjectBase* arguments)
 {
     KWObjectBase* holder = JS_ElementHolder(arguments);
-    if (holder == nullptr || holder->m_slots == nullptr || g_spareArguments.size() >= kSpareArgumentsKept) {
+    if (holder == nullptr || g_spareArguments.size() >= kSpareArgumentsKept) {
         KWObjectBase_Free(holder);
         KWObjectBase_Free(arguments);
         return;
