@@ -131,7 +131,7 @@ TEST(ObjectCallsRun, WhatACallMadeLivesAsLongAsSomethingHoldsIt)
                   " add.v.v js\n") +
         ShowValue(CallValue(" push.v local.first\n", "", 0)) + ShowValue(CallValue(" push.v local.second\n", "", 0)) +
         ShowValue(CallValue(kGlobal + " push.v member.depth\n", Number(5000), 1)) +
-        // [3, 1, 2].sort(order).join()
+        // An Array of 3, 1 and 2 sorted by scr_order, joined.
         ShowValue(" push.s \",\"\n conv.s.v\n" + FunctionOf(5) + Number(2) + Number(1) + Number(3) +
                   " call.i @@NewArray@@ 3\n dup.v 0\n push.v member.sort\n call.v 1\n dup.v 0\n push.v member.join\n"
                   " call.v 1\n");
@@ -152,7 +152,9 @@ TEST(ObjectCallsRun, ACallGivesBackWhatNothingHoldsWhenItReturns)
     game.infoFlags = kScriptObjects;
     game.code = kLifetimeScripts + ".code calls\n" + ManyCalls(2000, "calls") + " push.i 0\n conv.i.v\n ret.v\n" +
                 ".code sorted\n" + FunctionOf(5) + Number(2) + Number(7) + Number(1) + Number(8) + Number(3) +
-                Number(6) + Number(4) + Number(5) + " call.i @@NewArray@@ 8\n dup.v 0\n push.v member.sort\n call.v 1\n popz.v\n push.i 0\n conv.i.v\n ret.v\n" +
+                Number(6) + Number(4) + Number(5) +
+                " call.i @@NewArray@@ 8\n dup.v 0\n push.v member.sort\n call.v 1\n popz.v\n push.i 0\n conv.i.v\n"
+                " ret.v\n" +
                 ".code kept\n" + CallValue(FunctionOf(0), Number(1), 1) + " pop.v.v global.held\n" +
                 CallValue(FunctionOf(2), Number(1), 1) + " pop.v.v global.closure\n push.i 0\n conv.i.v\n ret.v\n";
     game.scripts = kLifetimeScriptOrder;
