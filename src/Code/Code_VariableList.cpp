@@ -158,6 +158,12 @@ VariableListNode* CVariableList::FindByName(const char* name) const
     return FindName(name, static_cast<int32_t>(CRC32_String(name)));
 }
 
+VariableListNode* CVariableList::FindByName(const HashedName& name) const
+{
+    if (IsDeferredName(name.text)) MakeDeferredNames();
+    return FindName(name.text, name.hash);
+}
+
 VariableListNode* CVariableList::FindName(const char* name, int32_t hash) const
 {
     // An index chain holds the nodes of one hash in the order of their

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "Code/RValue.h"
+#include "Platform/Hash.h"
 
 #include <cstdint>
 
@@ -38,6 +39,14 @@ VariableListNode* VariableListNode_Copy(const VariableListNode* node);
 // Releases key and value and puts the node on the free list.
 void VariableListNode_Free(VariableListNode* node);
 
+// A name whose hash is worked out when compiling: the names the object
+// runtime looks up on every call.
+struct HashedName {
+    const char* text;
+    int32_t hash;
+    constexpr explicit HashedName(const char* name) : text(name), hash(static_cast<int32_t>(CRC32_Constant(name))) {}
+};
+
 class CVariableList {
 public:
     CVariableList();
@@ -62,6 +71,7 @@ public:
     bool Exists(int32_t id) const { return FindById(id) != nullptr; }
     // Only string keys match a name.
     VariableListNode* FindByName(const char* name) const;
+    VariableListNode* FindByName(const HashedName& name) const;
     // Keys match when ValueCompare-equal (numbers within the math epsilon).
     VariableListNode* FindByValue(const RValue& key) const;
 

@@ -37,8 +37,12 @@ VMHandlerRoutine HandlerFor(uint32_t word, const uint8_t* operand)
     return g_vmHandlers[handler];
 }
 
-// The local slot an instruction names, -1 for none, or -2 when its
-// reference takes the scope from the stack.
+constexpr int32_t kScopeFromStack = -2;
+constexpr int32_t kArgumentReference = -3;
+
+// The local slot an instruction names, -1 for none, kScopeFromStack when its
+// reference takes the scope from the stack, or kArgumentReference for an
+// argument (an element of the Arguments object in local slot 0).
 int32_t LocalSlotNamed(uint32_t word, const uint8_t* operand)
 {
     if (!VM_HasOperand(word)) return -1;
@@ -54,14 +58,14 @@ int32_t LocalSlotNamed(uint32_t word, const uint8_t* operand)
     const int32_t scope = VM_Immediate(word);
     // The fast local store takes the local whatever the reference says.
     if (HandlerFor(word, operand) == DoPopLocalFast) return slot >= 0 ? slot : -1;
-    if ((operandWord & VM_REF_SCOPE_IN_WORD) == 0) return -2;
+    if ((operandWord & VM_REF_SCOPE_IN_WORD) == 0) return kScopeFromStack;
     if ((operandWord & VM_REF_SCOPE_IS_ID) != 0) return -1;
     switch (scope) {
     case SCOPE_LOCAL:
     case VM_SCOPE_LOCAL_OR_SELF:
     case VM_SCOPE_STATIC_CHAIN:
     case VM_SCOPE_SCOPE_CHAIN: return slot >= 0 ? slot : -1;
-    case VM_SCOPE_ARGUMENT: return 0; // the arguments object's slot
+    case VM_SCOPE_ARGUMENT: return kArgumentReference;
     default: return -1;
     }
 }
@@ -92,8 +96,10 @@ void VMBuffer::Prepare()
         const uint32_t word = WordAt(at);
         offsetMap[at / 4] = index;
         handlers[index] = HandlerFor(word, code + at + 4);
-        const int32_t slot = LocalSlotNamed(word, code + at + 4);
-        scopeFromStack |= slot == -2;
+        const int32_t named = LocalSlotNamed(word, code + at + 4);
+        scopeFromStack |= named == kScopeFromStack;
+        readsArgumentsObject |= named == kScopeFromStack || named == 0;
+        const int32_t slot = named == kArgumentReference ? 0 : named;
         highestSlot = std::max(highestSlot, slot);
         if (slot >= 0) namedLocals.push_back(slot);
         at += static_cast<int32_t>(VM_InstructionLength(word));

@@ -146,6 +146,11 @@ struct VMBuffer {
     // Made by Prepare: the local slots the code names, each once, when no
     // reference takes its scope from the stack (localSlots >= 0).
     std::vector<int32_t> namedLocals;
+    // Made by Prepare: the code may hold the Arguments object of its call
+    // (local slot 0) as a value, which may then outlive the call: it names
+    // that slot other than to read or store an argument, or a reference
+    // takes its scope from the stack.
+    bool readsArgumentsObject = false;
 
     VMBuffer() = default;
     ~VMBuffer();

@@ -115,15 +115,19 @@ bool Reusable(const KWObjectBase* locals)
            locals->m_defaultKind == VALUE_UNSET;
 }
 
-// Machine stacks of runs without arguments that did not grow, kept for the
+// Machine stacks of runs of few arguments that did not grow, kept for the
 // next such run: every event is a run of its own, and a busy step performs
-// thousands (two for each contact of a physics world).
+// thousands (two for each contact of a physics world), as does a sort whose
+// order a script function gives. Such a run's stack has room for
+// kKeptStackArguments arguments whatever its count.
 std::vector<uint8_t*> g_spareStacks;
 constexpr size_t kSpareStacksKept = 8;
+constexpr int32_t kKeptStackArguments = 16;
+constexpr int32_t kKeptStackSize = VM_STACK_STEP + 16 * kKeptStackArguments;
 
 uint8_t* TakeStack(int32_t size)
 {
-    if (size == VM_STACK_STEP && !g_spareStacks.empty()) {
+    if (size == kKeptStackSize && !g_spareStacks.empty()) {
         uint8_t* stack = g_spareStacks.back();
         g_spareStacks.pop_back();
         return stack;
@@ -133,7 +137,7 @@ uint8_t* TakeStack(int32_t size)
 
 void GiveBackStack(uint8_t* stack, int32_t size)
 {
-    if (size == VM_STACK_STEP && g_spareStacks.size() < kSpareStacksKept) g_spareStacks.push_back(stack);
+    if (size == kKeptStackSize && g_spareStacks.size() < kSpareStacksKept) g_spareStacks.push_back(stack);
     else MemoryManager::Free(stack);
 }
 
@@ -335,7 +339,7 @@ uint8_t* Enlarge(uint8_t* top, VMState* state)
 }
 
 void Exec(const CCode* code, KWObjectBase* self, KWObjectBase* other, RValue* result, KWObjectBase* locals,
-          int32_t argumentCount, RValue* arguments)
+          int32_t argumentCount, RValue* arguments, bool callObjects)
 {
     if (code == nullptr || code->m_bytecode == nullptr) return;
     if (g_vm.trace) g_runnerConsole->Output("script = %s\n", code->m_name ? code->m_name : "");
@@ -353,7 +357,7 @@ void Exec(const CCode* code, KWObjectBase* self, KWObjectBase* other, RValue* re
         deeper = std::make_unique<VMState>();
         state = deeper.get();
     }
-    state->stackSize = VM_STACK_STEP + 16 * argumentCount;
+    state->stackSize = VM_STACK_STEP + 16 * std::max(argumentCount, kKeptStackArguments);
     state->stack = TakeStack(state->stackSize);
     state->stackLow = state->stack + VM_STACK_LOW_WATER;
     // From the top end down: 16 spare bytes, the arguments (the first lowest),
@@ -384,7 +388,8 @@ void Exec(const CCode* code, KWObjectBase* self, KWObjectBase* other, RValue* re
 
     const bool debugLoop = VM_DebugLoopWanted();
     state->wideLocals = debugLoop || g_ScriptObjectsOn;
-    VMFast::EnterOwnLocals(state, locals, VM_LocalSlotsFor(state, code), 0);
+    VMFast::EnterOwnLocals(state, locals, VM_LocalSlotsFor(state, code),
+                           callObjects && locals != nullptr ? FRAME_CALL_OBJECTS : 0);
 
     if (++g_runNesting > VM_RUN_NESTING_LIMIT) {
         VM_ShowStackOverflow(state);

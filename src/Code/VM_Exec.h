@@ -64,6 +64,11 @@ enum : uint8_t {
     // the full one.
     FRAME_PLAIN = 2,
     FRAME_CALLER_CHECKED = 4,
+    // The locals object and the Arguments object in its slot 0 were made for
+    // this call of a function value alone: the return gives them back, the
+    // Arguments object only when the code cannot have held it as a value.
+    // A closure made by the call (which keeps its locals) clears it.
+    FRAME_CALL_OBJECTS = 8,
 };
 
 // The record a with-block keeps on the machine stack (copied in and out).
@@ -219,8 +224,10 @@ inline void VM_CountBranch()
 namespace VM {
 
 // Runs the unit; the result receives the value left on top, when any.
+// `callObjects`: the locals were made for this run alone, an Arguments
+// object in their slot 0 (FRAME_CALL_OBJECTS).
 void Exec(const CCode* code, KWObjectBase* self, KWObjectBase* other, RValue* result, KWObjectBase* locals,
-          int32_t argumentCount, RValue* arguments);
+          int32_t argumentCount, RValue* arguments, bool callObjects = false);
 void ExecFast(VMState* state, RValue* result);
 // The end of a run: a stopped run's routines give up what they held on the
 // stack; otherwise the value a return left on top becomes the result.
@@ -314,12 +321,18 @@ inline KWObjectBase* VM_Locals(VMState* state)
 }
 
 // The running routine's locals object outlives its call (a closure holds
-// it): the frame no longer frees it.
+// it, or the debugger's watch code reads it): the frame no longer frees it,
+// nor the Arguments object in it.
 inline void VM_KeepFrameLocals(VMState* state)
 {
     uint8_t* frame = state->framePointer;
-    VM_FRAME_PUT(frame, flags, static_cast<uint8_t>(VM_FRAME_GET(frame, flags) | FRAME_LOCALS_SUPPLIED));
+    const uint8_t flags = VM_FRAME_GET(frame, flags);
+    VM_FRAME_PUT(frame, flags, static_cast<uint8_t>((flags | FRAME_LOCALS_SUPPLIED) & ~FRAME_CALL_OBJECTS));
 }
+
+// Gives back the locals object of a call whose frame has FRAME_CALL_OBJECTS,
+// and its Arguments object unless the running code may have held it.
+void VM_GiveBackCallObjects(const VMState* state, KWObjectBase* locals);
 
 // Releases what the `count` values from `first` on the machine stack hold,
 // whose slots are given up as they are: texts and arrays drop their reference

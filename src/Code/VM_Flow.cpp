@@ -276,6 +276,10 @@ uint8_t* CallValue(uint32_t word, uint8_t* top, VMState* state)
         // The function and this give way to the callee's frame over the arguments.
         top += 32;
         top = VM::CallScript(code, count, top, state, locals);
+        if (!state->stopped) { // the callee's frame: its return gives both objects back
+            uint8_t* frame = state->framePointer;
+            VM_FRAME_PUT(frame, flags, static_cast<uint8_t>(VM_FRAME_GET(frame, flags) | FRAME_CALL_OBJECTS));
+        }
         state->self = self.pObj;
         return top;
     }

@@ -5,6 +5,7 @@
 
 #include "Platform/Console.h"
 #include "Code/VM_Check.h"
+#include "Code/VM_ObjectOperators.h"
 
 #include <cstdint>
 #include <vector>
@@ -31,6 +32,19 @@ namespace VMFast {
 }
 
 } // namespace VMFast
+
+void VM_GiveBackCallObjects(const VMState* state, KWObjectBase* locals)
+{
+    if (locals == nullptr) return;
+    RValue* held = locals->m_slotCount > 0 ? locals->GetSlot(0) : nullptr;
+    if (held != nullptr && !state->buffer->readsArgumentsObject && ValueKind(*held) == VALUE_OBJECT &&
+        held->pObj != nullptr && g_vmObjectHooks.releaseArguments != nullptr) {
+        KWObjectBase* arguments = held->pObj;
+        *held = RValue{{0}, 0, VALUE_UNSET};
+        g_vmObjectHooks.releaseArguments(arguments);
+    }
+    LocalsFree(locals);
+}
 
 void VM::ReleaseLocals(VMState* state)
 {

@@ -89,6 +89,12 @@ template <bool plain = false>
 [[gnu::always_inline]] inline void FreeOwnLocals(VMState* state, const uint8_t* frame, int32_t depth)
 {
     KWObjectBase* locals = VM_FRAME_GET(frame, locals);
+    if constexpr (!plain) {
+        if (VM_UNLIKELY((VM_FRAME_GET(frame, flags) & FRAME_CALL_OBJECTS) != 0)) {
+            VM_GiveBackCallObjects(state, locals);
+            return;
+        }
+    }
     if (locals == nullptr || (VM_FRAME_GET(frame, flags) & FRAME_LOCALS_SUPPLIED) != 0) return;
     const VMBuffer* buffer = state->buffer;
     if (VM_UNLIKELY((!plain && (state->wideLocals || g_ScriptObjectsOn)) || buffer->localSlots < 0)) {

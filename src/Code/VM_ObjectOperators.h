@@ -45,6 +45,8 @@ struct VMObjectHooks {
     // The routine reads `declared` arguments whatever the count it is given.
     TRoutine (*functionRoutine)(KWObjectBase* function, int32_t* declared);
     void (*createArguments)(RValue& out, KWObjectBase* function, int argc, RValue* args);
+    // Gives back the Arguments object of a call that nothing else holds.
+    void (*releaseArguments)(KWObjectBase* arguments);
 };
 extern VMObjectHooks g_vmObjectHooks;
 

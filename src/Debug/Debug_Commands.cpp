@@ -183,6 +183,8 @@ bool EvaluateWatch(std::vector<uint8_t>& code, RValue* result)
     KWObjectBase* self = stopped != nullptr ? stopped->self : nullptr;
     KWObjectBase* other = stopped != nullptr ? stopped->other : nullptr;
     KWObjectBase* locals = stopped != nullptr ? VM_Locals(stopped) : nullptr;
+    // The watch code may keep what the locals hold (the call's arguments).
+    if (locals != nullptr) VM_KeepFrameLocals(stopped);
     if (self == nullptr) {
         if (s_watchInstance == nullptr) s_watchInstance = new CInstance(0, 0, 0, -1, false);
         self = other = s_watchInstance;

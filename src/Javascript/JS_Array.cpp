@@ -97,11 +97,19 @@ bool GetElement(KWObjectBase* object, uint32_t k, RValue& out, bool* present)
     return true;
 }
 
+// A frozen element, or a new one of an Array that may not grow, is refused
+// with a TypeError: the member stops there.
 bool PutElement(KWObjectBase* object, uint32_t k, RValue& value)
 {
     const IndexName name(k);
-    if (JS_HasClass(object, "Array")) JS_Array_PutByName(object, value, name.text);
-    else JS_Object_Put(object, name.text, value, false);
+    if (!JS_HasClass(object, "Array")) {
+        JS_Object_Put(object, name.text, value, false);
+    } else if (JS_Object_CanPut(object, name.text)) {
+        JS_Array_PutByName(object, value, name.text);
+    } else {
+        JS_RaiseTypeError("NoMessage");
+        return false;
+    }
     return !JS_Unwinding();
 }
 
@@ -663,9 +671,11 @@ bool JS_ArrayStore(KWObjectBase* holder, uint32_t index, const RValue& value)
     RValue copy;
     JS_CopyValue(copy, value);
     RValue& slot = holder->m_slots[index];
+    // An element sealed (or frozen) in place stays so.
+    const bool sealed = JS_IsDataValue(slot) && (slot.flags & VALUE_FLAG_CONFIGURABLE) == 0;
     ValueRelease(slot);
     slot = copy;
-    slot.flags = JS_ATTRIBUTES_HIDDEN;
+    slot.flags = sealed ? JS_ATTRIBUTES_HIDDEN & ~uint32_t(VALUE_FLAG_CONFIGURABLE) : JS_ATTRIBUTES_HIDDEN;
     return true;
 }
 

@@ -263,12 +263,14 @@ void JS_CreateResourceObject(const std::vector<std::pair<std::string, int32_t>>&
 void JS_ReleaseGlobalEnvironment()
 {
     JS_ExceptionShutdown();
+    JS_DropSpareArguments();
     g_jsPrototypes = JSPrototypes{};
 }
 
 void JS_SetupGlobalEnvironment()
 {
     if (g_globalObject == nullptr) return;
+    JS_DropSpareArguments(); // they refer to the prototypes of the last set-up
     g_jsPrototypes = JSPrototypes{};
     JS_SetupFunction();
     JS_SetupGlobalObject();

@@ -5,6 +5,7 @@
 #include "Code/Code_Main.h"
 #include "Code/VM_Exec.h"
 #include "Javascript/JS_Exception.h"
+#include "Platform/MemoryManager.h"
 #include "Script/Script_Class.h"
 #include "Script/Script_Main.h"
 
@@ -16,7 +17,7 @@ namespace {
 constexpr int kMaxChain = 10000;
 
 // The pointer an own internal property holds, when it is a pointer value.
-void* OwnPointer(KWObjectBase* object, const char* name, bool* present = nullptr)
+void* OwnPointer(KWObjectBase* object, const HashedName& name, bool* present = nullptr)
 {
     const RValue* entry = JS_OwnEntry(object, name);
     const bool isPointer = entry != nullptr && ValueKind(*entry) == VALUE_PTR;
@@ -43,14 +44,15 @@ void RunScript(KWObjectBase* self, RValue& result, KWObjectBase* function, CScri
     const CCode* code = script->GetCode();
     if (code == nullptr || code->m_bytecode == nullptr) return;
     KWObjectBase* locals = LocalsCreate(std::max({VM_LocalsCount(), code->m_localsCount, 1}));
-    const RValue* scope = JS_OwnEntry(function, "[[Scope]]");
+    const RValue* scope = JS_OwnEntry(function, JSName::kScope);
     if (scope != nullptr && JS_IsObject(*scope)) locals->m_scopeNext = scope->pObj;
     RValue arguments;
     ValueMakeUndefined(arguments);
     JS_CreateArgumentsObject(arguments, function, argc, args, false);
     *locals->GetSlot(0) = arguments;
-    VM::Exec(code, self, self, &result, locals, argc, args);
-    // Closures made by the call keep the locals; the collector frees them.
+    // The run gives both objects back at its end unless a closure or the
+    // code itself may hold them; then the collector frees them.
+    VM::Exec(code, self, self, &result, locals, argc, args, true);
 }
 
 } // namespace
@@ -58,8 +60,8 @@ void RunScript(KWObjectBase* self, RValue& result, KWObjectBase* function, CScri
 bool JS_Object_IsCallable(KWObjectBase* object)
 {
     bool script = false, native = false;
-    OwnPointer(object, "[[Call_Script]]", &script);
-    OwnPointer(object, "[[Call_Cpp]]", &native);
+    OwnPointer(object, JSName::kCallScript, &script);
+    OwnPointer(object, JSName::kCallCpp, &native);
     return script || native;
 }
 
@@ -81,7 +83,7 @@ bool JS_IsCallable(const RValue& value)
 
 int32_t JS_DeclaredArguments(KWObjectBase* function)
 {
-    const RValue* length = JS_OwnEntry(function, "length");
+    const RValue* length = JS_OwnEntry(function, JSName::kLength);
     if (length == nullptr || ValueKind(*length) != VALUE_REAL || !(length->val > 0)) return 0;
     return length->val < 65535 ? static_cast<int32_t>(length->val) : 65535;
 }
@@ -89,9 +91,9 @@ int32_t JS_DeclaredArguments(KWObjectBase* function)
 int JS_Call(KWObjectBase* self, RValue& result, KWObjectBase* function, int argc, RValue* args)
 {
     if (argc < 0 || args == nullptr) argc = 0;
-    if (auto* script = static_cast<CScript*>(OwnPointer(function, "[[Call_Script]]"))) {
+    if (auto* script = static_cast<CScript*>(OwnPointer(function, JSName::kCallScript))) {
         RunScript(self, result, function, script, argc, args);
-    } else if (auto routine = reinterpret_cast<JSNativeRoutine>(OwnPointer(function, "[[Call_Cpp]]"))) {
+    } else if (auto routine = reinterpret_cast<JSNativeRoutine>(OwnPointer(function, JSName::kCallCpp))) {
         const int32_t declared = JS_DeclaredArguments(function);
         // A built-in of the routine table that works on instances is given
         // null for a this that is not one (lw.motion_set called on lw).
@@ -127,7 +129,7 @@ int RunAccessor(KWObjectBase* self, RValue& result, const RValue& accessor, int3
     if (ValueKind(*slot) != VALUE_ACCESSOR && ValueKind(*slot) != VALUE_OBJECT) return JS_DONE;
     KWObjectBase* function = slot->pObj;
     if (function == nullptr) return JS_DONE;
-    if (auto routine = reinterpret_cast<JSBuiltinAccessor>(OwnPointer(function, "[[Call_Cpp_Builtin]]"))) {
+    if (auto routine = reinterpret_cast<JSBuiltinAccessor>(OwnPointer(function, JSName::kCallCppBuiltin))) {
         routine(self, 0, which == 0 ? &result : value);
         return JS_DONE;
     }
@@ -154,9 +156,19 @@ int JS_CallSetter(KWObjectBase* self, RValue& value, const RValue& accessor)
     return code;
 }
 
-void JS_CreateArgumentsObject(RValue& out, KWObjectBase* function, int argc, RValue* args, bool suppressCallee)
+namespace {
+
+// Arguments objects (with their holders) given back by calls that nothing
+// else held them for, kept out of the object registry for the next calls:
+// the code of those calls read and wrote only their elements, so each is as
+// it was made but for its "length", "callee" and elements. Dropped when the
+// environment is set up anew (they refer to its prototypes).
+std::vector<KWObjectBase*> g_spareArguments;
+constexpr size_t kSpareArgumentsKept = 64;
+
+// A new Arguments object (its holder's elements undefined).
+KWObjectBase* NewArgumentsObject(KWObjectBase* function, int argc, int32_t count, bool suppressCallee)
 {
-    if (argc < 0 || args == nullptr) argc = 0;
     KWObjectBase* object = JS_NewPlainObject();
     RValue v;
     ValueMakeString(v, "Arguments");
@@ -166,27 +178,93 @@ void JS_CreateArgumentsObject(RValue& out, KWObjectBase* function, int argc, RVa
     ValueMakeReal(v, argc);
     v.flags = JS_ATTRIBUTES_HIDDEN;
     JS_Object_DefineOwnProperty(object, "length", v, false);
-
-    double declared = 0;
-    if (function != nullptr) {
-        const RValue* length = JS_OwnEntry(function, "length");
-        if (length != nullptr && ValueKind(*length) == VALUE_REAL && length->val > 0 && length->val < 65536) declared = length->val;
-    }
-    const int32_t count = std::max(argc, static_cast<int32_t>(declared));
-    KWObjectBase* holder = KWObjectBase_Alloc(count, VALUE_UNDEFINED, true);
-    for (int32_t i = 0; i < argc; ++i) {
-        RValue* element = holder->GetSlot(i);
-        JS_CopyValue(*element, args[i]);
-        element->flags = JS_ATTRIBUTES_ALL;
-    }
-    ValueMakeObjectPointer(*object->GetSlot(JS_SLOT_ELEMENTS), holder);
+    ValueMakeObjectPointer(*object->GetSlot(JS_SLOT_ELEMENTS), KWObjectBase_Alloc(count, VALUE_UNDEFINED, true));
     if (function != nullptr && !suppressCallee) {
         ValueMakeObjectPointer(v, function);
         v.flags = JS_ATTRIBUTES_HIDDEN;
         JS_Object_DefineOwnProperty(object, "callee", v, false);
     }
+    return object;
+}
+
+// A kept Arguments object made ready for a call, back in the registry.
+KWObjectBase* TakeSpareArguments(KWObjectBase* function, int argc, int32_t count)
+{
+    KWObjectBase* object = g_spareArguments.back();
+    g_spareArguments.pop_back();
+    RValue* length = JS_OwnEntry(object, JSName::kLength);
+    RValue* callee = JS_OwnEntry(object, JSName::kCallee);
+    KWObjectBase* holder = JS_ElementHolder(object);
+    if (length == nullptr || callee == nullptr) { // made without a callee: not for reuse
+        KWObjectBase_Free(holder);
+        KWObjectBase_Free(object);
+        return nullptr;
+    }
+    if (static_cast<uint32_t>(count) > holder->m_slotCapacity) {
+        holder->m_slots = static_cast<RValue*>(
+            MemoryManager::Realloc(holder->m_slots, static_cast<size_t>(count) * sizeof(RValue), __FILE__, __LINE__));
+        holder->m_slotCapacity = static_cast<uint32_t>(count);
+    }
+    for (int32_t i = 0; i < count; ++i) ValueMakeUndefined(holder->m_slots[i]);
+    holder->m_slotCount = count;
+    ValueMakeReal(*length, argc);
+    length->flags = JS_ATTRIBUTES_HIDDEN;
+    ValueMakeObjectPointer(*callee, function);
+    callee->flags = JS_ATTRIBUTES_HIDDEN;
+    object->m_registryIndex = ScriptObjectRegistry_Add(object);
+    holder->m_registryIndex = ScriptObjectRegistry_Add(holder);
+    return object;
+}
+
+} // namespace
+
+void JS_CreateArgumentsObject(RValue& out, KWObjectBase* function, int argc, RValue* args, bool suppressCallee)
+{
+    if (argc < 0 || args == nullptr) argc = 0;
+    double declared = 0;
+    if (function != nullptr) {
+        const RValue* length = JS_OwnEntry(function, JSName::kLength);
+        if (length != nullptr && ValueKind(*length) == VALUE_REAL && length->val > 0 && length->val < 65536) declared = length->val;
+    }
+    const int32_t count = std::max(argc, static_cast<int32_t>(declared));
+    KWObjectBase* object = nullptr;
+    if (function != nullptr && !suppressCallee && !g_spareArguments.empty())
+        object = TakeSpareArguments(function, argc, count);
+    if (object == nullptr) object = NewArgumentsObject(function, argc, count, suppressCallee);
+    KWObjectBase* holder = JS_ElementHolder(object);
+    for (int32_t i = 0; i < argc; ++i) {
+        RValue* element = holder->GetSlot(i);
+        JS_CopyValue(*element, args[i]);
+        element->flags = JS_ATTRIBUTES_ALL;
+    }
     ValueRelease(out);
     ValueMakeObjectPointer(out, object);
+}
+
+void JS_ReleaseArgumentsObject(KWObjectBase* arguments)
+{
+    KWObjectBase* holder = JS_ElementHolder(arguments);
+    if (holder == nullptr || g_spareArguments.size() >= kSpareArgumentsKept) {
+        KWObjectBase_Free(holder);
+        KWObjectBase_Free(arguments);
+        return;
+    }
+    for (int32_t i = 0; i < holder->m_slotCount; ++i) {
+        ValueRelease(holder->m_slots[i]);
+        ValueMakeUndefined(holder->m_slots[i]);
+    }
+    ScriptObjectRegistry_Remove(holder);
+    ScriptObjectRegistry_Remove(arguments);
+    g_spareArguments.push_back(arguments);
+}
+
+void JS_DropSpareArguments()
+{
+    for (KWObjectBase* arguments : g_spareArguments) {
+        KWObjectBase_Free(JS_ElementHolder(arguments));
+        KWObjectBase_Free(arguments);
+    }
+    g_spareArguments.clear();
 }
 
 void JS_ArgumentsGetOwnProperty(KWObjectBase* object, RValue& out, const char* name)
@@ -236,7 +314,7 @@ void JS_ScriptConstruct(RValue& out, CInstance* functionInstance, CInstance*, in
     JS_SetPrototype(object, prototype != nullptr && JS_IsObject(*prototype) ? prototype->pObj : nullptr);
     ValueRelease(out);
     ValueMakeObjectPointer(out, object);
-    if (OwnPointer(function, "[[Call_Script]]") != nullptr) {
+    if (OwnPointer(function, JSName::kCallScript) != nullptr) {
         RValue ignored;
         ValueMakeUndefined(ignored);
         JS_Call(object, ignored, function, argc, args);

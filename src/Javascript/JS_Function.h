@@ -31,6 +31,11 @@ int JS_CallSetter(KWObjectBase* self, RValue& value, const RValue& accessor);
 
 // The Arguments object of a call into out.
 void JS_CreateArgumentsObject(RValue& out, KWObjectBase* function, int argc, RValue* args, bool suppressCallee);
+// Gives back an Arguments object and its element holder, which nothing else
+// holds, kept for the next calls (up to a bound) or freed.
+void JS_ReleaseArgumentsObject(KWObjectBase* arguments);
+// Frees the Arguments objects kept for the next calls.
+void JS_DropSpareArguments();
 void JS_ArgumentsGetOwnProperty(KWObjectBase* object, RValue& out, const char* name);
 // Assignment to an existing property of an Arguments object.
 void JS_ArgumentsPut(KWObjectBase* object, RValue& value, const char* name);

@@ -67,17 +67,24 @@ int GetIndexed(RValue& out, RValue& object, RValue& key)
     return got;
 }
 
-// Assignment; an index within an Array's elements writes that element.
+// Assignment; an index within an Array's elements writes that element when
+// it may be written (a writable element, or a hole of an extensible Array),
+// a sealed one staying sealed. Any other goes the general way, which
+// refuses what a frozen Array refuses.
 int PutMember(KWObjectBase* object, const char* name, RValue& value)
 {
     int64_t index = 0;
     KWObjectBase* holder = JS_HasClass(object, "Array") ? JS_ElementHolder(object) : nullptr;
     if (holder != nullptr && JS_IsIndexName(name, &index) && index < holder->m_slotCount) {
         RValue& element = *holder->GetSlot(static_cast<int32_t>(index));
-        ValueRelease(element);
-        JS_CopyValue(element, value);
-        element.flags = JS_ATTRIBUTES_ALL;
-        return JS_DONE;
+        const bool present = JS_IsDataValue(element);
+        if (present ? (element.flags & VALUE_FLAG_WRITABLE) != 0 : JS_Object_IsExtensible(object)) {
+            const bool sealed = present && (element.flags & VALUE_FLAG_CONFIGURABLE) == 0;
+            ValueRelease(element);
+            JS_CopyValue(element, value);
+            element.flags = sealed ? JS_ATTRIBUTES_ALL & ~uint32_t(VALUE_FLAG_CONFIGURABLE) : JS_ATTRIBUTES_ALL;
+            return JS_DONE;
+        }
     }
     return JS_Object_Put(object, name, value, false);
 }
@@ -89,9 +96,9 @@ void DeleteMember(RValue& out, KWObjectBase* object, const char* name)
 
 const CCode* FunctionCode(KWObjectBase* function, KWObjectBase** scope)
 {
-    const RValue* script = JS_OwnEntry(function, "[[Call_Script]]");
+    const RValue* script = JS_OwnEntry(function, JSName::kCallScript);
     if (script == nullptr || ValueKind(*script) != VALUE_PTR || script->ptr == nullptr) return nullptr;
-    const RValue* held = JS_OwnEntry(function, "[[Scope]]");
+    const RValue* held = JS_OwnEntry(function, JSName::kScope);
     *scope = held != nullptr && JS_IsObject(*held) ? held->pObj : nullptr;
     return static_cast<CScript*>(script->ptr)->GetCode();
 }
@@ -99,7 +106,7 @@ const CCode* FunctionCode(KWObjectBase* function, KWObjectBase** scope)
 TRoutine FunctionRoutine(KWObjectBase* function, int32_t* declared)
 {
     *declared = JS_DeclaredArguments(function);
-    const RValue* routine = JS_OwnEntry(function, "[[Call_Cpp]]");
+    const RValue* routine = JS_OwnEntry(function, JSName::kCallCpp);
     return routine != nullptr && ValueKind(*routine) == VALUE_PTR ? reinterpret_cast<TRoutine>(routine->ptr) : nullptr;
 }
 
@@ -133,6 +140,7 @@ void JS_InstallServices()
     h.functionCode = FunctionCode;
     h.functionRoutine = FunctionRoutine;
     h.createArguments = CreateArguments;
+    h.releaseArguments = JS_ReleaseArgumentsObject;
     g_objectToNumberHook = ObjectToNumber;
 }
 

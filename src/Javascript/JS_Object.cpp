@@ -83,6 +83,12 @@ double ExtensibleAlongChain(KWObjectBase* object)
     return 0;
 }
 
+void RefuseDelete(RValue& out, bool strict)
+{
+    ValueMakeBool(out, false);
+    if (strict) JS_RaiseTypeError("Trying to delete a non-configurable variable in a strict mode script.");
+}
+
 // An accessor slot's function as a plain value: an object, or undefined.
 void AccessorFunctionValue(RValue& out, const RValue& slot)
 {
@@ -108,15 +114,22 @@ RValue* JS_OwnEntry(KWObjectBase* object, const char* name)
     return node != nullptr ? &node->value : nullptr;
 }
 
+RValue* JS_OwnEntry(KWObjectBase* object, const HashedName& name)
+{
+    if (object == nullptr || object->m_properties == nullptr) return nullptr;
+    VariableListNode* node = object->m_properties->FindByName(name);
+    return node != nullptr ? &node->value : nullptr;
+}
+
 KWObjectBase* JS_Prototype(KWObjectBase* object)
 {
-    const RValue* entry = JS_OwnEntry(object, "[[Prototype]]");
+    const RValue* entry = JS_OwnEntry(object, JSName::kPrototype);
     return entry != nullptr && JS_IsObject(*entry) ? entry->pObj : nullptr;
 }
 
 const char* JS_ClassName(KWObjectBase* object)
 {
-    const RValue* entry = JS_OwnEntry(object, "[[Class]]");
+    const RValue* entry = JS_OwnEntry(object, JSName::kClass);
     const char* text = entry != nullptr && ValueKind(*entry) == VALUE_STRING ? ValueStringText(*entry) : nullptr;
     return text != nullptr ? text : "";
 }
@@ -190,6 +203,15 @@ bool JS_IsIndexName(const char* name, int64_t* index)
     }
     *index = value;
     return true;
+}
+
+RValue* JS_OwnPropertyCell(KWObjectBase* object, const char* name)
+{
+    int64_t index = 0;
+    KWObjectBase* holder = JS_IsIndexName(name, &index) ? JS_ElementHolder(object) : nullptr;
+    if (holder != nullptr && index < holder->m_slotCount && (JS_HasClass(object, "Array") || JS_HasClass(object, "Arguments")))
+        return holder->GetSlot(static_cast<int32_t>(index));
+    return OwnCell(object, name);
 }
 
 KWObjectBase* JS_AllocObject()
@@ -357,8 +379,7 @@ void JS_Object_Delete(KWObjectBase* object, RValue& out, const char* name, bool 
 {
     if (JS_IsInternalName(name)) {
         ValueRelease(out);
-        ValueMakeBool(out, false);
-        if (strict) JS_RaiseTypeError("Trying to delete a non-configurable variable in a strict mode script.");
+        RefuseDelete(out, strict);
         return;
     }
     auto routine = reinterpret_cast<JSDeleteRoutine>(JS_FindInternalRoutine(object, "[[Delete]]", nullptr));
@@ -377,6 +398,10 @@ void JS_DefaultDelete(KWObjectBase* object, RValue& out, const char* name, bool 
             return;
         }
         RValue& element = *holder->GetSlot(static_cast<int32_t>(index));
+        if (JS_IsDataValue(element) && (element.flags & VALUE_FLAG_CONFIGURABLE) == 0) {
+            RefuseDelete(out, strict); // a sealed or frozen element stays
+            return;
+        }
         ValueRelease(element);
         JS_MakeUnset(element);
         ValueMakeBool(out, true);
@@ -393,8 +418,7 @@ void JS_DefaultDelete(KWObjectBase* object, RValue& out, const char* name, bool 
         return;
     }
     if ((cell->flags & VALUE_FLAG_CONFIGURABLE) == 0) {
-        ValueMakeBool(out, false);
-        if (strict) JS_RaiseTypeError("Trying to delete a non-configurable variable in a strict mode script.");
+        RefuseDelete(out, strict);
         return;
     }
     if (node != nullptr) {
@@ -431,9 +455,18 @@ int JS_Object_Put(KWObjectBase* object, const char* name, RValue& value, bool th
     RValue own;
     JS_MakeUnset(own);
     JS_Object_GetOwnProperty(object, own, name);
+    // An Arguments object's elements live in its holder, where the
+    // parameters read them: its stores go there, a new one as well as one
+    // over an element it has.
+    const bool arguments = JS_HasClass(object, "Arguments");
     if (JS_IsDataValue(own)) {
-        RValue* cell = OwnCell(object, name);
-        if (cell != nullptr) StoreInto(*cell, value, own.flags & JS_ATTRIBUTES_ALL);
+        if (arguments) {
+            RValue kept = value;
+            kept.flags = own.flags & JS_ATTRIBUTES_ALL;
+            JS_ArgumentsPut(object, kept, name);
+        } else if (RValue* cell = OwnCell(object, name)) {
+            StoreInto(*cell, value, own.flags & JS_ATTRIBUTES_ALL);
+        }
         ValueFree(own);
         return JS_DONE;
     }
@@ -446,7 +479,8 @@ int JS_Object_Put(KWObjectBase* object, const char* name, RValue& value, bool th
     RValue fresh;
     JS_CopyValue(fresh, value);
     fresh.flags = JS_ATTRIBUTES_ALL;
-    JS_Object_DefineOwnProperty(object, name, fresh, throwFlag);
+    if (arguments) JS_ArgumentsPut(object, fresh, name);
+    else JS_Object_DefineOwnProperty(object, name, fresh, throwFlag);
     ValueFree(fresh);
     return JS_Unwinding() ? JS_UNWINDING : JS_DONE;
 }

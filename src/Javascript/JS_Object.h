@@ -4,6 +4,8 @@
 // define-own-property and delete, and descriptors as values.
 #pragma once
 
+#include "Code/Code_VariableList.h"
+
 #include "Code/Code_Object.h"
 #include "Code/RValue.h"
 
@@ -72,6 +74,19 @@ inline bool JS_IsAbsent(const RValue& v) { return JS_IsUnset(v) || ValueKind(v) 
 void JS_CopyValue(RValue& out, const RValue& source);
 // The object's own named entry, or null.
 RValue* JS_OwnEntry(KWObjectBase* object, const char* name);
+RValue* JS_OwnEntry(KWObjectBase* object, const HashedName& name);
+
+// Names looked up on every call and property access, hashed beforehand.
+namespace JSName {
+inline constexpr HashedName kClass{"[[Class]]"};
+inline constexpr HashedName kPrototype{"[[Prototype]]"};
+inline constexpr HashedName kCallScript{"[[Call_Script]]"};
+inline constexpr HashedName kCallCpp{"[[Call_Cpp]]"};
+inline constexpr HashedName kCallCppBuiltin{"[[Call_Cpp_Builtin]]"};
+inline constexpr HashedName kScope{"[[Scope]]"};
+inline constexpr HashedName kLength{"length"};
+inline constexpr HashedName kCallee{"callee"};
+} // namespace JSName
 // "[[Prototype]]" from the object's own list; null when missing or null.
 KWObjectBase* JS_Prototype(KWObjectBase* object);
 // "[[Class]]" text, "" when missing.
@@ -99,6 +114,10 @@ int32_t JS_SlotOfName(KWObjectBase* object, const char* name);
 KWObjectBase* JS_ElementHolder(KWObjectBase* object);
 // True for a name of decimal digits only (at least one); its value in *index.
 bool JS_IsIndexName(const char* name, int64_t* index);
+// The cell an own property lives in: for an index name of an Array or
+// Arguments object within its holder, that element; else the named entry,
+// else the slot of the name; null when the object has none.
+RValue* JS_OwnPropertyCell(KWObjectBase* object, const char* name);
 
 // A new plain object of the runtime's slot count with no properties.
 KWObjectBase* JS_AllocObject();

@@ -346,13 +346,14 @@ void SetExtensible(KWObjectBase* o, bool extensible)
 }
 
 // Seal (clear configurable) or freeze (also writable on data properties),
-// then no extension.
+// then no extension. An Array's or Arguments object's elements are its own
+// properties too.
 void Fix(RValue& result, int argc, RValue* args, bool freeze)
 {
     KWObjectBase* o = ObjectArgument(argc, args);
     if (o == nullptr) return;
     for (const std::string& name : OwnNames(o, 0)) {
-        RValue* cell = JS_OwnEntry(o, name.c_str());
+        RValue* cell = JS_OwnPropertyCell(o, name.c_str());
         if (cell == nullptr) continue;
         cell->flags &= ~uint32_t(VALUE_FLAG_CONFIGURABLE);
         if (freeze && JS_IsDataValue(*cell)) cell->flags &= ~uint32_t(VALUE_FLAG_WRITABLE);
@@ -377,8 +378,9 @@ void IsFixed(RValue& result, int argc, RValue* args, bool frozen)
     KWObjectBase* o = ObjectArgument(argc, args);
     if (o == nullptr) return;
     bool fixed = !JS_Object_IsExtensible(o);
-    for (const std::string& name : OwnNames(o, 0)) {
-        const RValue* cell = JS_OwnEntry(o, name.c_str());
+    // Enumerable own properties alone take part, elements among them.
+    for (const std::string& name : OwnNames(o, VALUE_FLAG_ENUMERABLE)) {
+        const RValue* cell = JS_OwnPropertyCell(o, name.c_str());
         if (cell == nullptr) continue;
         if (cell->flags & VALUE_FLAG_CONFIGURABLE) fixed = false;
         if (frozen && JS_IsDataValue(*cell) && (cell->flags & VALUE_FLAG_WRITABLE)) fixed = false;

@@ -11,6 +11,16 @@ void CRC32_Init();
 // final inversion. A null text gives 0xFFFFFFFF.
 uint32_t CRC32_String(const char* text);
 uint32_t CRC32_Bytes(const void* data, size_t n);
+// CRC32_String of a text known when compiling, worked out then.
+constexpr uint32_t CRC32_Constant(const char* text)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (; *text != '\0'; ++text) {
+        crc ^= static_cast<unsigned char>(*text);
+        for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return crc;
+}
 
 // Spreads every bit of a 64-bit key (an address, a pair of them) over the
 // whole word, so that a table indexed by its low bits does not crowd keys

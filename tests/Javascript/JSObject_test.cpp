@@ -5,6 +5,10 @@
 
 #include "Javascript/JS_Function.h"
 #include "Javascript/JS_Hooks.h"
+#include "Code/VM_ObjectOperators.h"
+
+#include <functional>
+#include <string>
 
 namespace JSObjectTests {
 
@@ -327,6 +331,151 @@ TEST_F(JSInternalProperties, ScriptsCannotStoreOrDeleteThem)
         JS_Object_Get(o, read, name);
         EXPECT_EQ(read.val, 1.0) << name;
     }
+}
+
+class JSFixedArrays : public EnvironmentFixture {
+protected:
+    void SetUp() override
+    {
+        EnvironmentFixture::SetUp();
+        JS_InstallServices(); // the script store of a[i] = v
+    }
+    static std::string Shown(RValue v)
+    {
+        std::string text = ScriptText(v);
+        ValueFree(v);
+        return text;
+    }
+    static RValue ObjectMember(const char* member, KWObjectBase* o)
+    {
+        RValue object = Undefined();
+        JS_Object_Get(g_globalObject, object, "Object");
+        RValue result = Invoke(object, member, {Object(o)});
+        ValueFree(object);
+        return result;
+    }
+    // "a[0],a[1],a.length isFrozen isSealed"
+    static std::string State(KWObjectBase* a)
+    {
+        return Shown(Invoke(a, "join", {})) + " " + Shown(ObjectMember("isFrozen", a)) + " " +
+               Shown(ObjectMember("isSealed", a));
+    }
+};
+
+// Object.freeze and Object.seal of an Array cover its elements: a frozen
+// Array keeps them against the script's store, the general assignment and
+// the Array members; a sealed one lets them change but not go; isFrozen and
+// isSealed look at the elements too.
+TEST_F(JSFixedArrays, FreezeAndSealCoverTheElements)
+{
+    const struct {
+        const char* script;
+        const char* fix;
+        std::function<void(KWObjectBase*)> change;
+        const char* expected;
+        const char* thrown;
+    } cases[] = {
+        {"var a=[1,2]; Object.freeze(a); a[0]=9", "freeze",
+         [](KWObjectBase* a) {
+             RValue nine = Real(9);
+             g_vmObjectHooks.putMember(a, "0", nine);
+         },
+         "1,2 true true", ""},
+        {"Object.freeze(a); a[0]=9 through the general assignment", "freeze",
+         [](KWObjectBase* a) {
+             RValue nine = Real(9);
+             JS_Object_Put(a, "0", nine, false);
+         },
+         "1,2 true true", ""},
+        {"Object.freeze(a); a.reverse()", "freeze", [](KWObjectBase* a) { Discard(Invoke(a, "reverse", {})); },
+         "1,2 true true", "TypeError: NoMessage"},
+        {"Object.freeze(a); a.push(3)", "freeze", [](KWObjectBase* a) { Discard(Invoke(a, "push", {Real(3)})); },
+         "1,2 true true", "TypeError: NoMessage"},
+        {"Object.freeze(a); delete a[0]", "freeze",
+         [](KWObjectBase* a) {
+             RValue out = Undefined();
+             JS_Object_Delete(a, out, "0", false);
+             EXPECT_EQ(out.val, 0) << "delete answers false";
+         },
+         "1,2 true true", ""},
+        {"Object.seal(a); a[0]=9", "seal",
+         [](KWObjectBase* a) {
+             RValue nine = Real(9);
+             g_vmObjectHooks.putMember(a, "0", nine);
+         },
+         "9,2 false true", ""},
+        {"Object.seal(a); delete a[0]", "seal",
+         [](KWObjectBase* a) {
+             RValue out = Undefined();
+             JS_Object_Delete(a, out, "0", false);
+             EXPECT_EQ(out.val, 0) << "delete answers false";
+         },
+         "1,2 false true", ""},
+        {"Object.seal(a); a[0]=9; delete a[0] (a store keeps the element sealed)", "seal",
+         [](KWObjectBase* a) {
+             RValue nine = Real(9), out = Undefined();
+             JS_Object_Put(a, "0", nine, false);
+             JS_Object_Delete(a, out, "0", false);
+             EXPECT_EQ(out.val, 0) << "delete answers false";
+         },
+         "9,2 false true", ""},
+        {"Object.seal(a); a[0]=9; delete a[0] in strict code", "seal",
+         [](KWObjectBase* a) {
+             RValue out = Undefined();
+             JS_Object_Delete(a, out, "0", true);
+         },
+         "1,2 false true", "TypeError: Trying to delete a non-configurable variable in a strict mode script."},
+        {"Object.preventExtensions(a) alone: elements still configurable", "preventExtensions",
+         [](KWObjectBase*) {}, "1,2 false false", ""},
+    };
+    for (const auto& c : cases) {
+        RValue values[2] = {Real(1), Real(2)};
+        RValue literal = Undefined();
+        JS_HookNewArray(literal, nullptr, nullptr, 2, values);
+        KWObjectBase* a = literal.pObj;
+        Discard(ObjectMember(c.fix, a));
+        c.change(a);
+        EXPECT_EQ(Thrown(), c.thrown) << c.script;
+        EXPECT_EQ(State(a), c.expected) << c.script;
+    }
+}
+
+// An element that is not enumerable takes no part in the tests, as any
+// such property.
+TEST_F(JSFixedArrays, OnlyEnumerablePropertiesTakePartInTheTests)
+{
+    KWObjectBase* o = JS_NewPlainObject();
+    RValue hidden = Real(1);
+    hidden.flags = JS_ATTRIBUTES_HIDDEN;
+    JS_Object_DefineOwnProperty(o, "hidden", hidden, false);
+    Discard(ObjectMember("preventExtensions", o));
+    EXPECT_EQ(Shown(ObjectMember("isSealed", o)), "true");
+    EXPECT_EQ(Shown(ObjectMember("isFrozen", o)), "true");
+}
+
+// A store through an Arguments object goes to its element holder, where
+// the parameters are read: over an element, over one made undefined, and
+// past the arguments given; other names stay named properties.
+TEST_F(JSFixedArrays, StoresThroughAnArgumentsObjectReachItsElements)
+{
+    KWObjectBase* function = JS_NewNativeFunction(JS_ReturnUndefined, 2, nullptr);
+    RValue given = Real(1), arguments = Undefined();
+    JS_CreateArgumentsObject(arguments, function, 1, &given, false);
+    KWObjectBase* a = arguments.pObj;
+    KWObjectBase* holder = JS_ElementHolder(a);
+    RValue nine = Real(9), none = Undefined(), four = Real(4), five = Real(5), six = Real(6);
+    JS_Object_Put(a, "0", nine, false);
+    EXPECT_EQ(holder->GetSlot(0)->val, 9);
+    EXPECT_EQ(holder->GetSlot(0)->flags, JS_ATTRIBUTES_ALL);
+    JS_Object_Put(a, "0", none, false);
+    JS_Object_Put(a, "0", four, false);
+    EXPECT_EQ(holder->GetSlot(0)->val, 4);
+    JS_Object_Put(a, "1", five, false); // declared, not given
+    EXPECT_EQ(holder->GetSlot(1)->val, 5);
+    JS_Object_Put(a, "extra", six, false);
+    EXPECT_EQ(Get(a, "extra").val, 6);
+    EXPECT_EQ(Shown(Get(a, "1")), "5");
+    EXPECT_EQ(holder->m_slotCount, 2);
 }
 
 } // namespace JSObjectTests

@@ -13,7 +13,10 @@ TEST(Hash, Crc32WithoutFinalInversion)
         uint32_t standard; // the usual CRC-32 of the text
     };
     for (Case c : {Case{"", 0x00000000u}, Case{"a", 0xE8B7BE43u}, Case{"123456789", 0xCBF43926u},
-                   Case{"The quick brown fox jumps over the lazy dog", 0x414FA339u}}) {
+                   Case{"The quick brown fox jumps over the lazy dog", 0x414FA339u},
+                   // Lengths around whole runs of 8 bytes.
+                   Case{"1234567", 0x5003699Fu}, Case{"12345678", 0x9AE0DAAFu}, Case{"[[Call_Script]]", 0xF1F47714u},
+                   Case{"0123456789abcdef", 0x68C4F033u}, Case{"[[GetOwnProperty]]", 0x9474688Fu}}) {
         EXPECT_EQ(CRC32_String(c.text), ~c.standard) << c.text;
         EXPECT_EQ(CRC32_Bytes(c.text, std::strlen(c.text)), ~c.standard) << c.text;
     }
