@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -230,6 +232,46 @@ TEST_F(DialogsOnScreenTest, ALibraryCrashingInAWindowedRunShowsAnErrorBoxAndEnds
         waitpid(runner, &status, 0);
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+}
+
+// The crash box of a long crash line (an extension library deep in the
+// folders) is wrapped: the whole box, its OK button included, fits a
+// 1024 x 768 screen. The picture is left for people to look at.
+TEST_F(DialogsOnScreenTest, TheCrashBoxOfALongLineFitsA1024By768Screen)
+{
+    std::string library = "/home/player/games";
+    for (int i = 0; i < 8; ++i) library += "/collection_of_games_" + std::to_string(i);
+    library += "/libextension_with_a_long_name.so";
+    const std::string text = "CRASH: the game ended after a segmentation fault (SIGSEGV) in the extension library \"" +
+                             library + "\", function \"lw_a_function_with_a_long_name\".";
+    const std::string outputPath = m_folder.File("box_output.txt");
+    const pid_t box = Start(RunnerProgramPath(), {"--crash-box", text}, {"DISPLAY=" + m_display}, -1, outputPath);
+    std::string window;
+    ASSERT_TRUE(WaitUntil([&] { return !(window = Window("The game crashed")).empty(); }, 90000))
+        << "no error box appeared; " << RunnerState(box, outputPath);
+    // The toolkit may place and size the box in steps: the last size counts.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::string geometry = X({"xdotool", "getwindowgeometry", window}).out;
+    int width = 0, height = 0;
+    const size_t at = geometry.find("Geometry: ");
+    ASSERT_NE(at, std::string::npos) << geometry;
+    ASSERT_EQ(std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &width, &height), 2) << geometry;
+    EXPECT_LE(width, 1024) << geometry;
+    EXPECT_LE(height, 768) << geometry;
+    X({"import", "-window", "root", TestBinaryFolder() + "/dialogs_crash_box_long.png"});
+    int status = 0;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            X({"xdotool", "windowfocus", "--sync", window});
+            X({"xdotool", "key", "Return"});
+            return WaitUntil([&] { return waitpid(box, &status, WNOHANG) == box; }, 1000);
+        },
+        30000))
+        << "the box did not close";
+    if (ProcessRunning(box)) {
+        kill(box, SIGKILL);
+        waitpid(box, &status, 0);
+    }
 }
 
 // One event 63 as the instances saw it.
