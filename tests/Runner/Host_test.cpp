@@ -64,7 +64,7 @@ TEST(HostCrashTest, TheCheckedBuildsSanitizerReportsAFaultFirst)
     EXPECT_EXIT(
         {
             Host_InstallCrashHandlers(true);
-            *static_cast<volatile int*>(nullptr) = 1;
+            *reinterpret_cast<volatile int*>(uintptr_t{16}) = 1; // not null: that is a check of its own
         },
         testing::ExitedWithCode(1), HOST_CHECKED_BUILD ? "ERROR: AddressSanitizer: SEGV on unknown address" : "");
 }
