@@ -475,6 +475,8 @@ void UpdatePick()
 // queue, unless earlier replies already wait there past the bound.
 void SendReply(IBuffer* reply)
 {
+    const int32_t size = Debug_Position(reply);
+    Debug_PatchU32(reply, 4, static_cast<uint32_t>(size));
     if (!s_link.client) return;
     if (Unsent(*s_link.client) > DEBUG_SEND_BACKLOG_LIMIT) {
         const std::string why = "ERROR: the debugger takes none of its replies (" +
@@ -482,8 +484,6 @@ void SendReply(IBuffer* reply)
         DropClient(why.c_str());
         return;
     }
-    const int32_t size = Debug_Position(reply);
-    Debug_PatchU32(reply, 4, static_cast<uint32_t>(size));
     if (!Queue(*s_link.client, reply->m_pData, static_cast<size_t>(size))) DropClient("send error\n");
 }
 
