@@ -144,6 +144,25 @@ protected:
         std::string id = X({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}).out;
         return id.substr(0, id.find('\n'));
     }
+    // Presses Return on the box until its process ends (killed after 30
+    // seconds); the process's wait status.
+    int CloseBoxWithReturn(const std::string& box, pid_t process)
+    {
+        int status = 0;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                X({"xdotool", "windowfocus", "--sync", box});
+                X({"xdotool", "key", "Return"});
+                return WaitUntil([&] { return waitpid(process, &status, WNOHANG) == process; }, 1000);
+            },
+            30000))
+            << "the box did not close";
+        if (ProcessRunning(process)) {
+            kill(process, SIGKILL);
+            waitpid(process, &status, 0);
+        }
+        return status;
+    }
     pid_t m_xvfb = -1;
     std::string m_display;
     ScratchFolder m_folder;
@@ -218,19 +237,7 @@ TEST_F(DialogsOnScreenTest, ALibraryCrashingInAWindowedRunShowsAnErrorBoxAndEnds
     EXPECT_NE(BytecodeGame::ReadText(outputPath).find(line), std::string::npos) << BytecodeGame::ReadText(outputPath);
     EXPECT_NE(BytecodeGame::ReadText(log).find(line), std::string::npos) << BytecodeGame::ReadText(log);
     X({"import", "-window", "root", TestBinaryFolder() + "/dialogs_crash_box.png"});
-    int status = 0;
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            X({"xdotool", "windowfocus", "--sync", box});
-            X({"xdotool", "key", "Return"});
-            return WaitUntil([&] { return waitpid(runner, &status, WNOHANG) == runner; }, 1000);
-        },
-        30000))
-        << "the box did not close";
-    if (ProcessRunning(runner)) {
-        kill(runner, SIGKILL);
-        waitpid(runner, &status, 0);
-    }
+    const int status = CloseBoxWithReturn(box, runner);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
 }
 
@@ -259,19 +266,7 @@ TEST_F(DialogsOnScreenTest, TheCrashBoxOfALongLineFitsA1024By768Screen)
     EXPECT_LE(width, 1024) << geometry;
     EXPECT_LE(height, 768) << geometry;
     X({"import", "-window", "root", TestBinaryFolder() + "/dialogs_crash_box_long.png"});
-    int status = 0;
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            X({"xdotool", "windowfocus", "--sync", window});
-            X({"xdotool", "key", "Return"});
-            return WaitUntil([&] { return waitpid(box, &status, WNOHANG) == box; }, 1000);
-        },
-        30000))
-        << "the box did not close";
-    if (ProcessRunning(box)) {
-        kill(box, SIGKILL);
-        waitpid(box, &status, 0);
-    }
+    CloseBoxWithReturn(window, box);
 }
 
 // One event 63 as the instances saw it.
