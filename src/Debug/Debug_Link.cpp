@@ -176,6 +176,8 @@ bool SendQueued(DebugClient& client)
         if (n < 0 && error == EINTR) continue;
         return n == 0 || error == EAGAIN || error == EWOULDBLOCK;
     }
+    // All sent: the room of a large reply is given back, a usual one's kept.
+    if (client.outbound.capacity() > size_t(DEBUG_REPLY_BUFFER_SIZE)) std::vector<uint8_t>().swap(client.outbound);
     client.outbound.clear();
     client.outboundSent = 0;
     return true;
