@@ -1,5 +1,7 @@
 #include "Host_Crash.h"
 
+#include "Host_Sanitizer.h"
+
 #include <SDL.h>
 
 #include <csignal>
@@ -7,7 +9,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <initializer_list>
+#include <string>
 #include <unistd.h>
+
+#if HOST_CHECKED_BUILD
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 extern char** environ;
 
@@ -58,7 +65,7 @@ void WriteAll(int fd, const char* bytes, size_t length)
 }
 
 // Runs on the alternate stack; only async-signal-safe calls.
-void OnCrash(int signal)
+[[noreturn]] void ReportCrash(int signal)
 {
     Text message;
     message.Add("CRASH: the game ended after ");
@@ -98,24 +105,70 @@ void OnCrash(int signal)
     _exit(1);
 }
 
+const int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+#if HOST_CHECKED_BUILD
+// The checked build's sanitizer handles some of the faults itself: its
+// report (what faulted, where, the stack) comes first, and the crash line
+// follows as the sanitizer ends the process.
+struct sigaction s_sanitizerAction[NSIG];
+volatile sig_atomic_t s_reportedSignal = 0;
+
+void OnSanitizerDeath()
+{
+    if (s_reportedSignal != 0) ReportCrash(s_reportedSignal);
+}
+
+void KeepSanitizerHandlers()
+{
+    for (int signal : kFaultSignals) sigaction(signal, nullptr, &s_sanitizerAction[signal]);
+    __sanitizer_set_death_callback(OnSanitizerDeath);
+}
+
+void LetSanitizerReport(int signal, siginfo_t* info, void* context)
+{
+    const struct sigaction& sanitizer = s_sanitizerAction[signal];
+    if ((sanitizer.sa_flags & SA_SIGINFO) == 0) return;
+    s_reportedSignal = signal;
+    sanitizer.sa_sigaction(signal, info, context);
+}
+#endif
+
+void OnCrash(int signal, [[maybe_unused]] siginfo_t* info, [[maybe_unused]] void* context)
+{
+#if HOST_CHECKED_BUILD
+    LetSanitizerReport(signal, info, context);
+#endif
+    ReportCrash(signal);
+}
+
 } // namespace
 
 void Host_InstallCrashHandlers(bool headless)
 {
     s_headless = headless;
-    // A stack overflow needs a stack of its own to report on.
+    // A stack overflow needs a stack of its own to report on: this one
+    // unless the thread has one already (the checked build's sanitizer
+    // gives each thread its own).
     static char alternateStack[64 * 1024];
     stack_t stack{};
-    stack.ss_sp = alternateStack;
-    stack.ss_size = sizeof alternateStack;
-    sigaltstack(&stack, nullptr);
+    if (sigaltstack(nullptr, &stack) != 0 || (stack.ss_flags & SS_DISABLE) != 0) {
+        stack = stack_t{};
+        stack.ss_sp = alternateStack;
+        stack.ss_size = sizeof alternateStack;
+        sigaltstack(&stack, nullptr);
+    }
+#if HOST_CHECKED_BUILD
+    static const bool kept = (KeepSanitizerHandlers(), true);
+    (void)kept;
+#endif
 
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
-    action.sa_handler = OnCrash;
-    action.sa_flags = SA_ONSTACK | SA_RESETHAND;
+    action.sa_sigaction = OnCrash;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
     sigemptyset(&action.sa_mask);
-    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(signal, &action, nullptr);
+    for (int signal : kFaultSignals) sigaction(signal, &action, nullptr);
 }
 
 void Host_SetCrashLogFile(const char* path)
@@ -147,9 +200,46 @@ HostExtensionCrashScope::~HostExtensionCrashScope()
     s_function = m_function;
 }
 
+namespace {
+
+// The text with line ends put in so that no line is longer than `width`
+// characters: at the last space that allows it (the line end takes its
+// place), else after the last '/' (a long path), else at the width. The box
+// sizes itself to its longest line and never wraps on its own.
+std::string WrapLines(const std::string& text, size_t width)
+{
+    std::string out;
+    size_t start = 0;
+    for (;;) {
+        const size_t newline = text.find('\n', start);
+        const size_t end = newline == std::string::npos ? text.size() : newline;
+        if (end - start <= width) {
+            out.append(text, start, end - start);
+            if (newline == std::string::npos) return out;
+            out += '\n';
+            start = newline + 1;
+            continue;
+        }
+        size_t cut = text.rfind(' ', start + width), next;
+        if (cut != std::string::npos && cut > start) {
+            next = cut + 1;
+        } else {
+            cut = text.rfind('/', start + width - 1);
+            cut = cut != std::string::npos && cut > start ? cut + 1 : start + width;
+            next = cut;
+        }
+        out.append(text, start, cut - start);
+        out += '\n';
+        start = next;
+    }
+}
+
+} // namespace
+
 bool Host_ShowCrashBoxIfAsked(int argc, char** argv)
 {
     if (argc != 3 || std::strcmp(argv[1], kCrashBoxOption) != 0) return false;
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "The game crashed", argv[2], nullptr);
+    // About 60 characters a line keeps the box well inside a 1024 x 768 screen.
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "The game crashed", WrapLines(argv[2], 60).c_str(), nullptr);
     return true;
 }

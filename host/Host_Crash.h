@@ -5,7 +5,9 @@
 // silent death or a core dump. A headless run first prints the fixed line
 // "Exception detected during the unit tests!" that test drivers look for.
 // When the fault lies inside an extension library's start-up code or one of
-// its functions, the line names the library and the function.
+// its functions, the line names the library and the function. In the
+// checked build, a fault the sanitizer handles gets its report (the fault's
+// address and stack) first, and the crash line after it.
 #pragma once
 
 // Installs the handlers (again on every call: a library may have replaced

@@ -86,16 +86,36 @@ std::string Host_FileProblem(const std::string& path, uint64_t maxSize)
     }
     if (S_ISDIR(info.st_mode)) return "it is a folder, not a file";
     if (!S_ISREG(info.st_mode)) return "it is not a plain file";
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::string("it cannot be read (") + std::strerror(errno) + ")";
     close(fd);
     if (static_cast<uint64_t>(info.st_size) > maxSize) return "it is larger than " + std::to_string(maxSize) + " bytes";
     return {};
 }
 
+std::string Host_WriteProblem(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return "it is a folder, not a file";
+        if (!S_ISREG(info.st_mode)) return "it is not a plain file";
+        const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return std::string("it cannot be written (") + std::strerror(errno) + ")";
+        close(fd);
+        return {};
+    }
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return std::string("it cannot be made (") + std::strerror(errno) + ")";
+    close(fd);
+    unlink(path.c_str());
+    return {};
+}
+
 bool Host_ReadFile(const std::string& path, std::vector<uint8_t>& out, uint64_t maxSize)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: opening a named pipe would wait for a writer. Only a
+    // plain file is read, and for one the flag changes nothing.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat info;
     bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) <= maxSize;

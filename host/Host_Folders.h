@@ -18,6 +18,10 @@ bool Host_FileReadable(const std::string& path);
 // a folder, not a file", "it cannot be read (Permission denied)", "it is
 // larger than N bytes"); empty when it can.
 std::string Host_FileProblem(const std::string& path, uint64_t maxSize);
+// Why a plain file cannot be written at path, in words ("it is a folder, not
+// a file", "it cannot be made (Not a directory)", ...); empty when it can.
+// The disk is left as it was: a file made to find out is removed again.
+std::string Host_WriteProblem(const std::string& path);
 // Reads a whole regular file; false when it cannot be read or exceeds maxSize.
 bool Host_ReadFile(const std::string& path, std::vector<uint8_t>& out, uint64_t maxSize);
 // Whether a path, once every symbolic link on it is followed, still lies in

@@ -1,6 +1,7 @@
 #include "Host_WindowInternal.h"
 
 #include "Host_Crash.h"
+#include "Host_Sanitizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,15 +11,7 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define HOST_LEAK_SCAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HOST_LEAK_SCAN 1
-#endif
-#endif
-
-#ifdef HOST_LEAK_SCAN
+#if HOST_CHECKED_BUILD
 // The leak scan of a sanitizer build runs at exit and names the library of
 // each allocation. Mesa's driver keeps allocations it never frees, and SDL
 // unloads it with the GL library when a window is destroyed, which would

@@ -44,6 +44,8 @@ struct DebugClient {
     ClientState state = CLIENT_GREETED;
     int64_t acceptedAt = 0; // microseconds; the handshake must end in time
     std::vector<uint8_t> inbound; // bytes received, not yet taken
+    std::vector<uint8_t> outbound; // bytes to send; those before outboundSent went
+    size_t outboundSent = 0;
     std::unique_ptr<IBuffer> reply;
 };
 
@@ -155,25 +157,43 @@ bool ReceiveWaiting(DebugClient& client)
     return true;
 }
 
-// Sends every byte, waiting at most `milliseconds` at a time for room.
-bool SendAll(HostSocket socket, const void* bytes, size_t count, int milliseconds)
+size_t Unsent(const DebugClient& client)
 {
-    const auto* at = static_cast<const uint8_t*>(bytes);
-    while (count > 0) {
-        const int64_t n = Host_SocketSend(socket, at, count);
+    return client.outbound.size() - client.outboundSent;
+}
+
+// Sends what the system takes now of the bytes queued for the client,
+// without waiting; false when the connection failed.
+bool SendQueued(DebugClient& client)
+{
+    while (Unsent(client) > 0) {
+        const int64_t n = Host_SocketSend(client.socket, client.outbound.data() + client.outboundSent, Unsent(client));
         if (n > 0) {
-            at += n;
-            count -= static_cast<size_t>(n);
+            client.outboundSent += static_cast<size_t>(n);
             continue;
         }
         const int error = Host_SocketError();
-        if (n < 0 && error != EAGAIN && error != EWOULDBLOCK && error != EINTR) return false;
-        HostSocketWatch room;
-        room.socket = socket;
-        room.write = true;
-        if (Host_SocketWait(&room, 1, milliseconds) <= 0 || !room.writable) return false;
+        if (n < 0 && error == EINTR) continue;
+        return n == 0 || error == EAGAIN || error == EWOULDBLOCK;
     }
+    // All sent: the room of a large reply is given back, a usual one's kept.
+    if (client.outbound.capacity() > size_t(DEBUG_REPLY_BUFFER_SIZE)) std::vector<uint8_t>().swap(client.outbound);
+    client.outbound.clear();
+    client.outboundSent = 0;
     return true;
+}
+
+// Queues bytes behind what waits for the client (the part already sent is
+// let go once it is half the queue) and sends what can go now.
+bool Queue(DebugClient& client, const void* bytes, size_t count)
+{
+    if (client.outboundSent > 0 && client.outboundSent >= client.outbound.size() / 2) {
+        client.outbound.erase(client.outbound.begin(), client.outbound.begin() + static_cast<ptrdiff_t>(client.outboundSent));
+        client.outboundSent = 0;
+    }
+    const auto* at = static_cast<const uint8_t*>(bytes);
+    client.outbound.insert(client.outbound.end(), at, at + count);
+    return SendQueued(client);
 }
 
 void Close(HostSocket socket)
@@ -218,7 +238,7 @@ void DropClient(const char* reason)
 void Refuse(HostSocket socket, const std::string& peer, const char* why)
 {
     g_runnerConsole->Output("Client Refused: %s%s\n", peer.c_str(), why);
-    SendAll(socket, DEBUG_REFUSAL, 6, 100);
+    Host_SocketSend(socket, DEBUG_REFUSAL, 6); // a new connection's buffer takes it
     Close(socket);
 }
 
@@ -276,7 +296,7 @@ void AcceptClients()
         client->reply.reset(Debug_NewReplyBuffer());
         client->acceptedAt = Timing_Microseconds();
         g_runnerConsole->Output("Client(%d) Connected: %s\n", -1, peer.c_str());
-        if (!SendAll(socket, DEBUG_GREETING, sizeof DEBUG_GREETING, 1000)) {
+        if (!Queue(*client, DEBUG_GREETING, sizeof DEBUG_GREETING)) {
             Out("send error\n");
             Close(socket);
             continue;
@@ -377,7 +397,7 @@ void Admit()
 {
     StopPing();
     const uint32_t confirmation[3] = {DEBUG_CONFIRM_WORD_1, DEBUG_CONFIRM_WORD_2, 12};
-    if (!SendAll(s_link.client->socket, confirmation, sizeof confirmation, 1000)) {
+    if (!Queue(*s_link.client, confirmation, sizeof confirmation)) {
         DropClient("send error\n");
         return;
     }
@@ -406,7 +426,7 @@ void ServeClient()
     EndLateHandshake();
     AcceptClients();
     if (!s_link.client) return;
-    if (!Receive()) {
+    if (!Receive() || !SendQueued(*s_link.client)) {
         g_runnerConsole->Output("Client(%d) Disconnected: %s\n", -1, s_link.client->ip.c_str());
         DropClient(nullptr);
         return;
@@ -452,13 +472,21 @@ void UpdatePick()
     }
 }
 
-// Patches the reply's size in and sends it to the debugger, when there is one.
+// Patches the reply's size in and sends it to the debugger, when there is
+// one, without waiting: what the debugger does not take yet waits in the
+// queue, unless earlier replies already wait there past the bound.
 void SendReply(IBuffer* reply)
 {
     const int32_t size = Debug_Position(reply);
     Debug_PatchU32(reply, 4, static_cast<uint32_t>(size));
-    if (s_link.client && !SendAll(s_link.client->socket, reply->m_pData, static_cast<size_t>(size), 5000))
-        DropClient("send error\n");
+    if (!s_link.client) return;
+    if (Unsent(*s_link.client) > DEBUG_SEND_BACKLOG_LIMIT) {
+        const std::string why = "ERROR: the debugger takes none of its replies (" +
+                                std::to_string(Unsent(*s_link.client)) + " bytes wait)\n";
+        DropClient(why.c_str());
+        return;
+    }
+    if (!Queue(*s_link.client, reply->m_pData, static_cast<size_t>(size))) DropClient("send error\n");
 }
 
 } // namespace
@@ -626,7 +654,9 @@ void Debug_WriteError(IBuffer* buffer)
 int64_t Debug_OwnBufferBytes()
 {
     int64_t bytes = static_cast<int64_t>(s_link.output.capacity());
-    if (s_link.client) bytes += s_link.client->reply->m_Size + static_cast<int64_t>(s_link.client->inbound.capacity());
+    if (s_link.client)
+        bytes += s_link.client->reply->m_Size + static_cast<int64_t>(s_link.client->inbound.capacity()) +
+                 static_cast<int64_t>(s_link.client->outbound.capacity());
     return bytes;
 }
 

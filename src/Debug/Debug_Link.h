@@ -20,6 +20,10 @@ constexpr int32_t DEBUG_REPLY_BUFFER_SIZE = 131072;
 constexpr uint32_t DEBUG_REQUEST_LIMIT = 16u << 20;
 // Bytes read from the client at a time.
 constexpr size_t DEBUG_RECEIVE_CHUNK = 65536;
+// What the link sends waits in its own queue when the debugger does not
+// take it, and the frame goes on; a debugger that leaves more than this of
+// earlier replies untaken when a new one is due is dropped.
+constexpr size_t DEBUG_SEND_BACKLOG_LIMIT = 16u << 20;
 // A client that has not answered the greeting in this time is dropped.
 constexpr int64_t DEBUG_HANDSHAKE_TIMEOUT_US = 3000000;
 constexpr size_t DEBUG_OUTPUT_CAPACITY = 32768;

@@ -5,6 +5,7 @@
 #include "Buffer/Buffer_Class.h"
 #include "Buffer/Buffer_File.h"
 #include "Function/Function_Arguments.h"
+#include "Host_Folders.h"
 #include "Platform/MemoryManager.h"
 #include "Support/Support_SaveArea.h"
 
@@ -84,6 +85,15 @@ TextFileSlot* TextArg(RValue* args, int32_t state, const char* message)
     return &g_fileSlots.text[file];
 }
 
+// Makes the path's missing folders; why no file can be written there (""
+// when one can). A writing handle is made whatever the path, so an open
+// asks this first: else the text would be lost at the close unsaid.
+std::string PrepareWriting(const std::string& path)
+{
+    File_CreateParentDirectories(path);
+    return Host_WriteProblem(path);
+}
+
 void CloseBinary(BinaryFileSlot& slot)
 {
     BufferFile_Close(slot.handle);
@@ -120,8 +130,8 @@ FILE_ROUTINE(file_bin_open)
     std::string path = SaveArea_FindExisting(name);
     if (path.empty()) path = SaveArea_ResolveName(name);
     slot.path = path;
-    if (mode != MODE_READ) File_CreateParentDirectories(path);
-    slot.handle = path.empty() ? nullptr : BufferFile_Open(path, mode == MODE_READ ? "rb" : mode == MODE_WRITE ? "wb" : "rw");
+    const bool opens = !path.empty() && (mode == MODE_READ || PrepareWriting(path).empty());
+    slot.handle = opens ? BufferFile_Open(path, mode == MODE_READ ? "rb" : mode == MODE_WRITE ? "wb" : "rw") : nullptr;
     if (slot.handle == nullptr) {
         g_runnerConsole->Output("Error opening binary file %s\n", name != nullptr ? name : "");
         return;
@@ -198,6 +208,18 @@ int32_t OpenText(BufferFile* handle, const std::string& path, int32_t state)
     return file;
 }
 
+// A text handle that writes back to the path, or -1 with the reason on the
+// runner log when no file can be written there.
+int32_t OpenTextWriting(const std::string& path, const char* mode)
+{
+    const std::string problem = PrepareWriting(path);
+    if (!problem.empty()) {
+        g_runnerConsole->Output("ERROR!!! :: Failed to open file for writing: %s (%s)\n", path.c_str(), problem.c_str());
+        return -1;
+    }
+    return OpenText(BufferFile_Open(path, mode), path, TEXT_WRITING);
+}
+
 bool TextSlotFree()
 {
     for (int32_t i = 1; i < FILE_SLOTS; ++i)
@@ -236,9 +258,7 @@ FILE_ROUTINE(file_text_open_write)
     ValueSetReal(result, -1.0);
     if (!TextSlotFree()) return;
     const std::string path = SaveArea_ResolveName(GetArgString(args, 0));
-    if (path.empty()) return;
-    File_CreateParentDirectories(path);
-    ValueSetReal(result, OpenText(BufferFile_Open(path, "w"), path, TEXT_WRITING));
+    if (!path.empty()) ValueSetReal(result, OpenTextWriting(path, "w"));
 }
 
 FILE_ROUTINE(file_text_open_append)
@@ -256,8 +276,7 @@ FILE_ROUTINE(file_text_open_append)
             MemoryManager::Free(bytes);
         }
     }
-    File_CreateParentDirectories(path);
-    ValueSetReal(result, OpenText(BufferFile_Open(path, "a+"), path, TEXT_WRITING));
+    ValueSetReal(result, OpenTextWriting(path, "a+"));
 }
 
 FILE_ROUTINE(file_text_close)

@@ -77,7 +77,12 @@ void Timing_PrintFPSStats()
     const FrameRateStats& s = g_frameRateStats;
     g_runnerConsole->Output("%s", kDashes);
     g_runnerConsole->Output("minFPS, maxFPS, avgFPS\n");
-    g_runnerConsole->Output("%d, %d, %d\n", s.minimum, s.maximum, s.average);
+    // A frame is counted once more than kSettlingFrames came before it.
+    const int32_t uncounted = kSettlingFrames + 1;
+    if (s.frames > uncounted)
+        g_runnerConsole->Output("%d, %d, %d\n", s.minimum, s.maximum, s.average);
+    else
+        g_runnerConsole->Output("none: %d frames drawn, the first %d are not counted\n", s.frames, uncounted);
     g_runnerConsole->Output("%s", kDashes);
 }
 

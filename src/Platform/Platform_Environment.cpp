@@ -2,6 +2,7 @@
 
 #include "Host_Folders.h"
 #include "Host_Process.h"
+#include "Host_Sanitizer.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstdio>
@@ -33,5 +34,5 @@ void Platform_ExitProcess(int code)
     Host_TempFolderRemove();
     MemoryManager::FlushLog();
     std::fflush(nullptr);
-    _exit(code);
+    _exit(Host_FindLeaks() ? kHostLeakExitCode : code);
 }

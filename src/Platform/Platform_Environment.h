@@ -13,5 +13,6 @@ char* Machine_GetId();
 // Ends the process with an exit code from the middle of a pass: the temporary
 // folder is removed and the logs flushed, but no destructor of the
 // program-wide tables runs while the game's state and other threads still
-// refer to them.
+// refer to them. The checked build runs its leak scan first: a run that
+// leaked ends with kHostLeakExitCode instead.
 [[noreturn]] void Platform_ExitProcess(int code);

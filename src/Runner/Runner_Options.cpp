@@ -4,9 +4,11 @@
 #include "Base/Error.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 size_t Runner_NextToken(const std::string& commandLine, size_t position, std::string& token)
 {
@@ -95,6 +97,35 @@ bool ApplySwitch(RunnerOptions& o, const std::string& t)
     return false;
 }
 
+// A port number from an option's value; -1 (no port) and a console line
+// when the value is not a whole number from `lowest` to 65535.
+int32_t ReadPort(const char* option, const std::string& value, long lowest, const char* withoutIt)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long port = std::strtol(value.c_str(), &end, 10);
+    if (!value.empty() && *end == '\0' && errno == 0 && port >= lowest && port <= 65535) return static_cast<int32_t>(port);
+    Note("Command line: %s \"%s\" is not a port number (%ld to 65535); %s\n", option, value.c_str(), lowest, withoutIt);
+    return -1;
+}
+
+// The value of an option naming a file the console appends to: kept when
+// the file can be opened for that, else empty with a console line.
+std::string WritableFile(const char* option, const std::string& path, const char* withoutIt)
+{
+    if (path.empty()) return path;
+    if (FILE* file = std::fopen(path.c_str(), "a+")) {
+        std::fclose(file);
+        return path;
+    }
+    const int error = errno;
+    const std::string why = error == EISDIR ? "it is a folder, not a file"
+                            : error == ENOENT ? "its folder does not exist"
+                                              : std::string("it cannot be written (") + std::strerror(error) + ")";
+    Note("Command line: %s \"%s\" is refused: %s; %s\n", option, path.c_str(), why.c_str(), withoutIt);
+    return {};
+}
+
 void KeepPlayerLaunchArgs(RunnerOptions& o, std::string token)
 {
     if (!token.empty() && token.back() == '/') token.pop_back();
@@ -161,14 +192,14 @@ void Runner_ParseCommandLine(const std::vector<std::string>& tokens, std::string
             (t == "-record" ? o.recordInput : o.playbackInput) = true;
             o.inputFile = next();
         } else if (t == "-output") {
-            o.outputFile = next();
+            o.outputFile = WritableFile("-output", next(), "the scripts' output goes to no file");
         } else if (t == "-debugoutput") {
-            o.debugOutputFile = next();
+            o.debugOutputFile = WritableFile("-debugoutput", next(), "the runner's log goes to no file");
         } else if (t == "-profiledump") {
             o.profileDumpFile = next();
             o.profileDumpCount = static_cast<int32_t>(std::strtol(next().c_str(), nullptr, 10));
         } else if (t == "-debugger") {
-            o.debuggerPort = static_cast<int32_t>(std::strtol(next().c_str(), nullptr, 10));
+            o.debuggerPort = ReadPort("-debugger", next(), 0, "no debugger can connect");
         } else if (t == "-debuggeraddress") {
             o.debuggerAddress = next();
         } else if (t == "-debuggerremote") {
@@ -176,7 +207,7 @@ void Runner_ParseCommandLine(const std::vector<std::string>& tokens, std::string
         } else if (t == "-debuggerwait") {
             o.debuggerWait = true;
         } else if (t == "-debuggerping") {
-            o.debuggerPingPort = static_cast<int32_t>(std::strtol(next().c_str(), nullptr, 10));
+            o.debuggerPingPort = ReadPort("-debuggerping", next(), 1, "no port is pinged");
         } else if (t == "-sleepmargin") {
             o.sleepMargin = static_cast<int32_t>(std::strtol(next().c_str(), nullptr, 10));
             o.sleepMarginGiven = true;

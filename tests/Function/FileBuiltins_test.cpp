@@ -63,6 +63,44 @@ TEST_F(FileBuiltins, TextWritesUseCrLfAndReachTheDiskAtClose)
     EXPECT_EQ(ReadFile(Game("log.txt")), "shipped\r\n");
 }
 
+// A writing open of a name where no file can be made (a folder, or below a
+// plain file) gives -1 and says why on the runner log, instead of a handle
+// whose text would be lost at the close; nothing is left on the disk.
+TEST_F(FileBuiltins, AWritingOpenWhereNoFileCanBeMadeFailsAndSaysWhy)
+{
+    WriteFile(Save("block"), "a file");
+    std::filesystem::create_directories(Save("shelf"));
+    const struct {
+        const char* routine;
+        const char* name;
+        std::string logged;
+    } kCases[] = {
+        {"file_text_open_write", "block/inner.txt",
+         "ERROR!!! :: Failed to open file for writing: " + Save("block/inner.txt").string() +
+             " (it cannot be made (Not a directory))\n"},
+        {"file_text_open_write", "shelf",
+         "ERROR!!! :: Failed to open file for writing: " + Save("shelf").string() + " (it is a folder, not a file)\n"},
+        {"file_text_open_append", "block/inner.txt",
+         "ERROR!!! :: Failed to open file for writing: " + Save("block/inner.txt").string() +
+             " (it cannot be made (Not a directory))\n"},
+        {"file_text_open_append", "shelf",
+         "ERROR!!! :: Failed to open file for writing: " + Save("shelf").string() + " (it is a folder, not a file)\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.routine) + " " + c.name);
+        EXPECT_EQ(Number(c.routine, {c.name}), -1);
+        EXPECT_EQ(log.Take(), c.logged);
+    }
+    for (int mode : {1, 2}) {
+        EXPECT_EQ(Number("file_bin_open", {"block/inner.bin", mode}), -1) << mode;
+        EXPECT_EQ(log.Take(), "Error opening binary file block/inner.bin\n") << mode;
+    }
+    // The slots stayed free: a name that can be made opens in the first.
+    EXPECT_EQ(Number("file_text_open_write", {"fine.txt"}), 1);
+    EXPECT_FALSE(std::filesystem::exists(Save("fine.txt"))) << "still nothing on the disk before the close";
+    EXPECT_EQ(ReadFile(Save("block")), "a file");
+}
+
 TEST_F(FileBuiltins, FilesLeftOpenAtTheEndOfTheGameAreWrittenAndClosed)
 {
     const double text = Number("file_text_open_write", {"left.txt"});

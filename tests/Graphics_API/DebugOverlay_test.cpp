@@ -90,6 +90,25 @@ TEST_F(TimingTest, StatisticsStartAfterTheFirstHundredAndOneFrames)
     EXPECT_EQ(console.text, dashes + "\nminFPS, maxFPS, avgFPS\n25, 100, 45\n" + dashes + "\n");
 }
 
+// Before any frame is counted the summary says so, instead of the
+// statistics' starting values.
+TEST_F(TimingTest, TheSummaryOfTooFewFramesHasNoNumbers)
+{
+    const std::string dashes(63, '-');
+    for (int frames : {0, 3, 101}) {
+        SCOPED_TRACE(frames);
+        g_frameRateStats = FrameRateStats{};
+        for (int i = 0; i < frames; ++i) Frame(20000);
+        CaptureConsole console;
+        tagIConsole* saved = g_runnerConsole;
+        g_runnerConsole = &console;
+        Timing_PrintFPSStats();
+        g_runnerConsole = saved;
+        EXPECT_EQ(console.text, dashes + "\nminFPS, maxFPS, avgFPS\nnone: " + std::to_string(frames) +
+                                    " frames drawn, the first 101 are not counted\n" + dashes + "\n");
+    }
+}
+
 TEST_F(TimingTest, MarkersNestAndStopAtTheLimit)
 {
     Timing_PushMarker(0xFF00FF00, "Step"); // starts the frame itself

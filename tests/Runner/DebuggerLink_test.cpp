@@ -1066,7 +1066,15 @@ TEST(DebuggerLink, TheLinkOpensOnlyWhenAskedFor)
         {{"-debuggerwait"}, "", "...Waiting for debugger"},
         {{"-debugger", "0", "-debuggeraddress", "not-an-address"},
          "Debugger: cannot listen on not-an-address:0: not an IPv4 address and port", "...Waiting for debugger"},
-        {{"-debugger", "70000"}, "Debugger: cannot listen on 127.0.0.1:70000", "Debugger listening"},
+        // A value that is no port opens nothing, and says so.
+        {{"-debugger", "70000"}, "Command line: -debugger \"70000\" is not a port number (0 to 65535); no debugger can "
+                                 "connect", "Debugger listening"},
+        {{"-debugger", "abc"}, "Command line: -debugger \"abc\" is not a port number", "Debugger listening"},
+        {{"-debugger", "-5"}, "Command line: -debugger \"-5\" is not a port number", "Debugger listening"},
+        {{"-debugger", "80x"}, "Command line: -debugger \"80x\" is not a port number", "Debugger listening"},
+        {{"-debugger", ""}, "Command line: -debugger \"\" is not a port number", "Debugger listening"},
+        {{"-debugger", "0", "-debuggerping", "none"},
+         "Command line: -debuggerping \"none\" is not a port number (1 to 65535); no port is pinged", "PingIP"},
         // An address other hosts can reach only with the option that says so,
         // and then with a warning.
         {{"-debugger", "0", "-debuggeraddress", "0.0.0.0"},
@@ -1273,6 +1281,47 @@ TEST_F(LinkInProcess, AClientStreamingWhatIsNoRequestIsDroppedWithMemoryBounded)
     EXPECT_TRUE(stream(largest, std::vector<uint8_t>(1 << 20, 0), true));
     EXPECT_LE(most - idle, int64_t(DEBUG_REQUEST_LIMIT) + int64_t(DEBUG_REPLY_BUFFER_SIZE) + (1 << 20))
         << "the bytes held from the clients";
+}
+
+// A debugger that sends requests but stops taking the replies never holds
+// the frame: each serve returns without waiting, the replies wait in the
+// link's queue, and once more than the bound waits as a new reply is due
+// the debugger is dropped, the memory held bounded; the link is then free.
+TEST_F(LinkInProcess, ADebuggerThatTakesNoRepliesIsDroppedWithoutHoldingTheFrame)
+{
+    Client stalled;
+    ASSERT_TRUE(Greeted(stalled));
+    const int64_t idle = Debug_OwnBufferBytes();
+    // Requests for the picked instance (16 bytes each way), 4096 at a time.
+    const std::vector<uint8_t> one = Request(15).Finished();
+    std::vector<uint8_t> batch;
+    for (int i = 0; i < 4096; ++i) batch.insert(batch.end(), one.begin(), one.end());
+    int64_t most = 0;
+    auto slowest = std::chrono::steady_clock::duration::zero();
+    size_t at = 0, sent = 0;
+    while (Debug_IsConnected() && sent < (256u << 20)) {
+        const ssize_t n = stalled.SendSome(batch.data() + at, batch.size() - at);
+        if (n > 0) {
+            at = (at + size_t(n)) % batch.size();
+            sent += size_t(n);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        Debug_Tick();
+        slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
+        most = std::max(most, Debug_OwnBufferBytes());
+    }
+    EXPECT_FALSE(Debug_IsConnected()) << "still connected after " << sent << " bytes of requests";
+    EXPECT_GE(sent, DEBUG_SEND_BACKLOG_LIMIT) << "every reply up to the bound waits";
+    const std::string log = m_log.Take();
+    EXPECT_NE(log.find("ERROR: the debugger takes none of its replies ("), std::string::npos) << log;
+    EXPECT_EQ(log.find("send error"), std::string::npos) << log;
+    // The old wait for room held a serve for seconds; a serve now only
+    // works through the requests at hand.
+    EXPECT_LT(slowest, std::chrono::seconds(3));
+    EXPECT_LE(most - idle, int64_t(DEBUG_SEND_BACKLOG_LIMIT) * 2 + int64_t(DEBUG_REQUEST_LIMIT))
+        << "the bytes held for and from the client";
+    Client next;
+    EXPECT_TRUE(Greeted(next));
 }
 
 // On the loopback address only a connection of the game's own user is

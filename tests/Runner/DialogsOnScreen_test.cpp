@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -142,6 +144,25 @@ protected:
         std::string id = X({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}).out;
         return id.substr(0, id.find('\n'));
     }
+    // Presses Return on the box until its process ends (killed after 30
+    // seconds); the process's wait status.
+    int CloseBoxWithReturn(const std::string& box, pid_t process)
+    {
+        int status = 0;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                X({"xdotool", "windowfocus", "--sync", box});
+                X({"xdotool", "key", "Return"});
+                return WaitUntil([&] { return waitpid(process, &status, WNOHANG) == process; }, 1000);
+            },
+            30000))
+            << "the box did not close";
+        if (ProcessRunning(process)) {
+            kill(process, SIGKILL);
+            waitpid(process, &status, 0);
+        }
+        return status;
+    }
     pid_t m_xvfb = -1;
     std::string m_display;
     ScratchFolder m_folder;
@@ -216,20 +237,36 @@ TEST_F(DialogsOnScreenTest, ALibraryCrashingInAWindowedRunShowsAnErrorBoxAndEnds
     EXPECT_NE(BytecodeGame::ReadText(outputPath).find(line), std::string::npos) << BytecodeGame::ReadText(outputPath);
     EXPECT_NE(BytecodeGame::ReadText(log).find(line), std::string::npos) << BytecodeGame::ReadText(log);
     X({"import", "-window", "root", TestBinaryFolder() + "/dialogs_crash_box.png"});
-    int status = 0;
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            X({"xdotool", "windowfocus", "--sync", box});
-            X({"xdotool", "key", "Return"});
-            return WaitUntil([&] { return waitpid(runner, &status, WNOHANG) == runner; }, 1000);
-        },
-        30000))
-        << "the box did not close";
-    if (ProcessRunning(runner)) {
-        kill(runner, SIGKILL);
-        waitpid(runner, &status, 0);
-    }
+    const int status = CloseBoxWithReturn(box, runner);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+}
+
+// The crash box of a long crash line (an extension library deep in the
+// folders) is wrapped: the whole box, its OK button included, fits a
+// 1024 x 768 screen. The picture is left for people to look at.
+TEST_F(DialogsOnScreenTest, TheCrashBoxOfALongLineFitsA1024By768Screen)
+{
+    std::string library = "/home/player/games";
+    for (int i = 0; i < 8; ++i) library += "/collection_of_games_" + std::to_string(i);
+    library += "/libextension_with_a_long_name.so";
+    const std::string text = "CRASH: the game ended after a segmentation fault (SIGSEGV) in the extension library \"" +
+                             library + "\", function \"lw_a_function_with_a_long_name\".";
+    const std::string outputPath = m_folder.File("box_output.txt");
+    const pid_t box = Start(RunnerProgramPath(), {"--crash-box", text}, {"DISPLAY=" + m_display}, -1, outputPath);
+    std::string window;
+    ASSERT_TRUE(WaitUntil([&] { return !(window = Window("The game crashed")).empty(); }, 90000))
+        << "no error box appeared; " << RunnerState(box, outputPath);
+    // The toolkit may place and size the box in steps: the last size counts.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::string geometry = X({"xdotool", "getwindowgeometry", window}).out;
+    int width = 0, height = 0;
+    const size_t at = geometry.find("Geometry: ");
+    ASSERT_NE(at, std::string::npos) << geometry;
+    ASSERT_EQ(std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &width, &height), 2) << geometry;
+    EXPECT_LE(width, 1024) << geometry;
+    EXPECT_LE(height, 768) << geometry;
+    X({"import", "-window", "root", TestBinaryFolder() + "/dialogs_crash_box_long.png"});
+    CloseBoxWithReturn(window, box);
 }
 
 // One event 63 as the instances saw it.

@@ -4,6 +4,7 @@
 // calls by name; the same library reached through external_define and
 // external_call; "-ext"; and an initialisation function that names nothing.
 #include "Runner/BytecodeGame.h"
+#include "Host_Sanitizer.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,7 @@ TEST_F(ExtensionRun, AnInitialisationFunctionThatNamesNothingStopsTheStart)
 // is reported on the console and in the log, naming the library and the
 // function, and ends the run with exit code 1: headless, and in a window
 // (offscreen here: no error box can be shown; DialogsOnScreen_test shows it).
+// A checked build's sanitizer reports the fault first, with its stack.
 TEST_F(ExtensionRun, ALibraryThatCrashesIsNamedAndTheRunEndsWithOne)
 {
     const std::string library = "in the extension library \"" + m_folder.File("libextension.so") + "\"";
@@ -172,6 +174,8 @@ TEST_F(ExtensionRun, ALibraryThatCrashesIsNamedAndTheRunEndsWithOne)
         EXPECT_NE(run.log.find(line), std::string::npos) << run.log;
         EXPECT_EQ(run.out.find("Exception detected during the unit tests!\n") != std::string::npos, c.headless)
             << run.out;
+        EXPECT_EQ(run.err.find("ERROR: AddressSanitizer: SEGV") != std::string::npos, HOST_CHECKED_BUILD == 1)
+            << run.err;
         EXPECT_EQ(run.Printed().find("room started") != std::string::npos, !c.atLoad) << run.Printed();
     }
 }

@@ -59,4 +59,26 @@ TEST(FileRun, OptionsIniBesideTheDataFileTakesQuotedValues)
     EXPECT_EQ(run.Printed(), "2\n") << run.log;
 }
 
+// A game that writes a file below one of its own files: the open gives -1
+// and the runner's log says why; the game plays on.
+TEST(FileRun, AFileThatCannotBeMadeIsRefusedAtItsOpen)
+{
+    ScratchFolder folder;
+    SaveHome home(folder.Path());
+    Game game;
+    game.code = ".code room_create\n" + Printed(CallWith("file_text_open_write", {"scores"})) +
+                Dropped(CallWith("file_text_close", {1})) +
+                Printed(CallWith("file_text_open_write", {"scores/best.txt"})) +
+                Printed(CallWith("string", {"on"})) +
+                " exit.i\n";
+    game.roomCreation = "room_create";
+    const auto run = BytecodeGame::Play(folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    EXPECT_EQ(run.Printed(), "1\n-1\non\n") << run.log;
+    EXPECT_NE(run.log.find("ERROR!!! :: Failed to open file for writing: " + folder.File("bytecode/scores/best.txt") +
+                           " (it cannot be made (Not a directory))\n"),
+              std::string::npos)
+        << run.log;
+}
+
 } // namespace FileRunTests

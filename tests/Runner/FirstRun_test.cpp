@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -101,6 +102,7 @@ TEST_F(FirstRunTest, CommandLinesAndFilesGiveTheirConsoleLineAndExitCode)
     ASSERT_TRUE(DataFile::WriteBytes(F + "nocode.win", GameWithCodeButNoRoutines()));
     fs::create_directory(F + "folder.win");
     fs::create_symlink(F + "loop.win", F + "loop.win"); // unreadable even for root
+    ASSERT_EQ(mkfifo((F + "pipe.win").c_str(), 0644), 0); // no writer: opening it plainly waits for ever
     const std::string tooLong(5000, 'a');
 
     struct Case {
@@ -123,6 +125,14 @@ TEST_F(FirstRunTest, CommandLinesAndFilesGiveTheirConsoleLineAndExitCode)
          1},
         {"unreadable", {"-game", "$F/loop.win"},
          "Unable to find game!!: " + F + "loop.win\nIt cannot be read (Too many levels of symbolic links).\n", 1},
+        {"named pipe", {"-game", "$F/pipe.win"}, "Unable to find game!!: " + F + "pipe.win\nIt is not a plain file.\n", 1},
+        {"device", {"-game", "/dev/zero"}, "Unable to find game!!: /dev/zero\nIt is not a plain file.\n", 1},
+        {"output into a folder", {"-output", "$F/folder.win", "-game", "$F/small.win"},
+         "Command line: -output \"" + F + "folder.win\" is refused: it is a folder, not a file; the scripts' output "
+         "goes to no file\n", 0},
+        {"log into a missing folder", {"-debugoutput", "$F/none/log.txt", "-game", "$F/small.win"},
+         "Command line: -debugoutput \"" + F + "none/log.txt\" is refused: its folder does not exist; the runner's log "
+         "goes to no file\n", 0},
         {"empty is read", {"-game", "$F/empty.win"}, "Loaded File " + F + "empty.win(0)\n", 1},
         {"empty is refused", {"-game", "$F/empty.win"},
          "The game data file is damaged: the file is too short to be a game data file (0 bytes)\n", 1},

@@ -66,7 +66,8 @@ TEST(GamepadRun, TheEndOfARunPrintsTheFrameStatistics)
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const std::string text = BytecodeGame::ReadText(log);
     const std::string dashes(63, '-');
-    EXPECT_NE(text.find(dashes + "\nminFPS, maxFPS, avgFPS\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(dashes + "\nminFPS, maxFPS, avgFPS\nnone: "), std::string::npos) << text;
+    EXPECT_EQ(text.find("2147483647"), std::string::npos) << "a statistic's starting value printed: " << text;
 }
 
 } // namespace GamepadRunTests

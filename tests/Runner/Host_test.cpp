@@ -5,6 +5,7 @@
 #include "Host_Crash.h"
 #include "Host_Dialogs.h"
 #include "Host_Process.h"
+#include "Host_Sanitizer.h"
 #include "Host_Socket.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,20 @@ TEST(HostCrashTest, CrashesEndWithExitCodeOne)
             Recurse(0);
         },
         testing::ExitedWithCode(1), "");
+}
+
+// A fault the checked build's sanitizer handles gets the sanitizer's own
+// report (the address, the stack) on standard error, and the run still ends
+// with 1 (the plain build's ending is checked above).
+TEST(HostCrashTest, TheCheckedBuildsSanitizerReportsAFaultFirst)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Host_InstallCrashHandlers(true);
+            *reinterpret_cast<volatile int*>(uintptr_t{16}) = 1; // not null: that is a check of its own
+        },
+        testing::ExitedWithCode(1), HOST_CHECKED_BUILD ? "ERROR: AddressSanitizer: SEGV on unknown address" : "");
 }
 
 // The owner of a loopback connection's other end, from the system's socket

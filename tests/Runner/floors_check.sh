@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/check-floors on small trees: an include pointing down passes; one
-# pointing up, one at an unlisted module and one from host/ into src/ each
-# fail with the file, the line and the include named.
+# pointing up (in every form an include can take), one at an unlisted module
+# and one from host/ into src/ each fail with the file, the line and the
+# include named.
 set -uo pipefail
 check="$1"
 work="$(mktemp -d)"; trap 'rm -rf "$work"' EXIT
@@ -25,6 +26,34 @@ out="$("$check" "$work/up" 2>&1)" && fail "an upward include passed"
 grep -qF 'src/Low/Low_Main.cpp:2: includes High/High_Main.h, but High (floor 2) is not below Low (floor 1)' <<<"$out" \
     || fail "the upward include is not named: $out"
 
+# Every form of include that reaches a module's header counts: angle
+# brackets, a path through "..", one through src/, no space, include_next,
+# and a header that is not there.
+n=0
+while IFS= read -r form; do
+    n=$((n + 1)); tree "$work/form$n"
+    printf '%s\n' "$form" > "$work/form$n/src/Low/Low_Main.cpp"
+    header="${form#*[<\"]}"; header="${header%[>\"]*}"
+    out="$("$check" "$work/form$n" 2>&1)" && fail "an upward $form passed"
+    grep -qF "src/Low/Low_Main.cpp:1: includes $header, but High (floor 2) is not below Low (floor 1)" <<<"$out" \
+        || fail "the upward $form is not named: $out"
+done <<'FORMS'
+#include <High/High_Main.h>
+#include "../High/High_Main.h"
+#include "./../High/High_Main.h"
+#include "../../src/High/High_Main.h"
+#include "../Low/../High/High_Main.h"
+#include"High/High_Main.h"
+#include_next <High/High_Main.h>
+#include "High/Missing.h"
+#include <../src/High/High_Main.h>
+FORMS
+
+tree "$work/downforms"
+printf '#include <Low/Low_Main.h>\n#include "../Low/Low_Main.h"\n#include "High_Main.h"\n#include <sys/stat.h>\n' \
+    >> "$work/downforms/src/High/High_Main.cpp"
+out="$("$check" "$work/downforms" 2>&1)" || fail "includes pointing down in other forms were refused: $out"
+
 tree "$work/unlisted"
 mkdir -p "$work/unlisted/src/Stray"; printf '#pragma once\n' > "$work/unlisted/src/Stray/Stray.h"
 printf '#include "Stray/Stray.h"\n' >> "$work/unlisted/src/High/High_Main.cpp"
@@ -38,6 +67,14 @@ printf '#include "Low/Low_Main.h"\n' >> "$work/host/host/Host_Window.cpp"
 out="$("$check" "$work/host" 2>&1)" && fail "host/ including src/ passed"
 grep -qF 'host/Host_Window.cpp:2: includes Low/Low_Main.h; host/ includes nothing from src/' <<<"$out" \
     || fail "the host include is not named: $out"
+
+tree "$work/hostforms"
+printf '#include <Low/Low_Main.h>\n#include "../src/Low/Low_Main.h"\n' >> "$work/hostforms/host/Host_Window.cpp"
+out="$("$check" "$work/hostforms" 2>&1)" && fail "host/ including src/ through <> or ../src passed"
+for line in '2: includes Low/Low_Main.h' '3: includes ../src/Low/Low_Main.h'; do
+    grep -qF "host/Host_Window.cpp:$line; host/ includes nothing from src/" <<<"$out" \
+        || fail "the host include on line ${line%%:*} is not named: $out"
+done
 
 tree "$work/same"
 printf '|     2 | Low  | twice |\n' >> "$work/same/src/FLOORS.md"

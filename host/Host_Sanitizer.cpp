@@ -1,0 +1,14 @@
+#include "Host_Sanitizer.h"
+
+#if HOST_CHECKED_BUILD
+#include <sanitizer/lsan_interface.h>
+#endif
+
+bool Host_FindLeaks()
+{
+#if HOST_CHECKED_BUILD
+    return __lsan_do_recoverable_leak_check() != 0;
+#else
+    return false;
+#endif
+}

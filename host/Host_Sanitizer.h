@@ -1,0 +1,22 @@
+// What differs in the checked build (AddressSanitizer with its leak scan and
+// UndefinedBehaviorSanitizer): HOST_CHECKED_BUILD is 1 there and 0 in a
+// plain build.
+#pragma once
+
+#if defined(__SANITIZE_ADDRESS__)
+#define HOST_CHECKED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HOST_CHECKED_BUILD 1
+#endif
+#endif
+#ifndef HOST_CHECKED_BUILD
+#define HOST_CHECKED_BUILD 0
+#endif
+
+// The checked build's leak scan, run now (a process ending through _exit
+// never reaches the one the sanitizer runs at exit): reports each leak on
+// standard error and answers whether there was any. False in a plain build.
+bool Host_FindLeaks();
+// The exit code of a run whose leak scan found leaks (the leak scan's own).
+constexpr int kHostLeakExitCode = 23;
