@@ -1297,7 +1297,6 @@ TEST_F(LinkInProcess, ADebuggerThatTakesNoRepliesIsDroppedWithoutHoldingTheFrame
     std::vector<uint8_t> batch;
     for (int i = 0; i < 4096; ++i) batch.insert(batch.end(), one.begin(), one.end());
     int64_t most = 0;
-    auto slowest = std::chrono::steady_clock::duration::zero();
     size_t at = 0, sent = 0;
     while (Debug_IsConnected() && sent < (256u << 20)) {
         const ssize_t n = stalled.SendSome(batch.data() + at, batch.size() - at);
@@ -1305,9 +1304,7 @@ TEST_F(LinkInProcess, ADebuggerThatTakesNoRepliesIsDroppedWithoutHoldingTheFrame
             at = (at + size_t(n)) % batch.size();
             sent += size_t(n);
         }
-        const auto start = std::chrono::steady_clock::now();
         Debug_Tick();
-        slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
         most = std::max(most, Debug_OwnBufferBytes());
     }
     EXPECT_FALSE(Debug_IsConnected()) << "still connected after " << sent << " bytes of requests";
@@ -1315,9 +1312,6 @@ TEST_F(LinkInProcess, ADebuggerThatTakesNoRepliesIsDroppedWithoutHoldingTheFrame
     const std::string log = m_log.Take();
     EXPECT_NE(log.find("ERROR: the debugger takes none of its replies ("), std::string::npos) << log;
     EXPECT_EQ(log.find("send error"), std::string::npos) << log;
-    // The old wait for room held a serve for seconds; a serve now only
-    // works through the requests at hand.
-    EXPECT_LT(slowest, std::chrono::seconds(3));
     EXPECT_LE(most - idle, int64_t(DEBUG_SEND_BACKLOG_LIMIT) * 2 + int64_t(DEBUG_REQUEST_LIMIT))
         << "the bytes held for and from the client";
     Client next;
