@@ -235,6 +235,17 @@ inline void SetRoomCreation(Game& game, const std::vector<std::string>& steps)
     game.roomCreation = "room_create";
 }
 
+// The room holds one instance of one object, `name`, whose step event runs
+// the game's second code unit.
+inline void PlaceOneStepper(Game& game, const std::string& name)
+{
+    DataFile::ObjectSpec stepper;
+    stepper.name = name;
+    stepper.events = {{3, 0, 1}};
+    game.objects = {stepper};
+    game.instances = {{0, 0, 0, 100001}};
+}
+
 // A game whose room prints "room started", then calls `external` (no
 // arguments, a real result) of the native library `fileName` in the game
 // folder through an extension package.

@@ -33,11 +33,7 @@ Game PressingGame()
                 pressing + "later:\n push.v global.steps\n push.i 3\n set.i.v eq\n bf keep\n" + reading +
                 "keep:\n exit.i\n";
     game.roomCreation = "room_create";
-    DataFile::ObjectSpec control;
-    control.name = "obj_control";
-    control.events = {{3, 0, 1}};
-    game.objects = {control};
-    game.instances = {{0, 0, 0, 100001}};
+    PlaceOneStepper(game, "obj_control");
     return game;
 }
 

@@ -419,11 +419,7 @@ Game ParticleGame(const std::string& roomCreation)
                 Printed(CallWith("physics_particle_count", {})) + Dropped(CallWith("game_end", {})) +
                 "wait:\n exit.i\n";
     game.roomCreation = "room_create";
-    DataFile::ObjectSpec probe;
-    probe.name = "obj_probe";
-    probe.events = {{3, 0, 1}};
-    game.objects = {probe};
-    game.instances = {{0, 0, 0, 100001}};
+    PlaceOneStepper(game, "obj_probe");
     return game;
 }
 

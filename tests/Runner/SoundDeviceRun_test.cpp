@@ -34,11 +34,7 @@ Game ThirtyFrames()
                 " push.v global.steps\n push.i 30\n set.i.v ge\n bf going\n call.i game_end 0\n popz.v\n"
                 "going:\n exit.i\n";
     game.roomCreation = "room_create";
-    DataFile::ObjectSpec stepper;
-    stepper.name = "obj_stepper";
-    stepper.events = {{3, 0, 1}};
-    game.objects = {stepper};
-    game.instances = {{0, 0, 0, 100001}};
+    PlaceOneStepper(game, "obj_stepper");
     return game;
 }
 
