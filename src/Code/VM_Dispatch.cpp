@@ -223,14 +223,14 @@ op_push4:
 op_push_local: {
     const RValue* cell = LocalCell(locals, ip->slot);
     if (!Copyable(*cell)) goto op_handler;
-    top = PushCopy(top, *cell);
+    top = PushVariable(top, *cell);
     NEXT(1);
 }
 
 op_push_global: {
     const RValue* cell = GlobalCell(ip);
     if (cell == nullptr || !Copyable(*cell)) goto op_handler;
-    top = PushCopy(top, *cell);
+    top = PushVariable(top, *cell);
     NEXT(1);
 }
 
@@ -518,7 +518,7 @@ op_argument_return: {
 op_push_call: {
     const RValue* value = PushedValue(locals, *ip);
     if (value == nullptr) PLAIN();
-    top = PushCopy(top, *value);
+    top = PushRead(top, *ip, value);
     NEXT_CALL(1);
 }
 
@@ -848,6 +848,7 @@ op_value_index_store: {
     RValue* cell = StoreCell(locals, store);
     if (value == cell || !StoredInto(*value, cell)) PLAIN();
     if (!RunIndex(locals, ip[1], top, index, popped)) PLAIN();
+    if (ip->plain == FAST_PUSH_LOCAL) Adopt(*value);
     RValue* target = ElementToStore(cell, index, GlobalStore(store));
     if (target == nullptr || !StoreInto<true>(target, *value)) PLAIN();
     NEXT_UNGROWN(ip->count);
@@ -922,6 +923,7 @@ op_value_index_store_l: {
     const RValue* value = PushSource(locals, *ip);
     RValue* cell = LocalCell(locals, ip[3].slot);
     if (value == cell || !StoredInto(*value, cell) || !LocalIndex(locals, ip[1], index)) PLAIN();
+    if (ip->plain == FAST_PUSH_LOCAL) Adopt(*value);
     RValue* target = ElementToStore(cell, index, false);
     if (target == nullptr || !StoreInto<true>(target, *value)) PLAIN();
     NEXT_UNGROWN(4);
@@ -939,6 +941,7 @@ op_copy_store: {
     const RValue* value = PushedValue(locals, *ip);
     RValue* cell = LocalCell(locals, ip[1].slot);
     if (value == nullptr || !Movable(cell->kind)) PLAIN();
+    if (ip->plain == FAST_PUSH_LOCAL) Adopt(*value);
     const RValue copy = *value;
     AddReference(copy);
     MoveInto(cell, copy);

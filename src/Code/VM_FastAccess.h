@@ -162,10 +162,18 @@ inline void ReleaseReplaced(RValue old, const RValue* slot)
     ValueRelease(old);
 }
 
-// Moves a value into a local's cell, releasing what the cell held; false,
-// with nothing changed, when the cell is missing or either value is one the
-// fast paths do not move. Values are copied by halves (Load), as cells are
-// mostly written.
+// A variable that reads or receives a whole array without owner becomes its
+// owner: it then writes in place, and every copy sees what it writes.
+inline void Adopt(const RValue& variable)
+{
+    if (ValueKind(variable) == VALUE_ARRAY && variable.pArray != nullptr && variable.pArray->owner == nullptr)
+        variable.pArray->owner = const_cast<RValue*>(&variable);
+}
+
+// Moves a value into a variable's cell, releasing what the cell held (an
+// array without owner gets the cell as owner); false, with nothing changed,
+// when the cell is missing or either value is one the fast paths do not
+// move. Values are copied by halves (Load), as cells are mostly written.
 inline bool MoveInto(RValue* cell, const RValue& value)
 {
     if (cell == nullptr) return false;
@@ -182,6 +190,7 @@ inline bool MoveInto(RValue* cell, const RValue& value)
     } else {
         *cell = Load(value);
     }
+    Adopt(*cell);
     return true;
 }
 
@@ -192,6 +201,14 @@ inline uint8_t* PushCopy(uint8_t* top, const RValue& v)
     top -= 16;
     Put(top, Load(v));
     return top;
+}
+
+// Pushes a copy of a variable's whole value: an array without owner gets the
+// variable as owner, as every read of it gives it.
+inline uint8_t* PushVariable(uint8_t* top, const RValue& variable)
+{
+    Adopt(variable);
+    return PushCopy(top, variable);
 }
 
 inline bool IsReal(const RValue& v) { return (v.kind & VALUE_KIND_MASK) == VALUE_REAL; }

@@ -103,6 +103,15 @@ inline const RValue kUndefined = [] {
     return Copyable(*value) ? value : nullptr;
 }
 
+// Pushes a copy of the value such a push reads: a local's array without
+// owner gets the local as owner, as every read of it gives it (an argument's
+// gets none: arguments move with the stack and are let go as copies).
+[[gnu::always_inline]] inline uint8_t* PushRead(uint8_t* top, const VMInstruction& in, const RValue* value)
+{
+    if (in.plain == FAST_PUSH_LOCAL) Adopt(*value);
+    return PushCopy(top, *value);
+}
+
 // The pushes of the record at `in` and the next one, when both may run here:
 // the new top, or null. Two reals, the common case, are copied with one test
 // of their kinds.
@@ -117,8 +126,8 @@ inline const RValue kUndefined = [] {
         return top;
     }
     if (!Copyable(*first) || !Copyable(*second)) return nullptr;
-    top = PushCopy(top, *first);
-    return PushCopy(top, *second);
+    top = PushRead(top, in[0], first);
+    return PushRead(top, in[1], second);
 }
 
 // The real a local holds; false when it holds none.
@@ -200,7 +209,7 @@ template <int shape>
         top -= 8;
         Put(top, in.constant.bits);
         return top;
-    default: return PushCopy(top, *PushSource(locals, in));
+    default: return PushRead(top, in, PushSource(locals, in));
     }
 }
 
