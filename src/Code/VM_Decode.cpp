@@ -103,8 +103,10 @@ VMInstruction DecodeOne(const VMBuffer& buffer, int32_t index, int32_t at, const
             if (in.slot < 0) break;
             if (!indexed && scope == SCOPE_LOCAL) in.op = FAST_PUSH_LOCAL;
             else if (!indexed && scope == SCOPE_GLOBAL) in.op = FAST_PUSH_GLOBAL;
+            else if (!indexed && scope == SCOPE_SELF) in.op = FAST_PUSH_SELF;
             else if (indexed && scope == SCOPE_GLOBAL) in.op = FAST_PUSH_GLOBAL_AT;
             else if (indexed && scope == SCOPE_LOCAL) in.op = FAST_PUSH_LOCAL_AT;
+            else if (indexed && scope == SCOPE_SELF) in.op = FAST_PUSH_SELF_AT;
         }
         break;
     case VM_OP_PUSH_LOCAL:
@@ -131,10 +133,12 @@ VMInstruction DecodeOne(const VMBuffer& buffer, int32_t index, int32_t at, const
         if (!operand || first != VM_VARIABLE) break;
         const auto reference = static_cast<uint32_t>(OperandWord(buffer, at));
         const int32_t scope = VM_Immediate(word);
-        if ((reference & VM_REF_CLEAR_FLAG) != 0 || (scope != SCOPE_LOCAL && scope != SCOPE_GLOBAL)) break;
+        if ((reference & VM_REF_CLEAR_FLAG) != 0 || (scope != SCOPE_LOCAL && scope != SCOPE_GLOBAL && scope != SCOPE_SELF))
+            break;
         const bool indexed = (reference & VM_REF_NO_INDEX) == 0;
         in.slot = PlainSlot(reference | VM_REF_NO_INDEX);
-        in.kind = static_cast<uint8_t>(second | (scope == SCOPE_GLOBAL ? FAST_GLOBAL_STORE : 0));
+        const uint8_t where = scope == SCOPE_GLOBAL ? FAST_GLOBAL_STORE : scope == SCOPE_SELF ? FAST_SELF_STORE : 0;
+        in.kind = static_cast<uint8_t>(second | where);
         if (in.slot < 0) break;
         if (indexed && second == VM_VARIABLE) in.op = FAST_POP_ELEMENT;
         else if (!indexed && prepared == DoPopLocalFast) in.op = FAST_POP_LOCAL;
@@ -226,7 +230,7 @@ bool ConstantOf(const VMInstruction& in, double& value, int& type)
 int PushedType(const VMInstruction& in, bool first)
 {
     if (in.plain == FAST_PUSH_LOCAL || in.plain == FAST_PUSH_ARGUMENT) return VM_VARIABLE;
-    if (in.plain == FAST_PUSH_GLOBAL) return first ? -1 : VM_VARIABLE;
+    if (in.plain == FAST_PUSH_GLOBAL || in.plain == FAST_PUSH_SELF) return first ? -1 : VM_VARIABLE;
     double value = 0;
     int type = 0;
     return ConstantOf(in, value, type) ? type : -1;
@@ -401,6 +405,38 @@ void Fuse(VMInstruction* all, int32_t count)
         }
         const bool toValue = VM_HandlerOf(at(1).word) == VM_OP_CONV && VM_Variant(at(1).word) == 0 &&
                              VM_SecondType(at(1).word) == VM_VARIABLE && VM_FirstType(at(1).word) == first;
+        // A constant converted to a value, then an operation of two values
+        // (stored into a local at once, mostly), after a local's push or not.
+        const auto valueOperation = [&](int32_t k) {
+            return at(k).plain == FAST_REAL_BINARY && VM_FirstType(at(k).word) == VM_VARIABLE &&
+                   OnStackReal(VM_SecondType(at(k).word));
+        };
+        if (in.plain == FAST_PUSH_LOCAL && (second == VM_INT32 || second == VM_DOUBLE) &&
+            VM_HandlerOf(at(2).word) == VM_OP_CONV && VM_Variant(at(2).word) == 0 &&
+            VM_FirstType(at(2).word) == second && VM_SecondType(at(2).word) == VM_VARIABLE && valueOperation(3) &&
+            VM_SecondType(at(3).word) == VM_VARIABLE) {
+            in.op = FAST_LOCAL_CONST_VALUE_OPERATE;
+            in.count = 4;
+            if (at(4).plain == FAST_POP_LOCAL) {
+                in.count = 5;
+                in.target = at(4).slot;
+            }
+            continue;
+        }
+        if ((first == VM_INT32 || first == VM_DOUBLE) && toValue && valueOperation(2)) {
+            in.op = FAST_CONST_VALUE_OPERATE;
+            in.count = 3;
+            if (at(3).plain == FAST_POP_LOCAL) {
+                in.count = 4;
+                in.target = at(3).slot;
+            }
+            continue;
+        }
+        if ((first == VM_INT32 || first == VM_DOUBLE) && toValue && at(2).plain == FAST_POP_LOCAL) {
+            in.op = FAST_CONSTANT_STORE;
+            in.count = 3;
+            continue;
+        }
         if ((first == VM_INT32 || first == VM_DOUBLE) && toValue) {
             // Mostly stored at once into an element, at an index a variable or a constant gives.
             const int32_t indexLength = at(2).plain == FAST_CONV_REAL_INT ? 0 : IndexLength(at(2), at(3));
@@ -419,7 +455,7 @@ void Fuse(VMInstruction* all, int32_t count)
                 in.count = static_cast<uint8_t>(accessAt + 1);
                 continue;
             }
-            if (access == FAST_PUSH_GLOBAL_AT || access == FAST_PUSH_LOCAL_AT) {
+            if (access == FAST_PUSH_GLOBAL_AT || access == FAST_PUSH_LOCAL_AT || access == FAST_PUSH_SELF_AT) {
                 // The element stored into a local, tested and branched on,
                 // or the right operand of the value beneath it.
                 const VMInstruction& after = at(accessAt + 1);
@@ -515,7 +551,8 @@ bool PushesResult(const VMInstruction& in)
     const bool twoOperate = in.op == FAST_TWO_OPERATE || (in.op >= FAST_TWO_OPERATE_LL && in.op <= FAST_TWO_OPERATE_KA);
     const bool pushOperate = in.op >= FAST_PUSH_OPERATE_L && in.op <= FAST_PUSH_OPERATE_K;
     return (twoOperate && in.count == 3) || (pushOperate && in.count == 2) || in.op == FAST_INDEX_OPERATE ||
-           in.op == FAST_REAL_BINARY;
+           in.op == FAST_REAL_BINARY || (in.op == FAST_CONST_VALUE_OPERATE && in.count == 3) ||
+           (in.op == FAST_LOCAL_CONST_VALUE_OPERATE && in.count == 4);
 }
 
 // How the record `next`, the one after a run that leaves a real result,
@@ -563,7 +600,7 @@ void ChainResults(VMInstruction* all, int32_t count)
 bool Accesses(const VMInstruction& in, uint8_t access, bool global)
 {
     if (access == FAST_POP_ELEMENT)
-        return in.plain == FAST_POP_ELEMENT && ((in.kind & FAST_GLOBAL_STORE) != 0) == global;
+        return in.plain == FAST_POP_ELEMENT && (in.kind & ~FAST_STORE_TYPE) == (global ? FAST_GLOBAL_STORE : 0);
     return in.plain == (global ? FAST_PUSH_GLOBAL_AT : FAST_PUSH_LOCAL_AT);
 }
 
@@ -658,7 +695,7 @@ int32_t VM_DecodedLocalSlots(const VMInstruction* records, int32_t count)
         case FAST_PUSH_LOCAL_AT:
         case FAST_POP_LOCAL: local = true; break;
         case FAST_POP_VAR:
-        case FAST_POP_ELEMENT: local = (in.kind & FAST_GLOBAL_STORE) == 0; break;
+        case FAST_POP_ELEMENT: local = (in.kind & ~FAST_STORE_TYPE) == 0; break;
         default: break;
         }
         if (local) slots = std::max(slots, in.slot + 1);
@@ -675,6 +712,8 @@ bool VM_FastOpTouchesLocals(int op)
     case FAST_PUSH4:
     case FAST_PUSH_GLOBAL:
     case FAST_PUSH_GLOBAL_AT:
+    case FAST_PUSH_SELF:
+    case FAST_PUSH_SELF_AT:
     case FAST_PUSH_ARGUMENT:
     case FAST_POPZ_VALUE:
     case FAST_CONV_INT_REAL:

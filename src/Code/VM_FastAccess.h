@@ -6,6 +6,7 @@
 
 #include "Code/Code_Main.h"
 #include "Code/Code_Object.h"
+#include "Code/Code_SlotMap.h"
 #include "Code/VM_Decode.h"
 #include "Code/VM_Exec.h"
 #include "Code/VM_Stack.h"
@@ -84,6 +85,25 @@ inline RValue* GlobalCell(VMInstruction* in)
     in->constant.pointer = cell;
     in->target = g_vm.globalsGeneration;
     return cell;
+}
+
+// Variable `slot` of the running instance, when it has one: a dense slot
+// within its count, or a sparse slot it made already (an instance keeps its
+// variables sparse; the map's entry is mostly at its home place). Null
+// otherwise, for the handlers: a slot to make, an object that keeps named
+// properties instead. Found afresh each time: built-ins and with-blocks may
+// change the instance or its slots.
+[[gnu::always_inline]] inline RValue* SelfCell(const VMState* state, int32_t slot)
+{
+    KWObjectBase* self = state->self;
+    if (self == nullptr) return nullptr;
+    if (self->m_slots != nullptr) return slot < self->m_slotCount ? self->m_slots + slot : nullptr;
+    const SparseSlotMap* map = self->SparseMap();
+    if (map == nullptr || self->m_properties != nullptr) return nullptr;
+    const int32_t hash = SparseSlotMap::HashOf(slot);
+    const SparseSlotEntry& home = map->entries[hash & map->mask];
+    if (VM_LIKELY(home.hash == hash)) return home.cell;
+    return map->Find(slot);
 }
 
 // Values the fast paths move and copy as the handlers would: numbers, bools,
@@ -348,19 +368,23 @@ inline const RValue* GlobalElement(VMInstruction* in, int32_t index)
     return ReadableElement(GlobalCell(in), index);
 }
 
-// Whether a store record stores into a global.
-inline bool GlobalStore(const VMInstruction* in) { return (in->kind & FAST_GLOBAL_STORE) != 0; }
+// Whether a store record stores into a global or an instance's variable,
+// not a local (a store that makes such a variable an array is left to the
+// handler, which keeps its flags).
+inline bool GlobalStore(const VMInstruction* in) { return (in->kind & ~FAST_STORE_TYPE) != 0; }
 
-// The cell a store record names: a global's or a local's.
-[[gnu::always_inline]] inline RValue* StoreCell(RValue* locals, VMInstruction* in)
+// The cell a store record names: a global's, the running instance's or a local's.
+[[gnu::always_inline]] inline RValue* StoreCell(const VMState* state, RValue* locals, VMInstruction* in)
 {
-    return GlobalStore(in) ? GlobalCell(in) : LocalCell(locals, in->slot);
+    if (VM_LIKELY(!GlobalStore(in))) return LocalCell(locals, in->slot);
+    return (in->kind & FAST_GLOBAL_STORE) != 0 ? GlobalCell(in) : SelfCell(state, in->slot);
 }
 
 // The element a store record's store reaches (ElementToStore).
-[[gnu::always_inline]] inline RValue* StoredElement(RValue* locals, VMInstruction* store, int32_t index)
+[[gnu::always_inline]] inline RValue* StoredElement(const VMState* state, RValue* locals, VMInstruction* store,
+                                                    int32_t index)
 {
-    return ElementToStore(StoreCell(locals, store), index, GlobalStore(store));
+    return ElementToStore(StoreCell(state, locals, store), index, GlobalStore(store));
 }
 
 // Stores a value (movable and set) over an array element in place; an array

@@ -103,12 +103,12 @@ inline const RValue kUndefined = [] {
     return Copyable(*value) ? value : nullptr;
 }
 
-// Pushes a copy of the value such a push reads: a local's array without
-// owner gets the local as owner, as every read of it gives it (an argument's
-// gets none: arguments move with the stack and are let go as copies).
-[[gnu::always_inline]] inline uint8_t* PushRead(uint8_t* top, const VMInstruction& in, const RValue* value)
+// Pushes a copy of the value such a push reads (a local or an argument): an
+// array without owner gets the variable as owner, as every read of it gives
+// it (an argument's slot gives it up when the call lets it go).
+[[gnu::always_inline]] inline uint8_t* PushRead(uint8_t* top, const RValue* value)
 {
-    if (in.plain == FAST_PUSH_LOCAL) Adopt(*value);
+    Adopt(*value);
     return PushCopy(top, *value);
 }
 
@@ -126,8 +126,8 @@ inline const RValue kUndefined = [] {
         return top;
     }
     if (!Copyable(*first) || !Copyable(*second)) return nullptr;
-    top = PushRead(top, in[0], first);
-    return PushRead(top, in[1], second);
+    top = PushRead(top, first);
+    return PushRead(top, second);
 }
 
 // The real a local holds; false when it holds none.
@@ -148,6 +148,12 @@ inline const RValue kUndefined = [] {
     // is cheaper than a jump through a table.
     if (VM_LIKELY(in.plain == FAST_PUSH_LOCAL)) return LocalReal(locals, in, out);
     switch (in.plain) {
+    case FAST_PUSH_SELF: {
+        const RValue* cell = SelfCell(g_vm.current, in.slot);
+        if (cell == nullptr || !IsReal(*cell)) return false;
+        out = cell->val;
+        return true;
+    }
     case FAST_PUSH_GLOBAL: {
         const RValue* cell = GlobalCell(&in);
         if (cell == nullptr || !IsReal(*cell)) return false;
@@ -209,7 +215,7 @@ template <int shape>
         top -= 8;
         Put(top, in.constant.bits);
         return top;
-    default: return PushRead(top, in, PushSource(locals, in));
+    default: return PushRead(top, PushSource(locals, in));
     }
 }
 
@@ -304,10 +310,12 @@ template <bool global>
     else return LocalCell(locals, access.slot);
 }
 
-// The cell of the array an element read record (a global's or a local's) reads.
-[[gnu::always_inline]] inline RValue* AccessCell(RValue* locals, VMInstruction* access)
+// The cell of the array an element read record (a local's, a global's or
+// the running instance's) reads.
+[[gnu::always_inline]] inline RValue* AccessCell(const VMState* state, RValue* locals, VMInstruction* access)
 {
-    return access->plain == FAST_PUSH_GLOBAL_AT ? GlobalCell(access) : LocalCell(locals, access->slot);
+    if (VM_LIKELY(access->plain == FAST_PUSH_LOCAL_AT)) return LocalCell(locals, access->slot);
+    return access->plain == FAST_PUSH_GLOBAL_AT ? GlobalCell(access) : SelfCell(state, access->slot);
 }
 
 // `local = local + text` where the local's string has no holder but the
