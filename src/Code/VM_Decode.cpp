@@ -359,10 +359,11 @@ void Fuse(VMInstruction* all, int32_t count)
             continue;
         }
         const int first = PushedType(in, true), second = PushedType(at(1), false);
-        // Two pushes' runs may start with a global's push too, whose record
-        // keeps the global's cell in its `target`: such a run takes no store,
+        // Two pushes' runs may start with a global's or an instance
+        // variable's push too, whose record keeps what finds its cell in its
+        // `target`: such a run takes no store,
         // and its branch's target is read from the branch's record.
-        const bool global = in.plain == FAST_PUSH_GLOBAL;
+        const bool global = in.plain == FAST_PUSH_GLOBAL || in.plain == FAST_PUSH_SELF;
         const int leading = PushedType(in, false);
         if (leading >= 0 && second >= 0 && Takes(at(2), FAST_REAL_BINARY, second, leading)) {
             in.op = ShapedOperands(in, at(1), FAST_TWO_OPERATE, FAST_TWO_OPERATE_LL);

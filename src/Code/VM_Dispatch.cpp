@@ -236,14 +236,14 @@ op_push_global: {
 }
 
 op_push_self: {
-    const RValue* cell = SelfCell(state, ip->slot);
+    const RValue* cell = SelfCell(state, ip);
     if (cell == nullptr || !Copyable(*cell)) goto op_handler;
     top = PushVariable(top, *cell);
     NEXT(1);
 }
 
 op_push_self_at: {
-    const RValue* element = ReadableElement(SelfCell(state, ip->slot), Get<int32_t>(top));
+    const RValue* element = ReadableElement(SelfCell(state, ip), Get<int32_t>(top));
     if (element == nullptr) goto op_handler;
     top = PushCopy(top + 4, *element);
     NEXT(1);

@@ -87,23 +87,37 @@ inline RValue* GlobalCell(VMInstruction* in)
     return cell;
 }
 
-// Variable `slot` of the running instance, when it has one: a dense slot
-// within its count, or a sparse slot it made already (an instance keeps its
-// variables sparse; the map's entry is mostly at its home place). Null
-// otherwise, for the handlers: a slot to make, an object that keeps named
-// properties instead. Found afresh each time: built-ins and with-blocks may
-// change the instance or its slots.
-[[gnu::always_inline]] inline RValue* SelfCell(const VMState* state, int32_t slot)
+// The running instance's variable cell a record names, found in its slots
+// (FindSelfCell) and kept in the record with the instance's serial: while
+// the running instance has that serial the kept cell is its own.
+[[gnu::noinline]] inline RValue* FindSelfCell(KWObjectBase* self, VMInstruction* in)
+{
+    // An object of named properties keeps its variables there; a slot it has
+    // not made is made by the handler.
+    if (self == nullptr || self->m_properties != nullptr) return nullptr;
+    RValue* cell = nullptr;
+    if (self->m_slots != nullptr) {
+        if (in->slot < self->m_slotCount) cell = self->m_slots + in->slot;
+    } else if (const SparseSlotMap* map = self->SparseMap()) {
+        cell = map->Find(in->slot);
+    }
+    if (cell != nullptr) {
+        in->constant.pointer = cell;
+        in->target = static_cast<int32_t>(self->m_serial);
+    }
+    return cell;
+}
+
+// Variable `slot` of the running instance (the record's), when it has one;
+// null otherwise, for the handlers. The instance is read from the run each
+// time: with-blocks and calls change it.
+[[gnu::always_inline]] inline RValue* SelfCell(const VMState* state, VMInstruction* in)
 {
     KWObjectBase* self = state->self;
-    if (self == nullptr) return nullptr;
-    if (self->m_slots != nullptr) return slot < self->m_slotCount ? self->m_slots + slot : nullptr;
-    const SparseSlotMap* map = self->SparseMap();
-    if (map == nullptr || self->m_properties != nullptr) return nullptr;
-    const int32_t hash = SparseSlotMap::HashOf(slot);
-    const SparseSlotEntry& home = map->entries[hash & map->mask];
-    if (VM_LIKELY(home.hash == hash)) return home.cell;
-    return map->Find(slot);
+    if (VM_LIKELY(self != nullptr && self->m_serial == static_cast<uint32_t>(in->target) &&
+                  self->m_properties == nullptr))
+        return static_cast<RValue*>(const_cast<void*>(in->constant.pointer));
+    return FindSelfCell(self, in);
 }
 
 // Values the fast paths move and copy as the handlers would: numbers, bools,
@@ -377,7 +391,7 @@ inline bool GlobalStore(const VMInstruction* in) { return (in->kind & ~FAST_STOR
 [[gnu::always_inline]] inline RValue* StoreCell(const VMState* state, RValue* locals, VMInstruction* in)
 {
     if (VM_LIKELY(!GlobalStore(in))) return LocalCell(locals, in->slot);
-    return (in->kind & FAST_GLOBAL_STORE) != 0 ? GlobalCell(in) : SelfCell(state, in->slot);
+    return (in->kind & FAST_GLOBAL_STORE) != 0 ? GlobalCell(in) : SelfCell(state, in);
 }
 
 // The element a store record's store reaches (ElementToStore).

@@ -149,7 +149,7 @@ inline const RValue kUndefined = [] {
     if (VM_LIKELY(in.plain == FAST_PUSH_LOCAL)) return LocalReal(locals, in, out);
     switch (in.plain) {
     case FAST_PUSH_SELF: {
-        const RValue* cell = SelfCell(g_vm.current, in.slot);
+        const RValue* cell = SelfCell(g_vm.current, &in);
         if (cell == nullptr || !IsReal(*cell)) return false;
         out = cell->val;
         return true;
@@ -315,7 +315,7 @@ template <bool global>
 [[gnu::always_inline]] inline RValue* AccessCell(const VMState* state, RValue* locals, VMInstruction* access)
 {
     if (VM_LIKELY(access->plain == FAST_PUSH_LOCAL_AT)) return LocalCell(locals, access->slot);
-    return access->plain == FAST_PUSH_GLOBAL_AT ? GlobalCell(access) : SelfCell(state, access->slot);
+    return access->plain == FAST_PUSH_GLOBAL_AT ? GlobalCell(access) : SelfCell(state, access);
 }
 
 // `local = local + text` where the local's string has no holder but the
