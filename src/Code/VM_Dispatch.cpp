@@ -906,9 +906,8 @@ op_value_index_store: {
     RValue* cell = StoreCell(state, locals, store);
     if (value == cell || !StoredInto(*value, cell)) PLAIN();
     if (!RunIndex(locals, ip[1], top, index, popped)) PLAIN();
-    Adopt(*value);
     RValue* target = ElementToStore(cell, index, GlobalStore(store));
-    if (target == nullptr || !StoreInto<true>(target, *value)) PLAIN();
+    if (target == nullptr || !StoreInto<true>(target, *value, value)) PLAIN();
     NEXT_UNGROWN(ip->count);
 }
 
@@ -981,9 +980,8 @@ op_value_index_store_l: {
     const RValue* value = PushSource(locals, *ip);
     RValue* cell = LocalCell(locals, ip[3].slot);
     if (value == cell || !StoredInto(*value, cell) || !LocalIndex(locals, ip[1], index)) PLAIN();
-    Adopt(*value);
     RValue* target = ElementToStore(cell, index, false);
-    if (target == nullptr || !StoreInto<true>(target, *value)) PLAIN();
+    if (target == nullptr || !StoreInto<true>(target, *value, value)) PLAIN();
     NEXT_UNGROWN(4);
 }
 
@@ -1001,9 +999,8 @@ op_copy_store: {
     const RValue* value = PushedValue(locals, *ip);
     RValue* cell = LocalCell(locals, ip[1].slot);
     if (value == nullptr || !Movable(cell->kind)) PLAIN();
-    Adopt(*value);
+    AddVariableReference(*value);
     const RValue copy = *value;
-    AddReference(copy);
     MoveInto(cell, copy);
     NEXT_UNGROWN(2);
 }

@@ -217,14 +217,16 @@ inline bool MoveInto(RValue* cell, const RValue& value)
         return true;
     }
     if (!Movable(value.kind) || !Movable(cell->kind)) return false;
+    const RValue moved = Load(value);
     if (VM_UNLIKELY(ValueNeedsRelease(cell->kind))) {
         const RValue old = Load(*cell);
-        *cell = Load(value);
+        *cell = moved;
         ReleaseReplaced(old, cell);
     } else {
-        *cell = Load(value);
+        *cell = moved;
     }
-    Adopt(*cell);
+    if (ValueKind(moved) == VALUE_ARRAY && moved.pArray != nullptr && moved.pArray->owner == nullptr)
+        moved.pArray->owner = cell;
     return true;
 }
 
@@ -237,12 +239,26 @@ inline uint8_t* PushCopy(uint8_t* top, const RValue& v)
     return top;
 }
 
-// Pushes a copy of a variable's whole value: an array without owner gets the
-// variable as owner, as every read of it gives it.
+// One reference more for a copy of a variable's whole value: an array
+// without owner also gets the variable as owner, as every read of it gives it.
+inline void AddVariableReference(const RValue& variable)
+{
+    const uint32_t kind = ValueKind(variable);
+    if (kind == VALUE_STRING && variable.pString != nullptr) {
+        ++variable.pString->refCount;
+    } else if (kind == VALUE_ARRAY && variable.pArray != nullptr) {
+        ++variable.pArray->refCount;
+        if (variable.pArray->owner == nullptr) variable.pArray->owner = const_cast<RValue*>(&variable);
+    }
+}
+
+// Pushes a copy of a variable's whole value (AddVariableReference).
 inline uint8_t* PushVariable(uint8_t* top, const RValue& variable)
 {
-    Adopt(variable);
-    return PushCopy(top, variable);
+    AddVariableReference(variable);
+    top -= 16;
+    Put(top, Load(variable));
+    return top;
 }
 
 inline bool IsReal(const RValue& v) { return (v.kind & VALUE_KIND_MASK) == VALUE_REAL; }
@@ -390,8 +406,8 @@ inline bool GlobalStore(const VMInstruction* in) { return (in->kind & ~FAST_STOR
 // The cell a store record names: a global's, the running instance's or a local's.
 [[gnu::always_inline]] inline RValue* StoreCell(const VMState* state, RValue* locals, VMInstruction* in)
 {
-    if (VM_LIKELY(!GlobalStore(in))) return LocalCell(locals, in->slot);
-    return (in->kind & FAST_GLOBAL_STORE) != 0 ? GlobalCell(in) : SelfCell(state, in);
+    if ((in->kind & FAST_GLOBAL_STORE) != 0) return GlobalCell(in);
+    return VM_LIKELY((in->kind & FAST_SELF_STORE) == 0) ? LocalCell(locals, in->slot) : SelfCell(state, in);
 }
 
 // The element a store record's store reaches (ElementToStore).
@@ -416,16 +432,19 @@ inline bool GlobalStore(const VMInstruction* in) { return (in->kind & ~FAST_STOR
 // Stores a value (movable and set) over an element WritableElement found: a
 // real over a real at once, anything else once the element is known to hold
 // a value the fast paths overwrite. A `copied` value (read from a variable or
-// an element, not taken from the stack) gains its reference here. False,
-// with nothing changed, when the element holds a value they do not.
+// an element, not taken from the stack) gains its reference here, and the
+// variable it was read from (`variable`, when one) becomes the owner of an
+// array without one, as every read of it gives it. False, with nothing
+// changed, when the element holds a value they do not.
 template <bool copied>
-[[gnu::always_inline]] inline bool StoreInto(RValue* element, const RValue value)
+[[gnu::always_inline]] inline bool StoreInto(RValue* element, const RValue value, const RValue* variable = nullptr)
 {
     if (VM_LIKELY(((element->kind | value.kind) & VALUE_KIND_MASK) == VALUE_REAL)) {
         *element = value;
         return true;
     }
     if (!Movable(element->kind)) return false;
+    if (variable != nullptr) Adopt(*variable);
     if constexpr (copied) AddReference(value);
     StoreElement(element, value);
     return true;

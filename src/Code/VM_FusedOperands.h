@@ -108,8 +108,7 @@ inline const RValue kUndefined = [] {
 // it (an argument's slot gives it up when the call lets it go).
 [[gnu::always_inline]] inline uint8_t* PushRead(uint8_t* top, const RValue* value)
 {
-    Adopt(*value);
-    return PushCopy(top, *value);
+    return PushVariable(top, *value);
 }
 
 // The pushes of the record at `in` and the next one, when both may run here:
@@ -314,8 +313,8 @@ template <bool global>
 // the running instance's) reads.
 [[gnu::always_inline]] inline RValue* AccessCell(const VMState* state, RValue* locals, VMInstruction* access)
 {
-    if (VM_LIKELY(access->plain == FAST_PUSH_LOCAL_AT)) return LocalCell(locals, access->slot);
-    return access->plain == FAST_PUSH_GLOBAL_AT ? GlobalCell(access) : SelfCell(state, access);
+    if (access->plain == FAST_PUSH_GLOBAL_AT) return GlobalCell(access);
+    return VM_LIKELY(access->plain == FAST_PUSH_LOCAL_AT) ? LocalCell(locals, access->slot) : SelfCell(state, access);
 }
 
 // `local = local + text` where the local's string has no holder but the
