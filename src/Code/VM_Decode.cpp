@@ -596,21 +596,23 @@ void ChainResults(VMInstruction* all, int32_t count)
     }
 }
 
-// Whether the access record is `access` (a read or a store of an element)
-// to a local's array, or to a global's with `global`.
-bool Accesses(const VMInstruction& in, uint8_t access, bool global)
+// Whether the access record is `access` (a read or a store of an element;
+// the read named by a local's) to an array in `place`.
+bool Accesses(const VMInstruction& in, uint8_t access, uint8_t place)
 {
-    if (access == FAST_POP_ELEMENT)
-        return in.plain == FAST_POP_ELEMENT && (in.kind & ~FAST_STORE_TYPE) == (global ? FAST_GLOBAL_STORE : 0);
-    return in.plain == (global ? FAST_PUSH_GLOBAL_AT : FAST_PUSH_LOCAL_AT);
+    if (access == FAST_POP_ELEMENT) {
+        const uint8_t where = place == PLACE_GLOBAL ? FAST_GLOBAL_STORE : place == PLACE_SELF ? FAST_SELF_STORE : 0;
+        return in.plain == FAST_POP_ELEMENT && (in.kind & ~FAST_STORE_TYPE) == where;
+    }
+    return in.plain == (place == PLACE_GLOBAL ? FAST_PUSH_GLOBAL_AT : place == PLACE_SELF ? FAST_PUSH_SELF_AT : access);
 }
 
 // Whether the records from `at` are a local's push and its conversion to an
 // index, then the access `access` (FAST_PUSH_LOCAL_AT or FAST_POP_ELEMENT)
-// to a local's array, or to a global's with `global`.
-bool LocalIndexedAccess(const VMInstruction* at, uint8_t access, bool global = false)
+// to an array in `place`.
+bool LocalIndexedAccess(const VMInstruction* at, uint8_t access, uint8_t place = PLACE_LOCAL)
 {
-    return at[0].plain == FAST_PUSH_LOCAL && at[1].plain == FAST_CONV_REAL_INT && Accesses(at[2], access, global);
+    return at[0].plain == FAST_PUSH_LOCAL && at[1].plain == FAST_CONV_REAL_INT && Accesses(at[2], access, place);
 }
 
 // Whether the records from `at`, an element run's, are a constant's push
@@ -618,18 +620,20 @@ bool LocalIndexedAccess(const VMInstruction* at, uint8_t access, bool global = f
 // to a local's array.
 bool ConstantIndexedAccess(const VMInstruction* at, uint8_t access)
 {
-    return at[0].plain == FAST_PUSH4 && Accesses(at[1], access, false);
+    return at[0].plain == FAST_PUSH4 && Accesses(at[1], access, PLACE_LOCAL);
 }
 
 // The form of an element read, store or operation run of `length` records
 // past its index for a local's array at a local's or a constant's index, or
-// a global's array at a local's index (`local`, the family's L form, is
-// followed by its K and G forms); 0 for any other.
-uint8_t FixedIndexForm(const VMInstruction* in, uint8_t access, int32_t length, uint8_t local)
+// a global's or the running instance's array at a local's index (`local`,
+// the family's L form, is followed by its K and G forms; `self` is its S
+// form); 0 for any other.
+uint8_t FixedIndexForm(const VMInstruction* in, uint8_t access, int32_t length, uint8_t local, uint8_t self)
 {
     if (in->count == length + 2 && LocalIndexedAccess(in, access)) return local;
     if (in->count == length + 1 && ConstantIndexedAccess(in, access)) return static_cast<uint8_t>(local + 1);
-    if (in->count == length + 2 && LocalIndexedAccess(in, access, true)) return static_cast<uint8_t>(local + 2);
+    if (in->count == length + 2 && LocalIndexedAccess(in, access, PLACE_GLOBAL)) return static_cast<uint8_t>(local + 2);
+    if (in->count == length + 2 && LocalIndexedAccess(in, access, PLACE_SELF)) return self;
     return 0;
 }
 
@@ -641,9 +645,12 @@ void LocalElementRuns(VMInstruction* all, int32_t count)
         VMInstruction* in = all + i;
         if (i + in->count > count) continue;
         uint8_t form = 0;
-        if (in->op == FAST_INDEX_READ) form = FixedIndexForm(in, FAST_PUSH_LOCAL_AT, 1, FAST_INDEX_READ_L);
-        else if (in->op == FAST_INDEX_STORE) form = FixedIndexForm(in, FAST_POP_ELEMENT, 1, FAST_INDEX_STORE_L);
-        else if (in->op == FAST_INDEX_OPERATE) form = FixedIndexForm(in, FAST_PUSH_LOCAL_AT, 2, FAST_INDEX_OPERATE_L);
+        if (in->op == FAST_INDEX_READ)
+            form = FixedIndexForm(in, FAST_PUSH_LOCAL_AT, 1, FAST_INDEX_READ_L, FAST_INDEX_READ_S);
+        else if (in->op == FAST_INDEX_STORE)
+            form = FixedIndexForm(in, FAST_POP_ELEMENT, 1, FAST_INDEX_STORE_L, FAST_INDEX_STORE_S);
+        else if (in->op == FAST_INDEX_OPERATE)
+            form = FixedIndexForm(in, FAST_PUSH_LOCAL_AT, 2, FAST_INDEX_OPERATE_L, FAST_INDEX_OPERATE_S);
         if (form != 0) {
             in->op = form;
             continue;

@@ -129,8 +129,16 @@ enum VMFastOp : uint8_t {
     // with the store).
     FAST_CONST_VALUE_OPERATE,
     FAST_LOCAL_CONST_VALUE_OPERATE,
+    // Element reads, stores and operations of the running instance's array
+    // at a local's index, as the G forms of a global's.
+    FAST_INDEX_READ_S,
+    FAST_INDEX_STORE_S,
+    FAST_INDEX_OPERATE_S,
     FAST_OP_COUNT
 };
+
+// Where the array of an element run lies.
+enum VMArrayPlace : uint8_t { PLACE_LOCAL, PLACE_GLOBAL, PLACE_SELF };
 
 // The shape of a push a fused run reads: a local, an argument, a constant.
 enum VMOperandShape : uint8_t { SHAPE_LOCAL, SHAPE_ARGUMENT, SHAPE_CONSTANT };

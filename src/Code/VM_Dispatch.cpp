@@ -54,6 +54,7 @@ namespace VM {
         &&op_index_read_l, &&op_index_read_k, &&op_index_read_g, &&op_index_store_l, &&op_index_store_k,
         &&op_index_store_g, &&op_index_operate_l, &&op_index_operate_k, &&op_index_operate_g,
         &&op_push_self, &&op_push_self_at, &&op_const_value_operate, &&op_local_const_value_operate,
+        &&op_index_read_s, &&op_index_store_s, &&op_index_operate_s,
     };
     // The table of a routine whose locals object does not reach every slot
     // its records name (one its caller supplied): the records that may touch
@@ -936,43 +937,47 @@ op_index_copy_l: {
 }
 
 // A local's array at a local's index (L) or a constant's (K), or a global's
-// array at a local's index (G): the element read, stored over, or the right
-// operand of the value on the stack.
-#define FIXED_INDEX_RUNS(form, constant, global)                                                               \
-    op_index_read_##form: {                                                                            \
-        constexpr int access = constant ? 1 : 2;                                                       \
-        if (!FixedIndex<constant>(locals, ip[0], index)) PLAIN();                                      \
-        const RValue* element = ReadableElement(ArrayCell<global>(locals, ip[access]), index);           \
-        if (element == nullptr) PLAIN();                                                               \
-        top = PushCopy(top, *element);                                                                 \
-        NEXT(access + 1);                                                                              \
-    }                                                                                                  \
-    op_index_store_##form: {                                                                           \
-        constexpr int access = constant ? 1 : 2;                                                       \
-        if (!FixedIndex<constant>(locals, ip[0], index)) PLAIN();                                      \
-        const auto value = Get<RValue>(top);                                                           \
-        if (!Storable(value.kind)) PLAIN();                                                            \
-        RValue* element = ElementToStore(ArrayCell<global>(locals, ip[access]), index, global);          \
-        if (element == nullptr || !StoreInto<false>(element, value)) PLAIN();                          \
-        top += 16;                                                                                     \
-        NEXT_UNGROWN(access + 1);                                                                      \
-    }                                                                                                  \
-    op_index_operate_##form: {                                                                         \
-        constexpr int access = constant ? 1 : 2;                                                       \
-        int bytes;                                                                                     \
-        if (!FixedIndex<constant>(locals, ip[0], index)) PLAIN();                                      \
-        const RValue* element = ReadableElement(ArrayCell<global>(locals, ip[access]), index);           \
-        if (element == nullptr || !IsReal(*element)) PLAIN();                                          \
-        y = element->val;                                                                              \
-        const VMInstruction& operation = ip[access + 1];                                               \
+// (G) or the running instance's (S) array at a local's index: the element
+// read, stored over, or the right operand of the value on the stack.
+#define FIXED_INDEX_RUNS(form, constant, place)                                                         \
+    op_index_read_##form: {                                                                             \
+        constexpr int access = constant ? 1 : 2;                                                        \
+        if (!FixedIndex<constant>(locals, ip[0], index)) PLAIN();                                       \
+        const RValue* element =                                                                         \
+            ReadableElement(ArrayCell<place>(state, locals, ip[access]), index);                        \
+        if (element == nullptr) PLAIN();                                                                \
+        top = PushCopy(top, *element);                                                                  \
+        NEXT(access + 1);                                                                               \
+    }                                                                                                   \
+    op_index_store_##form: {                                                                            \
+        constexpr int access = constant ? 1 : 2;                                                        \
+        if (!FixedIndex<constant>(locals, ip[0], index)) PLAIN();                                       \
+        const auto value = Get<RValue>(top);                                                            \
+        if (!Storable(value.kind)) PLAIN();                                                             \
+        RValue* element =                                                                               \
+            ElementToStore(ArrayCell<place>(state, locals, ip[access]), index, place != PLACE_LOCAL);   \
+        if (element == nullptr || !StoreInto<false>(element, value)) PLAIN();                           \
+        top += 16;                                                                                      \
+        NEXT_UNGROWN(access + 1);                                                                       \
+    }                                                                                                   \
+    op_index_operate_##form: {                                                                          \
+        constexpr int access = constant ? 1 : 2;                                                        \
+        int bytes;                                                                                      \
+        if (!FixedIndex<constant>(locals, ip[0], index)) PLAIN();                                       \
+        const RValue* element =                                                                         \
+            ReadableElement(ArrayCell<place>(state, locals, ip[access]), index);                        \
+        if (element == nullptr || !IsReal(*element)) PLAIN();                                           \
+        y = element->val;                                                                               \
+        const VMInstruction& operation = ip[access + 1];                                                \
         if (!StackReal(top, VM_SecondType(operation.word), x, bytes) || !Apply(operation.kind, x, y, x)) \
-            PLAIN();                                                                                   \
-        top += bytes;                                                                                  \
-        PUSH_RESULT(access + 2);                                                                       \
+            PLAIN();                                                                                    \
+        top += bytes;                                                                                   \
+        PUSH_RESULT(access + 2);                                                                        \
     }
-    FIXED_INDEX_RUNS(l, false, false)
-    FIXED_INDEX_RUNS(k, true, false)
-    FIXED_INDEX_RUNS(g, false, true)
+    FIXED_INDEX_RUNS(l, false, PLACE_LOCAL)
+    FIXED_INDEX_RUNS(k, true, PLACE_LOCAL)
+    FIXED_INDEX_RUNS(g, false, PLACE_GLOBAL)
+    FIXED_INDEX_RUNS(s, false, PLACE_SELF)
 #undef FIXED_INDEX_RUNS
 
 op_value_index_store_l: {

@@ -300,12 +300,13 @@ template <bool constant>
     }
 }
 
-// The cell of the array a run's access record reads or stores: a global's
-// (`global`) or a local's.
-template <bool global>
-[[gnu::always_inline]] inline RValue* ArrayCell(RValue* locals, VMInstruction& access)
+// The cell of the array a run's access record reads or stores, in `place`
+// (VMArrayPlace).
+template <int place>
+[[gnu::always_inline]] inline RValue* ArrayCell(const VMState* state, RValue* locals, VMInstruction& access)
 {
-    if constexpr (global) return GlobalCell(&access);
+    if constexpr (place == PLACE_GLOBAL) return GlobalCell(&access);
+    else if constexpr (place == PLACE_SELF) return SelfCell(state, &access);
     else return LocalCell(locals, access.slot);
 }
 

@@ -1886,6 +1886,12 @@ const ConstantCase kGeneralFormCases[] = {
      " conv.i.v\n pop.v.v local.j\n push.v local.j\n push.e 1\n conv.i.v\n sub.v.v\n conv.v.i\n push.v local.e[]\n"
      " push.v local.j\n conv.v.i\n push.v local.e[]\n add.v.v\n ret.v",
      "0 128002"},
+    // a[32001] = 2 * 5 (its index a local's), then 3 + a[32001] + a[32001]
+    {"push.e 0\n conv.i.v\n pop.v.v self.a\n push.i 32001\n conv.i.v\n pop.v.v local.j\n push.b.v self.argument0\n"
+    " push.e 2\n conv.i.v\n mul.v.v\n push.v local.j\n conv.v.i\n pop.v.v self.a[]\n push.b.v self.argument1\n"
+    " push.v local.j\n conv.v.i\n push.v self.a[]\n add.v.v\n push.v local.j\n conv.v.i\n push.v self.a[]\n"
+    " add.v.v\n ret.v",
+     "0 23"},
 };
 
 TEST(BytecodeFastPaths, GeneralFormsGiveTheirValues) { ExpectCasesGiveTheirValues(kGeneralFormCases); }
@@ -1922,6 +1928,12 @@ const char* const kGeneralFormPrograms[] = {
     " pop.v.v local.a\n push.v local.a\n ret.v",
     "push.v self.never\n ret.v",
     "push.e 1\n push.v self.never[]\n ret.v",
+    "push.e 0\n conv.i.v\n pop.v.v self.a\n push.i 32001\n conv.i.v\n pop.v.v local.j\n push.b.v self.argument0\n"
+    " push.e 2\n conv.i.v\n mul.v.v\n push.v local.j\n conv.v.i\n pop.v.v self.a[]\n push.b.v self.argument1\n"
+    " push.v local.j\n conv.v.i\n push.v self.a[]\n add.v.v\n push.v local.j\n conv.v.i\n push.v self.a[]\n"
+    " add.v.v\n ret.v",
+    "push.b.v self.argument0\n pop.v.v local.j\n push.e 0\n conv.i.v\n pop.v.v self.a\n push.e 7\n conv.i.v\n"
+    " push.e 1\n pop.v.v self.a[]\n push.v local.j\n conv.v.i\n push.v self.a[]\n ret.v",
 };
 
 TEST(BytecodeFastPaths, GeneralFormsGiveWhatTheHandlersGive)
