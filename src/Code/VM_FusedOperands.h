@@ -144,30 +144,23 @@ inline const RValue kUndefined = [] {
 [[gnu::always_inline]] inline bool PushedReal(RValue* locals, VMInstruction& in, double& out)
 {
     // Locals first: they are most of the operands, and a test of them alone
-    // is cheaper than a jump through a table.
+    // is cheaper than a jump through a table; then globals, the other
+    // operands a run starts with; the running instance's are left last.
     if (VM_LIKELY(in.plain == FAST_PUSH_LOCAL)) return LocalReal(locals, in, out);
-    switch (in.plain) {
-    case FAST_PUSH_SELF: {
-        const RValue* cell = SelfCell(g_vm.current, &in);
-        if (cell == nullptr || !IsReal(*cell)) return false;
-        out = cell->val;
-        return true;
+    const RValue* cell;
+    if (in.plain == FAST_PUSH_GLOBAL) {
+        cell = GlobalCell(&in);
+    } else {
+        switch (in.plain) {
+        case FAST_PUSH_ARGUMENT: cell = Argument(in.slot); break;
+        case FAST_PUSH4: out = static_cast<int32_t>(in.constant.bits); return true;
+        case FAST_PUSH8: out = in.constant.real; return true;
+        default: cell = SelfCell(g_vm.current, &in); break;
+        }
     }
-    case FAST_PUSH_GLOBAL: {
-        const RValue* cell = GlobalCell(&in);
-        if (cell == nullptr || !IsReal(*cell)) return false;
-        out = cell->val;
-        return true;
-    }
-    case FAST_PUSH_ARGUMENT: {
-        const RValue* argument = Argument(in.slot);
-        if (argument == nullptr || !IsReal(*argument)) return false;
-        out = argument->val;
-        return true;
-    }
-    case FAST_PUSH4: out = static_cast<int32_t>(in.constant.bits); return true;
-    default: out = in.constant.real; return true;
-    }
+    if (cell == nullptr || !IsReal(*cell)) return false;
+    out = cell->val;
+    return true;
 }
 
 // The int32 or double constant of a push record.
