@@ -15,9 +15,20 @@
 -- integers and the engine's reals agree, and % and // take no negative
 -- operand.
 --
--- Usage: lua5.4 bench/classic_compile.lua <program.lua>  (the text on stdout)
+-- With --general, the program is written in forms another compiler may
+-- legally emit where ours has shorter ones: top-level names become the
+-- running instance's variables (so its tables are self arrays), every
+-- variable is read and written through push.v / pop.v.v with its scope
+-- (local., self.), a constant is pushed typed (push.e, push.i) and converted
+-- to a value (conv.i.v) before an operation, and every index is computed as
+-- a value and converted (conv.v.i) before the element access. Comparisons
+-- with a constant keep it typed (set.i.v le), and loop counters step with
+-- add.i.v.
+--
+-- Usage: lua5.4 bench/classic_compile.lua [--general] <program.lua>  (the text on stdout)
 
-local path = assert(arg[1], "usage: classic_compile.lua <program.lua>")
+local general = arg[1] == "--general"
+local path = assert(arg[general and 2 or 1], "usage: classic_compile.lua [--general] <program.lua>")
 local source = assert(io.open(path)):read("a")
 
 ---------------------------------------------------------------- lexer
@@ -260,7 +271,10 @@ expect("eof")
 
 ---------------------------------------------------------------- code generation
 local out = {}
-local function emit(line) out[#out + 1] = "    " .. line end
+local function emit(line)
+  if general then line = line:gsub("^push%.i%.e ", "push.e ") end
+  out[#out + 1] = "    " .. line
+end
 local labelCount = 0
 local function newLabel() labelCount = labelCount + 1 return "L" .. labelCount end
 local function place(label) out[#out + 1] = label .. ":" end
@@ -357,7 +371,7 @@ end
 local function reference(name)
   local where = place_of(name)
   if where == "local" then return "local." .. name end
-  if where == "global" then return "global." .. name end
+  if where == "global" then return (general and "self." or "global.") .. name end
   fail("a parameter used as a table must be copied: " .. name)
 end
 
@@ -368,6 +382,7 @@ local builtins = {
 }
 
 local compile -- (e) -> the slot type it leaves: "i", "d", "v", "s" or "b"
+local folded
 
 -- Leaves the expression on the stack as a value.
 local function value(e)
@@ -375,8 +390,14 @@ local function value(e)
   if t ~= "v" then emit("conv." .. t .. ".v") end
 end
 
--- Leaves the expression on the stack as an int32 (an array index).
+-- Leaves the expression on the stack as an int32 (an array index); the
+-- general form computes it as a value and converts that.
 local function int32(e)
+  if general and folded(e).k ~= "number" then
+    value(e)
+    emit("conv.v.i")
+    return
+  end
   local t = compile(e)
   if t ~= "i" then emit("conv." .. t .. ".i") end
 end
@@ -387,7 +408,7 @@ local function call(name, args)
   return "v"
 end
 
-local function folded(e)
+function folded(e)
   if e.k == "binary" and e.l.k == "number" and e.r.k == "number" then
     local ops = {
       ["+"] = function(a, b) return a + b end, ["-"] = function(a, b) return a - b end,
@@ -422,7 +443,7 @@ end
 function compile(e)
   e = folded(e)
   if e.k == "number" then
-    if e.integer and e.v >= -32768 and e.v <= 32767 then emit("push.i.e " .. e.v) return "i" end
+    if e.integer and e.v >= -32768 and e.v <= 32767 then emit((general and "push.e " or "push.i.e ") .. e.v) return "i" end
     if e.integer and e.v >= -2147483648 and e.v <= 2147483647 then emit("push.i " .. e.v) return "i" end
     emit(string.format("push.d %.17g", e.v))
     return "d"
@@ -437,7 +458,8 @@ function compile(e)
   end
   if e.k == "name" then
     local where = place_of(e.name)
-    if where == "local" then emit("push.l.v local." .. e.name)
+    if general and where ~= "argument" then emit("push.v " .. reference(e.name))
+    elseif where == "local" then emit("push.l.v local." .. e.name)
     elseif where == "global" then emit("push.g.v global." .. e.name)
     else emit("push.b.v self.argument" .. fn.params[e.name]) end
     return "v"
@@ -487,6 +509,13 @@ function compile(e)
       return "b"
     end
     local op = arithmetic[e.op] or fail("operator " .. e.op .. " outside a condition")
+    if general and e.step == nil then
+      -- Typed constants converted before the operation.
+      value(e.l)
+      value(e.r)
+      emit(op .. ".v.v")
+      return "v"
+    end
     local lt = compile(e.l)
     local rt = compile(e.r)
     emit(op .. "." .. rt .. "." .. lt)
@@ -536,6 +565,10 @@ end
 -- value, into a table element.
 local function store(target, t)
   if target.k == "name" then
+    if general and t ~= "v" then
+      emit("conv." .. t .. ".v")
+      t = "v"
+    end
     emit("pop.v." .. t .. " " .. reference(target.name))
   else
     if t ~= "v" then emit("conv." .. t .. ".v") end
@@ -636,7 +669,7 @@ local function statement_code(s)
     loopEnds[#loopEnds + 1] = done
     statements(s.body)
     loopEnds[#loopEnds] = nil
-    store(var, compile({ k = "binary", op = "+", l = var, r = step }))
+    store(var, compile({ k = "binary", op = "+", l = var, r = step, step = true }))
     emit("b " .. top)
     place(done)
     return

@@ -4,6 +4,10 @@
 # bench/classic_compile.lua translates it to the bytecode assembler's text,
 # which loomwright-asm makes into a data file that loomwright-runner plays
 # headless. The printed result must match <program>.expected on both sides.
+# Each program is timed in each form of FORMS: "plain", as our compiler
+# writes it, and "general", in the forms another compiler may write
+# (classic_compile.lua --general); a general form's line is named
+# <program>/general, and each form is paired with its own runs of Lua.
 #
 # A side's time for a program is processor time (user + system), taken over
 # a process that runs the program 1 + RUNS times less one that runs it once
@@ -29,6 +33,7 @@ ENGINE_CPU="${ENGINE_CPU:-$CPU}"
 LUA_CPU="${LUA_CPU:-$CPU}"
 PROGRAMS="${PROGRAMS:-binarytrees fannkuch mandelbrot nbody queens richards sieve matrixnorm strings
   sieveup sievedown fill2m fill10m floatmath textsearch eigennorm fasta knucleotide deltablue jsontree floodfill}"
+FORMS="${FORMS:-plain general}"
 export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null
 
 source bench/lua_setup.sh
@@ -41,9 +46,21 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The timed items: each program in each form.
+items=""
 for p in $PROGRAMS; do
-  lua5.4 bench/classic_compile.lua "bench/classic/$p.lua" >"$work/$p.asm"
-  "$BUILD_DIR/loomwright-asm" "$work/$p.asm" "$work/$p.win"
+  for form in $FORMS; do
+    item="$p"
+    flag=""
+    if [ "$form" = general ]; then
+      item="$p/general"
+      flag="--general"
+    fi
+    mkdir -p "$work/$p"
+    lua5.4 bench/classic_compile.lua $flag "bench/classic/$p.lua" >"$work/$item.asm"
+    "$BUILD_DIR/loomwright-asm" "$work/$item.asm" "$work/$item.win"
+    items="$items $item"
+  done
 done
 
 # The processor seconds of the command; its printed result (the lines that
@@ -54,14 +71,14 @@ cpu_seconds() {
   awk '{ printf "%.3f\n", $1 + $2 }' <<<"$times"
 }
 
-# Runs one side of a program `count` times: its processor seconds. A wrong
-# result ends the comparison.
+# Runs one side of an item (a program in a form) `count` times: its
+# processor seconds. A wrong result ends the comparison.
 run_side() {
-  local side="$1" p="$2" count="$3" seconds
+  local side="$1" item="$2" count="$3" seconds p="${2%/general}"
   if [ "$side" = engine ]; then
     rm -f "$work/output" # the runner appends to it
     seconds=$(cpu_seconds env LAYOUT_PADDING="$padding" CLASSIC_RUNS="$count" taskset -c "$ENGINE_CPU" \
-      "$BUILD_DIR/loomwright-runner" -headless -game "$work/$p.win" -output "$work/output")
+      "$BUILD_DIR/loomwright-runner" -headless -game "$work/$item.win" -output "$work/output")
     grep -v '^Unable to load' "$work/output" >"$work/printed" || true
   else
     seconds=$(cpu_seconds env LAYOUT_PADDING="$padding" CLASSIC_RUNS="$count" taskset -c "$LUA_CPU" \
@@ -69,7 +86,7 @@ run_side() {
     cp "$work/stdout" "$work/printed"
   fi
   if ! cmp -s "$work/printed" "bench/classic/$p.expected"; then
-    echo "$p on the $side side printed $(head -c 200 "$work/printed"), not $(cat "bench/classic/$p.expected")" >&2
+    echo "$item on the $side side printed $(head -c 200 "$work/printed"), not $(cat "bench/classic/$p.expected")" >&2
     kill -TERM $$
   fi
   echo "$seconds"
@@ -86,7 +103,7 @@ timed_ms() {
 ratios="$work/ratios"
 for pair in $(seq "$PAIRS"); do
   padding=$(printf '%*s' $((1 + (pair - 1) * 1237 % 4000)) '' | tr ' ' x)
-  for p in $PROGRAMS; do
+  for p in $items; do
     if [ $((pair % 2)) -eq 1 ]; then
       engine=$(timed_ms engine "$p")
       lua=$(timed_ms lua "$p")
@@ -100,16 +117,19 @@ for pair in $(seq "$PAIRS"); do
 done
 
 echo "program          engine ms/run (median)  Lua ms/run (median)  time ratio min / median / max ($PAIRS pairs of $RUNS runs)"
-for p in $PROGRAMS; do
+for p in $items; do
   lua_summary "$p" <"$ratios"
 done | tee "$work/summary"
-# Geometric means: of the programs' medians, and of each pair's ratios.
-awk '{ gsub(/ x Lua/, ""); n++; s += log($(NF - 2)) } END { printf "geometric mean of the medians %.2f x Lua\n", exp(s / n) }' \
-  "$work/summary"
-awk '{ s[$2] += log($5); n[$2]++ }
-  END {
-    for (p in s) g[++k] = exp(s[p] / n[p])
-    for (i = 1; i <= k; i++) for (j = i + 1; j <= k; j++) if (g[j] < g[i]) { t = g[i]; g[i] = g[j]; g[j] = t }
-    m = k % 2 ? g[(k + 1) / 2] : (g[k / 2] + g[k / 2 + 1]) / 2
-    printf "geometric mean per pair min / median / max %.2f / %.2f / %.2f x Lua\n", g[1], m, g[k]
-  }' "$ratios"
+# Geometric means for each form: of the programs' medians, and of each pair's ratios.
+for form in $FORMS; do
+  if [ "$form" = general ]; then pick='/\/general /'; else pick='!/\/general /'; fi
+  awk "$pick"' { gsub(/ x Lua/, ""); n++; s += log($(NF - 2)) }
+    END { printf "%s form: geometric mean of the medians %.2f x Lua\n", form, exp(s / n) }' form="$form" "$work/summary"
+  awk "$pick"' { s[$2] += log($5); n[$2]++ }
+    END {
+      for (p in s) g[++k] = exp(s[p] / n[p])
+      for (i = 1; i <= k; i++) for (j = i + 1; j <= k; j++) if (g[j] < g[i]) { t = g[i]; g[i] = g[j]; g[j] = t }
+      m = k % 2 ? g[(k + 1) / 2] : (g[k / 2] + g[k / 2 + 1]) / 2
+      printf "%s form: geometric mean per pair min / median / max %.2f / %.2f / %.2f x Lua\n", form, g[1], m, g[k]
+    }' form="$form" "$ratios"
+done

@@ -465,7 +465,8 @@ void ArraySetElement(RValue& target, const RValue& source, int32_t index)
 {
     const bool targetIsArray = ValueKind(target) == VALUE_ARRAY;
     if (index == ARRAY_INDEX_NONE) {
-        if (targetIsArray) TakeOwnershipIfNone(const_cast<RValue&>(source));
+        // The receiving value becomes the owner of an array without one (the
+        // source is mostly a value on its way, let go after the store).
         ValueAssign(target, source);
         return;
     }

@@ -29,6 +29,7 @@ int g_freeListCount = 0;
 // default kind with a zero payload.
 void GrowDense(KWObjectBase* o, uint32_t oldLength, uint32_t capacity)
 {
+    o->RenewSerial();
     o->m_slots = static_cast<RValue*>(
         MemoryManager::Realloc(o->m_slots, static_cast<size_t>(capacity) * sizeof(RValue), DENSE_TAG, DENSE_LINE));
     for (uint32_t i = oldLength; i < capacity; ++i) {
@@ -104,11 +105,20 @@ KWObjectBase::KWObjectBase(int32_t slotCount, uint32_t defaultKind)
       m_slotCapacity(static_cast<uint32_t>(slotCount < 0 ? 0 : slotCount)),
       m_defaultKind(defaultKind)
 {
+    RenewSerial();
     if (g_ScriptObjectsOn) m_properties = new CVariableList;
+}
+
+void KWObjectBase::RenewSerial()
+{
+    static uint32_t last = 0;
+    if (++last == 0) ++last;
+    m_serial = last;
 }
 
 void KWObjectBase::ReleaseSparse()
 {
+    RenewSerial();
     SparseSlotMap* map = m_sparse;
     if (map == nullptr) return;
     for (int32_t i = 0; i < map->capacity; ++i) {
@@ -297,6 +307,7 @@ KWObjectBase* KWObjectBase_Alloc(int32_t count, uint32_t defaultKind, bool dense
             o->m_slotCapacity = static_cast<uint32_t>(count);
         }
         o->m_slotCount = count;
+        o->RenewSerial();
         if (defaultKind != VALUE_UNDEFINED && o->m_slots != nullptr) {
             for (int32_t i = 0; i < count; ++i) o->m_slots[i].kind = defaultKind;
         }

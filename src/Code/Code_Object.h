@@ -54,6 +54,8 @@ public:
     SparseSlotMap* SparseMap() const { return m_sparse; }
     // Frees every sparse slot's value and cell, and the map.
     void ReleaseSparse();
+    // Gives the object a new serial: its slot cells may have moved or gone.
+    void RenewSerial();
 
     RValue* m_slots = nullptr;                // dense slots, or null
     KWObjectBase* m_freeNext = nullptr;       // free-list link while pooled
@@ -61,6 +63,10 @@ public:
     int32_t m_slotCount = 0;
     uint32_t m_slotCapacity = 0;
     CVariableList* m_properties = nullptr;    // named properties (only while script objects are on)
+    // Differs from every other object's and from the object's own before
+    // its slot cells last moved or went (never 0): the fast loop keeps a
+    // cell it found with the serial it found it under.
+    uint32_t m_serial = 0;
     int32_t m_reserved = 0;
     int32_t m_collectionStamp = 0;
     int32_t m_registryIndex = -1;

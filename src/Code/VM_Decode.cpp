@@ -103,8 +103,10 @@ VMInstruction DecodeOne(const VMBuffer& buffer, int32_t index, int32_t at, const
             if (in.slot < 0) break;
             if (!indexed && scope == SCOPE_LOCAL) in.op = FAST_PUSH_LOCAL;
             else if (!indexed && scope == SCOPE_GLOBAL) in.op = FAST_PUSH_GLOBAL;
+            else if (!indexed && scope == SCOPE_SELF) in.op = FAST_PUSH_SELF;
             else if (indexed && scope == SCOPE_GLOBAL) in.op = FAST_PUSH_GLOBAL_AT;
             else if (indexed && scope == SCOPE_LOCAL) in.op = FAST_PUSH_LOCAL_AT;
+            else if (indexed && scope == SCOPE_SELF) in.op = FAST_PUSH_SELF_AT;
         }
         break;
     case VM_OP_PUSH_LOCAL:
@@ -131,10 +133,12 @@ VMInstruction DecodeOne(const VMBuffer& buffer, int32_t index, int32_t at, const
         if (!operand || first != VM_VARIABLE) break;
         const auto reference = static_cast<uint32_t>(OperandWord(buffer, at));
         const int32_t scope = VM_Immediate(word);
-        if ((reference & VM_REF_CLEAR_FLAG) != 0 || (scope != SCOPE_LOCAL && scope != SCOPE_GLOBAL)) break;
+        if ((reference & VM_REF_CLEAR_FLAG) != 0 || (scope != SCOPE_LOCAL && scope != SCOPE_GLOBAL && scope != SCOPE_SELF))
+            break;
         const bool indexed = (reference & VM_REF_NO_INDEX) == 0;
         in.slot = PlainSlot(reference | VM_REF_NO_INDEX);
-        in.kind = static_cast<uint8_t>(second | (scope == SCOPE_GLOBAL ? FAST_GLOBAL_STORE : 0));
+        const uint8_t where = scope == SCOPE_GLOBAL ? FAST_GLOBAL_STORE : scope == SCOPE_SELF ? FAST_SELF_STORE : 0;
+        in.kind = static_cast<uint8_t>(second | where);
         if (in.slot < 0) break;
         if (indexed && second == VM_VARIABLE) in.op = FAST_POP_ELEMENT;
         else if (!indexed && prepared == DoPopLocalFast) in.op = FAST_POP_LOCAL;
@@ -226,7 +230,7 @@ bool ConstantOf(const VMInstruction& in, double& value, int& type)
 int PushedType(const VMInstruction& in, bool first)
 {
     if (in.plain == FAST_PUSH_LOCAL || in.plain == FAST_PUSH_ARGUMENT) return VM_VARIABLE;
-    if (in.plain == FAST_PUSH_GLOBAL) return first ? -1 : VM_VARIABLE;
+    if (in.plain == FAST_PUSH_GLOBAL || in.plain == FAST_PUSH_SELF) return first ? -1 : VM_VARIABLE;
     double value = 0;
     int type = 0;
     return ConstantOf(in, value, type) ? type : -1;
@@ -355,10 +359,11 @@ void Fuse(VMInstruction* all, int32_t count)
             continue;
         }
         const int first = PushedType(in, true), second = PushedType(at(1), false);
-        // Two pushes' runs may start with a global's push too, whose record
-        // keeps the global's cell in its `target`: such a run takes no store,
+        // Two pushes' runs may start with a global's or an instance
+        // variable's push too, whose record keeps what finds its cell in its
+        // `target`: such a run takes no store,
         // and its branch's target is read from the branch's record.
-        const bool global = in.plain == FAST_PUSH_GLOBAL;
+        const bool global = in.plain == FAST_PUSH_GLOBAL || in.plain == FAST_PUSH_SELF;
         const int leading = PushedType(in, false);
         if (leading >= 0 && second >= 0 && Takes(at(2), FAST_REAL_BINARY, second, leading)) {
             in.op = ShapedOperands(in, at(1), FAST_TWO_OPERATE, FAST_TWO_OPERATE_LL);
@@ -401,6 +406,38 @@ void Fuse(VMInstruction* all, int32_t count)
         }
         const bool toValue = VM_HandlerOf(at(1).word) == VM_OP_CONV && VM_Variant(at(1).word) == 0 &&
                              VM_SecondType(at(1).word) == VM_VARIABLE && VM_FirstType(at(1).word) == first;
+        // A constant converted to a value, then an operation of two values
+        // (stored into a local at once, mostly), after a local's push or not.
+        const auto valueOperation = [&](int32_t k) {
+            return at(k).plain == FAST_REAL_BINARY && VM_FirstType(at(k).word) == VM_VARIABLE &&
+                   OnStackReal(VM_SecondType(at(k).word));
+        };
+        if (in.plain == FAST_PUSH_LOCAL && (second == VM_INT32 || second == VM_DOUBLE) &&
+            VM_HandlerOf(at(2).word) == VM_OP_CONV && VM_Variant(at(2).word) == 0 &&
+            VM_FirstType(at(2).word) == second && VM_SecondType(at(2).word) == VM_VARIABLE && valueOperation(3) &&
+            VM_SecondType(at(3).word) == VM_VARIABLE) {
+            in.op = FAST_LOCAL_CONST_VALUE_OPERATE;
+            in.count = 4;
+            if (at(4).plain == FAST_POP_LOCAL) {
+                in.count = 5;
+                in.target = at(4).slot;
+            }
+            continue;
+        }
+        if ((first == VM_INT32 || first == VM_DOUBLE) && toValue && valueOperation(2)) {
+            in.op = FAST_CONST_VALUE_OPERATE;
+            in.count = 3;
+            if (at(3).plain == FAST_POP_LOCAL) {
+                in.count = 4;
+                in.target = at(3).slot;
+            }
+            continue;
+        }
+        if ((first == VM_INT32 || first == VM_DOUBLE) && toValue && at(2).plain == FAST_POP_LOCAL) {
+            in.op = FAST_CONSTANT_STORE;
+            in.count = 3;
+            continue;
+        }
         if ((first == VM_INT32 || first == VM_DOUBLE) && toValue) {
             // Mostly stored at once into an element, at an index a variable or a constant gives.
             const int32_t indexLength = at(2).plain == FAST_CONV_REAL_INT ? 0 : IndexLength(at(2), at(3));
@@ -419,7 +456,7 @@ void Fuse(VMInstruction* all, int32_t count)
                 in.count = static_cast<uint8_t>(accessAt + 1);
                 continue;
             }
-            if (access == FAST_PUSH_GLOBAL_AT || access == FAST_PUSH_LOCAL_AT) {
+            if (access == FAST_PUSH_GLOBAL_AT || access == FAST_PUSH_LOCAL_AT || access == FAST_PUSH_SELF_AT) {
                 // The element stored into a local, tested and branched on,
                 // or the right operand of the value beneath it.
                 const VMInstruction& after = at(accessAt + 1);
@@ -515,7 +552,8 @@ bool PushesResult(const VMInstruction& in)
     const bool twoOperate = in.op == FAST_TWO_OPERATE || (in.op >= FAST_TWO_OPERATE_LL && in.op <= FAST_TWO_OPERATE_KA);
     const bool pushOperate = in.op >= FAST_PUSH_OPERATE_L && in.op <= FAST_PUSH_OPERATE_K;
     return (twoOperate && in.count == 3) || (pushOperate && in.count == 2) || in.op == FAST_INDEX_OPERATE ||
-           in.op == FAST_REAL_BINARY;
+           in.op == FAST_REAL_BINARY || (in.op == FAST_CONST_VALUE_OPERATE && in.count == 3) ||
+           (in.op == FAST_LOCAL_CONST_VALUE_OPERATE && in.count == 4);
 }
 
 // How the record `next`, the one after a run that leaves a real result,
@@ -558,21 +596,23 @@ void ChainResults(VMInstruction* all, int32_t count)
     }
 }
 
-// Whether the access record is `access` (a read or a store of an element)
-// to a local's array, or to a global's with `global`.
-bool Accesses(const VMInstruction& in, uint8_t access, bool global)
+// Whether the access record is `access` (a read or a store of an element;
+// the read named by a local's) to an array in `place`.
+bool Accesses(const VMInstruction& in, uint8_t access, uint8_t place)
 {
-    if (access == FAST_POP_ELEMENT)
-        return in.plain == FAST_POP_ELEMENT && ((in.kind & FAST_GLOBAL_STORE) != 0) == global;
-    return in.plain == (global ? FAST_PUSH_GLOBAL_AT : FAST_PUSH_LOCAL_AT);
+    if (access == FAST_POP_ELEMENT) {
+        const uint8_t where = place == PLACE_GLOBAL ? FAST_GLOBAL_STORE : place == PLACE_SELF ? FAST_SELF_STORE : 0;
+        return in.plain == FAST_POP_ELEMENT && (in.kind & ~FAST_STORE_TYPE) == where;
+    }
+    return in.plain == (place == PLACE_GLOBAL ? FAST_PUSH_GLOBAL_AT : place == PLACE_SELF ? FAST_PUSH_SELF_AT : access);
 }
 
 // Whether the records from `at` are a local's push and its conversion to an
 // index, then the access `access` (FAST_PUSH_LOCAL_AT or FAST_POP_ELEMENT)
-// to a local's array, or to a global's with `global`.
-bool LocalIndexedAccess(const VMInstruction* at, uint8_t access, bool global = false)
+// to an array in `place`.
+bool LocalIndexedAccess(const VMInstruction* at, uint8_t access, uint8_t place = PLACE_LOCAL)
 {
-    return at[0].plain == FAST_PUSH_LOCAL && at[1].plain == FAST_CONV_REAL_INT && Accesses(at[2], access, global);
+    return at[0].plain == FAST_PUSH_LOCAL && at[1].plain == FAST_CONV_REAL_INT && Accesses(at[2], access, place);
 }
 
 // Whether the records from `at`, an element run's, are a constant's push
@@ -580,18 +620,20 @@ bool LocalIndexedAccess(const VMInstruction* at, uint8_t access, bool global = f
 // to a local's array.
 bool ConstantIndexedAccess(const VMInstruction* at, uint8_t access)
 {
-    return at[0].plain == FAST_PUSH4 && Accesses(at[1], access, false);
+    return at[0].plain == FAST_PUSH4 && Accesses(at[1], access, PLACE_LOCAL);
 }
 
 // The form of an element read, store or operation run of `length` records
 // past its index for a local's array at a local's or a constant's index, or
-// a global's array at a local's index (`local`, the family's L form, is
-// followed by its K and G forms); 0 for any other.
-uint8_t FixedIndexForm(const VMInstruction* in, uint8_t access, int32_t length, uint8_t local)
+// a global's or the running instance's array at a local's index (`local`,
+// the family's L form, is followed by its K and G forms; `self` is its S
+// form); 0 for any other.
+uint8_t FixedIndexForm(const VMInstruction* in, uint8_t access, int32_t length, uint8_t local, uint8_t self)
 {
     if (in->count == length + 2 && LocalIndexedAccess(in, access)) return local;
     if (in->count == length + 1 && ConstantIndexedAccess(in, access)) return static_cast<uint8_t>(local + 1);
-    if (in->count == length + 2 && LocalIndexedAccess(in, access, true)) return static_cast<uint8_t>(local + 2);
+    if (in->count == length + 2 && LocalIndexedAccess(in, access, PLACE_GLOBAL)) return static_cast<uint8_t>(local + 2);
+    if (in->count == length + 2 && LocalIndexedAccess(in, access, PLACE_SELF)) return self;
     return 0;
 }
 
@@ -603,9 +645,12 @@ void LocalElementRuns(VMInstruction* all, int32_t count)
         VMInstruction* in = all + i;
         if (i + in->count > count) continue;
         uint8_t form = 0;
-        if (in->op == FAST_INDEX_READ) form = FixedIndexForm(in, FAST_PUSH_LOCAL_AT, 1, FAST_INDEX_READ_L);
-        else if (in->op == FAST_INDEX_STORE) form = FixedIndexForm(in, FAST_POP_ELEMENT, 1, FAST_INDEX_STORE_L);
-        else if (in->op == FAST_INDEX_OPERATE) form = FixedIndexForm(in, FAST_PUSH_LOCAL_AT, 2, FAST_INDEX_OPERATE_L);
+        if (in->op == FAST_INDEX_READ)
+            form = FixedIndexForm(in, FAST_PUSH_LOCAL_AT, 1, FAST_INDEX_READ_L, FAST_INDEX_READ_S);
+        else if (in->op == FAST_INDEX_STORE)
+            form = FixedIndexForm(in, FAST_POP_ELEMENT, 1, FAST_INDEX_STORE_L, FAST_INDEX_STORE_S);
+        else if (in->op == FAST_INDEX_OPERATE)
+            form = FixedIndexForm(in, FAST_PUSH_LOCAL_AT, 2, FAST_INDEX_OPERATE_L, FAST_INDEX_OPERATE_S);
         if (form != 0) {
             in->op = form;
             continue;
@@ -658,7 +703,7 @@ int32_t VM_DecodedLocalSlots(const VMInstruction* records, int32_t count)
         case FAST_PUSH_LOCAL_AT:
         case FAST_POP_LOCAL: local = true; break;
         case FAST_POP_VAR:
-        case FAST_POP_ELEMENT: local = (in.kind & FAST_GLOBAL_STORE) == 0; break;
+        case FAST_POP_ELEMENT: local = (in.kind & ~FAST_STORE_TYPE) == 0; break;
         default: break;
         }
         if (local) slots = std::max(slots, in.slot + 1);
@@ -675,6 +720,8 @@ bool VM_FastOpTouchesLocals(int op)
     case FAST_PUSH4:
     case FAST_PUSH_GLOBAL:
     case FAST_PUSH_GLOBAL_AT:
+    case FAST_PUSH_SELF:
+    case FAST_PUSH_SELF_AT:
     case FAST_PUSH_ARGUMENT:
     case FAST_POPZ_VALUE:
     case FAST_CONV_INT_REAL:

@@ -98,7 +98,7 @@ enum VMFastOp : uint8_t {
     FAST_BRANCH_TEST_LL,
     FAST_BRANCH_TEST_LA,
     FAST_BRANCH_TEST_LK,
-    FAST_CONSTANT_STORE, // an int32 or double constant stored at once into a local, as a real value
+    FAST_CONSTANT_STORE, // an int32 or double constant (converted to a value first when count is 3) stored at once into a local, as a real value
     FAST_COPY_STORE,     // a push of a local or an argument stored at once into a local
     FAST_INDEX_OPERATE, // an indexed read whose element, a real, is the right operand of the value on the stack
     FAST_INDEX_COPY,        // an indexed read whose element is stored at once by an indexed store run
@@ -121,8 +121,24 @@ enum VMFastOp : uint8_t {
     FAST_INDEX_OPERATE_L,
     FAST_INDEX_OPERATE_K,
     FAST_INDEX_OPERATE_G,
+    FAST_PUSH_SELF,    // push a copy of a variable of the running instance (no index)
+    FAST_PUSH_SELF_AT, // push a copy of an element of the running instance's array (index on the stack)
+    // An int32 or double constant converted to a real value, the right
+    // operand of an operation of two values (stored into a local when count
+    // is 4); the same after a push of a local, its left operand (count 5
+    // with the store).
+    FAST_CONST_VALUE_OPERATE,
+    FAST_LOCAL_CONST_VALUE_OPERATE,
+    // Element reads, stores and operations of the running instance's array
+    // at a local's index, as the G forms of a global's.
+    FAST_INDEX_READ_S,
+    FAST_INDEX_STORE_S,
+    FAST_INDEX_OPERATE_S,
     FAST_OP_COUNT
 };
+
+// Where the array of an element run lies.
+enum VMArrayPlace : uint8_t { PLACE_LOCAL, PLACE_GLOBAL, PLACE_SELF };
 
 // The shape of a push a fused run reads: a local, an argument, a constant.
 enum VMOperandShape : uint8_t { SHAPE_LOCAL, SHAPE_ARGUMENT, SHAPE_CONSTANT };
@@ -160,8 +176,11 @@ enum VMChainedIndex : uint8_t {
     CHAINED_COPY
 };
 
-// The stores' `kind`: the value's slot type, with this bit for a global.
+// The stores' `kind`: the value's slot type, with this bit for a global, or
+// that one for a variable of the running instance.
 constexpr uint8_t FAST_GLOBAL_STORE = 0x80;
+constexpr uint8_t FAST_SELF_STORE = 0x40;
+constexpr uint8_t FAST_STORE_TYPE = 0x0F;
 // Operators of the binary operations (`kind`); int32 pairs take the first three.
 enum : uint8_t { FAST_ADD, FAST_SUB, FAST_MUL, FAST_DIV, FAST_MOD, FAST_AND, FAST_OR, FAST_XOR };
 // Fused compare-and-branch: bit (sign + 1) is set when the branch is taken

@@ -53,6 +53,8 @@ namespace VM {
         &&op_index_read_store_l, &&op_index_copy_l, &&op_value_index_store_l,
         &&op_index_read_l, &&op_index_read_k, &&op_index_read_g, &&op_index_store_l, &&op_index_store_k,
         &&op_index_store_g, &&op_index_operate_l, &&op_index_operate_k, &&op_index_operate_g,
+        &&op_push_self, &&op_push_self_at, &&op_const_value_operate, &&op_local_const_value_operate,
+        &&op_index_read_s, &&op_index_store_s, &&op_index_operate_s,
     };
     // The table of a routine whose locals object does not reach every slot
     // its records name (one its caller supplied): the records that may touch
@@ -223,14 +225,28 @@ op_push4:
 op_push_local: {
     const RValue* cell = LocalCell(locals, ip->slot);
     if (!Copyable(*cell)) goto op_handler;
-    top = PushCopy(top, *cell);
+    top = PushVariable(top, *cell);
     NEXT(1);
 }
 
 op_push_global: {
     const RValue* cell = GlobalCell(ip);
     if (cell == nullptr || !Copyable(*cell)) goto op_handler;
-    top = PushCopy(top, *cell);
+    top = PushVariable(top, *cell);
+    NEXT(1);
+}
+
+op_push_self: {
+    const RValue* cell = SelfCell(state, ip);
+    if (cell == nullptr || !Copyable(*cell)) goto op_handler;
+    top = PushVariable(top, *cell);
+    NEXT(1);
+}
+
+op_push_self_at: {
+    const RValue* element = ReadableElement(SelfCell(state, ip), Get<int32_t>(top));
+    if (element == nullptr) goto op_handler;
+    top = PushCopy(top + 4, *element);
     NEXT(1);
 }
 
@@ -249,10 +265,10 @@ op_push_local_at: {
 }
 
 op_pop_var: {
-    RValue* cell = StoreCell(locals, ip);
+    RValue* cell = StoreCell(state, locals, ip);
     RValue value;
     int bytes = 16;
-    switch (ip->kind & ~FAST_GLOBAL_STORE) {
+    switch (ip->kind & FAST_STORE_TYPE) {
     case VM_VARIABLE: value = Get<RValue>(top); break;
     case VM_INT32:
         ValueMakeReal(value, Get<int32_t>(top));
@@ -277,7 +293,7 @@ op_pop_var: {
 op_pop_element: {
     const auto value = Get<RValue>(top + 4);
     if (!Storable(value.kind)) goto op_handler;
-    RValue* element = StoredElement(locals, ip, Get<int32_t>(top));
+    RValue* element = StoredElement(state, locals, ip, Get<int32_t>(top));
     if (element == nullptr || !StoreInto<false>(element, value)) goto op_handler;
     top += 20;
     NEXT_UNGROWN(1);
@@ -299,7 +315,7 @@ op_push_argument: {
         NEXT(1);
     }
     if (!Movable(argument->kind)) goto op_handler;
-    top = PushCopy(top, *argument);
+    top = PushVariable(top, *argument);
     NEXT(1);
 }
 
@@ -518,7 +534,7 @@ op_argument_return: {
 op_push_call: {
     const RValue* value = PushedValue(locals, *ip);
     if (value == nullptr) PLAIN();
-    top = PushCopy(top, *value);
+    top = PushRead(top, value);
     NEXT_CALL(1);
 }
 
@@ -614,6 +630,49 @@ push_operate: {
     top += bytes;
     x = result;
     PUSH_RESULT(2);
+}
+
+// A constant converted to a value, the right operand of the value beneath
+// it; the left one is a local's in the form that pushes it first.
+op_local_const_value_operate:
+    if (!LocalReal(locals, *ip, x)) PLAIN();
+    y = PushedConstant(ip[1]);
+    goto const_value_operate;
+
+op_const_value_operate: {
+    int bytes;
+    y = PushedConstant(*ip);
+    if (!StackReal(top, VM_SecondType(ip[2].word), x, bytes)) PLAIN();
+    double result;
+    if (!Apply(ip[2].kind, x, y, result)) PLAIN();
+    if (ip->count == 4) {
+        RValue* stored = LocalCell(locals, ip->target);
+        if (!Movable(stored->kind)) PLAIN();
+        StoreReal(*stored, result);
+        top += bytes;
+        NEXT_UNGROWN(4);
+    }
+    top += bytes;
+    x = result;
+    PUSH_RESULT(3);
+}
+
+const_value_operate: {
+    // The records from ip: the local's push, the constant's, its conversion, the operation.
+    double result;
+    if (!Apply(ip[3].kind, x, y, result)) PLAIN();
+    if (ip->count == 5) {
+        RValue* stored = LocalCell(locals, ip->target);
+        if (VM_LIKELY(IsReal(*stored))) {
+            ValueMakeReal(*stored, result);
+        } else {
+            if (!Movable(stored->kind)) PLAIN();
+            StoreReal(*stored, result);
+        }
+        NEXT_UNGROWN(5);
+    }
+    x = result;
+    PUSH_RESULT(4);
 }
 
 // The run at ip (a push and its operation) whose value beneath the push is
@@ -745,7 +804,7 @@ op_index_read:
     // The index (ip[0], converted), the element's read (the run's last record).
     if (!RunIndex(locals, *ip, top, index, popped)) PLAIN();
 index_read: {
-    const RValue* element = ReadableElement(AccessCell(locals, ip + ip->count - 1), index);
+    const RValue* element = ReadableElement(AccessCell(state, locals, ip + ip->count - 1), index);
     if (element == nullptr) PLAIN();
     top = PushCopy(top + popped, *element);
     NEXT(ip->count);
@@ -756,7 +815,7 @@ op_index_read_store:
     if (!RunIndex(locals, *ip, top, index, popped)) PLAIN();
 index_read_store: {
     VMInstruction* store = ip + ip->count - 1;
-    const RValue* element = ReadableElement(AccessCell(locals, store - 1), index);
+    const RValue* element = ReadableElement(AccessCell(state, locals, store - 1), index);
     if (element == nullptr) PLAIN();
     RValue* cell = LocalCell(locals, store->slot);
     if (!Movable(cell->kind)) PLAIN();
@@ -773,7 +832,7 @@ op_index_operate:
 index_operate: {
     int bytes;
     const VMInstruction* operation = ip + ip->count - 1;
-    const RValue* element = ReadableElement(AccessCell(locals, ip + ip->count - 2), index);
+    const RValue* element = ReadableElement(AccessCell(state, locals, ip + ip->count - 2), index);
     if (element == nullptr || !IsReal(*element)) PLAIN();
     y = element->val;
     if (!StackReal(top + popped, VM_SecondType(operation->word), x, bytes) || !Apply(operation->kind, x, y, x))
@@ -787,7 +846,7 @@ op_index_branch:
     if (!RunIndex(locals, *ip, top, index, popped)) PLAIN();
 index_branch: {
     VMInstruction* branch = ip + ip->count - 1;
-    const RValue* element = ReadableElement(AccessCell(locals, branch - 2), index);
+    const RValue* element = ReadableElement(AccessCell(state, locals, branch - 2), index);
     if (element == nullptr || !IsReal(*element)) PLAIN();
     top += popped;
     COUNT_BRANCH();
@@ -800,7 +859,7 @@ op_real_index_store: {
     // The constant (ip[0]), then the index (ip[2]) and the store as an
     // indexed store run does them.
     if (!RunIndex(locals, ip[2], top, index, popped)) PLAIN();
-    RValue* element = StoredElement(locals, ip + ip->count - 1, index);
+    RValue* element = StoredElement(state, locals, ip + ip->count - 1, index);
     RValue value;
     ValueMakeReal(value, PushedConstant(*ip));
     if (element == nullptr || !StoreInto<false>(element, value)) PLAIN();
@@ -813,7 +872,7 @@ op_index_store:
 index_store: {
     const auto value = Get<RValue>(top + popped);
     if (!Storable(value.kind)) PLAIN();
-    RValue* element = StoredElement(locals, ip + ip->count - 1, index);
+    RValue* element = StoredElement(state, locals, ip + ip->count - 1, index);
     if (element == nullptr || !StoreInto<false>(element, value)) PLAIN();
     top += popped + 16;
     NEXT_UNGROWN(ip->count);
@@ -829,11 +888,11 @@ index_copy: {
     int32_t to;
     // A variable's index takes two records (the push, the conversion), any other one.
     VMInstruction* access = ip + (ip->plain == FAST_CONV_REAL_INT || ip->plain == FAST_PUSH4 ? 1 : 2);
-    const RValue* element = ReadableElement(AccessCell(locals, access), index);
+    const RValue* element = ReadableElement(AccessCell(state, locals, access), index);
     if (element == nullptr || !StoredCopy(*element)) PLAIN();
     if (!RunIndex(locals, access[1], top + popped, to, storePopped)) PLAIN();
     const RValue copied = *element;
-    RValue* target = StoredElement(locals, ip + ip->count - 1, to);
+    RValue* target = StoredElement(state, locals, ip + ip->count - 1, to);
     if (target == nullptr || !StoreInto<true>(target, copied)) PLAIN();
     top += popped;
     NEXT_UNGROWN(ip->count);
@@ -845,11 +904,11 @@ op_value_index_store: {
     // variable, and a variable made an array there is not the one pushed.
     const RValue* value = PushSource(locals, *ip);
     VMInstruction* store = ip + ip->count - 1;
-    RValue* cell = StoreCell(locals, store);
+    RValue* cell = StoreCell(state, locals, store);
     if (value == cell || !StoredInto(*value, cell)) PLAIN();
     if (!RunIndex(locals, ip[1], top, index, popped)) PLAIN();
     RValue* target = ElementToStore(cell, index, GlobalStore(store));
-    if (target == nullptr || !StoreInto<true>(target, *value)) PLAIN();
+    if (target == nullptr || !StoreInto<true>(target, *value, value)) PLAIN();
     NEXT_UNGROWN(ip->count);
 }
 
@@ -878,43 +937,47 @@ op_index_copy_l: {
 }
 
 // A local's array at a local's index (L) or a constant's (K), or a global's
-// array at a local's index (G): the element read, stored over, or the right
-// operand of the value on the stack.
-#define FIXED_INDEX_RUNS(form, constant, global)                                                               \
-    op_index_read_##form: {                                                                            \
-        constexpr int access = constant ? 1 : 2;                                                       \
-        if (!FixedIndex<constant>(locals, ip[0], index)) PLAIN();                                      \
-        const RValue* element = ReadableElement(ArrayCell<global>(locals, ip[access]), index);           \
-        if (element == nullptr) PLAIN();                                                               \
-        top = PushCopy(top, *element);                                                                 \
-        NEXT(access + 1);                                                                              \
-    }                                                                                                  \
-    op_index_store_##form: {                                                                           \
-        constexpr int access = constant ? 1 : 2;                                                       \
-        if (!FixedIndex<constant>(locals, ip[0], index)) PLAIN();                                      \
-        const auto value = Get<RValue>(top);                                                           \
-        if (!Storable(value.kind)) PLAIN();                                                            \
-        RValue* element = ElementToStore(ArrayCell<global>(locals, ip[access]), index, global);          \
-        if (element == nullptr || !StoreInto<false>(element, value)) PLAIN();                          \
-        top += 16;                                                                                     \
-        NEXT_UNGROWN(access + 1);                                                                      \
-    }                                                                                                  \
-    op_index_operate_##form: {                                                                         \
-        constexpr int access = constant ? 1 : 2;                                                       \
-        int bytes;                                                                                     \
-        if (!FixedIndex<constant>(locals, ip[0], index)) PLAIN();                                      \
-        const RValue* element = ReadableElement(ArrayCell<global>(locals, ip[access]), index);           \
-        if (element == nullptr || !IsReal(*element)) PLAIN();                                          \
-        y = element->val;                                                                              \
-        const VMInstruction& operation = ip[access + 1];                                               \
+// (G) or the running instance's (S) array at a local's index: the element
+// read, stored over, or the right operand of the value on the stack.
+#define FIXED_INDEX_RUNS(form, constant, place)                                                         \
+    op_index_read_##form: {                                                                             \
+        constexpr int access = constant ? 1 : 2;                                                        \
+        if (!FixedIndex<constant>(locals, ip[0], index)) PLAIN();                                       \
+        const RValue* element =                                                                         \
+            ReadableElement(ArrayCell<place>(state, locals, ip[access]), index);                        \
+        if (element == nullptr) PLAIN();                                                                \
+        top = PushCopy(top, *element);                                                                  \
+        NEXT(access + 1);                                                                               \
+    }                                                                                                   \
+    op_index_store_##form: {                                                                            \
+        constexpr int access = constant ? 1 : 2;                                                        \
+        if (!FixedIndex<constant>(locals, ip[0], index)) PLAIN();                                       \
+        const auto value = Get<RValue>(top);                                                            \
+        if (!Storable(value.kind)) PLAIN();                                                             \
+        RValue* element =                                                                               \
+            ElementToStore(ArrayCell<place>(state, locals, ip[access]), index, place != PLACE_LOCAL);   \
+        if (element == nullptr || !StoreInto<false>(element, value)) PLAIN();                           \
+        top += 16;                                                                                      \
+        NEXT_UNGROWN(access + 1);                                                                       \
+    }                                                                                                   \
+    op_index_operate_##form: {                                                                          \
+        constexpr int access = constant ? 1 : 2;                                                        \
+        int bytes;                                                                                      \
+        if (!FixedIndex<constant>(locals, ip[0], index)) PLAIN();                                       \
+        const RValue* element =                                                                         \
+            ReadableElement(ArrayCell<place>(state, locals, ip[access]), index);                        \
+        if (element == nullptr || !IsReal(*element)) PLAIN();                                           \
+        y = element->val;                                                                               \
+        const VMInstruction& operation = ip[access + 1];                                                \
         if (!StackReal(top, VM_SecondType(operation.word), x, bytes) || !Apply(operation.kind, x, y, x)) \
-            PLAIN();                                                                                   \
-        top += bytes;                                                                                  \
-        PUSH_RESULT(access + 2);                                                                       \
+            PLAIN();                                                                                    \
+        top += bytes;                                                                                   \
+        PUSH_RESULT(access + 2);                                                                        \
     }
-    FIXED_INDEX_RUNS(l, false, false)
-    FIXED_INDEX_RUNS(k, true, false)
-    FIXED_INDEX_RUNS(g, false, true)
+    FIXED_INDEX_RUNS(l, false, PLACE_LOCAL)
+    FIXED_INDEX_RUNS(k, true, PLACE_LOCAL)
+    FIXED_INDEX_RUNS(g, false, PLACE_GLOBAL)
+    FIXED_INDEX_RUNS(s, false, PLACE_SELF)
 #undef FIXED_INDEX_RUNS
 
 op_value_index_store_l: {
@@ -923,24 +986,26 @@ op_value_index_store_l: {
     RValue* cell = LocalCell(locals, ip[3].slot);
     if (value == cell || !StoredInto(*value, cell) || !LocalIndex(locals, ip[1], index)) PLAIN();
     RValue* target = ElementToStore(cell, index, false);
-    if (target == nullptr || !StoreInto<true>(target, *value)) PLAIN();
+    if (target == nullptr || !StoreInto<true>(target, *value, value)) PLAIN();
     NEXT_UNGROWN(4);
 }
 
 op_constant_store: {
-    // The constant's record, then the store's (a local's: its kind has no global bit).
+    // The constant's record (its conversion to a value after it when there
+    // are three), then the store's (a local's: its kind has no global bit).
     RValue value;
     ValueMakeReal(value, PushedConstant(*ip));
-    if (!MoveInto(LocalCell(locals, ip[1].slot), value)) PLAIN();
-    NEXT_UNGROWN(2);
+    const int count = ip->count;
+    if (!MoveInto(LocalCell(locals, ip[count - 1].slot), value)) PLAIN();
+    NEXT_UNGROWN(count);
 }
 
 op_copy_store: {
     const RValue* value = PushedValue(locals, *ip);
     RValue* cell = LocalCell(locals, ip[1].slot);
     if (value == nullptr || !Movable(cell->kind)) PLAIN();
+    AddVariableReference(*value);
     const RValue copy = *value;
-    AddReference(copy);
     MoveInto(cell, copy);
     NEXT_UNGROWN(2);
 }

@@ -281,19 +281,25 @@ void FreeStackLocalsView(VMState* state)
     state->stackLocalsView = nullptr;
 }
 
+// The arrays owned by the `count` cells from `slots`, which moved by `shift`,
+// know their owner cells where they now lie.
+void MoveOwners(RValue* slots, int32_t count, ptrdiff_t shift)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        const RValue& cell = slots[i];
+        if (ValueKind(cell) != VALUE_ARRAY || cell.pArray == nullptr) continue;
+        if (cell.pArray->owner == reinterpret_cast<const RValue*>(reinterpret_cast<const uint8_t*>(&cell) - shift))
+            cell.pArray->owner = const_cast<RValue*>(&cell);
+    }
+}
+
 // After the stack moved by `shift`: the arrays owned by the frames' stack
-// locals know their owner cells where they now lie.
+// locals and arguments know their owner cells where they now lie.
 void MoveStackLocalPointers(VMState* state, ptrdiff_t shift)
 {
     for (uint8_t* frame = state->framePointer;; frame += VM_FRAME_GET(frame, callerFrameOffset)) {
-        RValue* slots = VM_FrameStackLocals(frame);
-        const int32_t count = VM_FRAME_GET(frame, stackLocals);
-        for (int32_t i = 0; i < count; ++i) {
-            const RValue& cell = slots[i];
-            if (ValueKind(cell) != VALUE_ARRAY || cell.pArray == nullptr) continue;
-            if (cell.pArray->owner == reinterpret_cast<const RValue*>(reinterpret_cast<const uint8_t*>(&cell) - shift))
-                cell.pArray->owner = const_cast<RValue*>(&cell);
-        }
+        MoveOwners(VM_FrameStackLocals(frame), VM_FRAME_GET(frame, stackLocals), shift);
+        MoveOwners(reinterpret_cast<RValue*>(VM_FrameArguments(frame)), VM_FRAME_GET(frame, argumentCount), shift);
         if (VM_FRAME_GET(frame, callerCode) == nullptr) break; // the bottom frame
     }
 }

@@ -336,7 +336,7 @@ void VM_GiveBackCallObjects(const VMState* state, KWObjectBase* locals);
 
 // Releases what the `count` values from `first` on the machine stack hold,
 // whose slots are given up as they are: texts and arrays drop their reference
-// here (a stack slot owns no array).
+// here (an argument's slot that owned an array owns it no more).
 inline void VM_ReleaseGivenUp(const uint8_t* first, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i) {
@@ -347,7 +347,7 @@ inline void VM_ReleaseGivenUp(const uint8_t* first, int32_t count)
         if ((kind & VALUE_KIND_MASK) == VALUE_STRING) {
             if (value.pString != nullptr) StringRecordDrop(value.pString);
         } else if ((kind & VALUE_KIND_MASK) == VALUE_ARRAY) {
-            if (value.pArray != nullptr) ArrayRecordDrop(value.pArray, nullptr);
+            if (value.pArray != nullptr) ArrayRecordDrop(value.pArray, reinterpret_cast<const RValue*>(at));
         } else {
             ValueReleaseSlow(value);
         }

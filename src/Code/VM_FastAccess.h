@@ -6,6 +6,7 @@
 
 #include "Code/Code_Main.h"
 #include "Code/Code_Object.h"
+#include "Code/Code_SlotMap.h"
 #include "Code/VM_Decode.h"
 #include "Code/VM_Exec.h"
 #include "Code/VM_Stack.h"
@@ -86,6 +87,39 @@ inline RValue* GlobalCell(VMInstruction* in)
     return cell;
 }
 
+// The running instance's variable cell a record names, found in its slots
+// (FindSelfCell) and kept in the record with the instance's serial: while
+// the running instance has that serial the kept cell is its own.
+[[gnu::noinline]] inline RValue* FindSelfCell(KWObjectBase* self, VMInstruction* in)
+{
+    // An object of named properties keeps its variables there; a slot it has
+    // not made is made by the handler.
+    if (self == nullptr || self->m_properties != nullptr) return nullptr;
+    RValue* cell = nullptr;
+    if (self->m_slots != nullptr) {
+        if (in->slot < self->m_slotCount) cell = self->m_slots + in->slot;
+    } else if (const SparseSlotMap* map = self->SparseMap()) {
+        cell = map->Find(in->slot);
+    }
+    if (cell != nullptr) {
+        in->constant.pointer = cell;
+        in->target = static_cast<int32_t>(self->m_serial);
+    }
+    return cell;
+}
+
+// Variable `slot` of the running instance (the record's), when it has one;
+// null otherwise, for the handlers. The instance is read from the run each
+// time: with-blocks and calls change it.
+[[gnu::always_inline]] inline RValue* SelfCell(const VMState* state, VMInstruction* in)
+{
+    KWObjectBase* self = state->self;
+    if (VM_LIKELY(self != nullptr && self->m_serial == static_cast<uint32_t>(in->target) &&
+                  self->m_properties == nullptr))
+        return static_cast<RValue*>(const_cast<void*>(in->constant.pointer));
+    return FindSelfCell(self, in);
+}
+
 // Values the fast paths move and copy as the handlers would: numbers, bools,
 // undefined, strings (one reference more per copy). Arrays keep their owner
 // rules and pointers their ownership in the handlers.
@@ -162,10 +196,18 @@ inline void ReleaseReplaced(RValue old, const RValue* slot)
     ValueRelease(old);
 }
 
-// Moves a value into a local's cell, releasing what the cell held; false,
-// with nothing changed, when the cell is missing or either value is one the
-// fast paths do not move. Values are copied by halves (Load), as cells are
-// mostly written.
+// A variable that reads or receives a whole array without owner becomes its
+// owner: it then writes in place, and every copy sees what it writes.
+inline void Adopt(const RValue& variable)
+{
+    if (ValueKind(variable) == VALUE_ARRAY && variable.pArray != nullptr && variable.pArray->owner == nullptr)
+        variable.pArray->owner = const_cast<RValue*>(&variable);
+}
+
+// Moves a value into a variable's cell, releasing what the cell held (an
+// array without owner gets the cell as owner); false, with nothing changed,
+// when the cell is missing or either value is one the fast paths do not
+// move. Values are copied by halves (Load), as cells are mostly written.
 inline bool MoveInto(RValue* cell, const RValue& value)
 {
     if (cell == nullptr) return false;
@@ -175,13 +217,16 @@ inline bool MoveInto(RValue* cell, const RValue& value)
         return true;
     }
     if (!Movable(value.kind) || !Movable(cell->kind)) return false;
+    const RValue moved = Load(value);
     if (VM_UNLIKELY(ValueNeedsRelease(cell->kind))) {
         const RValue old = Load(*cell);
-        *cell = Load(value);
+        *cell = moved;
         ReleaseReplaced(old, cell);
     } else {
-        *cell = Load(value);
+        *cell = moved;
     }
+    if (ValueKind(moved) == VALUE_ARRAY && moved.pArray != nullptr && moved.pArray->owner == nullptr)
+        moved.pArray->owner = cell;
     return true;
 }
 
@@ -191,6 +236,28 @@ inline uint8_t* PushCopy(uint8_t* top, const RValue& v)
     AddReference(v);
     top -= 16;
     Put(top, Load(v));
+    return top;
+}
+
+// One reference more for a copy of a variable's whole value: an array
+// without owner also gets the variable as owner, as every read of it gives it.
+inline void AddVariableReference(const RValue& variable)
+{
+    const uint32_t kind = ValueKind(variable);
+    if (kind == VALUE_STRING && variable.pString != nullptr) {
+        ++variable.pString->refCount;
+    } else if (kind == VALUE_ARRAY && variable.pArray != nullptr) {
+        ++variable.pArray->refCount;
+        if (variable.pArray->owner == nullptr) variable.pArray->owner = const_cast<RValue*>(&variable);
+    }
+}
+
+// Pushes a copy of a variable's whole value (AddVariableReference).
+inline uint8_t* PushVariable(uint8_t* top, const RValue& variable)
+{
+    AddVariableReference(variable);
+    top -= 16;
+    Put(top, Load(variable));
     return top;
 }
 
@@ -331,19 +398,23 @@ inline const RValue* GlobalElement(VMInstruction* in, int32_t index)
     return ReadableElement(GlobalCell(in), index);
 }
 
-// Whether a store record stores into a global.
-inline bool GlobalStore(const VMInstruction* in) { return (in->kind & FAST_GLOBAL_STORE) != 0; }
+// Whether a store record stores into a global or an instance's variable,
+// not a local (a store that makes such a variable an array is left to the
+// handler, which keeps its flags).
+inline bool GlobalStore(const VMInstruction* in) { return (in->kind & ~FAST_STORE_TYPE) != 0; }
 
-// The cell a store record names: a global's or a local's.
-[[gnu::always_inline]] inline RValue* StoreCell(RValue* locals, VMInstruction* in)
+// The cell a store record names: a global's, the running instance's or a local's.
+[[gnu::always_inline]] inline RValue* StoreCell(const VMState* state, RValue* locals, VMInstruction* in)
 {
-    return GlobalStore(in) ? GlobalCell(in) : LocalCell(locals, in->slot);
+    if ((in->kind & FAST_GLOBAL_STORE) != 0) return GlobalCell(in);
+    return VM_LIKELY((in->kind & FAST_SELF_STORE) == 0) ? LocalCell(locals, in->slot) : SelfCell(state, in);
 }
 
 // The element a store record's store reaches (ElementToStore).
-[[gnu::always_inline]] inline RValue* StoredElement(RValue* locals, VMInstruction* store, int32_t index)
+[[gnu::always_inline]] inline RValue* StoredElement(const VMState* state, RValue* locals, VMInstruction* store,
+                                                    int32_t index)
 {
-    return ElementToStore(StoreCell(locals, store), index, GlobalStore(store));
+    return ElementToStore(StoreCell(state, locals, store), index, GlobalStore(store));
 }
 
 // Stores a value (movable and set) over an array element in place; an array
@@ -361,16 +432,19 @@ inline bool GlobalStore(const VMInstruction* in) { return (in->kind & FAST_GLOBA
 // Stores a value (movable and set) over an element WritableElement found: a
 // real over a real at once, anything else once the element is known to hold
 // a value the fast paths overwrite. A `copied` value (read from a variable or
-// an element, not taken from the stack) gains its reference here. False,
-// with nothing changed, when the element holds a value they do not.
+// an element, not taken from the stack) gains its reference here, and the
+// variable it was read from (`variable`, when one) becomes the owner of an
+// array without one, as every read of it gives it. False, with nothing
+// changed, when the element holds a value they do not.
 template <bool copied>
-[[gnu::always_inline]] inline bool StoreInto(RValue* element, const RValue value)
+[[gnu::always_inline]] inline bool StoreInto(RValue* element, const RValue value, const RValue* variable = nullptr)
 {
     if (VM_LIKELY(((element->kind | value.kind) & VALUE_KIND_MASK) == VALUE_REAL)) {
         *element = value;
         return true;
     }
     if (!Movable(element->kind)) return false;
+    if (variable != nullptr) Adopt(*variable);
     if constexpr (copied) AddReference(value);
     StoreElement(element, value);
     return true;

@@ -103,6 +103,14 @@ inline const RValue kUndefined = [] {
     return Copyable(*value) ? value : nullptr;
 }
 
+// Pushes a copy of the value such a push reads (a local or an argument): an
+// array without owner gets the variable as owner, as every read of it gives
+// it (an argument's slot gives it up when the call lets it go).
+[[gnu::always_inline]] inline uint8_t* PushRead(uint8_t* top, const RValue* value)
+{
+    return PushVariable(top, *value);
+}
+
 // The pushes of the record at `in` and the next one, when both may run here:
 // the new top, or null. Two reals, the common case, are copied with one test
 // of their kinds.
@@ -117,8 +125,8 @@ inline const RValue kUndefined = [] {
         return top;
     }
     if (!Copyable(*first) || !Copyable(*second)) return nullptr;
-    top = PushCopy(top, *first);
-    return PushCopy(top, *second);
+    top = PushRead(top, first);
+    return PushRead(top, second);
 }
 
 // The real a local holds; false when it holds none.
@@ -136,24 +144,23 @@ inline const RValue kUndefined = [] {
 [[gnu::always_inline]] inline bool PushedReal(RValue* locals, VMInstruction& in, double& out)
 {
     // Locals first: they are most of the operands, and a test of them alone
-    // is cheaper than a jump through a table.
+    // is cheaper than a jump through a table; then globals, the other
+    // operands a run starts with; the running instance's are left last.
     if (VM_LIKELY(in.plain == FAST_PUSH_LOCAL)) return LocalReal(locals, in, out);
-    switch (in.plain) {
-    case FAST_PUSH_GLOBAL: {
-        const RValue* cell = GlobalCell(&in);
-        if (cell == nullptr || !IsReal(*cell)) return false;
-        out = cell->val;
-        return true;
+    const RValue* cell;
+    if (in.plain == FAST_PUSH_GLOBAL) {
+        cell = GlobalCell(&in);
+    } else {
+        switch (in.plain) {
+        case FAST_PUSH_ARGUMENT: cell = Argument(in.slot); break;
+        case FAST_PUSH4: out = static_cast<int32_t>(in.constant.bits); return true;
+        case FAST_PUSH8: out = in.constant.real; return true;
+        default: cell = SelfCell(g_vm.current, &in); break;
+        }
     }
-    case FAST_PUSH_ARGUMENT: {
-        const RValue* argument = Argument(in.slot);
-        if (argument == nullptr || !IsReal(*argument)) return false;
-        out = argument->val;
-        return true;
-    }
-    case FAST_PUSH4: out = static_cast<int32_t>(in.constant.bits); return true;
-    default: out = in.constant.real; return true;
-    }
+    if (cell == nullptr || !IsReal(*cell)) return false;
+    out = cell->val;
+    return true;
 }
 
 // The int32 or double constant of a push record.
@@ -200,7 +207,7 @@ template <int shape>
         top -= 8;
         Put(top, in.constant.bits);
         return top;
-    default: return PushCopy(top, *PushSource(locals, in));
+    default: return PushRead(top, PushSource(locals, in));
     }
 }
 
@@ -286,19 +293,22 @@ template <bool constant>
     }
 }
 
-// The cell of the array a run's access record reads or stores: a global's
-// (`global`) or a local's.
-template <bool global>
-[[gnu::always_inline]] inline RValue* ArrayCell(RValue* locals, VMInstruction& access)
+// The cell of the array a run's access record reads or stores, in `place`
+// (VMArrayPlace).
+template <int place>
+[[gnu::always_inline]] inline RValue* ArrayCell(const VMState* state, RValue* locals, VMInstruction& access)
 {
-    if constexpr (global) return GlobalCell(&access);
+    if constexpr (place == PLACE_GLOBAL) return GlobalCell(&access);
+    else if constexpr (place == PLACE_SELF) return SelfCell(state, &access);
     else return LocalCell(locals, access.slot);
 }
 
-// The cell of the array an element read record (a global's or a local's) reads.
-[[gnu::always_inline]] inline RValue* AccessCell(RValue* locals, VMInstruction* access)
+// The cell of the array an element read record (a local's, a global's or
+// the running instance's) reads.
+[[gnu::always_inline]] inline RValue* AccessCell(const VMState* state, RValue* locals, VMInstruction* access)
 {
-    return access->plain == FAST_PUSH_GLOBAL_AT ? GlobalCell(access) : LocalCell(locals, access->slot);
+    if (access->plain == FAST_PUSH_GLOBAL_AT) return GlobalCell(access);
+    return VM_LIKELY(access->plain == FAST_PUSH_LOCAL_AT) ? LocalCell(locals, access->slot) : SelfCell(state, access);
 }
 
 // `local = local + text` where the local's string has no holder but the

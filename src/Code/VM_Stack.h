@@ -74,10 +74,12 @@ inline uint8_t* PushCopy(uint8_t* top, const RValue& source)
     return Push(top, copy);
 }
 
-// Releases the value in a stack slot and leaves it undefined.
+// Releases the value in a stack slot and leaves it undefined (an array the
+// slot owned has no owner afterwards).
 inline void FreeValueAt(uint8_t* at)
 {
     RValue value = Get<RValue>(at);
+    DetachOwner(value, reinterpret_cast<const RValue*>(at));
     ValueFree(value);
     Put(at, value);
 }

@@ -489,6 +489,9 @@ static uint8_t* PushSlot(uint8_t* top, const uint8_t* operand, VMState* state, b
         ValueMakeUndefined(undefined);
         return Push(top, undefined);
     }
+    // A whole read: an array without owner gets the variable as owner.
+    if (ValueKind(*cell) == VALUE_ARRAY && cell->pArray != nullptr && cell->pArray->owner == nullptr)
+        cell->pArray->owner = cell;
     return VMSlot::PushCopy(top, *cell);
 }
 

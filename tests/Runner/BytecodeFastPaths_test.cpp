@@ -1842,6 +1842,111 @@ void ExpectCasesGiveTheirValues(std::span<const ConstantCase> cases)
 
 TEST(BytecodeFastPaths, ConstantsTakenAsRealsGiveTheirValues) { ExpectCasesGiveTheirValues(kConstantCases); }
 
+// Programs in forms another compiler may write where ours writes shorter
+// ones: variables through push.v / pop.v.v with their scope (the running
+// instance's too, its arrays across rows, written top-down), typed constants
+// converted to values before an operation or a store, indices computed as
+// values and converted. argument0 is 5, argument1 3; each value worked out
+// by hand.
+const ConstantCase kGeneralFormCases[] = {
+    // s = 5; s * 2 + s
+    {"push.b.v self.argument0\n pop.v.v self.s\n push.v self.s\n push.e 2\n conv.i.v\n mul.v.v\n push.v self.s\n"
+     " add.v.v\n ret.v",
+     "0 15"},
+    // a[i] = i for i from 32003 down to 31997 (row 1 first, then row 0 grown
+    // to 32000 elements): a[31997] + 10 * a[32003] + 100000 * 2 rows + a[31996 + 4]
+    {"push.e 0\n conv.i.v\n pop.v.v self.a\n push.i 32003\n conv.i.v\n pop.v.v local.i\nagain:\n push.v local.i\n"
+     " push.i 31997\n set.i.v ge\n bf done\n push.v local.i\n push.v local.i\n conv.v.i\n pop.v.v self.a[]\n"
+     " push.v local.i\n push.e -1\n add.i.v\n pop.v.v local.i\n b again\ndone:\n push.i 31997\n push.v self.a[]\n"
+     " push.i 32003\n push.v self.a[]\n push.e 10\n conv.i.v\n mul.v.v\n add.v.v\n push.v self.a\n"
+     " call.i array_height_2d 1\n push.i 100000\n conv.i.v\n mul.v.v\n add.v.v\n push.v local.i\n push.e 4\n"
+     " conv.i.v\n add.v.v\n conv.v.i\n push.v self.a[]\n add.v.v\n ret.v",
+     "0 584027"},
+    // a[0] = 5 (a owns it); b = a; a[40000] = 3 grows the array in place, b
+    // sees it: b[40000] (3) + 10 * b's 2 rows; then b[0] = 7 copies first:
+    // + 100 * a[0] (5) + 1000 * b[0] (7) + 10000 * b[40000] (3)
+    {"push.e 0\n conv.i.v\n pop.v.v self.a\n push.b.v self.argument0\n push.e 0\n pop.v.v self.a[]\n push.v self.a\n"
+     " pop.v.v local.b\n push.b.v self.argument1\n push.i 40000\n pop.v.v self.a[]\n push.i 40000\n"
+     " push.v local.b[]\n push.v local.b\n call.i array_height_2d 1\n push.e 10\n conv.i.v\n mul.v.v\n add.v.v\n"
+     " push.e 7\n conv.i.v\n push.e 0\n pop.v.v local.b[]\n push.e 0\n push.v self.a[]\n push.i 100\n conv.i.v\n"
+     " mul.v.v\n add.v.v\n push.e 0\n push.v local.b[]\n push.i 1000\n conv.i.v\n mul.v.v\n add.v.v\n"
+     " push.i 40000\n push.v local.b[]\n push.i 10000\n conv.i.v\n mul.v.v\n add.v.v\n ret.v",
+     "0 37523"},
+    // d[1] = 5 (d owns it); c = d (an instance's variable shares it); c[1] = 3
+    // copies first: d[1] + 10 * c[1]
+    {"push.e 0\n conv.i.v\n pop.v.v self.c\n push.b.v self.argument0\n push.e 1\n pop.v.v local.d[]\n"
+     " push.v local.d\n pop.v.v self.c\n push.b.v self.argument1\n push.e 1\n pop.v.v self.c[]\n push.e 1\n"
+     " push.v local.d[]\n push.e 1\n push.v self.c[]\n push.e 10\n conv.i.v\n mul.v.v\n add.v.v\n ret.v",
+     "0 35"},
+    // e[i] = 2 * i for i from 0 up to 32001 (past row 0), the counter stepped
+    // by a converted constant: e[32001 - 1] + e[32001]
+    {"push.e 0\n conv.i.v\n pop.v.v local.i\nagain:\n push.v local.i\n push.i 32002\n set.i.v lt\n bf done\n"
+     " push.v local.i\n push.e 2\n conv.i.v\n mul.v.v\n push.v local.i\n conv.v.i\n pop.v.v local.e[]\n"
+     " push.v local.i\n push.e 1\n conv.i.v\n add.v.v\n pop.v.v local.i\n b again\ndone:\n push.i 32001\n"
+     " conv.i.v\n pop.v.v local.j\n push.v local.j\n push.e 1\n conv.i.v\n sub.v.v\n conv.v.i\n push.v local.e[]\n"
+     " push.v local.j\n conv.v.i\n push.v local.e[]\n add.v.v\n ret.v",
+     "0 128002"},
+    // a[32001] = 2 * 5 (its index a local's), then 3 + a[32001] + a[32001]
+    {"push.e 0\n conv.i.v\n pop.v.v self.a\n push.i 32001\n conv.i.v\n pop.v.v local.j\n push.b.v self.argument0\n"
+    " push.e 2\n conv.i.v\n mul.v.v\n push.v local.j\n conv.v.i\n pop.v.v self.a[]\n push.b.v self.argument1\n"
+    " push.v local.j\n conv.v.i\n push.v self.a[]\n add.v.v\n push.v local.j\n conv.v.i\n push.v self.a[]\n"
+    " add.v.v\n ret.v",
+     "0 23"},
+};
+
+TEST(BytecodeFastPaths, GeneralFormsGiveTheirValues) { ExpectCasesGiveTheirValues(kGeneralFormCases); }
+
+// The same forms over every kind of argument, against the handlers: an
+// instance's variables and arrays (shared, grown, copied before a write), a
+// local operated with a converted constant and stored, a converted constant
+// stored over a text, and what was never set.
+const char* const kGeneralFormPrograms[] = {
+    "push.b.v self.argument0\n pop.v.v self.s\n push.v self.s\n push.e 1\n conv.i.v\n add.v.v\n ret.v",
+    "push.b.v self.argument0\n pop.v.v local.a\n push.v local.a\n push.e 3\n conv.i.v\n mul.v.v\n pop.v.v local.a\n"
+    " push.v local.a\n ret.v",
+    "push.b.v self.argument0\n push.b.v self.argument1\n push.d 0.5\n conv.d.v\n sub.v.v\n add.v.v\n ret.v",
+    "push.b.v self.argument0\n push.e 2\n conv.i.v\n div.v.v\n push.e 1\n conv.i.v\n add.v.v\n ret.v",
+    "push.s \"x\"\n conv.s.v\n pop.v.v local.a\n push.e 7\n conv.i.v\n pop.v.v local.a\n push.v local.a\n"
+    " push.b.v self.argument0\n add.v.v\n ret.v",
+    "push.e 0\n conv.i.v\n pop.v.v self.a\n push.b.v self.argument0\n push.i 32001\n pop.v.v self.a[]\n"
+    " push.v self.a\n pop.v.v local.b\n push.b.v self.argument1\n push.i 32001\n pop.v.v self.a[]\n push.i 32001\n"
+    " push.v local.b[]\n push.i 32001\n push.v self.a[]\n add.v.v\n ret.v",
+    "push.e 0\n conv.i.v\n pop.v.v self.a\n push.b.v self.argument0\n push.i 32001\n pop.v.v self.a[]\n"
+    " push.v self.a\n pop.v.v local.b\n push.b.v self.argument1\n push.i 32001\n pop.v.v local.b[]\n push.i 32001\n"
+    " push.v local.b[]\n push.i 32001\n push.v self.a[]\n add.v.v\n ret.v",
+    "push.e 0\n conv.i.v\n pop.v.v self.a\n push.d 2.5\n conv.d.v\n push.e 3\n pop.v.v self.a[]\n"
+    " push.b.v self.argument0\n conv.v.i\n push.v self.a[]\n ret.v",
+    "push.e 0\n conv.i.v\n pop.v.v self.a\n push.b.v self.argument0\n push.e 0\n pop.v.v self.a[]\n"
+    " push.b.v self.argument1\n push.e 0\n push.v self.a[]\n add.v.v\n push.e 0\n push.v self.a[]\n conv.v.b\n"
+    " bf no\n ret.v\nno:\n push.e 9\n conv.i.v\n ret.v",
+    "push.b.v self.argument1\n pop.v.v self.s\n push.b.v self.argument0\n pop.v.v local.a\n push.v local.a\n"
+    " push.v self.s\n sub.v.v\n pop.v.v local.a\n push.v local.a\n push.v self.s\n set.v.v lt\n bt yes\n"
+    " push.v local.a\n ret.v\nyes:\n push.e 1\n conv.i.v\n ret.v",
+    "push.e 0\n conv.i.v\n pop.v.v self.a\n push.b.v self.argument0\n push.e 2\n pop.v.v self.a[]\n push.e 2\n"
+    " push.v self.a[]\n push.i 32002\n pop.v.v self.a[]\n push.i 32002\n push.v self.a[]\n ret.v",
+    "push.b.v self.argument0\n pop.v.v self.s\n push.b.v self.argument1\n pop.v.v local.a\n push.v self.s\n"
+    " pop.v.v local.a\n push.v local.a\n ret.v",
+    "push.v self.never\n ret.v",
+    "push.e 1\n push.v self.never[]\n ret.v",
+    "push.e 0\n conv.i.v\n pop.v.v self.a\n push.i 32001\n conv.i.v\n pop.v.v local.j\n push.b.v self.argument0\n"
+    " push.e 2\n conv.i.v\n mul.v.v\n push.v local.j\n conv.v.i\n pop.v.v self.a[]\n push.b.v self.argument1\n"
+    " push.v local.j\n conv.v.i\n push.v self.a[]\n add.v.v\n push.v local.j\n conv.v.i\n push.v self.a[]\n"
+    " add.v.v\n ret.v",
+    "push.b.v self.argument0\n pop.v.v local.j\n push.e 0\n conv.i.v\n pop.v.v self.a\n push.e 7\n conv.i.v\n"
+    " push.e 1\n pop.v.v self.a[]\n push.v local.j\n conv.v.i\n push.v self.a[]\n ret.v",
+};
+
+TEST(BytecodeFastPaths, GeneralFormsGiveWhatTheHandlersGive)
+{
+    BytecodeGame::Game game;
+    game.code = ".builtin argument0 argument1\n";
+    AddProgramPairs(game, kGeneralFormPrograms);
+    InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    const char* const seconds[] = {"real 0.25", "str cd", "array", "undef", ""};
+    ExpectPairsAgree(machine, kGeneralFormPrograms, seconds, true);
+}
+
 // Operations of native numbers (a double beside a double or an int32, as a
 // compiler leaves constant expressions it did not fold) give native doubles;
 // two int32s stay int32s. argument0 is 5.

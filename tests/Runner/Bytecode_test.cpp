@@ -241,6 +241,30 @@ TEST_F(BytecodeRun, WithBlocksPassEachInstanceOnce)
     EXPECT_EQ(run.Printed(), "599\n" + std::to_string(3 * 19919900 + 100006 + 100007) + "\n") << run.log;
 }
 
+// The same instructions run for each instance of a with-block in turn: each
+// pass's reads and stores of its instance's variables and array (past its
+// first row) reach that instance's own, however the pass before found its
+// cells. The first block stores n at [32001] and adds n + a[32001] (2 n) to
+// s; the second adds each a[32001] again, a local copy's too: 2 * 500015,
+// then 2 * 500015.
+TEST_F(BytecodeRun, EachInstanceOfAWithBlockReachesItsOwnVariablesAndArrays)
+{
+    const std::string pass = "    push.v self.n\n    push.i 32001\n    pop.v.v self.a[]\n    push.v global.s\n"
+                             "    push.v self.n\n    add.v.v\n    push.i 32001\n    push.v self.a[]\n    add.v.v\n"
+                             "    pop.v.v global.s\n";
+    const std::string again = "    push.v self.a\n    pop.v.v local.b\n    push.v global.t\n    push.i 32001\n"
+                              "    push.v self.a[]\n    add.v.v\n    push.i 32001\n    push.v local.b[]\n    add.v.v\n"
+                              "    pop.v.v global.t\n";
+    const std::string room = ".code room_create locals=1\n    push.i 0\n    conv.i.v\n    pop.v.v global.s\n"
+                             "    push.i 0\n    conv.i.v\n    pop.v.v global.t\n    push.i 0\n    pushenv one_end\n"
+                             "one:\n" + pass + "one_end:\n    popenv one\n    push.i 0\n    pushenv two_end\ntwo:\n" +
+                             again + "two_end:\n    popenv two\n    push.v global.s\n    call.i show_debug_message 1\n"
+                             "    popz.v\n    push.v global.t\n    call.i show_debug_message 1\n    popz.v\n    exit.i\n";
+    const auto run = Play(m_folder, WithGame(room));
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    EXPECT_EQ(run.Printed(), "1000030\n1000030\n") << run.log;
+}
+
 TEST_F(BytecodeRun, WithBlocksTakeInstancesWhoseObjectChangeIsPendingOnce)
 {
     // 100007 (obj_two) changes into obj_two again and 100001 (obj_five) into
