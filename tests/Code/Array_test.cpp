@@ -745,7 +745,7 @@ TEST(Array, TheViewOfRowZeroFollowsEveryChangeOfAnArrayOfMoreRows)
 // as it fills, its elements kept; a row still growing stays in the C heap; a
 // full row a reader makes starts in one, cleared; a copy's full rows lie in
 // blocks of their own; letting the arrays go gives every block back.
-TEST(Array, FullRowsLieInHugePageBlocks)
+void ExpectFullRowsInHugePageBlocks()
 {
     const bool huge = HugePages::KernelHasThem();
     const int64_t before = MemoryManager::GetTotal();
@@ -798,6 +798,12 @@ TEST(Array, FullRowsLieInHugePageBlocks)
     }
     EXPECT_EQ(MemoryManager::GetTotal(), before);
 }
+
+// Blocks of 16 elements freed with their lists stay on the freeing thread's
+// list, counted in the total, and a row growing through 16 elements takes
+// one and keeps it as it grows on: what an earlier test left on this thread
+// would lower the total by a block. A thread of its own starts with none.
+TEST(Array, FullRowsLieInHugePageBlocks) { std::thread(ExpectFullRowsInHugePageBlocks).join(); }
 
 // An array whose row 0 is longer than a row's stride (only a reader makes
 // one), in a table of more rows: the view reaches a row's stride of it, so
