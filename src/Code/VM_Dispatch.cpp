@@ -155,6 +155,8 @@ namespace VM {
         if ((chain & FAST_CHAIN) != 0) {                                                      \
             if (ChainedReal(locals, chain, *ip, y)) {                                         \
                 if ((chain & FAST_CHAIN_COMPARE) != 0) goto chained_compare;                  \
+                if ((chain & FAST_CHAIN_SHAPE) == FAST_CHAIN_CONVERTED)                       \
+                    goto chained_converted_operate;                                           \
                 goto chained_operate;                                                         \
             }                                                                                 \
         } else if (chain > FAST_CHAIN_FORM) {                                                 \
@@ -675,23 +677,30 @@ const_value_operate: {
     PUSH_RESULT(4);
 }
 
-// The run at ip (a push and its operation) whose value beneath the push is
-// the result `x` of the run before it, not on the stack; `y` is the push's.
-// A case it was not made for runs the run on its own, with its left operand
-// on the stack.
-chained_operate: {
-    double result;
-    if (!Apply(ip[1].kind, x, y, result)) goto chained_operand_pushed;
-    if (ip->count == 3) {
-        RValue* stored = LocalCell(locals, ip->target);
-        if (VM_LIKELY(IsReal(*stored))) ValueMakeReal(*stored, result);
-        else if (Movable(stored->kind)) StoreReal(*stored, result);
-        else goto chained_operand_pushed;
-        NEXT_UNGROWN(3);
-    }
-    x = result;
-    PUSH_RESULT(2);
-}
+// The run at ip (a push and its operation, `length` records, then perhaps
+// a store into a local) whose value beneath the push is the result `x` of
+// the run before it, not on the stack; `y` is the push's. A case it was not
+// made for runs the run on its own, with its left operand on the stack.
+#define CHAINED_OPERATE(length)                                                  \
+    do {                                                                         \
+        double result;                                                           \
+        if (!Apply(ip[(length) - 1].kind, x, y, result)) goto chained_operand_pushed; \
+        if (ip->count == (length) + 1) {                                         \
+            RValue* stored = LocalCell(locals, ip->target);                      \
+            if (VM_LIKELY(IsReal(*stored))) ValueMakeReal(*stored, result);      \
+            else if (Movable(stored->kind)) StoreReal(*stored, result);          \
+            else goto chained_operand_pushed;                                    \
+            NEXT_UNGROWN((length) + 1);                                          \
+        }                                                                        \
+        x = result;                                                              \
+        PUSH_RESULT(length);                                                     \
+    } while (0)
+chained_operate:
+    CHAINED_OPERATE(2);
+// The same for a constant's push, its conversion to a value and the operation.
+chained_converted_operate:
+    CHAINED_OPERATE(3);
+#undef CHAINED_OPERATE
 chained_operand_pushed:
     top = PushReal(top, x);
     DISPATCH();
