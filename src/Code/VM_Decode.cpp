@@ -332,11 +332,12 @@ bool StartsTwoPushRun(const VMInstruction* all, int32_t count, int32_t index)
            (Takes(all[index + 2], FAST_REAL_SET, right, left) && Branches(all[index + 3]));
 }
 
-// Whether the record at `index` starts a run of a local's push, a constant
-// converted to a value and their operation (FAST_LOCAL_CONST_VALUE_OPERATE).
-bool StartsLocalConstantRun(const VMInstruction* all, int32_t count, int32_t index)
+// Whether the record at `index` starts a run of a variable's push (a
+// local's, an argument's, a global's or the running instance's), a constant
+// converted to a value and their operation (FAST_*_CONST_VALUE_OPERATE).
+bool StartsVariableConstantRun(const VMInstruction* all, int32_t count, int32_t index)
 {
-    if (index + 4 > count || all[index].plain != FAST_PUSH_LOCAL) return false;
+    if (index + 4 > count || PushedType(all[index], false) != VM_VARIABLE) return false;
     const int constant = PushedType(all[index + 1], false);
     const uint32_t conversion = all[index + 2].word, operation = all[index + 3].word;
     return (constant == VM_INT32 || constant == VM_DOUBLE) && VM_HandlerOf(conversion) == VM_OP_CONV &&
@@ -426,13 +427,9 @@ void Fuse(VMInstruction* all, int32_t count)
             return at(k).plain == FAST_REAL_BINARY && VM_FirstType(at(k).word) == VM_VARIABLE &&
                    OnStackReal(VM_SecondType(at(k).word));
         };
-        if (StartsLocalConstantRun(all, count, i)) {
-            in.op = FAST_LOCAL_CONST_VALUE_OPERATE;
-            in.count = 4;
-            if (at(4).plain == FAST_POP_LOCAL) {
-                in.count = 5;
-                in.target = at(4).slot;
-            }
+        if (StartsVariableConstantRun(all, count, i)) {
+            in.op = in.plain == FAST_PUSH_LOCAL ? FAST_LOCAL_CONST_VALUE_OPERATE : FAST_VARIABLE_CONST_VALUE_OPERATE;
+            in.count = at(4).plain == FAST_POP_LOCAL ? 5 : 4;
             continue;
         }
         if ((first == VM_INT32 || first == VM_DOUBLE) && toValue && valueOperation(2)) {
@@ -547,7 +544,7 @@ void Fuse(VMInstruction* all, int32_t count)
             in.op = FAST_PUSH_CALL;
             in.count = 2;
         } else if (PushesValue(in) && PushesValue(at(1)) && IndexLength(at(1), at(2)) != 2 &&
-                   !StartsTwoPushRun(all, count, i + 1) && !StartsLocalConstantRun(all, count, i + 1)) {
+                   !StartsTwoPushRun(all, count, i + 1) && !StartsVariableConstantRun(all, count, i + 1)) {
             // (A second push that starts an index or a run of two operands is left to its own run.)
             in.op = FAST_PUSH_TWO;
             in.count = 2;
@@ -564,7 +561,7 @@ bool PushesResult(const VMInstruction& in)
     const bool pushOperate = in.op >= FAST_PUSH_OPERATE_L && in.op <= FAST_PUSH_OPERATE_K;
     return (twoOperate && in.count == 3) || (pushOperate && in.count == 2) || in.op == FAST_INDEX_OPERATE ||
            in.op == FAST_REAL_BINARY || (in.op == FAST_CONST_VALUE_OPERATE && in.count == 3) ||
-           (in.op == FAST_LOCAL_CONST_VALUE_OPERATE && in.count == 4);
+           ((in.op == FAST_LOCAL_CONST_VALUE_OPERATE || in.op == FAST_VARIABLE_CONST_VALUE_OPERATE) && in.count == 4);
 }
 
 // How the record `next`, the one after a run that leaves a real result,

@@ -134,6 +134,9 @@ enum VMFastOp : uint8_t {
     FAST_INDEX_READ_S,
     FAST_INDEX_STORE_S,
     FAST_INDEX_OPERATE_S,
+    // FAST_LOCAL_CONST_VALUE_OPERATE after a push of an argument, a global
+    // or a variable of the running instance.
+    FAST_VARIABLE_CONST_VALUE_OPERATE,
     FAST_OP_COUNT
 };
 

@@ -54,7 +54,7 @@ namespace VM {
         &&op_index_read_l, &&op_index_read_k, &&op_index_read_g, &&op_index_store_l, &&op_index_store_k,
         &&op_index_store_g, &&op_index_operate_l, &&op_index_operate_k, &&op_index_operate_g,
         &&op_push_self, &&op_push_self_at, &&op_const_value_operate, &&op_local_const_value_operate,
-        &&op_index_read_s, &&op_index_store_s, &&op_index_operate_s,
+        &&op_index_read_s, &&op_index_store_s, &&op_index_operate_s, &&op_variable_const_value_operate,
     };
     // The table of a routine whose locals object does not reach every slot
     // its records name (one its caller supplied): the records that may touch
@@ -635,9 +635,14 @@ push_operate: {
 }
 
 // A constant converted to a value, the right operand of the value beneath
-// it; the left one is a local's in the form that pushes it first.
+// it; the left one is a variable's in the forms that push it first.
 op_local_const_value_operate:
     if (!LocalReal(locals, *ip, x)) PLAIN();
+    y = PushedConstant(ip[1]);
+    goto const_value_operate;
+
+op_variable_const_value_operate:
+    if (!PushedReal(locals, *ip, x)) PLAIN();
     y = PushedConstant(ip[1]);
     goto const_value_operate;
 
@@ -660,11 +665,12 @@ op_const_value_operate: {
 }
 
 const_value_operate: {
-    // The records from ip: the local's push, the constant's, its conversion, the operation.
+    // The records from ip: the variable's push, the constant's, its
+    // conversion, the operation, perhaps the store.
     double result;
     if (!Apply(ip[3].kind, x, y, result)) PLAIN();
     if (ip->count == 5) {
-        RValue* stored = LocalCell(locals, ip->target);
+        RValue* stored = LocalCell(locals, ip[4].slot);
         if (VM_LIKELY(IsReal(*stored))) {
             ValueMakeReal(*stored, result);
         } else {

@@ -1908,6 +1908,14 @@ const ConstantCase kGeneralFormCases[] = {
      " add.v.v\n push.v self.k\n conv.v.i\n push.v self.a[]\n push.e 10\n conv.i.v\n mul.v.v\n add.v.v\n"
      " push.v local.r\n add.v.v\n push.i 3\n push.v self.a[]\n push.i 100\n conv.i.v\n mul.v.v\n add.v.v\n ret.v",
      "0 563"},
+    // h = 5 + 1 (an instance's variable and a converted constant), a = 3 * 2
+    // (an argument's, stored into a local), g = h; g - 2 (a global's) +
+    // h * 10 + a
+    {"push.b.v self.argument0\n pop.v.v self.h\n push.v self.h\n push.e 1\n conv.i.v\n add.v.v\n pop.v.v self.h\n"
+     " push.b.v self.argument1\n push.e 2\n conv.i.v\n mul.v.v\n pop.v.v local.a\n push.v self.h\n"
+     " pop.v.v global.g\n push.v global.g\n push.d 2\n conv.d.v\n sub.v.v\n push.v self.h\n push.e 10\n conv.i.v\n"
+     " mul.v.v\n add.v.v\n push.v local.a\n add.v.v\n ret.v",
+     "0 70"},
 };
 
 TEST(BytecodeFastPaths, GeneralFormsGiveTheirValues) { ExpectCasesGiveTheirValues(kGeneralFormCases); }
@@ -1963,6 +1971,10 @@ const char* const kGeneralFormPrograms[] = {
     "push.b.v self.argument1\n pop.v.v self.k\n push.e 0\n conv.i.v\n pop.v.v self.a\n push.b.v self.argument0\n"
     " push.v self.k\n conv.v.i\n pop.v.v self.a[]\n push.e 0\n push.v self.a[]\n ret.v",
     "push.v self.never\n conv.v.i\n push.v self.a[]\n ret.v",
+    // an instance's variable, an argument and a global with a converted constant
+    "push.b.v self.argument1\n pop.v.v self.h\n push.v self.h\n push.e 3\n conv.i.v\n mul.v.v\n pop.v.v local.a\n"
+    " push.b.v self.argument1\n push.d 0.5\n conv.d.v\n sub.v.v\n push.v local.a\n add.v.v\n ret.v",
+    "push.b.v self.argument1\n pop.v.v global.g\n push.v global.g\n push.e 1\n conv.i.v\n add.v.v\n ret.v",
 };
 
 TEST(BytecodeFastPaths, GeneralFormsGiveWhatTheHandlersGive)
