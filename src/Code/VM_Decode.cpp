@@ -249,16 +249,17 @@ bool Takes(const VMInstruction& in, uint8_t op, int right, int left)
     return in.plain == op && VM_FirstType(in.word) == right && VM_SecondType(in.word) == left;
 }
 
-// Whether a push record gives an index from a variable: a local, a global
-// or an argument of the running call.
+// Whether a push record gives an index from a variable: a local, a global,
+// a variable of the running instance or an argument of the running call.
 bool PushesIndexVariable(const VMInstruction& in)
 {
-    return in.plain == FAST_PUSH_LOCAL || in.plain == FAST_PUSH_GLOBAL || in.plain == FAST_PUSH_ARGUMENT;
+    return in.plain == FAST_PUSH_LOCAL || in.plain == FAST_PUSH_GLOBAL || in.plain == FAST_PUSH_SELF ||
+           in.plain == FAST_PUSH_ARGUMENT;
 }
 
-// The records of an index before its array access: a local, a global or an
-// argument pushed and converted (2), a value converted or an int32 constant
-// (1); 0 when no index starts at `in`.
+// The records of an index before its array access: a variable (a local, a
+// global, the running instance's or an argument) pushed and converted (2), a
+// value converted or an int32 constant (1); 0 when no index starts at `in`.
 int32_t IndexLength(const VMInstruction& in, const VMInstruction& next)
 {
     if (PushesIndexVariable(in) && next.plain == FAST_CONV_REAL_INT) return 2;
@@ -329,6 +330,20 @@ bool StartsTwoPushRun(const VMInstruction* all, int32_t count, int32_t index)
     if (left < 0 || right < 0) return false;
     return Takes(all[index + 2], FAST_REAL_BINARY, right, left) ||
            (Takes(all[index + 2], FAST_REAL_SET, right, left) && Branches(all[index + 3]));
+}
+
+// Whether the record at `index` starts a run of a variable's push (a
+// local's, an argument's, a global's or the running instance's), a constant
+// converted to a value and their operation (FAST_*_CONST_VALUE_OPERATE).
+bool StartsVariableConstantRun(const VMInstruction* all, int32_t count, int32_t index)
+{
+    if (index + 4 > count || PushedType(all[index], false) != VM_VARIABLE) return false;
+    const int constant = PushedType(all[index + 1], false);
+    const uint32_t conversion = all[index + 2].word, operation = all[index + 3].word;
+    return (constant == VM_INT32 || constant == VM_DOUBLE) && VM_HandlerOf(conversion) == VM_OP_CONV &&
+           VM_Variant(conversion) == 0 && VM_FirstType(conversion) == constant &&
+           VM_SecondType(conversion) == VM_VARIABLE && all[index + 3].plain == FAST_REAL_BINARY &&
+           VM_FirstType(operation) == VM_VARIABLE && VM_SecondType(operation) == VM_VARIABLE;
 }
 
 // The operation of a branch back to a loop's test (FAST_BRANCH_TEST_*) for
@@ -412,16 +427,9 @@ void Fuse(VMInstruction* all, int32_t count)
             return at(k).plain == FAST_REAL_BINARY && VM_FirstType(at(k).word) == VM_VARIABLE &&
                    OnStackReal(VM_SecondType(at(k).word));
         };
-        if (in.plain == FAST_PUSH_LOCAL && (second == VM_INT32 || second == VM_DOUBLE) &&
-            VM_HandlerOf(at(2).word) == VM_OP_CONV && VM_Variant(at(2).word) == 0 &&
-            VM_FirstType(at(2).word) == second && VM_SecondType(at(2).word) == VM_VARIABLE && valueOperation(3) &&
-            VM_SecondType(at(3).word) == VM_VARIABLE) {
-            in.op = FAST_LOCAL_CONST_VALUE_OPERATE;
-            in.count = 4;
-            if (at(4).plain == FAST_POP_LOCAL) {
-                in.count = 5;
-                in.target = at(4).slot;
-            }
+        if (StartsVariableConstantRun(all, count, i)) {
+            in.op = in.plain == FAST_PUSH_LOCAL ? FAST_LOCAL_CONST_VALUE_OPERATE : FAST_VARIABLE_CONST_VALUE_OPERATE;
+            in.count = at(4).plain == FAST_POP_LOCAL ? 5 : 4;
             continue;
         }
         if ((first == VM_INT32 || first == VM_DOUBLE) && toValue && valueOperation(2)) {
@@ -536,8 +544,8 @@ void Fuse(VMInstruction* all, int32_t count)
             in.op = FAST_PUSH_CALL;
             in.count = 2;
         } else if (PushesValue(in) && PushesValue(at(1)) && IndexLength(at(1), at(2)) != 2 &&
-                   !StartsTwoPushRun(all, count, i + 1)) {
-            // (A second push that starts an index or a two pushes' run is left to its own run.)
+                   !StartsTwoPushRun(all, count, i + 1) && !StartsVariableConstantRun(all, count, i + 1)) {
+            // (A second push that starts an index or a run of two operands is left to its own run.)
             in.op = FAST_PUSH_TWO;
             in.count = 2;
         }
@@ -553,7 +561,7 @@ bool PushesResult(const VMInstruction& in)
     const bool pushOperate = in.op >= FAST_PUSH_OPERATE_L && in.op <= FAST_PUSH_OPERATE_K;
     return (twoOperate && in.count == 3) || (pushOperate && in.count == 2) || in.op == FAST_INDEX_OPERATE ||
            in.op == FAST_REAL_BINARY || (in.op == FAST_CONST_VALUE_OPERATE && in.count == 3) ||
-           (in.op == FAST_LOCAL_CONST_VALUE_OPERATE && in.count == 4);
+           ((in.op == FAST_LOCAL_CONST_VALUE_OPERATE || in.op == FAST_VARIABLE_CONST_VALUE_OPERATE) && in.count == 4);
 }
 
 // How the record `next`, the one after a run that leaves a real result,
@@ -566,6 +574,8 @@ uint8_t ChainOf(const VMInstruction* next)
         return VM_SecondType(next[1].word) == VM_VARIABLE
                    ? FAST_CHAIN | FAST_CHAIN_COMPARE | (next->op - FAST_PUSH_COMPARE_BRANCH_L)
                    : 0;
+    if (next->op == FAST_CONST_VALUE_OPERATE)
+        return VM_SecondType(next[2].word) == VM_VARIABLE ? FAST_CHAIN | FAST_CHAIN_CONVERTED : 0;
     const bool binary = next->op == FAST_REAL_BINARY || next->op == FAST_REAL_BINARY_STORE ||
                         next->op == FAST_REAL_BINARY_RETURN;
     if (binary && VM_FirstType(next->word) == VM_VARIABLE && OnStackReal(VM_SecondType(next->word)))
@@ -604,7 +614,10 @@ bool Accesses(const VMInstruction& in, uint8_t access, uint8_t place)
         const uint8_t where = place == PLACE_GLOBAL ? FAST_GLOBAL_STORE : place == PLACE_SELF ? FAST_SELF_STORE : 0;
         return in.plain == FAST_POP_ELEMENT && (in.kind & ~FAST_STORE_TYPE) == where;
     }
-    return in.plain == (place == PLACE_GLOBAL ? FAST_PUSH_GLOBAL_AT : place == PLACE_SELF ? FAST_PUSH_SELF_AT : access);
+    const uint8_t read = place == PLACE_GLOBAL ? uint8_t{FAST_PUSH_GLOBAL_AT}
+                         : place == PLACE_SELF    ? uint8_t{FAST_PUSH_SELF_AT}
+                                                  : access;
+    return in.plain == read;
 }
 
 // Whether the records from `at` are a local's push and its conversion to an

@@ -134,6 +134,9 @@ enum VMFastOp : uint8_t {
     FAST_INDEX_READ_S,
     FAST_INDEX_STORE_S,
     FAST_INDEX_OPERATE_S,
+    // FAST_LOCAL_CONST_VALUE_OPERATE after a push of an argument, a global
+    // or a variable of the running instance.
+    FAST_VARIABLE_CONST_VALUE_OPERATE,
     FAST_OP_COUNT
 };
 
@@ -153,6 +156,8 @@ constexpr int VM_OperandShapes(int first, int second) { return 3 * first + secon
 // - FAST_CHAIN, with the push's shape in the low bits, and FAST_CHAIN_COMPARE
 //   when the next run compares and branches (FAST_PUSH_COMPARE_BRANCH_*)
 //   instead of operating (FAST_PUSH_OPERATE_*): the value beneath its push;
+//   FAST_CHAIN_CONVERTED in place of the shape when the next run is a
+//   constant converted to a value and its operation (FAST_CONST_VALUE_OPERATE);
 // - FAST_CHAIN_BINARY: the right operand of an operation of two reals (alone,
 //   stored into a local or returned) whose left one lies beneath;
 // - FAST_CHAIN_INDEX, with the form (VMChainedIndex) in the low bits
@@ -163,6 +168,7 @@ constexpr uint8_t FAST_CHAIN_BINARY = 0x20;
 constexpr uint8_t FAST_CHAIN_INDEX = 0x40;
 constexpr uint8_t FAST_CHAIN_COMPARE = 0x04;
 constexpr uint8_t FAST_CHAIN_SHAPE = 0x03;
+constexpr uint8_t FAST_CHAIN_CONVERTED = 0x03;
 constexpr uint8_t FAST_CHAIN_FORM = 0x07;
 // The indexed runs that take a chained index: FAST_INDEX_READ,
 // FAST_INDEX_OPERATE, FAST_INDEX_STORE, FAST_INDEX_BRANCH,

@@ -54,7 +54,7 @@ namespace VM {
         &&op_index_read_l, &&op_index_read_k, &&op_index_read_g, &&op_index_store_l, &&op_index_store_k,
         &&op_index_store_g, &&op_index_operate_l, &&op_index_operate_k, &&op_index_operate_g,
         &&op_push_self, &&op_push_self_at, &&op_const_value_operate, &&op_local_const_value_operate,
-        &&op_index_read_s, &&op_index_store_s, &&op_index_operate_s,
+        &&op_index_read_s, &&op_index_store_s, &&op_index_operate_s, &&op_variable_const_value_operate,
     };
     // The table of a routine whose locals object does not reach every slot
     // its records name (one its caller supplied): the records that may touch
@@ -155,6 +155,8 @@ namespace VM {
         if ((chain & FAST_CHAIN) != 0) {                                                      \
             if (ChainedReal(locals, chain, *ip, y)) {                                         \
                 if ((chain & FAST_CHAIN_COMPARE) != 0) goto chained_compare;                  \
+                if ((chain & FAST_CHAIN_SHAPE) == FAST_CHAIN_CONVERTED)                       \
+                    goto chained_converted_operate;                                           \
                 goto chained_operate;                                                         \
             }                                                                                 \
         } else if (chain > FAST_CHAIN_FORM) {                                                 \
@@ -633,9 +635,14 @@ push_operate: {
 }
 
 // A constant converted to a value, the right operand of the value beneath
-// it; the left one is a local's in the form that pushes it first.
+// it; the left one is a variable's in the forms that push it first.
 op_local_const_value_operate:
     if (!LocalReal(locals, *ip, x)) PLAIN();
+    y = PushedConstant(ip[1]);
+    goto const_value_operate;
+
+op_variable_const_value_operate:
+    if (!PushedReal(locals, *ip, x)) PLAIN();
     y = PushedConstant(ip[1]);
     goto const_value_operate;
 
@@ -658,11 +665,12 @@ op_const_value_operate: {
 }
 
 const_value_operate: {
-    // The records from ip: the local's push, the constant's, its conversion, the operation.
+    // The records from ip: the variable's push, the constant's, its
+    // conversion, the operation, perhaps the store.
     double result;
     if (!Apply(ip[3].kind, x, y, result)) PLAIN();
     if (ip->count == 5) {
-        RValue* stored = LocalCell(locals, ip->target);
+        RValue* stored = LocalCell(locals, ip[4].slot);
         if (VM_LIKELY(IsReal(*stored))) {
             ValueMakeReal(*stored, result);
         } else {
@@ -675,23 +683,30 @@ const_value_operate: {
     PUSH_RESULT(4);
 }
 
-// The run at ip (a push and its operation) whose value beneath the push is
-// the result `x` of the run before it, not on the stack; `y` is the push's.
-// A case it was not made for runs the run on its own, with its left operand
-// on the stack.
-chained_operate: {
-    double result;
-    if (!Apply(ip[1].kind, x, y, result)) goto chained_operand_pushed;
-    if (ip->count == 3) {
-        RValue* stored = LocalCell(locals, ip->target);
-        if (VM_LIKELY(IsReal(*stored))) ValueMakeReal(*stored, result);
-        else if (Movable(stored->kind)) StoreReal(*stored, result);
-        else goto chained_operand_pushed;
-        NEXT_UNGROWN(3);
-    }
-    x = result;
-    PUSH_RESULT(2);
-}
+// The run at ip (a push and its operation, `length` records, then perhaps
+// a store into a local) whose value beneath the push is the result `x` of
+// the run before it, not on the stack; `y` is the push's. A case it was not
+// made for runs the run on its own, with its left operand on the stack.
+#define CHAINED_OPERATE(length)                                                  \
+    do {                                                                         \
+        double result;                                                           \
+        if (!Apply(ip[(length) - 1].kind, x, y, result)) goto chained_operand_pushed; \
+        if (ip->count == (length) + 1) {                                         \
+            RValue* stored = LocalCell(locals, ip->target);                      \
+            if (VM_LIKELY(IsReal(*stored))) ValueMakeReal(*stored, result);      \
+            else if (Movable(stored->kind)) StoreReal(*stored, result);          \
+            else goto chained_operand_pushed;                                    \
+            NEXT_UNGROWN((length) + 1);                                          \
+        }                                                                        \
+        x = result;                                                              \
+        PUSH_RESULT(length);                                                     \
+    } while (0)
+chained_operate:
+    CHAINED_OPERATE(2);
+// The same for a constant's push, its conversion to a value and the operation.
+chained_converted_operate:
+    CHAINED_OPERATE(3);
+#undef CHAINED_OPERATE
 chained_operand_pushed:
     top = PushReal(top, x);
     DISPATCH();

@@ -219,8 +219,9 @@ template <int left, int right>
 }
 
 // The real the push of a run chained to the one before it (FAST_CHAIN, the
-// `kind` of that run, holds the push's shape) gives; false when its local or
-// argument holds none.
+// `kind` of that run, holds the push's shape, or FAST_CHAIN_CONVERTED for a
+// constant's push that is converted) gives; false when its local or argument
+// holds none.
 [[gnu::always_inline]] inline bool ChainedReal(RValue* locals, uint8_t chain, const VMInstruction& push, double& out)
 {
     const int shape = chain & FAST_CHAIN_SHAPE;
@@ -240,8 +241,8 @@ inline bool StackReal(const uint8_t* top, int type, double& out, int& bytes)
     return type == VM_DOUBLE || (Get<uint32_t>(top + 12) & VALUE_KIND_MASK) == VALUE_REAL;
 }
 
-// The index the first record of an indexed run gives: a local, a global or
-// an argument holding a real, the real value on top of the stack (`popped`
+// The index the first record of an indexed run gives: a local, a global, a
+// variable of the running instance or an argument holding a real, the real value on top of the stack (`popped`
 // is its 16 bytes), or an int32 constant; each converted as the run's
 // conversion would. False when the variable or the value holds no real (an
 // argument the call lacks among them).
@@ -261,6 +262,7 @@ inline bool StackReal(const uint8_t* top, int type, double& out, int& bytes)
             popped = 16;
             return true;
         case FAST_PUSH_ARGUMENT: source = Argument(in.slot); break;
+        case FAST_PUSH_SELF: source = SelfCell(g_vm.current, &in); break;
         default: source = GlobalCell(&in); break;
         }
     }

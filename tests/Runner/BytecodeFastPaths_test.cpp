@@ -1892,6 +1892,30 @@ const ConstantCase kGeneralFormCases[] = {
     " push.v local.j\n conv.v.i\n push.v self.a[]\n add.v.v\n push.v local.j\n conv.v.i\n push.v self.a[]\n"
     " add.v.v\n ret.v",
      "0 23"},
+    // a = 5, b = 3; c = a * (b + 1) / 4 - 0.5 (4.5), each converted constant
+    // taking the result of the operation before it; d = c * 2 + 1: d
+    {"push.b.v self.argument0\n pop.v.v local.a\n push.b.v self.argument1\n pop.v.v local.b\n push.v local.a\n"
+     " push.v local.b\n push.e 1\n conv.i.v\n add.v.v\n mul.v.v\n push.e 4\n conv.i.v\n div.v.v\n push.d 0.5\n"
+     " conv.d.v\n sub.v.v\n pop.v.v local.c\n push.v local.c\n push.e 2\n conv.i.v\n mul.v.v\n push.e 1\n"
+     " conv.i.v\n add.v.v\n pop.v.v local.d\n push.v local.d\n ret.v",
+     "0 10"},
+    // indices an instance's variables hold: a[k = 32001] = 5, r = a[k],
+    // 3 + a[k], a[k] * 10, a[j = 3] = a[k]: 8 + 50 + r + 100 * a[3]
+    {"push.e 0\n conv.i.v\n pop.v.v self.a\n push.i 32001\n conv.i.v\n pop.v.v self.k\n push.e 3\n conv.i.v\n"
+     " pop.v.v self.j\n push.b.v self.argument0\n push.v self.k\n conv.v.i\n pop.v.v self.a[]\n push.v self.k\n"
+     " conv.v.i\n push.v self.a[]\n pop.v.v local.r\n push.v self.k\n conv.v.i\n push.v self.a[]\n push.v self.j\n"
+     " conv.v.i\n pop.v.v self.a[]\n push.b.v self.argument1\n push.v self.k\n conv.v.i\n push.v self.a[]\n"
+     " add.v.v\n push.v self.k\n conv.v.i\n push.v self.a[]\n push.e 10\n conv.i.v\n mul.v.v\n add.v.v\n"
+     " push.v local.r\n add.v.v\n push.i 3\n push.v self.a[]\n push.i 100\n conv.i.v\n mul.v.v\n add.v.v\n ret.v",
+     "0 563"},
+    // h = 5 + 1 (an instance's variable and a converted constant), a = 3 * 2
+    // (an argument's, stored into a local), g = h; g - 2 (a global's) +
+    // h * 10 + a
+    {"push.b.v self.argument0\n pop.v.v self.h\n push.v self.h\n push.e 1\n conv.i.v\n add.v.v\n pop.v.v self.h\n"
+     " push.b.v self.argument1\n push.e 2\n conv.i.v\n mul.v.v\n pop.v.v local.a\n push.v self.h\n"
+     " pop.v.v global.g\n push.v global.g\n push.d 2\n conv.d.v\n sub.v.v\n push.v self.h\n push.e 10\n conv.i.v\n"
+     " mul.v.v\n add.v.v\n push.v local.a\n add.v.v\n ret.v",
+     "0 70"},
 };
 
 TEST(BytecodeFastPaths, GeneralFormsGiveTheirValues) { ExpectCasesGiveTheirValues(kGeneralFormCases); }
@@ -1934,6 +1958,23 @@ const char* const kGeneralFormPrograms[] = {
     " add.v.v\n ret.v",
     "push.b.v self.argument0\n pop.v.v local.j\n push.e 0\n conv.i.v\n pop.v.v self.a\n push.e 7\n conv.i.v\n"
     " push.e 1\n pop.v.v self.a[]\n push.v local.j\n conv.v.i\n push.v self.a[]\n ret.v",
+    // converted constants taking the result before them, stored or not,
+    // and a remainder by a converted zero
+    "push.b.v self.argument0\n push.b.v self.argument1\n mul.v.v\n push.e 2\n conv.i.v\n add.v.v\n"
+    " pop.v.v local.a\n push.v local.a\n push.e 3\n conv.i.v\n mod.v.v\n push.d 0.5\n conv.d.v\n sub.v.v\n ret.v",
+    "push.b.v self.argument0\n push.b.v self.argument1\n add.v.v\n push.e 0\n conv.i.v\n mod.v.v\n ret.v",
+    "push.b.v self.argument0\n pop.v.v local.a\n push.b.v self.argument1\n pop.v.v local.b\n push.v local.a\n"
+    " push.v local.b\n push.e 1\n conv.i.v\n add.v.v\n mul.v.v\n ret.v",
+    // an instance's variable as the index of a read and of a store
+    "push.b.v self.argument1\n pop.v.v self.k\n push.e 0\n conv.i.v\n pop.v.v self.a\n push.b.v self.argument0\n"
+    " push.e 0\n pop.v.v self.a[]\n push.v self.k\n conv.v.i\n push.v self.a[]\n ret.v",
+    "push.b.v self.argument1\n pop.v.v self.k\n push.e 0\n conv.i.v\n pop.v.v self.a\n push.b.v self.argument0\n"
+    " push.v self.k\n conv.v.i\n pop.v.v self.a[]\n push.e 0\n push.v self.a[]\n ret.v",
+    "push.v self.never\n conv.v.i\n push.v self.a[]\n ret.v",
+    // an instance's variable, an argument and a global with a converted constant
+    "push.b.v self.argument1\n pop.v.v self.h\n push.v self.h\n push.e 3\n conv.i.v\n mul.v.v\n pop.v.v local.a\n"
+    " push.b.v self.argument1\n push.d 0.5\n conv.d.v\n sub.v.v\n push.v local.a\n add.v.v\n ret.v",
+    "push.b.v self.argument1\n pop.v.v global.g\n push.v global.g\n push.e 1\n conv.i.v\n add.v.v\n ret.v",
 };
 
 TEST(BytecodeFastPaths, GeneralFormsGiveWhatTheHandlersGive)
