@@ -169,18 +169,27 @@ RValue* KWObjectBase::SlotAt(int32_t index)
     return GetSlot(index);
 }
 
+CVariableList* KWObjectBase::PropertyList()
+{
+    if (m_properties == nullptr) {
+        m_properties = new CVariableList;
+        // The fast loop keeps a slot's cell only while an object has no
+        // property list: a new serial, or the globals' generation, tells it so.
+        RenewSerial();
+        if (this == g_globalObject) ++g_vm.globalsGeneration;
+    }
+    return m_properties;
+}
+
 RValue* KWObjectBase::FindOrAddProperty(const char* name)
 {
     const int32_t slot = this == g_globalObject ? Variable_FindGlobalName(name) : Variable_FindInstanceName(name);
     if (slot != -1 && slot < m_slotCount) return GetSlot(slot);
-    if (m_properties == nullptr) {
-        m_properties = new CVariableList;
-        if (this == g_globalObject) ++g_vm.globalsGeneration; // the fast loop's kept cells no longer serve
-    }
-    VariableListNode* node = m_properties->FindByName(name);
+    CVariableList* properties = PropertyList();
+    VariableListNode* node = properties->FindByName(name);
     if (node == nullptr) {
         node = VariableListNode_AllocByName(name);
-        m_properties->Insert(node);
+        properties->Insert(node);
     }
     return &node->value;
 }

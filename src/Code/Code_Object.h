@@ -38,6 +38,9 @@ public:
     // The cell of a named property: a variable name with a slot below the slot
     // count selects that slot, else the property list (created when missing).
     RValue* FindOrAddProperty(const char* name);
+    // The named property list, made when missing; the fast loop's kept cells
+    // of the object's slots no longer serve once it is made.
+    CVariableList* PropertyList();
     void AddProperty(const char* name, KWObjectBase* object, uint32_t attributes);
     void AddProperty(const char* name, bool value, uint32_t attributes);
     void AddProperty(const char* name, int value, uint32_t attributes);

@@ -110,12 +110,12 @@ inline RValue* GlobalCell(VMInstruction* in)
 
 // Variable `slot` of the running instance (the record's), when it has one;
 // null otherwise, for the handlers. The instance is read from the run each
-// time: with-blocks and calls change it.
+// time: with-blocks and calls change it. A kept cell was found while the
+// instance had no property list; one made since gave it a new serial.
 [[gnu::always_inline]] inline RValue* SelfCell(const VMState* state, VMInstruction* in)
 {
     KWObjectBase* self = state->self;
-    if (VM_LIKELY(self != nullptr && self->m_serial == static_cast<uint32_t>(in->target) &&
-                  self->m_properties == nullptr))
+    if (VM_LIKELY(self != nullptr && self->m_serial == static_cast<uint32_t>(in->target)))
         return static_cast<RValue*>(const_cast<void*>(in->constant.pointer));
     return FindSelfCell(self, in);
 }

@@ -690,11 +690,10 @@ bool JS_Object_PutByKey(const RValue& object, const RValue& key, const RValue& v
             if (JS_ArrayStore(target, static_cast<uint32_t>(key.val), value)) return true;
         if (JS_Unwinding()) return false;
     }
-    if (target->m_properties == nullptr) target->m_properties = new CVariableList;
     VariableListNode* node = VariableListNode_AllocByValue(key);
     JS_CopyValue(node->value, value);
     node->value.flags = value.flags;
-    target->m_properties->Insert(node);
+    target->PropertyList()->Insert(node);
     return false;
 }
 

@@ -19,14 +19,7 @@ namespace {
 // so a cycle cannot hang it.
 constexpr int kMaxChain = 10000;
 
-CVariableList* Properties(KWObjectBase* object)
-{
-    if (object->m_properties == nullptr) {
-        object->m_properties = new CVariableList;
-        if (object == g_globalObject) ++g_vm.globalsGeneration; // the fast loop's kept cells no longer serve
-    }
-    return object->m_properties;
-}
+CVariableList* Properties(KWObjectBase* object) { return object->PropertyList(); }
 
 // The named entry, made when missing.
 RValue* EntryForWrite(KWObjectBase* object, const char* name)

@@ -188,6 +188,22 @@ TEST_F(ObjectBase, PropertySettersStoreEachKindWithItsAttributes)
     KWObjectBase_Free(target);
 }
 
+// The fast loop keeps a variable's cell with its object's serial only while
+// the object has no property list: making one gives the object a new serial.
+TEST_F(ObjectBase, MakingAPropertyListGivesTheObjectANewSerial)
+{
+    g_ScriptObjectsOn = false;
+    KWObjectBase* o = KWObjectBase_Alloc(2, VALUE_UNDEFINED, true);
+    ASSERT_EQ(o->m_properties, nullptr);
+    const uint32_t before = o->m_serial;
+    ASSERT_NE(o->FindOrAddProperty("a name of no slot"), nullptr);
+    EXPECT_NE(o->m_serial, before);
+    const uint32_t withList = o->m_serial;
+    ASSERT_NE(o->FindOrAddProperty("another name of no slot"), nullptr);
+    EXPECT_EQ(o->m_serial, withList); // the list was there already
+    KWObjectBase_Free(o);
+}
+
 TEST_F(ObjectBase, APropertySetterOnANonExtensibleObjectChangesNothing)
 {
     g_ScriptObjectsOn = true;
