@@ -24,15 +24,15 @@
 #include "Runner/Runner_Startup.h"
 #include "Script/Script_Main.h"
 
+#include "DuktapePairs.h"
+
 #include <duktape.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -88,13 +88,6 @@ done:
  ret.v
 )";
 
-double Seconds(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // A /proc/self/status field in kB.
 long StatusKb(const char* field)
 {
@@ -113,15 +106,6 @@ double PeakGrowthMb(const std::function<void()>& work)
     const long before = StatusKb("VmRSS");
     work();
     return static_cast<double>(StatusKb("VmHWM") - before) / 1024.0;
-}
-
-std::vector<double> RandomValues()
-{
-    std::mt19937_64 generator(7);
-    std::uniform_real_distribution<double> values(0, 1e6);
-    std::vector<double> out(kSorted);
-    for (double& v : out) v = std::floor(values(generator));
-    return out;
 }
 
 // --- The runtime's side -----------------------------------------------------
@@ -249,7 +233,7 @@ int main()
     DukEval(ctx, "function f(x) { return x + 1; }"
                  "function calls() { for (var i = 0; i < 1000000; i++) f(i); }"
                  "function sortWith(a) { return a.sort(function (a, b) { return a - b; }); }");
-    const std::vector<double> values = RandomValues();
+    const std::vector<double> values = RandomValues(kSorted, 7);
     const Case cases[] = {
         {"1,000,000 calls in one step", [&] { program.Run("calls"); }, [&] { DukEval(ctx, "calls()"); },
          [] { GC_MarkAndSweep(); }},

@@ -14,14 +14,14 @@
 #include "Javascript/JS_Function.h"
 #include "Javascript/JS_Object.h"
 
+#include "DuktapePairs.h"
+
 #include <duktape.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -29,22 +29,6 @@ namespace {
 
 constexpr int kElements = 1000000;
 constexpr int kPairs = 5;
-
-double Seconds(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-std::vector<double> RandomValues()
-{
-    std::mt19937_64 generator(42);
-    std::uniform_real_distribution<double> values(0, 1e6);
-    std::vector<double> out(kElements);
-    for (double& v : out) v = std::floor(values(generator));
-    return out;
-}
 
 // A JSON text of about 1 MB: one object of number and string members.
 std::string JsonText()
@@ -153,7 +137,7 @@ int main()
 {
     Runtime rt;
     duk_context* ctx = duk_create_heap_default();
-    const std::vector<double> values = RandomValues();
+    const std::vector<double> values = RandomValues(kElements, 42);
     const std::string json = JsonText();
 
     KWObjectBase* arrayPrototype = g_jsPrototypes.array;
