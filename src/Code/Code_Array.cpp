@@ -102,10 +102,28 @@ inline void Lengthen(ArrayRow& r, int32_t column)
     r.length = column + 1;
 }
 
-// Keeps the record's view of row 0 true after row 0 or the row table
-// changed: a table of its own leaves `firstRow` showing row 0's elements, at
-// most a row's stride of them (past that, a reader's long row 0 is reached
-// through the table). A one-row table is the record's own row already.
+// Whether a row's block is its place in the record's span.
+inline bool InSpan(const ArrayRecord* record, int32_t row)
+{
+    return record->span != nullptr && record->rows[row].elements == record->span + size_t(row) * ARRAY_ROW_STRIDE;
+}
+
+// Renews the view of a record whose row 0 lies in its span, from row `from`
+// on (every row before it full and in the span): it reaches over each full
+// row in the span and the row after them when that lies there too.
+void ViewSpanFrom(ArrayRecord* record, int32_t from)
+{
+    int32_t row = from;
+    while (row + 1 < record->rowCount && record->rows[row].length == ARRAY_ROW_STRIDE && InSpan(record, row + 1)) ++row;
+    const int32_t viewed = row * ARRAY_ROW_STRIDE + (InSpan(record, row) ? record->rows[row].length : 0);
+    record->firstRow = ArrayRow{viewed, viewed, record->span};
+}
+
+// Keeps the record's view true after its row 0 or its row table changed:
+// a table of its own leaves `firstRow` showing row 0's elements, at most a
+// row's stride of them (past that, a reader's long row 0 is reached through
+// the table), and more rows when row 0 lies in the span. A one-row table is
+// the record's own row already.
 void ViewFirstRow(ArrayRecord* record)
 {
     if (record->rows == &record->firstRow) return;
@@ -113,9 +131,26 @@ void ViewFirstRow(ArrayRecord* record)
         record->firstRow = ArrayRow{};
         return;
     }
+    if (InSpan(record, 0)) {
+        ViewSpanFrom(record, 0);
+        return;
+    }
     const ArrayRow& first = record->rows[0];
     const int32_t viewed = std::min(first.length, ARRAY_ROW_STRIDE);
     record->firstRow = ArrayRow{viewed, viewed, first.elements};
+}
+
+// Keeps the view true after row `row` changed (lengthened, or given a new
+// block): only a row the view ends in, or one past it, can change it.
+void ViewChangedRow(ArrayRecord* record, int32_t row)
+{
+    if (record->rows == &record->firstRow) return;
+    if (record->span != nullptr && record->firstRow.elements == record->span) {
+        const int32_t last = record->firstRow.length > 0 ? (record->firstRow.length - 1) / ARRAY_ROW_STRIDE : 0;
+        if (row >= last) ViewSpanFrom(record, last);
+    } else if (row == 0) {
+        ViewFirstRow(record);
+    }
 }
 
 // The most rows an element index reaches.
@@ -193,17 +228,31 @@ RValue* TakeKeptBlock()
     ++kept.count;
 }
 
-// A full row's block, not cleared: one of the memory manager's huge-page
-// blocks, so that the rows of a big array lie four to a huge page. A sweep
-// with a stride past a small page (a sieve's) then misses the address
-// translation cache once per four rows instead of once per 4 KiB.
-static_assert(sizeof(RValue) * ARRAY_ROW_STRIDE <= kMemoryHugeBlockBytes);
-RValue* FullRowBlock(const char* activity)
+constexpr size_t kRowBytes = sizeof(RValue) * ARRAY_ROW_STRIDE;
+
+// Row `row`'s place in the record's span, the span made or grown to reach
+// it, counted in the memory total as the row's block. A span that moves as
+// it grows takes its rows, and the view of them, along. Its elements read as
+// real 0 until written.
+RValue* SpanRow(ArrayRecord* record, int32_t row, const char* activity)
 {
-    if (activity != nullptr) ActivityTrace_Push(activity);
-    auto* block = static_cast<RValue*>(MemoryManager::AllocHugeBlock());
-    if (activity != nullptr) ActivityTrace_Pop();
-    return block;
+    if (row >= record->spanRows) {
+        const int32_t rows = GrownCapacity(record->spanRows, row + 1, kRowLimit);
+        if (activity != nullptr) ActivityTrace_Push(activity);
+        RValue* const old = record->span;
+        auto* span = static_cast<RValue*>(old == nullptr ? MemoryManager::ReserveSpan(rows * kRowBytes)
+                                                          : MemoryManager::GrowSpan(old, record->spanRows * kRowBytes, rows * kRowBytes));
+        if (activity != nullptr) ActivityTrace_Pop();
+        if (span != old && old != nullptr) {
+            for (int32_t r = 0; r < record->rowCount; ++r)
+                if (InSpan(record, r)) record->rows[r].elements = span + (record->rows[r].elements - old);
+            if (record->firstRow.elements == old) record->firstRow.elements = span;
+        }
+        record->span = span;
+        record->spanRows = rows;
+    }
+    MemoryManager::CountSpanBytes(int64_t{kRowBytes});
+    return record->span + size_t(row) * ARRAY_ROW_STRIDE;
 }
 
 // Gives row `row` a block for `capacity` elements, the record's own when it
@@ -230,7 +279,7 @@ void GrowRow(ArrayRecord* record, int32_t row, int32_t capacity, const char* act
         }
     }
     if (capacity == ARRAY_ROW_STRIDE) {
-        RValue* full = FullRowBlock(activity);
+        RValue* full = SpanRow(record, row, activity);
         if (r.length > 0) std::memcpy(full, r.elements, sizeof(RValue) * static_cast<size_t>(r.length));
         if (r.elements != nullptr && r.elements != record->firstElements) FreeBlock(r.elements, r.capacity);
         r.elements = full;
@@ -279,7 +328,7 @@ RValue* GrowTo(ArrayRecord* record, int32_t row, int32_t column, const char* act
     if (column >= r.length) {
         if (column >= r.capacity) GrowRow(record, row, RowCapacity(record, row, column), activity);
         Lengthen(r, column);
-        if (row == 0) ViewFirstRow(record);
+        ViewChangedRow(record, row);
     }
     return &r.elements[column];
 }
@@ -372,13 +421,13 @@ ArrayRow& ArrayRowAllocate(ArrayRecord* record, int32_t row, int32_t length)
     MakeRowFit(record, row, length);
     ArrayRow& r = record->rows[row];
     if (length == ARRAY_ROW_STRIDE) {
-        r.elements = FullRowBlock(nullptr);
-        std::memset(r.elements, 0, sizeof(RValue) * ARRAY_ROW_STRIDE);
+        r.elements = SpanRow(record, row, nullptr);
+        std::memset(r.elements, 0, kRowBytes);
     } else {
         r.elements = static_cast<RValue*>(ValueAllocCleared(sizeof(RValue) * static_cast<size_t>(length), __LINE__));
     }
     r.length = r.capacity = length;
-    if (row == 0) ViewFirstRow(record);
+    ViewChangedRow(record, row);
     return r;
 }
 
@@ -428,8 +477,12 @@ void ArrayRecordFree(ArrayRecord* record)
                     ValueReleaseSlow(element);
                 }
             }
-            if (row.elements != record->firstElements) FreeBlock(row.elements, row.capacity);
+            if (InSpan(record, r))
+                MemoryManager::CountSpanBytes(-int64_t{kRowBytes});
+            else if (row.elements != record->firstElements)
+                FreeBlock(row.elements, row.capacity);
         }
+        if (record->span != nullptr) MemoryManager::FreeSpan(record->span, record->spanRows * kRowBytes);
         if (record->rows != &record->firstRow) ValueMemFree(record->rows);
         MemoryManager::FreeCell(record, sizeof(ArrayRecord));
         if (waiting == nullptr) return;
@@ -548,9 +601,7 @@ RValue* ArrayElementToStore(RValue& variable, int32_t index)
             if (column < r.capacity) {
                 if (column >= r.length) {
                     Lengthen(r, column);
-                    // Row 0 stays in its block and within a row's stride: the
-                    // view (or the record's own row) reaches the new elements.
-                    if (row == 0) record->firstRow.length = r.length;
+                    ViewChangedRow(record, row);
                 }
                 return &r.elements[column];
             }

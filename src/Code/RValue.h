@@ -93,10 +93,16 @@ constexpr int32_t ARRAY_INLINE_ELEMENTS = 4;
 // A one-row table is the record's own `firstRow` (unless its row is longer
 // than a row's stride, which only a reader makes), and a short row 0 keeps
 // its elements in `firstElements`, so that a small array is a single block. A
-// record without rows points `rows` at its empty `firstRow`. Any other table
-// holds row 0 itself and keeps in `firstRow` a view of it, renewed as row 0 or
-// the table changes (up to a row's stride; shorter after a fast store past its
-// end): an index below `firstRow.length` is one of row 0's elements.
+// record without rows points `rows` at its empty `firstRow`. Every full row
+// (a row's stride of elements) lies in the record's `span`, row r at
+// `span + r * ARRAY_ROW_STRIDE`, so the rows of a big array lie side by side.
+// Any table other than the record's own keeps in `firstRow` a view of the
+// elements from row 0 on that lie side by side: row 0 (up to a row's
+// stride), or, when row 0 lies in the span, every full row from row 0 on
+// that does too and the row after them when it is there as well. The view is
+// renewed as those rows or the table change (shorter after a fast store past
+// its end): an index below `firstRow.length` is the element at
+// `firstRow.elements + index`.
 struct ArrayRecord {
     int32_t refCount;
     int32_t rowCapacity; // rows the row table holds; it grows by doubling
@@ -105,6 +111,8 @@ struct ArrayRecord {
     int32_t visitStamp;
     int32_t rowCount;
     ArrayRow firstRow;
+    RValue* span;     // null until a row is full
+    int32_t spanRows; // rows the span has room for
     RValue firstElements[ARRAY_INLINE_ELEMENTS];
 };
 

@@ -273,8 +273,9 @@ inline void StoreReal(RValue& cell, double d)
 // The existing element at `index` of the array a variable's cell holds;
 // null when the cell holds no array or the array lacks the element. The
 // index is taken unsigned, so a negative one fails the tests one past the
-// end fails. The record keeps row 0, or a view of it in an array of more
-// rows (`firstRow`, reaching at most a row's stride): an index below its
+// end fails. The record keeps row 0, or in an array of more rows a view of
+// the elements from row 0 on that lie side by side (`firstRow`: row 0, or
+// the full rows of a big array and the one after them): an index below its
 // length is found with one test, no row table and no division.
 [[gnu::always_inline]] inline RValue* ElementOf(const RValue* cell, int32_t index)
 {
@@ -354,11 +355,12 @@ inline void StoreReal(RValue& cell, double d)
     if (column >= static_cast<uint32_t>(row.capacity) || column < static_cast<uint32_t>(row.length)) return nullptr;
     if (!OwnArray(cell, array)) return nullptr;
     RValue* element = row.elements + column;
-    for (RValue* added = row.elements + row.length; added <= element; ++added) ValueMakeReal(*added, 0.0);
+    RValue* const end = row.elements + row.length;
+    for (RValue* added = end; added <= element; ++added) ValueMakeReal(*added, 0.0);
+    // A view that ends where the row did (the record's own row, row 0 or the
+    // last row it reaches in the span) reaches the added elements too.
+    if (array->firstRow.elements + array->firstRow.length == end) array->firstRow.length = index + 1;
     row.length = static_cast<int32_t>(column) + 1;
-    // Row 0 of a table of more rows keeps its block: the record's view of it
-    // stays true, only shorter (the elements added are found through the
-    // table), and filling upward pays no test for it.
     return element;
 }
 

@@ -121,7 +121,7 @@ void MemoryManager::GiveSlow(void* block, int pool)
     }
     if (pool >= 0) {
         MemoryPool_Free(pool, block);
-    } else if (!MemoryLarge_Free(block) && !MemoryHuge_Free(block)) {
+    } else if (!MemoryLarge_Free(block)) {
         std::free(block);
     }
 }
@@ -212,23 +212,44 @@ void* MemoryManager::Realloc(void* block, size_t size, const char* file, int lin
     }
     MemoryLocked lock;
     size_t capacity;
-    if (!MemoryLarge_Capacity(block, &capacity)) { // guarded large blocks first: they are the common case
-        if (!MemoryHuge_Owns(block)) {
-            g_runnerConsole->Output("Why are we reallocing a block that we didn't alloc?!\n");
-            // Free hands such blocks to the C runtime, so its realloc is their match.
-            return size == 0 ? block : std::realloc(block, size);
-        }
-        capacity = kMemoryHugeBlockBytes;
+    if (!MemoryLarge_Capacity(block, &capacity)) {
+        g_runnerConsole->Output("Why are we reallocing a block that we didn't alloc?!\n");
+        // Free hands such blocks to the C runtime, so its realloc is their match.
+        return size == 0 ? block : std::realloc(block, size);
     }
     return capacity >= size ? block : Move(block, capacity, size, file, line);
 }
 
-void* MemoryManager::AllocHugeBlock()
+void* MemoryManager::ReserveSpan(size_t bytes)
 {
     MemoryLocked lock;
-    void* block = MemoryHuge_Alloc();
-    LogAllocation(block, kMemoryHugeBlockBytes, false);
-    return block;
+    void* span = MemorySpan_Reserve(bytes);
+    LogAllocation(span, MemorySpan_Bytes(bytes), false);
+    return span;
+}
+
+void* MemoryManager::GrowSpan(void* span, size_t bytes, size_t newBytes)
+{
+    MemoryLocked lock;
+    void* grown = MemorySpan_Grow(span, bytes, newBytes);
+    if (grown != span && MemoryLog_IsOn()) {
+        MemoryLog_Free(span);
+        MemoryLog_Alloc(grown, MemorySpan_Bytes(newBytes));
+    }
+    return grown;
+}
+
+void MemoryManager::FreeSpan(void* span, size_t bytes)
+{
+    MemoryLocked lock;
+    if (MemoryLog_IsOn()) MemoryLog_Free(span);
+    MemorySpan_Free(span, bytes);
+}
+
+void MemoryManager::CountSpanBytes(int64_t bytes)
+{
+    MemoryLocked lock;
+    MemorySpan_Count(bytes);
 }
 
 void* MemoryManager::Grow(void* block, size_t size, const char* file, int line)
@@ -244,7 +265,7 @@ bool MemoryManager::IsOwnBlock(const void* block)
 {
     if (block == nullptr) return false;
     MemoryLocked lock;
-    return MemoryLarge_Owns(block) || MemoryHuge_Owns(block);
+    return MemoryLarge_Owns(block);
 }
 
 MemoryPoolCounts MemoryManager::GetPoolCounts(size_t size)
@@ -267,7 +288,7 @@ MemoryPoolCounts MemoryManager::GetPoolCounts(size_t size)
 int64_t MemoryManager::GetTotal()
 {
     MemoryLocked lock;
-    return MemoryLarge_Total() + MemoryHuge_Total();
+    return MemoryLarge_Total() + MemorySpan_Total();
 }
 
 void MemoryManager::PrintTotal()

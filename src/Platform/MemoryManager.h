@@ -29,8 +29,6 @@ public:
 
 // Blocks of 1 to 128 bytes are cells of five size-class pools (8 to 128 bytes).
 constexpr size_t kMemoryLargestPooled = 128;
-// The size of a huge-page block (AllocHugeBlock).
-constexpr size_t kMemoryHugeBlockBytes = size_t{500} << 10;
 constexpr int kMemoryPoolCount = 5;
 
 // The pool of a size from 1 to 128: the smallest class that holds it.
@@ -109,10 +107,19 @@ public:
     // Frees a block of `size` bytes (1 to 128) that Alloc or AllocCell made;
     // not null. The size names its pool, so no address lookup is needed.
     static void FreeCell(void* block, size_t size);
-    // A block of kMemoryHugeBlockBytes, not cleared, that shares a huge page
-    // with three others: for big blocks swept with long strides. Free,
-    // Realloc and the totals take it as any other block.
-    static void* AllocHugeBlock();
+    // Address space for blocks laid side by side (the full rows of a big
+    // array): at least `bytes`, at a huge page's boundary and advised as
+    // huge pages. Its bytes read as zeros and take memory only once
+    // written. Not a block Free or Realloc take. The total counts the blocks
+    // its owner places in it (CountSpanBytes), not the room it keeps.
+    static void* ReserveSpan(size_t bytes);
+    // The span made at least `newBytes` long (`bytes` its size when made or
+    // last grown), mostly at a new address: its bytes move along, nothing is
+    // copied, and the old address is no longer the span's.
+    static void* GrowSpan(void* span, size_t bytes, size_t newBytes);
+    static void FreeSpan(void* span, size_t bytes);
+    // Counts blocks placed in a span (bytes > 0) or given up (bytes < 0) in the total.
+    static void CountSpanBytes(int64_t bytes);
     // Realloc for blocks that keep growing: the added bytes are not cleared,
     // and a large block grows through the C heap's realloc, which extends or
     // remaps it instead of copying it into fresh pages.

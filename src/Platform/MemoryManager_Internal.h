@@ -89,13 +89,16 @@ void* MemoryLarge_Grow(void* block, size_t size);
 bool MemoryLarge_Owns(const void* block);
 int64_t MemoryLarge_Total();
 
-// Huge-page blocks of kMemoryHugeBlockBytes, not cleared; callers hold the
-// memory manager's lock, as for the large blocks. Free gives false for a
-// block that is not one of them in use.
-void* MemoryHuge_Alloc();
-bool MemoryHuge_Free(void* block);
-bool MemoryHuge_Owns(const void* block);
-int64_t MemoryHuge_Total();
+// Spans of address space (MemoryManager::ReserveSpan); callers hold the
+// memory manager's lock. Sizes are rounded up to whole huge pages
+// (MemorySpan_Bytes), the size a span is mapped with. The total is what
+// the spans' owners counted in (MemorySpan_Count).
+size_t MemorySpan_Bytes(size_t bytes);
+void* MemorySpan_Reserve(size_t bytes);
+void* MemorySpan_Grow(void* span, size_t bytes, size_t newBytes);
+void MemorySpan_Free(void* span, size_t bytes);
+void MemorySpan_Count(int64_t bytes);
+int64_t MemorySpan_Total();
 
 // A C-heap block; a failure goes to the out-of-memory handler. Needs no lock.
 // A zeroed block comes from calloc, which hands a block mapped fresh from the

@@ -31,12 +31,19 @@ void Set(RValue& array, int32_t index, double d) { ArraySetElement(array, Real(d
 // The record's own row is row 0 while the table is the record's; once row 0
 // lies in a table of its own, the record's row shows its elements and its
 // length up to a row's stride (`exact`), or less after a store one past its
-// end in the fast paths.
+// end in the fast paths. When row 0 lies at the start of the span, the view
+// goes on over every full row that lies after it there, and the row after
+// those when it lies in its place too.
 void ExpectRowZeroInView(const ArrayRecord* record, bool exact = true)
 {
     if (record->rows == &record->firstRow) return;
     const ArrayRow& first = record->rows[0];
-    const int32_t viewed = std::min(first.length, ARRAY_ROW_STRIDE);
+    int32_t viewed = std::min(first.length, ARRAY_ROW_STRIDE);
+    if (record->span != nullptr && first.elements == record->span) {
+        viewed = first.length;
+        for (int32_t row = 1; row < record->rowCount && viewed == row * ARRAY_ROW_STRIDE; ++row)
+            if (record->rows[row].elements == record->span + size_t(row) * ARRAY_ROW_STRIDE) viewed += record->rows[row].length;
+    }
     if (exact)
         EXPECT_EQ(record->firstRow.length, viewed);
     else
@@ -741,57 +748,75 @@ TEST(Array, TheViewOfRowZeroFollowsEveryChangeOfAnArrayOfMoreRows)
     EXPECT_EQ(other->pArray->rows[0].length, 42);
 }
 
-// A full row lies in a huge-page block. A row filled upward moves into one
-// as it fills, its elements kept; a row still growing stays in the C heap; a
-// full row a reader makes starts in one, cleared; a copy's full rows lie in
-// blocks of their own; letting the arrays go gives every block back.
-void ExpectFullRowsInHugePageBlocks()
+// Full rows lie side by side in the array's span, row r at span + r * 32000,
+// advised as huge pages, each counted in the total as a row's block. A row
+// grows in the C heap and moves into its place in the span as it fills, its
+// elements kept; a full row a reader makes starts there, cleared; a copy has
+// a span of its own; letting the arrays go gives every block and span back.
+// Filled upward by the plain store or by the fast paths' store, the view
+// reaches every element of the full rows, and the fast lookup finds each one
+// in the span and those of the row still growing through the table.
+void ExpectFullRowsSideBySideInTheSpan()
 {
     const bool huge = HugePages::KernelHasThem();
     const int64_t before = MemoryManager::GetTotal();
+    const std::pair<int32_t, double> expected[] = {{0, 0.0}, {4095, 2047.5}, {31999, 15999.5}, {32000, 16000.0},
+                                                   {63999, 31999.5}, {64009, 32004.5}};
     {
-        Value a;
-        for (int32_t i = 0; i < 2 * ARRAY_ROW_STRIDE + 10; ++i) Set(a, i, i * 0.5);
-        const ArrayRecord* r = a->pArray;
-        ASSERT_EQ(r->rowCount, 3);
-        for (int32_t row = 0; row < 2; ++row) {
-            EXPECT_EQ(r->rows[row].capacity, ARRAY_ROW_STRIDE) << row;
-            if (huge) {
-                EXPECT_TRUE(HugePages::Advised(r->rows[row].elements)) << row;
+        Value a, fast;
+        for (int32_t i = 0; i < 2 * ARRAY_ROW_STRIDE + 10; ++i) {
+            if (i == 100) {
+                EXPECT_EQ(a->pArray->span, nullptr) << "row 0 grows in the C heap";
             }
+            Set(a, i, i * 0.5);
+            RValue* element = VMFast::ElementToStore(&fast.v, i, false);
+            ASSERT_NE(element, nullptr) << i;
+            ValueMakeReal(*element, i * 0.5);
         }
-        EXPECT_LT(r->rows[2].capacity, ARRAY_ROW_STRIDE);
-        ExpectRowZeroInView(r);
-        const std::pair<int32_t, double> expected[] = {{0, 0.0}, {4095, 2047.5}, {31999, 15999.5}, {32000, 16000.0},
-                                                       {63999, 31999.5}, {64009, 32004.5}};
-        for (const auto& [index, value] : expected) EXPECT_EQ(Get(a, index), value) << index;
+        for (Value* v : {&a, &fast}) {
+            const ArrayRecord* r = v->v.pArray;
+            ASSERT_EQ(r->rowCount, 3);
+            ASSERT_NE(r->span, nullptr);
+            for (int32_t row = 0; row < 2; ++row) {
+                EXPECT_EQ(r->rows[row].capacity, ARRAY_ROW_STRIDE) << row;
+                EXPECT_EQ(r->rows[row].elements, r->span + size_t(row) * ARRAY_ROW_STRIDE) << row;
+            }
+            EXPECT_LT(r->rows[2].capacity, ARRAY_ROW_STRIDE);
+            if (huge) {
+                EXPECT_TRUE(HugePages::Advised(r->span));
+            }
+            ExpectRowZeroInView(r);
+            EXPECT_EQ(r->firstRow.length, 2 * ARRAY_ROW_STRIDE);
+            for (const auto& [index, value] : expected) {
+                EXPECT_EQ(Get(*v, index), value) << index;
+                const RValue* held = index < 2 * ARRAY_ROW_STRIDE ? r->span + index : r->rows[2].elements + (index - 2 * ARRAY_ROW_STRIDE);
+                EXPECT_EQ(VMFast::ElementOf(&v->v, index), held) << index;
+            }
+            EXPECT_EQ(VMFast::ElementOf(&v->v, 2 * ARRAY_ROW_STRIDE + 10), nullptr);
+        }
 
         {
             Value copy;
             copy->kind = VALUE_ARRAY;
             copy->pArray = ArrayCopy(a->pArray, &copy.v);
-            for (int32_t row = 0; row < 2; ++row) {
-                EXPECT_NE(copy->pArray->rows[row].elements, r->rows[row].elements) << row;
-                if (huge) {
-                    EXPECT_TRUE(HugePages::Advised(copy->pArray->rows[row].elements)) << row;
-                }
-            }
+            const ArrayRecord* c = copy->pArray;
+            ASSERT_NE(c->span, nullptr);
+            EXPECT_NE(c->span, a->pArray->span);
+            for (int32_t row = 0; row < 2; ++row) EXPECT_EQ(c->rows[row].elements, c->span + size_t(row) * ARRAY_ROW_STRIDE) << row;
+            ExpectRowZeroInView(c);
             Set(copy, 40000, -1);
             EXPECT_EQ(Get(copy, 40000), -1.0);
             EXPECT_EQ(Get(a, 40000), 20000.0);
             for (const auto& [index, value] : expected) EXPECT_EQ(Get(copy, index), value) << index;
         }
 
-        // A reader's full row: every element real 0, though the block it
-        // takes held one of the copy's rows.
+        // A reader's full row: every element real 0.
         Value read;
         read->kind = VALUE_ARRAY;
         read->pArray = ArrayCreate(&read.v);
         ArraySetRowCount(read->pArray, 1);
         ArrayRow& row = ArrayRowAllocate(read->pArray, 0, ARRAY_ROW_STRIDE);
-        if (huge) {
-            EXPECT_TRUE(HugePages::Advised(row.elements));
-        }
+        EXPECT_EQ(row.elements, read->pArray->span);
         for (int32_t c = 0; c < ARRAY_ROW_STRIDE; ++c) ASSERT_EQ(ValueKind(row.elements[c]), VALUE_REAL) << c;
         EXPECT_EQ(Get(read, 0), 0.0);
         EXPECT_EQ(Get(read, ARRAY_ROW_STRIDE - 1), 0.0);
@@ -803,7 +828,49 @@ void ExpectFullRowsInHugePageBlocks()
 // list, counted in the total, and a row growing through 16 elements takes
 // one and keeps it as it grows on: what an earlier test left on this thread
 // would lower the total by a block. A thread of its own starts with none.
-TEST(Array, FullRowsLieInHugePageBlocks) { std::thread(ExpectFullRowsInHugePageBlocks).join(); }
+TEST(Array, FullRowsLieSideBySideInTheSpan) { std::thread(ExpectFullRowsSideBySideInTheSpan).join(); }
+
+// Rows made out of order, and rows not full, end the view where the
+// elements stop lying side by side: a full row 2 in its place in the span
+// after a short row 1 is found through the table, as is a row past the
+// span's first reservation, which the span's growth moves along with the rest.
+TEST(Array, TheViewStopsWhereRowsStopLyingSideBySide)
+{
+    Value a;
+    Set(a, Index(2, ARRAY_ROW_STRIDE - 1), 7); // row 2 full first
+    Set(a, Index(1, 3), 5);                    // a short row 1
+    for (int32_t c = 0; c < ARRAY_ROW_STRIDE; ++c) Set(a, c, 1); // row 0 full, moved into the span
+    const ArrayRecord* r = a->pArray;
+    ASSERT_NE(r->span, nullptr);
+    EXPECT_EQ(r->rows[0].elements, r->span);
+    EXPECT_EQ(r->rows[2].elements, r->span + 2 * size_t(ARRAY_ROW_STRIDE));
+    EXPECT_NE(r->rows[1].elements, r->span + size_t(ARRAY_ROW_STRIDE));
+    ExpectRowZeroInView(r);
+    EXPECT_EQ(r->firstRow.length, ARRAY_ROW_STRIDE);
+    EXPECT_EQ(VMFast::ElementOf(&a.v, Index(1, 3))->val, 5.0);
+    EXPECT_EQ(VMFast::ElementOf(&a.v, Index(1, 4)), nullptr);
+    EXPECT_EQ(VMFast::ElementOf(&a.v, Index(2, ARRAY_ROW_STRIDE - 1))->val, 7.0);
+
+    // Row 9, full, reaches past the span's first room: the span grows
+    // (mostly moving) and every row in it, and the view, go along.
+    Set(a, Index(9, ARRAY_ROW_STRIDE - 1), 9);
+    r = a->pArray;
+    for (int32_t row : {0, 2, 9}) EXPECT_EQ(r->rows[row].elements, r->span + size_t(row) * ARRAY_ROW_STRIDE) << row;
+    ExpectRowZeroInView(r);
+    EXPECT_EQ(Get(a, 5), 1.0);
+    EXPECT_EQ(Get(a, Index(2, ARRAY_ROW_STRIDE - 1)), 7.0);
+    EXPECT_EQ(Get(a, Index(9, ARRAY_ROW_STRIDE - 1)), 9.0);
+    EXPECT_EQ(Get(a, Index(9, 0)), 0.0);
+
+    // Row 1 filled to full moves into its place: the view now reaches rows
+    // 0 to 2 (row 2 full) and stops before row 3, which is empty.
+    for (int32_t c = 4; c < ARRAY_ROW_STRIDE; ++c) Set(a, Index(1, c), 2);
+    ExpectRowZeroInView(r);
+    EXPECT_EQ(r->firstRow.length, 3 * ARRAY_ROW_STRIDE);
+    EXPECT_EQ(VMFast::ElementOf(&a.v, Index(1, 3))->val, 5.0);
+    EXPECT_EQ(VMFast::ElementOf(&a.v, Index(2, ARRAY_ROW_STRIDE - 1))->val, 7.0);
+    EXPECT_EQ(VMFast::ElementOf(&a.v, Index(3, 0)), nullptr);
+}
 
 // An array whose row 0 is longer than a row's stride (only a reader makes
 // one), in a table of more rows: the view reaches a row's stride of it, so

@@ -203,46 +203,43 @@ TEST(MemoryManager, TotalCountsLargeBlocksOnly)
     EXPECT_EQ(MemoryManager::GetTotal(), before);
 }
 
-// Huge-page blocks lie four to a 2 MiB slab that the kernel is asked to back
-// with a huge page; they never overlap, count in the total, and are freed,
-// reallocated and owned as any block is. A slab emptied and filled again
-// serves as before.
-TEST(MemoryManager, HugeBlocksShareAdvisedSlabsAndAreFreedAndGrownAsAnyBlock)
+// A span is whole huge pages at a huge page's boundary, advised as huge
+// pages, reading as zeros; growing moves what was written along (at a new
+// address mostly) and reads zeros past it. The total counts what its owner
+// counts in, not the room it keeps.
+TEST(MemoryManager, SpansAreAlignedAdvisedAndGrowWithTheirBytes)
 {
-    constexpr size_t kBytes = kMemoryHugeBlockBytes;
-    constexpr uintptr_t kSlab = uintptr_t{2} << 20;
+    constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
     const int64_t before = MemoryManager::GetTotal();
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
-        std::vector<unsigned char*> blocks;
-        for (int i = 0; i < 9; ++i) blocks.push_back(static_cast<unsigned char*>(MemoryManager::AllocHugeBlock()));
-        EXPECT_EQ(MemoryManager::GetTotal(), before + 9 * int64_t(kBytes));
-        for (size_t i = 0; i < blocks.size(); ++i) {
-            ASSERT_NE(blocks[i], nullptr);
-            EXPECT_TRUE(MemoryManager::IsOwnBlock(blocks[i]));
-            EXPECT_EQ(reinterpret_cast<uintptr_t>(blocks[i]) / kSlab, reinterpret_cast<uintptr_t>(blocks[i / 4 * 4]) / kSlab)
-                << "blocks " << i / 4 * 4 << " to " << i << " share a slab";
-            if (HugePages::KernelHasThem()) {
-                EXPECT_TRUE(HugePages::Advised(blocks[i])) << i;
-            }
-            std::memset(blocks[i], int(i + 1), kBytes);
-        }
-        for (size_t i = 0; i < blocks.size(); ++i) {
-            ASSERT_EQ(blocks[i][0], i + 1) << i;
-            ASSERT_EQ(blocks[i][kBytes - 1], i + 1) << i;
-        }
-        // Smaller keeps the block; larger moves the bytes into a guarded block.
-        EXPECT_EQ(MemoryManager::Realloc(blocks[0], kBytes, "t", 1), blocks[0]);
-        unsigned char* old = blocks[0];
-        blocks[0] = static_cast<unsigned char*>(MemoryManager::Grow(blocks[0], kBytes + 1000, "t", 1));
-        ASSERT_NE(blocks[0], old);
-        EXPECT_FALSE(MemoryManager::IsOwnBlock(old));
-        EXPECT_EQ(blocks[0][kBytes - 1], 1);
-        EXPECT_EQ(MemoryManager::GetTotal(), before + 9 * int64_t(kBytes) + 1000);
-        for (unsigned char* block : blocks) MemoryManager::Free(block);
-        EXPECT_EQ(MemoryManager::GetTotal(), before);
-        EXPECT_FALSE(MemoryManager::IsOwnBlock(blocks[5]));
+    auto* span = static_cast<unsigned char*>(MemoryManager::ReserveSpan(3 * 1000 * 1000));
+    ASSERT_NE(span, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(span) % kHugePage, 0u);
+    EXPECT_EQ(MemoryManager::GetTotal(), before);
+    MemoryManager::CountSpanBytes(512000);
+    EXPECT_EQ(MemoryManager::GetTotal(), before + 512000);
+    EXPECT_FALSE(MemoryManager::IsOwnBlock(span));
+    if (HugePages::KernelHasThem()) {
+        EXPECT_TRUE(HugePages::Advised(span));
     }
+    EXPECT_EQ(span[0], 0);
+    EXPECT_EQ(span[2 * kHugePage - 1], 0); // 3 MB takes two huge pages
+    for (size_t at : {size_t{0}, size_t{4095}, kHugePage, 2 * kHugePage - 1}) span[at] = static_cast<unsigned char>(at % 251 + 1);
+
+    auto* grown = static_cast<unsigned char*>(MemoryManager::GrowSpan(span, 3 * 1000 * 1000, 9 * 1000 * 1000));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(grown) % kHugePage, 0u);
+    for (size_t at : {size_t{0}, size_t{4095}, kHugePage, 2 * kHugePage - 1}) EXPECT_EQ(grown[at], at % 251 + 1) << at;
+    EXPECT_EQ(grown[2 * kHugePage], 0);
+    EXPECT_EQ(grown[5 * kHugePage - 1], 0);
+    if (HugePages::KernelHasThem()) {
+        EXPECT_TRUE(HugePages::Advised(grown));
+        EXPECT_TRUE(HugePages::Advised(grown + 4 * kHugePage));
+    }
+    // A size that needs no more pages leaves the span where it is.
+    EXPECT_EQ(MemoryManager::GrowSpan(grown, 9 * 1000 * 1000, 10 * 1000 * 1000), grown);
+    MemoryManager::FreeSpan(grown, 10 * 1000 * 1000);
+    MemoryManager::CountSpanBytes(-512000);
+    EXPECT_EQ(MemoryManager::GetTotal(), before);
 }
 
 TEST(MemoryManager, SizesThatOverflowTheHeaderGiveNull)

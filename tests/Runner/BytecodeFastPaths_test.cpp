@@ -1908,6 +1908,18 @@ const ConstantCase kGeneralFormCases[] = {
      " add.v.v\n push.v self.k\n conv.v.i\n push.v self.a[]\n push.e 10\n conv.i.v\n mul.v.v\n add.v.v\n"
      " push.v local.r\n add.v.v\n push.i 3\n push.v self.a[]\n push.i 100\n conv.i.v\n mul.v.v\n add.v.v\n ret.v",
      "0 563"},
+    // a[i] = i for i from 0 up to 64009 (rows 0 and 1 full, side by side,
+    // and 10 elements of row 2); b = a shares it, b[40000] = 5 copies it
+    // first: a[40000] (40000) + b[40000] (5) + b[j = 64009] (64009) +
+    // a[31999] (31999) + b[63999] (63999)
+    {"push.e 0\n conv.i.v\n pop.v.v self.a\n push.e 0\n conv.i.v\n pop.v.v local.i\nagain:\n push.v local.i\n"
+     " push.i 64010\n set.i.v lt\n bf done\n push.v local.i\n push.v local.i\n conv.v.i\n pop.v.v self.a[]\n"
+     " push.v local.i\n push.e 1\n add.i.v\n pop.v.v local.i\n b again\ndone:\n push.v self.a\n pop.v.v local.b\n"
+     " push.b.v self.argument0\n push.i 40000\n pop.v.v local.b[]\n push.i 64009\n conv.i.v\n pop.v.v local.j\n"
+     " push.i 40000\n push.v self.a[]\n push.i 40000\n push.v local.b[]\n add.v.v\n push.v local.j\n conv.v.i\n"
+     " push.v local.b[]\n add.v.v\n push.i 31999\n push.v self.a[]\n add.v.v\n push.i 63999\n push.v local.b[]\n"
+     " add.v.v\n ret.v",
+     "0 200012"},
     // h = 5 + 1 (an instance's variable and a converted constant), a = 3 * 2
     // (an argument's, stored into a local), g = h; g - 2 (a global's) +
     // h * 10 + a
@@ -1971,6 +1983,14 @@ const char* const kGeneralFormPrograms[] = {
     "push.b.v self.argument1\n pop.v.v self.k\n push.e 0\n conv.i.v\n pop.v.v self.a\n push.b.v self.argument0\n"
     " push.v self.k\n conv.v.i\n pop.v.v self.a[]\n push.e 0\n push.v self.a[]\n ret.v",
     "push.v self.never\n conv.v.i\n push.v self.a[]\n ret.v",
+    // argument0 stored upward over two full rows and into row 2 of an
+    // instance's array, which a local then shares and argument1 is stored
+    // into: read back through both
+    "push.e 0\n conv.i.v\n pop.v.v self.a\n push.e 0\n conv.i.v\n pop.v.v local.i\nagain:\n push.v local.i\n"
+    " push.i 64010\n set.i.v lt\n bf done\n push.b.v self.argument0\n push.v local.i\n conv.v.i\n pop.v.v self.a[]\n"
+    " push.v local.i\n push.e 1\n add.i.v\n pop.v.v local.i\n b again\ndone:\n push.v self.a\n pop.v.v local.b\n"
+    " push.b.v self.argument1\n push.i 63999\n pop.v.v local.b[]\n push.i 63999\n push.v self.a[]\n push.i 63999\n"
+    " push.v local.b[]\n add.v.v\n push.i 64009\n push.v local.b[]\n add.v.v\n ret.v",
     // an instance's variable, an argument and a global with a converted constant
     "push.b.v self.argument1\n pop.v.v self.h\n push.v self.h\n push.e 3\n conv.i.v\n mul.v.v\n pop.v.v local.a\n"
     " push.b.v self.argument1\n push.d 0.5\n conv.d.v\n sub.v.v\n push.v local.a\n add.v.v\n ret.v",
