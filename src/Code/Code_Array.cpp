@@ -230,11 +230,23 @@ RValue* TakeKeptBlock()
 
 constexpr size_t kRowBytes = sizeof(RValue) * ARRAY_ROW_STRIDE;
 
+// Whether row `row`, not begun yet, comes after a full row that lies in the
+// span, and `capacity` elements fit in its place there: it begins in that
+// place, beside the full row, and grows there.
+inline bool FollowsFullRow(const ArrayRecord* record, int32_t row, int32_t capacity)
+{
+    return row > 0 && capacity <= ARRAY_ROW_STRIDE && record->rows[row].elements == nullptr &&
+           record->rows[row - 1].length == ARRAY_ROW_STRIDE && InSpan(record, row - 1);
+}
+
+// Counts `capacity` elements more (or fewer) of rows in spans in the memory total.
+inline void CountSpanElements(int64_t capacity) { MemoryManager::CountSpanBytes(capacity * int64_t{sizeof(RValue)}); }
+
 // Row `row`'s place in the record's span, the span made or grown to reach
-// it, counted in the memory total as the row's block. A span that moves as
-// it grows takes its rows, and the view of them, along. Its elements read as
-// real 0 until written.
-RValue* SpanRow(ArrayRecord* record, int32_t row, const char* activity)
+// it; the row's `capacity` counts in the memory total as a block of its own
+// would. A span that moves as it grows takes its rows, and the view of them,
+// along. Its elements read as real 0 until written.
+RValue* SpanRow(ArrayRecord* record, int32_t row, int32_t capacity, const char* activity)
 {
     if (row >= record->spanRows) {
         const int32_t rows = GrownCapacity(record->spanRows, row + 1, kRowLimit);
@@ -251,7 +263,7 @@ RValue* SpanRow(ArrayRecord* record, int32_t row, const char* activity)
         record->span = span;
         record->spanRows = rows;
     }
-    MemoryManager::CountSpanBytes(int64_t{kRowBytes});
+    CountSpanElements(capacity);
     return record->span + size_t(row) * ARRAY_ROW_STRIDE;
 }
 
@@ -261,6 +273,21 @@ void GrowRow(ArrayRecord* record, int32_t row, int32_t capacity, const char* act
 {
     MakeRowFit(record, row, capacity);
     ArrayRow& r = record->rows[row];
+    // A row in its place in the span grows there, nothing moved; a row that
+    // grows full, or begins after a full one, takes its place there.
+    if (InSpan(record, row)) {
+        CountSpanElements(capacity - r.capacity);
+        r.capacity = capacity;
+        return;
+    }
+    if (capacity == ARRAY_ROW_STRIDE || FollowsFullRow(record, row, capacity)) {
+        RValue* placed = SpanRow(record, row, capacity, activity);
+        if (r.length > 0) std::memcpy(placed, r.elements, sizeof(RValue) * static_cast<size_t>(r.length));
+        if (r.elements != nullptr && r.elements != record->firstElements) FreeBlock(r.elements, r.capacity);
+        r.elements = placed;
+        r.capacity = capacity;
+        return;
+    }
     if (row == 0 && r.elements == nullptr && capacity <= ARRAY_INLINE_ELEMENTS) {
         r.elements = record->firstElements;
         r.capacity = ARRAY_INLINE_ELEMENTS;
@@ -278,14 +305,7 @@ void GrowRow(ArrayRecord* record, int32_t row, int32_t capacity, const char* act
             return;
         }
     }
-    if (capacity == ARRAY_ROW_STRIDE) {
-        RValue* full = SpanRow(record, row, activity);
-        if (r.length > 0) std::memcpy(full, r.elements, sizeof(RValue) * static_cast<size_t>(r.length));
-        if (r.elements != nullptr && r.elements != record->firstElements) FreeBlock(r.elements, r.capacity);
-        r.elements = full;
-    } else {
-        r.elements = Grown(r.elements, r.length, capacity, record->firstElements, activity);
-    }
+    r.elements = Grown(r.elements, r.length, capacity, record->firstElements, activity);
     r.capacity = capacity;
 }
 
@@ -420,9 +440,9 @@ ArrayRow& ArrayRowAllocate(ArrayRecord* record, int32_t row, int32_t length)
 {
     MakeRowFit(record, row, length);
     ArrayRow& r = record->rows[row];
-    if (length == ARRAY_ROW_STRIDE) {
-        r.elements = SpanRow(record, row, nullptr);
-        std::memset(r.elements, 0, kRowBytes);
+    if (length == ARRAY_ROW_STRIDE || FollowsFullRow(record, row, length)) {
+        r.elements = SpanRow(record, row, length, nullptr);
+        std::memset(r.elements, 0, sizeof(RValue) * static_cast<size_t>(length));
     } else {
         r.elements = static_cast<RValue*>(ValueAllocCleared(sizeof(RValue) * static_cast<size_t>(length), __LINE__));
     }
@@ -478,7 +498,7 @@ void ArrayRecordFree(ArrayRecord* record)
                 }
             }
             if (InSpan(record, r))
-                MemoryManager::CountSpanBytes(-int64_t{kRowBytes});
+                CountSpanElements(-row.capacity);
             else if (row.elements != record->firstElements)
                 FreeBlock(row.elements, row.capacity);
         }

@@ -749,13 +749,13 @@ TEST(Array, TheViewOfRowZeroFollowsEveryChangeOfAnArrayOfMoreRows)
 }
 
 // Full rows lie side by side in the array's span, row r at span + r * 32000,
-// advised as huge pages, each counted in the total as a row's block. A row
+// advised as huge pages, each counted in the total as a row's block. Row 0
 // grows in the C heap and moves into its place in the span as it fills, its
-// elements kept; a full row a reader makes starts there, cleared; a copy has
-// a span of its own; letting the arrays go gives every block and span back.
+// elements kept; a row begun after a full one begins in its place there and
+// grows there; a full row a reader makes starts there, cleared; a copy has a
+// span of its own; letting the arrays go gives every block and span back.
 // Filled upward by the plain store or by the fast paths' store, the view
-// reaches every element of the full rows, and the fast lookup finds each one
-// in the span and those of the row still growing through the table.
+// reaches every element, and the fast lookup finds each one in the span.
 void ExpectFullRowsSideBySideInTheSpan()
 {
     const bool huge = HugePages::KernelHasThem();
@@ -777,20 +777,18 @@ void ExpectFullRowsSideBySideInTheSpan()
             const ArrayRecord* r = v->v.pArray;
             ASSERT_EQ(r->rowCount, 3);
             ASSERT_NE(r->span, nullptr);
-            for (int32_t row = 0; row < 2; ++row) {
-                EXPECT_EQ(r->rows[row].capacity, ARRAY_ROW_STRIDE) << row;
+            for (int32_t row = 0; row < 3; ++row)
                 EXPECT_EQ(r->rows[row].elements, r->span + size_t(row) * ARRAY_ROW_STRIDE) << row;
-            }
-            EXPECT_LT(r->rows[2].capacity, ARRAY_ROW_STRIDE);
+            EXPECT_EQ(r->rows[1].capacity, ARRAY_ROW_STRIDE);
+            EXPECT_EQ(r->rows[2].capacity, 4096);
             if (huge) {
                 EXPECT_TRUE(HugePages::Advised(r->span));
             }
             ExpectRowZeroInView(r);
-            EXPECT_EQ(r->firstRow.length, 2 * ARRAY_ROW_STRIDE);
+            EXPECT_EQ(r->firstRow.length, 2 * ARRAY_ROW_STRIDE + 10);
             for (const auto& [index, value] : expected) {
                 EXPECT_EQ(Get(*v, index), value) << index;
-                const RValue* held = index < 2 * ARRAY_ROW_STRIDE ? r->span + index : r->rows[2].elements + (index - 2 * ARRAY_ROW_STRIDE);
-                EXPECT_EQ(VMFast::ElementOf(&v->v, index), held) << index;
+                EXPECT_EQ(VMFast::ElementOf(&v->v, index), r->span + index) << index;
             }
             EXPECT_EQ(VMFast::ElementOf(&v->v, 2 * ARRAY_ROW_STRIDE + 10), nullptr);
         }
@@ -802,7 +800,7 @@ void ExpectFullRowsSideBySideInTheSpan()
             const ArrayRecord* c = copy->pArray;
             ASSERT_NE(c->span, nullptr);
             EXPECT_NE(c->span, a->pArray->span);
-            for (int32_t row = 0; row < 2; ++row) EXPECT_EQ(c->rows[row].elements, c->span + size_t(row) * ARRAY_ROW_STRIDE) << row;
+            for (int32_t row = 0; row < 3; ++row) EXPECT_EQ(c->rows[row].elements, c->span + size_t(row) * ARRAY_ROW_STRIDE) << row;
             ExpectRowZeroInView(c);
             Set(copy, 40000, -1);
             EXPECT_EQ(Get(copy, 40000), -1.0);
@@ -810,16 +808,23 @@ void ExpectFullRowsSideBySideInTheSpan()
             for (const auto& [index, value] : expected) EXPECT_EQ(Get(copy, index), value) << index;
         }
 
-        // A reader's full row: every element real 0.
+        // A reader's full row: every element real 0; the short row it reads
+        // after it lies beside it, and the view reaches both.
         Value read;
         read->kind = VALUE_ARRAY;
         read->pArray = ArrayCreate(&read.v);
-        ArraySetRowCount(read->pArray, 1);
+        ArraySetRowCount(read->pArray, 2);
         ArrayRow& row = ArrayRowAllocate(read->pArray, 0, ARRAY_ROW_STRIDE);
         EXPECT_EQ(row.elements, read->pArray->span);
         for (int32_t c = 0; c < ARRAY_ROW_STRIDE; ++c) ASSERT_EQ(ValueKind(row.elements[c]), VALUE_REAL) << c;
+        ArrayRow& second = ArrayRowAllocate(read->pArray, 1, 5);
+        EXPECT_EQ(second.elements, read->pArray->span + ARRAY_ROW_STRIDE);
+        ValueMakeReal(second.elements[4], 4);
+        ExpectRowZeroInView(read->pArray);
+        EXPECT_EQ(read->pArray->firstRow.length, ARRAY_ROW_STRIDE + 5);
         EXPECT_EQ(Get(read, 0), 0.0);
         EXPECT_EQ(Get(read, ARRAY_ROW_STRIDE - 1), 0.0);
+        EXPECT_EQ(Get(read, ARRAY_ROW_STRIDE + 4), 4.0);
     }
     EXPECT_EQ(MemoryManager::GetTotal(), before);
 }
