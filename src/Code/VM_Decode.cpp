@@ -636,17 +636,18 @@ bool ConstantIndexedAccess(const VMInstruction* at, uint8_t access)
     return at[0].plain == FAST_PUSH4 && Accesses(at[1], access, PLACE_LOCAL);
 }
 
-// The form of an element read, store or operation run of `length` records
-// past its index for a local's array at a local's or a constant's index, or
-// a global's or the running instance's array at a local's index (`local`,
-// the family's L form, is followed by its K and G forms; `self` is its S
-// form); 0 for any other.
-uint8_t FixedIndexForm(const VMInstruction* in, uint8_t access, int32_t length, uint8_t local, uint8_t self)
+// The form of an element read, store or operation run whose `count`
+// records from its index (`in`) end in `length` records past the index, for
+// a local's array at a local's or a constant's index, or a global's or the
+// running instance's array at a local's index (`local`, the family's L form,
+// is followed by its K and G forms; `self` is its S form); 0 for any other.
+uint8_t FixedIndexForm(const VMInstruction* in, int32_t count, uint8_t access, int32_t length, uint8_t local,
+                       uint8_t self)
 {
-    if (in->count == length + 2 && LocalIndexedAccess(in, access)) return local;
-    if (in->count == length + 1 && ConstantIndexedAccess(in, access)) return static_cast<uint8_t>(local + 1);
-    if (in->count == length + 2 && LocalIndexedAccess(in, access, PLACE_GLOBAL)) return static_cast<uint8_t>(local + 2);
-    if (in->count == length + 2 && LocalIndexedAccess(in, access, PLACE_SELF)) return self;
+    if (count == length + 2 && LocalIndexedAccess(in, access)) return local;
+    if (count == length + 1 && ConstantIndexedAccess(in, access)) return static_cast<uint8_t>(local + 1);
+    if (count == length + 2 && LocalIndexedAccess(in, access, PLACE_GLOBAL)) return static_cast<uint8_t>(local + 2);
+    if (count == length + 2 && LocalIndexedAccess(in, access, PLACE_SELF)) return self;
     return 0;
 }
 
@@ -659,13 +660,26 @@ void LocalElementRuns(VMInstruction* all, int32_t count)
         if (i + in->count > count) continue;
         uint8_t form = 0;
         if (in->op == FAST_INDEX_READ)
-            form = FixedIndexForm(in, FAST_PUSH_LOCAL_AT, 1, FAST_INDEX_READ_L, FAST_INDEX_READ_S);
+            form = FixedIndexForm(in, in->count, FAST_PUSH_LOCAL_AT, 1, FAST_INDEX_READ_L, FAST_INDEX_READ_S);
         else if (in->op == FAST_INDEX_STORE)
-            form = FixedIndexForm(in, FAST_POP_ELEMENT, 1, FAST_INDEX_STORE_L, FAST_INDEX_STORE_S);
+            form = FixedIndexForm(in, in->count, FAST_POP_ELEMENT, 1, FAST_INDEX_STORE_L, FAST_INDEX_STORE_S);
         else if (in->op == FAST_INDEX_OPERATE)
-            form = FixedIndexForm(in, FAST_PUSH_LOCAL_AT, 2, FAST_INDEX_OPERATE_L, FAST_INDEX_OPERATE_S);
+            form = FixedIndexForm(in, in->count, FAST_PUSH_LOCAL_AT, 2, FAST_INDEX_OPERATE_L, FAST_INDEX_OPERATE_S);
+        else if (in->op == FAST_INDEX_BRANCH)
+            form = FixedIndexForm(in, in->count, FAST_PUSH_LOCAL_AT, 3, FAST_INDEX_BRANCH_L, FAST_INDEX_BRANCH_S);
         if (form != 0) {
             in->op = form;
+            continue;
+        }
+        if (in->op == FAST_REAL_INDEX_STORE) {
+            // The constant's push and its conversion lie before the index.
+            form = FixedIndexForm(in + 2, in->count - 2, FAST_POP_ELEMENT, 1, FAST_REAL_INDEX_STORE_L,
+                                  FAST_REAL_INDEX_STORE_S);
+            if (form != 0) {
+                in->op = form;
+                in[1].constant.real = in->plain == FAST_PUSH4 ? static_cast<int32_t>(in->constant.bits)
+                                                              : in->constant.real;
+            }
             continue;
         }
         if (in->op == FAST_INDEX_READ_STORE && in->count == 4 && LocalIndexedAccess(in, FAST_PUSH_LOCAL_AT))

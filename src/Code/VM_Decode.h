@@ -137,6 +137,19 @@ enum VMFastOp : uint8_t {
     // FAST_LOCAL_CONST_VALUE_OPERATE after a push of an argument, a global
     // or a variable of the running instance.
     FAST_VARIABLE_CONST_VALUE_OPERATE,
+    // FAST_REAL_INDEX_STORE into a local's array at a local's index (L) or
+    // an int32 constant's (K), or into a global's (G) or the running
+    // instance's (S) array at a local's index; the constant's real value is
+    // kept in the `constant` of its conversion record.
+    FAST_REAL_INDEX_STORE_L,
+    FAST_REAL_INDEX_STORE_K,
+    FAST_REAL_INDEX_STORE_G,
+    FAST_REAL_INDEX_STORE_S,
+    // FAST_INDEX_BRANCH of the same arrays at the same indices.
+    FAST_INDEX_BRANCH_L,
+    FAST_INDEX_BRANCH_K,
+    FAST_INDEX_BRANCH_G,
+    FAST_INDEX_BRANCH_S,
     FAST_OP_COUNT
 };
 

@@ -55,6 +55,8 @@ namespace VM {
         &&op_index_store_g, &&op_index_operate_l, &&op_index_operate_k, &&op_index_operate_g,
         &&op_push_self, &&op_push_self_at, &&op_const_value_operate, &&op_local_const_value_operate,
         &&op_index_read_s, &&op_index_store_s, &&op_index_operate_s, &&op_variable_const_value_operate,
+        &&op_real_index_store_l, &&op_real_index_store_k, &&op_real_index_store_g, &&op_real_index_store_s,
+        &&op_index_branch_l, &&op_index_branch_k, &&op_index_branch_g, &&op_index_branch_s,
     };
     // The table of a routine whose locals object does not reach every slot
     // its records name (one its caller supplied): the records that may touch
@@ -953,41 +955,66 @@ op_index_copy_l: {
 
 // A local's array at a local's index (L) or a constant's (K), or a global's
 // (G) or the running instance's (S) array at a local's index: the element
-// read, stored over, or the right operand of the value on the stack.
-#define FIXED_INDEX_RUNS(form, constant, place)                                                         \
-    op_index_read_##form: {                                                                             \
-        constexpr int access = constant ? 1 : 2;                                                        \
-        if (!FixedIndex<constant>(locals, ip[0], index)) PLAIN();                                       \
-        const RValue* element =                                                                         \
-            ReadableElement(ArrayCell<place>(state, locals, ip[access]), index);                        \
-        if (element == nullptr) PLAIN();                                                                \
-        top = PushCopy(top, *element);                                                                  \
-        NEXT(access + 1);                                                                               \
-    }                                                                                                   \
-    op_index_store_##form: {                                                                            \
-        constexpr int access = constant ? 1 : 2;                                                        \
-        if (!FixedIndex<constant>(locals, ip[0], index)) PLAIN();                                       \
-        const auto value = Get<RValue>(top);                                                            \
-        if (!Storable(value.kind)) PLAIN();                                                             \
-        RValue* element =                                                                               \
-            ElementToStore(ArrayCell<place>(state, locals, ip[access]), index, place != PLACE_LOCAL);   \
-        if (element == nullptr || !StoreInto<false>(element, value)) PLAIN();                           \
-        top += 16;                                                                                      \
-        NEXT_UNGROWN(access + 1);                                                                       \
-    }                                                                                                   \
-    op_index_operate_##form: {                                                                          \
-        constexpr int access = constant ? 1 : 2;                                                        \
-        int bytes;                                                                                      \
-        if (!FixedIndex<constant>(locals, ip[0], index)) PLAIN();                                       \
-        const RValue* element =                                                                         \
-            ReadableElement(ArrayCell<place>(state, locals, ip[access]), index);                        \
-        if (element == nullptr || !IsReal(*element)) PLAIN();                                           \
-        y = element->val;                                                                               \
-        const VMInstruction& operation = ip[access + 1];                                                \
+// read, stored over (by the value on the stack or a constant), the right
+// operand of the value on the stack, or branched on.
+#define FIXED_INDEX_RUNS(form, constantIndex, place)                                                     \
+    op_index_read_##form: {                                                                              \
+        constexpr int access = constantIndex ? 1 : 2;                                                    \
+        if (!FixedIndex<constantIndex>(locals, ip[0], index)) PLAIN();                                   \
+        const RValue* element =                                                                          \
+            ReadableElement(ArrayCell<place>(state, locals, ip[access]), index);                         \
+        if (element == nullptr) PLAIN();                                                                 \
+        top = PushCopy(top, *element);                                                                   \
+        NEXT(access + 1);                                                                                \
+    }                                                                                                    \
+    op_index_store_##form: {                                                                             \
+        constexpr int access = constantIndex ? 1 : 2;                                                    \
+        if (!FixedIndex<constantIndex>(locals, ip[0], index)) PLAIN();                                   \
+        const auto value = Get<RValue>(top);                                                             \
+        if (!Storable(value.kind)) PLAIN();                                                              \
+        RValue* element =                                                                                \
+            ElementToStore(ArrayCell<place>(state, locals, ip[access]), index, place != PLACE_LOCAL);    \
+        if (element == nullptr || !StoreInto<false>(element, value)) PLAIN();                            \
+        top += 16;                                                                                       \
+        NEXT_UNGROWN(access + 1);                                                                        \
+    }                                                                                                    \
+    op_index_operate_##form: {                                                                           \
+        constexpr int access = constantIndex ? 1 : 2;                                                    \
+        int bytes;                                                                                       \
+        if (!FixedIndex<constantIndex>(locals, ip[0], index)) PLAIN();                                   \
+        const RValue* element =                                                                          \
+            ReadableElement(ArrayCell<place>(state, locals, ip[access]), index);                         \
+        if (element == nullptr || !IsReal(*element)) PLAIN();                                            \
+        y = element->val;                                                                                \
+        const VMInstruction& operation = ip[access + 1];                                                 \
         if (!StackReal(top, VM_SecondType(operation.word), x, bytes) || !Apply(operation.kind, x, y, x)) \
-            PLAIN();                                                                                    \
-        top += bytes;                                                                                   \
-        PUSH_RESULT(access + 2);                                                                        \
+            PLAIN();                                                                                     \
+        top += bytes;                                                                                    \
+        PUSH_RESULT(access + 2);                                                                         \
+    }                                                                                                    \
+    op_real_index_store_##form: {                                                                        \
+        /* The constant's push and conversion, then the index and the store. */                          \
+        constexpr int access = constantIndex ? 3 : 4;                                                    \
+        if (!FixedIndex<constantIndex>(locals, ip[2], index)) PLAIN();                                   \
+        RValue* element =                                                                                \
+            ElementToStore(ArrayCell<place>(state, locals, ip[access]), index, place != PLACE_LOCAL);    \
+        RValue value;                                                                                    \
+        ValueMakeReal(value, ip[1].constant.real);                                                       \
+        if (element == nullptr || !StoreInto<false>(element, value)) PLAIN();                            \
+        NEXT_UNGROWN(access + 1);                                                                        \
+    }                                                                                                    \
+    op_index_branch_##form: {                                                                            \
+        /* The element taken as a bool (the record after the access), and the branch. */                 \
+        constexpr int access = constantIndex ? 1 : 2;                                                    \
+        if (!FixedIndex<constantIndex>(locals, ip[0], index)) PLAIN();                                   \
+        const RValue* element =                                                                          \
+            ReadableElement(ArrayCell<place>(state, locals, ip[access]), index);                         \
+        if (element == nullptr || !IsReal(*element)) PLAIN();                                            \
+        COUNT_BRANCH();                                                                                  \
+        VMInstruction* branch = ip + access + 2;                                                         \
+        const bool taken = (element->val > 0.5) == (branch->plain == FAST_BRANCH_TRUE);                  \
+        ip = taken ? base + branch->target : branch + 1;                                                 \
+        DISPATCH_UNGROWN();                                                                              \
     }
     FIXED_INDEX_RUNS(l, false, PLACE_LOCAL)
     FIXED_INDEX_RUNS(k, true, PLACE_LOCAL)

@@ -1928,6 +1928,46 @@ const ConstantCase kGeneralFormCases[] = {
      " pop.v.v global.g\n push.v global.g\n push.d 2\n conv.d.v\n sub.v.v\n push.v self.h\n push.e 10\n conv.i.v\n"
      " mul.v.v\n add.v.v\n push.v local.a\n add.v.v\n ret.v",
      "0 70"},
+    // converted constants stored into elements: l[j = 5] = 2, l[1] = 0.5,
+    // l[2] = 3 over a text; b = l shares it, b[j] = 7 copies it first;
+    // a[c = 32001] = 1 then 6 in place, a[j] = 4 (an instance's array);
+    // g[c] = 1 then 8, g[j] = 9 (a global's): l[5] + 10 * l[1] + 100 * b[5]
+    // + 1000 * a[5] + 10^4 * a[32001] + 10^5 * g[32001] + 10^6 * g[5] +
+    // 10^7 * l[2]
+    {"push.b.v self.argument0\n pop.v.v local.j\n push.e 2\n conv.i.v\n push.v local.j\n conv.v.i\n"
+     " pop.v.v local.l[]\n push.d 0.5\n conv.d.v\n push.e 1\n pop.v.v local.l[]\n push.s \"x\"\n conv.s.v\n"
+     " push.e 2\n pop.v.v local.l[]\n push.e 3\n conv.i.v\n push.e 2\n pop.v.v local.l[]\n push.v local.l\n"
+     " pop.v.v local.b\n push.e 7\n conv.i.v\n push.v local.j\n conv.v.i\n pop.v.v local.b[]\n push.i 32001\n"
+     " conv.i.v\n pop.v.v local.c\n push.e 0\n conv.i.v\n pop.v.v self.a\n push.e 0\n conv.i.v\n"
+     " pop.v.v global.g\n push.e 1\n conv.i.v\n push.v local.c\n conv.v.i\n pop.v.v self.a[]\n push.e 6\n"
+     " conv.i.v\n push.v local.c\n conv.v.i\n pop.v.v self.a[]\n push.e 4\n conv.i.v\n push.v local.j\n"
+     " conv.v.i\n pop.v.v self.a[]\n push.e 1\n conv.i.v\n push.v local.c\n conv.v.i\n pop.v.v global.g[]\n"
+     " push.e 8\n conv.i.v\n push.v local.c\n conv.v.i\n pop.v.v global.g[]\n push.e 9\n conv.i.v\n"
+     " push.v local.j\n conv.v.i\n pop.v.v global.g[]\n push.e 5\n push.v local.l[]\n push.e 1\n"
+     " push.v local.l[]\n push.e 10\n conv.i.v\n mul.v.v\n add.v.v\n push.e 5\n push.v local.b[]\n"
+     " push.i 100\n conv.i.v\n mul.v.v\n add.v.v\n push.e 5\n push.v self.a[]\n push.i 1000\n conv.i.v\n"
+     " mul.v.v\n add.v.v\n push.v local.c\n conv.v.i\n push.v self.a[]\n push.i 10000\n conv.i.v\n mul.v.v\n"
+     " add.v.v\n push.v local.c\n conv.v.i\n push.v global.g[]\n push.i 100000\n conv.i.v\n mul.v.v\n"
+     " add.v.v\n push.e 5\n push.v global.g[]\n push.i 1000000\n conv.i.v\n mul.v.v\n add.v.v\n push.e 2\n"
+     " push.v local.l[]\n push.i 10000000\n conv.i.v\n mul.v.v\n add.v.v\n ret.v",
+     "0 39864707"},
+    // elements branched on: l[j = 5] = 1 (l[4] 0), a[c = 32001] = 2, a[j] =
+    // 0, g[j] = 0.5 (not true): l[5] adds 1, l[4] skips 10, g[5] adds 100,
+    // a[32001] skips 1000, a[5] skips 10^4
+    {"push.b.v self.argument0\n pop.v.v local.j\n push.e 1\n conv.i.v\n push.v local.j\n conv.v.i\n"
+     " pop.v.v local.l[]\n push.i 32001\n conv.i.v\n pop.v.v local.c\n push.e 0\n conv.i.v\n pop.v.v self.a\n"
+     " push.e 2\n conv.i.v\n push.v local.c\n conv.v.i\n pop.v.v self.a[]\n push.e 0\n conv.i.v\n"
+     " push.v local.j\n conv.v.i\n pop.v.v self.a[]\n push.e 0\n conv.i.v\n"
+     " pop.v.v global.g\n push.d 0.5\n conv.d.v\n push.v local.j\n conv.v.i\n pop.v.v global.g[]\n push.e 0\n"
+     " conv.i.v\n pop.v.v local.r\n push.v local.j\n conv.v.i\n push.v local.l[]\n conv.v.b\n bf s1\n"
+     " push.v local.r\n push.e 1\n conv.i.v\n add.v.v\n pop.v.v local.r\ns1:\n push.e 4\n push.v local.l[]\n"
+     " conv.v.b\n bf s2\n push.v local.r\n push.e 10\n conv.i.v\n add.v.v\n pop.v.v local.r\ns2:\n"
+     " push.v local.j\n conv.v.i\n push.v global.g[]\n conv.v.b\n bt s3\n push.v local.r\n push.i 100\n"
+     " conv.i.v\n add.v.v\n pop.v.v local.r\ns3:\n push.v local.c\n conv.v.i\n push.v self.a[]\n conv.v.b\n"
+     " bt s4\n push.v local.r\n push.i 1000\n conv.i.v\n add.v.v\n pop.v.v local.r\ns4:\n push.v local.j\n"
+     " conv.v.i\n push.v self.a[]\n conv.v.b\n bf s5\n push.v local.r\n push.i 10000\n conv.i.v\n add.v.v\n"
+     " pop.v.v local.r\ns5:\n push.v local.r\n ret.v",
+     "0 101"},
 };
 
 TEST(BytecodeFastPaths, GeneralFormsGiveTheirValues) { ExpectCasesGiveTheirValues(kGeneralFormCases); }
@@ -1995,6 +2035,24 @@ const char* const kGeneralFormPrograms[] = {
     "push.b.v self.argument1\n pop.v.v self.h\n push.v self.h\n push.e 3\n conv.i.v\n mul.v.v\n pop.v.v local.a\n"
     " push.b.v self.argument1\n push.d 0.5\n conv.d.v\n sub.v.v\n push.v local.a\n add.v.v\n ret.v",
     "push.b.v self.argument1\n pop.v.v global.g\n push.v global.g\n push.e 1\n conv.i.v\n add.v.v\n ret.v",
+    // converted constants stored at argument1's index into an instance's,
+    // a local's and a global's array, and at a constant index over
+    // argument1 held in a local's array
+    "push.b.v self.argument1\n pop.v.v local.j\n push.e 0\n conv.i.v\n pop.v.v self.a\n push.e 0\n conv.i.v\n"
+    " pop.v.v global.g\n push.e 4\n conv.i.v\n"
+    " push.v local.j\n conv.v.i\n pop.v.v self.a[]\n push.d 1.5\n conv.d.v\n push.v local.j\n conv.v.i\n"
+    " pop.v.v local.l[]\n push.e 2\n conv.i.v\n push.v local.j\n conv.v.i\n pop.v.v global.g[]\n"
+    " push.v local.j\n conv.v.i\n push.v self.a[]\n push.v local.j\n conv.v.i\n push.v local.l[]\n add.v.v\n"
+    " push.v local.j\n conv.v.i\n push.v global.g[]\n add.v.v\n ret.v",
+    "push.b.v self.argument1\n push.e 1\n pop.v.v local.l[]\n push.e 6\n conv.i.v\n push.e 1\n"
+    " pop.v.v local.l[]\n push.e 1\n push.v local.l[]\n ret.v",
+    // elements branched on at argument1's index (an instance's array) and
+    // holding argument1 (a local's array at a constant index)
+    "push.b.v self.argument1\n pop.v.v local.j\n push.e 0\n conv.i.v\n pop.v.v self.a\n push.e 1\n conv.i.v\n"
+    " push.e 0\n pop.v.v self.a[]\n push.v local.j\n conv.v.i\n push.v self.a[]\n conv.v.b\n bf no\n push.e 1\n"
+    " conv.i.v\n ret.v\nno:\n push.e 2\n conv.i.v\n ret.v",
+    "push.b.v self.argument1\n push.e 0\n pop.v.v local.l[]\n push.e 0\n push.v local.l[]\n conv.v.b\n bt yes\n"
+    " push.e 1\n conv.i.v\n ret.v\nyes:\n push.e 2\n conv.i.v\n ret.v",
 };
 
 TEST(BytecodeFastPaths, GeneralFormsGiveWhatTheHandlersGive)
