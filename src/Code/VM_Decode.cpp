@@ -628,6 +628,14 @@ bool LocalIndexedAccess(const VMInstruction* at, uint8_t access, uint8_t place =
     return at[0].plain == FAST_PUSH_LOCAL && at[1].plain == FAST_CONV_REAL_INT && Accesses(at[2], access, place);
 }
 
+// Whether the records from `at` are a push of a variable of the running
+// instance and its conversion to an index, then the access `access` to an
+// array of the running instance.
+bool SelfIndexedAccess(const VMInstruction* at, uint8_t access)
+{
+    return at[0].plain == FAST_PUSH_SELF && at[1].plain == FAST_CONV_REAL_INT && Accesses(at[2], access, PLACE_SELF);
+}
+
 // Whether the records from `at`, an element run's, are a constant's push
 // (an element run's constant index is an int32's), then the access `access`
 // to a local's array.
@@ -636,18 +644,24 @@ bool ConstantIndexedAccess(const VMInstruction* at, uint8_t access)
     return at[0].plain == FAST_PUSH4 && Accesses(at[1], access, PLACE_LOCAL);
 }
 
-// The form of an element read, store or operation run whose `count`
-// records from its index (`in`) end in `length` records past the index, for
-// a local's array at a local's or a constant's index, or a global's or the
-// running instance's array at a local's index (`local`, the family's L form,
-// is followed by its K and G forms; `self` is its S form); 0 for any other.
-uint8_t FixedIndexForm(const VMInstruction* in, int32_t count, uint8_t access, int32_t length, uint8_t local,
-                       uint8_t self)
+// The forms of a family of element runs: a local's array at a local's index
+// (L, followed by its K form, at a constant's, and its G form, a global's
+// array at a local's index), the running instance's array at a local's
+// index (S) and at one of its own variables (T).
+struct FixedIndexForms {
+    uint8_t local, self, selfIndexed;
+};
+
+// The form of an element run whose `count` records from its index (`in`)
+// end in `length` records past the index; 0 for any other.
+uint8_t FixedIndexForm(const VMInstruction* in, int32_t count, uint8_t access, int32_t length, FixedIndexForms forms)
 {
-    if (count == length + 2 && LocalIndexedAccess(in, access)) return local;
-    if (count == length + 1 && ConstantIndexedAccess(in, access)) return static_cast<uint8_t>(local + 1);
-    if (count == length + 2 && LocalIndexedAccess(in, access, PLACE_GLOBAL)) return static_cast<uint8_t>(local + 2);
-    if (count == length + 2 && LocalIndexedAccess(in, access, PLACE_SELF)) return self;
+    if (count == length + 2 && LocalIndexedAccess(in, access)) return forms.local;
+    if (count == length + 1 && ConstantIndexedAccess(in, access)) return static_cast<uint8_t>(forms.local + 1);
+    if (count == length + 2 && LocalIndexedAccess(in, access, PLACE_GLOBAL))
+        return static_cast<uint8_t>(forms.local + 2);
+    if (count == length + 2 && LocalIndexedAccess(in, access, PLACE_SELF)) return forms.self;
+    if (count == length + 2 && SelfIndexedAccess(in, access)) return forms.selfIndexed;
     return 0;
 }
 
@@ -660,21 +674,25 @@ void LocalElementRuns(VMInstruction* all, int32_t count)
         if (i + in->count > count) continue;
         uint8_t form = 0;
         if (in->op == FAST_INDEX_READ)
-            form = FixedIndexForm(in, in->count, FAST_PUSH_LOCAL_AT, 1, FAST_INDEX_READ_L, FAST_INDEX_READ_S);
+            form = FixedIndexForm(in, in->count, FAST_PUSH_LOCAL_AT, 1,
+                                  {FAST_INDEX_READ_L, FAST_INDEX_READ_S, FAST_INDEX_READ_T});
         else if (in->op == FAST_INDEX_STORE)
-            form = FixedIndexForm(in, in->count, FAST_POP_ELEMENT, 1, FAST_INDEX_STORE_L, FAST_INDEX_STORE_S);
+            form = FixedIndexForm(in, in->count, FAST_POP_ELEMENT, 1,
+                                  {FAST_INDEX_STORE_L, FAST_INDEX_STORE_S, FAST_INDEX_STORE_T});
         else if (in->op == FAST_INDEX_OPERATE)
-            form = FixedIndexForm(in, in->count, FAST_PUSH_LOCAL_AT, 2, FAST_INDEX_OPERATE_L, FAST_INDEX_OPERATE_S);
+            form = FixedIndexForm(in, in->count, FAST_PUSH_LOCAL_AT, 2,
+                                  {FAST_INDEX_OPERATE_L, FAST_INDEX_OPERATE_S, FAST_INDEX_OPERATE_T});
         else if (in->op == FAST_INDEX_BRANCH)
-            form = FixedIndexForm(in, in->count, FAST_PUSH_LOCAL_AT, 3, FAST_INDEX_BRANCH_L, FAST_INDEX_BRANCH_S);
+            form = FixedIndexForm(in, in->count, FAST_PUSH_LOCAL_AT, 3,
+                                  {FAST_INDEX_BRANCH_L, FAST_INDEX_BRANCH_S, FAST_INDEX_BRANCH_T});
         if (form != 0) {
             in->op = form;
             continue;
         }
         if (in->op == FAST_REAL_INDEX_STORE) {
             // The constant's push and its conversion lie before the index.
-            form = FixedIndexForm(in + 2, in->count - 2, FAST_POP_ELEMENT, 1, FAST_REAL_INDEX_STORE_L,
-                                  FAST_REAL_INDEX_STORE_S);
+            form = FixedIndexForm(in + 2, in->count - 2, FAST_POP_ELEMENT, 1,
+                                  {FAST_REAL_INDEX_STORE_L, FAST_REAL_INDEX_STORE_S, FAST_REAL_INDEX_STORE_T});
             if (form != 0) {
                 in->op = form;
                 in[1].constant.real = in->plain == FAST_PUSH4 ? static_cast<int32_t>(in->constant.bits)

@@ -150,11 +150,21 @@ enum VMFastOp : uint8_t {
     FAST_INDEX_BRANCH_K,
     FAST_INDEX_BRANCH_G,
     FAST_INDEX_BRANCH_S,
+    // Element reads, stores, operations, constants' stores and branches of
+    // the running instance's array at an index a variable of its own holds
+    // (T: its push, its conversion).
+    FAST_INDEX_READ_T,
+    FAST_INDEX_STORE_T,
+    FAST_INDEX_OPERATE_T,
+    FAST_REAL_INDEX_STORE_T,
+    FAST_INDEX_BRANCH_T,
     FAST_OP_COUNT
 };
 
 // Where the array of an element run lies.
 enum VMArrayPlace : uint8_t { PLACE_LOCAL, PLACE_GLOBAL, PLACE_SELF };
+// What gives an element run of fixed places its index.
+enum VMIndexSource : uint8_t { INDEX_LOCAL, INDEX_CONSTANT, INDEX_SELF };
 
 // The shape of a push a fused run reads: a local, an argument, a constant.
 enum VMOperandShape : uint8_t { SHAPE_LOCAL, SHAPE_ARGUMENT, SHAPE_CONSTANT };

@@ -57,6 +57,7 @@ namespace VM {
         &&op_index_read_s, &&op_index_store_s, &&op_index_operate_s, &&op_variable_const_value_operate,
         &&op_real_index_store_l, &&op_real_index_store_k, &&op_real_index_store_g, &&op_real_index_store_s,
         &&op_index_branch_l, &&op_index_branch_k, &&op_index_branch_g, &&op_index_branch_s,
+        &&op_index_read_t, &&op_index_store_t, &&op_index_operate_t, &&op_real_index_store_t, &&op_index_branch_t,
     };
     // The table of a routine whose locals object does not reach every slot
     // its records name (one its caller supplied): the records that may touch
@@ -957,10 +958,10 @@ op_index_copy_l: {
 // (G) or the running instance's (S) array at a local's index: the element
 // read, stored over (by the value on the stack or a constant), the right
 // operand of the value on the stack, or branched on.
-#define FIXED_INDEX_RUNS(form, constantIndex, place)                                                     \
+#define FIXED_INDEX_RUNS(form, source, place)                                                            \
     op_index_read_##form: {                                                                              \
-        constexpr int access = constantIndex ? 1 : 2;                                                    \
-        if (!FixedIndex<constantIndex>(locals, ip[0], index)) PLAIN();                                   \
+        constexpr int access = source == INDEX_CONSTANT ? 1 : 2;                                         \
+        if (!FixedIndex<source>(state, locals, ip[0], index)) PLAIN();                                   \
         const RValue* element =                                                                          \
             ReadableElement(ArrayCell<place>(state, locals, ip[access]), index);                         \
         if (element == nullptr) PLAIN();                                                                 \
@@ -968,8 +969,8 @@ op_index_copy_l: {
         NEXT(access + 1);                                                                                \
     }                                                                                                    \
     op_index_store_##form: {                                                                             \
-        constexpr int access = constantIndex ? 1 : 2;                                                    \
-        if (!FixedIndex<constantIndex>(locals, ip[0], index)) PLAIN();                                   \
+        constexpr int access = source == INDEX_CONSTANT ? 1 : 2;                                         \
+        if (!FixedIndex<source>(state, locals, ip[0], index)) PLAIN();                                   \
         const auto value = Get<RValue>(top);                                                             \
         if (!Storable(value.kind)) PLAIN();                                                              \
         RValue* element =                                                                                \
@@ -979,9 +980,9 @@ op_index_copy_l: {
         NEXT_UNGROWN(access + 1);                                                                        \
     }                                                                                                    \
     op_index_operate_##form: {                                                                           \
-        constexpr int access = constantIndex ? 1 : 2;                                                    \
+        constexpr int access = source == INDEX_CONSTANT ? 1 : 2;                                         \
         int bytes;                                                                                       \
-        if (!FixedIndex<constantIndex>(locals, ip[0], index)) PLAIN();                                   \
+        if (!FixedIndex<source>(state, locals, ip[0], index)) PLAIN();                                   \
         const RValue* element =                                                                          \
             ReadableElement(ArrayCell<place>(state, locals, ip[access]), index);                         \
         if (element == nullptr || !IsReal(*element)) PLAIN();                                            \
@@ -994,8 +995,8 @@ op_index_copy_l: {
     }                                                                                                    \
     op_real_index_store_##form: {                                                                        \
         /* The constant's push and conversion, then the index and the store. */                          \
-        constexpr int access = constantIndex ? 3 : 4;                                                    \
-        if (!FixedIndex<constantIndex>(locals, ip[2], index)) PLAIN();                                   \
+        constexpr int access = source == INDEX_CONSTANT ? 3 : 4;                                         \
+        if (!FixedIndex<source>(state, locals, ip[2], index)) PLAIN();                                   \
         RValue* element =                                                                                \
             ElementToStore(ArrayCell<place>(state, locals, ip[access]), index, place != PLACE_LOCAL);    \
         RValue value;                                                                                    \
@@ -1005,8 +1006,8 @@ op_index_copy_l: {
     }                                                                                                    \
     op_index_branch_##form: {                                                                            \
         /* The element taken as a bool (the record after the access), and the branch. */                 \
-        constexpr int access = constantIndex ? 1 : 2;                                                    \
-        if (!FixedIndex<constantIndex>(locals, ip[0], index)) PLAIN();                                   \
+        constexpr int access = source == INDEX_CONSTANT ? 1 : 2;                                         \
+        if (!FixedIndex<source>(state, locals, ip[0], index)) PLAIN();                                   \
         const RValue* element =                                                                          \
             ReadableElement(ArrayCell<place>(state, locals, ip[access]), index);                         \
         if (element == nullptr || !IsReal(*element)) PLAIN();                                            \
@@ -1016,10 +1017,11 @@ op_index_copy_l: {
         ip = taken ? base + branch->target : branch + 1;                                                 \
         DISPATCH_UNGROWN();                                                                              \
     }
-    FIXED_INDEX_RUNS(l, false, PLACE_LOCAL)
-    FIXED_INDEX_RUNS(k, true, PLACE_LOCAL)
-    FIXED_INDEX_RUNS(g, false, PLACE_GLOBAL)
-    FIXED_INDEX_RUNS(s, false, PLACE_SELF)
+    FIXED_INDEX_RUNS(l, INDEX_LOCAL, PLACE_LOCAL)
+    FIXED_INDEX_RUNS(k, INDEX_CONSTANT, PLACE_LOCAL)
+    FIXED_INDEX_RUNS(g, INDEX_LOCAL, PLACE_GLOBAL)
+    FIXED_INDEX_RUNS(s, INDEX_LOCAL, PLACE_SELF)
+    FIXED_INDEX_RUNS(t, INDEX_SELF, PLACE_SELF)
 #undef FIXED_INDEX_RUNS
 
 op_value_index_store_l: {

@@ -281,14 +281,21 @@ inline bool StackReal(const uint8_t* top, int type, double& out, int& bytes)
     return true;
 }
 
-// The index of a run of a local's array at the index a local holds
-// (`constant` false: the local's push, then its conversion) or an int32
-// constant gives (its push); false when the local holds no real.
-template <bool constant>
-[[gnu::always_inline]] inline bool FixedIndex(RValue* locals, const VMInstruction& first, int32_t& index)
+// The index of an element run at the index a local holds (its push, then
+// its conversion), an int32 constant gives (its push) or a variable of the
+// running instance holds (its push, then its conversion), by `source`
+// (VMIndexSource); false when the variable holds no real.
+template <int source>
+[[gnu::always_inline]] inline bool FixedIndex(const VMState* state, RValue* locals, VMInstruction& first,
+                                              int32_t& index)
 {
-    if constexpr (constant) {
+    if constexpr (source == INDEX_CONSTANT) {
         index = static_cast<int32_t>(first.constant.bits);
+        return true;
+    } else if constexpr (source == INDEX_SELF) {
+        const RValue* cell = SelfCell(state, &first);
+        if (cell == nullptr || !IsReal(*cell)) return false;
+        index = RealToInt32(cell->val);
         return true;
     } else {
         return LocalIndex(locals, first, index);

@@ -1968,6 +1968,20 @@ const ConstantCase kGeneralFormCases[] = {
      " conv.v.i\n push.v self.a[]\n conv.v.b\n bf s5\n push.v local.r\n push.i 10000\n conv.i.v\n add.v.v\n"
      " pop.v.v local.r\ns5:\n push.v local.r\n ret.v",
      "0 101"},
+    // an instance's array at indices its own variables hold: a[k = 32001] =
+    // 5, a[m = 3] = 7, a[k] = 2; a[k] + 10 * (3 + a[m]), + 1000 when a[m]
+    // holds true; b = a shares it, a[k] = 9 (a, its owner, stores in place):
+    // + 10^4 * b[k]
+    {"push.e 0\n conv.i.v\n pop.v.v self.a\n push.i 32001\n conv.i.v\n pop.v.v self.k\n push.e 3\n conv.i.v\n"
+     " pop.v.v self.m\n push.b.v self.argument0\n push.v self.k\n conv.v.i\n pop.v.v self.a[]\n push.e 7\n"
+     " conv.i.v\n push.v self.m\n conv.v.i\n pop.v.v self.a[]\n push.e 2\n conv.i.v\n push.v self.k\n"
+     " conv.v.i\n pop.v.v self.a[]\n push.v self.k\n conv.v.i\n push.v self.a[]\n push.b.v self.argument1\n"
+     " push.v self.m\n conv.v.i\n push.v self.a[]\n add.v.v\n push.e 10\n conv.i.v\n mul.v.v\n add.v.v\n"
+     " push.v self.m\n conv.v.i\n push.v self.a[]\n conv.v.b\n bf skip\n push.i 1000\n conv.i.v\n add.v.v\n"
+     "skip:\n push.v self.a\n pop.v.v local.b\n push.e 9\n conv.i.v\n push.v self.k\n conv.v.i\n"
+     " pop.v.v self.a[]\n push.v self.k\n conv.v.i\n push.v local.b[]\n push.i 10000\n conv.i.v\n mul.v.v\n"
+     " add.v.v\n ret.v",
+     "0 91102"},
 };
 
 TEST(BytecodeFastPaths, GeneralFormsGiveTheirValues) { ExpectCasesGiveTheirValues(kGeneralFormCases); }
@@ -2053,6 +2067,13 @@ const char* const kGeneralFormPrograms[] = {
     " conv.i.v\n ret.v\nno:\n push.e 2\n conv.i.v\n ret.v",
     "push.b.v self.argument1\n push.e 0\n pop.v.v local.l[]\n push.e 0\n push.v local.l[]\n conv.v.b\n bt yes\n"
     " push.e 1\n conv.i.v\n ret.v\nyes:\n push.e 2\n conv.i.v\n ret.v",
+    // an instance's array at argument1's index, held in its own variable:
+    // stored, read and branched on
+    "push.b.v self.argument1\n pop.v.v self.k\n push.e 0\n conv.i.v\n pop.v.v self.a\n push.e 4\n conv.i.v\n"
+    " push.e 0\n pop.v.v self.a[]\n push.e 6\n conv.i.v\n push.v self.k\n conv.v.i\n pop.v.v self.a[]\n"
+    " push.b.v self.argument0\n push.v self.k\n conv.v.i\n pop.v.v self.a[]\n push.v self.k\n conv.v.i\n"
+    " push.v self.a[]\n push.v self.k\n conv.v.i\n push.v self.a[]\n conv.v.b\n bf no\n push.e 1\n conv.i.v\n"
+    " add.v.v\nno:\n ret.v",
 };
 
 TEST(BytecodeFastPaths, GeneralFormsGiveWhatTheHandlersGive)
