@@ -284,13 +284,18 @@ op_pop_var: {
         bytes = 8;
         break;
     }
-    if (cell == nullptr || !Storable(value.kind)) goto op_handler;
+    if (cell == nullptr) goto op_handler;
     if (ip->kind & FAST_GLOBAL_STORE) {
         // A global keeps its attribute flags; its first store sets them.
         if (ValueKind(*cell) == VALUE_UNSET) goto op_handler;
         value.flags = cell->flags;
     }
-    if (!MoveInto(cell, value)) goto op_handler;
+    // A real over a real, the common case, is stored at once.
+    if (VM_LIKELY(((value.kind | cell->kind) & VALUE_KIND_MASK) == VALUE_REAL)) {
+        *cell = value;
+    } else if (!Storable(value.kind) || !MoveInto(cell, value)) {
+        goto op_handler;
+    }
     top += bytes;
     NEXT_UNGROWN(1);
 }
