@@ -346,6 +346,22 @@ bool StartsVariableConstantRun(const VMInstruction* all, int32_t count, int32_t 
            VM_FirstType(operation) == VM_VARIABLE && VM_SecondType(operation) == VM_VARIABLE;
 }
 
+// Keeps the real value of each int32 or double constant converted to a value
+// at once in its conversion record's `constant` (which a conversion does not
+// use otherwise): the runs that take the converted constant read it there.
+void KeepConvertedConstants(VMInstruction* all, int32_t count)
+{
+    for (int32_t i = 1; i < count; ++i) {
+        double value = 0;
+        int type = 0;
+        const uint32_t conversion = all[i].word;
+        if (ConstantOf(all[i - 1], value, type) && VM_HandlerOf(conversion) == VM_OP_CONV &&
+            VM_Variant(conversion) == 0 && VM_FirstType(conversion) == type &&
+            VM_SecondType(conversion) == VM_VARIABLE)
+            all[i].constant.real = value;
+    }
+}
+
 // The operation of a branch back to a loop's test (FAST_BRANCH_TEST_*) for
 // the branch record at `index`, whose test, fused already, lies before it; 0
 // for any other branch.
@@ -693,11 +709,7 @@ void LocalElementRuns(VMInstruction* all, int32_t count)
             // The constant's push and its conversion lie before the index.
             form = FixedIndexForm(in + 2, in->count - 2, FAST_POP_ELEMENT, 1,
                                   {FAST_REAL_INDEX_STORE_L, FAST_REAL_INDEX_STORE_S, FAST_REAL_INDEX_STORE_T});
-            if (form != 0) {
-                in->op = form;
-                in[1].constant.real = in->plain == FAST_PUSH4 ? static_cast<int32_t>(in->constant.bits)
-                                                              : in->constant.real;
-            }
+            if (form != 0) in->op = form;
             continue;
         }
         if (in->op == FAST_INDEX_READ_STORE && in->count == 4 && LocalIndexedAccess(in, FAST_PUSH_LOCAL_AT))
@@ -729,6 +741,7 @@ VMInstruction* VM_Decode(const VMBuffer& buffer, int32_t count)
         for (int32_t i = 0; i < count; ++i) all[i].op = all[i].plain = FAST_HANDLER;
         return all;
     }
+    KeepConvertedConstants(all, count);
     Fuse(all, count);
     ChainResults(all, count);
     LocalElementRuns(all, count);

@@ -139,8 +139,7 @@ enum VMFastOp : uint8_t {
     FAST_VARIABLE_CONST_VALUE_OPERATE,
     // FAST_REAL_INDEX_STORE into a local's array at a local's index (L) or
     // an int32 constant's (K), or into a global's (G) or the running
-    // instance's (S) array at a local's index; the constant's real value is
-    // kept in the `constant` of its conversion record.
+    // instance's (S) array at a local's index.
     FAST_REAL_INDEX_STORE_L,
     FAST_REAL_INDEX_STORE_K,
     FAST_REAL_INDEX_STORE_G,
@@ -227,10 +226,13 @@ struct VMInstruction {
     // Branch target (instruction index), the local stored into, or (script
     // calls) the script-table generation the cached code unit belongs to.
     int32_t target;
+    // A push's constant; the real value of the int32 or double constant a
+    // conversion to a value converts at once; a global's or an instance
+    // variable's kept cell, or a script's code unit, resolved on first use.
     union {
         double real;
         int64_t bits;
-        const void* pointer; // resolved on first use (a script's code unit)
+        const void* pointer;
     } constant;
 };
 static_assert(sizeof(VMInstruction) == 32, "a decoded instruction is 32 bytes");

@@ -646,17 +646,17 @@ push_operate: {
 // it; the left one is a variable's in the forms that push it first.
 op_local_const_value_operate:
     if (!LocalReal(locals, *ip, x)) PLAIN();
-    y = PushedConstant(ip[1]);
+    y = ip[2].constant.real; // kept by the constant's conversion
     goto const_value_operate;
 
 op_variable_const_value_operate:
     if (!PushedReal(locals, *ip, x)) PLAIN();
-    y = PushedConstant(ip[1]);
+    y = ip[2].constant.real;
     goto const_value_operate;
 
 op_const_value_operate: {
     int bytes;
-    y = PushedConstant(*ip);
+    y = ip[1].constant.real;
     if (!StackReal(top, VM_SecondType(ip[2].word), x, bytes)) PLAIN();
     double result;
     if (!Apply(ip[2].kind, x, y, result)) PLAIN();
@@ -820,7 +820,7 @@ op_set_branch: {
 }
 
 op_push_real:
-    top = PushReal(top, PushedConstant(*ip));
+    top = PushReal(top, ip[1].constant.real);
     NEXT(2);
 
 op_index_read:
@@ -884,7 +884,7 @@ op_real_index_store: {
     if (!RunIndex(locals, ip[2], top, index, popped)) PLAIN();
     RValue* element = StoredElement(state, locals, ip + ip->count - 1, index);
     RValue value;
-    ValueMakeReal(value, PushedConstant(*ip));
+    ValueMakeReal(value, ip[1].constant.real);
     if (element == nullptr || !StoreInto<false>(element, value)) PLAIN();
     NEXT_UNGROWN(ip->count);
 }
