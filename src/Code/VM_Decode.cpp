@@ -644,12 +644,12 @@ bool LocalIndexedAccess(const VMInstruction* at, uint8_t access, uint8_t place =
     return at[0].plain == FAST_PUSH_LOCAL && at[1].plain == FAST_CONV_REAL_INT && Accesses(at[2], access, place);
 }
 
-// Whether the records from `at` are a push of a variable of the running
-// instance and its conversion to an index, then the access `access` to an
-// array of the running instance.
-bool SelfIndexedAccess(const VMInstruction* at, uint8_t access)
+// Whether the records from `at` are a push of a variable (`push`: of the
+// running instance, or an argument) and its conversion to an index, then the
+// access `access` to an array in `place`.
+bool VariableIndexedAccess(const VMInstruction* at, uint8_t push, uint8_t access, uint8_t place)
 {
-    return at[0].plain == FAST_PUSH_SELF && at[1].plain == FAST_CONV_REAL_INT && Accesses(at[2], access, PLACE_SELF);
+    return at[0].plain == push && at[1].plain == FAST_CONV_REAL_INT && Accesses(at[2], access, place);
 }
 
 // Whether the records from `at`, an element run's, are a constant's push
@@ -660,12 +660,17 @@ bool ConstantIndexedAccess(const VMInstruction* at, uint8_t access)
     return at[0].plain == FAST_PUSH4 && Accesses(at[1], access, PLACE_LOCAL);
 }
 
+// How far a family's AS form lies past its AG form.
+constexpr int kArgumentIndexedForms = FAST_INDEX_READ_AS - FAST_INDEX_READ_AG;
+
 // The forms of a family of element runs: a local's array at a local's index
 // (L, followed by its K form, at a constant's, and its G form, a global's
 // array at a local's index), the running instance's array at a local's
-// index (S) and at one of its own variables (T).
+// index (S) and at one of its own variables (T), and a global's or the
+// running instance's array at an argument's index (AG, followed by AS five
+// forms on).
 struct FixedIndexForms {
-    uint8_t local, self, selfIndexed;
+    uint8_t local, self, selfIndexed, argumentIndexed;
 };
 
 // The form of an element run whose `count` records from its index (`in`)
@@ -677,7 +682,11 @@ uint8_t FixedIndexForm(const VMInstruction* in, int32_t count, uint8_t access, i
     if (count == length + 2 && LocalIndexedAccess(in, access, PLACE_GLOBAL))
         return static_cast<uint8_t>(forms.local + 2);
     if (count == length + 2 && LocalIndexedAccess(in, access, PLACE_SELF)) return forms.self;
-    if (count == length + 2 && SelfIndexedAccess(in, access)) return forms.selfIndexed;
+    if (count != length + 2) return 0;
+    if (VariableIndexedAccess(in, FAST_PUSH_SELF, access, PLACE_SELF)) return forms.selfIndexed;
+    if (VariableIndexedAccess(in, FAST_PUSH_ARGUMENT, access, PLACE_GLOBAL)) return forms.argumentIndexed;
+    if (VariableIndexedAccess(in, FAST_PUSH_ARGUMENT, access, PLACE_SELF))
+        return static_cast<uint8_t>(forms.argumentIndexed + kArgumentIndexedForms);
     return 0;
 }
 
@@ -691,16 +700,17 @@ void LocalElementRuns(VMInstruction* all, int32_t count)
         uint8_t form = 0;
         if (in->op == FAST_INDEX_READ)
             form = FixedIndexForm(in, in->count, FAST_PUSH_LOCAL_AT, 1,
-                                  {FAST_INDEX_READ_L, FAST_INDEX_READ_S, FAST_INDEX_READ_T});
+                                  {FAST_INDEX_READ_L, FAST_INDEX_READ_S, FAST_INDEX_READ_T, FAST_INDEX_READ_AG});
         else if (in->op == FAST_INDEX_STORE)
             form = FixedIndexForm(in, in->count, FAST_POP_ELEMENT, 1,
-                                  {FAST_INDEX_STORE_L, FAST_INDEX_STORE_S, FAST_INDEX_STORE_T});
+                                  {FAST_INDEX_STORE_L, FAST_INDEX_STORE_S, FAST_INDEX_STORE_T, FAST_INDEX_STORE_AG});
         else if (in->op == FAST_INDEX_OPERATE)
             form = FixedIndexForm(in, in->count, FAST_PUSH_LOCAL_AT, 2,
-                                  {FAST_INDEX_OPERATE_L, FAST_INDEX_OPERATE_S, FAST_INDEX_OPERATE_T});
+                                  {FAST_INDEX_OPERATE_L, FAST_INDEX_OPERATE_S, FAST_INDEX_OPERATE_T,
+                                   FAST_INDEX_OPERATE_AG});
         else if (in->op == FAST_INDEX_BRANCH)
             form = FixedIndexForm(in, in->count, FAST_PUSH_LOCAL_AT, 3,
-                                  {FAST_INDEX_BRANCH_L, FAST_INDEX_BRANCH_S, FAST_INDEX_BRANCH_T});
+                                  {FAST_INDEX_BRANCH_L, FAST_INDEX_BRANCH_S, FAST_INDEX_BRANCH_T, FAST_INDEX_BRANCH_AG});
         if (form != 0) {
             in->op = form;
             continue;
@@ -708,7 +718,8 @@ void LocalElementRuns(VMInstruction* all, int32_t count)
         if (in->op == FAST_REAL_INDEX_STORE) {
             // The constant's push and its conversion lie before the index.
             form = FixedIndexForm(in + 2, in->count - 2, FAST_POP_ELEMENT, 1,
-                                  {FAST_REAL_INDEX_STORE_L, FAST_REAL_INDEX_STORE_S, FAST_REAL_INDEX_STORE_T});
+                                  {FAST_REAL_INDEX_STORE_L, FAST_REAL_INDEX_STORE_S, FAST_REAL_INDEX_STORE_T,
+                                   FAST_REAL_INDEX_STORE_AG});
             if (form != 0) in->op = form;
             continue;
         }

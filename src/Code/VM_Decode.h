@@ -157,13 +157,25 @@ enum VMFastOp : uint8_t {
     FAST_INDEX_OPERATE_T,
     FAST_REAL_INDEX_STORE_T,
     FAST_INDEX_BRANCH_T,
+    // The same of a global's (AG) or the running instance's (AS) array at an
+    // index an argument holds (its push, its conversion).
+    FAST_INDEX_READ_AG,
+    FAST_INDEX_STORE_AG,
+    FAST_INDEX_OPERATE_AG,
+    FAST_REAL_INDEX_STORE_AG,
+    FAST_INDEX_BRANCH_AG,
+    FAST_INDEX_READ_AS,
+    FAST_INDEX_STORE_AS,
+    FAST_INDEX_OPERATE_AS,
+    FAST_REAL_INDEX_STORE_AS,
+    FAST_INDEX_BRANCH_AS,
     FAST_OP_COUNT
 };
 
 // Where the array of an element run lies.
 enum VMArrayPlace : uint8_t { PLACE_LOCAL, PLACE_GLOBAL, PLACE_SELF };
 // What gives an element run of fixed places its index.
-enum VMIndexSource : uint8_t { INDEX_LOCAL, INDEX_CONSTANT, INDEX_SELF };
+enum VMIndexSource : uint8_t { INDEX_LOCAL, INDEX_CONSTANT, INDEX_SELF, INDEX_ARGUMENT };
 
 // The shape of a push a fused run reads: a local, an argument, a constant.
 enum VMOperandShape : uint8_t { SHAPE_LOCAL, SHAPE_ARGUMENT, SHAPE_CONSTANT };

@@ -58,6 +58,9 @@ namespace VM {
         &&op_real_index_store_l, &&op_real_index_store_k, &&op_real_index_store_g, &&op_real_index_store_s,
         &&op_index_branch_l, &&op_index_branch_k, &&op_index_branch_g, &&op_index_branch_s,
         &&op_index_read_t, &&op_index_store_t, &&op_index_operate_t, &&op_real_index_store_t, &&op_index_branch_t,
+        &&op_index_read_ag, &&op_index_store_ag, &&op_index_operate_ag, &&op_real_index_store_ag,
+        &&op_index_branch_ag, &&op_index_read_as, &&op_index_store_as, &&op_index_operate_as,
+        &&op_real_index_store_as, &&op_index_branch_as,
     };
     // The table of a routine whose locals object does not reach every slot
     // its records name (one its caller supplied): the records that may touch
@@ -959,10 +962,12 @@ op_index_copy_l: {
     NEXT_UNGROWN(6);
 }
 
-// A local's array at a local's index (L) or a constant's (K), or a global's
-// (G) or the running instance's (S) array at a local's index: the element
-// read, stored over (by the value on the stack or a constant), the right
-// operand of the value on the stack, or branched on.
+// A local's array at a local's index (L) or a constant's (K), a global's (G)
+// or the running instance's (S) array at a local's index, the running
+// instance's array at an index of its own (T), or a global's (AG) or the
+// running instance's (AS) array at an argument's index: the element read,
+// stored over (by the value on the stack or a constant), the right operand
+// of the value on the stack, or branched on.
 #define FIXED_INDEX_RUNS(form, source, place)                                                            \
     op_index_read_##form: {                                                                              \
         constexpr int access = source == INDEX_CONSTANT ? 1 : 2;                                         \
@@ -1027,6 +1032,8 @@ op_index_copy_l: {
     FIXED_INDEX_RUNS(g, INDEX_LOCAL, PLACE_GLOBAL)
     FIXED_INDEX_RUNS(s, INDEX_LOCAL, PLACE_SELF)
     FIXED_INDEX_RUNS(t, INDEX_SELF, PLACE_SELF)
+    FIXED_INDEX_RUNS(ag, INDEX_ARGUMENT, PLACE_GLOBAL)
+    FIXED_INDEX_RUNS(as, INDEX_ARGUMENT, PLACE_SELF)
 #undef FIXED_INDEX_RUNS
 
 op_value_index_store_l: {

@@ -282,9 +282,10 @@ inline bool StackReal(const uint8_t* top, int type, double& out, int& bytes)
 }
 
 // The index of an element run at the index a local holds (its push, then
-// its conversion), an int32 constant gives (its push) or a variable of the
-// running instance holds (its push, then its conversion), by `source`
-// (VMIndexSource); false when the variable holds no real.
+// its conversion), an int32 constant gives (its push), or a variable of the
+// running instance or an argument holds (its push, then its conversion), by
+// `source` (VMIndexSource); false when the variable holds no real (or the
+// call has no such argument).
 template <int source>
 [[gnu::always_inline]] inline bool FixedIndex(const VMState* state, RValue* locals, VMInstruction& first,
                                               int32_t& index)
@@ -292,8 +293,8 @@ template <int source>
     if constexpr (source == INDEX_CONSTANT) {
         index = static_cast<int32_t>(first.constant.bits);
         return true;
-    } else if constexpr (source == INDEX_SELF) {
-        const RValue* cell = SelfCell(state, &first);
+    } else if constexpr (source == INDEX_SELF || source == INDEX_ARGUMENT) {
+        const RValue* cell = source == INDEX_SELF ? SelfCell(state, &first) : Argument(first.slot);
         if (cell == nullptr || !IsReal(*cell)) return false;
         index = RealToInt32(cell->val);
         return true;

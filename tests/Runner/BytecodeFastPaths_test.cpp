@@ -1982,6 +1982,23 @@ const ConstantCase kGeneralFormCases[] = {
      " pop.v.v self.a[]\n push.v self.k\n conv.v.i\n push.v local.b[]\n push.i 10000\n conv.i.v\n mul.v.v\n"
      " add.v.v\n ret.v",
      "0 91102"},
+    // an instance's array (a) and a global's (g) at the arguments' indices
+    // (5 and 3): a[5] = 1 then 5 - 1, a[3] = 2, g[3] = 4 then 6, g[5] = 3 +
+    // 0.5; a[5] + 10 * g[3] + a[3] + g[5], + 100 when g[5] holds true, + 1000
+    // when a[3] does not
+    {"push.e 0\n conv.i.v\n pop.v.v self.a\n push.e 0\n conv.i.v\n pop.v.v global.g\n push.e 1\n conv.i.v\n"
+     " push.b.v self.argument0\n conv.v.i\n pop.v.v self.a[]\n push.e 2\n conv.i.v\n push.b.v self.argument1\n"
+     " conv.v.i\n pop.v.v self.a[]\n push.b.v self.argument0\n push.e 1\n conv.i.v\n sub.v.v\n"
+     " push.b.v self.argument0\n conv.v.i\n pop.v.v self.a[]\n push.e 4\n conv.i.v\n push.b.v self.argument1\n"
+     " conv.v.i\n pop.v.v global.g[]\n push.b.v self.argument1\n push.d 0.5\n conv.d.v\n add.v.v\n"
+     " push.b.v self.argument0\n conv.v.i\n pop.v.v global.g[]\n push.e 6\n conv.i.v\n push.b.v self.argument1\n"
+     " conv.v.i\n pop.v.v global.g[]\n push.b.v self.argument0\n conv.v.i\n push.v self.a[]\n"
+     " push.b.v self.argument1\n conv.v.i\n push.v global.g[]\n push.e 10\n conv.i.v\n mul.v.v\n add.v.v\n"
+     " push.b.v self.argument1\n conv.v.i\n push.v self.a[]\n add.v.v\n push.b.v self.argument0\n conv.v.i\n"
+     " push.v global.g[]\n add.v.v\n push.b.v self.argument0\n conv.v.i\n push.v global.g[]\n conv.v.b\n"
+     " bf s1\n push.i 100\n conv.i.v\n add.v.v\ns1:\n push.b.v self.argument1\n conv.v.i\n push.v self.a[]\n"
+     " conv.v.b\n bt s2\n push.i 1000\n conv.i.v\n add.v.v\ns2:\n ret.v",
+     "0 169.50"},
 };
 
 TEST(BytecodeFastPaths, GeneralFormsGiveTheirValues) { ExpectCasesGiveTheirValues(kGeneralFormCases); }
@@ -2074,6 +2091,14 @@ const char* const kGeneralFormPrograms[] = {
     " push.b.v self.argument0\n push.v self.k\n conv.v.i\n pop.v.v self.a[]\n push.v self.k\n conv.v.i\n"
     " push.v self.a[]\n push.v self.k\n conv.v.i\n push.v self.a[]\n conv.v.b\n bf no\n push.e 1\n conv.i.v\n"
     " add.v.v\nno:\n ret.v",
+    // an instance's and a global's array at argument1's index: stored, read,
+    // operated on and branched on
+    "push.e 0\n conv.i.v\n pop.v.v self.a\n push.e 0\n conv.i.v\n pop.v.v global.g\n push.e 7\n conv.i.v\n"
+    " push.e 0\n pop.v.v self.a[]\n push.e 8\n conv.i.v\n push.e 0\n pop.v.v global.g[]\n push.e 2\n conv.i.v\n"
+    " push.b.v self.argument1\n conv.v.i\n pop.v.v self.a[]\n push.e 3\n conv.i.v\n push.b.v self.argument1\n"
+    " conv.v.i\n pop.v.v global.g[]\n push.b.v self.argument1\n conv.v.i\n push.v self.a[]\n"
+    " push.b.v self.argument1\n conv.v.i\n push.v global.g[]\n add.v.v\n push.b.v self.argument1\n conv.v.i\n"
+    " push.v global.g[]\n conv.v.b\n bf no\n push.e 1\n conv.i.v\n add.v.v\nno:\n ret.v",
 };
 
 TEST(BytecodeFastPaths, GeneralFormsGiveWhatTheHandlersGive)
