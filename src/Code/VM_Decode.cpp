@@ -662,6 +662,10 @@ bool ConstantIndexedAccess(const VMInstruction* at, uint8_t access)
 
 // How far a family's AS form lies past its AG form.
 constexpr int kArgumentIndexedForms = FAST_INDEX_READ_AS - FAST_INDEX_READ_AG;
+static_assert(FAST_INDEX_STORE_AS - FAST_INDEX_STORE_AG == kArgumentIndexedForms &&
+              FAST_INDEX_OPERATE_AS - FAST_INDEX_OPERATE_AG == kArgumentIndexedForms &&
+              FAST_REAL_INDEX_STORE_AS - FAST_REAL_INDEX_STORE_AG == kArgumentIndexedForms &&
+              FAST_INDEX_BRANCH_AS - FAST_INDEX_BRANCH_AG == kArgumentIndexedForms);
 
 // The forms of a family of element runs: a local's array at a local's index
 // (L, followed by its K form, at a constant's, and its G form, a global's
@@ -677,12 +681,12 @@ struct FixedIndexForms {
 // end in `length` records past the index; 0 for any other.
 uint8_t FixedIndexForm(const VMInstruction* in, int32_t count, uint8_t access, int32_t length, FixedIndexForms forms)
 {
-    if (count == length + 2 && LocalIndexedAccess(in, access)) return forms.local;
-    if (count == length + 1 && ConstantIndexedAccess(in, access)) return static_cast<uint8_t>(forms.local + 1);
-    if (count == length + 2 && LocalIndexedAccess(in, access, PLACE_GLOBAL))
-        return static_cast<uint8_t>(forms.local + 2);
-    if (count == length + 2 && LocalIndexedAccess(in, access, PLACE_SELF)) return forms.self;
+    // A constant's index takes one record, a variable's two (its push, its conversion).
+    if (count == length + 1) return ConstantIndexedAccess(in, access) ? static_cast<uint8_t>(forms.local + 1) : 0;
     if (count != length + 2) return 0;
+    if (LocalIndexedAccess(in, access)) return forms.local;
+    if (LocalIndexedAccess(in, access, PLACE_GLOBAL)) return static_cast<uint8_t>(forms.local + 2);
+    if (LocalIndexedAccess(in, access, PLACE_SELF)) return forms.self;
     if (VariableIndexedAccess(in, FAST_PUSH_SELF, access, PLACE_SELF)) return forms.selfIndexed;
     if (VariableIndexedAccess(in, FAST_PUSH_ARGUMENT, access, PLACE_GLOBAL)) return forms.argumentIndexed;
     if (VariableIndexedAccess(in, FAST_PUSH_ARGUMENT, access, PLACE_SELF))

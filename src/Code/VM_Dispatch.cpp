@@ -876,8 +876,7 @@ index_branch: {
     if (element == nullptr || !IsReal(*element)) PLAIN();
     top += popped;
     COUNT_BRANCH();
-    const bool taken = (element->val > 0.5) == (branch->plain == FAST_BRANCH_TRUE);
-    ip = taken ? base + branch->target : branch + 1;
+    ip = BoolBranchTaken(element->val, *branch) ? base + branch->target : branch + 1;
     DISPATCH_UNGROWN();
 }
 
@@ -1023,8 +1022,7 @@ op_index_copy_l: {
         if (element == nullptr || !IsReal(*element)) PLAIN();                                            \
         COUNT_BRANCH();                                                                                  \
         VMInstruction* branch = ip + access + 2;                                                         \
-        const bool taken = (element->val > 0.5) == (branch->plain == FAST_BRANCH_TRUE);                  \
-        ip = taken ? base + branch->target : branch + 1;                                                 \
+        ip = BoolBranchTaken(element->val, *branch) ? base + branch->target : branch + 1;                \
         DISPATCH_UNGROWN();                                                                              \
     }
     FIXED_INDEX_RUNS(l, INDEX_LOCAL, PLACE_LOCAL)
@@ -1071,8 +1069,7 @@ op_bool_branch: {
     if (!IsReal(value)) PLAIN();
     top += 16;
     COUNT_BRANCH();
-    const bool taken = (value.val > 0.5) == (ip[1].plain == FAST_BRANCH_TRUE);
-    ip = taken ? base + ip[1].target : ip + 2;
+    ip = BoolBranchTaken(value.val, ip[1]) ? base + ip[1].target : ip + 2;
     DISPATCH_UNGROWN();
 }
 

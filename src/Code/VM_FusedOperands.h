@@ -303,6 +303,12 @@ template <int source>
     }
 }
 
+// Whether a branch on a real taken as a bool (true above 0.5) is taken.
+inline bool BoolBranchTaken(double value, const VMInstruction& branch)
+{
+    return (value > 0.5) == (branch.plain == FAST_BRANCH_TRUE);
+}
+
 // The cell of the array a run's access record reads or stores, in `place`
 // (VMArrayPlace).
 template <int place>
