@@ -13,7 +13,9 @@
 # uses its four builds in turn (each three times). The report gives each
 # side's mean processor time (user + system, whole process, CLASSIC_RUNS
 # runs, default 3) with its range, and the ratio of the means (new / old,
-# below 1 is faster). Both sides run pinned to CPU (default 1).
+# below 1 is faster). Both sides run pinned to CPU (default 1). FORM=general
+# times the programs in the forms another compiler may write
+# (classic_compile.lua --general) instead of our compiler's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The runners of a side: the one given, or the four builds of a directory.
@@ -31,6 +33,8 @@ PROGRAMS="${*:-binarytrees fannkuch mandelbrot nbody queens richards sieve matri
   sieveup sievedown fill2m fill10m floatmath textsearch eigennorm fasta knucleotide deltablue jsontree floodfill}"
 CPU="${CPU:-1}"
 RUNS="${CLASSIC_RUNS:-3}"
+FORM_FLAG=""
+[ "${FORM:-plain}" = general ] && FORM_FLAG="--general"
 export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null
 
 work=$(mktemp -d)
@@ -48,7 +52,7 @@ cpu_seconds() {
 }
 
 for p in $PROGRAMS; do
-  lua5.4 bench/classic_compile.lua "bench/classic/$p.lua" >"$work/$p.asm"
+  lua5.4 bench/classic_compile.lua $FORM_FLAG "bench/classic/$p.lua" >"$work/$p.asm"
   "$(dirname "${OLD[0]}")/loomwright-asm" "$work/$p.asm" "$work/$p.win"
   times=""
   position=0

@@ -729,6 +729,8 @@ void LocalElementRuns(VMInstruction* all, int32_t count)
         }
         if (in->op == FAST_INDEX_READ_STORE && in->count == 4 && LocalIndexedAccess(in, FAST_PUSH_LOCAL_AT))
             in->op = FAST_INDEX_READ_STORE_L;
+        else if (in->op == FAST_INDEX_READ_STORE && in->count == 3 && ConstantIndexedAccess(in, FAST_PUSH_LOCAL_AT))
+            in->op = FAST_INDEX_READ_STORE_K;
         else if (in->op == FAST_INDEX_COPY && in->count == 6 && LocalIndexedAccess(in, FAST_PUSH_LOCAL_AT) &&
                  LocalIndexedAccess(in + 3, FAST_POP_ELEMENT))
             in->op = FAST_INDEX_COPY_L;

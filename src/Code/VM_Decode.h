@@ -169,6 +169,7 @@ enum VMFastOp : uint8_t {
     FAST_INDEX_OPERATE_AS,
     FAST_REAL_INDEX_STORE_AS,
     FAST_INDEX_BRANCH_AS,
+    FAST_INDEX_READ_STORE_K, // FAST_INDEX_READ_STORE_L at an int32 constant's index: 3 records
     FAST_OP_COUNT
 };
 

@@ -60,7 +60,7 @@ namespace VM {
         &&op_index_read_t, &&op_index_store_t, &&op_index_operate_t, &&op_real_index_store_t, &&op_index_branch_t,
         &&op_index_read_ag, &&op_index_store_ag, &&op_index_operate_ag, &&op_real_index_store_ag,
         &&op_index_branch_ag, &&op_index_read_as, &&op_index_store_as, &&op_index_operate_as,
-        &&op_real_index_store_as, &&op_index_branch_as,
+        &&op_real_index_store_as, &&op_index_branch_as, &&op_index_read_store_k,
     };
     // The table of a routine whose locals object does not reach every slot
     // its records name (one its caller supplied): the records that may touch
@@ -843,10 +843,7 @@ index_read_store: {
     VMInstruction* store = ip + ip->count - 1;
     const RValue* element = ReadableElement(AccessCell(state, locals, store - 1), index);
     if (element == nullptr) PLAIN();
-    RValue* cell = LocalCell(locals, store->slot);
-    if (!Movable(cell->kind)) PLAIN();
-    AddReference(*element);
-    MoveInto(cell, *element);
+    if (!CopyInto(LocalCell(locals, store->slot), *element)) PLAIN();
     top += popped;
     NEXT_UNGROWN(ip->count);
 }
@@ -938,25 +935,33 @@ op_value_index_store: {
 }
 
 // The runs of locals' indices and arrays, their records at fixed places:
-// the index's push (its conversion after it), the access.
-op_index_read_store_l: {
-    if (!LocalIndex(locals, ip[0], index)) PLAIN();
-    const RValue* element = ReadableElement(LocalCell(locals, ip[2].slot), index);
-    if (element == nullptr) PLAIN();
-    RValue* cell = LocalCell(locals, ip[3].slot);
-    if (!Movable(cell->kind)) PLAIN();
-    AddReference(*element);
-    MoveInto(cell, *element);
-    NEXT_UNGROWN(4);
-}
+// the index's push (its conversion after it, but for a constant's), the access.
+#define INDEX_READ_STORE(form, source)                                                                  \
+    op_index_read_store_##form: {                                                                       \
+        constexpr int access = source == INDEX_CONSTANT ? 1 : 2;                                        \
+        if (!FixedIndex<source>(state, locals, ip[0], index)) PLAIN();                                  \
+        const RValue* element = ReadableElement(LocalCell(locals, ip[access].slot), index);             \
+        if (element == nullptr || !CopyInto(LocalCell(locals, ip[access + 1].slot), *element)) PLAIN(); \
+        NEXT_UNGROWN(access + 2);                                                                       \
+    }
+    INDEX_READ_STORE(l, INDEX_LOCAL)
+    INDEX_READ_STORE(k, INDEX_CONSTANT)
+#undef INDEX_READ_STORE
 
 op_index_copy_l: {
     int32_t from, to;
     if (!LocalIndex(locals, ip[0], from) || !LocalIndex(locals, ip[3], to)) PLAIN();
     const RValue* element = ReadableElement(LocalCell(locals, ip[2].slot), from);
     if (element == nullptr || !StoredCopy(*element)) PLAIN();
+    RValue* stored = LocalCell(locals, ip[5].slot);
+    // An element stored in place is read as it is stored; one the array
+    // grows by is read first, as growing may move the element read.
+    if (RValue* target = WritableElement(stored, to); VM_LIKELY(target != nullptr)) {
+        if (!StoreInto<true>(target, *element)) PLAIN();
+        NEXT_UNGROWN(6);
+    }
     const RValue copied = *element;
-    RValue* target = ElementToStore(LocalCell(locals, ip[5].slot), to, false);
+    RValue* target = ElementPastEnd(stored, to, false);
     if (target == nullptr || !StoreInto<true>(target, copied)) PLAIN();
     NEXT_UNGROWN(6);
 }

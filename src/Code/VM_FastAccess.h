@@ -230,6 +230,21 @@ inline bool MoveInto(RValue* cell, const RValue& value)
     return true;
 }
 
+// Copies an element the fast paths may copy (ReadableElement) into a local's
+// cell: a real over a real at once; anything else with one reference more,
+// when the cell's value may be overwritten. False, with nothing changed, when
+// it may not.
+[[gnu::always_inline]] inline bool CopyInto(RValue* cell, const RValue& element)
+{
+    if (VM_LIKELY(((element.kind | cell->kind) & VALUE_KIND_MASK) == VALUE_REAL)) {
+        *cell = Load(element);
+        return true;
+    }
+    if (!Movable(cell->kind)) return false;
+    AddReference(element);
+    return MoveInto(cell, element);
+}
+
 // Pushes a copy of a cell's value, read by halves (Load).
 inline uint8_t* PushCopy(uint8_t* top, const RValue& v)
 {

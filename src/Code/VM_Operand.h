@@ -71,10 +71,12 @@ inline bool VM_ReadRealFast(int slotType, const uint8_t* at, double& out)
 }
 
 // The sign of a difference, zero within the epsilon `e` (by default the
-// math epsilon).
+// math epsilon). Both tests are taken as values, not branched on: which way
+// a loop's test goes is the branch after it, and a second one here would
+// follow the same data.
 inline int VM_EpsilonSign(double d, double e = MathEpsilon)
 {
-    return d < -e ? -1 : d > e ? 1 : 0;
+    return static_cast<int>(d > e) - static_cast<int>(d < -e);
 }
 
 // Comparison kinds 1..6: less, less-or-equal, equal, not-equal,

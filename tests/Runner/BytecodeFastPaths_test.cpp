@@ -1999,6 +1999,26 @@ const ConstantCase kGeneralFormCases[] = {
      " bf s1\n push.i 100\n conv.i.v\n add.v.v\ns1:\n push.b.v self.argument1\n conv.v.i\n push.v self.a[]\n"
      " conv.v.b\n bt s2\n push.i 1000\n conv.i.v\n add.v.v\ns2:\n ret.v",
      "0 169.50"},
+    // a local's array: l[0] = 5, l[1] = 3 swapped through t at the indices
+    // locals i (0) and j (1) hold; t = l[0] at a constant index (3):
+    // 10 * t + l[1] (5)
+    {"push.b.v self.argument0\n push.e 0\n pop.v.v local.l[]\n push.b.v self.argument1\n push.e 1\n"
+     " pop.v.v local.l[]\n push.e 0\n conv.i.v\n pop.v.v local.i\n push.e 1\n conv.i.v\n pop.v.v local.j\n"
+     " push.v local.i\n conv.v.i\n push.v local.l[]\n pop.v.v local.t\n push.v local.j\n conv.v.i\n"
+     " push.v local.l[]\n push.v local.i\n conv.v.i\n pop.v.v local.l[]\n push.v local.t\n push.v local.j\n"
+     " conv.v.i\n pop.v.v local.l[]\n push.e 0\n push.v local.l[]\n pop.v.v local.t\n push.v local.t\n"
+     " push.e 10\n conv.i.v\n mul.v.v\n push.e 1\n push.v local.l[]\n add.v.v\n ret.v",
+     "0 35"},
+    // texts moved within one array: l = [0, 0, "ab"], j shares it; j[0] =
+    // j[2] copies it for j first (l[0] stays 0); l[1] = l[2] in l's own;
+    // t = j[0] ("ab" over a real), then t + l[1]
+    {"push.s \"ab\"\n conv.s.v\n push.e 2\n pop.v.v local.l[]\n push.v local.l\n pop.v.v local.j\n push.e 2\n"
+     " conv.i.v\n pop.v.v local.i\n push.e 0\n conv.i.v\n pop.v.v local.t\n push.v local.i\n conv.v.i\n"
+     " push.v local.j[]\n push.v local.t\n conv.v.i\n pop.v.v local.j[]\n push.e 1\n conv.i.v\n pop.v.v local.t\n"
+     " push.v local.i\n conv.v.i\n push.v local.l[]\n push.v local.t\n conv.v.i\n pop.v.v local.l[]\n"
+     " push.e 0\n push.v local.j[]\n pop.v.v local.t\n push.e 0\n push.v local.l[]\n conv.v.b\n bt bad\n"
+     " push.v local.t\n push.e 1\n push.v local.l[]\n add.v.v\n ret.v\nbad:\n push.e 9\n conv.i.v\n ret.v",
+     "1 abab"},
 };
 
 TEST(BytecodeFastPaths, GeneralFormsGiveTheirValues) { ExpectCasesGiveTheirValues(kGeneralFormCases); }
@@ -2077,6 +2097,18 @@ const char* const kGeneralFormPrograms[] = {
     " push.v local.j\n conv.v.i\n push.v global.g[]\n add.v.v\n ret.v",
     "push.b.v self.argument1\n push.e 1\n pop.v.v local.l[]\n push.e 6\n conv.i.v\n push.e 1\n"
     " pop.v.v local.l[]\n push.e 1\n push.v local.l[]\n ret.v",
+    // an element copied over itself, over argument1 and over another
+    // element of its array, and read into a local at a constant index
+    "push.b.v self.argument1\n push.e 0\n pop.v.v local.l[]\n push.b.v self.argument0\n push.e 1\n"
+    " pop.v.v local.l[]\n push.e 0\n conv.i.v\n pop.v.v local.i\n push.v local.i\n conv.v.i\n push.v local.l[]\n"
+    " push.v local.i\n conv.v.i\n pop.v.v local.l[]\n push.e 0\n push.v local.l[]\n ret.v",
+    "push.b.v self.argument1\n push.e 0\n pop.v.v local.l[]\n push.b.v self.argument0\n push.e 1\n"
+    " pop.v.v local.l[]\n push.e 1\n conv.i.v\n pop.v.v local.i\n push.e 0\n conv.i.v\n pop.v.v local.t\n"
+    " push.v local.i\n conv.v.i\n push.v local.l[]\n push.v local.t\n conv.v.i\n pop.v.v local.l[]\n push.e 0\n"
+    " push.v local.l[]\n push.e 1\n push.v local.l[]\n add.v.v\n ret.v",
+    "push.b.v self.argument1\n push.e 0\n pop.v.v local.l[]\n push.b.v self.argument0\n pop.v.v local.t\n"
+    " push.e 0\n push.v local.l[]\n pop.v.v local.t\n push.e 0\n push.v local.l[]\n pop.v.v local.t\n"
+    " push.v local.t\n ret.v",
     // elements branched on at argument1's index (an instance's array) and
     // holding argument1 (a local's array at a constant index)
     "push.b.v self.argument1\n pop.v.v local.j\n push.e 0\n conv.i.v\n pop.v.v self.a\n push.e 1\n conv.i.v\n"
