@@ -739,6 +739,23 @@ void LocalElementRuns(VMInstruction* all, int32_t count)
     }
 }
 
+// Gives a local's value plus or minus a converted constant, stored into a
+// local (`i = i + 1` written through values), its own form: the operation's
+// record (whose `constant` an operation does not use otherwise) keeps the
+// constant, negated for a difference, as x - c is x + (-c) exactly.
+void LocalSteps(VMInstruction* all, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        VMInstruction* in = all + i;
+        if (in->op != FAST_LOCAL_CONST_VALUE_OPERATE || in->count != 5 || i + 5 > count) continue;
+        VMInstruction& operation = in[3];
+        if (operation.kind != FAST_ADD && operation.kind != FAST_SUB) continue;
+        const double constant = in[2].constant.real;
+        operation.constant.real = operation.kind == FAST_SUB ? -constant : constant;
+        in->op = FAST_LOCAL_CONST_ADD;
+    }
+}
+
 } // namespace
 
 VMInstruction* VM_Decode(const VMBuffer& buffer, int32_t count)
@@ -762,6 +779,7 @@ VMInstruction* VM_Decode(const VMBuffer& buffer, int32_t count)
     Fuse(all, count);
     ChainResults(all, count);
     LocalElementRuns(all, count);
+    LocalSteps(all, count);
     return all;
 }
 

@@ -170,6 +170,10 @@ enum VMFastOp : uint8_t {
     FAST_REAL_INDEX_STORE_AS,
     FAST_INDEX_BRANCH_AS,
     FAST_INDEX_READ_STORE_K, // FAST_INDEX_READ_STORE_L at an int32 constant's index: 3 records
+    // FAST_LOCAL_CONST_VALUE_OPERATE that adds the constant or subtracts it,
+    // stored: the operation's record keeps the constant (negated for a
+    // difference), which the local's real is added to.
+    FAST_LOCAL_CONST_ADD,
     FAST_OP_COUNT
 };
 

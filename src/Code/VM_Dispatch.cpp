@@ -60,7 +60,7 @@ namespace VM {
         &&op_index_read_t, &&op_index_store_t, &&op_index_operate_t, &&op_real_index_store_t, &&op_index_branch_t,
         &&op_index_read_ag, &&op_index_store_ag, &&op_index_operate_ag, &&op_real_index_store_ag,
         &&op_index_branch_ag, &&op_index_read_as, &&op_index_store_as, &&op_index_operate_as,
-        &&op_real_index_store_as, &&op_index_branch_as, &&op_index_read_store_k,
+        &&op_real_index_store_as, &&op_index_branch_as, &&op_index_read_store_k, &&op_local_const_add,
     };
     // The table of a routine whose locals object does not reach every slot
     // its records name (one its caller supplied): the records that may touch
@@ -651,6 +651,22 @@ op_local_const_value_operate:
     if (!LocalReal(locals, *ip, x)) PLAIN();
     y = ip[2].constant.real; // kept by the constant's conversion
     goto const_value_operate;
+
+op_local_const_add: {
+    // The local's push, the constant's and its conversion, the operation
+    // (its record keeps the constant, signed) and the store.
+    const RValue* cell = LocalCell(locals, ip->slot);
+    if (!IsReal(*cell)) PLAIN();
+    const double sum = cell->val + ip[3].constant.real;
+    RValue* stored = LocalCell(locals, ip[4].slot);
+    if (VM_LIKELY(IsReal(*stored))) {
+        ValueMakeReal(*stored, sum);
+    } else {
+        if (!Movable(stored->kind)) PLAIN();
+        StoreReal(*stored, sum);
+    }
+    NEXT_UNGROWN(5);
+}
 
 op_variable_const_value_operate:
     if (!PushedReal(locals, *ip, x)) PLAIN();

@@ -2019,6 +2019,16 @@ const ConstantCase kGeneralFormCases[] = {
      " push.e 0\n push.v local.j[]\n pop.v.v local.t\n push.e 0\n push.v local.l[]\n conv.v.b\n bt bad\n"
      " push.v local.t\n push.e 1\n push.v local.l[]\n add.v.v\n ret.v\nbad:\n push.e 9\n conv.i.v\n ret.v",
      "1 abab"},
+    // a local stepped by converted constants into itself and into another:
+    // a = 5 - 0.25 (4.75), b = a + 2 (6.75), b = b - -3 (9.75), a = a + 0
+    // (a text before: 4.75), l = b - 2 over an array: 100 * a + l (475 + 7.75)
+    {"push.b.v self.argument0\n pop.v.v local.a\n push.v local.a\n push.d 0.25\n conv.d.v\n sub.v.v\n"
+     " pop.v.v local.a\n push.v local.a\n push.e 2\n conv.i.v\n add.v.v\n pop.v.v local.b\n push.v local.b\n"
+     " push.e -3\n conv.i.v\n sub.v.v\n pop.v.v local.b\n push.s \"x\"\n conv.s.v\n pop.v.v local.t\n"
+     " push.v local.a\n push.e 0\n conv.i.v\n add.v.v\n pop.v.v local.t\n push.e 1\n conv.i.v\n"
+     " push.e 0\n pop.v.v local.l[]\n push.v local.b\n push.e 2\n conv.i.v\n sub.v.v\n pop.v.v local.l\n push.v local.t\n"
+     " push.i 100\n conv.i.v\n mul.v.v\n push.v local.l\n add.v.v\n ret.v",
+     "0 482.75"},
 };
 
 TEST(BytecodeFastPaths, GeneralFormsGiveTheirValues) { ExpectCasesGiveTheirValues(kGeneralFormCases); }
@@ -2097,6 +2107,10 @@ const char* const kGeneralFormPrograms[] = {
     " push.v local.j\n conv.v.i\n push.v global.g[]\n add.v.v\n ret.v",
     "push.b.v self.argument1\n push.e 1\n pop.v.v local.l[]\n push.e 6\n conv.i.v\n push.e 1\n"
     " pop.v.v local.l[]\n push.e 1\n push.v local.l[]\n ret.v",
+    // argument1 stepped by converted constants into itself and another local
+    "push.b.v self.argument1\n pop.v.v local.a\n push.v local.a\n push.e 2\n conv.i.v\n sub.v.v\n pop.v.v local.b\n"
+    " push.v local.b\n push.d 0.5\n conv.d.v\n add.v.v\n pop.v.v local.b\n push.v local.a\n push.e 1\n"
+    " conv.i.v\n add.v.v\n pop.v.v local.a\n push.v local.a\n push.v local.b\n add.v.v\n ret.v",
     // an element copied over itself, over argument1 and over another
     // element of its array, and read into a local at a constant index
     "push.b.v self.argument1\n push.e 0\n pop.v.v local.l[]\n push.b.v self.argument0\n push.e 1\n"
