@@ -665,7 +665,8 @@ constexpr int kArgumentIndexedForms = FAST_INDEX_READ_AS - FAST_INDEX_READ_AG;
 static_assert(FAST_INDEX_STORE_AS - FAST_INDEX_STORE_AG == kArgumentIndexedForms &&
               FAST_INDEX_OPERATE_AS - FAST_INDEX_OPERATE_AG == kArgumentIndexedForms &&
               FAST_REAL_INDEX_STORE_AS - FAST_REAL_INDEX_STORE_AG == kArgumentIndexedForms &&
-              FAST_INDEX_BRANCH_AS - FAST_INDEX_BRANCH_AG == kArgumentIndexedForms);
+              FAST_INDEX_BRANCH_AS - FAST_INDEX_BRANCH_AG == kArgumentIndexedForms &&
+              FAST_INDEX_READ_STORE_AS - FAST_INDEX_READ_STORE_AG == kArgumentIndexedForms);
 
 // The forms of a family of element runs: a local's array at a local's index
 // (L, followed by its K form, at a constant's, and its G form, a global's
@@ -715,6 +716,10 @@ void LocalElementRuns(VMInstruction* all, int32_t count)
         else if (in->op == FAST_INDEX_BRANCH)
             form = FixedIndexForm(in, in->count, FAST_PUSH_LOCAL_AT, 3,
                                   {FAST_INDEX_BRANCH_L, FAST_INDEX_BRANCH_S, FAST_INDEX_BRANCH_T, FAST_INDEX_BRANCH_AG});
+        else if (in->op == FAST_INDEX_READ_STORE)
+            form = FixedIndexForm(in, in->count, FAST_PUSH_LOCAL_AT, 2,
+                                  {FAST_INDEX_READ_STORE_L, FAST_INDEX_READ_STORE_S, FAST_INDEX_READ_STORE_T,
+                                   FAST_INDEX_READ_STORE_AG});
         if (form != 0) {
             in->op = form;
             continue;
@@ -727,12 +732,8 @@ void LocalElementRuns(VMInstruction* all, int32_t count)
             if (form != 0) in->op = form;
             continue;
         }
-        if (in->op == FAST_INDEX_READ_STORE && in->count == 4 && LocalIndexedAccess(in, FAST_PUSH_LOCAL_AT))
-            in->op = FAST_INDEX_READ_STORE_L;
-        else if (in->op == FAST_INDEX_READ_STORE && in->count == 3 && ConstantIndexedAccess(in, FAST_PUSH_LOCAL_AT))
-            in->op = FAST_INDEX_READ_STORE_K;
-        else if (in->op == FAST_INDEX_COPY && in->count == 6 && LocalIndexedAccess(in, FAST_PUSH_LOCAL_AT) &&
-                 LocalIndexedAccess(in + 3, FAST_POP_ELEMENT))
+        if (in->op == FAST_INDEX_COPY && in->count == 6 && LocalIndexedAccess(in, FAST_PUSH_LOCAL_AT) &&
+            LocalIndexedAccess(in + 3, FAST_POP_ELEMENT))
             in->op = FAST_INDEX_COPY_L;
         else if (in->op == FAST_VALUE_INDEX_STORE && in->count == 4 && LocalIndexedAccess(in + 1, FAST_POP_ELEMENT))
             in->op = FAST_VALUE_INDEX_STORE_L;

@@ -105,7 +105,6 @@ enum VMFastOp : uint8_t {
     FAST_VALUE_INDEX_STORE, // a push of a local or an argument stored by an indexed store run
     // The same runs when every index is a local's and every array a local's:
     // their records lie at fixed places (index push, conversion, access).
-    FAST_INDEX_READ_STORE_L, // 4 records
     FAST_INDEX_COPY_L,       // 6 records
     FAST_VALUE_INDEX_STORE_L, // 4 records
     // Element reads, stores and operations of a local's array at an index a
@@ -164,12 +163,20 @@ enum VMFastOp : uint8_t {
     FAST_INDEX_OPERATE_AG,
     FAST_REAL_INDEX_STORE_AG,
     FAST_INDEX_BRANCH_AG,
+    FAST_INDEX_READ_STORE_AG,
     FAST_INDEX_READ_AS,
     FAST_INDEX_STORE_AS,
     FAST_INDEX_OPERATE_AS,
     FAST_REAL_INDEX_STORE_AS,
     FAST_INDEX_BRANCH_AS,
-    FAST_INDEX_READ_STORE_K, // FAST_INDEX_READ_STORE_L at an int32 constant's index: 3 records
+    FAST_INDEX_READ_STORE_AS,
+    // FAST_INDEX_READ_STORE of the same arrays at the same indices: L, K,
+    // G, S and T as the other families have them.
+    FAST_INDEX_READ_STORE_L,
+    FAST_INDEX_READ_STORE_K,
+    FAST_INDEX_READ_STORE_G,
+    FAST_INDEX_READ_STORE_S,
+    FAST_INDEX_READ_STORE_T,
     // FAST_LOCAL_CONST_VALUE_OPERATE that adds the constant or subtracts it,
     // stored: the operation's record keeps the constant (negated for a
     // difference), which the local's real is added to.

@@ -50,7 +50,7 @@ namespace VM {
         &&op_push_compare_branch_l, &&op_push_compare_branch_a, &&op_push_compare_branch_k,
         &&op_branch_test_ll, &&op_branch_test_la, &&op_branch_test_lk, &&op_constant_store,
         &&op_copy_store, &&op_index_operate, &&op_index_copy, &&op_value_index_store,
-        &&op_index_read_store_l, &&op_index_copy_l, &&op_value_index_store_l,
+        &&op_index_copy_l, &&op_value_index_store_l,
         &&op_index_read_l, &&op_index_read_k, &&op_index_read_g, &&op_index_store_l, &&op_index_store_k,
         &&op_index_store_g, &&op_index_operate_l, &&op_index_operate_k, &&op_index_operate_g,
         &&op_push_self, &&op_push_self_at, &&op_const_value_operate, &&op_local_const_value_operate,
@@ -59,8 +59,10 @@ namespace VM {
         &&op_index_branch_l, &&op_index_branch_k, &&op_index_branch_g, &&op_index_branch_s,
         &&op_index_read_t, &&op_index_store_t, &&op_index_operate_t, &&op_real_index_store_t, &&op_index_branch_t,
         &&op_index_read_ag, &&op_index_store_ag, &&op_index_operate_ag, &&op_real_index_store_ag,
-        &&op_index_branch_ag, &&op_index_read_as, &&op_index_store_as, &&op_index_operate_as,
-        &&op_real_index_store_as, &&op_index_branch_as, &&op_index_read_store_k, &&op_local_const_add,
+        &&op_index_branch_ag, &&op_index_read_store_ag, &&op_index_read_as, &&op_index_store_as,
+        &&op_index_operate_as, &&op_real_index_store_as, &&op_index_branch_as, &&op_index_read_store_as,
+        &&op_index_read_store_l, &&op_index_read_store_k, &&op_index_read_store_g, &&op_index_read_store_s,
+        &&op_index_read_store_t, &&op_local_const_add,
     };
     // The table of a routine whose locals object does not reach every slot
     // its records name (one its caller supplied): the records that may touch
@@ -929,9 +931,8 @@ index_copy: {
     const RValue* element = ReadableElement(AccessCell(state, locals, access), index);
     if (element == nullptr || !StoredCopy(*element)) PLAIN();
     if (!RunIndex(locals, access[1], top + popped, to, storePopped)) PLAIN();
-    const RValue copied = *element;
-    RValue* target = StoredElement(state, locals, ip + ip->count - 1, to);
-    if (target == nullptr || !StoreInto<true>(target, copied)) PLAIN();
+    VMInstruction* store = ip + ip->count - 1;
+    if (!CopyElementInto(StoreCell(state, locals, store), to, GlobalStore(store), element)) PLAIN();
     top += popped;
     NEXT_UNGROWN(ip->count);
 }
@@ -951,34 +952,13 @@ op_value_index_store: {
 }
 
 // The runs of locals' indices and arrays, their records at fixed places:
-// the index's push (its conversion after it, but for a constant's), the access.
-#define INDEX_READ_STORE(form, source)                                                                  \
-    op_index_read_store_##form: {                                                                       \
-        constexpr int access = source == INDEX_CONSTANT ? 1 : 2;                                        \
-        if (!FixedIndex<source>(state, locals, ip[0], index)) PLAIN();                                  \
-        const RValue* element = ReadableElement(LocalCell(locals, ip[access].slot), index);             \
-        if (element == nullptr || !CopyInto(LocalCell(locals, ip[access + 1].slot), *element)) PLAIN(); \
-        NEXT_UNGROWN(access + 2);                                                                       \
-    }
-    INDEX_READ_STORE(l, INDEX_LOCAL)
-    INDEX_READ_STORE(k, INDEX_CONSTANT)
-#undef INDEX_READ_STORE
-
+// the index's push (its conversion after it), the access.
 op_index_copy_l: {
     int32_t from, to;
     if (!LocalIndex(locals, ip[0], from) || !LocalIndex(locals, ip[3], to)) PLAIN();
     const RValue* element = ReadableElement(LocalCell(locals, ip[2].slot), from);
     if (element == nullptr || !StoredCopy(*element)) PLAIN();
-    RValue* stored = LocalCell(locals, ip[5].slot);
-    // An element stored in place is read as it is stored; one the array
-    // grows by is read first, as growing may move the element read.
-    if (RValue* target = WritableElement(stored, to); VM_LIKELY(target != nullptr)) {
-        if (!StoreInto<true>(target, *element)) PLAIN();
-        NEXT_UNGROWN(6);
-    }
-    const RValue copied = *element;
-    RValue* target = ElementPastEnd(stored, to, false);
-    if (target == nullptr || !StoreInto<true>(target, copied)) PLAIN();
+    if (!CopyElementInto(LocalCell(locals, ip[5].slot), to, false, element)) PLAIN();
     NEXT_UNGROWN(6);
 }
 
@@ -987,7 +967,7 @@ op_index_copy_l: {
 // instance's array at an index of its own (T), or a global's (AG) or the
 // running instance's (AS) array at an argument's index: the element read,
 // stored over (by the value on the stack or a constant), the right operand
-// of the value on the stack, or branched on.
+// of the value on the stack, branched on, or stored into a local.
 #define FIXED_INDEX_RUNS(form, source, place)                                                            \
     op_index_read_##form: {                                                                              \
         constexpr int access = source == INDEX_CONSTANT ? 1 : 2;                                         \
@@ -1045,6 +1025,14 @@ op_index_copy_l: {
         VMInstruction* branch = ip + access + 2;                                                         \
         ip = BoolBranchTaken(element->val, *branch) ? base + branch->target : branch + 1;                \
         DISPATCH_UNGROWN();                                                                              \
+    }                                                                                                    \
+    op_index_read_store_##form: {                                                                        \
+        constexpr int access = source == INDEX_CONSTANT ? 1 : 2;                                         \
+        if (!FixedIndex<source>(state, locals, ip[0], index)) PLAIN();                                   \
+        const RValue* element =                                                                          \
+            ReadableElement(ArrayCell<place>(state, locals, ip[access]), index);                         \
+        if (element == nullptr || !CopyInto(LocalCell(locals, ip[access + 1].slot), *element)) PLAIN();  \
+        NEXT_UNGROWN(access + 2);                                                                        \
     }
     FIXED_INDEX_RUNS(l, INDEX_LOCAL, PLACE_LOCAL)
     FIXED_INDEX_RUNS(k, INDEX_CONSTANT, PLACE_LOCAL)

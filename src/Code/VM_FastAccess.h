@@ -467,4 +467,17 @@ template <bool copied>
     return true;
 }
 
+// Stores a copy of an element (one StoredCopy takes) into the element at
+// `index` of the array a variable's cell holds (ElementToStore): in place,
+// reading the element as it stores it; or past the end, reading it first,
+// as growing may move it. False when the store is the handler's.
+[[gnu::always_inline]] inline bool CopyElementInto(RValue* cell, int32_t index, bool global, const RValue* element)
+{
+    if (RValue* target = WritableElement(cell, index); VM_LIKELY(target != nullptr))
+        return StoreInto<true>(target, *element);
+    const RValue copied = *element;
+    RValue* target = ElementPastEnd(cell, index, global);
+    return target != nullptr && StoreInto<true>(target, copied);
+}
+
 } // namespace VMFast

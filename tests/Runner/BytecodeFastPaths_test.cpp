@@ -2029,6 +2029,22 @@ const ConstantCase kGeneralFormCases[] = {
      " push.e 0\n pop.v.v local.l[]\n push.v local.b\n push.e 2\n conv.i.v\n sub.v.v\n pop.v.v local.l\n push.v local.t\n"
      " push.i 100\n conv.i.v\n mul.v.v\n push.v local.l\n add.v.v\n ret.v",
      "0 482.75"},
+    // elements read into a local: g[3] = 7, g[5] = 11, a[5] = 2, a[3] = 13
+    // (a an instance's array); i = 3, k = 5 (an instance's): g[i] + 10 *
+    // g[argument0] + 100 * a[i] + 10^4 * a[k] + 10^5 * a[argument1]
+    {"push.e 0\n conv.i.v\n pop.v.v global.g\n push.e 0\n conv.i.v\n pop.v.v self.a\n push.e 7\n conv.i.v\n"
+     " push.b.v self.argument1\n conv.v.i\n pop.v.v global.g[]\n push.e 11\n conv.i.v\n push.b.v self.argument0\n"
+     " conv.v.i\n pop.v.v global.g[]\n push.e 2\n conv.i.v\n push.b.v self.argument0\n conv.v.i\n pop.v.v self.a[]\n"
+     " push.e 13\n conv.i.v\n push.b.v self.argument1\n conv.v.i\n pop.v.v self.a[]\n push.e 3\n conv.i.v\n"
+     " pop.v.v local.i\n push.e 5\n conv.i.v\n pop.v.v self.k\n push.v local.i\n conv.v.i\n push.v global.g[]\n"
+     " pop.v.v local.t\n push.v local.t\n pop.v.v local.r\n push.b.v self.argument0\n conv.v.i\n"
+     " push.v global.g[]\n pop.v.v local.t\n push.v local.r\n push.v local.t\n push.e 10\n conv.i.v\n mul.v.v\n"
+     " add.v.v\n pop.v.v local.r\n push.v local.i\n conv.v.i\n push.v self.a[]\n pop.v.v local.t\n push.v local.r\n"
+     " push.v local.t\n push.i 100\n conv.i.v\n mul.v.v\n add.v.v\n pop.v.v local.r\n push.v self.k\n conv.v.i\n"
+     " push.v self.a[]\n pop.v.v local.t\n push.v local.r\n push.v local.t\n push.i 10000\n conv.i.v\n mul.v.v\n"
+     " add.v.v\n pop.v.v local.r\n push.b.v self.argument1\n conv.v.i\n push.v self.a[]\n pop.v.v local.t\n"
+     " push.v local.r\n push.v local.t\n push.i 100000\n conv.i.v\n mul.v.v\n add.v.v\n ret.v",
+     "0 1321417"},
 };
 
 TEST(BytecodeFastPaths, GeneralFormsGiveTheirValues) { ExpectCasesGiveTheirValues(kGeneralFormCases); }
@@ -2107,6 +2123,13 @@ const char* const kGeneralFormPrograms[] = {
     " push.v local.j\n conv.v.i\n push.v global.g[]\n add.v.v\n ret.v",
     "push.b.v self.argument1\n push.e 1\n pop.v.v local.l[]\n push.e 6\n conv.i.v\n push.e 1\n"
     " pop.v.v local.l[]\n push.e 1\n push.v local.l[]\n ret.v",
+    // argument1 read from an instance's array into a local holding a text,
+    // and from a global's array at argument0's index
+    "push.e 0\n conv.i.v\n pop.v.v self.a\n push.b.v self.argument1\n push.e 2\n pop.v.v self.a[]\n push.s \"x\"\n"
+    " conv.s.v\n pop.v.v local.t\n push.e 2\n conv.i.v\n pop.v.v local.i\n push.v local.i\n conv.v.i\n"
+    " push.v self.a[]\n pop.v.v local.t\n push.v local.t\n ret.v",
+    "push.e 0\n conv.i.v\n pop.v.v global.g\n push.b.v self.argument1\n push.i 5\n pop.v.v global.g[]\n"
+    " push.b.v self.argument0\n conv.v.i\n push.v global.g[]\n pop.v.v local.t\n push.v local.t\n ret.v",
     // argument1 stepped by converted constants into itself and another local
     "push.b.v self.argument1\n pop.v.v local.a\n push.v local.a\n push.e 2\n conv.i.v\n sub.v.v\n pop.v.v local.b\n"
     " push.v local.b\n push.d 0.5\n conv.d.v\n add.v.v\n pop.v.v local.b\n push.v local.a\n push.e 1\n"
