@@ -740,19 +740,33 @@ void LocalElementRuns(VMInstruction* all, int32_t count)
     }
 }
 
-// Gives a local's value plus or minus a converted constant, stored into a
-// local (`i = i + 1` written through values), its own form: the operation's
-// record (whose `constant` an operation does not use otherwise) keeps the
-// constant, negated for a difference, as x - c is x + (-c) exactly.
+// Gives a local's value plus or minus a constant, stored into a local (`i =
+// i + 1`, the constant converted to a value or not), its own form: the first
+// record keeps the constant, negated for a difference (x - c is x + (-c)
+// exactly), in its `constant`, which a local's push does not use otherwise.
 void LocalSteps(VMInstruction* all, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i) {
         VMInstruction* in = all + i;
-        if (in->op != FAST_LOCAL_CONST_VALUE_OPERATE || in->count != 5 || i + 5 > count) continue;
-        VMInstruction& operation = in[3];
-        if (operation.kind != FAST_ADD && operation.kind != FAST_SUB) continue;
-        const double constant = in[2].constant.real;
-        operation.constant.real = operation.kind == FAST_SUB ? -constant : constant;
+        if (i + in->count > count) continue;
+        // The operation's place, the constant and the local stored into, by form.
+        int32_t operation = 0, target = 0;
+        double constant = 0;
+        if (in->op == FAST_LOCAL_CONST_VALUE_OPERATE && in->count == 5) {
+            operation = 3;
+            constant = in[2].constant.real; // kept by the constant's conversion
+            target = in[4].slot;
+        } else if (in->op == FAST_TWO_OPERATE_LK && in->count == 4) {
+            operation = 2;
+            constant = in->constant.real; // kept by the shaped run
+            target = in->target;
+        } else {
+            continue;
+        }
+        const uint8_t kind = in[operation].kind;
+        if (kind != FAST_ADD && kind != FAST_SUB) continue;
+        in->constant.real = kind == FAST_SUB ? -constant : constant;
+        in->target = target;
         in->op = FAST_LOCAL_CONST_ADD;
     }
 }

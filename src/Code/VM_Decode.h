@@ -177,9 +177,10 @@ enum VMFastOp : uint8_t {
     FAST_INDEX_READ_STORE_G,
     FAST_INDEX_READ_STORE_S,
     FAST_INDEX_READ_STORE_T,
-    // FAST_LOCAL_CONST_VALUE_OPERATE that adds the constant or subtracts it,
-    // stored: the operation's record keeps the constant (negated for a
-    // difference), which the local's real is added to.
+    // A local's value plus or minus a constant, stored into a local (a
+    // FAST_LOCAL_CONST_VALUE_OPERATE or FAST_TWO_OPERATE_LK run that adds or
+    // subtracts): the first record keeps the constant, negated for a
+    // difference, and the local stored into in its `target`.
     FAST_LOCAL_CONST_ADD,
     FAST_OP_COUNT
 };

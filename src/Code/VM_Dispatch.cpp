@@ -655,19 +655,19 @@ op_local_const_value_operate:
     goto const_value_operate;
 
 op_local_const_add: {
-    // The local's push, the constant's and its conversion, the operation
-    // (its record keeps the constant, signed) and the store.
+    // The local's push, the constant (signed) and the local stored into kept
+    // in the first record.
     const RValue* cell = LocalCell(locals, ip->slot);
     if (!IsReal(*cell)) PLAIN();
-    const double sum = cell->val + ip[3].constant.real;
-    RValue* stored = LocalCell(locals, ip[4].slot);
+    const double sum = cell->val + ip->constant.real;
+    RValue* stored = LocalCell(locals, ip->target);
     if (VM_LIKELY(IsReal(*stored))) {
         ValueMakeReal(*stored, sum);
     } else {
         if (!Movable(stored->kind)) PLAIN();
         StoreReal(*stored, sum);
     }
-    NEXT_UNGROWN(5);
+    NEXT_UNGROWN(ip->count);
 }
 
 op_variable_const_value_operate:

@@ -2045,6 +2045,13 @@ const ConstantCase kGeneralFormCases[] = {
      " add.v.v\n pop.v.v local.r\n push.b.v self.argument1\n conv.v.i\n push.v self.a[]\n pop.v.v local.t\n"
      " push.v local.r\n push.v local.t\n push.i 100000\n conv.i.v\n mul.v.v\n add.v.v\n ret.v",
      "0 1321417"},
+    // the same steps as our compiler writes them: a = 5 - 2, b = a + 0.5,
+    // t = b - -1 over a text: 100 * t + a
+    {"push.b.v self.argument0\n pop.v.v local.a\n push.l.v local.a\n push.i.e 2\n sub.i.v\n pop.v.v local.a\n"
+     " push.l.v local.a\n push.d 0.5\n add.d.v\n pop.v.v local.b\n push.s \"x\"\n conv.s.v\n pop.v.v local.t\n"
+     " push.l.v local.b\n push.i.e -1\n sub.i.v\n pop.v.v local.t\n push.l.v local.t\n push.i 100\n mul.i.v\n"
+     " push.l.v local.a\n add.v.v\n ret.v",
+     "0 453"},
 };
 
 TEST(BytecodeFastPaths, GeneralFormsGiveTheirValues) { ExpectCasesGiveTheirValues(kGeneralFormCases); }
@@ -2123,6 +2130,8 @@ const char* const kGeneralFormPrograms[] = {
     " push.v local.j\n conv.v.i\n push.v global.g[]\n add.v.v\n ret.v",
     "push.b.v self.argument1\n push.e 1\n pop.v.v local.l[]\n push.e 6\n conv.i.v\n push.e 1\n"
     " pop.v.v local.l[]\n push.e 1\n push.v local.l[]\n ret.v",
+    "push.b.v self.argument1\n pop.v.v local.a\n push.l.v local.a\n push.i.e 2\n sub.i.v\n pop.v.v local.b\n"
+    " push.l.v local.b\n push.d 0.5\n add.d.v\n pop.v.v local.a\n push.l.v local.a\n ret.v",
     // argument1 read from an instance's array into a local holding a text,
     // and from a global's array at argument0's index
     "push.e 0\n conv.i.v\n pop.v.v self.a\n push.b.v self.argument1\n push.e 2\n pop.v.v self.a[]\n push.s \"x\"\n"
