@@ -767,7 +767,7 @@ void LocalSteps(VMInstruction* all, int32_t count)
         if (kind != FAST_ADD && kind != FAST_SUB) continue;
         in->constant.real = kind == FAST_SUB ? -constant : constant;
         in->target = target;
-        in->op = FAST_LOCAL_CONST_ADD;
+        in->op = in->count == 5 ? FAST_LOCAL_CONST_ADD : FAST_LOCAL_CONST_ADD_SHAPED;
     }
 }
 

@@ -178,10 +178,12 @@ enum VMFastOp : uint8_t {
     FAST_INDEX_READ_STORE_S,
     FAST_INDEX_READ_STORE_T,
     // A local's value plus or minus a constant, stored into a local (a
-    // FAST_LOCAL_CONST_VALUE_OPERATE or FAST_TWO_OPERATE_LK run that adds or
-    // subtracts): the first record keeps the constant, negated for a
-    // difference, and the local stored into in its `target`.
+    // FAST_LOCAL_CONST_VALUE_OPERATE run that adds or subtracts, 5 records,
+    // or such a FAST_TWO_OPERATE_LK run, 4): the first record keeps the
+    // constant, negated for a difference, and the local stored into in its
+    // `target`.
     FAST_LOCAL_CONST_ADD,
+    FAST_LOCAL_CONST_ADD_SHAPED,
     FAST_OP_COUNT
 };
 

@@ -62,7 +62,7 @@ namespace VM {
         &&op_index_branch_ag, &&op_index_read_store_ag, &&op_index_read_as, &&op_index_store_as,
         &&op_index_operate_as, &&op_real_index_store_as, &&op_index_branch_as, &&op_index_read_store_as,
         &&op_index_read_store_l, &&op_index_read_store_k, &&op_index_read_store_g, &&op_index_read_store_s,
-        &&op_index_read_store_t, &&op_local_const_add,
+        &&op_index_read_store_t, &&op_local_const_add, &&op_local_const_add_shaped,
     };
     // The table of a routine whose locals object does not reach every slot
     // its records name (one its caller supplied): the records that may touch
@@ -654,21 +654,26 @@ op_local_const_value_operate:
     y = ip[2].constant.real; // kept by the constant's conversion
     goto const_value_operate;
 
-op_local_const_add: {
-    // The local's push, the constant (signed) and the local stored into kept
-    // in the first record.
-    const RValue* cell = LocalCell(locals, ip->slot);
-    if (!IsReal(*cell)) PLAIN();
-    const double sum = cell->val + ip->constant.real;
-    RValue* stored = LocalCell(locals, ip->target);
-    if (VM_LIKELY(IsReal(*stored))) {
-        ValueMakeReal(*stored, sum);
-    } else {
-        if (!Movable(stored->kind)) PLAIN();
-        StoreReal(*stored, sum);
+// The local's push, the constant (signed) and the local stored into kept
+// in the first record; the records a run takes, known, let the next one be
+// found before the sum is stored.
+#define LOCAL_CONST_ADD(name, records)                           \
+    name: {                                                      \
+        const RValue* cell = LocalCell(locals, ip->slot);        \
+        if (!IsReal(*cell)) PLAIN();                             \
+        const double sum = cell->val + ip->constant.real;        \
+        RValue* stored = LocalCell(locals, ip->target);          \
+        if (VM_LIKELY(IsReal(*stored))) {                        \
+            ValueMakeReal(*stored, sum);                         \
+        } else {                                                 \
+            if (!Movable(stored->kind)) PLAIN();                 \
+            StoreReal(*stored, sum);                             \
+        }                                                        \
+        NEXT_UNGROWN(records);                                   \
     }
-    NEXT_UNGROWN(ip->count);
-}
+    LOCAL_CONST_ADD(op_local_const_add, 5)
+    LOCAL_CONST_ADD(op_local_const_add_shaped, 4)
+#undef LOCAL_CONST_ADD
 
 op_variable_const_value_operate:
     if (!PushedReal(locals, *ip, x)) PLAIN();
