@@ -2133,12 +2133,16 @@ const char* const kGeneralFormPrograms[] = {
     "push.b.v self.argument1\n pop.v.v local.a\n push.l.v local.a\n push.i.e 2\n sub.i.v\n pop.v.v local.b\n"
     " push.l.v local.b\n push.d 0.5\n add.d.v\n pop.v.v local.a\n push.l.v local.a\n ret.v",
     // argument1 read from an instance's array into a local holding a text,
-    // and from a global's array at argument0's index
+    // and from a global's array at argument0's index, and from the second
+    // row of an instance's array at a local's index
     "push.e 0\n conv.i.v\n pop.v.v self.a\n push.b.v self.argument1\n push.e 2\n pop.v.v self.a[]\n push.s \"x\"\n"
     " conv.s.v\n pop.v.v local.t\n push.e 2\n conv.i.v\n pop.v.v local.i\n push.v local.i\n conv.v.i\n"
     " push.v self.a[]\n pop.v.v local.t\n push.v local.t\n ret.v",
     "push.e 0\n conv.i.v\n pop.v.v global.g\n push.b.v self.argument1\n push.i 5\n pop.v.v global.g[]\n"
     " push.b.v self.argument0\n conv.v.i\n push.v global.g[]\n pop.v.v local.t\n push.v local.t\n ret.v",
+    "push.e 0\n conv.i.v\n pop.v.v self.a\n push.b.v self.argument1\n push.i 40000\n pop.v.v self.a[]\n"
+    " push.i 40000\n conv.i.v\n pop.v.v local.i\n push.v local.i\n conv.v.i\n push.v self.a[]\n pop.v.v local.t\n"
+    " push.v local.t\n ret.v",
     // argument1 stepped by converted constants into itself and another local
     "push.b.v self.argument1\n pop.v.v local.a\n push.v local.a\n push.e 2\n conv.i.v\n sub.v.v\n pop.v.v local.b\n"
     " push.v local.b\n push.d 0.5\n conv.d.v\n add.v.v\n pop.v.v local.b\n push.v local.a\n push.e 1\n"
