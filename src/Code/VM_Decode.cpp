@@ -672,8 +672,8 @@ static_assert(FAST_INDEX_STORE_AS - FAST_INDEX_STORE_AG == kArgumentIndexedForms
 // (L, followed by its K form, at a constant's, and its G form, a global's
 // array at a local's index), the running instance's array at a local's
 // index (S) and at one of its own variables (T), and a global's or the
-// running instance's array at an argument's index (AG, followed by AS five
-// forms on).
+// running instance's array at an argument's index (AG, followed by AS
+// kArgumentIndexedForms forms on).
 struct FixedIndexForms {
     uint8_t local, self, selfIndexed, argumentIndexed;
 };
