@@ -1,79 +1,115 @@
 #include "Code/Code_Collector.h"
 
 #include "Code/Code_Object.h"
-#include "Code/Code_Variable.h"
 #include "Option/Option_Header.h"
 #include "Platform/MemoryManager.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 CollectorHooks g_collectorHooks = {};
 
 namespace {
 
-// The mark buffer, kept between collections (one runs every step) and grown
-// with the registry.
-uint8_t* s_marks = nullptr;
-int32_t s_marksLength = 0;
+struct CollectorState {
+    // The mark buffer, kept between collections (one runs every step) and
+    // grown with the registry.
+    uint8_t* marks = nullptr;
+    int32_t marksLength = 0;
+    std::vector<CollectorRootWalk> rootWalks;
+    // Pieces of code running now (CodeRunScope).
+    int32_t codeRunning = 0;
+};
+CollectorState g_collector;
 
 // `length` cleared marks; null when they cannot be had.
 uint8_t* ClearedMarks(int32_t length)
 {
-    if (length > s_marksLength) {
-        MemoryManager::Free(s_marks);
-        s_marks = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<size_t>(length), "Code/Code_Collector", __LINE__, false));
-        s_marksLength = s_marks != nullptr ? length : 0;
+    if (length > g_collector.marksLength) {
+        MemoryManager::Free(g_collector.marks);
+        g_collector.marks =
+            static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<size_t>(length), "Code/Code_Collector", __LINE__, false));
+        g_collector.marksLength = g_collector.marks != nullptr ? length : 0;
     }
-    if (s_marks != nullptr) std::memset(s_marks, 0, static_cast<size_t>(length));
-    return s_marks;
+    if (g_collector.marks != nullptr) std::memset(g_collector.marks, 0, static_cast<size_t>(length));
+    return g_collector.marks;
 }
 
-struct Marker {
-    uint8_t* marks;
-    int32_t length;
-    void Object(KWObjectBase* o) const
-    {
-        if (o != nullptr) o->Mark(marks, length);
-    }
-    void Value(const RValue& v) const { GC_MarkValue(v, marks, length); }
-};
+void MarkVisited(const RValue& v, void* marks) { static_cast<const CollectorMarks*>(marks)->Value(v); }
 
-void MarkValue(const RValue& v, void* marker) { static_cast<const Marker*>(marker)->Value(v); }
-
-// Marks from the global object, from the data structures' values when asked
-// and from every instance, then frees every registered object left unmarked.
-void Collect(bool markDataStructures)
+// Marks from every root, then frees every registered object left unmarked.
+// `kept` (when not null) is a value code has just handed its caller.
+void Collect(const RValue* kept)
 {
     ++g_collectionNumber;
     ScriptObjectRegistry& registry = g_scriptObjectRegistry;
     const int32_t length = registry.capacity;
     uint8_t* marks = ClearedMarks(length);
-    Marker m{marks, marks != nullptr ? length : 0};
+    const int32_t marked = marks != nullptr ? length : 0;
+    const CollectorMarks m(marks, marked);
     m.Object(g_globalObject);
-    if (markDataStructures && g_collectorHooks.forEachDataStructureValue != nullptr)
-        g_collectorHooks.forEachDataStructureValue(MarkValue, &m);
-    // Every instance is a root: those of the current room (active or
-    // deactivated) and those outside it (persistent rooms kept for a later
-    // visit, copies carried to the next room) belong to their lists, not to
-    // the collector; they and what they reach stay.
-    for (int32_t i = 0; i < m.length; ++i) {
+    if (kept != nullptr) m.Value(*kept);
+    // The data structures outlive rooms and runs: what they hold stays.
+    if (g_collectorHooks.forEachDataStructureValue != nullptr)
+        g_collectorHooks.forEachDataStructureValue(MarkVisited, const_cast<CollectorMarks*>(&m));
+    for (CollectorRootWalk walk : g_collector.rootWalks) walk(m);
+    for (int32_t i = 0; i < marked; ++i) {
         KWObjectBase* o = registry.entries[i];
         if (o != nullptr && o->m_objectKind == OBJECT_KIND_INSTANCE) m.Object(o);
     }
-    for (int32_t i = 0; i < m.length; ++i) {
+    for (int32_t i = 0; i < marked; ++i) {
         if (marks[i] == 0 && registry.entries[i] != nullptr) KWObjectBase_Free(registry.entries[i]);
     }
 }
 
+// The checked build's setting that runs a pass wherever no code runs.
+bool CollectAtSafePoints()
+{
+#ifdef LW_CHECKED_BUILD
+    static const bool on = [] {
+        const char* setting = std::getenv("LW_COLLECT_AT_SAFE_POINTS");
+        return setting != nullptr && setting[0] != '\0' && std::strcmp(setting, "0") != 0;
+    }();
+    return on;
+#else
+    return false;
+#endif
+}
+
 } // namespace
+
+void CollectorMarks::Object(KWObjectBase* object) const
+{
+    if (object != nullptr) object->Mark(m_marks, m_length);
+}
+
+void CollectorMarks::Value(const RValue& value) const { GC_MarkValue(value, m_marks, m_length); }
+
+void GC_AddRootWalk(CollectorRootWalk walk)
+{
+    std::vector<CollectorRootWalk>& walks = g_collector.rootWalks;
+    if (walk != nullptr && std::find(walks.begin(), walks.end(), walk) == walks.end()) walks.push_back(walk);
+}
+
+void GC_RemoveRootWalk(CollectorRootWalk walk)
+{
+    std::vector<CollectorRootWalk>& walks = g_collector.rootWalks;
+    walks.erase(std::remove(walks.begin(), walks.end(), walk), walks.end());
+}
 
 void GC_MarkAndSweep()
 {
-    if (!g_ScriptObjectsOn) return;
-    Collect(g_instanceWalks.roomIsCurrent != nullptr && g_instanceWalks.roomIsCurrent());
+    if (g_ScriptObjectsOn) Collect(nullptr);
 }
 
-void GC_SweepAfterRun()
+CodeRunScope::CodeRunScope(const RValue* result, bool safePointAtEnd) : m_result(result), m_safePointAtEnd(safePointAtEnd)
 {
-    if (g_ScriptObjectsOn) Collect(true);
+    ++g_collector.codeRunning;
+}
+
+CodeRunScope::~CodeRunScope()
+{
+    if (--g_collector.codeRunning == 0 && m_safePointAtEnd && g_ScriptObjectsOn && CollectAtSafePoints()) Collect(m_result);
 }

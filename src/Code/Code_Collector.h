@@ -1,16 +1,48 @@
-// The collector pass over script objects: marks what the global object, the
-// instances and (while a room is being played) the data structures reach, and
-// frees every other registered object. Runs only while the object runtime is
-// on. It learns whether a room is current through the instance walks
-// (Code_Variable.h), which the instance module installs.
+// The collector pass over script objects: frees every registered object that
+// no root reaches. Runs only while the object runtime is on.
+//
+// The roots are:
+// - the global object;
+// - every instance (their lists belong to the rooms, not to the collector);
+// - the data structures' values (their module installs the walk over them);
+// - whatever a module keeps where the registry cannot see it: a C++ variable
+//   or table holding an object (a shared accessor, the prototypes, a cached
+//   object) or a value kept for a later step (the last thrown value). Such a
+//   module adds a root walk when it makes what it keeps and removes it when
+//   it lets go; the walk hands every object and value to the marks.
+// Values reach further through objects' slots and properties and through
+// the elements of arrays. Code that is running holds values the collector
+// cannot see (the machine stack, compiled routines' own variables), so a
+// pass runs only where no code runs: between a step's phases and, in the
+// checked build with LW_COLLECT_AT_SAFE_POINTS set, whenever the outermost
+// piece of code ends (see CodeRunScope).
 #pragma once
 
 #include "Code/RValue.h"
 
+#include <cstdint>
+
 class KWObjectBase;
 
+// The mark map of the pass in progress.
+class CollectorMarks {
+public:
+    CollectorMarks(uint8_t* marks, int32_t length) : m_marks(marks), m_length(length) {}
+    void Object(KWObjectBase* object) const;
+    void Value(const RValue& value) const;
+
+private:
+    uint8_t* m_marks;
+    int32_t m_length;
+};
+
+using CollectorRootWalk = void (*)(const CollectorMarks& marks);
+// Adding a walk already added, or removing one not added, does nothing.
+void GC_AddRootWalk(CollectorRootWalk walk);
+void GC_RemoveRootWalk(CollectorRootWalk walk);
+
 // The data structures live above the values; their module installs the walk
-// over every value they hold, which the collector marks as roots.
+// over every value they hold.
 using ValueVisitor = void (*)(const RValue& value, void* context);
 struct CollectorHooks {
     void (*forEachDataStructureValue)(ValueVisitor visit, void* context);
@@ -18,7 +50,20 @@ struct CollectorHooks {
 extern CollectorHooks g_collectorHooks;
 
 void GC_MarkAndSweep();
-// The pass after a run of the object runtime, once its global object and
-// instances are gone: frees every object the data structures (which live on
-// into the next run) do not hold.
-void GC_SweepAfterRun();
+
+// Marks a piece of code the engine runs (a machine run or a compiled
+// routine) for as long as it runs. When the outermost one ends with
+// `safePointAtEnd`, no code holds a value the roots miss but its result,
+// which its caller is given: in the checked build, with the setting on, a
+// pass runs there, keeping that result.
+class CodeRunScope {
+public:
+    explicit CodeRunScope(const RValue* result, bool safePointAtEnd = true);
+    ~CodeRunScope();
+    CodeRunScope(const CodeRunScope&) = delete;
+    CodeRunScope& operator=(const CodeRunScope&) = delete;
+
+private:
+    const RValue* m_result;
+    bool m_safePointAtEnd;
+};

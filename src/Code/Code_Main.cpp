@@ -2,6 +2,7 @@
 
 #include "Base/Error.h"
 #include "Base/ProfileMarkers.h"
+#include "Code/Code_Collector.h"
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Function.h"
 #include "Code/VM_Buffer.h"
@@ -195,6 +196,7 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
         }
         return true;
     }
+    CodeRunScope running(result);
     ProfileMarker marker(PROFILE_KIND_CODE, static_cast<uint32_t>(code->m_codeIndex));
     if (const RoutineEntry* entry = code->m_compiled) {
         if (entry->event != nullptr) {

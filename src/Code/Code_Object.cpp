@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 KWObjectBase* g_globalObject = nullptr;
 int32_t g_collectionNumber = 0;
@@ -273,10 +274,35 @@ void KWObjectBase::Mark(uint8_t* markBuffer, int32_t length)
     if (m_scopeNext != nullptr) m_scopeNext->Mark(markBuffer, length);
 }
 
+namespace {
+
+// The arrays the pass in progress has reached (an array may hold itself).
+struct ArrayMarks {
+    int32_t pass = 0;
+    std::unordered_set<const ArrayRecord*> reached;
+};
+ArrayMarks g_arrayMarks;
+
+void MarkArrayElements(const ArrayRecord* array, uint8_t* markBuffer, int32_t length)
+{
+    if (g_arrayMarks.pass != g_collectionNumber) {
+        g_arrayMarks.reached.clear();
+        g_arrayMarks.pass = g_collectionNumber;
+    }
+    if (!g_arrayMarks.reached.insert(array).second) return;
+    for (int32_t r = 0; r < array->rowCount; ++r) {
+        const ArrayRow& row = array->rows[r];
+        for (int32_t c = 0; c < row.length; ++c) GC_MarkValue(row.elements[c], markBuffer, length);
+    }
+}
+
+} // namespace
+
 void GC_MarkValue(const RValue& value, uint8_t* markBuffer, int32_t length)
 {
     const uint32_t kind = ValueKind(value);
     if ((kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && value.pObj != nullptr) value.pObj->Mark(markBuffer, length);
+    else if (kind == VALUE_ARRAY && value.pArray != nullptr) MarkArrayElements(value.pArray, markBuffer, length);
 }
 
 bool JS_Object_IsExtensible(KWObjectBase* object)
@@ -378,6 +404,6 @@ void GlobalObject_Free()
     KWObjectBase_Free(g_globalObject);
     g_globalObject = nullptr;
     ++g_vm.globalsGeneration;
-    GC_SweepAfterRun();
+    GC_MarkAndSweep();
     KWObjectBase_PurgeFreeList();
 }

@@ -108,7 +108,8 @@ void GlobalObject_Make(int32_t globals, int32_t instances);
 // script-object shells.
 void GlobalObject_Free();
 
-// Marks the object held by an object or accessor value.
+// Marks the object held by an object or accessor value, or every one the
+// elements of an array value reach.
 void GC_MarkValue(const RValue& value, uint8_t* markBuffer, int32_t length);
 
 // True unless "[[Extensible]]" is found along the prototype chain holding 0.

@@ -226,7 +226,5 @@ struct InstanceWalkHooks {
     bool (*objectIsA)(int32_t object, int32_t ancestor);
     // Null for an unknown object.
     const char* (*objectName)(int32_t objectIndex);
-    // True while a room is being played.
-    bool (*roomIsCurrent)();
 };
 extern InstanceWalkHooks g_instanceWalks;

@@ -4,6 +4,7 @@
 
 #include "Platform/Console.h"
 #include "Base/Error.h"
+#include "Code/Code_Collector.h"
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Message.h"
@@ -348,6 +349,9 @@ void Exec(const CCode* code, KWObjectBase* self, KWObjectBase* other, RValue* re
           int32_t argumentCount, RValue* arguments, bool callObjects)
 {
     if (code == nullptr || code->m_bytecode == nullptr) return;
+    // A run is code running; its callers (a call of a function value) may
+    // still hold values, so its end is no safe point of its own.
+    CodeRunScope running(result, false);
     if (g_vm.trace) g_runnerConsole->Output("script = %s\n", code->m_name ? code->m_name : "");
     if (g_vm.listing) Disasm_CodeBuffer(code->m_name, code->m_bytecode, g_runnerConsole);
     if (argumentCount < 0 || arguments == nullptr) argumentCount = 0;

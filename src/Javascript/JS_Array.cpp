@@ -741,6 +741,11 @@ void JS_ArrayConstruct(RValue& out, CInstance*, CInstance*, int argc, RValue* ar
     SetResultObject(out, array);
 }
 
+KWObjectBase* JS_ArrayLengthAccessor()
+{
+    return g_lengthAccessor;
+}
+
 void JS_SetupArray()
 {
     KWObjectBase* prototype = JS_NewPlainObject();

@@ -37,3 +37,5 @@ void JS_ArrayConstruct(RValue& out, CInstance* self, CInstance* other, int argc,
 
 // Builds Array.prototype with its members and the Array constructor.
 void JS_SetupArray();
+// The "length" accessor pair every Array object shares (null before the set-up).
+KWObjectBase* JS_ArrayLengthAccessor();

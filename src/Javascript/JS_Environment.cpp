@@ -1,9 +1,11 @@
 #include "Javascript/JS_Environment.h"
 
+#include "Code/Code_Collector.h"
 #include "Code/Code_Constant.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Object.h"
 #include "Code/Code_Variable.h"
+#include "Code/VM_Exec.h"
 #include "Javascript/JS_Array.h"
 #include "Javascript/JS_Convert.h"
 #include "Javascript/JS_Date.h"
@@ -260,8 +262,28 @@ void JS_CreateResourceObject(const std::vector<std::pair<std::string, int32_t>>&
     AddObject(g_globalObject, "resource", resource, VALUE_FLAG_ENUMERABLE);
 }
 
+namespace {
+
+// What the runtime keeps where the registry cannot see it: the prototypes
+// (a script may overwrite the constructors that lead to them), the length
+// accessor every Array shares, the last thrown value and the one an unwind
+// carries.
+void MarkRuntimeRoots(const CollectorMarks& marks)
+{
+    const JSPrototypes& p = g_jsPrototypes;
+    for (KWObjectBase* prototype : {p.object, p.function, p.array, p.boolean, p.number, p.string, p.date})
+        marks.Object(prototype);
+    for (KWObjectBase* prototype : p.errors) marks.Object(prototype);
+    marks.Object(JS_ArrayLengthAccessor());
+    marks.Value(g_jsException.thrown);
+    marks.Value(g_vm.unwind.value);
+}
+
+} // namespace
+
 void JS_ReleaseGlobalEnvironment()
 {
+    GC_RemoveRootWalk(MarkRuntimeRoots);
     JS_ExceptionShutdown();
     JS_DropSpareArguments();
     g_jsPrototypes = JSPrototypes{};
@@ -285,4 +307,5 @@ void JS_SetupGlobalEnvironment()
     JS_SetupDateMembers();
     JS_SetupRegExp();
     JS_SetupJSON();
+    GC_AddRootWalk(MarkRuntimeRoots);
 }

@@ -82,11 +82,6 @@ bool ObjectIsA(int32_t object, int32_t ancestor)
     return o != nullptr && o->HasAncestor(ancestor);
 }
 
-bool RoomIsCurrent()
-{
-    return g_currentRoom.room != nullptr;
-}
-
 const char* ObjectName(int32_t index)
 {
     return Object_Exists(index) ? Object_GetName(index) : nullptr;
@@ -102,7 +97,6 @@ void Instances_InstallLookups()
     g_instanceWalks.objectIndexOf = ObjectIndexOf;
     g_instanceWalks.objectIsA = ObjectIsA;
     g_instanceWalks.objectName = ObjectName;
-    g_instanceWalks.roomIsCurrent = RoomIsCurrent;
     g_errorHooks.objectName = Object_GetName;
     g_errorHooks.timelineName = TimeLine_GetName;
     g_skeletonHooks.performEvent = Event_Perform;

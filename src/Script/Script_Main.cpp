@@ -1,6 +1,7 @@
 #include "Script/Script_Main.h"
 
 #include "Base/Error.h"
+#include "Code/Code_Collector.h"
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Constant.h"
 #include "Code/Code_Function.h"
@@ -159,6 +160,7 @@ bool Script_Execute(int32_t index, CInstance* self, CInstance* other, int argc, 
     if (argc < 0 || args == nullptr) argc = 0;
     CCode* code = script->GetCode();
     if (code != nullptr && code->m_compiled != nullptr) return true;
+    CodeRunScope running(result);
 
     RValue* savedBase = g_argumentBase;
     const int32_t savedCount = g_argumentCount;

@@ -69,32 +69,74 @@ TEST_F(Collector, NothingIsFreedWhileTheRuntimeIsOff)
     EXPECT_FALSE(Freed(loose));
 }
 
-TEST_F(Collector, DataStructuresAreRootsWhileARoomIsCurrent)
+// A data structure outlives rooms and runs (a restarted game still reads
+// it), so what it holds stays whether or not a room is being played.
+TEST_F(Collector, DataStructuresAreRootsWithOrWithoutARoom)
 {
-    EmptyRoom();
-    KWObjectBase* listed = NewObject();
-    auto* list = new CDS_List;
-    RValue value;
-    ValueMakeObjectPointer(value, listed);
-    list->Add(value);
-    const int32_t index = g_DsListPool.Store(list);
-    GC_MarkAndSweep();
-    EXPECT_FALSE(Freed(listed));
-    g_DsListPool.Destroy(index);
-    GC_MarkAndSweep();
-    EXPECT_TRUE(Freed(listed));
+    for (const bool withRoom : {true, false}) {
+        SCOPED_TRACE(withRoom ? "with a room" : "without a room");
+        if (withRoom) EmptyRoom();
+        KWObjectBase* listed = NewObject();
+        auto* list = new CDS_List;
+        RValue value;
+        ValueMakeObjectPointer(value, listed);
+        list->Add(value);
+        const int32_t index = g_DsListPool.Store(list);
+        GC_MarkAndSweep();
+        EXPECT_FALSE(Freed(listed));
+        g_DsListPool.Destroy(index);
+        GC_MarkAndSweep();
+        EXPECT_TRUE(Freed(listed));
+    }
 }
 
-TEST_F(Collector, WithoutARoomOnlyTheGlobalObjectIsARoot)
+// Objects held by array elements stay, also in an array nested in another,
+// and an array that holds itself ends the walk.
+TEST_F(Collector, ArrayElementsAreReached)
 {
-    KWObjectBase* listed = NewObject();
-    auto* list = new CDS_List;
-    RValue value;
-    ValueMakeObjectPointer(value, listed);
-    list->Add(value);
-    g_DsListPool.Store(list);
+    KWObjectBase* first = NewObject();
+    KWObjectBase* nested = NewObject();
+    KWObjectBase* loose = NewObject();
+    RValue* outer = g_globalObject->GetSlot(0);
+    ValueMakeUndefined(*outer);
+    RValue inner;
+    ValueMakeUndefined(inner);
+    RValue element;
+    ValueMakeObjectPointer(element, nested);
+    ArraySetElement(inner, element, 1 * ARRAY_ROW_STRIDE + 2);
+    ValueMakeObjectPointer(element, first);
+    ArraySetElement(*outer, element, 0);
+    ArraySetElement(*outer, inner, 1);
+    ArraySetElement(*outer, *outer, 2);
+    ValueFree(inner);
     GC_MarkAndSweep();
-    EXPECT_TRUE(Freed(listed));
+    EXPECT_FALSE(Freed(first));
+    EXPECT_FALSE(Freed(nested));
+    EXPECT_TRUE(Freed(loose));
+    ValueFree(*outer);
+    GC_MarkAndSweep();
+    EXPECT_TRUE(Freed(first));
+    EXPECT_TRUE(Freed(nested));
+}
+
+namespace {
+KWObjectBase* g_keptByWalk = nullptr;
+void KeepByWalk(const CollectorMarks& marks) { marks.Object(g_keptByWalk); }
+} // namespace
+
+// An object a module keeps outside the registry's reach stays while the
+// module's root walk is added, once however often it is added.
+TEST_F(Collector, RootWalksKeepWhatTheirModulesHold)
+{
+    g_keptByWalk = NewObject();
+    GC_AddRootWalk(KeepByWalk);
+    GC_AddRootWalk(KeepByWalk);
+    GC_MarkAndSweep();
+    EXPECT_FALSE(Freed(g_keptByWalk));
+    GC_RemoveRootWalk(KeepByWalk);
+    GC_MarkAndSweep();
+    EXPECT_TRUE(Freed(g_keptByWalk));
+    g_keptByWalk = nullptr;
 }
 
 TEST_F(Collector, EveryInstanceAndWhatItHoldsStays)

@@ -105,7 +105,7 @@ protected:
         builtinValue = 0;
         ScriptObjectRegistry_Init();
         g_world = &world;
-        g_instanceWalks = {ForEach, FindById, IsAvailable, ObjectIndexOf, ObjectIsA, ObjectName, nullptr};
+        g_instanceWalks = {ForEach, FindById, IsAvailable, ObjectIndexOf, ObjectIsA, ObjectName};
         g_NewCodeFormat = true;
     }
     void TearDown() override

@@ -118,7 +118,6 @@ const WiringEntry kWiring[] = {
     BUILT(g_instanceWalks.objectIndexOf),
     BUILT(g_instanceWalks.objectIsA),
     BUILT(g_instanceWalks.objectName),
-    BUILT(g_instanceWalks.roomIsCurrent),
 
     BUILT(g_instanceHooks.collisionMarkMoved),
     BUILT(g_instanceHooks.collisionAddInstance),
