@@ -1,6 +1,9 @@
-// Games of the object runtime whose objects live across steps, with the
-// collector running between them: what the engine itself holds (the shared
-// length accessor, the prototypes) must outlive every collection.
+// Games of the object runtime whose objects live across steps while the
+// collector runs between them: objects of every kind made each step, some
+// kept in variables and the rest let go, their members used in later steps;
+// what the engine itself holds (the prototypes, the length accessor every
+// Array shares) outlives every collection, also once a script has
+// overwritten the constructors that lead to it.
 #include "Runner/ObjectRuntimeGame.h"
 
 #include <string>
@@ -10,30 +13,191 @@ namespace ObjectCollectionRunTests {
 using namespace ObjectRuntimeGame;
 using BytecodeGame::Game;
 
+const std::string kGlobal = " call.i @@GlobalScope@@ 0\n";
+
+std::string Number(double value) { return " push.d " + std::to_string(value) + "\n conv.d.v\n"; }
+std::string Text(const std::string& text) { return " push.s \"" + text + "\"\n conv.s.v\n"; }
+std::string Member(const std::string& object, const std::string& name) { return object + " push.v member." + name + "\n"; }
+
+// object.name(arguments...) with `arguments` pushed last first; `object`
+// is pushed twice (as this and to find the method), so it is a variable.
+std::string Method(const std::string& object, const std::string& name, const std::string& arguments = "", int count = 0)
+{
+    return arguments + object + object + " push.v member." + name + "\n call.v " + std::to_string(count) + "\n";
+}
+
+// new <global constructor>(arguments...)
+std::string New(const std::string& constructor, const std::string& arguments = "", int count = 0)
+{
+    return arguments + kGlobal + " push.v member." + constructor + "\n call.i @@new@@ " + std::to_string(count + 1) + "\n";
+}
+
+// The function value of script `index`, called with the global object as this.
+std::string CallScript(int index, const std::string& arguments, int count)
+{
+    return arguments + kGlobal + " push.i " + std::to_string(100000 + index) + "\n conv.i.v\n call.i @@script_ref@@ 1\n"
+           " call.v " + std::to_string(count) + "\n";
+}
+
+std::string Keep(const std::string& value, const std::string& variable) { return value + " pop.v.v " + variable + "\n"; }
+
+// The JSON text {"k":"v","n":7}, its quotes made with chr(34).
+const std::string kQuote = " push.d 34\n conv.d.v\n call.i chr 1\n";
+std::string Quoted(const std::string& text)
+{
+    return kQuote + " add.v.v js\n" + Text(text) + " add.v.v js\n" + kQuote + " add.v.v js\n";
+}
+const std::string kJsonText =
+    Text("{") + Quoted("k") + Text(":") + " add.v.v js\n" + Quoted("v") + Text(",") + " add.v.v js\n" + Quoted("n") +
+    Text(":7}") + " add.v.v js\n";
+
+// Scripts: 0 gives its Arguments object, 1 a closure over its argument (2).
+const std::string kScripts = ".code scr_args start=4 args=2\n exit.i\n push.v local.arguments\n ret.v\n exit.i\n" +
+                             Script("scr_outer", " push.i 100002\n conv.i.v\n call.i @@script_ref@@ 1\n ret.v\n") +
+                             Script("scr_inner", " push.v argument.1_0\n ret.v\n");
+
 // A game whose one instance runs `step` each step and ends the game after
-// `steps` steps; global.steps counts them.
-Game SteppingGame(const std::string& step, int steps, const std::string& scripts = "")
+// `steps` steps, counted in global.steps; the room's creation code runs
+// `creation` first.
+Game SteppingGame(const std::string& creation, const std::string& step, int steps)
 {
     Game game;
     game.infoFlags = kScriptObjects;
-    game.code = scripts + ".code room_create\n push.i 0\n conv.i.v\n pop.v.v global.steps\n exit.i\n"
-                ".code stepper_step\n push.v global.steps\n push.i 1\n add.i.v\n pop.v.v global.steps\n" +
-                step + " push.v global.steps\n push.i " + std::to_string(steps) +
+    game.code = kScripts + ".code room_create\n push.i 0\n conv.i.v\n pop.v.v global.steps\n" + creation +
+                " exit.i\n.code stepper_step\n push.v global.steps\n push.i 1\n add.i.v\n pop.v.v global.steps\n" + step +
+                " push.v global.steps\n push.i " + std::to_string(steps) +
                 "\n set.i.v eq\n bf more\n call.i game_end 0\n popz.v\nmore:\n exit.i\n";
+    game.scripts = {"scr_args", "scr_outer", "scr_inner"};
     game.roomCreation = "room_create";
     BytecodeGame::PlaceOneStepper(game, "obj_stepper");
+    game.objects[0].events = {{3, 0, 4}}; // the step event runs stepper_step
     return game;
 }
 
+// Objects made once, in the room's creation code, and kept in globals.
+const std::string kKept =
+    Keep(" call.i @@NewArray@@ 0\n", "global.kept_objects") + Keep(" call.i @@NewArray@@ 0\n", "global.kept_numbers") +
+    Keep(CallScript(1, Text("first"), 1), "global.kept_closure") + Keep(New("Date", Number(86400000), 1), "global.kept_date") +
+    Keep(Method(kGlobal + " push.v member.JSON\n", "parse", kJsonText, 1), "global.kept_json");
+
+// What every step makes, keeps and reads; `newArray` adds `new Array(2)`
+// and `Object.keys`, which need the global constructors.
+std::string StepCode(bool constructors)
+{
+    std::string code =
+        // var a = [1, 2, 3]; a.length; a.push(4); a.join("-")
+        Keep(Number(3) + Number(2) + Number(1) + " call.i @@NewArray@@ 3\n", "local.a") +
+        ShowValue(Member(" push.v local.a\n", "length")) + Method(" push.v local.a\n", "push", Number(4), 1) + " popz.v\n" +
+        ShowValue(Method(" push.v local.a\n", "join", Text("-"), 1)) +
+        // kept_objects.push({a: steps}); kept_numbers.push(steps)
+        Method(" push.v global.kept_objects\n", "push",
+               " push.v global.steps\n push.s \"a\"\n conv.s.v\n call.i @@NewObject@@ 2\n", 1) + " popz.v\n" +
+        Method(" push.v global.kept_numbers\n", "push", " push.v global.steps\n", 1) + " popz.v\n" +
+        ShowValue(Member(" push.v global.kept_objects\n", "length")) +
+        ShowValue(Member(Number(0) + " push.v global.kept_objects\n push.v indexed.key\n", "a")) +
+        ShowValue(Method(" push.v global.kept_numbers\n", "join", Text(","), 1)) +
+        // The kept closure and a new one.
+        ShowValue(kGlobal + " push.v global.kept_closure\n call.v 0\n") +
+        Keep(CallScript(1, Text("new"), 1), "local.closure") +
+        ShowValue(kGlobal + " push.v local.closure\n call.v 0\n") +
+        // new Date(0).toISOString(); kept_date.toISOString()
+        Keep(New("Date", Number(0), 1), "local.date") + ShowValue(Method(" push.v local.date\n", "toISOString")) +
+        ShowValue(Method(" push.v global.kept_date\n", "toISOString")) +
+        // try { new RegExp("x") } catch (e) { e.message }; typeof RegExp.prototype.test
+        TryCatchWith(New("RegExp", Text("x"), 1) + " popz.v\n", " push.v member.message\n" + ShowLabelled("regexp:"),
+                     "regexp_failed") +
+        ShowValue(Member(Member(kGlobal + " push.v member.RegExp\n", "prototype"), "test") + " call.i @@typeof@@ 1\n") +
+        // Errors and the wrappers of booleans, numbers and texts.
+        ShowValue(New("Error", Text("bad"), 1)) + ShowValue(New("Boolean", Number(0), 1)) +
+        Keep(New("Number", Number(5), 1), "local.number") + ShowValue(Method(" push.v local.number\n", "toFixed", Number(1), 1)) +
+        Keep(New("String", Text("ab"), 1), "local.text") + ShowValue(Member(" push.v local.text\n", "length")) +
+        ShowValue(Method(" push.v local.text\n", "toString")) +
+        // var parsed = JSON.parse("{\"k\":\"v\",\"n\":7}"); parsed.k + parsed.n; kept_json.n
+        Keep(Method(kGlobal + " push.v member.JSON\n", "parse", kJsonText, 1), "local.parsed") +
+        ShowValue(Member(" push.v local.parsed\n", "k") + Member(" push.v local.parsed\n", "n") + " add.v.v js\n") +
+        ShowValue(Member(" push.v global.kept_json\n", "n")) +
+        // The Arguments object of a call, given back: its length and second element.
+        Keep(CallScript(0, Number(6) + Number(5), 2), "local.given") + ShowValue(Member(" push.v local.given\n", "length")) +
+        ShowValue(Number(1) + " push.v local.given\n push.v indexed.key\n");
+    if (constructors)
+        code += ShowValue(Member(New("Array", Number(2), 1), "length")) +
+                Keep(kGlobal + " push.v member.Object\n", "local.object_constructor") +
+                ShowValue(Member(Method(" push.v local.object_constructor\n", "keys",
+                                        " push.i 2\n conv.i.v\n push.s \"b\"\n conv.s.v\n push.i 1\n conv.i.v\n"
+                                        " push.s \"a\"\n conv.s.v\n call.i @@NewObject@@ 4\n", 1),
+                                 "length"));
+    return code;
+}
+
+// What step `n` prints (worked out from the step's code).
+std::string Expected(int n, bool constructors)
+{
+    std::string numbers;
+    for (int i = 1; i <= n; ++i) numbers += (i > 1 ? "," : "") + std::to_string(i);
+    std::string text = "3\n1-2-3-4\n" + std::to_string(n) + "\n1\n" + numbers +
+                       "\nfirst\nnew\n1970-01-01T00:00:00.000Z\n1970-01-02T00:00:00.000Z\n"
+                       "regexp: unimplemented function\nfunction\nError: bad\nfalse\n5.0\n2\nab\nv7\n7\n2\n6\n";
+    if (constructors) text += "2\n2\n";
+    return text;
+}
+
+// var t = [1, 2, 3]; t.length, each step: every Array shares one length
+// accessor, which outlives the collections that find no Array alive.
 TEST(ObjectCollectionRun, AnArrayMadeEachStepKeepsItsLength)
 {
     ScratchFolder folder;
-    const std::string step = " push.i 3\n conv.i.v\n push.i 2\n conv.i.v\n push.i 1\n conv.i.v\n"
-                             " call.i @@NewArray@@ 3\n pop.v.v local.t\n" +
-                             ShowValue(" push.v local.t\n push.v member.length\n");
-    const auto run = BytecodeGame::PlayFrames(folder, SteppingGame(step, 8));
+    const std::string step = Keep(Number(3) + Number(2) + Number(1) + " call.i @@NewArray@@ 3\n", "local.t") +
+                             ShowValue(Member(" push.v local.t\n", "length"));
+    const auto run = BytecodeGame::PlayFrames(folder, SteppingGame("", step, 8));
     EXPECT_EQ(run.exitCode, 0) << run.log << run.err << run.out;
     EXPECT_EQ(run.Printed(), "3\n3\n3\n3\n3\n3\n3\n3\n");
+}
+
+// A data structure outlives a restart of the game, and so does the object
+// it holds: the collection at the game's end keeps it.
+TEST(ObjectCollectionRun, AnObjectADataStructureHoldsOutlivesARestart)
+{
+    ScratchFolder folder;
+    Game game;
+    game.infoFlags = kScriptObjects;
+    // if (ds_exists(0, ds_type_map)) { show(ds_map_find_value(0, "o").a); game_end(); }
+    // else { m = ds_map_create(); ds_map_add(m, "o", {a: 5}); game_restart(); }
+    game.code = ".code room_create\n" + Number(1) + Number(0) + " call.i ds_exists 2\n push.i 1\n set.i.v eq\n bf first\n" +
+                ShowValue(Member(Text("o") + Number(0) + " call.i ds_map_find_value 2\n", "a")) +
+                " call.i game_end 0\n popz.v\n b done\nfirst:\n call.i ds_map_create 0\n pop.v.v local.m\n"
+                " push.i 5\n conv.i.v\n push.s \"a\"\n conv.s.v\n call.i @@NewObject@@ 2\n" +
+                Text("o") + " push.v local.m\n call.i ds_map_add 3\n popz.v\n call.i game_restart 0\n popz.v\n"
+                "done:\n exit.i\n";
+    game.roomCreation = "room_create";
+    const auto run = BytecodeGame::PlayFrames(folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.log << run.err << run.out;
+    EXPECT_EQ(run.Printed(), "5\n");
+}
+
+TEST(ObjectCollectionRun, ObjectsOfEveryKindLiveAcrossStepsAndCollections)
+{
+    constexpr int kSteps = 4;
+    for (const bool constructors : {true, false}) {
+        SCOPED_TRACE(constructors ? "with the constructors" : "with Array and Object overwritten");
+        ScratchFolder folder;
+        // Array = undefined; Object = undefined; and the same stores into the
+        // constructors' prototypes, which keep theirs (not writable):
+        // Array.prototype = undefined; Object.prototype = undefined;
+        // typeof Array; typeof Array.prototype
+        std::string overwrite;
+        if (!constructors) {
+            for (const char* name : {"Array", "Object"})
+                overwrite += std::string(" push.v local.never\n pop.v.v global.") + name + "\n push.v local.never\n" +
+                             Member(kGlobal, name) + " pop.v.v member.prototype\n";
+            overwrite += ShowValue(" push.v global.Array\n call.i @@typeof@@ 1\n") +
+                         ShowValue(Member(Member(kGlobal, "Array"), "prototype") + " call.i @@typeof@@ 1\n");
+        }
+        const auto run = BytecodeGame::PlayFrames(folder, SteppingGame(overwrite + kKept, StepCode(constructors), kSteps));
+        EXPECT_EQ(run.exitCode, 0) << run.log << run.err << run.out;
+        std::string expected = constructors ? "" : "undefined\nobject\n";
+        for (int n = 1; n <= kSteps; ++n) expected += Expected(n, constructors);
+        EXPECT_EQ(run.Printed(), expected);
+    }
 }
 
 } // namespace ObjectCollectionRunTests
