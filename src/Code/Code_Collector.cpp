@@ -104,6 +104,16 @@ void GC_MarkAndSweep()
     if (g_ScriptObjectsOn) Collect(nullptr);
 }
 
+void GC_FreeRemaining()
+{
+    const ScriptObjectRegistry& registry = g_scriptObjectRegistry;
+    for (int32_t i = 0; i < registry.capacity; ++i) {
+        KWObjectBase* o = registry.entries[i];
+        if (o != nullptr && o->m_objectKind != OBJECT_KIND_INSTANCE) KWObjectBase_Free(o);
+    }
+    KWObjectBase_PurgeFreeList();
+}
+
 CodeRunScope::CodeRunScope(const RValue* result, bool safePointAtEnd) : m_result(result), m_safePointAtEnd(safePointAtEnd)
 {
     ++g_collector.codeRunning;

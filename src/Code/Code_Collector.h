@@ -50,6 +50,9 @@ struct CollectorHooks {
 extern CollectorHooks g_collectorHooks;
 
 void GC_MarkAndSweep();
+// The end of the process, once the data structures are gone: frees every
+// script object still registered (instances belong to their rooms).
+void GC_FreeRemaining();
 
 // Marks a piece of code the engine runs (a machine run or a compiled
 // routine) for as long as it runs. When the outermost one ends with

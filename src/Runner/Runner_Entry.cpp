@@ -2,6 +2,7 @@
 
 #include "Platform/Console.h"
 #include "Base/Error.h"
+#include "Code/Code_Collector.h"
 #include "IO/IO_Window.h"
 #include "Host_Crash.h"
 #include "Host_Folders.h"
@@ -135,7 +136,9 @@ int Runner_Main(const std::vector<std::string>& arguments, LinkRecordFill game)
         Run_FreeGlobals();
         r.firstPass = false;
     } while (r.restart);
-    // Data structures live through every pass of the process.
+    // Data structures live through every pass of the process, and so do the
+    // script objects they hold.
     Ds_Shutdown();
+    GC_FreeRemaining();
     return 0;
 }

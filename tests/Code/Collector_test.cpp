@@ -163,3 +163,44 @@ TEST_F(Collector, EveryInstanceAndWhatItHoldsStays)
 }
 
 } // namespace CollectorTests
+
+namespace CollectorTests {
+
+// In the checked build with LW_COLLECT_AT_SAFE_POINTS set, the end of the
+// outermost piece of code is a pass that keeps only what the roots and the
+// code's result reach; a nested piece's end, or a run that is no safe point
+// of its own, is none. Elsewhere nothing is collected there.
+TEST_F(Collector, TheEndOfTheOutermostCodeIsASafePoint)
+{
+    setenv("LW_COLLECT_AT_SAFE_POINTS", "1", 1);
+#ifdef LW_CHECKED_BUILD
+    const bool collects = true;
+#else
+    const bool collects = false;
+#endif
+    KWObjectBase* loose = NewObject();
+    KWObjectBase* given = NewObject();
+    RValue result;
+    ValueMakeObjectPointer(result, given);
+    {
+        CodeRunScope outer(&result);
+        {
+            CodeRunScope inner(nullptr);
+        }
+        {
+            CodeRunScope run(nullptr, false);
+        }
+        EXPECT_FALSE(Freed(loose));
+    }
+    EXPECT_EQ(Freed(loose), collects);
+    EXPECT_FALSE(Freed(given));
+    {
+        CodeRunScope run(&result, false);
+    }
+    {
+        CodeRunScope outer(nullptr);
+    }
+    EXPECT_EQ(Freed(given), collects);
+}
+
+} // namespace CollectorTests

@@ -195,6 +195,9 @@ TEST_F(JSEnvironment, TheEndOfARunFreesTheEnvironmentButNotWhatADataStructureHol
     g_ScriptObjectsOn = true;
     g_collectorHooks.forEachDataStructureValue = nullptr;
     ASSERT_GT(g_scriptObjectRegistry.count, 100);
+    // As the runner's end of a run does: the environment lets go, then the
+    // global object goes.
+    JS_ReleaseGlobalEnvironment();
     GlobalObject_Free();
     EXPECT_EQ(g_scriptObjectRegistry.count, 0) << "nothing of the run is left";
 
@@ -203,6 +206,7 @@ TEST_F(JSEnvironment, TheEndOfARunFreesTheEnvironmentButNotWhatADataStructureHol
     KWObjectBase* held = JS_NewPlainObject();
     ValueMakeObjectPointer(g_heldByADataStructure, held);
     g_collectorHooks.forEachDataStructureValue = VisitHeldValue;
+    JS_ReleaseGlobalEnvironment();
     GlobalObject_Free();
     ASSERT_GE(held->m_registryIndex, 0);
     EXPECT_EQ(g_scriptObjectRegistry.entries[held->m_registryIndex], held) << "the held object is kept";
