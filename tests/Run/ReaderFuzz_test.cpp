@@ -55,8 +55,8 @@ std::vector<Bytes> HighScoreSeeds()
     return seeds;
 }
 
-// The game a save is loaded into is running, and its own save gives it back
-// unchanged.
+// The game a save is loaded into is running and plays steps after the load,
+// and its own save gives it back unchanged.
 TEST(FuzzGame, RunsAndLoadsItsOwnSave)
 {
     ReaderFuzz::InOwnProcess([] {
@@ -65,6 +65,9 @@ TEST(FuzzGame, RunsAndLoadsItsOwnSave)
         EXPECT_EQ(g_currentRoom.index, 1);
         const Bytes own = SaveNow();
         FuzzSave::Load(own.data(), own.size());
+        // The save of the game as it started holds no step: the load came
+        // at the start of the first frame's step, and three steps were played.
+        EXPECT_EQ(FuzzSave::Started().stepsPlayed, 3);
         EXPECT_EQ(SaveNow(), own);
     });
 }
