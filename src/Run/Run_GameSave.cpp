@@ -174,10 +174,11 @@ bool RoomRequestFits(int32_t request, const SavedRooms& saved)
 
 // Whether the running game can hold the numbers the save gives: the step
 // counter, the id counters of instances and tiles, the room being played
-// (a room the save carries) and the pending room request. Instance ids are
-// given out from the header's last id up, and from the instance-id range
-// when the header starts there; the special targets (noone, all, ...) lie
-// below both. Tile ids are given out above 0.
+// (a room the save carries) and the pending room request. Instance ids count
+// up from the header's last id; the lowest counter taken is that id held to
+// 0 .. 99999, so that the next id is an instance id (100000 and above) in a
+// game whose header starts there, and never a negative special target
+// (noone, all, ...). Tile ids count up from 1.
 bool SaveFitsTheGame(const SavedGame& saved)
 {
     const int32_t lowestInstanceId = std::clamp(g_GameHeader.lastInstanceId, 0, INSTANCE_ID_BASE - 1);
