@@ -3,9 +3,11 @@
 // read from a data file made with the data-file writer by the runner's own
 // chunk readers) is started once per process and its own save is kept in a
 // buffer; each input is written as a file of the save folder, queued with the
-// game_load path and applied as the next step applies it, then the game's
-// own save is loaded back so that every input meets the same game. Shared by
-// the libFuzzer target and the test that runs it over mutated seeds.
+// game_load path and applied by the next frame's step, and the game plays a
+// few frames on in what was loaded (room requests carried out); then the
+// game's own save is loaded back and the game set running again, so that
+// every input meets the same game. Shared by the libFuzzer target and the
+// test that runs it over mutated seeds.
 #pragma once
 
 #include "Buffer/Buffer_Class.h"
@@ -22,6 +24,7 @@
 #include "Object/Object_Lists.h"
 #include "Object/Object_Main.h"
 #include "Object/Object_StepQueues.h"
+#include "Option/Option_RunnerState.h"
 #include "Path/Path_Main.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Frame.h"
@@ -41,6 +44,8 @@
 namespace FuzzSave {
 
 constexpr int32_t kFirstId = 100001;
+// Frames played after each input is queued, the first of which loads it.
+constexpr int kFramesPerInput = 3;
 
 // Room 0 (persistent) holds two keepers; room 1, where play starts, the
 // other object (which its view follows), a keeper and two tiles.
@@ -103,7 +108,8 @@ inline void FreeGame()
 
 struct Game {
     std::vector<uint8_t> block;
-    int32_t ownSave = -1; // the buffer holding the game's own save
+    int32_t ownSave = -1;    // the buffer holding the game's own save
+    int32_t stepsPlayed = 0; // the step counter at the end of the last input's frames
 };
 
 inline Game& Started()
@@ -133,6 +139,7 @@ inline Game& Started()
             return true;
         });
         Run_Start();
+        DebugFrameWait = false; // frames follow each other at once
         std::atexit(FreeGame);
         made.ownSave = Buffer_Create(1024, BUFFER_GROW, 1);
         GameSave_ToBuffer(made.ownSave);
@@ -148,10 +155,14 @@ inline void Load(const uint8_t* data, size_t size)
     FuzzSupport::Quiet quiet;
     FuzzSupport::WriteFile("fuzz.sav", data, size);
     GameLoad_QueueFile("fuzz.sav");
-    GameLoad_ApplyPending();
+    for (int frame = 0; frame < kFramesPerInput; ++frame) Run_Frame();
+    game.stepsPlayed = g_RunGlobals.stepCount;
+    // A frame may have queued a load of its own (a load-game request).
+    GameLoad_ClearQueue();
     Buffer_ByIndex(game.ownSave)->Seek(0, 0);
     GameLoad_QueueBuffer(game.ownSave);
     GameLoad_ApplyPending();
+    RunState = 1; // after a request that ended the game
 }
 
 } // namespace FuzzSave

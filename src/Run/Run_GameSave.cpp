@@ -8,6 +8,7 @@
 #include "Object/Object_InstanceMap.h"
 #include "Support/Support_SaveArea.h"
 #include "Object/Object_Main.h"
+#include "Option/Option_Header.h"
 #include "Option/Option_RunnerState.h"
 #include "Particle/Particle_Main.h"
 #include "Platform/MemoryManager.h"
@@ -17,6 +18,9 @@
 #include "Run/Run_Room.h"
 #include "Run/Run_RoomRequest.h"
 #include "Run/Run_VirtualButtonSave.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -132,6 +136,56 @@ bool ReadSave(IBuffer* buffer, SavedGame* saved)
     }
     return Variable_ReadSavedGlobals(buffer, &saved->globals) &&
            GameLoad_ReadRooms(buffer, &saved->rooms, saved->globals.names);
+}
+
+// The step counter a save may hold: never negative, and at most half the
+// range, so that the loaded game has at least as many steps ahead of it as
+// it took to get there before the counter could overflow.
+constexpr int32_t MOST_SAVED_STEPS = std::numeric_limits<int32_t>::max() / 2;
+
+// An id counter from a save: not below `lowest`, and the next id taken from
+// it still fits.
+bool IdCounterFits(int32_t last, int32_t lowest)
+{
+    return last >= lowest && last < std::numeric_limits<int32_t>::max();
+}
+
+bool SavedRoomPresent(const SavedRooms& saved, int32_t index)
+{
+    return index >= 0 && static_cast<size_t>(index) < saved.rooms.size() &&
+           saved.rooms[static_cast<size_t>(index)] != nullptr;
+}
+
+// A pending room request is one of the codes the engine uses or names a room
+// of this game: one of its table or one the save carries.
+bool RoomRequestFits(int32_t request, const SavedRooms& saved)
+{
+    switch (request) {
+    case ROOM_REQUEST_NONE:
+    case ROOM_REQUEST_END_GAME:
+    case ROOM_REQUEST_RESTART_GAME:
+    case ROOM_REQUEST_LOAD_GAME:
+    case ROOM_REQUEST_ABORT:
+        return true;
+    default:
+        return Room_Exists(request) || SavedRoomPresent(saved, request);
+    }
+}
+
+// Whether the running game can hold the numbers the save gives: the step
+// counter, the id counters of instances and tiles, the room being played
+// (a room the save carries) and the pending room request. Instance ids count
+// up from the header's last id; the lowest counter taken is that id held to
+// 0 .. 99999, so that the next id is an instance id (100000 and above) in a
+// game whose header starts there, and never a negative special target
+// (noone, all, ...). Tile ids count up from 1.
+bool SaveFitsTheGame(const SavedGame& saved)
+{
+    const int32_t lowestInstanceId = std::clamp(g_GameHeader.lastInstanceId, 0, INSTANCE_ID_BASE - 1);
+    return saved.run.stepCount >= 0 && saved.run.stepCount <= MOST_SAVED_STEPS &&
+           IdCounterFits(saved.rooms.lastInstanceId, lowestInstanceId) &&
+           IdCounterFits(saved.rooms.lastTileId, 0) && SavedRoomPresent(saved.rooms, saved.run.roomIndex) &&
+           RoomRequestFits(saved.run.roomRequest, saved.rooms);
 }
 
 void WriteSave(IBuffer* buffer)
@@ -304,7 +358,8 @@ bool GameLoad_ApplyPending()
         SavedGame saved;
         // The virtual buttons come last and are read whole before they change
         // anything, so once they are in every other part can be put in place.
-        if (ReadSave(buffer, &saved) && VirtualButtons_LoadSaved(buffer)) {
+        // A save whose numbers the game cannot hold is refused as a damaged one.
+        if (ReadSave(buffer, &saved) && SaveFitsTheGame(saved) && VirtualButtons_LoadSaved(buffer)) {
             ApplyRunValues(saved.run);
             Variable_ApplySavedGlobals(&saved.globals);
             InstallRooms(saved.rooms, saved.run.roomIndex);

@@ -3,8 +3,9 @@
 // file of the save folder, and loads queued for the start of the next step.
 //
 // A load reads the whole save into holders first and puts it in place only
-// when every part was read, so a damaged, cut-short or foreign save leaves the
-// running game as it was.
+// when every part was read and the running game can hold its numbers (step
+// counter, id counters, room and room request), so a damaged, cut-short or
+// foreign save leaves the running game as it was.
 #pragma once
 
 #include "Code/Code_Variable.h"

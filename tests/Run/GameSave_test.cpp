@@ -188,12 +188,12 @@ private:
     bool m_failed = false;
 };
 
-// Where the counts that the damage cases change lie in a save of the
-// two-room game, found by walking it as the format lays it out, and where the
+// Where the counts and numbers that the damage cases change lie in a save
+// of the two-room game, found by walking it as the format lays it out, and where the
 // parts about variables named at run time lie (begin, end): the list of
 // names ahead of the globals and each holder's values of them.
 struct CountOffsets {
-    size_t globals = 0, rooms = 0, tiles = 0, active = 0, slots = 0;
+    size_t steps = 0, globals = 0, rooms = 0, tiles = 0, active = 0, slots = 0;
     std::vector<std::pair<size_t, size_t>> runTimeParts;
 };
 
@@ -220,6 +220,7 @@ CountOffsets FindCounts(const std::vector<uint8_t>& bytes)
     r.Text();
     r.Skip(8 + 4);
     r.Text();
+    at.steps = r.At() + 4; // after the cursor sprite
     r.Skip(3 * 4);
     const size_t listed = r.At();
     EXPECT_EQ(r.S32(), -1) << "the mark of the list of names made at run time";
@@ -716,6 +717,137 @@ TEST_F(GameSaves, ForeignCutShortAndDamagedSavesLeaveTheGameAsItRuns)
     EXPECT_TRUE(GameLoad_ApplyPending());
     EXPECT_EQ(DescribeGame(), m_atSave);
 }
+
+// A number of the run values or of the rooms section, set to a value in a
+// save of the two-room game.
+enum class SavedField { RoomIndex, RoomRequest, Steps, LastInstanceId, LastTileId };
+
+struct SavedNumber {
+    const char* name;
+    SavedField field;
+    int32_t value;
+};
+
+std::string NumberName(const testing::TestParamInfo<SavedNumber>& info)
+{
+    return info.param.name;
+}
+
+size_t OffsetOf(SavedField field, const CountOffsets& at)
+{
+    switch (field) {
+    case SavedField::RoomIndex: return 8;
+    case SavedField::RoomRequest: return 12;
+    case SavedField::Steps: return at.steps;
+    case SavedField::LastInstanceId: return at.rooms + 4;
+    case SavedField::LastTileId: return at.rooms + 8;
+    }
+    return 0;
+}
+
+int32_t NumberNow(SavedField field)
+{
+    switch (field) {
+    case SavedField::RoomIndex: return g_currentRoom.index;
+    case SavedField::RoomRequest: return RoomRequestCode;
+    case SavedField::Steps: return g_RunGlobals.stepCount;
+    case SavedField::LastInstanceId: return Room_LastInstanceId();
+    case SavedField::LastTileId: return Room_LastTileId();
+    }
+    return 0;
+}
+
+// The game saved in a step and played on into the persistent room, with a
+// load queued of its save holding the row's number; the console's text of
+// the load and whether it was applied.
+class SavedNumbers : public GameSaves, public testing::WithParamInterface<SavedNumber> {
+protected:
+    bool LoadWithTheNumber()
+    {
+        StartTwoRooms();
+        SaveDuringTheNextStep();
+        std::vector<uint8_t> bytes = SavedBytes();
+        std::memcpy(bytes.data() + OffsetOf(GetParam().field, FindCounts(bytes)), &GetParam().value, 4);
+        PlayOn();
+        m_running = DescribeGame();
+        CaptureConsole console;
+        tagIConsole* was = g_runnerConsole;
+        g_runnerConsole = &console;
+        QueueBytes(bytes);
+        const bool applied = GameLoad_ApplyPending();
+        g_runnerConsole = was;
+        m_console = console.text;
+        return applied;
+    }
+
+    std::string m_running, m_console;
+};
+
+// Numbers no game reaches: each save is refused as a damaged one before
+// anything changes, and the game plays on from where it was.
+class RefusedSaveNumbers : public SavedNumbers {};
+
+TEST_P(RefusedSaveNumbers, TheSaveIsRefusedAndTheGamePlaysOn)
+{
+    ASSERT_FALSE(LoadWithTheNumber()) << "a damaged state must not be played on";
+    EXPECT_EQ(m_console, "WARNING: Game load failed, the saved game is damaged or cut short\n");
+    EXPECT_EQ(DescribeGame(), m_running);
+
+    const int32_t steps = g_RunGlobals.stepCount, lastId = Room_LastInstanceId();
+    Run_Frame();
+    EXPECT_EQ(g_RunGlobals.stepCount, steps + 1);
+    EXPECT_EQ(RoomRequestCode, ROOM_REQUEST_NONE);
+    EXPECT_EQ(g_currentRoom.index, 0);
+    EXPECT_EQ(g_currentRoom.room, LiveRooms[0]);
+    EXPECT_EQ(g_currentRoom.room->AddInstance(5, 5, OBJ_ROCK)->id, lastId + 1);
+}
+
+// The save holds two live rooms (0 and 1); the running game's instance ids
+// start after 100000 and its tile ids after 10000000.
+INSTANTIATE_TEST_SUITE_P(
+    GameSaves, RefusedSaveNumbers,
+    testing::Values(SavedNumber{"StepsThatOverflowAtTheNextStep", SavedField::Steps, 2147483647},
+                    SavedNumber{"StepsPastHalfTheRange", SavedField::Steps, 1073741824},
+                    SavedNumber{"NegativeSteps", SavedField::Steps, -1},
+                    SavedNumber{"LastInstanceIdThatOverflowsAtTheNextCreate", SavedField::LastInstanceId, 2147483647},
+                    SavedNumber{"LastInstanceIdGivingNooneAndAllNext", SavedField::LastInstanceId, -5},
+                    SavedNumber{"LastInstanceIdGivingAnObjectIndexNext", SavedField::LastInstanceId, 99998},
+                    SavedNumber{"LastTileIdThatOverflowsAtTheNextTile", SavedField::LastTileId, 2147483647},
+                    SavedNumber{"NegativeLastTileId", SavedField::LastTileId, -5},
+                    SavedNumber{"RoomIndexPastTheSavedRooms", SavedField::RoomIndex, 2},
+                    SavedNumber{"RoomIndexOfNoRoom", SavedField::RoomIndex, -1},
+                    SavedNumber{"LargestRoomIndex", SavedField::RoomIndex, 2147483647},
+                    SavedNumber{"RequestOfARoomTheGameLacks", SavedField::RoomRequest, 7},
+                    SavedNumber{"RequestOfTheLargestRoom", SavedField::RoomRequest, 2147483647},
+                    SavedNumber{"RequestOfNoCode", SavedField::RoomRequest, -2}),
+    NumberName);
+
+// Numbers at the edges of what a game reaches, and the request codes the
+// engine itself uses: each save loads with its number.
+class LegalSaveNumbers : public SavedNumbers {};
+
+TEST_P(LegalSaveNumbers, TheSaveLoadsWithTheNumber)
+{
+    ASSERT_TRUE(LoadWithTheNumber()) << m_console;
+    EXPECT_EQ(m_console, "");
+    EXPECT_EQ(NumberNow(GetParam().field), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GameSaves, LegalSaveNumbers,
+    testing::Values(SavedNumber{"StepsAtHalfTheRange", SavedField::Steps, 1073741823},
+                    SavedNumber{"NoSteps", SavedField::Steps, 0},
+                    SavedNumber{"LastInstanceIdOneBelowTheLargest", SavedField::LastInstanceId, 2147483646},
+                    SavedNumber{"LastInstanceIdBelowTheFirstInstanceId", SavedField::LastInstanceId, 99999},
+                    SavedNumber{"LastTileIdOneBelowTheLargest", SavedField::LastTileId, 2147483646},
+                    SavedNumber{"NoTileIdTaken", SavedField::LastTileId, 0},
+                    SavedNumber{"TheOtherSavedRoom", SavedField::RoomIndex, 0},
+                    SavedNumber{"RequestOfTheOtherRoom", SavedField::RoomRequest, 0},
+                    SavedNumber{"RequestToEndTheGame", SavedField::RoomRequest, -100},
+                    SavedNumber{"RequestToRestartTheGame", SavedField::RoomRequest, -200},
+                    SavedNumber{"RequestToLoadAGame", SavedField::RoomRequest, -300},
+                    SavedNumber{"RequestToAbort", SavedField::RoomRequest, -400}),
+    NumberName);
 
 TEST_F(GameSaves, UnderTheLayerRuntimeLoadedViewsGetCamerasMadeFromThem)
 {

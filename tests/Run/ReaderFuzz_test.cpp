@@ -8,6 +8,9 @@
 #include "Object/Object_Instance.h"
 #include "Run/Run_Room.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace ReaderFuzzTests {
 
 using ReaderFuzz::Bytes;
@@ -55,16 +58,36 @@ std::vector<Bytes> HighScoreSeeds()
     return seeds;
 }
 
-// The game a save is loaded into is running, and its own save gives it back
-// unchanged.
-TEST(FuzzGame, RunsAndLoadsItsOwnSave)
+// The save with its step counter set: it follows the header's eight words,
+// the three captions with lives, show lives, health and show health between
+// them, and the cursor sprite.
+Bytes WithStepCounter(Bytes save, int32_t steps)
+{
+    size_t at = 8 * 4;
+    auto skipText = [&] { at = size_t(std::find(save.begin() + long(at), save.end(), 0) - save.begin()) + 1; };
+    skipText();
+    at += 2 * 4;
+    skipText();
+    at += 8 + 4;
+    skipText();
+    at += 4;
+    std::memcpy(save.data() + at, &steps, 4);
+    return save;
+}
+
+// The game a save is loaded into is running; the load comes at the start of
+// the first frame's step and the game plays three steps in what was loaded;
+// then its own save gives it back unchanged.
+TEST(FuzzGame, PlaysStepsAfterTheLoadAndItsOwnSaveGivesItBack)
 {
     ReaderFuzz::InOwnProcess([] {
         FuzzSave::Started();
         ASSERT_NE(g_currentRoom.room, nullptr);
         EXPECT_EQ(g_currentRoom.index, 1);
         const Bytes own = SaveNow();
-        FuzzSave::Load(own.data(), own.size());
+        const Bytes later = WithStepCounter(own, 40);
+        FuzzSave::Load(later.data(), later.size());
+        EXPECT_EQ(FuzzSave::Started().stepsPlayed, 43);
         EXPECT_EQ(SaveNow(), own);
     });
 }

@@ -41,6 +41,15 @@ std::string Phase(int number)
            "\n set.i.v eq\n bf phase" + std::to_string(number + 1) + "\n";
 }
 
+// Loads the saved file `from` into a buffer, writes the 32-bit number at the
+// offset and saves the buffer as the file `to`.
+std::string PokedCopy(const char* from, int offset, int value, const char* to)
+{
+    return Set("global.buf", CallWith("buffer_load", {from})) + Int(value) + Int(6) + Int(offset) +
+           " push.v global.buf\n call.i buffer_poke 4\n popz.v\n push.s \"" + to +
+           "\"\n conv.s.v\n push.v global.buf\n call.i buffer_save 2\n popz.v\n";
+}
+
 // One phase a step; each phase moves global.phase on before it saves, so the
 // loaded game goes on with the next phase.
 Game SavingGame(uint32_t major)
@@ -345,11 +354,8 @@ TEST(GameSaveHeader, CarriesTheHeadersGameIdAndLoadsASaveOfAnotherId)
                 Phase(0) + Show("self.game_id") + Set("global.marker", Text("saved")) + Set("global.phase", Int(1)) +
                 Dropped(CallWith("game_save", {"id.sav"})) +
                 // The same save with game id 777 in its header.
-                Set("global.buf", CallWith("buffer_load", {"id.sav"})) +
-                " push.i 777\n conv.i.v\n push.i 6\n conv.i.v\n push.i 4\n conv.i.v\n push.v global.buf\n"
-                " call.i buffer_poke 4\n popz.v\n push.s \"other.sav\"\n conv.s.v\n push.v global.buf\n"
-                " call.i buffer_save 2\n popz.v\n" +
-                Set("global.marker", Text("spoiled")) + Dropped(CallWith("game_load", {"other.sav"})) + " exit.i\n" +
+                PokedCopy("id.sav", 4, 777, "other.sav") + Set("global.marker", Text("spoiled")) +
+                Dropped(CallWith("game_load", {"other.sav"})) + " exit.i\n" +
                 Phase(1) + Show("global.marker") + Show("self.game_id") + Dropped(CallWith("game_end", {})) +
                 "phase2:\n exit.i\n";
     AddController(game);
@@ -363,5 +369,42 @@ TEST(GameSaveHeader, CarriesTheHeadersGameIdAndLoadsASaveOfAnotherId)
     const std::string header = bytes.substr(0, 8);
     EXPECT_EQ(header, std::string("\x53\x03\x00\x00\x32\x79\x06\x00", 8));
 }
+
+// A save whose current room index or pending room request names no room of
+// the game (it has one room), loaded with game_load: the runner refuses it
+// as a damaged save, and the game plays on in the phase it set after saving
+// and ends with game_end.
+struct DamagedNumber {
+    const char* name;
+    int offset;
+    int value;
+};
+
+class GameSaveDamagedNumbers : public ::testing::TestWithParam<DamagedNumber> {};
+
+TEST_P(GameSaveDamagedNumbers, TheRunnerRefusesTheSaveAndTheGamePlaysOn)
+{
+    ScratchFolder folder;
+    SaveHome home(folder.Path());
+    Game game;
+    game.code = ".code ctl_start\n" + Set("global.phase", Int(0)) + " exit.i\n.code ctl_step\n" + Phase(0) +
+                Set("global.phase", Int(1)) + Dropped(CallWith("game_save", {"good.sav"})) +
+                PokedCopy("good.sav", GetParam().offset, GetParam().value, "damaged.sav") +
+                Set("global.phase", Int(2)) + Dropped(CallWith("game_load", {"damaged.sav"})) + " exit.i\n" +
+                Phase(1) + Printed(Text("loaded")) + Dropped(CallWith("game_end", {})) + " exit.i\n" + Phase(2) +
+                Printed(Text("refused")) + Dropped(CallWith("game_end", {})) + "phase3:\n exit.i\n";
+    AddController(game);
+    const auto run = BytecodeGame::PlayFrames(folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    EXPECT_EQ(run.Printed(), "refused\n") << run.log;
+    EXPECT_NE(run.log.find("WARNING: Game load failed, the saved game is damaged or cut short\n"), std::string::npos)
+        << run.log;
+}
+
+// The room index is the save's third 32-bit word, the room request its fourth.
+INSTANTIATE_TEST_SUITE_P(Rows, GameSaveDamagedNumbers,
+                         ::testing::Values(DamagedNumber{"RoomIndexOfNoRoom", 8, 9},
+                                           DamagedNumber{"RequestOfNoRoom", 12, 7}),
+                         [](const ::testing::TestParamInfo<DamagedNumber>& info) { return info.param.name; });
 
 } // namespace GameSaveRunTests
