@@ -221,13 +221,14 @@ int32_t OpenText(BufferFile* handle, const std::string& path, int32_t state)
     return file;
 }
 
-// A text handle that writes back to the path, or -1 with the reason on the
-// runner log when no file can be written there.
+// The runner log's line for a writing open that fails, and why.
 void ReportWritingOpen(const std::string& path, const std::string& why)
 {
     g_runnerConsole->Output("ERROR!!! :: Failed to open file for writing: %s (%s)\n", path.c_str(), why.c_str());
 }
 
+// A text handle that writes back to the path, or -1 with the reason on the
+// runner log when no file can be written there.
 int32_t OpenTextWriting(const std::string& path, const char* mode)
 {
     const std::string problem = PrepareWriting(path);

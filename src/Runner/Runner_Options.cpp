@@ -228,7 +228,7 @@ void Runner_ParseCommandLine(const std::vector<std::string>& tokens, std::string
             const bool gamePath = !o.tokens.empty() && o.tokens.back() == "-game";
             o.gamePathTooLong = o.gamePathTooLong || gamePath;
             Refuse("Command line: an argument of %zu bytes is longer than the %zu a runner argument may have%s\n",
-                 t.size(), RUNNER_MAX_TOKEN_LENGTH, gamePath ? " (the game data path named with -game)" : "");
+                   t.size(), RUNNER_MAX_TOKEN_LENGTH, gamePath ? " (the game data path named with -game)" : "");
             o.tokens.emplace_back();
             continue;
         }
