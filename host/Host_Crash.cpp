@@ -202,9 +202,22 @@ HostExtensionCrashScope::~HostExtensionCrashScope()
 
 namespace {
 
+// Where the first `count` characters from `start` end, or `end` when fewer
+// are left. Characters are UTF-8: a byte 10xxxxxx continues the one before.
+size_t AfterCharacters(const std::string& text, size_t start, size_t end, size_t count)
+{
+    size_t at = start;
+    for (size_t n = 0; n < count && at < end; ++n) {
+        ++at;
+        while (at < end && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+    }
+    return at;
+}
+
 // The text with line ends put in so that no line is longer than `width`
 // characters: at the last space that allows it (the line end takes its
-// place), else after the last '/' (a long path), else at the width. The box
+// place), else after the last '/' (a long path), else at the width, never
+// inside a character (the box refuses text that is not UTF-8). The box
 // sizes itself to its longest line and never wraps on its own.
 std::string WrapLines(const std::string& text, size_t width)
 {
@@ -213,19 +226,20 @@ std::string WrapLines(const std::string& text, size_t width)
     for (;;) {
         const size_t newline = text.find('\n', start);
         const size_t end = newline == std::string::npos ? text.size() : newline;
-        if (end - start <= width) {
+        const size_t limit = AfterCharacters(text, start, end, width);
+        if (limit == end) {
             out.append(text, start, end - start);
             if (newline == std::string::npos) return out;
             out += '\n';
             start = newline + 1;
             continue;
         }
-        size_t cut = text.rfind(' ', start + width), next;
+        size_t cut = text.rfind(' ', limit), next;
         if (cut != std::string::npos && cut > start) {
             next = cut + 1;
         } else {
-            cut = text.rfind('/', start + width - 1);
-            cut = cut != std::string::npos && cut > start ? cut + 1 : start + width;
+            cut = text.rfind('/', limit - 1);
+            cut = cut != std::string::npos && cut > start ? cut + 1 : limit;
             next = cut;
         }
         out.append(text, start, cut - start);

@@ -162,6 +162,22 @@ bool Host_CreateFolders(const std::string& path)
     return std::filesystem::is_directory(path, error);
 }
 
+std::vector<std::string> Host_MissingFolders(const std::string& folder)
+{
+    std::vector<std::string> missing;
+    struct stat info;
+    for (std::string at = WithoutSlash(folder); !at.empty() && at != "/"; at = WithoutSlash(Host_FolderOf(at))) {
+        if (lstat(at.c_str(), &info) == 0 || errno != ENOENT) break;
+        missing.push_back(at);
+    }
+    return missing;
+}
+
+void Host_RemoveEmptyFolders(const std::vector<std::string>& folders)
+{
+    for (const std::string& folder : folders) rmdir(folder.c_str());
+}
+
 bool Host_WriteFileAtomic(const std::string& path, const void* data, size_t size)
 {
     std::string temporary = path + ".partXXXXXX";

@@ -30,6 +30,11 @@ bool Host_ReadFile(const std::string& path, std::vector<uint8_t>& out, uint64_t 
 bool Host_StaysInside(const std::string& path, const std::string& folder);
 // Makes the folder and its missing parents; true when it exists afterwards.
 bool Host_CreateFolders(const std::string& path);
+// The folder and those of its parents that do not exist yet, innermost
+// first: what Host_CreateFolders would make.
+std::vector<std::string> Host_MissingFolders(const std::string& folder);
+// Removes the folders in their order, each only when it is empty.
+void Host_RemoveEmptyFolders(const std::vector<std::string>& folders);
 // Writes the whole file through a temporary file beside it that is renamed
 // over the path once written and synced, so a crash never leaves a
 // half-written file behind.

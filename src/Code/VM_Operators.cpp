@@ -584,6 +584,14 @@ VM_HANDLER(DoNeg)
     case VM_BOOL: return Push(top, o.d != 0 ? -1 : 0);
     default: break;
     }
+    if (o.fromValue && ValueKind(o.value) == VALUE_BOOL) {
+        // A bool held in a variable stays a bool, its number negated (true
+        // gives a bool of -1, still true).
+        RValue negated;
+        ValueMakeBool(negated, false);
+        negated.val = -o.d;
+        return Push(top, negated);
+    }
     Result r;
     r.type = o.type;
     r.d = -o.d;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -85,13 +86,25 @@ TextFileSlot* TextArg(RValue* args, int32_t state, const char* message)
     return &g_fileSlots.text[file];
 }
 
+// Makes the path's missing folders; those it made, for an open that fails
+// to take away again (a failed open leaves the disk as it was).
+std::vector<std::string> MakeParentFolders(const std::string& path)
+{
+    std::vector<std::string> made = Host_MissingFolders(Host_FolderOf(path));
+    File_CreateParentDirectories(path);
+    return made;
+}
+
 // Makes the path's missing folders; why no file can be written there (""
-// when one can). A writing handle is made whatever the path, so an open
-// asks this first: else the text would be lost at the close unsaid.
+// when one can, else the folders made are taken away again). A writing
+// handle is made whatever the path, so an open asks this first: else the
+// text would be lost at the close unsaid.
 std::string PrepareWriting(const std::string& path)
 {
-    File_CreateParentDirectories(path);
-    return Host_WriteProblem(path);
+    const std::vector<std::string> made = MakeParentFolders(path);
+    std::string problem = Host_WriteProblem(path);
+    if (!problem.empty()) Host_RemoveEmptyFolders(made);
+    return problem;
 }
 
 void CloseBinary(BinaryFileSlot& slot)
@@ -208,16 +221,34 @@ int32_t OpenText(BufferFile* handle, const std::string& path, int32_t state)
     return file;
 }
 
+// The runner log's line for a writing open that fails, and why.
+void ReportWritingOpen(const std::string& path, const std::string& why)
+{
+    g_runnerConsole->Output("ERROR!!! :: Failed to open file for writing: %s (%s)\n", path.c_str(), why.c_str());
+}
+
 // A text handle that writes back to the path, or -1 with the reason on the
 // runner log when no file can be written there.
 int32_t OpenTextWriting(const std::string& path, const char* mode)
 {
     const std::string problem = PrepareWriting(path);
     if (!problem.empty()) {
-        g_runnerConsole->Output("ERROR!!! :: Failed to open file for writing: %s (%s)\n", path.c_str(), problem.c_str());
+        ReportWritingOpen(path, problem);
         return -1;
     }
     return OpenText(BufferFile_Open(path, mode), path, TEXT_WRITING);
+}
+
+// The save-area path of the name (argument 0) a text is written to; "" when
+// there is none, said on the log: the save rule says why it refuses a name,
+// and the argument getter that the argument is not a text.
+std::string TextWritingPath(RValue* args, const char* name)
+{
+    if ((name == nullptr || *name == '\0') && ValueKind(args[0]) == VALUE_STRING) {
+        ReportWritingOpen("", "the name is empty");
+        return {};
+    }
+    return SaveArea_ResolveName(name);
 }
 
 bool TextSlotFree()
@@ -257,7 +288,7 @@ FILE_ROUTINE(file_text_open_write)
 {
     ValueSetReal(result, -1.0);
     if (!TextSlotFree()) return;
-    const std::string path = SaveArea_ResolveName(GetArgString(args, 0));
+    const std::string path = TextWritingPath(args, GetArgString(args, 0));
     if (!path.empty()) ValueSetReal(result, OpenTextWriting(path, "w"));
 }
 
@@ -266,7 +297,7 @@ FILE_ROUTINE(file_text_open_append)
     ValueSetReal(result, -1.0);
     if (!TextSlotFree()) return;
     const char* name = GetArgString(args, 0);
-    const std::string path = SaveArea_ResolveName(name);
+    const std::string path = TextWritingPath(args, name);
     if (path.empty()) return;
     // A file shipped with the game is copied into the save area first.
     if (!SaveArea_FileExists(name) && Bundle_FileExists(name)) {
@@ -378,8 +409,9 @@ void OpenLegacyForWriting(RValue* args, const char* mode, const char* message)
 {
     if (ValueKind(args[0]) != VALUE_STRING) return Report(message);
     const std::string path = SaveArea_ResolveName(GetArgString(args, 0));
-    if (!path.empty()) File_CreateParentDirectories(path);
+    const std::vector<std::string> made = path.empty() ? std::vector<std::string>() : MakeParentFolders(path);
     OpenLegacy(path, mode, TEXT_WRITING);
+    if (g_fileSlots.legacy.stream == nullptr) Host_RemoveEmptyFolders(made);
 }
 
 FILE_ROUTINE(file_open_write)

@@ -11,6 +11,7 @@
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utf8proc.h>
 #include <vector>
 
 namespace {
@@ -185,7 +186,12 @@ std::u32string Characters(const std::string& text)
 
 constexpr size_t kMaxMaskBytes = 1024;
 
-char32_t Folded(char32_t c) { return c >= U'a' && c <= U'z' ? c - (U'a' - U'A') : c; }
+// Letters of every script compare in either case: each is taken as its
+// capital (so the Greek final and plain sigma meet at the capital too).
+char32_t Folded(char32_t c)
+{
+    return static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(c)));
+}
 
 } // namespace
 

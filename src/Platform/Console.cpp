@@ -2,6 +2,8 @@
 
 #include "Platform/MemoryManager.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -23,30 +25,53 @@ public:
     void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)))
     {
         if (format == nullptr) return;
-        va_list args;
+        va_list args, again;
         va_start(args, format);
-        if (!g_headless) {
-            va_list full;
-            va_copy(full, args);
-            std::vfprintf(stdout, format, full);
-            va_end(full);
-        }
+        va_copy(again, args);
         char text[4096];
-        std::vsnprintf(text, sizeof text, format, args);
+        const int length = std::vsnprintf(text, sizeof text, format, args);
         va_end(args);
+        if (length < 0) text[0] = '\0';
+        // Standard output gets the whole text; the copies are cut.
+        std::string whole;
+        if (length >= static_cast<int>(sizeof text)) {
+            whole.resize(static_cast<size_t>(length));
+            std::vsnprintf(whole.data(), whole.size() + 1, format, again);
+            // A cut line keeps its line end, so the next line starts its own.
+            if (whole.back() == '\n') text[sizeof text - 2] = '\n';
+        }
+        va_end(again);
+        if (!g_headless && length > 0) {
+            if (whole.empty()) std::fwrite(text, 1, static_cast<size_t>(length), stdout);
+            else std::fwrite(whole.data(), 1, whole.size(), stdout);
+        }
         if (g_consoleCollectHook) g_consoleCollectHook(text);
         const std::string& file = m_kind == 1 ? s_debugOutputFile : s_outputFile;
-        if (!file.empty()) {
-            if (FILE* f = std::fopen(file.c_str(), "a+")) {
-                std::fputs(text, f);
-                std::fclose(f);
-            }
-        }
+        if (!file.empty()) CopyToFile(file, text);
         std::fflush(stdout);
     }
+    // The next failed copy is said again (a new file was named).
+    void ForgetFailure() { m_failureSaid = false; }
 
 private:
+    // Appends the text to the file; the first copy that cannot be written
+    // is said on standard error, the console's own lines being lost.
+    void CopyToFile(const std::string& file, const char* text)
+    {
+        FILE* f = std::fopen(file.c_str(), "a+");
+        bool written = f != nullptr && std::fputs(text, f) >= 0;
+        int error = errno;
+        if (f != nullptr && std::fclose(f) != 0 && written) {
+            written = false;
+            error = errno;
+        }
+        if (written || m_failureSaid.exchange(true)) return;
+        std::fprintf(stderr, "Loomwright: %s cannot be written to \"%s\" (%s); its lines are lost\n",
+                     m_kind == 1 ? "the runner's log" : "the scripts' output", file.c_str(), std::strerror(error));
+    }
+
     int m_kind;
+    std::atomic<bool> m_failureSaid{false};
 };
 
 TConsole s_runnerLog(1);
@@ -59,8 +84,17 @@ const char* const kConsoleSource = "Files/Base/Console";
 tagIConsole* g_runnerConsole = &s_runnerLog;
 tagIConsole* g_scriptConsole = &s_scriptOutput;
 
-void Console_SetOutputFile(const char* path) { s_outputFile = path ? path : ""; }
-void Console_SetDebugOutputFile(const char* path) { s_debugOutputFile = path ? path : ""; }
+void Console_SetOutputFile(const char* path)
+{
+    s_outputFile = path ? path : "";
+    s_scriptOutput.ForgetFailure();
+}
+
+void Console_SetDebugOutputFile(const char* path)
+{
+    s_debugOutputFile = path ? path : "";
+    s_runnerLog.ForgetFailure();
+}
 
 TErrStreamConsole::TErrStreamConsole() : m_capacity(102400), m_length(0)
 {

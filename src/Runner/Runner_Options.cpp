@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -46,20 +47,41 @@ std::vector<std::string> Runner_SplitCommandLine(const std::string& commandLine)
 namespace {
 
 // What the parse found worth saying, printed once the console knows where
-// it writes (a headless run prints nothing on standard output).
-std::vector<std::string> s_commandLineNotes;
+// it writes (a headless run prints nothing on standard output). A refusal
+// also goes to standard error in a headless run: its log file may be what
+// was refused.
+struct CommandLineNote {
+    std::string text;
+    bool refusal;
+};
+std::vector<CommandLineNote> s_commandLineNotes;
 
-void Note(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Note(const char* format, ...)
+void AddNote(bool refusal, const char* format, va_list args)
 {
-    va_list args, again;
-    va_start(args, format);
+    va_list again;
     va_copy(again, args);
     std::string text(static_cast<size_t>(std::max(0, std::vsnprintf(nullptr, 0, format, args))), '\0');
     std::vsnprintf(text.data(), text.size() + 1, format, again);
     va_end(again);
+    s_commandLineNotes.push_back({std::move(text), refusal});
+}
+
+void Note(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Note(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    AddNote(false, format, args);
     va_end(args);
-    s_commandLineNotes.push_back(std::move(text));
+}
+
+void Refuse(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Refuse(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    AddNote(true, format, args);
+    va_end(args);
 }
 
 // Applies the value-less options; false when the token is none of them.
@@ -97,15 +119,23 @@ bool ApplySwitch(RunnerOptions& o, const std::string& t)
     return false;
 }
 
+// An option's value read as a whole decimal number (nothing else in it, an
+// optional sign, within the range of a long); false when it is not one.
+bool ReadWhole(const std::string& value, long& number)
+{
+    char* end = nullptr;
+    errno = 0;
+    number = std::strtol(value.c_str(), &end, 10);
+    return !value.empty() && *end == '\0' && errno == 0;
+}
+
 // A port number from an option's value; -1 (no port) and a console line
 // when the value is not a whole number from `lowest` to 65535.
 int32_t ReadPort(const char* option, const std::string& value, long lowest, const char* withoutIt)
 {
-    char* end = nullptr;
-    errno = 0;
-    const long port = std::strtol(value.c_str(), &end, 10);
-    if (!value.empty() && *end == '\0' && errno == 0 && port >= lowest && port <= 65535) return static_cast<int32_t>(port);
-    Note("Command line: %s \"%s\" is not a port number (%ld to 65535); %s\n", option, value.c_str(), lowest, withoutIt);
+    long port = 0;
+    if (ReadWhole(value, port) && port >= lowest && port <= 65535) return static_cast<int32_t>(port);
+    Refuse("Command line: %s \"%s\" is not a port number (%ld to 65535); %s\n", option, value.c_str(), lowest, withoutIt);
     return -1;
 }
 
@@ -113,7 +143,10 @@ int32_t ReadPort(const char* option, const std::string& value, long lowest, cons
 // the file can be opened for that, else empty with a console line.
 std::string WritableFile(const char* option, const std::string& path, const char* withoutIt)
 {
-    if (path.empty()) return path;
+    if (path.empty()) {
+        Refuse("Command line: %s \"\" is refused: the name is empty; %s\n", option, withoutIt);
+        return path;
+    }
     if (FILE* file = std::fopen(path.c_str(), "a+")) {
         std::fclose(file);
         return path;
@@ -122,8 +155,42 @@ std::string WritableFile(const char* option, const std::string& path, const char
     const std::string why = error == EISDIR ? "it is a folder, not a file"
                             : error == ENOENT ? "its folder does not exist"
                                               : std::string("it cannot be written (") + std::strerror(error) + ")";
-    Note("Command line: %s \"%s\" is refused: %s; %s\n", option, path.c_str(), why.c_str(), withoutIt);
+    Refuse("Command line: %s \"%s\" is refused: %s; %s\n", option, path.c_str(), why.c_str(), withoutIt);
     return {};
+}
+
+// "-profiledump FILE SECONDS": a report every SECONDS seconds; without a
+// whole number of seconds no report would ever be written, so none is made.
+void ReadProfileDump(RunnerOptions& o, const std::string& file, const std::string& seconds)
+{
+    long interval = 0;
+    if (ReadWhole(seconds, interval) && interval >= 1 && interval <= INT32_MAX) {
+        o.profileDumpFile = file;
+        o.profileDumpCount = static_cast<int32_t>(interval);
+        return;
+    }
+    o.profileDumpFile.clear();
+    Refuse("Command line: -profiledump \"%s\" is not a number of seconds (1 to %d); no profile is written\n",
+           seconds.c_str(), INT32_MAX);
+}
+
+// "-sleepmargin MS": a margin below 0 counts as 0, as in options.ini; a value
+// that is no number leaves the margin to options.ini or its default.
+void ReadSleepMargin(RunnerOptions& o, const std::string& value)
+{
+    long margin = 0;
+    if (!ReadWhole(value, margin) || margin > INT32_MAX) {
+        Refuse("Command line: -sleepmargin \"%s\" is not a number of milliseconds (0 to %d); the margin is left "
+               "to options.ini (10 without it)\n",
+               value.c_str(), INT32_MAX);
+        return;
+    }
+    if (margin < 0) {
+        Refuse("Command line: -sleepmargin \"%s\" is below 0; the margin is 0\n", value.c_str());
+        margin = 0;
+    }
+    o.sleepMargin = static_cast<int32_t>(margin);
+    o.sleepMarginGiven = true;
 }
 
 void KeepPlayerLaunchArgs(RunnerOptions& o, std::string token)
@@ -153,15 +220,15 @@ void Runner_ParseCommandLine(const std::vector<std::string>& tokens, std::string
     o.tokens.clear();
     for (const std::string& t : tokens) {
         if (o.tokens.size() >= RUNNER_MAX_TOKENS) {
-            Note("Command line: only the first %zu arguments are read\n", RUNNER_MAX_TOKENS);
+            Refuse("Command line: only the first %zu arguments are read\n", RUNNER_MAX_TOKENS);
             break;
         }
         if (t.size() > RUNNER_MAX_TOKEN_LENGTH) {
             // Read as an empty argument.
             const bool gamePath = !o.tokens.empty() && o.tokens.back() == "-game";
             o.gamePathTooLong = o.gamePathTooLong || gamePath;
-            Note("Command line: an argument of %zu bytes is longer than the %zu a runner argument may have%s\n",
-                 t.size(), RUNNER_MAX_TOKEN_LENGTH, gamePath ? " (the game data path named with -game)" : "");
+            Refuse("Command line: an argument of %zu bytes is longer than the %zu a runner argument may have%s\n",
+                   t.size(), RUNNER_MAX_TOKEN_LENGTH, gamePath ? " (the game data path named with -game)" : "");
             o.tokens.emplace_back();
             continue;
         }
@@ -196,8 +263,8 @@ void Runner_ParseCommandLine(const std::vector<std::string>& tokens, std::string
         } else if (t == "-debugoutput") {
             o.debugOutputFile = WritableFile("-debugoutput", next(), "the runner's log goes to no file");
         } else if (t == "-profiledump") {
-            o.profileDumpFile = next();
-            o.profileDumpCount = static_cast<int32_t>(std::strtol(next().c_str(), nullptr, 10));
+            const std::string file = next();
+            ReadProfileDump(o, file, next());
         } else if (t == "-debugger") {
             o.debuggerPort = ReadPort("-debugger", next(), 0, "no debugger can connect");
         } else if (t == "-debuggeraddress") {
@@ -209,8 +276,7 @@ void Runner_ParseCommandLine(const std::vector<std::string>& tokens, std::string
         } else if (t == "-debuggerping") {
             o.debuggerPingPort = ReadPort("-debuggerping", next(), 1, "no port is pinged");
         } else if (t == "-sleepmargin") {
-            o.sleepMargin = static_cast<int32_t>(std::strtol(next().c_str(), nullptr, 10));
-            o.sleepMarginGiven = true;
+            ReadSleepMargin(o, next());
         } else if (t == "-memlog") {
             next(); // read by the memory manager from the raw command line
         } else if (t.rfind("lwplayer:", 0) == 0) {
@@ -223,7 +289,10 @@ void Runner_ParseCommandLine(const std::vector<std::string>& tokens, std::string
 
 void Runner_ReportCommandLine()
 {
-    for (const std::string& note : s_commandLineNotes) g_runnerConsole->Output("%s", note.c_str());
+    for (const CommandLineNote& note : s_commandLineNotes) {
+        g_runnerConsole->Output("%s", note.text.c_str());
+        if (note.refusal && g_headless) std::fprintf(stderr, "Loomwright: %s", note.text.c_str());
+    }
     s_commandLineNotes.clear();
 }
 

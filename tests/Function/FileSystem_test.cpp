@@ -65,6 +65,8 @@ TEST_F(FileSystem, SearchesListSavedFilesFirstAndFilterByAttributes)
     WriteFile(Save("UPPER.SAV"), "u");
     WriteFile(Save("noext"), "n");
     WriteFile(Game("a.b.c"), "d");
+    WriteFile(Save("été.txt"), "e");
+    WriteFile(Game("λόγος.txt"), "g");
     std::filesystem::create_directories(Save("folder.sav"));
     auto list = [&](const char* mask, double attributes) {
         std::vector<std::string> names;
@@ -76,7 +78,8 @@ TEST_F(FileSystem, SearchesListSavedFilesFirstAndFilterByAttributes)
         return names;
     };
     using Names = std::vector<std::string>;
-    const Names allFiles = {".hidden.sav", "UPPER.SAV", "a.b.c", "both.sav", "noext", "shipped.sav", "slot1.sav"};
+    const Names allFiles = {".hidden.sav", "UPPER.SAV", "a.b.c",  "both.sav", "noext",
+                            "shipped.sav", "slot1.sav", "été.txt", "λόγος.txt"};
     struct Case {
         const char* mask;
         double attributes;
@@ -85,7 +88,9 @@ TEST_F(FileSystem, SearchesListSavedFilesFirstAndFilterByAttributes)
     // A name starting with a dot is a hidden file: attributes 0 list it with
     // the plain ones, 2 lists hidden files only, 16 adds folders. Letters
     // match either case; "*" and "*.*" match every name, "*." those without
-    // an extension; "?" is one character.
+    // an extension; "?" is one character. Letters of every script match
+    // either case (the Greek final sigma meets its capital too), but an
+    // accented letter never matches the plain one.
     const Case cases[] = {
         {"*.sav", 0, {".hidden.sav", "UPPER.SAV", "both.sav", "shipped.sav", "slot1.sav"}},
         {"*.sav", 16, {".hidden.sav", "UPPER.SAV", "both.sav", "folder.sav", "shipped.sav", "slot1.sav"}},
@@ -102,6 +107,12 @@ TEST_F(FileSystem, SearchesListSavedFilesFirstAndFilterByAttributes)
         {"*.c", 0, {"a.b.c"}},
         {"*.b", 0, {}},
         {"upper.sav", 0, {"UPPER.SAV"}},
+        {"ÉTÉ.*", 0, {"été.txt"}},
+        {"?TÉ.TXT", 0, {"été.txt"}},
+        {"ETE.*", 0, {}},
+        {"ΛΌΓΟΣ.TXT", 0, {"λόγος.txt"}},
+        {"λόγοσ.txt", 0, {"λόγος.txt"}},
+        {"ΛΟΓΟΣ.*", 0, {}},
     };
     for (const Case& c : cases) EXPECT_EQ(list(c.mask, c.attributes), c.expected) << c.mask << " " << c.attributes;
     // A mask longer than any path matches nothing (and costs little).

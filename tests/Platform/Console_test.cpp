@@ -65,6 +65,51 @@ TEST_F(ConsoleFiles, CopiesAreCutTo4095CharactersButStandardOutputIsNot)
     EXPECT_EQ(ReadFile(output), line.substr(0, 4095));
 }
 
+// A line longer than a copy holds is cut but keeps its line end, so the
+// next line starts a line of its own in the file and for the debugger.
+TEST_F(ConsoleFiles, ACutLineKeepsItsLineEnd)
+{
+    static std::string collected;
+    collected.clear();
+    g_consoleCollectHook = [](const char* text) { collected += text; };
+    const std::string line(5000, 'x');
+    testing::internal::CaptureStdout();
+    g_runnerConsole->Output("%s\n", line.c_str());
+    g_runnerConsole->Output("next\n");
+    g_consoleCollectHook = nullptr;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), line + "\nnext\n");
+    const std::string copied = std::string(4094, 'x') + "\nnext\n";
+    EXPECT_EQ(ReadFile(debug), copied);
+    EXPECT_EQ(collected, copied);
+}
+
+// A copy that cannot be written (a full device, a file in a folder that
+// went away) is said once on standard error for each console; a file named
+// anew is watched anew.
+TEST_F(ConsoleFiles, ACopyThatCannotBeWrittenIsSaidOnceOnStandardError)
+{
+    const std::string gone = TempPath("gone/log.txt");
+    Console_SetOutputFile("/dev/full");
+    Console_SetDebugOutputFile(gone.c_str());
+    g_headless = true;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) {
+        g_scriptConsole->Output("line %d\n", i);
+        g_runnerConsole->Output("line %d\n", i);
+    }
+    const std::string fullSaid =
+        "Loomwright: the scripts' output cannot be written to \"/dev/full\" (No space left on device); its lines "
+        "are lost\n";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              fullSaid + "Loomwright: the runner's log cannot be written to \"" + gone +
+                  "\" (No such file or directory); its lines are lost\n");
+    testing::internal::CaptureStderr();
+    Console_SetOutputFile("/dev/full");
+    g_scriptConsole->Output("again\n");
+    g_scriptConsole->Output("and again\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), fullSaid);
+}
+
 TEST_F(ConsoleFiles, HeadlessRunsPrintNothingButStillCopy)
 {
     g_headless = true;

@@ -403,4 +403,52 @@ again:
     EXPECT_EQ(run.Printed(), "11656\n6\n13\n11656\n") << run.log;
 }
 
+// The minus of a bool, native (a comparison's result) or held in a variable,
+// negates its number and stays a bool, which prints "1" for any number but
+// 0; added to a real, the negated number shows.
+TEST(ArraysAndMathRun, TheMinusOfABoolStaysABool)
+{
+    ASSERT_TRUE(std::filesystem::exists(RunnerProgramPath())) << RunnerProgramPath();
+    ScratchFolder folder;
+    Game game;
+    game.code = R"(
+.code room_create
+    push.i 2
+    push.i 1
+    set.i.i gt
+    neg.b
+    conv.b.v
+    call.i show_debug_message 1
+    popz.v
+    push.i 2
+    push.i 1
+    set.i.i gt
+    conv.b.v
+    pop.v.v global.t
+    push.v global.t
+    neg.v
+    call.i show_debug_message 1
+    popz.v
+    push.d 0.5
+    push.v global.t
+    neg.v
+    add.v.d
+    call.i show_debug_message 1
+    popz.v
+    push.i 1
+    push.i 2
+    set.i.i gt
+    conv.b.v
+    neg.v
+    call.i show_debug_message 1
+    popz.v
+    exit.i
+)";
+    game.roomCreation = "room_create";
+    const auto run = Play(folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    // -(2 > 1); -t with t = (2 > 1); 0.5 + -t; -(1 > 2).
+    EXPECT_EQ(run.Printed(), "1\n1\n-0.50\n0\n") << run.log;
+}
+
 } // namespace ArraysAndMathRunTests

@@ -3,6 +3,7 @@
 // the run's arguments (self.argument0, self.argument1) or from constants and
 // returning what it computed; an error row names the report it must give.
 #include "Code/Code_TextNumber.h"
+#include "Code/VM_Debug.h"
 #include "Code/VM_ObjectOperators.h"
 #include "Runner/BytecodeGame.h"
 
@@ -209,6 +210,45 @@ TEST_F(BytecodeOperators, NegationAndComplement)
         {"array", "array", "push.v self.argument0\n not.v\n ret.v", "error: DoNot :: illegal array use"},
         {"pointer", "ptr", "push.v self.argument0\n not.v\n ret.v", "error: DoNot :: Malformed variable"},
     });
+}
+
+// The minus of a bool held in a variable negates its number in place and
+// keeps the kind (a bool prints "1" for any number but 0), on the fast
+// loop, on the handlers alone and on the debug loop alike.
+TEST_F(BytecodeOperators, TheMinusOfABoolVariableStaysABoolOnEveryLoop)
+{
+    const std::vector<Case> cases = {
+        {"true", "bool 1", "push.v self.argument0\n neg.v\n ret.v", "bool 1"},
+        {"true's number", "bool 1", "push.v self.argument0\n neg.v\n conv.v.d\n conv.d.v\n ret.v", "real -1"},
+        {"twice", "bool 1", "push.v self.argument0\n neg.v\n neg.v\n conv.v.d\n conv.d.v\n ret.v", "real 1"},
+        {"false", "bool 0", "push.v self.argument0\n neg.v\n ret.v", "bool 0"},
+        {"a comparison's", "", "push.i 2\n push.i 1\n set.i.i gt\n conv.b.v\n neg.v\n ret.v", "bool 1"},
+        {"a native bool", "", "push.i 2\n push.i 1\n set.i.i gt\n neg.b\n conv.b.v\n ret.v", "bool 1"},
+    };
+    BytecodeGame::Game game = TableGame(cases, false);
+    game.code += ".code unused\n exit.i\n";
+    InProcess machine(game);
+    ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
+    auto runAll = [&](const char* loop) {
+        for (size_t i = 0; i < cases.size(); ++i) {
+            std::vector<RValue> arguments = MakeArguments(cases[i].arguments);
+            RValue result = machine.Run("t" + std::to_string(i), arguments);
+            for (RValue& a : arguments) ValueFree(a);
+            EXPECT_EQ(KindName(result) + " " + InProcess::Text(result), cases[i].expected) << cases[i].name << ", " << loop;
+            ValueFree(result);
+        }
+    };
+    runAll("fast loop");
+    g_vm.handlersOnly = true;
+    runAll("handlers");
+    g_vm.handlersOnly = false;
+    // A breakpoint armed on code that never runs sends every run through the debug loop.
+    ASSERT_TRUE(Breakpoint_Add(VM_BytecodeHandle(Code_Entry(machine.Assembler().CodeIndex("unused"))->bytecode)));
+    Breakpoints_Arm();
+    ASSERT_TRUE(VM_DebugLoopWanted());
+    runAll("debug loop");
+    Breakpoints_Clear();
+    EXPECT_EQ(InProcess::Exits(), 0) << InProcess::LastError();
 }
 
 TEST_F(BytecodeOperators, ComparisonKindsWithTheEpsilon)

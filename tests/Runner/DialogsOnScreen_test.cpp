@@ -269,6 +269,54 @@ TEST_F(DialogsOnScreenTest, TheCrashBoxOfALongLineFitsA1024By768Screen)
     CloseBoxWithReturn(window, box);
 }
 
+// The text a child of the process (the toolkit's dialog program) was given
+// after "--text"; "" when none was.
+std::string DialogText(pid_t process)
+{
+    for (pid_t child : ChildrenOf(process)) {
+        std::ifstream file("/proc/" + std::to_string(child) + "/cmdline");
+        std::vector<std::string> arguments;
+        for (std::string a; std::getline(file, a, '\0');) arguments.push_back(a);
+        for (size_t i = 0; i + 1 < arguments.size(); ++i)
+            if (arguments[i] == "--text") return arguments[i + 1];
+    }
+    return {};
+}
+
+// Lines of more than 60 characters written in letters of several bytes
+// are cut between characters: the box shows, with the lines counted in
+// characters.
+TEST_F(DialogsOnScreenTest, TheCrashBoxCutsItsLinesBetweenCharacters)
+{
+    auto times = [](const std::string& piece, int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += piece;
+        return text;
+    };
+    const struct {
+        std::string text, shown;
+    } kCases[] = {
+        // 31 characters in 61 bytes, 17 in 62: each fits on one line.
+        {"x" + times("é", 30), "x" + times("é", 30)},
+        {"xy" + times("😀", 15), "xy" + times("😀", 15)},
+        // 61 characters: the 61st starts the next line.
+        {times("é", 61), times("é", 60) + "\n" + "é"},
+        // After the '/', 70 characters are left: 60 on one line, 10 on the next.
+        {"ab/" + times("€", 70), "ab/\n" + times("€", 60) + "\n" + times("€", 10)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        const std::string outputPath = m_folder.File("box_output.txt");
+        const pid_t box = Start(RunnerProgramPath(), {"--crash-box", c.text}, {"DISPLAY=" + m_display}, -1, outputPath);
+        std::string window;
+        ASSERT_TRUE(WaitUntil([&] { return !(window = Window("The game crashed")).empty(); }, 90000))
+            << "no error box appeared; " << RunnerState(box, outputPath);
+        EXPECT_EQ(DialogText(box), c.shown);
+        CloseBoxWithReturn(window, box);
+        EXPECT_TRUE(WaitUntil([&] { return Window("The game crashed").empty(); }, 5000)) << "the box stayed on screen";
+    }
+}
+
 // One event 63 as the instances saw it.
 std::string s_eventMap;
 

@@ -81,4 +81,37 @@ TEST(FileRun, AFileThatCannotBeMadeIsRefusedAtItsOpen)
         << run.log;
 }
 
+// Writing opens that fail leave nothing behind and say so: a name naming
+// a folder makes no folder (nor its missing parents), the empty name gets
+// the failed open's line, and the legacy open of a folder name leaves the
+// disk as it was too. A later open of a file in a new folder still makes it.
+TEST(FileRun, AFailedWritingOpenSaysSoAndLeavesTheDiskAsItWas)
+{
+    ScratchFolder folder;
+    SaveHome home(folder.Path());
+    Game game;
+    game.code = ".code room_create\n" + Printed(CallWith("file_text_open_write", {"tdir/"})) +
+                Printed(CallWith("directory_exists", {"tdir"})) +
+                Printed(CallWith("file_text_open_append", {"outer/inner/"})) +
+                Printed(CallWith("directory_exists", {"outer"})) +
+                Printed(CallWith("file_bin_open", {"bdir/", 1})) + Printed(CallWith("directory_exists", {"bdir"})) +
+                Dropped(CallWith("file_open_write", {"ldir/"})) + Printed(CallWith("directory_exists", {"ldir"})) +
+                Printed(CallWith("file_text_open_write", {""})) + Printed(CallWith("file_text_open_append", {""})) +
+                Printed(CallWith("file_text_open_write", {"kept/a.txt"})) +
+                Printed(CallWith("directory_exists", {"kept"})) + " exit.i\n";
+    game.roomCreation = "room_create";
+    const auto run = BytecodeGame::Play(folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    EXPECT_EQ(run.Printed(), "-1\n0\n-1\n0\n-1\n0\n0\n-1\n-1\n1\n1\n") << run.log;
+    const std::string saves = folder.File("bytecode/");
+    for (const char* name : {"tdir", "outer", "bdir", "ldir"}) EXPECT_FALSE(std::filesystem::exists(saves + name)) << name;
+    EXPECT_NE(run.log.find("ERROR!!! :: Failed to open file for writing: " + saves + "tdir/ (it is a folder, not a file)\n"),
+              std::string::npos)
+        << run.log;
+    const std::string emptyName = "ERROR!!! :: Failed to open file for writing:  (the name is empty)\n";
+    const size_t first = run.log.find(emptyName);
+    ASSERT_NE(first, std::string::npos) << run.log;
+    EXPECT_NE(run.log.find(emptyName, first + 1), std::string::npos) << "one line for each of the two opens\n" << run.log;
+}
+
 } // namespace FileRunTests

@@ -133,6 +133,18 @@ TEST_F(FirstRunTest, CommandLinesAndFilesGiveTheirConsoleLineAndExitCode)
         {"log into a missing folder", {"-debugoutput", "$F/none/log.txt", "-game", "$F/small.win"},
          "Command line: -debugoutput \"" + F + "none/log.txt\" is refused: its folder does not exist; the runner's log "
          "goes to no file\n", 0},
+        {"output with no name", {"-output", "", "-game", "$F/small.win"},
+         "Command line: -output \"\" is refused: the name is empty; the scripts' output goes to no file\n", 0},
+        {"log with no name", {"-debugoutput", "", "-game", "$F/small.win"},
+         "Command line: -debugoutput \"\" is refused: the name is empty; the runner's log goes to no file\n", 0},
+        {"sleep margin that is no number", {"-sleepmargin", "abc", "-game", "$F/small.win"},
+         "Command line: -sleepmargin \"abc\" is not a number of milliseconds (0 to 2147483647); the margin is left to "
+         "options.ini (10 without it)\n",
+         0},
+        {"sleep margin below 0", {"-sleepmargin", "-99999", "-game", "$F/small.win"},
+         "Command line: -sleepmargin \"-99999\" is below 0; the margin is 0\n", 0},
+        {"profile interval that is no number", {"-profiledump", "prof.txt", "abc", "-game", "$F/small.win"},
+         "Command line: -profiledump \"abc\" is not a number of seconds (1 to 2147483647); no profile is written\n", 0},
         {"empty is read", {"-game", "$F/empty.win"}, "Loaded File " + F + "empty.win(0)\n", 1},
         {"empty is refused", {"-game", "$F/empty.win"},
          "The game data file is damaged: the file is too short to be a game data file (0 bytes)\n", 1},
@@ -172,6 +184,37 @@ TEST_F(FirstRunTest, AHeadlessRunTellsItsErrorOnStandardErrorOnly)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "Loomwright: Unable to find game!!: " + m_folder.File("missing.win") + "\nThere is no such file.\n");
+}
+
+// A headless run prints nothing on standard output and its log may be what
+// the command line refused: the refusals go to standard error too (an
+// argument left to the game is no refusal), and a log that cannot be
+// written is said there once.
+TEST_F(FirstRunTest, AHeadlessRunSaysOnStandardErrorWhatItsCommandLineRefuses)
+{
+    ASSERT_TRUE(DataFile::SmallGame().WriteFile(m_folder.File("small.win")));
+    const std::string F = m_folder.Path() + "/";
+    const ProgramResult refused = Run({"-headless", "-debugoutput", "$F/none/log.txt", "-output", "", "-sleepmargin", "x",
+                                       "-profiledump", "prof.txt", "", "-fullscreen", "-game", "$F/small.win"});
+    EXPECT_EQ(refused.exitCode, 0) << refused.err;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err,
+              "Loomwright: Command line: -debugoutput \"" + F +
+                  "none/log.txt\" is refused: its folder does not exist; the runner's log goes to no file\n"
+                  "Loomwright: Command line: -output \"\" is refused: the name is empty; the scripts' output goes to no "
+                  "file\n"
+                  "Loomwright: Command line: -sleepmargin \"x\" is not a number of milliseconds (0 to 2147483647); the "
+                  "margin is left to options.ini (10 without it)\n"
+                  "Loomwright: Command line: -profiledump \"\" is not a number of seconds (1 to 2147483647); no profile "
+                  "is written\n");
+    EXPECT_FALSE(fs::exists(F + "none"));
+
+    const ProgramResult full = Run({"-headless", "-debugoutput", "/dev/full", "-game", "$F/small.win"});
+    EXPECT_EQ(full.exitCode, 0) << full.err;
+    EXPECT_EQ(full.out, "");
+    EXPECT_EQ(full.err,
+              "Loomwright: the runner's log cannot be written to \"/dev/full\" (No space left on device); its lines are "
+              "lost\n");
 }
 
 } // namespace FirstRunTests

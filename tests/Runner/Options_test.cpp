@@ -85,6 +85,40 @@ TEST_F(OptionsTest, CommandLineOptions)
     EXPECT_TRUE(o.playbackInput);
 }
 
+// Values an option cannot take are refused and leave the option as it was;
+// a sleep margin below 0 counts as 0.
+TEST_F(OptionsTest, RefusedValuesLeaveTheirOptionsAsTheyWere)
+{
+    const struct {
+        Tokens tokens;
+        int32_t sleepMargin;
+        bool sleepMarginGiven;
+        const char* profileDumpFile;
+        int32_t profileDumpCount;
+    } kCases[] = {
+        {{"-sleepmargin", "abc"}, 10, false, "", 0},
+        {{"-sleepmargin", "4ms"}, 10, false, "", 0},
+        {{"-sleepmargin", "99999999999"}, 10, false, "", 0},
+        {{"-sleepmargin", "-99999"}, 0, true, "", 0},
+        {{"-sleepmargin", "0"}, 0, true, "", 0},
+        {{"-profiledump", "prof.txt", "abc"}, 10, false, "", 0},
+        {{"-profiledump", "prof.txt", "0"}, 10, false, "", 0},
+        {{"-profiledump", "prof.txt", "-5"}, 10, false, "", 0},
+        {{"-profiledump", "prof.txt", "1"}, 10, false, "prof.txt", 1},
+    };
+    for (const auto& c : kCases) {
+        ResetRunnerState();
+        std::string path;
+        Runner_ParseCommandLine(c.tokens, path);
+        const RunnerOptions& o = g_RunnerOptions;
+        const std::string line = c.tokens[0] + " " + c.tokens.back();
+        EXPECT_EQ(o.sleepMargin, c.sleepMargin) << line;
+        EXPECT_EQ(o.sleepMarginGiven, c.sleepMarginGiven) << line;
+        EXPECT_EQ(o.profileDumpFile, c.profileDumpFile) << line;
+        EXPECT_EQ(o.profileDumpCount, c.profileDumpCount) << line;
+    }
+}
+
 TEST_F(OptionsTest, DebugOnlyWithoutAKnownDataPath)
 {
     std::string path;

@@ -24,4 +24,42 @@ TEST(OutputFileRun, AWindowedGamesOutputFileHoldsOnlyItsOwnLines)
     EXPECT_EQ(run.output, "first line\nsecond line\n") << run.log;
 }
 
+// A line of the game's longer than the output file's copy holds is cut but
+// keeps its line end: the next line stands on its own. Standard output
+// gets the whole line.
+TEST(OutputFileRun, ALongLineIsCutInTheFileButKeepsItsLineEnd)
+{
+    ScratchFolder folder;
+    Game game;
+    const std::string line(5000, 'x');
+    BytecodeGame::SetRoomCreation(
+        game, {BytecodeGame::Printed(BytecodeGame::CallWith("string", {line.c_str()})),
+               BytecodeGame::Printed(BytecodeGame::CallWith("string", {"next"}))});
+    const auto run = BytecodeGame::Play(folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    EXPECT_EQ(run.output, std::string(4094, 'x') + "\nnext\n");
+}
+
+// Output files on a full device: the run plays on, and standard error says
+// once for each file that its lines are lost.
+TEST(OutputFileRun, OutputFilesThatCannotBeWrittenAreSaidOnceOnStandardError)
+{
+    ScratchFolder folder;
+    Game game;
+    BytecodeGame::SetRoomCreation(
+        game, {BytecodeGame::Printed(BytecodeGame::CallWith("string", {"first line"})),
+               BytecodeGame::Printed(BytecodeGame::CallWith("string", {"second line"}))});
+    DataFile::Assembler assembler;
+    ASSERT_TRUE(BytecodeGame::Build(game, assembler).WriteFile(folder.File("game.win")));
+    const ProgramResult r = RunProgram(RunnerProgramPath(), {"-headless", "-output", "/dev/full", "-debugoutput",
+                                                             "/dev/full", "-game", folder.File("game.win")},
+                                       folder.Path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "Loomwright: the runner's log cannot be written to \"/dev/full\" (No space left on device); its lines are "
+              "lost\n"
+              "Loomwright: the scripts' output cannot be written to \"/dev/full\" (No space left on device); its lines "
+              "are lost\n");
+}
+
 } // namespace OutputFileRunTests
