@@ -80,19 +80,29 @@ grep -v -e Sanitizer -e 'runtime error' "$work/log" > "$work/clean"
 out="$("$reports" "$work/clean" 2>&1)" || { echo "FAIL: the script failed: $out"; exit 1; }
 [ -z "$out" ] || { echo "FAIL: a log without reports named: $out"; exit 1; }
 # Report files: one of a test whose name holds characters a file name does
-# not take, one of a plain name, one of a process of no test; a file of
-# another kind is not a report.
+# not take, one of a plain name, one of a process of no test, the abort
+# that ends an undefined-behaviour report; a file of another kind is not a
+# report.
 mkdir "$work/reports"
 printf '==4242==ERROR: AddressSanitizer: heap-use-after-free on address 0x602000001114\n    #0 0x55 in Free\n' \
     > "$work/reports/report.4242.Pool.Frees"
 printf '/src/src/Saves.cpp:40:12: runtime error: signed integer overflow\nSUMMARY: UndefinedBehaviorSanitizer\n' \
     > "$work/reports/report.51.Layouts_Saves.ComeBack___x10___16_"
 printf '\n==8==ERROR: LeakSanitizer: detected memory leaks\n' > "$work/reports/report.8"
+cat > "$work/reports/report.90.Run.Ends" <<'REPORT'
+==90==ERROR: AddressSanitizer: ABRT on unknown address 0x00000000005a (pc 0x7fa6628a8eec T0)
+    #3 0x7fa661e1e84e in __sanitizer::Abort() sanitizer_posix_libcdep.cpp:143
+    #4 0x7fa661e2aee0 in __sanitizer::Die() sanitizer_termination.cpp:58
+    #5 0x7fa661e0d815 in __ubsan_handle_add_overflow_abort ubsan_handlers.cpp:243
+    #6 0x55c2d102f2fd in Step /src/src/Run/Run.cpp:4
+    #7 0x7fa662845249 in __libc_start_call_main libc_start_call_main.h:58
+REPORT
 printf 'not a report\n' > "$work/reports/notes.txt"
-printf '%s\n' Pool.Frees "Layouts/Saves.ComeBack/'\\x10' (16)" Pool.Grows > "$work/tests"
+printf '%s\n' Pool.Frees "Layouts/Saves.ComeBack/'\\x10' (16)" Pool.Grows Run.Ends > "$work/tests"
 expected="Pool.Frees: $work/reports/report.4242.Pool.Frees (==4242==ERROR: AddressSanitizer: heap-use-after-free on address 0x602000001114)
 Layouts/Saves.ComeBack/'\\x10' (16): $work/reports/report.51.Layouts_Saves.ComeBack___x10___16_ (/src/src/Saves.cpp:40:12: runtime error: signed integer overflow)
-a process of no test: $work/reports/report.8 (==8==ERROR: LeakSanitizer: detected memory leaks)"
+a process of no test: $work/reports/report.8 (==8==ERROR: LeakSanitizer: detected memory leaks)
+Run.Ends: $work/reports/report.90.Run.Ends (undefined behaviour in Step /src/src/Run/Run.cpp:4, reported on standard error)"
 out="$("$reports" --files "$work/reports" "$work/tests" 2>&1)" || { echo "FAIL: the script failed: $out"; exit 1; }
 [ "$out" = "$expected" ] || { echo "FAIL: the files gave"$'\n'"$out"$'\n'"instead of"$'\n'"$expected"; exit 1; }
 rm "$work"/reports/report.*
