@@ -1,6 +1,7 @@
 #include "Graphics_API/ShaderFixture.h"
 
 #include "Base/Error_Context.h"
+#include "Fixtures/ChildSanitizerReports.h"
 #include "Function/Function_Graphics.h"
 #include "Graphics_API/Graphics_GPUState.h"
 #include "Graphics_API/Graphics_Light.h"
@@ -351,8 +352,12 @@ TEST(ShaderCompiler, ATextThatStopsTheCompilerIsAnErrorOfThatShader)
 {
     HostShaderCode code;
     std::string messages;
-    EXPECT_FALSE(Host_CompileShader(HostShaderStage::Vertex, "struct V{ } lw_Matrices[5 lw_Matrices[4", "main", &code,
-                                    &messages));
+    {
+        // The compiler's process meets the fault, which the checked build reports.
+        const ForkedReportsOnStandardError reportsHere;
+        EXPECT_FALSE(Host_CompileShader(HostShaderStage::Vertex, "struct V{ } lw_Matrices[5 lw_Matrices[4", "main",
+                                        &code, &messages));
+    }
     EXPECT_NE(messages.find("the shader compiler stopped on this text"), std::string::npos) << messages;
     EXPECT_TRUE(Host_CompileShader(HostShaderStage::Pixel, ShaderTexts::kPassThrough, "main", &code, &messages))
         << messages;

@@ -1,5 +1,6 @@
 // The process's end from the middle of a pass: the exit code given, and in
 // the checked build a leak scan first, which no _exit would reach otherwise.
+#include "Fixtures/ChildSanitizerReports.h"
 #include "Host_Sanitizer.h"
 #include "Platform/Platform_Environment.h"
 
@@ -28,6 +29,7 @@ TEST(ExitProcess, TheGivenCodeEndsTheProcess)
 TEST(ExitProcess, ALeakIsReportedAtTheEndInTheCheckedBuild)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChildReportsOnStandardError reportsHere;
     EXPECT_EXIT(
         {
             Leak();

@@ -5,6 +5,8 @@
 // with xdotool. Skipped where Xvfb or xdotool is missing.
 #include "RunnerTestSupport.h"
 
+#include "Fixtures/ChildSanitizerReports.h"
+
 #include "Platform/Console.h"
 #include "Base/Error.h"
 #include "DataFile/DataFileWriter.h"
@@ -222,6 +224,8 @@ TEST_F(DialogsOnScreenTest, DialogsFitTheScreenAndEndWithTheRunner)
 // says it too; once the box is closed the run ends with exit code 1.
 TEST_F(DialogsOnScreenTest, ALibraryCrashingInAWindowedRunShowsAnErrorBoxAndEndsWithOne)
 {
+    // The checked build's sanitizer reports the crash first.
+    const ChildReportsOnStandardError reportsHere;
     fs::copy_file(LW_TEST_EXTENSION_LIBRARY, m_folder.File("libextension.so"));
     DataFile::Assembler assembler;
     const BytecodeGame::Game game = BytecodeGame::ExtensionCallGame("libextension.so", "lw_crash");

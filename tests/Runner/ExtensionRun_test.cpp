@@ -4,6 +4,7 @@
 // calls by name; the same library reached through external_define and
 // external_call; "-ext"; and an initialisation function that names nothing.
 #include "Runner/BytecodeGame.h"
+#include "Fixtures/ChildSanitizerReports.h"
 #include "Host_Sanitizer.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,7 @@ TEST_F(ExtensionRun, ALibraryThatCrashesIsNamedAndTheRunEndsWithOne)
         {"the load, headless", true, true, "while loading the extension library \"" + m_folder.File("libextension.so") + "\""},
         {"the load, in a window", true, false, "while loading the extension library \"" + m_folder.File("libextension.so") + "\""},
     };
+    const ChildReportsOnStandardError reportsHere;
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         for (const char* written : {"output.txt", "runner.txt"}) std::filesystem::remove(m_folder.File(written));

@@ -2,6 +2,8 @@
 // the open-file dialog.
 #include "RunnerTestSupport.h"
 
+#include "Fixtures/ChildSanitizerReports.h"
+
 #include "Host_Crash.h"
 #include "Host_Dialogs.h"
 #include "Host_Process.h"
@@ -34,6 +36,8 @@ int Recurse(int depth)
 TEST(HostCrashTest, CrashesEndWithExitCodeOne)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The checked build's sanitizer reports the fault and the overflow.
+    const ChildReportsOnStandardError reportsHere;
     EXPECT_EXIT(
         {
             Host_InstallCrashHandlers(true);
@@ -61,6 +65,7 @@ TEST(HostCrashTest, CrashesEndWithExitCodeOne)
 TEST(HostCrashTest, TheCheckedBuildsSanitizerReportsAFaultFirst)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChildReportsOnStandardError reportsHere;
     EXPECT_EXIT(
         {
             Host_InstallCrashHandlers(true);
