@@ -106,6 +106,7 @@ void GC_MarkAndSweep()
 
 void GC_FreeRemaining()
 {
+    if (!g_ScriptObjectsOn) return;
     const ScriptObjectRegistry& registry = g_scriptObjectRegistry;
     for (int32_t i = 0; i < registry.capacity; ++i) {
         KWObjectBase* o = registry.entries[i];

@@ -51,7 +51,9 @@ extern CollectorHooks g_collectorHooks;
 
 void GC_MarkAndSweep();
 // The end of the process, once the data structures are gone: frees every
-// script object still registered (instances belong to their rooms).
+// script object still registered (instances belong to their rooms), the
+// collector's last pass. Runs only while the object runtime is on: without
+// it, a registered object left at the end was lost by its owner.
 void GC_FreeRemaining();
 
 // Marks a piece of code the engine runs (a machine run or a compiled

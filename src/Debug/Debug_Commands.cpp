@@ -21,6 +21,7 @@
 #include "Graphics_API/Graphics_Surface.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Graphics_TextureObject.h"
+#include "Option/Option_Header.h"
 #include "Object/Object_Instance.h"
 #include "Object/Object_InstanceMap.h"
 #include "Option/Option_RunnerState.h"
@@ -183,8 +184,10 @@ bool EvaluateWatch(std::vector<uint8_t>& code, RValue* result)
     KWObjectBase* self = stopped != nullptr ? stopped->self : nullptr;
     KWObjectBase* other = stopped != nullptr ? stopped->other : nullptr;
     KWObjectBase* locals = stopped != nullptr ? VM_Locals(stopped) : nullptr;
-    // The watch code may keep what the locals hold (the call's arguments).
-    if (locals != nullptr) VM_KeepFrameLocals(stopped);
+    // With the object runtime on, the watch code may keep what the locals
+    // hold (the call's arguments object), so the frame leaves them to the
+    // collector; without it nothing can, and the frame frees them as usual.
+    if (locals != nullptr && g_ScriptObjectsOn) VM_KeepFrameLocals(stopped);
     if (self == nullptr) {
         if (s_watchInstance == nullptr) s_watchInstance = new CInstance(0, 0, 0, -1, false);
         self = other = s_watchInstance;
