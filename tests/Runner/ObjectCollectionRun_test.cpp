@@ -153,6 +153,29 @@ TEST(ObjectCollectionRun, AnArrayMadeEachStepKeepsItsLength)
     EXPECT_EQ(run.Printed(), "3\n3\n3\n3\n3\n3\n3\n3\n");
 }
 
+// A headless run ends after the room's creation code, before any step:
+// the instance's create event and the room's creation code each make an
+// Array that lives only in a local. Under the checked suite's collector at
+// every safe point, a pass runs between the two, with no Array alive.
+TEST(ObjectCollectionRun, PiecesOfCodeOfOneStepShareWhatTheRuntimeHolds)
+{
+    ScratchFolder folder;
+    const std::string array = Keep(Number(3) + Number(2) + Number(1) + " call.i @@NewArray@@ 3\n", "local.t") +
+                              ShowValue(Member(" push.v local.t\n", "length"));
+    Game game;
+    game.infoFlags = kScriptObjects;
+    game.code = ".code room_create\n" + array + " exit.i\n.code maker_create\n" + array + " exit.i\n";
+    game.roomCreation = "room_create";
+    DataFile::ObjectSpec maker;
+    maker.name = "obj_maker";
+    maker.events = {{0, 0, 1}};
+    game.objects = {maker};
+    game.instances = {{0, 0, 0, 100001}};
+    const auto run = BytecodeGame::Play(folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.log << run.err << run.out;
+    EXPECT_EQ(run.Printed(), "3\n3\n");
+}
+
 // A data structure outlives a restart of the game, and so does the object
 // it holds: the collection at the game's end keeps it.
 TEST(ObjectCollectionRun, AnObjectADataStructureHoldsOutlivesARestart)
