@@ -19,8 +19,13 @@ struct CollectorState {
     uint8_t* marks = nullptr;
     int32_t marksLength = 0;
     std::vector<CollectorRootWalk> rootWalks;
-    // Pieces of code running now (CodeRunScope).
+    // Pieces of code running now (CodeRunScope): all of them, the machine's
+    // runs and the compiled routines among them, and whether the outermost
+    // is an entry.
     int32_t codeRunning = 0;
+    int32_t machineRuns = 0;
+    int32_t compiledRunning = 0;
+    bool outermostIsEntry = false;
 };
 CollectorState g_collector;
 
@@ -115,12 +120,24 @@ void GC_FreeRemaining()
     KWObjectBase_PurgeFreeList();
 }
 
-CodeRunScope::CodeRunScope(const RValue* result, bool safePointAtEnd) : m_result(result), m_safePointAtEnd(safePointAtEnd)
+CodeRunScope::CodeRunScope(const RValue* result, CodeRun kind) : m_result(result), m_kind(kind)
 {
-    ++g_collector.codeRunning;
+    if (g_collector.codeRunning++ == 0) g_collector.outermostIsEntry = kind == CodeRun::ENTRY;
+    if (kind == CodeRun::MACHINE) ++g_collector.machineRuns;
+    if (kind == CodeRun::COMPILED) ++g_collector.compiledRunning;
 }
 
 CodeRunScope::~CodeRunScope()
 {
-    if (--g_collector.codeRunning == 0 && m_safePointAtEnd && g_ScriptObjectsOn && CollectAtSafePoints()) Collect(m_result);
+    if (m_kind == CodeRun::MACHINE) --g_collector.machineRuns;
+    if (m_kind == CodeRun::COMPILED) --g_collector.compiledRunning;
+    if (--g_collector.codeRunning == 0 && m_kind == CodeRun::ENTRY && g_ScriptObjectsOn && CollectAtSafePoints())
+        Collect(m_result);
+}
+
+void GC_AtCallReturn(const RValue* returned)
+{
+    const CollectorState& c = g_collector;
+    if (c.machineRuns == 1 && c.compiledRunning == 0 && c.outermostIsEntry && g_ScriptObjectsOn && CollectAtSafePoints())
+        Collect(returned);
 }

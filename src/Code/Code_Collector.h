@@ -56,19 +56,32 @@ void GC_MarkAndSweep();
 // it, a registered object left at the end was lost by its owner.
 void GC_FreeRemaining();
 
-// Marks a piece of code the engine runs (a machine run or a compiled
-// routine) for as long as it runs. When the outermost one ends with
-// `safePointAtEnd`, no code holds a value the roots miss but its result,
-// which its caller is given: in the checked build, with the setting on, a
-// pass runs there, keeping that result.
+// What a CodeRunScope marks: a piece of code the engine starts itself (an
+// event, a creation code, a script it runs), a run of the machine, or a
+// compiled routine (which keeps values in its own C++ variables).
+enum class CodeRun { ENTRY, MACHINE, COMPILED };
+
+// Marks a piece of code for as long as it runs. When the outermost one, an
+// entry, ends, no code holds a value the roots miss but its result, which
+// its caller is given: in the checked build, with the setting on, a pass
+// runs there, keeping that result.
 class CodeRunScope {
 public:
-    explicit CodeRunScope(const RValue* result, bool safePointAtEnd = true);
+    CodeRunScope(const RValue* result, CodeRun kind);
     ~CodeRunScope();
     CodeRunScope(const CodeRunScope&) = delete;
     CodeRunScope& operator=(const CodeRunScope&) = delete;
 
 private:
     const RValue* m_result;
-    bool m_safePointAtEnd;
+    CodeRun m_kind;
 };
+
+// A call of the machine returned `returned` (not yet stored) to the run's
+// outermost routine. In the checked build, with the setting on, a pass runs
+// there when the run is the only one and an entry started it with no
+// compiled routine between: the machine's stacks are then all the code
+// holds (the machine adds their walk). Returns deeper in the run are passed
+// over: a pass at each would make a deep recursion's cost grow with the
+// square of its depth.
+void GC_AtCallReturn(const RValue* returned);

@@ -196,9 +196,10 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
         }
         return true;
     }
-    CodeRunScope running(result);
+    CodeRunScope running(result, CodeRun::ENTRY);
     ProfileMarker marker(PROFILE_KIND_CODE, static_cast<uint32_t>(code->m_codeIndex));
     if (const RoutineEntry* entry = code->m_compiled) {
+        CodeRunScope compiled(result, CodeRun::COMPILED);
         if (entry->event != nullptr) {
             entry->event(self, other);
         } else if (entry->script != nullptr) {

@@ -3,6 +3,7 @@
 // common cases run inline; anything else, and every case a fast path was not
 // made for, goes to the instruction's handler with pc, cursor and the current
 // instruction in step, exactly as the handler array is walked.
+#include "Code/Code_Collector.h"
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Object.h"
@@ -468,6 +469,9 @@ return_value: {
         state->cursor = returnCursor; // the call has returned its result
         goto end_of_code;
     }
+#ifdef LW_CHECKED_BUILD
+    if (state->callDepth == 0) GC_AtCallReturn(&returned);
+#endif
     base = state->buffer->decoded;
     ip = base + returnCursor;
     if (VM_LIKELY(plain)) {

@@ -21,9 +21,11 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 VMRegisters g_vm;
 VMHooks g_vmHooks;
@@ -217,10 +219,45 @@ bool VM_InterpreterPosition(InterpreterPosition* out)
     return true;
 }
 
+namespace {
+
+// The machine's stacks, for a pass while runs are under way (the checked
+// build's pass after a call returns). Their slots are untyped (values of 4,
+// 8 and 16 bytes and call frames side by side), so every 4-byte place of a
+// run's stack block that holds the address of a registered object keeps it,
+// as do the runs' instances and kept locals objects. Between runs there is
+// nothing to walk.
+void MarkMachineStacks(const CollectorMarks& marks)
+{
+    if (g_runNesting == 0) return;
+    const ScriptObjectRegistry& registry = g_scriptObjectRegistry;
+    std::unordered_set<const void*> registered;
+    for (int32_t i = 0; i < registry.capacity; ++i)
+        if (registry.entries[i] != nullptr) registered.insert(registry.entries[i]);
+    const auto keep = [&](const void* address) {
+        if (registered.count(address) != 0) marks.Object(static_cast<KWObjectBase*>(const_cast<void*>(address)));
+    };
+    const int32_t runs = std::min<int32_t>(g_runNesting, static_cast<int32_t>(std::size(g_runStates)));
+    for (int32_t r = 0; r < runs; ++r) {
+        const VMState& state = g_runStates[r];
+        for (const uint8_t* at = state.stack; at != nullptr && at + sizeof(void*) <= state.StackEnd(); at += 4) {
+            const void* address;
+            std::memcpy(&address, at, sizeof address);
+            keep(address);
+        }
+        keep(state.self);
+        keep(state.other);
+        for (const KWObjectBase* kept : state.spareLocals) keep(kept);
+    }
+}
+
+} // namespace
+
 namespace VM {
 
 void Init()
 {
+    GC_AddRootWalk(MarkMachineStacks);
     g_vm.branchCount = 0;
     Breakpoints_Clear();
     g_vmDebug.instructionCount = 0;
@@ -230,6 +267,7 @@ void Init()
 
 void Shutdown()
 {
+    GC_RemoveRootWalk(MarkMachineStacks);
     for (uint8_t* stack : g_spareStacks) MemoryManager::Free(stack);
     g_spareStacks.clear();
     std::vector<StringRecord*>().swap(g_stringSlots);
@@ -351,7 +389,7 @@ void Exec(const CCode* code, KWObjectBase* self, KWObjectBase* other, RValue* re
     if (code == nullptr || code->m_bytecode == nullptr) return;
     // A run is code running; its callers (a call of a function value) may
     // still hold values, so its end is no safe point of its own.
-    CodeRunScope running(result, false);
+    CodeRunScope running(result, CodeRun::MACHINE);
     if (g_vm.trace) g_runnerConsole->Output("script = %s\n", code->m_name ? code->m_name : "");
     if (g_vm.listing) Disasm_CodeBuffer(code->m_name, code->m_bytecode, g_runnerConsole);
     if (argumentCount < 0 || arguments == nullptr) argumentCount = 0;

@@ -1,6 +1,7 @@
 // Branches, calls, returns and with-blocks.
 #include "Base/Error.h"
 #include "Base/ProfileMarkers.h"
+#include "Code/Code_Collector.h"
 #include "Code/Code_Compiled.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
@@ -361,8 +362,11 @@ VM_HANDLER(DoRet)
         state->returnedValue = delivers;
         return delivers ? Push(top + VM_SlotSize(type), value) : top;
     }
-    top = VM::PopFrame(state);
-    return Push(top, value);
+    top = Push(VM::PopFrame(state), value);
+#ifdef LW_CHECKED_BUILD
+    if (state->callDepth == 0) GC_AtCallReturn(nullptr); // the value lies on the stack
+#endif
+    return top;
 }
 
 VM_HANDLER(DoExit)
@@ -376,7 +380,11 @@ VM_HANDLER(DoExit)
     top = VM::PopFrame(state);
     RValue zero;
     ValueMakeReal(zero, 0.0);
-    return Push(top, zero);
+    top = Push(top, zero);
+#ifdef LW_CHECKED_BUILD
+    if (state->callDepth == 0) GC_AtCallReturn(nullptr);
+#endif
+    return top;
 }
 
 VM_HANDLER(DoPushEnv)

@@ -11,6 +11,7 @@
 #include "Javascript/JS_Date.h"
 #include "Javascript/JS_Error.h"
 #include "Javascript/JS_Exception.h"
+#include "Javascript/JS_ForIn.h"
 #include "Javascript/JS_Function.h"
 #include "Javascript/JS_Json.h"
 #include "Javascript/JS_Math.h"
@@ -267,7 +268,7 @@ namespace {
 // What the runtime keeps where the registry cannot see it: the prototypes
 // (a script may overwrite the constructors that lead to them), the length
 // accessor every Array shares, the last thrown value and the one an unwind
-// carries.
+// carries, and the objects for-in loops under way walk.
 void MarkRuntimeRoots(const CollectorMarks& marks)
 {
     const JSPrototypes& p = g_jsPrototypes;
@@ -277,6 +278,7 @@ void MarkRuntimeRoots(const CollectorMarks& marks)
     marks.Object(JS_ArrayLengthAccessor());
     marks.Value(g_jsException.thrown);
     marks.Value(g_vm.unwind.value);
+    JS_MarkForInLoops(marks);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Javascript/JS_ForIn.h"
 
 #include "Base/Error.h"
+#include "Code/Code_Collector.h"
 #include "Code/Code_Object.h"
 #include "Code/Code_SlotMap.h"
 #include "Code/Code_Variable.h"
@@ -10,8 +11,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 namespace {
+
+// The iterators of for-in loops under way (made by the loop's hook, deleted
+// by its end).
+std::unordered_set<const ForInIterator*> g_loopIterators;
 
 const char* const kStackInbalance =
     "For-in loop stack inbalance - expecting the iterator to be on top of the stack at this point";
@@ -22,6 +28,18 @@ void Reset(RValue& v)
 }
 
 } // namespace
+
+void ForInIterator::MarkObjects(const CollectorMarks& marks) const
+{
+    marks.Object(m_object);
+    marks.Object(m_start);
+    if (m_child != nullptr) m_child->MarkObjects(marks);
+}
+
+void JS_MarkForInLoops(const CollectorMarks& marks)
+{
+    for (const ForInIterator* iterator : g_loopIterators) iterator->MarkObjects(marks);
+}
 
 ForInIterator::~ForInIterator()
 {
@@ -226,6 +244,7 @@ void JS_HookForInIterator(RValue& result, CInstance*, CInstance*, int argc, RVal
     auto* iterator = new ForInIterator;
     iterator->Init(object.pObj, VALUE_FLAG_ENUMERABLE);
     iterator->prototypeWalk = true;
+    g_loopIterators.insert(iterator);
     result.v64 = 0;
     result.ptr = iterator;
     result.flags = 0;
@@ -252,6 +271,8 @@ void JS_HookForInIteratorDelete(RValue& result, CInstance*, CInstance*, int argc
         Error_Raise("%s", kStackInbalance);
         return;
     }
-    delete static_cast<ForInIterator*>(args[0].ptr);
+    auto* iterator = static_cast<ForInIterator*>(args[0].ptr);
+    g_loopIterators.erase(iterator);
+    delete iterator;
     ValueMakeUndefined(args[0]);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 class CInstance;
+class CollectorMarks;
 class KWObjectBase;
 
 class ForInIterator final : public ValueOwnedObject {
@@ -41,6 +42,9 @@ public:
 
     bool prototypeWalk = false;
     bool includeInternal = false;
+
+    // Marks the objects the walk reads (its own, its start's, its child's).
+    void MarkObjects(const CollectorMarks& marks) const;
 
 private:
     KWObjectBase* m_object = nullptr;
@@ -98,4 +102,7 @@ private:
 // properties and its prototypes' (an iterator value), the next name, the end.
 void JS_HookForInIterator(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void JS_HookForInIteratorGetNext(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+// Marks the objects of every for-in loop's iterator not yet ended: a pass
+// while code runs keeps the objects those loops walk.
+void JS_MarkForInLoops(const CollectorMarks& marks);
 void JS_HookForInIteratorDelete(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -160,7 +160,7 @@ bool Script_Execute(int32_t index, CInstance* self, CInstance* other, int argc, 
     if (argc < 0 || args == nullptr) argc = 0;
     CCode* code = script->GetCode();
     if (code != nullptr && code->m_compiled != nullptr) return true;
-    CodeRunScope running(result);
+    CodeRunScope running(result, CodeRun::ENTRY);
 
     RValue* savedBase = g_argumentBase;
     const int32_t savedCount = g_argumentCount;
@@ -183,6 +183,7 @@ bool Script_Execute(int32_t index, CInstance* self, CInstance* other, int argc, 
         }
         for (int i = 0; i < argc; ++i) pointers[i] = &args[i];
         g_error.pending = false;
+        CodeRunScope compiled(result, CodeRun::COMPILED);
         if (entry->script != nullptr) {
             entry->script(self, other, result, argc, pointers);
         } else if (entry->event != nullptr) {

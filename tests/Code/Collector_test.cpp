@@ -183,22 +183,22 @@ TEST_F(Collector, TheEndOfTheOutermostCodeIsASafePoint)
     RValue result;
     ValueMakeObjectPointer(result, given);
     {
-        CodeRunScope outer(&result);
+        CodeRunScope outer(&result, CodeRun::ENTRY);
         {
-            CodeRunScope inner(nullptr);
+            CodeRunScope inner(nullptr, CodeRun::ENTRY);
         }
         {
-            CodeRunScope run(nullptr, false);
+            CodeRunScope run(nullptr, CodeRun::MACHINE);
         }
         EXPECT_FALSE(Freed(loose));
     }
     EXPECT_EQ(Freed(loose), collects);
     EXPECT_FALSE(Freed(given));
     {
-        CodeRunScope run(&result, false);
+        CodeRunScope run(&result, CodeRun::MACHINE);
     }
     {
-        CodeRunScope outer(nullptr);
+        CodeRunScope outer(nullptr, CodeRun::ENTRY);
     }
     EXPECT_EQ(Freed(given), collects);
 }

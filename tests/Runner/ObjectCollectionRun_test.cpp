@@ -6,7 +6,9 @@
 // overwritten the constructors that lead to it.
 #include "Runner/ObjectRuntimeGame.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace ObjectCollectionRunTests {
 
@@ -174,6 +176,45 @@ TEST(ObjectCollectionRun, PiecesOfCodeOfOneStepShareWhatTheRuntimeHolds)
     const auto run = BytecodeGame::Play(folder, game);
     EXPECT_EQ(run.exitCode, 0) << run.log << run.err << run.out;
     EXPECT_EQ(run.Printed(), "3\n3\n");
+}
+
+// Within one piece of code: a call that made an Array returns before the
+// next Array is made while an object lives only in a local of the caller,
+// and a for-in loop calls a script while the object it walks lives only in
+// its iterator. Under the checked suite's collector at
+// every safe point, a pass runs after each call that returns to the room's
+// creation code.
+TEST(ObjectCollectionRun, CallsReturnWhileTheCallerHoldsObjectsOnlyTheRuntimeSees)
+{
+    ScratchFolder folder;
+    const std::string makeArray = Keep(Number(3) + Number(2) + Number(1) + " call.i @@NewArray@@ 3\n", "local.t");
+    const std::string code =
+        // var o = {a: 5}; scr_make_array(); var t = [1, 2, 3]; show(t.length); show(o.a);
+        Script("scr_make_array", makeArray) + ".code room_create\n" +
+        Keep(" push.i 5\n conv.i.v\n push.s \"a\"\n conv.s.v\n call.i @@NewObject@@ 2\n", "local.o") +
+        CallScript(0, "", 0) + " popz.v\n" + makeArray + ShowValue(Member(" push.v local.t\n", "length")) +
+        ShowValue(Member(" push.v local.o\n", "a")) +
+        // for (k in {a: 1, b: 2}) { scr_make_array(); show(k); }
+        " push.i 2\n conv.i.v\n push.s \"b\"\n conv.s.v\n push.i 1\n conv.i.v\n push.s \"a\"\n conv.s.v\n"
+        " call.i @@NewObject@@ 4\n call.i @@ForInIterator@@ 1\n"
+        "next:\n dup.v 0\n call.i @@ForInIteratorGetNext@@ 1\n dup.v 0\n call.i @@typeof@@ 1\n"
+        " push.s \"undefined\"\n conv.s.v\n set.v.v js_seq\n bt done\n" +
+        CallScript(0, "", 0) + " popz.v\n call.i show_debug_message 1\n popz.v\n b next\n"
+        "done:\n popz.v\n call.i @@ForInIteratorDelete@@ 1\n popz.v\n exit.i\n";
+    Game game;
+    game.infoFlags = kScriptObjects;
+    game.code = code;
+    game.scripts = {"scr_make_array"};
+    game.roomCreation = "room_create";
+    const auto run = BytecodeGame::Play(folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.log << run.err << run.out;
+    std::vector<std::string> lines = Lines(run.Printed());
+    ASSERT_EQ(lines.size(), 4u) << run.Printed();
+    EXPECT_EQ(lines[0], "3");
+    EXPECT_EQ(lines[1], "5");
+    std::sort(lines.begin() + 2, lines.end()); // the names come in bucket order
+    EXPECT_EQ(lines[2], "a");
+    EXPECT_EQ(lines[3], "b");
 }
 
 // A data structure outlives a restart of the game, and so does the object
