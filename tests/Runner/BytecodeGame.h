@@ -235,15 +235,21 @@ inline void SetRoomCreation(Game& game, const std::vector<std::string>& steps)
     game.roomCreation = "room_create";
 }
 
+// The room holds one instance of one object, `name`, with these events.
+inline void PlaceOne(Game& game, const std::string& name, std::vector<DataFile::EventSpec> events)
+{
+    DataFile::ObjectSpec object;
+    object.name = name;
+    object.events = std::move(events);
+    game.objects = {object};
+    game.instances = {{0, 0, 0, 100001}};
+}
+
 // The room holds one instance of one object, `name`, whose step event runs
 // the game's second code unit.
 inline void PlaceOneStepper(Game& game, const std::string& name)
 {
-    DataFile::ObjectSpec stepper;
-    stepper.name = name;
-    stepper.events = {{3, 0, 1}};
-    game.objects = {stepper};
-    game.instances = {{0, 0, 0, 100001}};
+    PlaceOne(game, name, {{3, 0, 1}});
 }
 
 // A game whose room prints "room started", then calls `external` (no

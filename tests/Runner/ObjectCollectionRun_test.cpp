@@ -71,8 +71,7 @@ Game SteppingGame(const std::string& creation, const std::string& step, int step
                 "\n set.i.v eq\n bf more\n call.i game_end 0\n popz.v\nmore:\n exit.i\n";
     game.scripts = {"scr_args", "scr_outer", "scr_inner"};
     game.roomCreation = "room_create";
-    BytecodeGame::PlaceOneStepper(game, "obj_stepper");
-    game.objects[0].events = {{3, 0, 4}}; // the step event runs stepper_step
+    BytecodeGame::PlaceOne(game, "obj_stepper", {{3, 0, 4}}); // the step event runs stepper_step
     return game;
 }
 
@@ -168,11 +167,7 @@ TEST(ObjectCollectionRun, PiecesOfCodeOfOneStepShareWhatTheRuntimeHolds)
     game.infoFlags = kScriptObjects;
     game.code = ".code room_create\n" + array + " exit.i\n.code maker_create\n" + array + " exit.i\n";
     game.roomCreation = "room_create";
-    DataFile::ObjectSpec maker;
-    maker.name = "obj_maker";
-    maker.events = {{0, 0, 1}};
-    game.objects = {maker};
-    game.instances = {{0, 0, 0, 100001}};
+    BytecodeGame::PlaceOne(game, "obj_maker", {{0, 0, 1}}); // the create event runs maker_create
     const auto run = BytecodeGame::Play(folder, game);
     EXPECT_EQ(run.exitCode, 0) << run.log << run.err << run.out;
     EXPECT_EQ(run.Printed(), "3\n3\n");
