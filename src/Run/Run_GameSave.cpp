@@ -172,9 +172,24 @@ bool RoomRequestFits(int32_t request, const SavedRooms& saved)
     }
 }
 
+// No saved instance has an id that names a special target (noone, all,
+// self ... are negative): the loaded game finds each instance by its id.
+bool SavedInstanceIdsFit(const SavedRooms& saved)
+{
+    for (const std::unique_ptr<RoomObject>& room : saved.rooms) {
+        if (room == nullptr) continue;
+        for (const InstanceList* list : {&room->m_active, &room->m_deactivated}) {
+            for (const CInstance* i = list->head; i != nullptr; i = i->m_next)
+                if (i->id < 0) return false;
+        }
+    }
+    return true;
+}
+
 // Whether the running game can hold the numbers the save gives: the step
-// counter, the id counters of instances and tiles, the room being played
-// (a room the save carries) and the pending room request. Instance ids count
+// counter, the instances' ids and the id counters of instances and tiles,
+// the room being played (a room the save carries) and the pending room
+// request. Instance ids count
 // up from the header's last id; the lowest counter taken is that id held to
 // 0 .. 99999, so that the next id is an instance id (100000 and above) in a
 // game whose header starts there, and never a negative special target
@@ -185,7 +200,7 @@ bool SaveFitsTheGame(const SavedGame& saved)
     return saved.run.stepCount >= 0 && saved.run.stepCount <= MOST_SAVED_STEPS &&
            IdCounterFits(saved.rooms.lastInstanceId, lowestInstanceId) &&
            IdCounterFits(saved.rooms.lastTileId, 0) && SavedRoomPresent(saved.rooms, saved.run.roomIndex) &&
-           RoomRequestFits(saved.run.roomRequest, saved.rooms);
+           RoomRequestFits(saved.run.roomRequest, saved.rooms) && SavedInstanceIdsFit(saved.rooms);
 }
 
 void WriteSave(IBuffer* buffer)

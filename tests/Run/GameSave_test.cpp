@@ -720,7 +720,7 @@ TEST_F(GameSaves, ForeignCutShortAndDamagedSavesLeaveTheGameAsItRuns)
 
 // A number of the run values or of the rooms section, set to a value in a
 // save of the two-room game.
-enum class SavedField { RoomIndex, RoomRequest, Steps, LastInstanceId, LastTileId };
+enum class SavedField { RoomIndex, RoomRequest, Steps, LastInstanceId, LastTileId, FirstInstanceId };
 
 struct SavedNumber {
     const char* name;
@@ -741,6 +741,7 @@ size_t OffsetOf(SavedField field, const CountOffsets& at)
     case SavedField::Steps: return at.steps;
     case SavedField::LastInstanceId: return at.rooms + 4;
     case SavedField::LastTileId: return at.rooms + 8;
+    case SavedField::FirstInstanceId: return at.active + 4; // the first active instance's record begins with it
     }
     return 0;
 }
@@ -753,6 +754,7 @@ int32_t NumberNow(SavedField field)
     case SavedField::Steps: return g_RunGlobals.stepCount;
     case SavedField::LastInstanceId: return Room_LastInstanceId();
     case SavedField::LastTileId: return Room_LastTileId();
+    case SavedField::FirstInstanceId: return g_currentRoom.room->m_active.head->id;
     }
     return 0;
 }
@@ -819,7 +821,9 @@ INSTANTIATE_TEST_SUITE_P(
                     SavedNumber{"LargestRoomIndex", SavedField::RoomIndex, 2147483647},
                     SavedNumber{"RequestOfARoomTheGameLacks", SavedField::RoomRequest, 7},
                     SavedNumber{"RequestOfTheLargestRoom", SavedField::RoomRequest, 2147483647},
-                    SavedNumber{"RequestOfNoCode", SavedField::RoomRequest, -2}),
+                    SavedNumber{"RequestOfNoCode", SavedField::RoomRequest, -2},
+                    SavedNumber{"InstanceIdOfNoone", SavedField::FirstInstanceId, -4},
+                    SavedNumber{"InstanceIdOfAll", SavedField::FirstInstanceId, -3}),
     NumberName);
 
 // Numbers at the edges of what a game reaches, and the request codes the
