@@ -63,7 +63,9 @@ int32_t DeclaredLength(const std::vector<std::string>& lines, int64_t limit)
 }
 
 // The worker's end of the exchange: the body goes into the record's block,
-// which grows by half its size whenever a chunk does not fit.
+// which grows by half its size whenever a chunk does not fit. The worker
+// counts what it received itself: the record's count is the main thread's,
+// which copies the published count into it while the worker runs.
 class RequestReceiver : public HostHttpReceiver {
 public:
     explicit RequestReceiver(HTTP_REQ_CONTEXT_WIN32& request) : m_request(request) {}
@@ -81,16 +83,16 @@ public:
     bool OnBody(const uint8_t* bytes, size_t size) override
     {
         HTTP_REQ_CONTEXT_WIN32& r = m_request;
-        const int64_t needed = int64_t(r.m_received) + int64_t(size);
+        const int64_t needed = int64_t(m_received) + int64_t(size);
         if (needed > INT32_MAX) return false;
         if (needed > r.m_capacity) {
             int64_t capacity = std::max<int64_t>(r.m_capacity, 2);
             while (capacity < needed) capacity = capacity * 3 / 2;
             Resize(static_cast<int32_t>(std::min<int64_t>(capacity, INT32_MAX)));
         }
-        std::memcpy(r.m_data + r.m_received, bytes, size);
-        r.m_received = static_cast<int32_t>(needed);
-        r.m_workerReceived.store(r.m_received, std::memory_order_relaxed);
+        std::memcpy(r.m_data + m_received, bytes, size);
+        m_received = static_cast<int32_t>(needed);
+        r.m_workerReceived.store(m_received, std::memory_order_relaxed);
         return true;
     }
 
@@ -98,13 +100,14 @@ private:
     void Resize(int32_t capacity)
     {
         auto* block = new uint8_t[size_t(capacity)];
-        if (m_request.m_received > 0) std::memcpy(block, m_request.m_data, size_t(m_request.m_received));
+        if (m_received > 0) std::memcpy(block, m_request.m_data, size_t(m_received));
         delete[] m_request.m_data;
         m_request.m_data = block;
         m_request.m_capacity = capacity;
     }
 
     HTTP_REQ_CONTEXT_WIN32& m_request;
+    int32_t m_received = 0;
 };
 
 std::vector<std::string> SplitLines(const std::string& text)
@@ -157,6 +160,7 @@ void RunRequest(HTTP_REQ_CONTEXT_WIN32* request)
 void FinishRequest(HTTP_REQ_CONTEXT_WIN32* r)
 {
     r->m_errorText = r->m_workerError;
+    r->m_received = r->m_workerReceived.load(std::memory_order_relaxed);
     r->m_responded = r->m_workerState.load(std::memory_order_acquire) == ASYNC_STATE_RECEIVING;
     r->m_httpStatus = r->m_responded ? r->m_responseStatus : 0;
     r->m_expected = r->m_workerExpected.load(std::memory_order_relaxed);
