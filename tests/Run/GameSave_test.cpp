@@ -390,6 +390,20 @@ protected:
         return index;
     }
 
+    // Queues the bytes and applies the load with the runner's console caught
+    // in `console`; whether the load was applied.
+    static bool LoadBytes(const std::vector<uint8_t>& bytes, std::string& console)
+    {
+        CaptureConsole caught;
+        tagIConsole* was = g_runnerConsole;
+        g_runnerConsole = &caught;
+        QueueBytes(bytes);
+        const bool applied = GameLoad_ApplyPending();
+        g_runnerConsole = was;
+        console = caught.text;
+        return applied;
+    }
+
     int32_t m_buffer = -1;
     int32_t m_map = -1;
     std::string m_atSave;
@@ -653,14 +667,9 @@ TEST_F(GameSaves, ASaveOfTheFormerLayoutStillLoads)
     EXPECT_EQ(first, 2);
 
     PlayOn();
-    CaptureConsole console;
-    tagIConsole* was = g_runnerConsole;
-    g_runnerConsole = &console;
-    QueueBytes(former);
-    const bool applied = GameLoad_ApplyPending();
-    g_runnerConsole = was;
-    ASSERT_TRUE(applied) << console.text;
-    EXPECT_EQ(console.text, "");
+    std::string console;
+    ASSERT_TRUE(LoadBytes(former, console)) << console;
+    EXPECT_EQ(console, "");
     EXPECT_EQ(DescribeGame(), m_atSave);
 }
 
@@ -703,13 +712,9 @@ TEST_F(GameSaves, ForeignCutShortAndDamagedSavesLeaveTheGameAsItRuns)
     PlayOn();
     const std::string running = DescribeGame();
     for (const Case& c : cases) {
-        CaptureConsole console;
-        tagIConsole* was = g_runnerConsole;
-        g_runnerConsole = &console;
-        QueueBytes(c.bytes);
-        EXPECT_FALSE(GameLoad_ApplyPending()) << c.what;
-        g_runnerConsole = was;
-        EXPECT_NE(console.text.find(c.message), std::string::npos) << c.what << ": " << console.text;
+        std::string console;
+        EXPECT_FALSE(LoadBytes(c.bytes, console)) << c.what;
+        EXPECT_NE(console.find(c.message), std::string::npos) << c.what << ": " << console;
         EXPECT_EQ(DescribeGame(), running) << c.what;
     }
     // The same save whole still loads.
@@ -772,14 +777,7 @@ protected:
         std::memcpy(bytes.data() + OffsetOf(GetParam().field, FindCounts(bytes)), &GetParam().value, 4);
         PlayOn();
         m_running = DescribeGame();
-        CaptureConsole console;
-        tagIConsole* was = g_runnerConsole;
-        g_runnerConsole = &console;
-        QueueBytes(bytes);
-        const bool applied = GameLoad_ApplyPending();
-        g_runnerConsole = was;
-        m_console = console.text;
-        return applied;
+        return LoadBytes(bytes, m_console);
     }
 
     std::string m_running, m_console;
