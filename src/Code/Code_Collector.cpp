@@ -53,12 +53,12 @@ void Collect(const RValue* kept)
     const int32_t length = registry.capacity;
     uint8_t* marks = ClearedMarks(length);
     const int32_t marked = marks != nullptr ? length : 0;
-    const CollectorMarks m(marks, marked);
+    CollectorMarks m(marks, marked);
     m.Object(g_globalObject);
     if (kept != nullptr) m.Value(*kept);
     // The data structures outlive rooms and runs: what they hold stays.
     if (g_collectorHooks.forEachDataStructureValue != nullptr)
-        g_collectorHooks.forEachDataStructureValue(MarkVisited, const_cast<CollectorMarks*>(&m));
+        g_collectorHooks.forEachDataStructureValue(MarkVisited, &m);
     for (CollectorRootWalk walk : g_collector.rootWalks) walk(m);
     for (int32_t i = 0; i < marked; ++i) {
         KWObjectBase* o = registry.entries[i];

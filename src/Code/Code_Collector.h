@@ -15,7 +15,8 @@
 // cannot see (the machine stack, compiled routines' own variables), so a
 // pass runs only where no code runs: between a step's phases and, in the
 // checked build with LW_COLLECT_AT_SAFE_POINTS set, whenever the outermost
-// piece of code ends (see CodeRunScope).
+// piece of code ends (see CodeRunScope) and where a call returns to the
+// outermost routine of the only run (see GC_AtCallReturn).
 #pragma once
 
 #include "Code/RValue.h"
