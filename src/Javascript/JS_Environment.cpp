@@ -286,6 +286,7 @@ void MarkRuntimeRoots(const CollectorMarks& marks)
 void JS_ReleaseGlobalEnvironment()
 {
     GC_RemoveRootWalk(MarkRuntimeRoots);
+    JS_EndForInLoops();
     JS_ExceptionShutdown();
     JS_DropSpareArguments();
     g_jsPrototypes = JSPrototypes{};

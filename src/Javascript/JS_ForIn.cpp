@@ -41,6 +41,12 @@ void JS_MarkForInLoops(const CollectorMarks& marks)
     for (const ForInIterator* iterator : g_loopIterators) iterator->MarkObjects(marks);
 }
 
+void JS_EndForInLoops()
+{
+    for (const ForInIterator* iterator : g_loopIterators) delete iterator;
+    g_loopIterators.clear();
+}
+
 ForInIterator::~ForInIterator()
 {
     delete m_child;

@@ -105,4 +105,7 @@ void JS_HookForInIteratorGetNext(RValue& result, CInstance* self, CInstance* oth
 // Marks the objects of every for-in loop's iterator not yet ended: a pass
 // while code runs keeps the objects those loops walk.
 void JS_MarkForInLoops(const CollectorMarks& marks);
+// Ends the iterators of loops that never reached their end (an exception
+// left them), with the environment whose objects they walk.
+void JS_EndForInLoops();
 void JS_HookForInIteratorDelete(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -216,4 +216,23 @@ TEST_F(JSEnvironment, TheEndOfARunFreesTheEnvironmentButNotWhatADataStructureHol
     g_ScriptObjectsOn = wasOn;
 }
 
+// A for-in loop that an exception left never ends its iterator: the end of
+// the run ends it, so that no pass of a later run walks the objects the
+// iterator read, which went with the run.
+TEST_F(JSEnvironment, TheEndOfARunEndsTheForInLoopsAnExceptionLeft)
+{
+    const bool wasOn = g_ScriptObjectsOn;
+    g_ScriptObjectsOn = true;
+    RValue object = Object(JS_NewPlainObject()), iterator = Undefined();
+    JS_HookForInIterator(iterator, nullptr, nullptr, 1, &object);
+    ASSERT_EQ(ValueKind(iterator), VALUE_ITERATOR);
+    JS_ReleaseGlobalEnvironment();
+    GlobalObject_Free();
+    g_globalObject = KWObjectBase_Alloc(2, VALUE_UNSET, false);
+    JS_SetupGlobalEnvironment();
+    GC_MarkAndSweep();
+    EXPECT_GT(g_scriptObjectRegistry.count, 100) << "the new run's environment stays";
+    g_ScriptObjectsOn = wasOn;
+}
+
 } // namespace JSEnvironmentTests
