@@ -10,20 +10,11 @@
 // time) and each side's largest growth of peak resident memory over a run.
 // The collector passes that end the runtime's steps are not timed.
 #include "Code/Code_Collector.h"
-#include "Code/Code_Main.h"
-#include "Code/Code_Object.h"
-#include "Code/VM_Exec.h"
-#include "DataFile/DataFileWriter.h"
-#include "DataFile/DataFileWriter_Code.h"
-#include "DataFile/DataFileWriter_Rooms.h"
 #include "Javascript/JS_Array.h"
 #include "Javascript/JS_Function.h"
 #include "Javascript/JS_Object.h"
-#include "Platform/Console.h"
-#include "Runner/Runner_DataChunks.h"
-#include "Runner/Runner_Startup.h"
-#include "Script/Script_Main.h"
 
+#include "AssembledProgram.h"
 #include "DuktapePairs.h"
 
 #include <duktape.h>
@@ -110,41 +101,9 @@ double PeakGrowthMb(const std::function<void()>& work)
 
 // --- The runtime's side -----------------------------------------------------
 
-class Program {
+class Program : public AssembledProgram {
 public:
-    Program()
-    {
-        g_headless = true;
-        Runner_RegisterModules();
-        if (!m_assembler.Assemble(kProgram)) {
-            std::printf("the program does not assemble: %s\n", m_assembler.Error().c_str());
-            return;
-        }
-        DataFile::Writer w;
-        DataFile::HeaderSpec header;
-        header.infoFlags = 0x8000; // the object runtime on
-        w.Gen8(header);
-        DataFile::Objt(w, {});
-        w.Scpt({{"scr_f", static_cast<uint32_t>(m_assembler.CodeIndex("scr_f"))},
-                {"scr_order", static_cast<uint32_t>(m_assembler.CodeIndex("scr_order"))}});
-        w.Glob({});
-        m_assembler.WriteChunks(w);
-        m_block = w.Build();
-        const auto size = static_cast<uint32_t>(m_block.size());
-        m_ready = Data_PreScan(m_block.data(), size) && GameDataChunks(m_block.data(), size) && Script_Prepare();
-        if (!m_ready) std::printf("the program did not load\n");
-    }
-    ~Program() { Runner_Shutdown(); }
-    bool Ready() const { return m_ready; }
-
-    void Run(const char* entry)
-    {
-        CCode code(m_assembler.CodeIndex(entry), false);
-        RValue result;
-        ValueMakeUndefined(result);
-        VM::Exec(&code, g_globalObject, g_globalObject, &result, nullptr, 0, nullptr);
-        ValueFree(result);
-    }
+    Program() : AssembledProgram(kProgram, {"scr_f", "scr_order"}) {}
 
     // Sorts the values with scr_order through Array.prototype.sort.
     void Sort(const std::vector<double>& values)
@@ -162,11 +121,6 @@ public:
         JS_Call(array, result, sort.pObj, 1, &order);
         ValueFree(result);
     }
-
-private:
-    DataFile::Assembler m_assembler;
-    std::vector<uint8_t> m_block;
-    bool m_ready = false;
 };
 
 // --- Duktape's side ---------------------------------------------------------
