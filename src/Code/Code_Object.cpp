@@ -248,6 +248,31 @@ void KWObjectBase::AddNullProperty(const char* name, uint32_t attributes)
     });
 }
 
+namespace {
+
+void MarkNodes(const CVariableList& list, uint8_t* markBuffer, int32_t length)
+{
+    // Names a list has not made yet hold nothing to mark.
+    list.ForEachMadeNode([&](const VariableListNode& node) {
+        GC_MarkValue(node.key, markBuffer, length);
+        GC_MarkValue(node.value, markBuffer, length);
+    });
+}
+
+// The keys and values of a property list; entries many lists share are
+// marked once a pass.
+void MarkProperties(const CVariableList& list, uint8_t* markBuffer, int32_t length)
+{
+    MarkNodes(list, markBuffer, length);
+    const SharedVariableEntries* shared = list.Shared();
+    if (shared != nullptr && shared->markedPass != g_collectionNumber) {
+        shared->markedPass = g_collectionNumber;
+        MarkNodes(shared->entries, markBuffer, length);
+    }
+}
+
+} // namespace
+
 void KWObjectBase::Mark(uint8_t* markBuffer, int32_t length)
 {
     if (m_collectionStamp >= g_collectionNumber) return;
@@ -258,15 +283,7 @@ void KWObjectBase::Mark(uint8_t* markBuffer, int32_t length)
             if (m_sparse->entries[i].hash != 0) GC_MarkValue(*m_sparse->entries[i].cell, markBuffer, length);
         }
     }
-    if (m_properties != nullptr) {
-        // Names a list has not made yet hold nothing to mark.
-        for (int b = 0; b < VARIABLE_LIST_BUCKETS; ++b) {
-            for (VariableListNode* node = m_properties->MadeBucket(b); node != nullptr; node = node->bucketNext) {
-                GC_MarkValue(node->key, markBuffer, length);
-                GC_MarkValue(node->value, markBuffer, length);
-            }
-        }
-    }
+    if (m_properties != nullptr) MarkProperties(*m_properties, markBuffer, length);
     if (m_slots != nullptr) {
         for (int32_t i = 0; i < m_slotCount; ++i) GC_MarkValue(m_slots[i], markBuffer, length);
     }
@@ -307,14 +324,16 @@ void GC_MarkValue(const RValue& value, uint8_t* markBuffer, int32_t length)
 
 bool JS_Object_IsExtensible(KWObjectBase* object)
 {
+    static constexpr HashedName kExtensible{"[[Extensible]]"};
+    static constexpr HashedName kPrototype{"[[Prototype]]"};
     // Walk "[[Prototype]]" links (bounded, so a damaged cycle cannot hang).
     for (int hops = 0; object != nullptr && hops < 10000; ++hops) {
         if (object->m_properties != nullptr) {
-            if (VariableListNode* n = object->m_properties->FindByName("[[Extensible]]")) {
+            if (const VariableListNode* n = object->m_properties->PeekByName(kExtensible)) {
                 if (ValueKind(n->value) == VALUE_UNSET) return true;
                 return n->value.val != 0.0;
             }
-            VariableListNode* proto = object->m_properties->FindByName("[[Prototype]]");
+            const VariableListNode* proto = object->m_properties->PeekByName(kPrototype);
             object = proto != nullptr && ValueKind(proto->value) == VALUE_OBJECT ? proto->value.pObj : nullptr;
         } else {
             object = nullptr;

@@ -313,7 +313,7 @@ bool Variable_GetGlobal(int32_t id, int32_t arrayIndex, RValue* out)
     if (ValueKind(*out) != VALUE_UNSET || global->m_properties == nullptr) return produced;
     const char* name = Variable_GlobalNameOf(id);
     if (name == nullptr) return false;
-    if (VariableListNode* node = global->m_properties->FindByName(name)) {
+    if (const VariableListNode* node = global->m_properties->PeekByName(name)) {
         if (ValueKind(node->value) != VALUE_UNSET) {
             ValueAssign(*out, node->value);
             return true;
@@ -353,7 +353,7 @@ bool Variable_GetInChain(int32_t id, int32_t arrayIndex, RValue* out)
             ArrayGetElement(*out, *cell, arrayIndex);
             found = ValueKind(*out) != VALUE_UNSET;
         } else if (o->m_properties != nullptr && name != nullptr) {
-            VariableListNode* node = o->m_properties->FindByName(name);
+            const VariableListNode* node = o->m_properties->PeekByName(name);
             if (node != nullptr && ValueKind(node->value) != VALUE_UNSET) {
                 ValueAssign(*out, node->value);
                 found = true;

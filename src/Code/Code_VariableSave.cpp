@@ -141,13 +141,11 @@ uint8_t Variable_GlobalFlag(int32_t id)
 
 void CVariableList::Serialise(ISerialStream* stream) const
 {
-    MakeDeferredNames();
-    stream->WriteInt32(m_count);
-    for (VariableListNode* head : m_buckets) {
-        for (VariableListNode* n = head; n != nullptr; n = n->bucketNext) {
-            stream->WriteString(SavedNameOf(n->key.v32));
-            ValueSerialise(n->value, stream);
-        }
+    VariableListIterator walk(this);
+    stream->WriteInt32(Count());
+    while (const VariableListNode* n = walk.Next()) {
+        stream->WriteString(SavedNameOf(n->key.v32));
+        ValueSerialise(n->value, stream);
     }
 }
 

@@ -455,7 +455,7 @@ void Debug_WriteObjectProperties(IBuffer* buffer, KWObjectBase* object, bool inc
     DebugCountedSection section(buffer);
     if (include && object != nullptr && object->m_properties != nullptr) {
         VariableListIterator walk(object->m_properties);
-        for (VariableListNode* node = walk.Next(); node != nullptr; node = walk.Next()) {
+        for (const VariableListNode* node = walk.Next(); node != nullptr; node = walk.Next()) {
             if (!IsSet(node->value)) continue;
             if (ValueKind(node->key) == VALUE_STRING) {
                 Debug_WriteString(buffer, node->key.pString != nullptr ? node->key.pString->text : nullptr);

@@ -12,6 +12,7 @@
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -63,7 +64,7 @@ KWObjectBase* HolderOfThis(CInstance* self, const char* member)
 
 struct IndexName {
     char text[16];
-    explicit IndexName(uint32_t index) { std::snprintf(text, sizeof text, "%u", index); }
+    explicit IndexName(uint32_t index) { *std::to_chars(text, text + sizeof text - 1, index).ptr = '\0'; }
 };
 
 // The generic members' length: "length" as a 32-bit unsigned number, refused
@@ -272,9 +273,60 @@ void Pop(RValue& result, CInstance* self, CInstance*, int, RValue*)
     if (GetElement(object, length - 1, result, &present) && DeleteElement(object, length - 1)) PutLength(object, length - 1);
 }
 
+// The internal properties and "length" every Array made now shares.
+SharedVariableEntries* g_arrayEntries = nullptr;
+
+// The holder of an Array whose internal properties and "length" are still
+// the ones every Array shares and that has no property of its own: its
+// length is the holder's count, which a store past the end sets.
+KWObjectBase* PristineHolder(KWObjectBase* object)
+{
+    const CVariableList* list = object != nullptr ? object->m_properties : nullptr;
+    if (list == nullptr || g_arrayEntries == nullptr || list->Shared() != g_arrayEntries || list->Count() != g_arrayEntries->entries.Count())
+        return nullptr;
+    return JS_ElementHolder(object);
+}
+
+// [[CanPut]] of an index past the end of such an Array: only an inherited
+// data property that is not writable refuses it.
+bool InheritedAllowsNewElement(KWObjectBase* object, const char* name)
+{
+    RValue inherited;
+    JS_MakeUnset(inherited);
+    JS_Object_GetProperty(JS_Prototype(object), inherited, name);
+    const bool refuses = !JS_IsAbsent(inherited) && !JS_IsAccessorValue(inherited) && (inherited.flags & VALUE_FLAG_WRITABLE) == 0;
+    ValueFree(inherited);
+    return !refuses;
+}
+
+// Pushes on such an Array what the generic steps would, straight into its
+// holder: the number of arguments pushed (the rest are left to the generic
+// steps), or -1 when a store failed.
+int PushOntoHolder(KWObjectBase* object, KWObjectBase* holder, int argc, RValue* args)
+{
+    if (holder->m_slotCount + static_cast<double>(argc) > JS_ARRAY_MAX_LENGTH) return 0;
+    int pushed = 0;
+    for (; pushed < argc; ++pushed) {
+        const auto index = static_cast<uint32_t>(holder->m_slotCount);
+        if (!InheritedAllowsNewElement(object, IndexName(index).text)) break;
+        if (!JS_ArrayStore(holder, index, args[pushed])) return -1;
+    }
+    return pushed;
+}
+
 void Push(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
 {
     KWObjectBase* object = This(self);
+    if (KWObjectBase* holder = PristineHolder(object)) {
+        const int pushed = PushOntoHolder(object, holder, argc, args);
+        if (pushed < 0) return;
+        if (pushed == argc) {
+            SetResultReal(result, holder->m_slotCount);
+            return;
+        }
+        argc -= pushed;
+        args += pushed;
+    }
     uint32_t length = 0;
     if (object == nullptr || !GenericLength(object, &length)) return;
     for (int i = 0; i < argc; ++i)
@@ -585,7 +637,8 @@ KWObjectBase* NewLengthAccessor()
     return pair;
 }
 
-void InitArrayObject(KWObjectBase* array, KWObjectBase* holder)
+// What an Array has beyond a plain object's properties.
+void SetArrayEntries(KWObjectBase* array)
 {
     JS_SetPrototype(array, g_jsPrototypes.array);
     RValue v;
@@ -599,7 +652,40 @@ void InitArrayObject(KWObjectBase* array, KWObjectBase* holder)
         v.flags = JS_ATTRIBUTES_HIDDEN;
         JS_StoreProperty(array, "length", v);
     }
+}
+
+// The entries Arrays share once the environment has its Array.prototype and
+// length accessor; made again when either is another one.
+SharedVariableEntries* ArrayEntries()
+{
+    if (g_lengthAccessor == nullptr || g_jsPrototypes.array == nullptr) return nullptr;
+    if (g_arrayEntries != nullptr) {
+        const VariableListNode* prototype = g_arrayEntries->entries.PeekByName(JSName::kPrototype);
+        const VariableListNode* length = g_arrayEntries->entries.PeekByName(JSName::kLength);
+        if (prototype != nullptr && prototype->value.pObj == g_jsPrototypes.array && length != nullptr &&
+            length->value.pObj == g_lengthAccessor)
+            return g_arrayEntries;
+    }
+    JS_DropArrayEntries();
+    KWObjectBase* model = JS_NewPlainObject();
+    SetArrayEntries(model);
+    g_arrayEntries = SharedVariableEntries::Make(model->m_properties);
+    KWObjectBase_Free(model);
+    return g_arrayEntries;
+}
+
+KWObjectBase* NewArrayObject(KWObjectBase* holder)
+{
+    KWObjectBase* array = nullptr;
+    if (SharedVariableEntries* shared = ArrayEntries()) {
+        array = JS_AllocObject();
+        array->m_properties->ShareEntries(shared);
+    } else {
+        array = JS_NewPlainObject();
+        SetArrayEntries(array);
+    }
     ValueMakeObjectPointer(*array->GetSlot(JS_SLOT_ELEMENTS), holder);
+    return array;
 }
 
 } // namespace
@@ -615,9 +701,7 @@ KWObjectBase* JS_MakeArray(double length)
         JS_RaiseRangeError("Invalid array length");
         return nullptr;
     }
-    KWObjectBase* array = JS_NewPlainObject();
-    InitArrayObject(array, KWObjectBase_Alloc(static_cast<int32_t>(length), VALUE_UNSET, true));
-    return array;
+    return NewArrayObject(KWObjectBase_Alloc(static_cast<int32_t>(length), VALUE_UNSET, true));
 }
 
 KWObjectBase* JS_NewArrayObject(int count, const RValue* values)
@@ -629,9 +713,7 @@ KWObjectBase* JS_NewArrayObject(int count, const RValue* values)
         JS_CopyValue(*element, values[i]);
         element->flags = JS_ATTRIBUTES_ALL;
     }
-    KWObjectBase* array = JS_NewPlainObject();
-    InitArrayObject(array, holder);
-    return array;
+    return NewArrayObject(holder);
 }
 
 void JS_NewArray(RValue& out, CInstance*, CInstance*, int length, RValue*)
@@ -744,6 +826,12 @@ void JS_ArrayConstruct(RValue& out, CInstance*, CInstance*, int argc, RValue* ar
 KWObjectBase* JS_ArrayLengthAccessor()
 {
     return g_lengthAccessor;
+}
+
+void JS_DropArrayEntries()
+{
+    if (g_arrayEntries != nullptr) g_arrayEntries->Drop();
+    g_arrayEntries = nullptr;
 }
 
 void JS_SetupArray()

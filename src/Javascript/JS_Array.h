@@ -39,3 +39,6 @@ void JS_ArrayConstruct(RValue& out, CInstance* self, CInstance* other, int argc,
 void JS_SetupArray();
 // The "length" accessor pair every Array object shares (null before the set-up).
 KWObjectBase* JS_ArrayLengthAccessor();
+// Lets go of the internal properties Arrays share (the Arrays that hold them
+// keep them).
+void JS_DropArrayEntries();

@@ -341,7 +341,7 @@ void JS_JsonStringify(RValue& result, CInstance*, CInstance*, int argc, RValue* 
     KWObjectBase* object = args[0].pObj;
     bool routineFound = false;
     const auto routine =
-        reinterpret_cast<JSGetOwnPropertyRoutine>(JS_FindInternalRoutine(object, "[[GetOwnProperty]]", &routineFound));
+        reinterpret_cast<JSGetOwnPropertyRoutine>(JS_FindInternalRoutine(object, JSName::kGetOwnProperty, &routineFound));
     std::string text = "{";
     const auto write = [&text](const char* name, const RValue& value) {
         if (text.size() > 1) text += ',';

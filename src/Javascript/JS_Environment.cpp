@@ -289,6 +289,8 @@ void JS_ReleaseGlobalEnvironment()
     JS_EndForInLoops();
     JS_ExceptionShutdown();
     JS_DropSpareArguments();
+    JS_DropPlainEntries();
+    JS_DropArrayEntries();
     g_jsPrototypes = JSPrototypes{};
 }
 

@@ -66,11 +66,10 @@ void ForInIterator::TakeNames()
     const CVariableList* list = m_object != nullptr ? m_object->m_properties : nullptr;
     if (list == nullptr) return;
     m_names.reserve(static_cast<size_t>(list->Count()));
-    for (int bucket = 0; bucket < VARIABLE_LIST_BUCKETS; ++bucket) {
-        for (const VariableListNode* node = list->Bucket(bucket); node != nullptr; node = node->bucketNext) {
-            m_names.emplace_back();
-            JS_CopyValue(m_names.back(), node->key);
-        }
+    VariableListIterator walk(list);
+    while (const VariableListNode* node = walk.Next()) {
+        m_names.emplace_back();
+        JS_CopyValue(m_names.back(), node->key);
     }
 }
 
@@ -134,8 +133,8 @@ bool ForInIterator::Step(RValue& name, RValue& value)
         const RValue& key = m_names[m_nextName++];
         const CVariableList* list = m_object->m_properties;
         const VariableListNode* node = nullptr;
-        if (list != nullptr && ValueKind(key) == VALUE_STRING) node = list->FindByName(ValueStringText(key) != nullptr ? ValueStringText(key) : "");
-        else if (list != nullptr) node = list->FindByValue(key);
+        if (list != nullptr && ValueKind(key) == VALUE_STRING) node = list->PeekByName(ValueStringText(key) != nullptr ? ValueStringText(key) : "");
+        else if (list != nullptr) node = list->PeekByValue(key);
         if (node == nullptr) continue; // deleted since the walk began
         JS_CopyValue(name, node->key);
         JS_CopyValue(value, node->value);

@@ -19,7 +19,7 @@ constexpr int kMaxChain = 10000;
 // The pointer an own internal property holds, when it is a pointer value.
 void* OwnPointer(KWObjectBase* object, const HashedName& name, bool* present = nullptr)
 {
-    const RValue* entry = JS_OwnEntry(object, name);
+    const RValue* entry = JS_OwnValue(object, name);
     const bool isPointer = entry != nullptr && ValueKind(*entry) == VALUE_PTR;
     if (present != nullptr) *present = isPointer;
     return isPointer ? entry->ptr : nullptr;
@@ -44,7 +44,7 @@ void RunScript(KWObjectBase* self, RValue& result, KWObjectBase* function, CScri
     const CCode* code = script->GetCode();
     if (code == nullptr || code->m_bytecode == nullptr) return;
     KWObjectBase* locals = LocalsCreate(std::max({VM_LocalsCount(), code->m_localsCount, 1}));
-    const RValue* scope = JS_OwnEntry(function, JSName::kScope);
+    const RValue* scope = JS_OwnValue(function, JSName::kScope);
     if (scope != nullptr && JS_IsObject(*scope)) locals->m_scopeNext = scope->pObj;
     RValue arguments;
     ValueMakeUndefined(arguments);
@@ -83,7 +83,7 @@ bool JS_IsCallable(const RValue& value)
 
 int32_t JS_DeclaredArguments(KWObjectBase* function)
 {
-    const RValue* length = JS_OwnEntry(function, JSName::kLength);
+    const RValue* length = JS_OwnValue(function, JSName::kLength);
     if (length == nullptr || ValueKind(*length) != VALUE_REAL || !(length->val > 0)) return 0;
     return length->val < 65535 ? static_cast<int32_t>(length->val) : 65535;
 }
@@ -223,7 +223,7 @@ void JS_CreateArgumentsObject(RValue& out, KWObjectBase* function, int argc, RVa
     if (argc < 0 || args == nullptr) argc = 0;
     double declared = 0;
     if (function != nullptr) {
-        const RValue* length = JS_OwnEntry(function, JSName::kLength);
+        const RValue* length = JS_OwnValue(function, JSName::kLength);
         if (length != nullptr && ValueKind(*length) == VALUE_REAL && length->val > 0 && length->val < 65536) declared = length->val;
     }
     const int32_t count = std::max(argc, static_cast<int32_t>(declared));

@@ -54,7 +54,7 @@ void HookNew(RValue& result, CInstance*, CInstance* other, int argc, RValue* arg
         return;
     }
     KWObjectBase* constructor = args[0].pObj;
-    const RValue* entry = JS_OwnEntry(constructor, "[[Construct]]");
+    const RValue* entry = JS_OwnValue(constructor, "[[Construct]]");
     if (entry == nullptr || ValueKind(*entry) != VALUE_PTR || entry->ptr == nullptr) {
         JS_RaiseTypeError("Trying to construct something that isn't a function");
         return;
@@ -226,7 +226,7 @@ void JS_HookNewObject(RValue& result, CInstance*, CInstance*, int argc, RValue* 
             cell = object->GetSlot(slot);
             ValueRelease(*cell);
         } else {
-            VariableListNode* node = VariableListNode_AllocByName(name);
+            VariableListNode* node = VariableListNode_AllocByNameValue(args[i]);
             object->m_properties->Insert(node);
             cell = &node->value;
         }

@@ -83,7 +83,7 @@ void JS_JsonParse(RValue& result, CInstance*, CInstance*, int argc, RValue* args
 void JS_DateToISOString(RValue& result, CInstance* self, CInstance*, int, RValue*)
 {
     KWObjectBase* object = reinterpret_cast<KWObjectBase*>(self);
-    const RValue* primitive = object != nullptr ? JS_OwnEntry(object, "[[PrimitiveValue]]") : nullptr;
+    const RValue* primitive = object != nullptr ? JS_OwnValue(object, "[[PrimitiveValue]]") : nullptr;
     if (primitive == nullptr) {
         JS_RaiseRangeError("NoMessage");
         return;

@@ -96,9 +96,9 @@ void DeleteMember(RValue& out, KWObjectBase* object, const char* name)
 
 const CCode* FunctionCode(KWObjectBase* function, KWObjectBase** scope)
 {
-    const RValue* script = JS_OwnEntry(function, JSName::kCallScript);
+    const RValue* script = JS_OwnValue(function, JSName::kCallScript);
     if (script == nullptr || ValueKind(*script) != VALUE_PTR || script->ptr == nullptr) return nullptr;
-    const RValue* held = JS_OwnEntry(function, JSName::kScope);
+    const RValue* held = JS_OwnValue(function, JSName::kScope);
     *scope = held != nullptr && JS_IsObject(*held) ? held->pObj : nullptr;
     return static_cast<CScript*>(script->ptr)->GetCode();
 }
@@ -106,7 +106,7 @@ const CCode* FunctionCode(KWObjectBase* function, KWObjectBase** scope)
 TRoutine FunctionRoutine(KWObjectBase* function, int32_t* declared)
 {
     *declared = JS_DeclaredArguments(function);
-    const RValue* routine = JS_OwnEntry(function, JSName::kCallCpp);
+    const RValue* routine = JS_OwnValue(function, JSName::kCallCpp);
     return routine != nullptr && ValueKind(*routine) == VALUE_PTR ? reinterpret_cast<TRoutine>(routine->ptr) : nullptr;
 }
 

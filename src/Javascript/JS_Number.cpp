@@ -25,7 +25,7 @@ KWObjectBase* This(CInstance* self)
 const RValue* PrimitiveOf(CInstance* self, const char* className, const char* message)
 {
     KWObjectBase* object = This(self);
-    const RValue* primitive = object != nullptr && JS_HasClass(object, className) ? JS_OwnEntry(object, "[[PrimitiveValue]]") : nullptr;
+    const RValue* primitive = object != nullptr && JS_HasClass(object, className) ? JS_OwnValue(object, "[[PrimitiveValue]]") : nullptr;
     if (primitive == nullptr) JS_RaiseTypeError(message);
     return primitive;
 }
@@ -63,7 +63,7 @@ void BooleanToString(RValue& result, CInstance* self, CInstance*, int, RValue*)
         JS_RaiseTypeError("Boolean.toString : object is not a Boolean");
         return;
     }
-    const RValue* primitive = JS_OwnEntry(object, "[[PrimitiveValue]]");
+    const RValue* primitive = JS_OwnValue(object, "[[PrimitiveValue]]");
     SetResultText(result, primitive == nullptr ? "unknown-bool" : NumberOf(*primitive) != 0 ? "true" : "false");
 }
 
@@ -74,7 +74,7 @@ void BooleanValueOf(RValue& result, CInstance* self, CInstance*, int, RValue*)
         JS_RaiseTypeError("Boolean.valueOf : object is not a Boolean");
         return;
     }
-    if (const RValue* primitive = JS_OwnEntry(object, "[[PrimitiveValue]]")) {
+    if (const RValue* primitive = JS_OwnValue(object, "[[PrimitiveValue]]")) {
         ValueRelease(result);
         ValueMakeBool(result, NumberOf(*primitive) != 0);
     }

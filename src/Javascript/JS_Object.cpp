@@ -22,12 +22,17 @@ constexpr int kMaxChain = 10000;
 CVariableList* Properties(KWObjectBase* object) { return object->PropertyList(); }
 
 // The named entry, made when missing.
-RValue* EntryForWrite(KWObjectBase* object, const char* name)
+RValue* EntryForWrite(CVariableList& list, const char* name)
 {
     bool added = false;
-    VariableListNode* node = Properties(object)->FindOrAddName(name, added);
+    VariableListNode* node = list.FindOrAddName(name, added);
     if (added) JS_MakeUnset(node->value);
     return &node->value;
+}
+
+RValue* EntryForWrite(KWObjectBase* object, const char* name)
+{
+    return EntryForWrite(*Properties(object), name);
 }
 
 // The cell of an own property: the named entry, else the slot of the name;
@@ -36,6 +41,18 @@ RValue* OwnCell(KWObjectBase* object, const char* name)
 {
     if (RValue* entry = JS_OwnEntry(object, name)) return entry;
     const int32_t slot = JS_SlotOfName(object, name);
+    return slot >= 0 ? object->GetSlot(slot) : nullptr;
+}
+
+const char* TextOf(const char* name) { return name; }
+const char* TextOf(const HashedName& name) { return name.text; }
+
+// The same for reading only.
+template <class Name>
+const RValue* OwnValueCell(KWObjectBase* object, const Name& name)
+{
+    if (const RValue* entry = JS_OwnValue(object, name)) return entry;
+    const int32_t slot = JS_SlotOfName(object, TextOf(name));
     return slot >= 0 ? object->GetSlot(slot) : nullptr;
 }
 
@@ -71,7 +88,7 @@ int Refuse(bool throwFlag)
 double ExtensibleAlongChain(KWObjectBase* object)
 {
     for (int hops = 0; object != nullptr && hops < kMaxChain; ++hops, object = JS_Prototype(object)) {
-        if (const RValue* entry = JS_OwnEntry(object, "[[Extensible]]")) return ValueIsNumber(*entry) ? entry->val : 0;
+        if (const RValue* entry = JS_OwnValue(object, JSName::kExtensible)) return ValueIsNumber(*entry) ? entry->val : 0;
     }
     return 0;
 }
@@ -114,15 +131,29 @@ RValue* JS_OwnEntry(KWObjectBase* object, const HashedName& name)
     return node != nullptr ? &node->value : nullptr;
 }
 
+const RValue* JS_OwnValue(const KWObjectBase* object, const char* name)
+{
+    if (object == nullptr || object->m_properties == nullptr) return nullptr;
+    const VariableListNode* node = object->m_properties->PeekByName(name);
+    return node != nullptr ? &node->value : nullptr;
+}
+
+const RValue* JS_OwnValue(const KWObjectBase* object, const HashedName& name)
+{
+    if (object == nullptr || object->m_properties == nullptr) return nullptr;
+    const VariableListNode* node = object->m_properties->PeekByName(name);
+    return node != nullptr ? &node->value : nullptr;
+}
+
 KWObjectBase* JS_Prototype(KWObjectBase* object)
 {
-    const RValue* entry = JS_OwnEntry(object, JSName::kPrototype);
+    const RValue* entry = JS_OwnValue(object, JSName::kPrototype);
     return entry != nullptr && JS_IsObject(*entry) ? entry->pObj : nullptr;
 }
 
 const char* JS_ClassName(KWObjectBase* object)
 {
-    const RValue* entry = JS_OwnEntry(object, JSName::kClass);
+    const RValue* entry = JS_OwnValue(object, JSName::kClass);
     const char* text = entry != nullptr && ValueKind(*entry) == VALUE_STRING ? ValueStringText(*entry) : nullptr;
     return text != nullptr ? text : "";
 }
@@ -132,16 +163,31 @@ bool JS_HasClass(KWObjectBase* object, const char* className)
     return std::strcmp(JS_ClassName(object), className) == 0;
 }
 
-void* JS_FindInternalRoutine(KWObjectBase* object, const char* name, bool* found)
+namespace {
+
+template <class Name>
+void* FindInternalRoutine(KWObjectBase* object, const Name& name, bool* found)
 {
     for (int hops = 0; object != nullptr && hops < kMaxChain; ++hops, object = JS_Prototype(object)) {
-        if (const RValue* entry = JS_OwnEntry(object, name)) {
+        if (const RValue* entry = JS_OwnValue(object, name)) {
             if (found != nullptr) *found = true;
             return ValueKind(*entry) == VALUE_PTR ? entry->ptr : nullptr;
         }
     }
     if (found != nullptr) *found = false;
     return nullptr;
+}
+
+} // namespace
+
+void* JS_FindInternalRoutine(KWObjectBase* object, const HashedName& name, bool* found)
+{
+    return FindInternalRoutine(object, name, found);
+}
+
+void* JS_FindInternalRoutine(KWObjectBase* object, const char* name, bool* found)
+{
+    return FindInternalRoutine(object, name, found);
 }
 
 bool JS_IsInternalName(const char* name)
@@ -153,6 +199,56 @@ bool JS_IsInternalName(const char* name)
 void JS_SetInternal(KWObjectBase* object, const char* name, const RValue& value)
 {
     StoreInto(*EntryForWrite(object, name), value, 0);
+}
+
+namespace {
+
+void SetInternalPointer(CVariableList& list, const char* name, void* pointer)
+{
+    RValue v;
+    ValueMakePointer(v, pointer);
+    StoreInto(*EntryForWrite(list, name), v, 0);
+}
+
+// The internal properties a plain object is made with, in the order they
+// are set.
+void SetPlainEntries(CVariableList& list, KWObjectBase* prototype)
+{
+    RValue v;
+    if (prototype != nullptr) ValueMakeObjectPointer(v, prototype);
+    else JS_MakeNull(v);
+    StoreInto(*EntryForWrite(list, "[[Prototype]]"), v, 0);
+    ValueMakeString(v, "Object");
+    StoreInto(*EntryForWrite(list, "[[Class]]"), v, 0);
+    ValueFree(v);
+    ValueMakeReal(v, 1.0);
+    StoreInto(*EntryForWrite(list, "[[Extensible]]"), v, 0);
+    SetInternalPointer(list, "[[GetOwnProperty]]", reinterpret_cast<void*>(JS_DefaultGetOwnProperty));
+    SetInternalPointer(list, "[[Delete]]", reinterpret_cast<void*>(JS_DefaultDelete));
+    SetInternalPointer(list, "[[DefineOwnProperty]]", reinterpret_cast<void*>(JS_DefaultDefineOwnProperty));
+}
+
+// The plain objects' internal properties, shared by every plain object made
+// while Object.prototype is the one they name.
+SharedVariableEntries* g_plainEntries = nullptr;
+
+SharedVariableEntries* PlainEntries(KWObjectBase* prototype)
+{
+    const VariableListNode* named = g_plainEntries != nullptr ? g_plainEntries->entries.PeekByName(JSName::kPrototype) : nullptr;
+    if (named == nullptr || named->value.pObj != prototype) {
+        JS_DropPlainEntries();
+        g_plainEntries = SharedVariableEntries::Make();
+        SetPlainEntries(g_plainEntries->entries, prototype);
+    }
+    return g_plainEntries;
+}
+
+} // namespace
+
+void JS_DropPlainEntries()
+{
+    if (g_plainEntries != nullptr) g_plainEntries->Drop();
+    g_plainEntries = nullptr;
 }
 
 void JS_SetInternalPointer(KWObjectBase* object, const char* name, void* pointer)
@@ -220,16 +316,7 @@ KWObjectBase* JS_AllocObject()
 KWObjectBase* JS_NewPlainObject()
 {
     KWObjectBase* object = JS_AllocObject();
-    JS_SetPrototype(object, g_jsPrototypes.object);
-    RValue v;
-    ValueMakeString(v, "Object");
-    JS_SetInternal(object, "[[Class]]", v);
-    ValueFree(v);
-    ValueMakeReal(v, 1.0);
-    JS_SetInternal(object, "[[Extensible]]", v);
-    JS_SetInternalPointer(object, "[[GetOwnProperty]]", reinterpret_cast<void*>(JS_DefaultGetOwnProperty));
-    JS_SetInternalPointer(object, "[[Delete]]", reinterpret_cast<void*>(JS_DefaultDelete));
-    JS_SetInternalPointer(object, "[[DefineOwnProperty]]", reinterpret_cast<void*>(JS_DefaultDefineOwnProperty));
+    object->m_properties->ShareEntries(PlainEntries(g_jsPrototypes.object));
     return object;
 }
 
@@ -243,7 +330,7 @@ void JS_NewObject(RValue& out, CInstance*, CInstance*, int, RValue*)
 void JS_Object_GetOwnProperty(KWObjectBase* object, RValue& out, const char* name)
 {
     bool found = false;
-    auto routine = reinterpret_cast<JSGetOwnPropertyRoutine>(JS_FindInternalRoutine(object, "[[GetOwnProperty]]", &found));
+    auto routine = reinterpret_cast<JSGetOwnPropertyRoutine>(JS_FindInternalRoutine(object, JSName::kGetOwnProperty, &found));
     if (!found) {
         ValueRelease(out);
         JS_MakeUnset(out);
@@ -256,15 +343,40 @@ void JS_DefaultGetOwnProperty(KWObjectBase* object, RValue& out, const char* nam
 {
     ValueRelease(out);
     JS_MakeUnset(out);
-    if (const RValue* cell = OwnCell(object, name)) JS_CopyValue(out, *cell);
+    if (const RValue* cell = OwnValueCell(object, name)) JS_CopyValue(out, *cell);
 }
+
+namespace {
+
+// JS_Object_GetOwnProperty with the name hashed beforehand: the default
+// routine, and an Array's for a name that is no index, look it up with that
+// hash.
+void GetOwnPropertyHashed(KWObjectBase* object, RValue& out, const HashedName& name)
+{
+    bool found = false;
+    auto routine = reinterpret_cast<JSGetOwnPropertyRoutine>(JS_FindInternalRoutine(object, JSName::kGetOwnProperty, &found));
+    int64_t index = 0;
+    if (routine == JS_DefaultGetOwnProperty || (routine == JS_ArrayGetOwnProperty && !JS_IsIndexName(name.text, &index))) {
+        ValueRelease(out);
+        JS_MakeUnset(out);
+        if (const RValue* cell = OwnValueCell(object, name)) JS_CopyValue(out, *cell);
+    } else if (!found) {
+        ValueRelease(out);
+        JS_MakeUnset(out);
+    } else if (routine != nullptr) {
+        routine(object, out, name.text);
+    }
+}
+
+} // namespace
 
 void JS_Object_GetProperty(KWObjectBase* object, RValue& out, const char* name)
 {
     ValueRelease(out);
     JS_MakeUnset(out);
+    const HashedName hashed = HashedName::Of(name);
     for (int hops = 0; object != nullptr && hops < kMaxChain; ++hops, object = JS_Prototype(object)) {
-        JS_Object_GetOwnProperty(object, out, name);
+        GetOwnPropertyHashed(object, out, hashed);
         if (!JS_IsUnset(out)) return;
     }
 }
@@ -307,7 +419,7 @@ bool JS_Object_CanPut(KWObjectBase* object, const char* name)
 int JS_Object_DefineOwnProperty(KWObjectBase* object, const char* name, RValue& descriptor, bool throwFlag)
 {
     if (JS_IsInternalName(name)) return Refuse(throwFlag);
-    auto routine = reinterpret_cast<JSDefineOwnPropertyRoutine>(JS_FindInternalRoutine(object, "[[DefineOwnProperty]]", nullptr));
+    auto routine = reinterpret_cast<JSDefineOwnPropertyRoutine>(JS_FindInternalRoutine(object, JSName::kDefineOwnProperty, nullptr));
     if (routine == nullptr) routine = JS_DefaultDefineOwnProperty;
     return routine(object, name, descriptor, throwFlag);
 }
@@ -320,7 +432,7 @@ int JS_DefaultDefineOwnProperty(KWObjectBase* object, const char* name, RValue& 
     const uint32_t attributes = descriptor.flags & JS_ATTRIBUTES_ALL;
     const auto store = [&]() {
         const int32_t slot = JS_SlotOfName(object, name);
-        RValue& cell = slot >= 0 && JS_OwnEntry(object, name) == nullptr ? *object->GetSlot(slot) : *EntryForWrite(object, name);
+        RValue& cell = slot >= 0 && JS_OwnValue(object, name) == nullptr ? *object->GetSlot(slot) : *EntryForWrite(object, name);
         if (JS_IsGenericDescriptor(descriptor)) { // a new property from attributes alone
             ValueRelease(cell);
             ValueMakeUndefined(cell);
@@ -375,7 +487,7 @@ void JS_Object_Delete(KWObjectBase* object, RValue& out, const char* name, bool 
         RefuseDelete(out, strict);
         return;
     }
-    auto routine = reinterpret_cast<JSDeleteRoutine>(JS_FindInternalRoutine(object, "[[Delete]]", nullptr));
+    auto routine = reinterpret_cast<JSDeleteRoutine>(JS_FindInternalRoutine(object, JSName::kDelete, nullptr));
     if (routine == nullptr) routine = JS_DefaultDelete;
     routine(object, out, name, strict);
 }
@@ -564,7 +676,7 @@ bool JS_Object_GetOwnValue(const RValue& object, RValue& key, RValue& out)
             return true;
         }
     }
-    VariableListNode* node = o->m_properties != nullptr ? o->m_properties->FindByValue(key) : nullptr;
+    const VariableListNode* node = o->m_properties != nullptr ? o->m_properties->PeekByValue(key) : nullptr;
     if (node == nullptr) return false;
     ValueRelease(out);
     JS_CopyValue(out, node->value);

@@ -72,9 +72,13 @@ inline bool JS_IsAbsent(const RValue& v) { return JS_IsUnset(v) || ValueKind(v) 
 // Copies a value with a reference; an array copied out keeps no owner
 // pointing at `out` (which may be a temporary).
 void JS_CopyValue(RValue& out, const RValue& source);
-// The object's own named entry, or null.
+// The object's own named entry, or null: for a change (an entry the object
+// shares with others becomes its own first).
 RValue* JS_OwnEntry(KWObjectBase* object, const char* name);
 RValue* JS_OwnEntry(KWObjectBase* object, const HashedName& name);
+// The same for reading only.
+const RValue* JS_OwnValue(const KWObjectBase* object, const char* name);
+const RValue* JS_OwnValue(const KWObjectBase* object, const HashedName& name);
 
 // Names looked up on every call and property access, hashed beforehand.
 namespace JSName {
@@ -84,6 +88,10 @@ inline constexpr HashedName kCallScript{"[[Call_Script]]"};
 inline constexpr HashedName kCallCpp{"[[Call_Cpp]]"};
 inline constexpr HashedName kCallCppBuiltin{"[[Call_Cpp_Builtin]]"};
 inline constexpr HashedName kScope{"[[Scope]]"};
+inline constexpr HashedName kExtensible{"[[Extensible]]"};
+inline constexpr HashedName kGetOwnProperty{"[[GetOwnProperty]]"};
+inline constexpr HashedName kDefineOwnProperty{"[[DefineOwnProperty]]"};
+inline constexpr HashedName kDelete{"[[Delete]]"};
 inline constexpr HashedName kLength{"length"};
 inline constexpr HashedName kCallee{"callee"};
 } // namespace JSName
@@ -94,6 +102,7 @@ const char* JS_ClassName(KWObjectBase* object);
 bool JS_HasClass(KWObjectBase* object, const char* className);
 // The pointer held by the internal property on the object or the nearest
 // prototype that has it; `found` tells whether any object had the entry.
+void* JS_FindInternalRoutine(KWObjectBase* object, const HashedName& name, bool* found);
 void* JS_FindInternalRoutine(KWObjectBase* object, const char* name, bool* found);
 // A name written in double square brackets ("[[Class]]" and the like): the
 // runtime's internal properties, which scripts may read but never create,
@@ -131,6 +140,9 @@ KWObjectBase* JS_AllocObject();
 void JS_NewObject(RValue& out, CInstance* self = nullptr, CInstance* other = nullptr, int argc = 0,
                   RValue* args = nullptr);
 KWObjectBase* JS_NewPlainObject();
+// Lets go of the internal properties plain objects share (the objects that
+// hold them keep them).
+void JS_DropPlainEntries();
 
 void JS_Object_GetOwnProperty(KWObjectBase* object, RValue& out, const char* name);
 void JS_DefaultGetOwnProperty(KWObjectBase* object, RValue& out, const char* name);

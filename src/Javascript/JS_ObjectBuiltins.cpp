@@ -94,7 +94,7 @@ KWObjectBase* NameArray(const std::vector<std::string>& names)
 bool OwnsCallRoutine(KWObjectBase* f)
 {
     for (const char* name : {"[[Call_Script]]", "[[Call_Cpp]]"}) {
-        const RValue* entry = JS_OwnEntry(f, name);
+        const RValue* entry = JS_OwnValue(f, name);
         if (entry != nullptr && ValueKind(*entry) == VALUE_PTR) return true;
     }
     return false;

@@ -95,7 +95,7 @@ struct Units {
 void ToStringRoutine(RValue& result, CInstance* self, CInstance*, int, RValue*)
 {
     KWObjectBase* object = This(self);
-    const RValue* primitive = object != nullptr && JS_HasClass(object, "String") ? JS_OwnEntry(object, "[[PrimitiveValue]]") : nullptr;
+    const RValue* primitive = object != nullptr && JS_HasClass(object, "String") ? JS_OwnValue(object, "[[PrimitiveValue]]") : nullptr;
     if (primitive == nullptr || ValueKind(*primitive) != VALUE_STRING) {
         JS_RaiseTypeError("NoMessage");
         return;
@@ -343,14 +343,14 @@ void GetOwnProperty(KWObjectBase* object, RValue& out, const char* name)
 {
     // An index name the list has not made yet would hold undefined.
     const bool deferred = object->m_properties != nullptr && object->m_properties->IsDeferredName(name);
-    const RValue* own = deferred ? nullptr : JS_OwnEntry(object, name);
+    const RValue* own = deferred ? nullptr : JS_OwnValue(object, name);
     if (own != nullptr && ValueKind(*own) != VALUE_UNDEFINED) {
         ValueRelease(out);
         JS_CopyValue(out, *own);
         return;
     }
     int64_t index = 0;
-    const RValue* primitive = JS_OwnEntry(object, "[[PrimitiveValue]]");
+    const RValue* primitive = JS_OwnValue(object, "[[PrimitiveValue]]");
     ValueRelease(out);
     JS_MakeUnset(out);
     if (!JS_IsIndexName(name, &index) || std::to_string(index) != name || primitive == nullptr) return;

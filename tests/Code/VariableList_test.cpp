@@ -45,17 +45,27 @@ TEST(VariableList, SetAndGetByIdWithArrayElements)
     EXPECT_FALSE(list.Exists(100003));
 }
 
+// The id keys of a list in walking order.
+std::vector<int32_t> WalkedIds(const CVariableList& list)
+{
+    std::vector<int32_t> ids;
+    VariableListIterator it(&list);
+    while (const VariableListNode* n = it.Next()) ids.push_back(n->key.v32);
+    return ids;
+}
+
 TEST(VariableList, RemovingTheMiddleOfAChainKeepsTheRestAndRecyclesTheNode)
 {
     CVariableList list;
     // Ids 100000 + 64k share one bucket; insertion puts each at the head.
     for (int k = 0; k < 3; ++k) list.Insert(VariableListNode_AllocById(100032 + 64 * k));
-    VariableListNode* head = list.Bucket(100032 & 63);
-    ASSERT_NE(head, nullptr);
-    VariableListNode* second = head->bucketNext;
-    VariableListNode* third = second->bucketNext;
+    VariableListNode* head = list.FindById(100032 + 128);
+    VariableListNode* second = list.FindById(100032 + 64);
+    VariableListNode* third = list.FindById(100032);
+    EXPECT_EQ(WalkedIds(list), (std::vector<int32_t>{100032 + 128, 100032 + 64, 100032}));
     list.Remove(second);
-    EXPECT_EQ(head->bucketNext, third);
+    EXPECT_EQ(head->next, third);
+    EXPECT_EQ(WalkedIds(list), (std::vector<int32_t>{100032 + 128, 100032}));
     EXPECT_EQ(list.Count(), 2);
     EXPECT_EQ(list.FindById(100032 + 64), nullptr);
     EXPECT_NE(list.FindById(100032), nullptr);
@@ -113,10 +123,9 @@ TEST(VariableList, CopyReversesEachChainAndSharesValues)
     copy.CopyFrom(source);
     EXPECT_EQ(copy.Count(), 3);
     EXPECT_FALSE(copy.Exists(5));
-    std::vector<int32_t> sourceOrder, copyOrder;
-    for (VariableListNode* n = source.Bucket(0); n; n = n->bucketNext) sourceOrder.push_back(n->key.v32);
-    for (VariableListNode* n = copy.Bucket(0); n; n = n->bucketNext) copyOrder.push_back(n->key.v32);
-    EXPECT_EQ(copyOrder, std::vector<int32_t>(sourceOrder.rbegin(), sourceOrder.rend()));
+    const std::vector<int32_t> sourceOrder = WalkedIds(source);
+    EXPECT_EQ(sourceOrder, (std::vector<int32_t>{100128, 100064, 100000}));
+    EXPECT_EQ(WalkedIds(copy), std::vector<int32_t>(sourceOrder.rbegin(), sourceOrder.rend()));
     EXPECT_EQ(text->pString->refCount, 7);
     copy.Clear();
     source.Clear();
@@ -134,7 +143,7 @@ TEST(VariableList, TheIteratorVisitsEveryNodeOnce)
     }
     std::set<int32_t> seen;
     VariableListIterator it(&list);
-    while (VariableListNode* n = it.Next()) EXPECT_TRUE(seen.insert(n->key.v32).second);
+    while (const VariableListNode* n = it.Next()) EXPECT_TRUE(seen.insert(n->key.v32).second);
     EXPECT_EQ(seen, ids);
     EXPECT_EQ(it.Next(), nullptr);
 }
@@ -157,7 +166,7 @@ std::vector<std::string> WalkedNames(const CVariableList& list)
 {
     std::vector<std::string> names;
     VariableListIterator it(&list);
-    while (VariableListNode* n = it.Next()) names.emplace_back(ValueStringText(n->key));
+    while (const VariableListNode* n = it.Next()) names.emplace_back(ValueStringText(n->key));
     return names;
 }
 
@@ -247,12 +256,12 @@ TEST(VariableList, ALargeListOfValueKeysAndItsCopyFindEveryKey)
     for (const CVariableList* l : {&list, &copy}) {
         for (int i = 0; i < 500; ++i) {
             Value key = Real(i * 0.5);
-            VariableListNode* node = l->FindByValue(key);
+            const VariableListNode* node = l->PeekByValue(key);
             ASSERT_NE(node, nullptr) << i;
             EXPECT_EQ(node->key.val, i * 0.5);
         }
         Value missing = Real(0.25);
-        EXPECT_EQ(l->FindByValue(missing), nullptr);
+        EXPECT_EQ(l->PeekByValue(missing), nullptr);
     }
     list.Clear();
     EXPECT_EQ(list.Count(), 0);
@@ -276,7 +285,7 @@ std::vector<std::string> WalkedEntries(const CVariableList& list)
 {
     std::vector<std::string> entries;
     VariableListIterator it(&list);
-    while (VariableListNode* n = it.Next()) {
+    while (const VariableListNode* n = it.Next()) {
         const char* name = ValueStringText(n->key);
         entries.push_back((name != nullptr ? std::string(name) : "#" + std::to_string(n->key.v32)) + ":" +
                           std::to_string(ValueKind(n->value)) + ":" + std::to_string(n->value.flags));
@@ -287,8 +296,8 @@ std::vector<std::string> WalkedEntries(const CVariableList& list)
 int32_t MadeNodes(const CVariableList& list)
 {
     int32_t count = 0;
-    for (int b = 0; b < VARIABLE_LIST_BUCKETS; ++b)
-        for (VariableListNode* n = list.MadeBucket(b); n != nullptr; n = n->bucketNext) ++count;
+    list.ForEachMadeNode([&count](const VariableListNode&) { ++count; });
+    EXPECT_EQ(count, list.MadeCount());
     return count;
 }
 

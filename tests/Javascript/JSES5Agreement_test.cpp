@@ -200,10 +200,7 @@ std::vector<std::string> ListedNames(KWObjectBase* object)
 
 int32_t MadeNodes(KWObjectBase* object)
 {
-    int32_t count = 0;
-    for (int b = 0; b < VARIABLE_LIST_BUCKETS; ++b)
-        for (VariableListNode* n = object->m_properties->MadeBucket(b); n != nullptr; n = n->bucketNext) ++count;
-    return count;
+    return object->m_properties->MadeCount();
 }
 
 TEST_F(JSES5Agreement, ALongStringObjectMakesItsIndexPropertiesOnlyWhenSomethingListsThem)
