@@ -12,9 +12,13 @@
 // - the memory a kept object costs: the growth of the C heap's bytes in use
 //   over the first making on a fresh side, per object (the array's share
 //   included), before any pool has been filled.
+// With --runtime-only the runtime's side runs its cycles alone (for a
+// profile of it) and nothing is compared.
 // Each side runs once to warm up, then the sides alternate for several
 // pairs; the report gives min / median / max of the paired ratios runtime /
-// Duktape (at most 1: as quick as Duktape). After every making each side's
+// Duktape (at most 1: as quick as Duktape). Times are the processor time of
+// the benchmark's thread, so that others' load on a shared machine does not
+// count. After every making each side's
 // objects are counted and summed (the count, the sum of i, the number of s
 // equal to 'x') against the values worked out by hand, and the pass must
 // leave every object alive; untimed.
@@ -204,16 +208,16 @@ void CheckWork(const Side& side, const char* when)
 Times Cycle(const Side& side)
 {
     Times t;
-    t.makeAndDrop = Seconds(side.make);
+    t.makeAndDrop = ThreadSeconds(side.make);
     CheckWork(side, "after making");
     const double live = side.liveObjects();
-    t.pass = Seconds(side.pass);
+    t.pass = ThreadSeconds(side.pass);
     CheckWork(side, "after the pass");
     if (side.liveObjects() != live) {
         std::printf("%s: the pass changed the live objects from %.0f to %.0f\n", side.name, live, side.liveObjects());
         g_workDiffered = true;
     }
-    t.makeAndDrop += Seconds(side.drop);
+    t.makeAndDrop += ThreadSeconds(side.drop);
     return t;
 }
 
@@ -239,7 +243,7 @@ void PrintRow(const char* row, std::vector<double> ratios, std::vector<double> o
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     AssembledProgram program(kProgram, {});
     if (!program.Ready()) return 1;
@@ -265,6 +269,11 @@ int main()
                            return length;
                        }};
 
+    if (argc > 1 && std::strcmp(argv[1], "--runtime-only") == 0) {
+        for (int cycle = 0; cycle < kPairs; ++cycle) Cycle(runtime);
+        duk_destroy_heap(ctx);
+        return g_workDiffered ? 1 : 0;
+    }
     const double ourBytes = BytesPerKeptObject(runtime);
     const double theirBytes = BytesPerKeptObject(duktape);
     Cycle(runtime);

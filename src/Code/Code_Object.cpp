@@ -32,7 +32,7 @@ void GrowDense(KWObjectBase* o, uint32_t oldLength, uint32_t capacity)
 {
     o->RenewSerial();
     o->m_slots = static_cast<RValue*>(
-        MemoryManager::Realloc(o->m_slots, static_cast<size_t>(capacity) * sizeof(RValue), DENSE_TAG, DENSE_LINE));
+        MemoryManager::Grow(o->m_slots, static_cast<size_t>(capacity) * sizeof(RValue), DENSE_TAG, DENSE_LINE));
     for (uint32_t i = oldLength; i < capacity; ++i) {
         o->m_slots[i].v64 = 0;
         o->m_slots[i].flags = 0;
@@ -45,20 +45,34 @@ void GrowDense(KWObjectBase* o, uint32_t oldLength, uint32_t capacity)
 // ---------------------------------------------------------------------------
 // Registry
 
+namespace {
+
+// Grows a registry table to `grown` entries, the new ones cleared.
+template <class Entry>
+Entry* GrownTable(Entry* table, int32_t had, int32_t grown)
+{
+    auto* entries = static_cast<Entry*>(std::realloc(table, sizeof(Entry) * grown));
+    if (entries == nullptr) MemoryManager_OutOfMemory(sizeof(Entry) * grown);
+    std::memset(entries + had, 0, sizeof(Entry) * (grown - had));
+    return entries;
+}
+
+} // namespace
+
 void ScriptObjectRegistry_Init()
 {
+    ScriptObjectRegistry_Release();
     ScriptObjectRegistry& r = g_scriptObjectRegistry;
-    std::free(r.entries);
-    r.entries = static_cast<KWObjectBase**>(std::calloc(SCRIPT_OBJECT_REGISTRY_START, sizeof(KWObjectBase*)));
-    r.capacity = r.entries ? SCRIPT_OBJECT_REGISTRY_START : 0;
-    r.count = 0;
-    r.hint = 0;
+    r.entries = GrownTable<KWObjectBase*>(nullptr, 0, SCRIPT_OBJECT_REGISTRY_START);
+    r.instances = GrownTable<uint8_t>(nullptr, 0, SCRIPT_OBJECT_REGISTRY_START);
+    r.capacity = SCRIPT_OBJECT_REGISTRY_START;
 }
 
 void ScriptObjectRegistry_Release()
 {
     ScriptObjectRegistry& r = g_scriptObjectRegistry;
     std::free(r.entries);
+    std::free(r.instances);
     r = ScriptObjectRegistry{};
 }
 
@@ -67,16 +81,15 @@ int32_t ScriptObjectRegistry_Add(KWObjectBase* object)
     ScriptObjectRegistry& r = g_scriptObjectRegistry;
     if (r.count >= r.capacity) {
         const int32_t grown = r.capacity == 0 ? SCRIPT_OBJECT_REGISTRY_START : r.capacity * 3 / 2;
-        auto* entries = static_cast<KWObjectBase**>(std::realloc(r.entries, sizeof(KWObjectBase*) * grown));
-        if (entries == nullptr) MemoryManager_OutOfMemory(sizeof(KWObjectBase*) * grown);
-        std::memset(entries + r.capacity, 0, sizeof(KWObjectBase*) * (grown - r.capacity));
-        r.entries = entries;
+        r.entries = GrownTable(r.entries, r.capacity, grown);
+        r.instances = GrownTable(r.instances, r.capacity, grown);
         r.capacity = grown;
     }
     for (int32_t n = 0; n < r.capacity; ++n) {
         const int32_t i = (r.hint + n) % r.capacity;
         if (r.entries[i] == nullptr) {
             r.entries[i] = object;
+            r.instances[i] = object->m_objectKind == OBJECT_KIND_INSTANCE ? 1 : 0;
             ++r.count;
             r.hint = i;
             return i;
@@ -92,6 +105,7 @@ void ScriptObjectRegistry_Remove(KWObjectBase* object)
     const int32_t i = object->m_registryIndex;
     if (i >= 0 && i < r.capacity && r.entries[i] == object) {
         r.entries[i] = nullptr;
+        r.instances[i] = 0;
         --r.count;
         r.hint = i;
     }
@@ -107,7 +121,7 @@ KWObjectBase::KWObjectBase(int32_t slotCount, uint32_t defaultKind)
       m_defaultKind(defaultKind)
 {
     RenewSerial();
-    if (g_ScriptObjectsOn) m_properties = new CVariableList;
+    if (g_ScriptObjectsOn) m_properties = &m_propertyStore;
 }
 
 void KWObjectBase::RenewSerial()
@@ -138,7 +152,7 @@ KWObjectBase::~KWObjectBase()
     ReleaseSlots();
     MemoryManager::Free(m_slots);
     m_slots = nullptr;
-    delete m_properties;
+    m_propertyStore.Clear();
     m_properties = nullptr;
     m_slotCount = 0;
 }
@@ -173,7 +187,7 @@ RValue* KWObjectBase::SlotAt(int32_t index)
 CVariableList* KWObjectBase::PropertyList()
 {
     if (m_properties == nullptr) {
-        m_properties = new CVariableList;
+        m_properties = &m_propertyStore;
         // The fast loop keeps a slot's cell only while an object has no
         // property list: a new serial, or the globals' generation, tells it so.
         RenewSerial();

@@ -4,11 +4,11 @@
 // list that recycles plain script objects.
 #pragma once
 
+#include "Code/Code_VariableList.h"
 #include "Code/RValue.h"
 
 #include <cstdint>
 
-class CVariableList;
 struct SparseSlotMap;
 
 class CInstanceBase {
@@ -65,7 +65,9 @@ public:
     KWObjectBase* m_scopeNext = nullptr;      // next object of the scope chain
     int32_t m_slotCount = 0;
     uint32_t m_slotCapacity = 0;
-    CVariableList* m_properties = nullptr;    // named properties (only while script objects are on)
+    // Named properties (only while script objects are on): the object's own
+    // list, kept with it.
+    CVariableList* m_properties = nullptr;
     // Differs from every other object's and from the object's own before
     // its slot cells last moved or went (never 0): the fast loop keeps a
     // cell it found with the serial it found it under.
@@ -79,6 +81,8 @@ public:
     SparseSlotMap* m_sparse = nullptr;
 
 private:
+    CVariableList m_propertyStore;
+
     template <class Store>
     void SetProperty(const char* name, uint32_t attributes, Store store);
     friend void KWObjectBase_Free(KWObjectBase* object);
@@ -119,6 +123,9 @@ bool JS_Object_IsExtensible(KWObjectBase* object);
 // freed position is reused first.
 struct ScriptObjectRegistry {
     KWObjectBase** entries = nullptr;
+    // 1 where the entry holds an instance (registered with its kind set):
+    // the collector finds its roots without reading every object.
+    uint8_t* instances = nullptr;
     int32_t capacity = 0;
     int32_t count = 0;
     int32_t hint = 0;

@@ -26,6 +26,17 @@ int BucketOf(int32_t hash)
     return hash & (VARIABLE_LIST_BUCKETS - 1);
 }
 
+uint32_t HashBit(int32_t hash)
+{
+    return 1u << (hash & 31);
+}
+
+bool BeginsWithDigit(const RValue& key)
+{
+    const char* text = ValueKind(key) == VALUE_STRING && key.pString != nullptr ? key.pString->text : nullptr;
+    return text != nullptr && text[0] >= '0' && text[0] <= '9';
+}
+
 uint32_t IndexSlot(int32_t hash, uint32_t mask)
 {
     // Spreads id hashes (0 to 63) and value hashes over the index.
@@ -211,6 +222,8 @@ void CVariableList::Insert(VariableListNode* node)
     node->next = *link;
     *link = node;
     ++m_count;
+    m_hashBits |= HashBit(node->hash);
+    m_digitNames = m_digitNames || BeginsWithDigit(node->key);
     if (m_spread != nullptr && m_spread->index != nullptr) {
         LinkIntoIndex(node);
         if (static_cast<uint32_t>(m_count) > m_spread->indexMask + 1) GrowIndex();
@@ -280,7 +293,9 @@ void CVariableList::CopySharedEntries()
         *link = copy;
         link = &copy->next;
         ++m_count;
+        m_hashBits |= HashBit(copy->hash);
     }
+    m_digitNames = m_digitNames || shared->entries.m_digitNames;
     shared->Drop();
     // Index chains follow the bucket chains' order: made again around the copies.
     if (m_spread != nullptr && (m_spread->index != nullptr || m_count > INDEX_THRESHOLD)) {
@@ -310,6 +325,7 @@ VariableListNode* CVariableList::FindOrAddName(const char* name, bool& added)
 
 VariableListNode* CVariableList::FindId(int32_t id) const
 {
+    if ((m_hashBits & HashBit(id)) == 0) return nullptr;
     // Only id keys match: a name key's pointer must never pass for an id.
     for (VariableListNode* n = *ChainOf(id); n != nullptr; n = n->next) {
         if (ValueKind(n->key) == VALUE_INT32 && n->key.v32 == id) return n;
@@ -357,6 +373,7 @@ const VariableListNode* CVariableList::PeekByName(const HashedName& name) const
 
 VariableListNode* CVariableList::FindName(const char* name, int32_t hash) const
 {
+    if ((m_hashBits & HashBit(hash)) == 0) return nullptr;
     // An index chain holds the nodes of one hash in the order of their
     // bucket chain, so both walks meet the same node first.
     if (m_spread != nullptr && m_spread->index != nullptr) {
@@ -373,6 +390,7 @@ VariableListNode* CVariableList::FindName(const char* name, int32_t hash) const
 
 VariableListNode* CVariableList::FindValue(const RValue& key, int32_t hash) const
 {
+    if ((m_hashBits & HashBit(hash)) == 0) return nullptr;
     const bool indexed = m_spread != nullptr && m_spread->index != nullptr;
     VariableListNode* n = indexed ? *IndexChain(hash) : *ChainOf(hash);
     for (; n != nullptr; n = indexed ? n->indexNext : n->next) {
@@ -464,10 +482,17 @@ void CVariableList::Clear()
         m_spread = nullptr;
     }
     m_count = 0;
+    m_hashBits = 0;
+    m_digitNames = false;
     if (m_shared != nullptr) {
         m_shared->Drop();
         m_shared = nullptr;
     }
+}
+
+bool CVariableList::MayHoldIndexNames() const
+{
+    return m_digitNames || m_deferredNames > 0 || (m_shared != nullptr && m_shared->entries.MayHoldIndexNames());
 }
 
 void CVariableList::CopyFrom(const CVariableList& source)
@@ -482,7 +507,7 @@ void CVariableList::DeferIndexNames(int32_t count, uint32_t flags, VariableListN
 {
     MakeDeferredNames();
     m_deferredNames = count > 0 ? count : 0;
-    m_deferredFlags = flags;
+    m_deferredFlags = static_cast<uint8_t>(flags);
     m_deferredBefore = m_deferredNames > 0 ? newest : nullptr;
 }
 

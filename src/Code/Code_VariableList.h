@@ -135,6 +135,9 @@ public:
     void ForEachMadeNode(Visit visit) const;
     int32_t MadeCount() const { return m_count; }
     const SharedVariableEntries* Shared() const { return m_shared; }
+    // False when no name of the list begins with a digit (so none is an
+    // element index), the shared entries' names and deferred names counted.
+    bool MayHoldIndexNames() const;
 
 private:
     friend struct VariableListIterator;
@@ -148,9 +151,14 @@ private:
     // Index names not made yet (see DeferIndexNames).
     VariableListNode* m_deferredBefore = nullptr;
     int32_t m_deferredNames = 0;
-    uint32_t m_deferredFlags = 0;
     // The list's own nodes.
     int32_t m_count = 0;
+    // Bit (hash AND 31) of every own node's hash: a lookup whose bit is
+    // clear misses without a walk (a removal leaves its bit).
+    uint32_t m_hashBits = 0;
+    uint8_t m_deferredFlags = 0; // attribute flags (bits 0 to 3)
+    // A name beginning with a digit was inserted since the list was cleared.
+    bool m_digitNames = false;
 
     // Makes the deferred names' nodes; lists are changed through const
     // walks this way only.

@@ -292,6 +292,42 @@ bool Compare(int kind, RValue& left, RValue& right, bool& truth, VMState* state)
     }
 }
 
+// A real or 32-bit integer, which every conversion leaves as it is.
+bool PlainNumber(const RValue& v, double& x)
+{
+    if (ValueKind(v) == VALUE_REAL) x = v.val;
+    else if (ValueKind(v) == VALUE_INT32) x = v.v32;
+    else return false;
+    return true;
+}
+
+// The arithmetic and the relational comparisons (kinds 7 to 10) of two
+// plain numbers, worked out without the conversions, which would give the
+// same: false for the other forms and operands.
+bool PlainNumbers(int handler, uint32_t word, const RValue& left, const RValue& right, RValue& result, bool& intSlot)
+{
+    double x = 0, y = 0;
+    if (!PlainNumber(left, x) || !PlainNumber(right, y)) return false;
+    switch (handler) {
+    case VM_OP_ADD: ValueMakeReal(result, x + y); return true;
+    case VM_OP_SUB: ValueMakeReal(result, x - y); return true;
+    case VM_OP_MUL: ValueMakeReal(result, x * y); return true;
+    case VM_OP_DIV: ValueMakeReal(result, x / y); return true;
+    case VM_OP_MOD: ValueMakeReal(result, Modulo(x, y)); return true;
+    case VM_OP_SET: {
+        const int kind = VM_Variant(word);
+        if (kind < 7 || kind > 10) return false;
+        // a < b, b < a, not b < a, not a < b; NaN makes each false.
+        const bool ordered = !std::isnan(x) && !std::isnan(y);
+        const bool truth = kind == 7 ? x < y : kind == 8 ? y < x : kind == 9 ? !(y < x) : !(x < y);
+        ValueMakeReal(result, ordered && truth);
+        intSlot = true;
+        return true;
+    }
+    default: return false;
+    }
+}
+
 void Raise(void (*hook)(const char*), VMState* state, const char* message)
 {
     if (hook != nullptr) hook(message);
@@ -329,6 +365,8 @@ uint8_t* VM_ObjectOperator(int handler, uint32_t word, uint8_t* top, VMState* st
     if (g_vmObjectHooks.toNumber == nullptr) {
         // Code made for the object runtime, which this run does not have.
         VM_ReportUnsupported(state, handler);
+    } else if (!unary && PlainNumbers(handler, word, left, right, result, intSlot)) {
+        ok = true;
     } else if (handler == VM_OP_SET) {
         bool truth = false;
         ok = Compare(VM_Variant(word), left, right, truth, state);

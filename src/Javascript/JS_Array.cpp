@@ -287,13 +287,31 @@ KWObjectBase* PristineHolder(KWObjectBase* object)
     return JS_ElementHolder(object);
 }
 
+// The first object along the prototype chain that may have a property of
+// an element's name, or null: prototypes read through the default routine
+// whose lists hold no name that begins with a digit have none (their slots
+// are named by variables, never by digits).
+KWObjectBase* FirstPrototypeWithIndexNames(KWObjectBase* object)
+{
+    KWObjectBase* prototype = JS_Prototype(object);
+    for (int hops = 0; prototype != nullptr && hops < 10000; ++hops, prototype = JS_Prototype(prototype)) {
+        bool found = false;
+        const void* routine = JS_FindInternalRoutine(prototype, JSName::kGetOwnProperty, &found);
+        if (found && (routine != reinterpret_cast<const void*>(JS_DefaultGetOwnProperty) || prototype->m_properties->MayHoldIndexNames()))
+            return prototype;
+    }
+    return nullptr;
+}
+
 // [[CanPut]] of an index past the end of such an Array: only an inherited
 // data property that is not writable refuses it.
 bool InheritedAllowsNewElement(KWObjectBase* object, const char* name)
 {
+    KWObjectBase* prototype = FirstPrototypeWithIndexNames(object);
+    if (prototype == nullptr) return true;
     RValue inherited;
     JS_MakeUnset(inherited);
-    JS_Object_GetProperty(JS_Prototype(object), inherited, name);
+    JS_Object_GetProperty(prototype, inherited, name);
     const bool refuses = !JS_IsAbsent(inherited) && !JS_IsAccessorValue(inherited) && (inherited.flags & VALUE_FLAG_WRITABLE) == 0;
     ValueFree(inherited);
     return !refuses;
@@ -655,21 +673,21 @@ void SetArrayEntries(KWObjectBase* array)
 }
 
 // The entries Arrays share once the environment has its Array.prototype and
-// length accessor; made again when either is another one.
+// length accessor; made again when either is another one (they are all
+// that differs between two sets of them).
 SharedVariableEntries* ArrayEntries()
 {
+    static const KWObjectBase* entriesPrototype = nullptr;
+    static const KWObjectBase* entriesAccessor = nullptr;
     if (g_lengthAccessor == nullptr || g_jsPrototypes.array == nullptr) return nullptr;
-    if (g_arrayEntries != nullptr) {
-        const VariableListNode* prototype = g_arrayEntries->entries.PeekByName(JSName::kPrototype);
-        const VariableListNode* length = g_arrayEntries->entries.PeekByName(JSName::kLength);
-        if (prototype != nullptr && prototype->value.pObj == g_jsPrototypes.array && length != nullptr &&
-            length->value.pObj == g_lengthAccessor)
-            return g_arrayEntries;
-    }
+    if (g_arrayEntries != nullptr && entriesPrototype == g_jsPrototypes.array && entriesAccessor == g_lengthAccessor)
+        return g_arrayEntries;
     JS_DropArrayEntries();
     KWObjectBase* model = JS_NewPlainObject();
     SetArrayEntries(model);
     g_arrayEntries = SharedVariableEntries::Make(model->m_properties);
+    entriesPrototype = g_jsPrototypes.array;
+    entriesAccessor = g_lengthAccessor;
     KWObjectBase_Free(model);
     return g_arrayEntries;
 }
@@ -735,7 +753,8 @@ bool JS_ArrayStore(KWObjectBase* holder, uint32_t index, const RValue& value)
             }
             capacity = JS_ARRAY_MAX_LENGTH;
         }
-        holder->m_slots = static_cast<RValue*>(MemoryManager::Realloc(holder->m_slots, capacity * sizeof(RValue), __FILE__, __LINE__));
+        // The new cells are set below: grown without clearing them first.
+        holder->m_slots = static_cast<RValue*>(MemoryManager::Grow(holder->m_slots, capacity * sizeof(RValue), __FILE__, __LINE__));
         for (uint64_t i = holder->m_slotCapacity; i < capacity; ++i) JS_MakeUnset(holder->m_slots[i]);
         holder->m_slotCapacity = static_cast<uint32_t>(capacity);
     }

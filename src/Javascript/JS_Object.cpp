@@ -229,15 +229,17 @@ void SetPlainEntries(CVariableList& list, KWObjectBase* prototype)
 }
 
 // The plain objects' internal properties, shared by every plain object made
-// while Object.prototype is the one they name.
+// while Object.prototype is the one they name (the prototype is all that
+// differs between two sets of them).
 SharedVariableEntries* g_plainEntries = nullptr;
+KWObjectBase* g_plainEntriesPrototype = nullptr;
 
 SharedVariableEntries* PlainEntries(KWObjectBase* prototype)
 {
-    const VariableListNode* named = g_plainEntries != nullptr ? g_plainEntries->entries.PeekByName(JSName::kPrototype) : nullptr;
-    if (named == nullptr || named->value.pObj != prototype) {
+    if (g_plainEntries == nullptr || g_plainEntriesPrototype != prototype) {
         JS_DropPlainEntries();
         g_plainEntries = SharedVariableEntries::Make();
+        g_plainEntriesPrototype = prototype;
         SetPlainEntries(g_plainEntries->entries, prototype);
     }
     return g_plainEntries;
@@ -271,7 +273,7 @@ int32_t JS_SlotOfName(KWObjectBase* object, const char* name)
     int32_t slot = -1;
     if (object == g_globalObject) slot = Variable_FindGlobalName(name);
     else if (object->m_objectKind == OBJECT_KIND_INSTANCE) slot = Variable_FindInstanceName(name);
-    else if (std::strcmp(name, "prototype") == 0 && JS_HasClass(object, "Function")) slot = JS_SLOT_PROTOTYPE;
+    else if (name[0] == 'p' && std::strcmp(name, "prototype") == 0 && JS_HasClass(object, "Function")) slot = JS_SLOT_PROTOTYPE;
     return slot >= 0 && slot < object->m_slotCount ? slot : -1;
 }
 

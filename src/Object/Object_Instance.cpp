@@ -40,8 +40,8 @@ CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex
     x = xstart = xprevious = px;
     y = ystart = yprevious = py;
     id = instanceId;
+    m_objectKind = OBJECT_KIND_INSTANCE; // the registry notes an instance by its kind
     m_registryIndex = ScriptObjectRegistry_Add(this);
-    m_objectKind = OBJECT_KIND_INSTANCE;
 }
 
 CInstance::~CInstance()

@@ -139,6 +139,55 @@ TEST_F(Collector, RootWalksKeepWhatTheirModulesHold)
     g_keptByWalk = nullptr;
 }
 
+// Entries several objects share (the internal properties they are made
+// with) keep what they name while any of those objects lives, pass after
+// pass, and not once the last one is gone.
+TEST_F(Collector, WhatSharedEntriesNameLivesAsLongAsAnObjectHoldsThem)
+{
+    KWObjectBase* named = NewObject(); // reached only through the entries
+    SharedVariableEntries* shared = SharedVariableEntries::Make();
+    VariableListNode* node = VariableListNode_AllocByName("[[Prototype]]");
+    ValueMakeObjectPointer(node->value, named);
+    shared->entries.Insert(node);
+    KWObjectBase* first = NewObject();
+    KWObjectBase* second = NewObject();
+    first->PropertyList()->ShareEntries(shared);
+    second->PropertyList()->ShareEntries(shared);
+    shared->Drop();
+    Hold(g_globalObject->GetSlot(0), first);
+    Hold(g_globalObject->GetSlot(1), second);
+    GC_MarkAndSweep();
+    GC_MarkAndSweep();
+    EXPECT_FALSE(Freed(named));
+    ValueFree(*g_globalObject->GetSlot(0));
+    GC_MarkAndSweep();
+    EXPECT_TRUE(Freed(first));
+    EXPECT_FALSE(Freed(named)) << "the second object still holds the entries";
+    ValueFree(*g_globalObject->GetSlot(1));
+    GC_MarkAndSweep();
+    EXPECT_TRUE(Freed(second));
+    EXPECT_TRUE(Freed(named));
+}
+
+// The registry tells the collector which positions hold instances: a
+// position an instance gave up serves the next object as any other.
+TEST_F(Collector, APositionAnInstanceGaveUpHoldsNoRootAfterwards)
+{
+    RoomObject* current = EmptyRoom();
+    CInstance* gone = current->AddInstance(0, 0, -1);
+    const int32_t position = gone->m_registryIndex;
+    current->DeleteInstance(gone);
+    KWObjectBase* loose = NewObject();
+    ASSERT_EQ(loose->m_registryIndex, position) << "a freed position is handed out first";
+    CInstance* here = current->AddInstance(0, 0, -1);
+    KWObjectBase* held = NewObject();
+    Hold(here->GetSlot(0), held);
+    GC_MarkAndSweep();
+    EXPECT_TRUE(Freed(loose));
+    EXPECT_FALSE(Freed(here));
+    EXPECT_FALSE(Freed(held));
+}
+
 TEST_F(Collector, EveryInstanceAndWhatItHoldsStays)
 {
     RoomObject kept; // a persistent room that is not being played

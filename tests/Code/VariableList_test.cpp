@@ -1,5 +1,7 @@
 #include "ValueTest.h"
 
+#include "Fixtures/WalkingOrder.h"
+
 #include "Platform/Hash.h"
 #include "Code/Code_VariableList.h"
 #include "Runner/Runner_Options.h"
@@ -148,19 +150,6 @@ TEST(VariableList, TheIteratorVisitsEveryNodeOnce)
     EXPECT_EQ(it.Next(), nullptr);
 }
 
-// The walking order a list of names must have: bucket (CRC-32 AND 63) by
-// bucket, each bucket newest first.
-std::vector<std::string> BucketOrder(const std::vector<std::string>& namesInInsertionOrder)
-{
-    std::map<int, std::vector<std::string>> buckets;
-    for (const std::string& name : namesInInsertionOrder) {
-        auto& chain = buckets[static_cast<int>(CRC32_String(name.c_str()) & 63)];
-        chain.insert(chain.begin(), name);
-    }
-    std::vector<std::string> order;
-    for (auto& [bucket, chain] : buckets) order.insert(order.end(), chain.begin(), chain.end());
-    return order;
-}
 
 std::vector<std::string> WalkedNames(const CVariableList& list)
 {
@@ -172,8 +161,9 @@ std::vector<std::string> WalkedNames(const CVariableList& list)
 
 TEST(VariableList, ALargeListKeepsTheBucketOrderAndFindsEveryName)
 {
-    // Sizes below, at and well past the point where the list starts its index.
-    for (int size : {10, 64, 65, 300, 5000}) {
+    // Sizes on both sides of the point where a list spreads its nodes over
+    // the buckets and of the one where it starts its index.
+    for (int size : {7, 8, 9, 10, 64, 65, 300, 5000}) {
         CVariableList list;
         std::vector<std::string> names;
         for (int i = 0; i < size; ++i) {
@@ -387,6 +377,188 @@ TEST(VariableList, DeferredIndexNamesAreKnownWithoutBeingMade)
     cleared.Clear();
     EXPECT_EQ(cleared.Count(), 0);
     EXPECT_TRUE(WalkedEntries(cleared).empty());
+}
+
+// Shared entries: lists that start from them walk, count and find them as
+// their oldest entries, and a change through one list never shows in another.
+
+// Internal-looking names the shared entries hold, inserted in this order.
+const std::vector<std::string> kSharedNames = {"[[Prototype]]", "[[Class]]", "[[Extensible]]", "[[GetOwnProperty]]",
+                                               "[[Delete]]", "[[DefineOwnProperty]]"};
+
+SharedVariableEntries* MakeShared()
+{
+    SharedVariableEntries* shared = SharedVariableEntries::Make();
+    for (const std::string& name : kSharedNames) {
+        VariableListNode* node = VariableListNode_AllocByName(name.c_str());
+        ValueMakeReal(node->value, static_cast<double>(name.size()));
+        shared->entries.Insert(node);
+    }
+    return shared;
+}
+
+// Names of one own node each, inserted after the shared ones; enough of
+// them spread a list over the buckets, and some share buckets with the
+// shared names.
+std::vector<std::string> OwnNames(int count)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) names.push_back("own" + std::to_string(i));
+    return names;
+}
+
+std::vector<std::string> Concatenated(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(VariableListSharing, SharedEntriesWalkAsTheOldestEntriesOfEachList)
+{
+    for (int own : {0, 2, 7, 40, 90}) {
+        SharedVariableEntries* shared = MakeShared();
+        CVariableList list;
+        list.ShareEntries(shared);
+        shared->Drop(); // the list's hold keeps them
+        for (const std::string& name : OwnNames(own)) list.Insert(VariableListNode_AllocByName(name.c_str()));
+        EXPECT_EQ(WalkedNames(list), BucketOrder(Concatenated(kSharedNames, OwnNames(own)))) << own;
+        EXPECT_EQ(list.Count(), static_cast<int32_t>(kSharedNames.size()) + own);
+        EXPECT_EQ(list.MadeCount(), own) << "reading leaves the shared entries shared";
+        for (const std::string& name : kSharedNames) {
+            const VariableListNode* node = list.PeekByName(name.c_str());
+            ASSERT_NE(node, nullptr) << name;
+            EXPECT_EQ(node->value.val, static_cast<double>(name.size()));
+        }
+        EXPECT_EQ(list.MadeCount(), own);
+    }
+}
+
+TEST(VariableListSharing, AChangeCopiesTheSharedEntriesIntoTheirPlacesForThatListOnly)
+{
+    // Each change reaches a shared entry through a lookup for a change.
+    const struct {
+        const char* change;
+        void (*apply)(CVariableList& list);
+        bool removes;
+    } changes[] = {
+        {"set by name", [](CVariableList& l) { ValueMakeReal(l.FindByName("[[Class]]")->value, -1); }, false},
+        {"set by a hashed name", [](CVariableList& l) { ValueMakeReal(l.FindByName(HashedName("[[Class]]"))->value, -1); }, false},
+        {"find or add", [](CVariableList& l) { bool added = true; ValueMakeReal(l.FindOrAddName("[[Class]]", added)->value, -1); }, false},
+        {"by value", [](CVariableList& l) { Value key = Str("[[Class]]"); ValueMakeReal(l.FindByValue(key)->value, -1); }, false},
+        {"remove", [](CVariableList& l) { l.Remove(l.FindByName("[[Class]]")); }, true},
+    };
+    for (int own : {2, 12, 80}) {
+        for (const auto& c : changes) {
+            SharedVariableEntries* shared = MakeShared();
+            CVariableList changed, other;
+            changed.ShareEntries(shared);
+            other.ShareEntries(shared);
+            shared->Drop();
+            for (const std::string& name : OwnNames(own)) {
+                changed.Insert(VariableListNode_AllocByName(name.c_str()));
+                other.Insert(VariableListNode_AllocByName(name.c_str()));
+            }
+            c.apply(changed);
+            std::vector<std::string> names = Concatenated(kSharedNames, OwnNames(own));
+            if (c.removes) names.erase(names.begin() + 1);
+            EXPECT_EQ(WalkedNames(changed), BucketOrder(names)) << c.change << " " << own;
+            EXPECT_EQ(changed.MadeCount(), changed.Count()) << c.change;
+            EXPECT_EQ(changed.Shared(), nullptr) << c.change;
+            const VariableListNode* mine = changed.PeekByName("[[Class]]");
+            if (c.removes) EXPECT_EQ(mine, nullptr) << c.change;
+            else EXPECT_EQ(mine->value.val, -1.0) << c.change;
+            // The other list reads the shared entry as it was.
+            EXPECT_EQ(WalkedNames(other), BucketOrder(Concatenated(kSharedNames, OwnNames(own)))) << c.change;
+            EXPECT_EQ(other.PeekByName("[[Class]]")->value.val, 9.0) << c.change;
+            EXPECT_EQ(other.MadeCount(), own) << c.change;
+        }
+    }
+}
+
+TEST(VariableListSharing, CopiesAndClearsTreatSharedEntriesAsTheListsOwn)
+{
+    SharedVariableEntries* shared = MakeShared();
+    CVariableList list, flat;
+    list.ShareEntries(shared);
+    for (const std::string& name : kSharedNames) {
+        VariableListNode* node = VariableListNode_AllocByName(name.c_str());
+        ValueMakeReal(node->value, static_cast<double>(name.size()));
+        flat.Insert(node);
+    }
+    for (const std::string& name : OwnNames(3)) {
+        list.Insert(VariableListNode_AllocByName(name.c_str()));
+        flat.Insert(VariableListNode_AllocByName(name.c_str()));
+    }
+    CVariableList fromShared, fromFlat;
+    fromShared.CopyFrom(list);
+    fromFlat.CopyFrom(flat);
+    EXPECT_EQ(WalkedEntries(fromShared), WalkedEntries(fromFlat));
+    EXPECT_EQ(fromShared.Shared(), nullptr);
+    // A list that holds entries takes no shared ones; a cleared one lets
+    // them go and may take them again.
+    fromShared.ShareEntries(shared);
+    EXPECT_EQ(fromShared.Shared(), nullptr);
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_TRUE(WalkedNames(list).empty());
+    EXPECT_EQ(list.PeekByName("[[Class]]"), nullptr);
+    list.ShareEntries(shared);
+    shared->Drop();
+    EXPECT_EQ(WalkedNames(list), BucketOrder(kSharedNames));
+}
+
+TEST(VariableListSharing, ListsTellWhetherANameMayBeAnElementIndex)
+{
+    const struct {
+        const char* holds;
+        void (*fill)(CVariableList& list);
+        bool mayHold;
+    } cases[] = {
+        {"nothing", [](CVariableList&) {}, false},
+        {"names", [](CVariableList& l) { l.Insert(VariableListNode_AllocByName("x1")); }, false},
+        {"ids", [](CVariableList& l) { l.Insert(VariableListNode_AllocById(100005)); }, false},
+        {"a digit name", [](CVariableList& l) { l.Insert(VariableListNode_AllocByName("3")); }, true},
+        {"a name that begins with a digit", [](CVariableList& l) { l.Insert(VariableListNode_AllocByName("3d")); }, true},
+        {"a digit name since removed", [](CVariableList& l) {
+             l.Insert(VariableListNode_AllocByName("7"));
+             l.Remove(l.FindByName("7"));
+         }, true},
+        {"deferred index names", [](CVariableList& l) { l.DeferIndexNames(2, 7, nullptr); }, true},
+        {"no deferred index names", [](CVariableList& l) { l.DeferIndexNames(0, 7, nullptr); }, false},
+    };
+    for (const auto& c : cases) {
+        CVariableList list;
+        c.fill(list);
+        EXPECT_EQ(list.MayHoldIndexNames(), c.mayHold) << c.holds;
+        list.Clear();
+        EXPECT_FALSE(list.MayHoldIndexNames()) << c.holds;
+    }
+    SharedVariableEntries* shared = SharedVariableEntries::Make();
+    shared->entries.Insert(VariableListNode_AllocByName("0"));
+    CVariableList sharing;
+    sharing.ShareEntries(shared);
+    shared->Drop();
+    EXPECT_TRUE(sharing.MayHoldIndexNames());
+}
+
+TEST(VariableListSharing, ANameWhoseHashBitAnotherRemovedNameLeftIsStillFoundOrMissed)
+{
+    // Two names with the same low five hash bits: removing one leaves the
+    // bit, and lookups still tell the other apart.
+    std::vector<std::string> names;
+    const uint32_t bit = CRC32_String("first") & 31;
+    for (int i = 0; names.size() < 2; ++i) {
+        const std::string name = "n" + std::to_string(i);
+        if ((CRC32_String(name.c_str()) & 31) == bit) names.push_back(name);
+    }
+    CVariableList list;
+    list.Insert(VariableListNode_AllocByName("first"));
+    list.Insert(VariableListNode_AllocByName(names[0].c_str()));
+    list.Remove(list.FindByName("first"));
+    EXPECT_EQ(list.FindByName("first"), nullptr);
+    EXPECT_NE(list.FindByName(names[0].c_str()), nullptr);
+    EXPECT_EQ(list.FindByName(names[1].c_str()), nullptr);
+    EXPECT_EQ(WalkedNames(list), std::vector<std::string>{names[0]});
 }
 
 } // namespace VariableListTests

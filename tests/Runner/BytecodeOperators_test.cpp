@@ -433,6 +433,20 @@ TEST_F(BytecodeOperators, ObjectRuntimeFormsUseItsConversions)
         {"greater or equal", "real 2, real 2", "push.v self.argument0\n push.v self.argument1\n set.v.v js_ge\n conv.b.v\n ret.v", "bool 1"},
         {"loose equality", "str 1, real 1", "push.v self.argument0\n push.v self.argument1\n set.v.v js_eq\n conv.b.v\n ret.v", "bool 1"},
         {"strict inequality", "str 1, real 1", "push.v self.argument0\n push.v self.argument1\n set.v.v js_sne\n conv.b.v\n ret.v", "bool 1"},
+        // Reals and 32-bit integers, which need no conversion.
+        {"less of an int32 and a real", "i32 2, real 2.5", "push.v self.argument0\n push.v self.argument1\n set.v.v js_lt\n conv.b.v\n ret.v", "bool 1"},
+        {"NaN is not less", "real nan, real 1", "push.v self.argument0\n push.v self.argument1\n set.v.v js_lt\n conv.b.v\n ret.v", "bool 0"},
+        {"NaN is not greater", "real 1, real nan", "push.v self.argument0\n push.v self.argument1\n set.v.v js_gt\n conv.b.v\n ret.v", "bool 0"},
+        {"NaN is not less or equal", "real nan, real nan", "push.v self.argument0\n push.v self.argument1\n set.v.v js_le\n conv.b.v\n ret.v", "bool 0"},
+        {"NaN is not greater or equal", "i32 1, real nan", "push.v self.argument0\n push.v self.argument1\n set.v.v js_ge\n conv.b.v\n ret.v", "bool 0"},
+        {"minus zero is not less than zero", "real -0, i32 0", "push.v self.argument0\n push.v self.argument1\n set.v.v js_lt\n conv.b.v\n ret.v", "bool 0"},
+        {"minus zero is greater or equal to zero", "real -0, real 0", "push.v self.argument0\n push.v self.argument1\n set.v.v js_ge\n conv.b.v\n ret.v", "bool 1"},
+        {"less or equal of equal int32s", "i32 3, i32 3", "push.v self.argument0\n push.v self.argument1\n set.v.v js_le\n conv.b.v\n ret.v", "bool 1"},
+        {"sub of int32s", "i32 7, i32 2", "push.v self.argument0\n push.v self.argument1\n sub.v.v js\n ret.v", "real 5"},
+        {"mul of a real and an int32", "real 1.5, i32 4", "push.v self.argument0\n push.v self.argument1\n mul.v.v js\n ret.v", "real 6"},
+        {"div of int32s gives a real", "i32 7, i32 2", "push.v self.argument0\n push.v self.argument1\n div.v.v js\n ret.v", "real 3.50"},
+        {"mod of a negative int32 follows it", "i32 -7, real 3", "push.v self.argument0\n push.v self.argument1\n mod.v.v js\n ret.v", "real -1"},
+        {"add of int32s", "i32 2, i32 3", "push.v self.argument0\n push.v self.argument1\n add.v.v js\n ret.v", "real 5"},
     }, true, FakeObjectRuntime::Install);
     const Raise raises[] = {
         {"no primitive", "ptr", "push.v self.argument0\n push.d 1\n add.d.v js\n ret.v",

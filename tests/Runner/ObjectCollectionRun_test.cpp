@@ -259,4 +259,37 @@ TEST(ObjectCollectionRun, ObjectsOfEveryKindLiveAcrossStepsAndCollections)
     }
 }
 
+// kept = [] in the room's creation code; each step makes 500 small objects
+// into it, for (var k = 0; k < 500; k++) kept.push({i: k, s: 'x'}); the
+// last step counts them, sums their i and counts the s that are 'x'. The
+// collector runs between the steps (and, in the checked suite, at every
+// safe point) while they live on.
+TEST(ObjectCollectionRun, SmallObjectsMadeEachStepLiveOnInAnArray)
+{
+    constexpr int kSteps = 4;
+    const std::string element = " push.v local.k\n push.v global.kept\n push.v indexed.key\n";
+    const std::string increment = " push.d 1\n conv.d.v\n add.v.v js\n";
+    const std::string make =
+        Number(0) + " pop.v.v local.k\nmake_next:\n push.v local.k\n" + Number(500) + " set.v.v js_lt\n bf made\n" +
+        Method(" push.v global.kept\n", "push",
+               Text("x") + Text("s") + " push.v local.k\n" + Text("i") + " call.i @@NewObject@@ 4\n", 1) +
+        " popz.v\n push.v local.k\n" + increment + " pop.v.v local.k\n b make_next\nmade:\n";
+    const std::string count =
+        Number(0) + " pop.v.v local.sum\n" + Number(0) + " pop.v.v local.xs\n" + Number(0) +
+        " pop.v.v local.k\ncount_next:\n push.v local.k\n" + Member(" push.v global.kept\n", "length") +
+        " set.v.v js_lt\n bf counted\n push.v local.sum\n" + Member(element, "i") + " add.v.v js\n pop.v.v local.sum\n" +
+        Member(element, "s") + Text("x") + " set.v.v js_seq\n bf not_x\n push.v local.xs\n" + increment +
+        " pop.v.v local.xs\nnot_x:\n push.v local.k\n" + increment + " pop.v.v local.k\n b count_next\ncounted:\n" +
+        ShowValue(Member(" push.v global.kept\n", "length")) + ShowValue(" push.v local.sum\n") +
+        ShowValue(" push.v local.xs\n");
+    const std::string step = make + " push.v global.steps\n push.i " + std::to_string(kSteps) +
+                             "\n set.i.v eq\n bf not_last\n" + count + "not_last:\n";
+    ScratchFolder folder;
+    const auto run =
+        BytecodeGame::PlayFrames(folder, SteppingGame(Keep(" call.i @@NewArray@@ 0\n", "global.kept"), step, kSteps));
+    EXPECT_EQ(run.exitCode, 0) << run.log << run.err << run.out;
+    // 4 steps of 500; each step's i run from 0 to 499 (sum 124,750).
+    EXPECT_EQ(run.Printed(), "2000\n499000\n2000\n");
+}
+
 } // namespace ObjectCollectionRunTests
