@@ -50,7 +50,8 @@ public:
     void AddPointerProperty(const char* name, void* pointer, uint32_t attributes);
     void AddNullProperty(const char* name, uint32_t attributes);
 
-    // Collector marking: stamps the object and everything its values reach.
+    // Collector marking: stamps the object and everything its values reach
+    // (walked with a stack on the heap, however long a chain of links).
     void Mark(uint8_t* markBuffer, int32_t length);
 
     bool HasDenseSlots() const { return m_slots != nullptr; }

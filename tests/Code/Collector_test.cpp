@@ -3,6 +3,8 @@
 #include "Code/Code_Collector.h"
 #include "Support/Support_DsPool.h"
 
+#include <algorithm>
+
 namespace CollectorTests {
 
 class Collector : public GameDataFixture {
@@ -33,7 +35,13 @@ protected:
         ValueRelease(*cell);
         ValueMakeObjectPointer(*cell, object);
     }
-    static bool Freed(const KWObjectBase* object) { return object->m_registryIndex < 0; }
+    // No registry entry holds it (a freed object is not read: the checked
+    // build gives its memory back).
+    static bool Freed(const KWObjectBase* object)
+    {
+        const ScriptObjectRegistry& r = g_scriptObjectRegistry;
+        return std::find(r.entries, r.entries + r.capacity, object) == r.entries + r.capacity;
+    }
 };
 
 TEST_F(Collector, UnreachableObjectsAreFreed)
@@ -117,6 +125,36 @@ TEST_F(Collector, ArrayElementsAreReached)
     GC_MarkAndSweep();
     EXPECT_TRUE(Freed(first));
     EXPECT_TRUE(Freed(nested));
+}
+
+// A chain of objects each holding the next in a slot, and one through the
+// enclosing scopes of closures' locals: the walk keeps every link, with a
+// stack of its own (one that recursed per link would overflow the machine
+// stack long before 300,000 links).
+TEST_F(Collector, LongChainsAreWalkedWithoutRecursion)
+{
+    constexpr int kLinks = 300000;
+    g_ScriptObjectsOn = false; // objects without property lists: small ones
+    KWObjectBase* bySlots = nullptr;
+    KWObjectBase* byScopes = nullptr;
+    for (int i = 0; i < kLinks; ++i) {
+        KWObjectBase* link = NewObject();
+        if (bySlots != nullptr) ValueMakeObjectPointer(*link->GetSlot(0), bySlots);
+        bySlots = link;
+        link = NewObject();
+        link->m_scopeNext = byScopes;
+        byScopes = link;
+    }
+    g_ScriptObjectsOn = true;
+    Hold(g_globalObject->GetSlot(0), bySlots);
+    Hold(g_globalObject->GetSlot(1), byScopes);
+    ASSERT_EQ(g_scriptObjectRegistry.count, 2 * kLinks + 1);
+    GC_MarkAndSweep();
+    EXPECT_EQ(g_scriptObjectRegistry.count, 2 * kLinks + 1);
+    ValueMakeUndefined(*g_globalObject->GetSlot(0));
+    ValueMakeUndefined(*g_globalObject->GetSlot(1));
+    GC_MarkAndSweep();
+    EXPECT_EQ(g_scriptObjectRegistry.count, 1) << "only the global object";
 }
 
 namespace {
