@@ -24,6 +24,15 @@ namespace {
 const char* const DENSE_TAG = "Platform/MemoryManager";
 constexpr int DENSE_LINE = 74;
 
+// The checked build hands no freed object out again: its memory goes back to
+// the allocator, whose sanitizer poisons it, so that a read of an object
+// freed too early is a report rather than another object's data.
+#ifdef LW_CHECKED_BUILD
+constexpr bool kFreedObjectsAreReleased = true;
+#else
+constexpr bool kFreedObjectsAreReleased = false;
+#endif
+
 KWObjectBase* g_freeList = nullptr;
 int g_freeListCount = 0;
 
@@ -413,7 +422,7 @@ void KWObjectBase_Free(KWObjectBase* o)
 {
     if (o == nullptr) return;
     ScriptObjectRegistry_Remove(o);
-    if (o->m_objectKind != OBJECT_KIND_PLAIN) {
+    if (o->m_objectKind != OBJECT_KIND_PLAIN || kFreedObjectsAreReleased) {
         delete o;
         return;
     }

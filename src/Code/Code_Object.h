@@ -94,7 +94,8 @@ extern int32_t g_collectionNumber;
 // A registered object with `count` slots, from the free list when a shell is
 // pooled; dense asks for a dense slot array.
 KWObjectBase* KWObjectBase_Alloc(int32_t count, uint32_t defaultKind, bool dense);
-// Unregisters and releases; plain objects are pooled, others deleted.
+// Unregisters and releases; plain objects are pooled, others deleted (in the
+// checked build every object is deleted, so that a later read is reported).
 void KWObjectBase_Free(KWObjectBase* object);
 // Deletes every pooled shell.
 void KWObjectBase_PurgeFreeList();
