@@ -3,7 +3,10 @@
 // kept in variables and the rest let go, their members used in later steps;
 // what the engine itself holds (the prototypes, the length accessor every
 // Array shares) outlives every collection, also once a script has
-// overwritten the constructors that lead to it.
+// overwritten the constructors that lead to it; and what may outlive what
+// made it: instances kept as values, list slots past the end, long chains,
+// loops an exception left, object values of a saved game.
+#include "Code/Code_Collector.h"
 #include "Runner/ObjectRuntimeGame.h"
 
 #include <algorithm>
@@ -257,6 +260,121 @@ TEST(ObjectCollectionRun, ObjectsOfEveryKindLiveAcrossStepsAndCollections)
         for (int n = 1; n <= kSteps; ++n) expected += Expected(n, constructors);
         EXPECT_EQ(run.Printed(), expected);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Objects held where they may outlive what made them: an instance kept as a
+// value after its room let it go, list slots past the end, long chains, a
+// loop an exception left, and object values in a saved game. Every step of
+// these games first makes and drops 300 objects, so that an object freed too
+// early is handed out again at once and shows as another object's data (the
+// checked build hands no freed object out again, and reports the read).
+
+// if (global.steps == step) { code }
+std::string AtStep(int step, const std::string& code)
+{
+    const std::string past = "past_step" + std::to_string(step);
+    return " push.v global.steps\n push.i " + std::to_string(step) + "\n set.i.v eq\n bf " + past + "\n" + code +
+           past + ":\n";
+}
+
+// for (var <counter> = 0; <counter> < count; ++<counter>) { body }
+std::string Repeat(const std::string& label, const std::string& counter, int count, const std::string& body)
+{
+    return " push.i 0\n conv.i.v\n pop.v.v local." + counter + "\n" + label + ":\n" + body + " push.v local." +
+           counter + "\n push.i 1\n add.i.v\n pop.v.v local." + counter + "\n push.v local." + counter +
+           "\n push.i " + std::to_string(count) + "\n set.i.v lt\n bt " + label + "\n";
+}
+
+// 300 times: local.junk = {n: i}.
+std::string Churn(const std::string& label)
+{
+    return Repeat(label, "c", 300, " push.v local.c\n push.s \"n\"\n conv.s.v\n call.i @@NewObject@@ 2\n pop.v.v local.junk\n");
+}
+
+const std::string kThis = " call.i @@This@@ 0\n";
+
+// for (k in object) <use>, `use` taking the name from the stack.
+std::string EachName(const std::string& object, const std::string& label, const std::string& use)
+{
+    return object + " call.i @@ForInIterator@@ 1\n" + label + ":\n dup.v 0\n call.i @@ForInIteratorGetNext@@ 1\n"
+           " dup.v 0\n call.i @@typeof@@ 1\n push.s \"undefined\"\n conv.s.v\n set.v.v js_seq\n bt " + label +
+           "_done\n" + use + " b " + label + "\n" + label + "_done:\n popz.v\n call.i @@ForInIteratorDelete@@ 1\n popz.v\n";
+}
+
+// for (k in object) show(k)
+std::string ShowEachName(const std::string& object, const std::string& label)
+{
+    return EachName(object, label, " call.i show_debug_message 1\n popz.v\n");
+}
+
+// with (target) { body }: `target` pushes an instance id.
+std::string With(const std::string& target, const std::string& body, const std::string& label)
+{
+    return target + " pushenv " + label + "_end\n" + label + ":\n" + body + label + "_end:\n popenv " + label + "\n";
+}
+
+// with (object) { body }: the target is an object value on the stack.
+std::string WithObject(const std::string& object, const std::string& body, const std::string& label)
+{
+    return object + " pushenv.d.del " + label + "_end\n" + label + ":\n" + body + label + "_end:\n popenv " + label + "\n";
+}
+
+// ds_list_copy into a longer list keeps the target's slots from the
+// source's capacity on behind the new end (here 16 to 19 of 20 objects); a
+// set past the end a step later makes them elements again, with the objects
+// they held.
+TEST(ObjectCollectionRun, ObjectsAListKeepsPastItsEndComeBackWhole)
+{
+    ScratchFolder folder;
+    const std::string list = " push.v global.L\n";
+    const auto at = [&](int position) { return Number(position) + list + " call.i ds_list_find_value 2\n"; };
+    const std::string step =
+        AtStep(1, Keep(" call.i ds_list_create 0\n", "global.L") +
+                      Repeat("fill", "i", 20,
+                             Text("e") + " push.v local.i\n call.i string 1\n add.v.v\n push.s \"v\"\n conv.s.v\n"
+                             " call.i @@NewObject@@ 2\n" + list + " call.i ds_list_add 2\n popz.v\n") +
+                      Keep(" call.i ds_list_create 0\n", "global.S") + Text("one") + " push.v global.S\n"
+                      " call.i ds_list_add 2\n popz.v\n push.v global.S\n" + list + " call.i ds_list_copy 2\n popz.v\n" +
+                      ShowValue(list + " call.i ds_list_size 1\n")) +
+        AtStep(2, Churn("churn2") + Text("last") + Number(19) + list + " call.i ds_list_set 3\n popz.v\n" +
+                      ShowValue(list + " call.i ds_list_size 1\n") + ShowValue(Member(at(16), "v")) +
+                      ShowValue(Member(at(17), "v")) + ShowValue(Member(at(18), "v")) + ShowValue(at(19)) +
+                      ShowValue(at(1)));
+    const auto run = BytecodeGame::PlayFrames(folder, SteppingGame("", step, 3));
+    EXPECT_EQ(run.exitCode, 0) << run.log << run.err << run.out;
+    EXPECT_EQ(run.Printed(), "1\n20\ne16\ne17\ne18\nlast\n0\n");
+}
+
+// A chain of objects kept in a global, {next: {next: ...}}, and an Array
+// nested in Arrays, [[[...]]]: the collector's walk of them takes no machine
+// stack per link, and every link is still there a step later.
+TEST(ObjectCollectionRun, ALongChainAndADeepNestingOutliveACollection)
+{
+    constexpr int kLinks = 150000, kDepth = 100000;
+    ScratchFolder folder;
+    // while (typeof p == "object") { ++n; p = p.next }
+    const std::string walk =
+        " push.i 0\n conv.i.v\n pop.v.v local.n\n push.v global.head\n pop.v.v local.p\nwalk:\n"
+        " push.v local.p\n call.i @@typeof@@ 1\n push.s \"object\"\n conv.s.v\n set.v.v js_seq\n bf walked\n"
+        " push.v local.n\n push.i 1\n add.i.v\n pop.v.v local.n\n push.v local.p\n push.v member.next\n"
+        " pop.v.v local.p\n b walk\nwalked:\n" + ShowValue(" push.v local.n\n");
+    // while (p.length > 0) { ++d; p = p[0] }
+    const std::string descend =
+        " push.i 0\n conv.i.v\n pop.v.v local.d\n push.v global.nest\n pop.v.v local.q\ndescend:\n" +
+        Member(" push.v local.q\n", "length") + " push.i 0\n set.i.v gt\n bf descended\n"
+        " push.v local.d\n push.i 1\n add.i.v\n pop.v.v local.d\n" + Number(0) +
+        " push.v local.q\n push.v indexed.key\n pop.v.v local.q\n b descend\ndescended:\n" + ShowValue(" push.v local.d\n");
+    const std::string step =
+        AtStep(1, Keep(Number(0), "global.head") +
+                      Repeat("link", "i", kLinks, Keep(" push.v global.head\n push.s \"next\"\n conv.s.v\n call.i @@NewObject@@ 2\n", "global.head")) +
+                      Keep(" call.i @@NewArray@@ 0\n", "global.nest") +
+                      Repeat("nest", "i", kDepth, Keep(" push.v global.nest\n call.i @@NewArray@@ 1\n", "global.nest"))) +
+        AtStep(2, Churn("churn2") + walk + descend);
+    // Making 350,000 objects takes the checked build on a busy machine a while.
+    const auto run = BytecodeGame::PlayFrames(folder, SteppingGame("", step, 2), 240);
+    EXPECT_EQ(run.exitCode, 0) << run.log << run.err << run.out;
+    EXPECT_EQ(run.Printed(), std::to_string(kLinks) + "\n" + std::to_string(kDepth) + "\n");
 }
 
 } // namespace ObjectCollectionRunTests
