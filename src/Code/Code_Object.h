@@ -19,8 +19,11 @@ public:
 
 enum : int32_t {
     OBJECT_KIND_PLAIN = 0,    // plain script object, pooled on release
-    OBJECT_KIND_INSTANCE = 1, // a CInstance
+    OBJECT_KIND_INSTANCE = 1, // a CInstance in play (in a room or carried to the next)
     OBJECT_KIND_ACCESSOR = 2, // getter/setter pair
+    // A CInstance its room let go while the object runtime is on: values may
+    // still hold it, so the collector frees it once none does.
+    OBJECT_KIND_RETIRED_INSTANCE = 3,
 };
 
 class KWObjectBase : public CInstanceBase {
@@ -85,6 +88,12 @@ private:
     friend void KWObjectBase_Free(KWObjectBase* object);
     void ReleaseSlots();
 };
+
+// A CInstance, in play or retired: its variables read as an instance's.
+inline bool KWObjectBase_IsInstance(const KWObjectBase* object)
+{
+    return object->m_objectKind == OBJECT_KIND_INSTANCE || object->m_objectKind == OBJECT_KIND_RETIRED_INSTANCE;
+}
 
 // The holder of the game's global variables (and the head of the scope chain).
 extern KWObjectBase* g_globalObject;

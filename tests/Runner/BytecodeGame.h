@@ -36,6 +36,8 @@ struct Game {
     std::vector<DataFile::ObjectSpec> objects;
     std::vector<DataFile::RoomInstanceSpec> instances;
     bool withRoom = true;
+    // Rooms after the first ("room_main"), in the room order after it.
+    std::vector<DataFile::RoomSpec> moreRooms;
     uint32_t roomColour = 0; // the room's background colour, red in the low byte
     // The layer runtime (major version 2): backgrounds with tile sets, and
     // the room's layer records (room format 2).
@@ -123,6 +125,7 @@ inline DataFile::Writer Build(const Game& game, DataFile::Assembler& assembler)
     DataFile::HeaderSpec header;
     header.gameName = "bytecode";
     header.roomOrder = {0};
+    for (size_t i = 0; i < game.moreRooms.size(); ++i) header.roomOrder.push_back(static_cast<uint32_t>(i + 1));
     header.major = game.major;
     header.infoFlags = game.infoFlags;
     header.bytecodeVersion = game.bytecodeVersion;
@@ -143,7 +146,9 @@ inline DataFile::Writer Build(const Game& game, DataFile::Assembler& assembler)
         room.instances = game.instances;
         room.layers = game.layers;
         if (!game.layers.empty()) room.flags = 2u << 16;
-        DataFile::Room(w, {room}, game.bytecodeVersion);
+        std::vector<DataFile::RoomSpec> rooms = {room};
+        rooms.insert(rooms.end(), game.moreRooms.begin(), game.moreRooms.end());
+        DataFile::Room(w, rooms, game.bytecodeVersion);
     }
     // Scripts come before the code, whose function names may name them.
     std::vector<DataFile::ScriptSpec> scripts;

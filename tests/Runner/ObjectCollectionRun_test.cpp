@@ -320,6 +320,88 @@ std::string WithObject(const std::string& object, const std::string& body, const
     return object + " pushenv.d.del " + label + "_end\n" + label + ":\n" + body + label + "_end:\n popenv " + label + "\n";
 }
 
+// The stepping game with a second object, obj_kept (object 1), whose create
+// event (code unit 5) keeps its instance as values; one instance of it, id
+// 100002, at (32, 48).
+Game KeptInstanceGame(const std::string& step, int steps)
+{
+    Game game = SteppingGame("", step, steps);
+    game.code = ".builtin x id\n" + game.code + ".code kept_create\n push.i 7\n conv.i.v\n pop.v.v self.pv\n" +
+                Keep(kThis, "global.me") + Keep(kThis + Text("inst") + " call.i @@NewObject@@ 2\n", "global.box") +
+                " exit.i\n";
+    DataFile::ObjectSpec kept;
+    kept.name = "obj_kept";
+    kept.events = {{0, 0, 5}};
+    game.objects.push_back(kept);
+    game.instances.push_back({32, 48, 1, 100002});
+    return game;
+}
+
+// global.me = this and global.box = {inst: this} in the create event; the
+// instance is destroyed at step 1 and its room lets go of it. The kept
+// values stay objects; code run with one as self reads (and may change) the
+// instance's variables as a destroyed instance's, and an instance built-in
+// run there finds no instance; once the values are dropped the collector
+// frees it.
+TEST(ObjectCollectionRun, AnInstanceKeptAsAValueOutlivesItsDestruction)
+{
+    ScratchFolder folder;
+    const std::string me = " push.v global.me\n";
+    const std::string show = ShowValue(" push.v self.pv\n");
+    const std::string step =
+        AtStep(1, Churn("churn1") + With(" push.i 100002\n", " call.i instance_destroy 0\n popz.v\n", "destroy")) +
+        AtStep(2, Churn("churn2") + ShowValue(me + " call.i @@typeof@@ 1\n") +
+                      ShowValue(Member(" push.v global.box\n", "inst") + " call.i @@typeof@@ 1\n") +
+                      WithObject(me, show + ShowValue(" push.v self.x\n") + ShowValue(" push.v self.id\n") +
+                                         ShowValue(" push.v self.id\n call.i instance_exists 1\n") +
+                                         Keep(Number(8), "self.pv") + " call.i instance_destroy 0\n popz.v\n",
+                                 "me") +
+                      WithObject(Member(" push.v global.box\n", "inst"), show, "inst") + Show("no crash")) +
+        AtStep(3, Churn("churn3") + WithObject(me, show, "again") + Keep(Number(0), "global.me") +
+                      Keep(Number(0), "global.box")) +
+        AtStep(4, Churn("churn4") + Show("dropped"));
+    const auto run = BytecodeGame::PlayFrames(folder, KeptInstanceGame(step, 4));
+    EXPECT_EQ(run.exitCode, 0) << run.log << run.err << run.out;
+    EXPECT_EQ(run.Printed(), "object\nobject\n7\n32\n100002\n0\n8\nno crash\n8\ndropped\n");
+}
+
+// A persistent instance keeps itself as global.me and carries on into the
+// next room and back into the first, which places an instance of its id
+// again: the kept value is the instance in every room (same id, same
+// variables), and no second create event runs.
+TEST(ObjectCollectionRun, APersistentInstanceKeptAsAValueFollowsItIntoTheNextRoom)
+{
+    ScratchFolder folder;
+    const std::string me = " push.v global.me\n";
+    const std::string step =
+        " push.v global.steps\n push.i 1\n add.i.v\n pop.v.v global.steps\n" +
+        AtStep(1, Churn("churn1") + Number(1) + " call.i room_goto 1\n popz.v\n") +
+        AtStep(2, Churn("churn2") + ShowValue(" push.v self.room\n") +
+                      WithObject(me, ShowValue(" push.v self.pv\n") + Keep(Number(11), "self.pv") +
+                                         ShowValue(" push.v self.id\n"), "there") +
+                      ShowValue(" push.v self.pv\n") + Number(0) + " call.i room_goto 1\n popz.v\n") +
+        AtStep(3, Churn("churn3") + ShowValue(" push.v self.room\n") + ShowValue(" push.v self.pv\n") +
+                      WithObject(me, ShowValue(" push.v self.pv\n"), "back") +
+                      ShowValue(Number(0) + " call.i instance_number 1\n") + " call.i game_end 0\n popz.v\n");
+    Game game;
+    game.infoFlags = kScriptObjects;
+    game.code = ".builtin room id\n.code kept_create\n push.i 0\n conv.i.v\n pop.v.v global.steps\n push.i 7\n"
+                " conv.i.v\n pop.v.v self.pv\n" + Keep(kThis, "global.me") + " exit.i\n.code kept_step\n" + step +
+                " exit.i\n";
+    DataFile::ObjectSpec kept;
+    kept.name = "obj_kept";
+    kept.persistent = true;
+    kept.events = {{0, 0, 0}, {3, 0, 1}};
+    game.objects = {kept};
+    game.instances = {{32, 48, 0, 100001}};
+    DataFile::RoomSpec second;
+    second.name = "room_two";
+    game.moreRooms = {second};
+    const auto run = BytecodeGame::PlayFrames(folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.log << run.err << run.out;
+    EXPECT_EQ(run.Printed(), "1\n7\n100001\n11\n0\n11\n11\n1\n");
+}
+
 // ds_list_copy into a longer list keeps the target's slots from the
 // source's capacity on behind the new end (here 16 to 19 of 20 objects); a
 // set past the end a step later makes them elements again, with the objects
