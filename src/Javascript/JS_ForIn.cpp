@@ -47,6 +47,12 @@ void JS_EndForInLoops()
     g_loopIterators.clear();
 }
 
+void JS_EndForInLoop(void* iterator)
+{
+    const auto* loop = static_cast<const ForInIterator*>(iterator);
+    if (g_loopIterators.erase(loop) != 0) delete loop;
+}
+
 ForInIterator::~ForInIterator()
 {
     delete m_child;

@@ -108,4 +108,7 @@ void JS_MarkForInLoops(const CollectorMarks& marks);
 // Ends the iterators of loops that never reached their end (an exception
 // left them), with the environment whose objects they walk.
 void JS_EndForInLoops();
+// Ends the loop of one iterator a run gave up; nothing when the loop has
+// ended already (a copy of its iterator value may be given up too).
+void JS_EndForInLoop(void* iterator);
 void JS_HookForInIteratorDelete(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -179,6 +179,24 @@ TEST_F(JSForIn, TheLoopHooks)
     EXPECT_NE(TakeRaised().find("For-in loop stack inbalance"), std::string::npos);
 }
 
+// A run that gives up a loop's iterator (an exception left the loop) ends
+// the loop; a copy of the iterator given up as well, or the loop's own end
+// before, leaves nothing to end (ASan checks that nothing is deleted twice).
+TEST_F(JSForIn, ARunThatGivesUpALoopsIteratorEndsTheLoopOnce)
+{
+    RValue args[1] = {Object(JS_NewPlainObject())};
+    RValue iterator = Undefined(), ended = Undefined();
+    JS_HookForInIterator(iterator, nullptr, nullptr, 1, args);
+    ASSERT_EQ(ValueKind(iterator), VALUE_ITERATOR);
+    JS_EndForInLoop(iterator.ptr);
+    JS_EndForInLoop(iterator.ptr);
+    JS_HookForInIterator(iterator, nullptr, nullptr, 1, args);
+    void* const loop = iterator.ptr;
+    JS_HookForInIteratorDelete(ended, nullptr, nullptr, 1, &iterator);
+    JS_EndForInLoop(loop);
+    EXPECT_EQ(TakeRaised(), "");
+}
+
 TEST_F(JSForIn, PairLists)
 {
     PairList pairs;

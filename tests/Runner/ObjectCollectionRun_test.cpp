@@ -459,4 +459,63 @@ TEST(ObjectCollectionRun, ALongChainAndADeepNestingOutliveACollection)
     EXPECT_EQ(run.Printed(), std::to_string(kLinks) + "\n" + std::to_string(kDepth) + "\n");
 }
 
+// o = {}; for (i = 0; i < 1000; ++i) o[string(i)] = {n: i}
+const std::string kFillWithObjects =
+    Keep(" call.i @@NewObject@@ 0\n", "local.o") +
+    Repeat("fill", "i", 1000, " push.v local.i\n push.s \"n\"\n conv.s.v\n call.i @@NewObject@@ 2\n"
+                              " push.v local.i\n call.i string 1\n push.v local.o\n pop.v.v indexed.key\n");
+// for (k in <the object on top>) throw "out"
+const std::string kLoopThatThrows =
+    " call.i @@ForInIterator@@ 1\nloop:\n dup.v 0\n call.i @@ForInIteratorGetNext@@ 1\n popz.v\n" + Throw("out") +
+    " b loop\n";
+// scr_walk(o): its loop throws; script index 3 of the stepping game.
+const std::string kWalkScript =
+    ".code scr_walk start=4 args=1\n exit.i\n" + Number(0) + " push.v local.arguments\n push.v indexed.key\n" +
+    kLoopThatThrows + " exit.i\n";
+// try { for (k in o) throw "out" } catch (e) { show("caught " + e) }, and
+// the same with the loop in scr_walk(o).
+const std::string kLeaveLoops =
+    TryCatchWith(" push.v local.o\n" + kLoopThatThrows, ShowLabelled("caught"), "direct") +
+    TryCatchWith(CallScript(3, " push.v local.o\n", 1) + " popz.v\n", ShowLabelled("caught"), "called");
+
+// Each step throws out of a for-in over an object that holds 1,000 objects
+// (caught around the loop, and around a call of a script whose loop throws);
+// the object, read once more after the catches, is dropped with the step.
+TEST(ObjectCollectionRun, ForInLoopsLeftByAThrowEndWithIt)
+{
+    ScratchFolder folder;
+    const std::string step = Churn("churn") + kFillWithObjects + kLeaveLoops +
+                             ShowValue(Member(Text("999") + " push.v local.o\n push.v indexed.key\n", "n"));
+    Game game = SteppingGame("", step, 5);
+    game.code += kWalkScript;
+    game.scripts.push_back("scr_walk");
+    const auto run = BytecodeGame::PlayFrames(folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.log << run.err << run.out;
+    std::string expected;
+    for (int n = 0; n < 5; ++n) expected += "caught out\ncaught out\n999\n";
+    EXPECT_EQ(run.Printed(), expected);
+}
+
+// The same in this process, counted: once the code that left the loops has
+// returned, a collection frees the object and the 1,000 it held, as it does
+// after a loop that ran to its end.
+TEST(ObjectCollectionRun, ForInLoopsLeftByAThrowLetGoOfTheirObjects)
+{
+    Game game = SteppingGame("", "", 1);
+    game.code += kWalkScript + ".code leave_loops\n" + kFillWithObjects + kLeaveLoops + " exit.i\n" +
+                 ".code finish_loop\n" + kFillWithObjects + EachName(" push.v local.o\n", "names", " popz.v\n") + " exit.i\n";
+    game.scripts.push_back("scr_walk");
+    BytecodeGame::InProcess run(game);
+    ASSERT_TRUE(run.Loaded());
+    GC_MarkAndSweep();
+    const int32_t before = g_scriptObjectRegistry.count;
+    for (const char* code : {"finish_loop", "leave_loops"}) {
+        RValue result = run.Run(code);
+        ValueFree(result);
+        GC_MarkAndSweep();
+        EXPECT_EQ(g_scriptObjectRegistry.count, before) << code;
+    }
+    EXPECT_EQ(BytecodeGame::InProcess::Exits(), 0) << BytecodeGame::InProcess::LastError();
+}
+
 } // namespace ObjectCollectionRunTests
