@@ -518,4 +518,39 @@ TEST(ObjectCollectionRun, ForInLoopsLeftByAThrowLetGoOfTheirObjects)
     EXPECT_EQ(BytecodeGame::InProcess::Exits(), 0) << BytecodeGame::InProcess::LastError();
 }
 
+// Object values in variables of an instance (one of them an element of an
+// array), saved by game_save: the save keeps only their kind. Loaded, each
+// reads as undefined, one line on the log says so, and the game goes on.
+TEST(ObjectCollectionRun, ObjectValuesOfASavedGameLoadAsUndefined)
+{
+    ScratchFolder folder;
+    BytecodeGame::SaveHome home(folder.Path());
+    const auto object = [](const char* name, int value) {
+        return Number(value) + Text(name) + " call.i @@NewObject@@ 2\n";
+    };
+    const std::string step =
+        AtStep(1, Keep(object("a", 1), "self.held") + Keep(object("b", 2), "self.other") + object("c", 3) +
+                      " push.i 0\n pop.v.v self.row[]\n" + Keep(Number(5), "self.count") + Text("objects.sav") +
+                      " call.i game_save 1\n popz.v\n" + Keep(Number(6), "self.count") + Text("objects.sav") +
+                      " call.i game_load 1\n popz.v\n") +
+        AtStep(2, Churn("churn2") + ShowValue(" push.v self.held\n call.i @@typeof@@ 1\n") +
+                      ShowValue(" push.v self.other\n call.i @@typeof@@ 1\n") +
+                      ShowValue(" push.i 0\n push.v self.row[]\n call.i @@typeof@@ 1\n") +
+                      ShowValue(" push.v self.count\n") +
+                      TryCatch(ShowValue(Member(" push.v self.held\n", "a")), "caught", "read") + Show("goes on"));
+    const auto run = BytecodeGame::PlayFrames(folder, SteppingGame("", step, 3));
+    EXPECT_EQ(run.exitCode, 0) << run.log << run.err << run.out;
+    const std::vector<std::string> lines = Lines(run.Printed());
+    ASSERT_EQ(lines.size(), 6u) << run.Printed();
+    EXPECT_EQ(lines[0], "undefined");
+    EXPECT_EQ(lines[1], "undefined");
+    EXPECT_EQ(lines[2], "undefined");
+    EXPECT_EQ(lines[3], "5") << "the saved game was loaded";
+    EXPECT_EQ(lines[4].rfind("caught TypeError", 0), 0u) << lines[4];
+    EXPECT_EQ(lines[5], "goes on");
+    const std::string line = "WARNING: Game load: 3 saved object values have no object and read as undefined\n";
+    ASSERT_NE(run.log.find(line), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find(line), run.log.rfind(line)) << "one line for the load";
+}
+
 } // namespace ObjectCollectionRunTests
