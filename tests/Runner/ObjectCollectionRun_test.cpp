@@ -459,6 +459,31 @@ TEST(ObjectCollectionRun, ALongChainAndADeepNestingOutliveACollection)
     EXPECT_EQ(run.Printed(), std::to_string(kLinks) + "\n" + std::to_string(kDepth) + "\n");
 }
 
+// Elements are enumerable however they were made: by push, by stores at
+// their index, by the constructor from several values, as by a literal.
+TEST(ObjectCollectionRun, ArrayElementsAreEnumerableHoweverTheyWereMade)
+{
+    ScratchFolder folder;
+    const std::string code =
+        // var a = []; a.push(5, 6);
+        Keep(" call.i @@NewArray@@ 0\n", "local.a") + Method(" push.v local.a\n", "push", Number(6) + Number(5), 2) +
+        " popz.v\n" + ShowEachName(" push.v local.a\n", "pushed") +
+        // Object.keys(a).join(","); a.propertyIsEnumerable("0")
+        Keep(kGlobal + " push.v member.Object\n", "local.object_constructor") +
+        Keep(Method(" push.v local.object_constructor\n", "keys", " push.v local.a\n", 1), "local.keys") +
+        ShowValue(Method(" push.v local.keys\n", "join", Text(","), 1)) +
+        ShowValue(Method(" push.v local.a\n", "propertyIsEnumerable", Text("0"), 1)) +
+        // var b = []; b[0] = "x"; b[1] = "y";
+        Keep(" call.i @@NewArray@@ 0\n", "local.b") + Text("x") + Number(0) + " push.v local.b\n pop.v.v indexed.key\n" +
+        Text("y") + Number(1) + " push.v local.b\n pop.v.v indexed.key\n" + ShowEachName(" push.v local.b\n", "stored") +
+        // var c = new Array(7, 8); and the literal [9]
+        Keep(New("Array", Number(8) + Number(7), 2), "local.c") + ShowEachName(" push.v local.c\n", "constructed") +
+        Keep(Number(9) + " call.i @@NewArray@@ 1\n", "local.d") + ShowEachName(" push.v local.d\n", "literal");
+    const auto run = BytecodeGame::Play(folder, ObjectGame(code));
+    EXPECT_EQ(run.exitCode, 0) << run.log << run.err << run.out;
+    EXPECT_EQ(run.Printed(), "0\n1\n0,1\ntrue\n0\n1\n0\n1\n0\n");
+}
+
 // o = {}; for (i = 0; i < 1000; ++i) o[string(i)] = {n: i}
 const std::string kFillWithObjects =
     Keep(" call.i @@NewObject@@ 0\n", "local.o") +
