@@ -1,8 +1,10 @@
 // Property iteration: one iterator walks an object's numbered slots (from
-// slot 2), then its elements, then its named properties in bucket order,
-// filtered by attribute bits, and may go on up the prototype chain skipping
-// names that an object nearer the start shadows. The pair list gathers name
-// and value pairs for the Object built-ins.
+// slot 2; an instance's from slot 0), then its elements (an instance has
+// none), then its named properties in bucket order, filtered by attribute
+// bits, and may go on up the prototype chain skipping names that an object
+// nearer the start shadows. Variables (numbered slots, and entries kept by a
+// variable id) are listed by their names and are all enumerable. The pair
+// list gathers name and value pairs for the Object built-ins.
 #pragma once
 
 #include "Code/RValue.h"

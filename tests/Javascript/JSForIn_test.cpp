@@ -3,7 +3,9 @@
 // walk that skips shadowed names. The pair list's ownership modes.
 #include "JSRuntime.h"
 
+#include "Code/Code_Variable.h"
 #include "Code/Code_VariableList.h"
+#include "Option/Option_Header.h"
 #include "Javascript/JS_ForIn.h"
 #include "Javascript/JS_Object.h"
 
@@ -195,6 +197,29 @@ TEST_F(JSForIn, ARunThatGivesUpALoopsIteratorEndsTheLoopOnce)
     JS_HookForInIteratorDelete(ended, nullptr, nullptr, 1, &iterator);
     JS_EndForInLoop(loop);
     EXPECT_EQ(TakeRaised(), "");
+}
+
+// An instance's numbered slots are all variables (slots 0 and 1 too, where
+// a script object keeps its prototype and elements), and so are the entries
+// it keeps by a variable id: each is listed by its name, enumerable whatever
+// its flags. An instance has no elements.
+TEST_F(JSForIn, AnInstancesVariablesAreListedByTheirNames)
+{
+    const bool newFormat = g_NewCodeFormat;
+    g_NewCodeFormat = true;
+    Variable_InitNameTables(0, 3);
+    Variable_SetName("first", SCOPE_SELF, 0);
+    Variable_SetName("second", SCOPE_SELF, 1);
+    Variable_SetName("kept", SCOPE_SELF, 2);
+    KWObjectBase* instance = KWObjectBase_Alloc(3, VALUE_UNSET, false);
+    instance->m_objectKind = OBJECT_KIND_INSTANCE;
+    ValueMakeReal(*instance->GetSlot(0), 1);
+    RValue element = Real(5);
+    ValueMakeObjectPointer(*instance->GetSlot(1), JS_NewArrayObject(1, &element));
+    instance->PropertyList()->Set(VARIABLE_ID_SLOT_BASE + 2, ARRAY_INDEX_NONE, Real(3));
+    EXPECT_EQ(Names(instance, VALUE_FLAG_ENUMERABLE), (std::vector<std::string>{"first", "second", "kept"}));
+    Variable_Shutdown();
+    g_NewCodeFormat = newFormat;
 }
 
 TEST_F(JSForIn, PairLists)

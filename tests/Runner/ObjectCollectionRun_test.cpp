@@ -484,6 +484,21 @@ TEST(ObjectCollectionRun, ArrayElementsAreEnumerableHoweverTheyWereMade)
     EXPECT_EQ(run.Printed(), "0\n1\n0,1\ntrue\n0\n1\n0\n1\n0\n");
 }
 
+// for (k in this) in the create event of an instance with one variable.
+TEST(ObjectCollectionRun, ForInOverAnInstanceListsItsVariables)
+{
+    ScratchFolder folder;
+    Game game;
+    game.infoFlags = kScriptObjects;
+    game.code = ".code maker_create\n push.i 3\n conv.i.v\n pop.v.v self.pv\n" + ShowEachName(kThis, "names") +
+                " exit.i\n.code room_create\n exit.i\n";
+    game.roomCreation = "room_create";
+    BytecodeGame::PlaceOne(game, "obj_maker", {{0, 0, 0}});
+    const auto run = BytecodeGame::Play(folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.log << run.err << run.out;
+    EXPECT_EQ(run.Printed(), "pv\n");
+}
+
 // o = {}; for (i = 0; i < 1000; ++i) o[string(i)] = {n: i}
 const std::string kFillWithObjects =
     Keep(" call.i @@NewObject@@ 0\n", "local.o") +
