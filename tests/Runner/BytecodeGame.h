@@ -36,6 +36,8 @@ struct Game {
     std::vector<DataFile::ObjectSpec> objects;
     std::vector<DataFile::RoomInstanceSpec> instances;
     bool withRoom = true;
+    // Rooms after the first ("room_main"), in the room order after it.
+    std::vector<DataFile::RoomSpec> moreRooms;
     uint32_t roomColour = 0; // the room's background colour, red in the low byte
     // The layer runtime (major version 2): backgrounds with tile sets, and
     // the room's layer records (room format 2).
@@ -123,6 +125,7 @@ inline DataFile::Writer Build(const Game& game, DataFile::Assembler& assembler)
     DataFile::HeaderSpec header;
     header.gameName = "bytecode";
     header.roomOrder = {0};
+    for (size_t i = 0; i < game.moreRooms.size(); ++i) header.roomOrder.push_back(static_cast<uint32_t>(i + 1));
     header.major = game.major;
     header.infoFlags = game.infoFlags;
     header.bytecodeVersion = game.bytecodeVersion;
@@ -143,7 +146,9 @@ inline DataFile::Writer Build(const Game& game, DataFile::Assembler& assembler)
         room.instances = game.instances;
         room.layers = game.layers;
         if (!game.layers.empty()) room.flags = 2u << 16;
-        DataFile::Room(w, {room}, game.bytecodeVersion);
+        std::vector<DataFile::RoomSpec> rooms = {room};
+        rooms.insert(rooms.end(), game.moreRooms.begin(), game.moreRooms.end());
+        DataFile::Room(w, rooms, game.bytecodeVersion);
     }
     // Scripts come before the code, whose function names may name them.
     std::vector<DataFile::ScriptSpec> scripts;
@@ -274,8 +279,9 @@ inline Game ExtensionCallGame(const char* fileName, const char* external)
     return game;
 }
 
-// Runs the game with the options in front of the runner's own.
-inline Run PlayWith(const ScratchFolder& folder, const Game& game, std::vector<std::string> arguments)
+// Runs the game with the options in front of the runner's own; a run that
+// has not ended after `seconds` is stopped.
+inline Run PlayWith(const ScratchFolder& folder, const Game& game, std::vector<std::string> arguments, int seconds = 30)
 {
     DataFile::Assembler assembler;
     std::vector<uint8_t> bytes = Build(game, assembler).Build();
@@ -285,7 +291,7 @@ inline Run PlayWith(const ScratchFolder& folder, const Game& game, std::vector<s
     EXPECT_TRUE(DataFile::WriteBytes(folder.File("game.kwdebug"), assembler.DebugFile()));
     const std::string output = folder.File("output.txt"), log = folder.File("runner.txt");
     arguments.insert(arguments.end(), {"-output", output, "-debugoutput", log, "-game", file});
-    const ProgramResult r = RunProgram(RunnerProgramPath(), arguments, folder.Path());
+    const ProgramResult r = RunProgram(RunnerProgramPath(), arguments, folder.Path(), seconds);
     return {r.exitCode, ReadText(output), ReadText(log), r.err, r.out};
 }
 
@@ -298,9 +304,9 @@ inline Run Play(const ScratchFolder& folder, const Game& game, std::vector<std::
 
 // Runs the game frame by frame in the offscreen window until its own code
 // ends it (game_end).
-inline Run PlayFrames(const ScratchFolder& folder, const Game& game)
+inline Run PlayFrames(const ScratchFolder& folder, const Game& game, int seconds = 30)
 {
-    return PlayWith(folder, game, {});
+    return PlayWith(folder, game, {}, seconds);
 }
 
 // A game read in this process through the runner's own loading; its code
