@@ -313,6 +313,19 @@ void Reach(const RValue& value)
     else if (kind == VALUE_ARRAY && value.pArray != nullptr) Reach(value.pArray);
 }
 
+// Asks for the lines of an object the walk reads soon.
+void PrefetchLines(const KWObjectBase* o)
+{
+    const auto* bytes = reinterpret_cast<const char*>(o);
+    for (size_t line = 0; line < sizeof(KWObjectBase); line += 64) __builtin_prefetch(bytes + line);
+}
+
+void PrefetchObject(const RValue& value)
+{
+    const uint32_t kind = ValueKind(value);
+    if ((kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && value.pObj != nullptr) PrefetchLines(value.pObj);
+}
+
 // What the object's values reach: its slots, its named properties (names a
 // list has not made yet hold nothing) and the enclosing scope of a closure's
 // locals, which lives as long as they do.
@@ -336,7 +349,13 @@ void ReachFrom(const KWObjectBase* o)
         }
     }
     if (o->m_slots != nullptr) {
-        for (int32_t i = 0; i < o->m_slotCount; ++i) Reach(o->m_slots[i]);
+        // A long run of slots (an Array's elements) holds objects whose
+        // stamps are asked for a few slots ahead of their turn.
+        constexpr int32_t kAhead = 8;
+        for (int32_t i = 0; i < o->m_slotCount; ++i) {
+            if (i + kAhead < o->m_slotCount) PrefetchObject(o->m_slots[i + kAhead]);
+            Reach(o->m_slots[i]);
+        }
     }
     Reach(o->m_scopeNext);
 }
@@ -357,6 +376,12 @@ void WalkReached()
         if (!w.objects.empty()) {
             const KWObjectBase* o = w.objects.back();
             w.objects.pop_back();
+            // The object a few turns ahead is asked for now, and the nodes
+            // of one nearer, whose lines came meanwhile.
+            const size_t left = w.objects.size();
+            if (left >= 4) PrefetchLines(w.objects[left - 4]);
+            if (left >= 2 && w.objects[left - 2]->m_properties != nullptr)
+                __builtin_prefetch(w.objects[left - 2]->m_properties->FirstOfChain());
             ReachFrom(o);
         } else {
             const ArrayRecord* array = w.arrays.back();

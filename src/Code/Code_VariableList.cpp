@@ -203,11 +203,6 @@ VariableListNode* const* CVariableList::ChainOf(int32_t hash) const
     return m_spread == nullptr ? &m_first : &m_spread->heads[BucketOf(hash)];
 }
 
-VariableListNode* CVariableList::FirstOwn() const
-{
-    return m_first;
-}
-
 void CVariableList::Insert(VariableListNode* node)
 {
     MakeDeferredNames();
@@ -630,7 +625,7 @@ VariableListNode* VariableListIterator::OwnWalk::Next()
         // A small list's one chain, from its first node.
         if (bucket >= 0) return node = nullptr;
         bucket = VARIABLE_LIST_BUCKETS;
-        return node = list->FirstOwn();
+        return node = list->m_first;
     }
     VariableListNode* const* heads = list->BucketHeads();
     while (++bucket < VARIABLE_LIST_BUCKETS) {

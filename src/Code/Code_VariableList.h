@@ -134,6 +134,9 @@ public:
     template <class Visit>
     void ForEachMadeNode(Visit visit) const;
     int32_t MadeCount() const { return m_count; }
+    // A small list's first node in walking order (null for an empty list or
+    // one spread over the buckets).
+    const VariableListNode* FirstOfChain() const { return m_first; }
     const SharedVariableEntries* Shared() const { return m_shared; }
     // False when no name of the list begins with a digit (so none is an
     // element index), the shared entries' names and deferred names counted.
@@ -175,7 +178,6 @@ private:
     VariableListNode* Own(Find find);
 
     VariableListNode* const* ChainOf(int32_t hash) const;
-    VariableListNode* FirstOwn() const;
     VariableListNode* FindName(const char* name, int32_t hash) const;
     VariableListNode* FindValue(const RValue& key, int32_t hash) const;
     VariableListNode* FindId(int32_t id) const;
