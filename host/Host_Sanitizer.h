@@ -14,6 +14,35 @@
 #define HOST_CHECKED_BUILD 0
 #endif
 
+#include <cstddef>
+
+#if HOST_CHECKED_BUILD
+#include <sanitizer/asan_interface.h>
+#endif
+
+// Memory a pool keeps for later use: in the checked build a read or write of
+// it between Host_PoisonMemory and Host_UnpoisonMemory is a sanitizer report.
+// Nothing in a plain build.
+inline void Host_PoisonMemory(const void* memory, size_t bytes)
+{
+#if HOST_CHECKED_BUILD
+    __asan_poison_memory_region(memory, bytes);
+#else
+    (void)memory;
+    (void)bytes;
+#endif
+}
+
+inline void Host_UnpoisonMemory(const void* memory, size_t bytes)
+{
+#if HOST_CHECKED_BUILD
+    __asan_unpoison_memory_region(memory, bytes);
+#else
+    (void)memory;
+    (void)bytes;
+#endif
+}
+
 // The checked build's leak scan, run now (a process ending through _exit
 // never reaches the one the sanitizer runs at exit): reports each leak on
 // standard error and answers whether there was any. False in a plain build.

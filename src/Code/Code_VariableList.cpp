@@ -4,6 +4,8 @@
 #include "Code/Code_ValueCompare.h"
 #include "Option/Option_RunnerOptions.h"
 
+#include "Host_Sanitizer.h"
+
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -11,8 +13,7 @@
 
 namespace {
 
-// Free nodes, linked through indexNext: a walk that stands on a node just
-// removed finds its chain ended, not the free list.
+// Free nodes, linked through indexNext.
 VariableListNode* g_nodeFreeList = nullptr;
 
 constexpr double UNSET_READ_MARKER = 12345678.9;
@@ -51,24 +52,38 @@ bool NameMatches(const VariableListNode* n, const char* name, int32_t hash)
     return text == name || (text != nullptr && std::strcmp(text, name) == 0);
 }
 
-// Nodes come from the heap in blocks of this many.
+// Nodes come from the heap in blocks of this many, kept for the process's
+// life (this list is never destroyed): the leak scan finds each block here,
+// however much of it is poisoned.
 constexpr int NODE_BLOCK = 256;
+auto* const g_nodeBlocks = new std::vector<VariableListNode*>;
+
+// A node on the free list is poisoned in the checked build, so a read through
+// a pointer kept past the node's removal is a sanitizer report. Elsewhere a
+// walk that stands on a node just removed finds its chain ended, not the
+// free list.
+void PutOnFreeList(VariableListNode* node)
+{
+    node->next = nullptr;
+    node->indexNext = g_nodeFreeList;
+    g_nodeFreeList = node;
+    Host_PoisonMemory(node, sizeof *node);
+}
 
 // Puts a block of new nodes on the free list, lowest address first out, so
 // that a list filled in one go lies together in memory.
 void AddNodeBlock()
 {
     auto* block = new VariableListNode[NODE_BLOCK];
-    for (int i = NODE_BLOCK - 1; i >= 0; --i) {
-        block[i].indexNext = g_nodeFreeList;
-        g_nodeFreeList = &block[i];
-    }
+    g_nodeBlocks->push_back(block);
+    for (int i = NODE_BLOCK - 1; i >= 0; --i) PutOnFreeList(&block[i]);
 }
 
 VariableListNode* TakeNode()
 {
     if (g_nodeFreeList == nullptr) AddNodeBlock();
     VariableListNode* node = g_nodeFreeList;
+    Host_UnpoisonMemory(node, sizeof *node);
     g_nodeFreeList = node->indexNext;
     node->next = nullptr;
     node->indexNext = nullptr;
@@ -148,9 +163,7 @@ void VariableListNode_Free(VariableListNode* node)
 {
     ValueFree(node->key);
     ValueFree(node->value);
-    node->next = nullptr;
-    node->indexNext = g_nodeFreeList;
-    g_nodeFreeList = node;
+    PutOnFreeList(node);
 }
 
 // ---------------------------------------------------------------------------
