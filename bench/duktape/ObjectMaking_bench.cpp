@@ -269,6 +269,9 @@ int main(int argc, char** argv)
                            return length;
                        }};
 
+    // What the set-up left unreachable goes now, so that the live objects a
+    // pass must leave are the made ones from the first cycle on.
+    GC_MarkAndSweep();
     if (argc > 1 && std::strcmp(argv[1], "--runtime-only") == 0) {
         for (int cycle = 0; cycle < kPairs; ++cycle) Cycle(runtime);
         duk_destroy_heap(ctx);
