@@ -45,9 +45,12 @@ uint32_t IndexSlot(int32_t hash, uint32_t mask)
     return (mixed ^ (mixed >> 15)) & mask;
 }
 
-bool NameMatches(const VariableListNode* n, const char* name, int32_t hash)
+// `known` (when not null) is a record whose text is the name: a key that
+// shares it matches without comparing texts.
+[[gnu::always_inline]] inline bool NameMatches(const VariableListNode* n, const char* name, int32_t hash, const StringRecord* known)
 {
     if (n->hash != hash || ValueKind(n->key) != VALUE_STRING || n->key.pString == nullptr) return false;
+    if (n->key.pString == known) return true;
     const char* text = n->key.pString->text;
     return text == name || (text != nullptr && std::strcmp(text, name) == 0);
 }
@@ -98,15 +101,26 @@ constexpr uint32_t NAME_CACHE_SIZE = 1024;
 // Longer names get a record of their own.
 constexpr size_t NAME_CACHE_LONGEST = 64;
 StringRecord* g_nameCache[NAME_CACHE_SIZE] = {};
+// Per cache slot, a name text at a fixed address (see HashedName) found
+// equal to the slot's record: a lookup of that text knows the nodes that
+// share the record by its address, without comparing texts.
+const char* g_fixedTexts[NAME_CACHE_SIZE] = {};
+
+uint32_t NameCacheSlot(int32_t hash)
+{
+    return static_cast<uint32_t>(hash) & (NAME_CACHE_SIZE - 1);
+}
 
 // A record of the name with a reference for the caller.
 StringRecord* NameRecord(const char* name, int32_t hash)
 {
     if (StringLengthBounded(name, NAME_CACHE_LONGEST + 1) > NAME_CACHE_LONGEST) return StringRecordFromText(name);
-    StringRecord*& cached = g_nameCache[static_cast<uint32_t>(hash) & (NAME_CACHE_SIZE - 1)];
+    const uint32_t slot = NameCacheSlot(hash);
+    StringRecord*& cached = g_nameCache[slot];
     if (cached == nullptr || cached->text == nullptr || std::strcmp(cached->text, name) != 0) {
         if (cached != nullptr) StringRecordDrop(cached);
         cached = StringRecordFromText(name);
+        g_fixedTexts[slot] = nullptr;
     }
     ++cached->refCount;
     return cached;
@@ -362,7 +376,7 @@ VariableListNode* CVariableList::FindByName(const char* name)
 VariableListNode* CVariableList::FindByName(const HashedName& name)
 {
     if (IsDeferredName(name.text)) MakeDeferredNames();
-    return Own([&](const CVariableList& l) { return l.FindName(name.text, name.hash); });
+    return Own([&](const CVariableList& l) { return l.FindName(name.text, name.hash, name.fixedText); });
 }
 
 const VariableListNode* CVariableList::PeekByName(const char* name) const
@@ -376,24 +390,27 @@ const VariableListNode* CVariableList::PeekByName(const char* name) const
 const VariableListNode* CVariableList::PeekByName(const HashedName& name) const
 {
     if (IsDeferredName(name.text)) MakeDeferredNames();
-    return Peek([&](const CVariableList& l) { return l.FindName(name.text, name.hash); });
+    return Peek([&](const CVariableList& l) { return l.FindName(name.text, name.hash, name.fixedText); });
 }
 
-VariableListNode* CVariableList::FindName(const char* name, int32_t hash) const
+VariableListNode* CVariableList::FindName(const char* name, int32_t hash, bool fixedText) const
 {
     if ((m_hashBits & HashBit(hash)) == 0) return nullptr;
+    const uint32_t slot = NameCacheSlot(hash);
+    const StringRecord* known = fixedText && g_fixedTexts[slot] == name ? g_nameCache[slot] : nullptr;
+    VariableListNode* found = nullptr;
     // An index chain holds the nodes of one hash in the order of their
     // bucket chain, so both walks meet the same node first.
     if (m_spread != nullptr && m_spread->index != nullptr) {
-        for (VariableListNode* n = *IndexChain(hash); n != nullptr; n = n->indexNext) {
-            if (NameMatches(n, name, hash)) return n;
-        }
-        return nullptr;
+        for (VariableListNode* n = *IndexChain(hash); n != nullptr && found == nullptr; n = n->indexNext)
+            if (NameMatches(n, name, hash, known)) found = n;
+    } else {
+        for (VariableListNode* n = *ChainOf(hash); n != nullptr && found == nullptr; n = n->next)
+            if (NameMatches(n, name, hash, known)) found = n;
     }
-    for (VariableListNode* n = *ChainOf(hash); n != nullptr; n = n->next) {
-        if (NameMatches(n, name, hash)) return n;
-    }
-    return nullptr;
+    // The texts compared equal: the fixed text is known by the record from now.
+    if (fixedText && known == nullptr && found != nullptr && found->key.pString == g_nameCache[slot]) g_fixedTexts[slot] = name;
+    return found;
 }
 
 VariableListNode* CVariableList::FindValue(const RValue& key, int32_t hash) const

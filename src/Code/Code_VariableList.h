@@ -51,17 +51,20 @@ VariableListNode* VariableListNode_Copy(const VariableListNode* node);
 void VariableListNode_Free(VariableListNode* node);
 
 // A name whose hash is worked out when compiling: the names the object
-// runtime looks up on every call.
+// runtime looks up on every call. Its text then lies at a fixed address for
+// the life of the process, which lookups use to know it again.
 struct HashedName {
     const char* text;
     int32_t hash;
-    constexpr explicit HashedName(const char* name) : text(name), hash(static_cast<int32_t>(CRC32_Constant(name))) {}
+    bool fixedText = true;
+    consteval explicit HashedName(const char* name) : text(name), hash(static_cast<int32_t>(CRC32_Constant(name))) {}
     // A name known only when running, hashed once for several lookups.
     static HashedName Of(const char* name)
     {
         HashedName hashed("");
         hashed.text = name;
         hashed.hash = static_cast<int32_t>(CRC32_String(name));
+        hashed.fixedText = false;
         return hashed;
     }
 };
@@ -178,7 +181,9 @@ private:
     VariableListNode* Own(Find find);
 
     VariableListNode* const* ChainOf(int32_t hash) const;
-    VariableListNode* FindName(const char* name, int32_t hash) const;
+    // `fixedText`: the name's text lies at a fixed address for the life of
+    // the process (see HashedName).
+    VariableListNode* FindName(const char* name, int32_t hash, bool fixedText = false) const;
     VariableListNode* FindValue(const RValue& key, int32_t hash) const;
     VariableListNode* FindId(int32_t id) const;
     // The link that points at the node (null when it is not the list's).

@@ -561,4 +561,34 @@ TEST(VariableListSharing, ANameWhoseHashBitAnotherRemovedNameLeftIsStillFoundOrM
     EXPECT_EQ(WalkedNames(list), std::vector<std::string>{names[0]});
 }
 
+TEST(VariableList, AFixedNameIsFoundByItsTextWhateverRecordItsNodesShare)
+{
+    // A fixed name's lookups know the nodes sharing the cached record of its
+    // text. Another name of the same hash taking that cache place, and the
+    // text cached again as a new record, must neither lose the older nodes
+    // nor let the other name's nodes pass for the fixed name.
+    static constexpr HashedName kFixed{"[[N29685295]]"};
+    const std::string other = "[[N32060020]]";
+    ASSERT_EQ(CRC32_String(other.c_str()), static_cast<uint32_t>(kFixed.hash));
+    for (int size : {1, 12, 80}) {
+        CVariableList first, second, otherOnly;
+        for (const std::string& name : OwnNames(size - 1)) first.Insert(VariableListNode_AllocByName(name.c_str()));
+        bool added = false;
+        ValueMakeReal(first.FindOrAddName(kFixed.text, added)->value, 1);
+        ASSERT_EQ(first.PeekByName(kFixed)->value.val, 1.0) << size; // compared, then known by its record
+        ASSERT_EQ(first.PeekByName(kFixed)->value.val, 1.0) << size;
+        ValueMakeReal(otherOnly.FindOrAddName(other.c_str(), added)->value, 2);
+        EXPECT_EQ(otherOnly.PeekByName(kFixed), nullptr) << size;
+        EXPECT_EQ(first.FindByName(kFixed)->value.val, 1.0) << size;
+        ValueMakeReal(second.FindOrAddName("[[N29685295]]", added)->value, 3); // a new record of the text
+        for (int look = 0; look < 2; ++look) {
+            EXPECT_EQ(second.PeekByName(kFixed)->value.val, 3.0) << size;
+            EXPECT_EQ(first.PeekByName(kFixed)->value.val, 1.0) << size;
+            EXPECT_EQ(otherOnly.PeekByName(kFixed), nullptr) << size;
+            EXPECT_EQ(otherOnly.PeekByName(other.c_str())->value.val, 2.0) << size;
+        }
+        EXPECT_EQ(first.PeekByName(HashedName::Of("[[N29685295]]"))->value.val, 1.0) << size;
+    }
+}
+
 } // namespace VariableListTests
