@@ -1,5 +1,6 @@
 #include "ValueTest.h"
 
+#include "Fixtures/ChildSanitizerReports.h"
 #include "Fixtures/WalkingOrder.h"
 
 #include "Platform/Hash.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -589,6 +591,26 @@ TEST(VariableList, AFixedNameIsFoundByItsTextWhateverRecordItsNodesShare)
         }
         EXPECT_EQ(first.PeekByName(HashedName::Of("[[N29685295]]"))->value.val, 1.0) << size;
     }
+}
+
+// A node back on the free list is poisoned in the checked build: a read
+// through a pointer kept past the node's removal is a sanitizer report
+// there, while in a plain build the read finds the node's chain ended.
+TEST(VariableList, AReadOfARemovedNodeIsASanitizerReportInTheCheckedBuild)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChildReportsOnStandardError reportsHere;
+    const auto readRemoved = [] {
+        CVariableList list;
+        VariableListNode* node = VariableListNode_AllocByName("gone");
+        list.Insert(VariableListNode_AllocByName("kept"));
+        list.Insert(node);
+        list.Remove(node);
+        const VariableListNode* next = *static_cast<VariableListNode* const volatile*>(&node->next);
+        std::_Exit(next == nullptr ? 0 : 2);
+    };
+    if (HOST_CHECKED_BUILD) EXPECT_DEATH(readRemoved(), "use-after-poison");
+    else EXPECT_EXIT(readRemoved(), testing::ExitedWithCode(0), "");
 }
 
 } // namespace VariableListTests
