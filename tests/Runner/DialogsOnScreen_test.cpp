@@ -168,6 +168,17 @@ protected:
         }
         return status;
     }
+    // Starts the runner showing the crash box of `text` and waits for it;
+    // the box's window, or "" (a failure added) when none appeared.
+    std::string ShowCrashBox(const std::string& text, pid_t& box)
+    {
+        const std::string outputPath = m_folder.File("box_output.txt");
+        box = Start(RunnerProgramPath(), {"--crash-box", text}, {"DISPLAY=" + m_display}, -1, outputPath);
+        std::string window;
+        if (!WaitUntil([&] { return !(window = Window("The game crashed")).empty(); }, 90000))
+            ADD_FAILURE() << "no error box appeared; " << RunnerState(box, outputPath);
+        return window;
+    }
     int m_screenWidth = 1280, m_screenHeight = 720;
     pid_t m_xvfb = -1;
     std::string m_display;
@@ -287,11 +298,9 @@ TEST_F(CrashBoxOnScreenTest, EveryCrashBoxLiesInsideA1024By768Screen)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.picture);
-        const std::string outputPath = m_folder.File("box_output.txt");
-        const pid_t box = Start(RunnerProgramPath(), {"--crash-box", c.text}, {"DISPLAY=" + m_display}, -1, outputPath);
-        std::string window;
-        ASSERT_TRUE(WaitUntil([&] { return !(window = Window("The game crashed")).empty(); }, 90000))
-            << "no error box appeared; " << RunnerState(box, outputPath);
+        pid_t box = -1;
+        const std::string window = ShowCrashBox(c.text, box);
+        ASSERT_FALSE(window.empty());
         // The toolkit may place and size the box in steps: the last place counts.
         std::this_thread::sleep_for(std::chrono::seconds(1));
         const std::string geometry = X({"xdotool", "getwindowgeometry", window}).out;
@@ -353,11 +362,9 @@ TEST_F(DialogsOnScreenTest, TheCrashBoxCutsItsLinesBetweenCharacters)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.text);
-        const std::string outputPath = m_folder.File("box_output.txt");
-        const pid_t box = Start(RunnerProgramPath(), {"--crash-box", c.text}, {"DISPLAY=" + m_display}, -1, outputPath);
-        std::string window;
-        ASSERT_TRUE(WaitUntil([&] { return !(window = Window("The game crashed")).empty(); }, 90000))
-            << "no error box appeared; " << RunnerState(box, outputPath);
+        pid_t box = -1;
+        const std::string window = ShowCrashBox(c.text, box);
+        ASSERT_FALSE(window.empty());
         EXPECT_EQ(DialogText(box), c.shown);
         CloseBoxWithReturn(window, box);
         EXPECT_TRUE(WaitUntil([&] { return Window("The game crashed").empty(); }, 5000)) << "the box stayed on screen";
