@@ -139,8 +139,6 @@ int32_t ReadPort(const char* option, const std::string& value, long lowest, cons
     return -1;
 }
 
-// The value of an option naming a file the console appends to: kept when
-// the file can be opened for that, else empty with a console line.
 // A file name that is empty is refused with a console line; true when it is not.
 bool NameGiven(const char* option, const std::string& name, const char* withoutIt)
 {
@@ -149,6 +147,8 @@ bool NameGiven(const char* option, const std::string& name, const char* withoutI
     return false;
 }
 
+// The value of an option naming a file the console appends to: kept when
+// the file can be opened for that, else empty with a console line.
 std::string WritableFile(const char* option, const std::string& path, const char* withoutIt)
 {
     if (!NameGiven(option, path, withoutIt)) return path;
