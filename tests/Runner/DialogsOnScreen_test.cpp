@@ -76,8 +76,7 @@ std::vector<pid_t> ChildrenOf(pid_t parent)
     while (const dirent* entry = readdir(proc)) {
         const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
         if (pid <= 0) continue;
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::string text = ReadAll("/proc/" + std::to_string(pid) + "/stat");
         const size_t close = text.rfind(')');
         if (close == std::string::npos) continue;
         std::istringstream fields(text.substr(close + 2));
@@ -101,9 +100,7 @@ std::string RunnerState(pid_t runner, const std::string& outputPath)
         std::getline(comm, name);
         state += ", child " + std::to_string(child) + " " + name;
     }
-    std::ifstream output(outputPath);
-    return state + "; its output:\n" +
-           std::string((std::istreambuf_iterator<char>(output)), std::istreambuf_iterator<char>());
+    return state + "; its output:\n" + ReadAll(outputPath);
 }
 
 class DialogsOnScreenTest : public ::testing::Test {
