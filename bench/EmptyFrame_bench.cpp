@@ -51,26 +51,18 @@ bool WriteGame(const std::string& path, int warmup, int frames)
         std::fprintf(stderr, "the game did not assemble: %s\n", assembler.Error().c_str());
         return false;
     }
-    DataFile::Writer w;
     DataFile::HeaderSpec header;
     header.gameName = "empty_frame_bench";
-    header.roomOrder = {0};
-    w.Gen8(header);
     DataFile::ObjectSpec control;
     control.name = "obj_control";
     control.events = {{3, 0, assembler.CodeIndex("control_step")}};
-    DataFile::Objt(w, {control});
     DataFile::RoomSpec room;
     room.name = "room_empty";
     room.speed = 60;
     room.colour = 0;
     room.creationCode = assembler.CodeIndex("room_create");
     room.instances.push_back({0, 0, 0, 100001});
-    DataFile::Room(w, {room});
-    w.Scpt({});
-    w.Glob({});
-    assembler.WriteChunks(w);
-    return DataFile::WriteBytes(path, w.Build());
+    return RunnerGame::WriteOneRoomGame(path, assembler, header, {control}, room);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_set>
+#include <vector>
 
 KWObjectBase* g_globalObject = nullptr;
 int32_t g_collectionNumber = 0;
@@ -22,6 +23,15 @@ namespace {
 
 const char* const DENSE_TAG = "Platform/MemoryManager";
 constexpr int DENSE_LINE = 74;
+
+// The checked build hands no freed object out again: its memory goes back to
+// the allocator, whose sanitizer poisons it, so that a read of an object
+// freed too early is a report rather than another object's data.
+#ifdef LW_CHECKED_BUILD
+constexpr bool kFreedObjectsAreReleased = true;
+#else
+constexpr bool kFreedObjectsAreReleased = false;
+#endif
 
 KWObjectBase* g_freeList = nullptr;
 int g_freeListCount = 0;
@@ -248,61 +258,115 @@ void KWObjectBase::AddNullProperty(const char* name, uint32_t attributes)
     });
 }
 
-void KWObjectBase::Mark(uint8_t* markBuffer, int32_t length)
+namespace {
+
+// The walk of a pass keeps its own stack of what it has reached but not yet
+// walked, so that a long chain of objects (a linked list, an array nested in
+// arrays) costs heap, not the machine stack. An object is stamped when it is
+// first reached; an array is remembered by the pass (an array may hold itself).
+struct MarkWork {
+    uint8_t* marks = nullptr;
+    int32_t length = 0;
+    std::vector<KWObjectBase*> objects;
+    std::vector<const ArrayRecord*> arrays;
+    int32_t arrayPass = 0;
+    std::unordered_set<const ArrayRecord*> arraysReached;
+};
+MarkWork g_markWork;
+
+void Reach(KWObjectBase* o)
 {
-    if (m_collectionStamp >= g_collectionNumber) return;
-    m_collectionStamp = g_collectionNumber;
-    if (m_registryIndex >= 0 && m_registryIndex < length) markBuffer[m_registryIndex] = 1;
-    if (m_sparse != nullptr) {
-        for (int32_t i = 0; i < m_sparse->capacity; ++i) {
-            if (m_sparse->entries[i].hash != 0) GC_MarkValue(*m_sparse->entries[i].cell, markBuffer, length);
-        }
+    if (o == nullptr || o->m_collectionStamp >= g_collectionNumber) return;
+    o->m_collectionStamp = g_collectionNumber;
+    if (o->m_registryIndex >= 0 && o->m_registryIndex < g_markWork.length) g_markWork.marks[o->m_registryIndex] = 1;
+    g_markWork.objects.push_back(o);
+}
+
+void Reach(const ArrayRecord* array)
+{
+    MarkWork& w = g_markWork;
+    if (w.arrayPass != g_collectionNumber) {
+        w.arraysReached.clear();
+        w.arrayPass = g_collectionNumber;
     }
-    if (m_properties != nullptr) {
-        // Names a list has not made yet hold nothing to mark.
+    if (w.arraysReached.insert(array).second) w.arrays.push_back(array);
+}
+
+void Reach(const RValue& value)
+{
+    const uint32_t kind = ValueKind(value);
+    if ((kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && value.pObj != nullptr) Reach(value.pObj);
+    else if (kind == VALUE_ARRAY && value.pArray != nullptr) Reach(value.pArray);
+}
+
+// What the object's values reach: its slots, its named properties (names a
+// list has not made yet hold nothing) and the enclosing scope of a closure's
+// locals, which lives as long as they do.
+void ReachFrom(const KWObjectBase* o)
+{
+    if (const SparseSlotMap* sparse = o->m_sparse) {
+        for (int32_t i = 0; i < sparse->capacity; ++i)
+            if (sparse->entries[i].hash != 0) Reach(*sparse->entries[i].cell);
+    }
+    if (o->m_properties != nullptr) {
         for (int b = 0; b < VARIABLE_LIST_BUCKETS; ++b) {
-            for (VariableListNode* node = m_properties->MadeBucket(b); node != nullptr; node = node->bucketNext) {
-                GC_MarkValue(node->key, markBuffer, length);
-                GC_MarkValue(node->value, markBuffer, length);
+            for (VariableListNode* node = o->m_properties->MadeBucket(b); node != nullptr; node = node->bucketNext) {
+                Reach(node->key);
+                Reach(node->value);
             }
         }
     }
-    if (m_slots != nullptr) {
-        for (int32_t i = 0; i < m_slotCount; ++i) GC_MarkValue(m_slots[i], markBuffer, length);
+    if (o->m_slots != nullptr) {
+        for (int32_t i = 0; i < o->m_slotCount; ++i) Reach(o->m_slots[i]);
     }
-    // The enclosing scope of a closure's locals lives as long as they do.
-    if (m_scopeNext != nullptr) m_scopeNext->Mark(markBuffer, length);
+    Reach(o->m_scopeNext);
 }
 
-namespace {
-
-// The arrays the pass in progress has reached (an array may hold itself).
-struct ArrayMarks {
-    int32_t pass = 0;
-    std::unordered_set<const ArrayRecord*> reached;
-};
-ArrayMarks g_arrayMarks;
-
-void MarkArrayElements(const ArrayRecord* array, uint8_t* markBuffer, int32_t length)
+void ReachFrom(const ArrayRecord* array)
 {
-    if (g_arrayMarks.pass != g_collectionNumber) {
-        g_arrayMarks.reached.clear();
-        g_arrayMarks.pass = g_collectionNumber;
-    }
-    if (!g_arrayMarks.reached.insert(array).second) return;
     for (int32_t r = 0; r < array->rowCount; ++r) {
         const ArrayRow& row = array->rows[r];
-        for (int32_t c = 0; c < row.length; ++c) GC_MarkValue(row.elements[c], markBuffer, length);
+        for (int32_t c = 0; c < row.length; ++c) Reach(row.elements[c]);
     }
+}
+
+// Walks everything reached until nothing is left to walk.
+void WalkReached()
+{
+    MarkWork& w = g_markWork;
+    while (!w.objects.empty() || !w.arrays.empty()) {
+        if (!w.objects.empty()) {
+            const KWObjectBase* o = w.objects.back();
+            w.objects.pop_back();
+            ReachFrom(o);
+        } else {
+            const ArrayRecord* array = w.arrays.back();
+            w.arrays.pop_back();
+            ReachFrom(array);
+        }
+    }
+}
+
+void UseMarks(uint8_t* markBuffer, int32_t length)
+{
+    g_markWork.marks = markBuffer;
+    g_markWork.length = markBuffer != nullptr ? length : 0;
 }
 
 } // namespace
 
+void KWObjectBase::Mark(uint8_t* markBuffer, int32_t length)
+{
+    UseMarks(markBuffer, length);
+    Reach(this);
+    WalkReached();
+}
+
 void GC_MarkValue(const RValue& value, uint8_t* markBuffer, int32_t length)
 {
-    const uint32_t kind = ValueKind(value);
-    if ((kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && value.pObj != nullptr) value.pObj->Mark(markBuffer, length);
-    else if (kind == VALUE_ARRAY && value.pArray != nullptr) MarkArrayElements(value.pArray, markBuffer, length);
+    UseMarks(markBuffer, length);
+    Reach(value);
+    WalkReached();
 }
 
 bool JS_Object_IsExtensible(KWObjectBase* object)
@@ -358,7 +422,7 @@ void KWObjectBase_Free(KWObjectBase* o)
 {
     if (o == nullptr) return;
     ScriptObjectRegistry_Remove(o);
-    if (o->m_objectKind != OBJECT_KIND_PLAIN) {
+    if (o->m_objectKind != OBJECT_KIND_PLAIN || kFreedObjectsAreReleased) {
         delete o;
         return;
     }

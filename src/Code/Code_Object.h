@@ -19,8 +19,11 @@ public:
 
 enum : int32_t {
     OBJECT_KIND_PLAIN = 0,    // plain script object, pooled on release
-    OBJECT_KIND_INSTANCE = 1, // a CInstance
+    OBJECT_KIND_INSTANCE = 1, // a CInstance in play (in a room or carried to the next)
     OBJECT_KIND_ACCESSOR = 2, // getter/setter pair
+    // A CInstance its room let go while the object runtime is on: values may
+    // still hold it, so the collector frees it once none does.
+    OBJECT_KIND_RETIRED_INSTANCE = 3,
 };
 
 class KWObjectBase : public CInstanceBase {
@@ -50,7 +53,8 @@ public:
     void AddPointerProperty(const char* name, void* pointer, uint32_t attributes);
     void AddNullProperty(const char* name, uint32_t attributes);
 
-    // Collector marking: stamps the object and everything its values reach.
+    // Collector marking: stamps the object and everything its values reach
+    // (walked with a stack on the heap, however long a chain of links).
     void Mark(uint8_t* markBuffer, int32_t length);
 
     bool HasDenseSlots() const { return m_slots != nullptr; }
@@ -85,6 +89,12 @@ private:
     void ReleaseSlots();
 };
 
+// A CInstance, in play or retired: its variables read as an instance's.
+inline bool KWObjectBase_IsInstance(const KWObjectBase* object)
+{
+    return object->m_objectKind == OBJECT_KIND_INSTANCE || object->m_objectKind == OBJECT_KIND_RETIRED_INSTANCE;
+}
+
 // The holder of the game's global variables (and the head of the scope chain).
 extern KWObjectBase* g_globalObject;
 // Number of the collector pass in progress; Mark stamps objects with it.
@@ -93,7 +103,8 @@ extern int32_t g_collectionNumber;
 // A registered object with `count` slots, from the free list when a shell is
 // pooled; dense asks for a dense slot array.
 KWObjectBase* KWObjectBase_Alloc(int32_t count, uint32_t defaultKind, bool dense);
-// Unregisters and releases; plain objects are pooled, others deleted.
+// Unregisters and releases; plain objects are pooled, others deleted (in the
+// checked build every object is deleted, so that a later read is reported).
 void KWObjectBase_Free(KWObjectBase* object);
 // Deletes every pooled shell.
 void KWObjectBase_PurgeFreeList();

@@ -13,6 +13,8 @@ bool SerialCountFits(const ISerialStream* stream, int32_t count, int64_t each)
 
 namespace {
 
+int32_t g_droppedObjectValues = 0;
+
 bool Deserialise(RValue& v, ISerialStream* stream, int depth);
 
 bool ReadArray(RValue& v, ISerialStream* stream, int depth)
@@ -60,6 +62,12 @@ bool Deserialise(RValue& v, ISerialStream* stream, int depth)
         if (depth > VALUE_SERIAL_MAX_DEPTH) return false;
         return ReadArray(v, stream, depth);
     default:
+        // An object value was saved as its kind alone: nothing stands behind
+        // it, so it reads as undefined.
+        if ((kind & VALUE_KIND_MASK) == VALUE_OBJECT || (kind & VALUE_KIND_MASK) == VALUE_ACCESSOR) {
+            ++g_droppedObjectValues;
+            return true;
+        }
         v.kind = kind;
         return true;
     }
@@ -90,6 +98,13 @@ void Serialise(const RValue& v, ISerialStream* stream, int depth)
 } // namespace
 
 void ValueSerialise(const RValue& v, ISerialStream* stream) { Serialise(v, stream, 0); }
+
+int32_t ValueDeserialise_TakeDroppedObjects()
+{
+    const int32_t dropped = g_droppedObjectValues;
+    g_droppedObjectValues = 0;
+    return dropped;
+}
 
 bool ValueDeserialise(RValue& v, ISerialStream* stream)
 {

@@ -292,7 +292,7 @@ const char* Variable_TargetObjectName(int32_t target)
 
 const char* Variable_InstanceObjectName(KWObjectBase* instance)
 {
-    const char* name = instance != nullptr && instance->m_objectKind == OBJECT_KIND_INSTANCE ? InstanceObjectName(instance) : nullptr;
+    const char* name = instance != nullptr && KWObjectBase_IsInstance(instance) ? InstanceObjectName(instance) : nullptr;
     return name != nullptr ? name : UNKNOWN_OBJECT;
 }
 

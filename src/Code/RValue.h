@@ -363,6 +363,9 @@ void ValueSerialise(const RValue& v, ISerialStream* stream);
 // False when the data is damaged (short, negative or oversized counts, or
 // nesting deeper than VALUE_SERIAL_MAX_DEPTH); the value is then undefined.
 bool ValueDeserialise(RValue& v, ISerialStream* stream);
+// Object values read since the last call (their objects are not saved, so
+// they read as undefined); the count starts again at 0.
+int32_t ValueDeserialise_TakeDroppedObjects();
 constexpr int VALUE_SERIAL_MAX_DEPTH = 64;
 // Whether `count` items of at least `each` bytes fit in what a read can still
 // reach (a negative count never does).

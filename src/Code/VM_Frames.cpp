@@ -55,6 +55,19 @@ void VM::ReleaseLocals(VMState* state)
     state->spareLocals.clear();
 }
 
+namespace {
+
+// A for-in loop whose iterator a run gives up ends with it: nothing else
+// would end it (an exception left the loop).
+void EndLoopAt(const uint8_t* slot)
+{
+    const RValue value = Get<RValue>(slot);
+    if (ValueKind(value) == VALUE_ITERATOR && value.ptr != nullptr && g_vmObjectHooks.endLoopIterator != nullptr)
+        g_vmObjectHooks.endLoopIterator(value.ptr);
+}
+
+} // namespace
+
 namespace VM {
 
 uint8_t* CallScript(const CCode* script, int32_t argumentCount, uint8_t* top, VMState* state, KWObjectBase* locals)
@@ -109,8 +122,10 @@ void ReleaseStoppedValues(VMState* state, const uint8_t* top, int64_t keep)
     for (const VMStackItem& item : layout) {
         slot -= item.size;
         if (state->framePointer - slot <= keep) continue;
-        if (item.type == VM_VARIABLE) VMSlot::FreeValueAt(slot);
-        else if (item.type == VM_STRING) StringRecordRelease(VM_StringTake(Get<uint32_t>(slot)));
+        if (item.type == VM_VARIABLE) {
+            EndLoopAt(slot);
+            VMSlot::FreeValueAt(slot);
+        } else if (item.type == VM_STRING) StringRecordRelease(VM_StringTake(Get<uint32_t>(slot)));
     }
 }
 

@@ -47,6 +47,9 @@ struct VMObjectHooks {
     void (*createArguments)(RValue& out, KWObjectBase* function, int argc, RValue* args);
     // Gives back the Arguments object of a call that nothing else holds.
     void (*releaseArguments)(KWObjectBase* arguments);
+    // Ends the for-in loop whose iterator (a value of the iterator kind) a
+    // stopped or unwound run gives up without reaching the loop's end.
+    void (*endLoopIterator)(void* iterator);
 };
 extern VMObjectHooks g_vmObjectHooks;
 

@@ -95,7 +95,7 @@ void WriteInstanceVariables(IBuffer* buffer, KWObjectBase* instance, bool includ
 
 int32_t IdOf(const KWObjectBase* object)
 {
-    if (object == nullptr || object->m_objectKind != OBJECT_KIND_INSTANCE) return 0;
+    if (object == nullptr || !KWObjectBase_IsInstance(object)) return 0;
     return static_cast<const CInstance*>(object)->id;
 }
 
@@ -549,7 +549,7 @@ void Debug_WriteGameData(IBuffer* buffer, uint32_t flags)
         Debug_PutU32(buffer, static_cast<uint32_t>(IdOf(state->other)));
         WriteLocalsOf(buffer, state, (flags & DEBUG_FLAG_LOCALS) != 0);
         const bool builtins = (flags & DEBUG_FLAG_BUILTINS) != 0 && state->self != nullptr &&
-                              state->self->m_objectKind == OBJECT_KIND_INSTANCE;
+                              KWObjectBase_IsInstance(state->self);
         Debug_PutU32(buffer, builtins ? 1u : 0u);
         if (builtins) Debug_WriteInstanceBuiltins(buffer, static_cast<CInstance*>(state->self));
         WriteCallStack(buffer, state, (flags & DEBUG_FLAG_CALL_STACK) != 0);

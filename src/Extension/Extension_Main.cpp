@@ -214,7 +214,7 @@ bool RunFileFunctions(bool init)
                 FatalError(text);
                 ok = false;
             }
-            delete temporary;
+            Instance_Release(temporary);
         }
     }
     ValueFree(result);

@@ -671,11 +671,12 @@ bool JS_ArrayStore(KWObjectBase* holder, uint32_t index, const RValue& value)
     RValue copy;
     JS_CopyValue(copy, value);
     RValue& slot = holder->m_slots[index];
-    // An element sealed (or frozen) in place stays so.
+    // An element is enumerable however it was made; one sealed (or frozen)
+    // in place stays so.
     const bool sealed = JS_IsDataValue(slot) && (slot.flags & VALUE_FLAG_CONFIGURABLE) == 0;
     ValueRelease(slot);
     slot = copy;
-    slot.flags = sealed ? JS_ATTRIBUTES_HIDDEN & ~uint32_t(VALUE_FLAG_CONFIGURABLE) : JS_ATTRIBUTES_HIDDEN;
+    slot.flags = sealed ? JS_ATTRIBUTES_ALL & ~uint32_t(VALUE_FLAG_CONFIGURABLE) : JS_ATTRIBUTES_ALL;
     return true;
 }
 
@@ -734,11 +735,7 @@ void JS_ArrayConstruct(RValue& out, CInstance*, CInstance*, int argc, RValue* ar
         SetResultObject(out, JS_MakeArray(length));
         return;
     }
-    KWObjectBase* array = JS_NewArrayObject(argc, args);
-    KWObjectBase* holder = JS_ElementHolder(array);
-    for (int32_t i = 0; i < argc; ++i)
-        holder->GetSlot(i)->flags = argc == 1 ? args[0].flags : JS_ATTRIBUTES_HIDDEN;
-    SetResultObject(out, array);
+    SetResultObject(out, JS_NewArrayObject(argc, args));
 }
 
 KWObjectBase* JS_ArrayLengthAccessor()

@@ -47,6 +47,12 @@ void JS_EndForInLoops()
     g_loopIterators.clear();
 }
 
+void JS_EndForInLoop(void* iterator)
+{
+    const auto* loop = static_cast<const ForInIterator*>(iterator);
+    if (g_loopIterators.erase(loop) != 0) delete loop;
+}
+
 ForInIterator::~ForInIterator()
 {
     delete m_child;
@@ -81,7 +87,9 @@ void ForInIterator::Init(KWObjectBase* object, uint32_t mask)
     m_childMade = false;
     m_object = object;
     m_phase = 0;
-    m_position = 2;
+    // An instance's slots are all variables; a script object's first two hold
+    // its prototype and elements.
+    m_position = object != nullptr && KWObjectBase_IsInstance(object) ? 0 : 2;
     m_mask = mask;
     prototypeWalk = false;
     includeInternal = false;
@@ -106,10 +114,11 @@ bool ForInIterator::Step(RValue& name, RValue& value)
         const char* slotName = Variable_NameByScope(nullptr, scope, VARIABLE_ID_SLOT_BASE + slot);
         ValueMakeString(name, slotName != nullptr ? slotName : "");
         JS_CopyValue(value, *m_object->GetSlot(slot));
+        value.flags |= VALUE_FLAG_ENUMERABLE; // every variable is
         return true;
     }
     if (m_phase == 1) {
-        KWObjectBase* holder = JS_ElementHolder(m_object);
+        KWObjectBase* holder = KWObjectBase_IsInstance(m_object) ? nullptr : JS_ElementHolder(m_object);
         if (holder == nullptr || m_position >= holder->m_slotCount) {
             m_phase = 2;
             if (holder == nullptr || holder->m_slotCount == 0) {
@@ -135,10 +144,22 @@ bool ForInIterator::Step(RValue& name, RValue& value)
         const CVariableList* list = m_object->m_properties;
         const VariableListNode* node = nullptr;
         if (list != nullptr && ValueKind(key) == VALUE_STRING) node = list->FindByName(ValueStringText(key) != nullptr ? ValueStringText(key) : "");
+        else if (list != nullptr && ValueKind(key) == VALUE_INT32) node = list->FindById(key.v32);
         else if (list != nullptr) node = list->FindByValue(key);
         if (node == nullptr) continue; // deleted since the walk began
-        JS_CopyValue(name, node->key);
         JS_CopyValue(value, node->value);
+        if (ValueKind(node->key) == VALUE_INT32) {
+            // A variable of an instance (or of the globals) is kept by its
+            // id: it is listed by its name, and every variable is enumerable.
+            const int32_t id = node->key.v32;
+            const char* variable = Variable_DynamicNameOf(id);
+            if (variable == nullptr)
+                variable = Variable_NameByScope(nullptr, m_object == g_globalObject ? SCOPE_GLOBAL : SCOPE_SELF, id);
+            ValueMakeString(name, variable);
+            value.flags |= VALUE_FLAG_ENUMERABLE;
+        } else {
+            JS_CopyValue(name, node->key);
+        }
         return true;
     }
     return false;

@@ -1,8 +1,10 @@
 // Property iteration: one iterator walks an object's numbered slots (from
-// slot 2), then its elements, then its named properties in bucket order,
-// filtered by attribute bits, and may go on up the prototype chain skipping
-// names that an object nearer the start shadows. The pair list gathers name
-// and value pairs for the Object built-ins.
+// slot 2; an instance's from slot 0), then its elements (an instance has
+// none), then its named properties in bucket order, filtered by attribute
+// bits, and may go on up the prototype chain skipping names that an object
+// nearer the start shadows. Variables (numbered slots, and entries kept by a
+// variable id) are listed by their names and are all enumerable. The pair
+// list gathers name and value pairs for the Object built-ins.
 #pragma once
 
 #include "Code/RValue.h"
@@ -108,4 +110,7 @@ void JS_MarkForInLoops(const CollectorMarks& marks);
 // Ends the iterators of loops that never reached their end (an exception
 // left them), with the environment whose objects they walk.
 void JS_EndForInLoops();
+// Ends the loop of one iterator a run gave up; nothing when the loop has
+// ended already (a copy of its iterator value may be given up too).
+void JS_EndForInLoop(void* iterator);
 void JS_HookForInIteratorDelete(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -5,6 +5,7 @@
 #include "Code/VM_ObjectOperators.h"
 #include "Javascript/JS_Convert.h"
 #include "Javascript/JS_Exception.h"
+#include "Javascript/JS_ForIn.h"
 #include "Javascript/JS_Function.h"
 #include "Javascript/JS_Hooks.h"
 #include "Javascript/JS_Object.h"
@@ -141,6 +142,7 @@ void JS_InstallServices()
     h.functionRoutine = FunctionRoutine;
     h.createArguments = CreateArguments;
     h.releaseArguments = JS_ReleaseArgumentsObject;
+    h.endLoopIterator = JS_EndForInLoop;
     g_objectToNumberHook = ObjectToNumber;
 }
 

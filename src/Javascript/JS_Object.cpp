@@ -174,7 +174,7 @@ int32_t JS_SlotOfName(KWObjectBase* object, const char* name)
 {
     int32_t slot = -1;
     if (object == g_globalObject) slot = Variable_FindGlobalName(name);
-    else if (object->m_objectKind == OBJECT_KIND_INSTANCE) slot = Variable_FindInstanceName(name);
+    else if (KWObjectBase_IsInstance(object)) slot = Variable_FindInstanceName(name);
     else if (std::strcmp(name, "prototype") == 0 && JS_HasClass(object, "Function")) slot = JS_SLOT_PROTOTYPE;
     return slot >= 0 && slot < object->m_slotCount ? slot : -1;
 }

@@ -4,6 +4,7 @@
 #include "Object/Object_InstanceMap.h"
 #include "Object/Object_Main.h"
 #include "Object/Object_StepQueues.h"
+#include "Option/Option_Header.h"
 #include "Support/Support_DataFile.h"
 
 InstanceHooks g_instanceHooks = {};
@@ -46,23 +47,58 @@ CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex
 
 CInstance::~CInstance()
 {
+    // Nothing may keep pointing at a deleted instance.
+    LeaveTables();
+    DeleteSkeleton();
+    ScriptObjectRegistry_Remove(this);
+}
+
+void CInstance::LeaveTables()
+{
     // A change of object not applied yet leaves the instance in the lists of
     // its previous object.
     Object_RemoveInstance(m_previousObject, this);
     Object_RemoveInstance(m_object, this);
+    m_previousObject = nullptr;
     if (m_physicsBody != nullptr && g_instanceHooks.destroyPhysicsBody) g_instanceHooks.destroyPhysicsBody(this);
-    if (m_skeleton != nullptr && g_instanceHooks.skeletonDelete) g_instanceHooks.skeletonDelete(m_skeleton);
-    ScriptObjectRegistry_Remove(this);
     if (g_instanceHooks.collisionRemoveInstance) g_instanceHooks.collisionRemoveInstance(this);
-    // Nothing may keep pointing at a deleted instance.
     InstanceMap::RemoveInstance(this);
     StepQueues_Forget(this);
+}
+
+void CInstance::DeleteSkeleton()
+{
+    if (m_skeleton != nullptr && g_instanceHooks.skeletonDelete) g_instanceHooks.skeletonDelete(m_skeleton);
+    m_skeleton = nullptr;
+}
+
+void CInstance::EnterAsNew()
+{
+    m_creationStamp = EventStamp;
+    m_mouseOver = 2;
+}
+
+void Instance_Release(CInstance* instance)
+{
+    if (instance == nullptr) return;
+    if (!g_ScriptObjectsOn || instance->m_registryIndex < 0) {
+        delete instance;
+        return;
+    }
+    instance->LeaveTables();
+    instance->DeleteSkeleton();
+    // Its object's record may go before the collector frees it.
+    instance->m_object = nullptr;
+    instance->m_markedForDeletion = 1;
+    instance->m_objectKind = OBJECT_KIND_RETIRED_INSTANCE;
 }
 
 void CInstance::MarkChanged()
 {
     m_bboxDirty = 1;
-    if (g_instanceHooks.collisionMarkMoved) g_instanceHooks.collisionMarkMoved(this);
+    // A retired instance stays out of the collision lists.
+    if (g_instanceHooks.collisionMarkMoved && m_objectKind == OBJECT_KIND_INSTANCE)
+        g_instanceHooks.collisionMarkMoved(this);
 }
 
 void CInstance::SetObject(int32_t objectIndex, bool addToObjectLists)
@@ -148,8 +184,8 @@ int32_t CInstance::GetImageNumber()
 
 void* CInstance::GetSkeleton()
 {
-    if (m_skeleton == nullptr && g_instanceHooks.spriteIsSkeleton && g_instanceHooks.spriteIsSkeleton(sprite_index) &&
-        g_instanceHooks.skeletonCreate) {
+    if (m_skeleton == nullptr && m_objectKind == OBJECT_KIND_INSTANCE && g_instanceHooks.spriteIsSkeleton &&
+        g_instanceHooks.spriteIsSkeleton(sprite_index) && g_instanceHooks.skeletonCreate) {
         m_skeleton = g_instanceHooks.skeletonCreate(sprite_index);
     }
     return m_skeleton;

@@ -79,6 +79,15 @@ public:
     int32_t GetImageNumber();
     void* GetSkeleton();
 
+    // Leaves the object lists, the physics world, the collision lists, the id
+    // map and the step queues; its variables and the rest of its state stay
+    // (a persistent instance carried to the next room, a retired one).
+    void LeaveTables();
+    void DeleteSkeleton();
+    // Starts in a room as a new instance does: created at this pass, the
+    // mouse outside it.
+    void EnterAsNew();
+
     // Copies another instance's state (not its stamp, registry place, physics
     // body, list links or path start point).
     void CopyFrom(const CInstance* source, bool addToObjectLists);
@@ -132,6 +141,13 @@ public:
     InstanceLink m_checkLink, m_movedLink;
     uint8_t m_inCollisionIndex = 0; // an entry of the collision index holds it
 };
+
+// Lets go of an instance its room no longer holds. While the object runtime
+// is on, values may still hold it (`this` kept in a variable): it then leaves
+// every table, is marked for deletion and retired, its variables still
+// readable, and the collector frees it once no value holds it. Otherwise it
+// is deleted at once.
+void Instance_Release(CInstance* instance);
 
 // Neither marked for deletion nor deactivated: events and commands reach it.
 inline bool Instance_IsLive(const CInstance* instance)

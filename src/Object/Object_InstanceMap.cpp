@@ -91,6 +91,16 @@ void InstanceList_Append(InstanceList& list, CInstance* instance)
     list.tail = instance;
 }
 
+void InstanceList_Replace(InstanceList& list, CInstance* old, CInstance* instance)
+{
+    instance->m_previous = old->m_previous;
+    instance->m_next = old->m_next;
+    instance->m_sortDepth = old->m_sortDepth;
+    (instance->m_previous != nullptr ? instance->m_previous->m_next : list.head) = instance;
+    (instance->m_next != nullptr ? instance->m_next->m_previous : list.tail) = instance;
+    old->m_next = old->m_previous = nullptr;
+}
+
 void InstanceList_Unlink(InstanceList& list, CInstance* instance)
 {
     if (instance->m_previous != nullptr) instance->m_previous->m_next = instance->m_next;

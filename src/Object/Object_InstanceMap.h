@@ -66,3 +66,5 @@ void InstanceList_InsertByDepth(InstanceList& list, CInstance* instance);
 // Links the instance at the tail.
 void InstanceList_Append(InstanceList& list, CInstance* instance);
 void InstanceList_Unlink(InstanceList& list, CInstance* instance);
+// The instance takes the place (and sort depth) of `old`, which leaves the list.
+void InstanceList_Replace(InstanceList& list, CInstance* old, CInstance* instance);

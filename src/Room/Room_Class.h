@@ -103,6 +103,10 @@ public:
     CInstance* AddInstance(float x, float y, int32_t objectIndex);
     CInstance* AddInstanceAtDepth(float x, float y, float depth, int32_t objectIndex);
     CInstance* AddInstanceOnLayer(float x, float y, void* layer, int32_t objectIndex);
+    // Takes the instance off its layer and out of the id map, and unlinks it
+    // from the list that holds it.
+    void TakeOut(CInstance* instance);
+    // Takes it out and lets go of it (Instance_Release).
     void DeleteInstance(CInstance* instance);
     void RemoveDestroyed();
     void ApplyActivation();

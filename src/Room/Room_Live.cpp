@@ -23,14 +23,11 @@ bool CollisionIndexOn()
     return (g_RunnerOptions.flags & OPTION_COLLISION_RTREE) != 0;
 }
 
-// Takes the instance off its layer and out of the map, unlinks it from the
-// list that holds it and deletes it.
+// Takes the instance out of the room and lets go of it.
 void Discard(RoomObject* room, CInstance* instance)
 {
-    if (g_roomHooks.layerRemoveInstance) g_roomHooks.layerRemoveInstance(room, instance);
-    InstanceMap::RemoveInstance(instance);
-    InstanceList_Unlink(instance->m_onDeactivatedList ? room->m_deactivated : room->m_active, instance);
-    delete instance;
+    room->TakeOut(instance);
+    Instance_Release(instance);
 }
 
 // The room's own data record, made or unshared before it is changed.
@@ -170,6 +167,13 @@ void RoomObject::PlaceNewInstance(CInstance* instance)
     instance->CreatePhysicsFixture(this);
     InstanceList_InsertByDepth(m_active, instance);
     InstanceMap::Insert(instance->id, instance);
+}
+
+void RoomObject::TakeOut(CInstance* instance)
+{
+    if (g_roomHooks.layerRemoveInstance) g_roomHooks.layerRemoveInstance(this, instance);
+    InstanceMap::RemoveInstance(instance);
+    InstanceList_Unlink(instance->m_onDeactivatedList ? m_deactivated : m_active, instance);
 }
 
 void RoomObject::DeleteInstance(CInstance* instance)

@@ -405,6 +405,7 @@ bool GameLoad_ApplyPending()
         g_runnerConsole->Output("WARNING: No buffer available for %d\n", index);
     } else {
         SavedGame saved;
+        ValueDeserialise_TakeDroppedObjects();
         // The virtual buttons come last and are read whole before they change
         // anything, so once they are in every other part can be put in place.
         // A save whose numbers the game cannot hold is refused as a damaged one.
@@ -413,6 +414,9 @@ bool GameLoad_ApplyPending()
             Variable_ApplySavedGlobals(&saved.globals);
             InstallRooms(saved.rooms, saved.run.roomIndex);
             applied = true;
+            if (const int32_t dropped = ValueDeserialise_TakeDroppedObjects())
+                g_runnerConsole->Output("WARNING: Game load: %d saved object values have no object and read as undefined\n",
+                                        dropped);
         } else if (g_gameLoad.lastFormat == GAME_SAVE_FORMAT) {
             g_runnerConsole->Output("WARNING: Game load failed, the saved game is damaged or cut short\n");
         }

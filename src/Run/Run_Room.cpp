@@ -53,8 +53,9 @@ void PerformAllAndClean(int32_t sub)
     RemoveDestroyed();
 }
 
-// Copies every persistent live instance of the room into the carry-over and
-// marks the original for deletion.
+// Takes every persistent live instance out of the room into the carry-over.
+// The instance itself goes on to the next room, so that a value holding it
+// (`this` kept in a variable) follows it there.
 void CarryPersistentInstances(RoomObject* room)
 {
     CarryOver.clear();
@@ -62,11 +63,11 @@ void CarryPersistentInstances(RoomObject* room)
     for (CInstance* instance = room->m_active.head; instance != nullptr;) {
         CInstance* next = instance->m_next;
         if (Instance_IsLive(instance) && instance->persistent) {
-            auto* copy = new CInstance(instance->x, instance->y, instance->id, instance->object_index, false);
-            copy->CopyFrom(instance, false);
-            CarryOver.push_back(copy);
-            instance->m_markedForDeletion = 1;
-            ++g_DestroyedCount;
+            const int32_t layer = instance->layer; // leaving its layer forgets it
+            room->TakeOut(instance);
+            instance->LeaveTables();
+            instance->layer = layer;
+            CarryOver.push_back(instance);
         }
         instance = next;
     }
@@ -80,26 +81,31 @@ CInstance* FindActive(RoomObject* room, int32_t id)
     return nullptr;
 }
 
-// Puts the carried-over instances into the current room: an instance with the
-// same id takes the carried state, otherwise a new instance is made.
+// Puts the carried-over instances into the current room as new ones. An
+// instance of the room with the same id (the room made it just now; no code
+// has seen it) gives its place in the list and on its layer to the carried
+// one and goes.
 void PlaceCarryOver(RoomObject* room)
 {
-    for (CInstance* copy : CarryOver) {
-        CInstance* instance = FindActive(room, copy->id);
-        if (instance != nullptr) {
-            instance->CopyFrom(copy, true);
-            instance->RebuildPhysicsFixture(room);
+    for (CInstance* instance : CarryOver) {
+        CInstance* own = FindActive(room, instance->id);
+        if (own != nullptr) {
+            InstanceList_Replace(room->m_active, own, instance);
+            instance->layer = own->layer;
         } else {
-            instance = new CInstance(copy->x, copy->y, copy->id, copy->object_index, false);
-            if (g_NewBehaviour) instance->layer = copy->layer;
-            instance->CopyFrom(copy, true);
-            instance->CreatePhysicsFixture(room);
             InstanceList_InsertByDepth(room->m_active, instance);
-            InstanceMap::Insert(instance->id, instance);
-            if (g_roomHooks.layerAddInstance) g_roomHooks.layerAddInstance(room, instance);
         }
+        if (g_roomHooks.layerAddInstance) g_roomHooks.layerAddInstance(room, instance);
+        if (own != nullptr) {
+            if (g_roomHooks.layerRemoveInstance) g_roomHooks.layerRemoveInstance(room, own);
+            Instance_Release(own);
+        }
+        instance->EnterAsNew();
+        if (instance->m_object != nullptr) Object_AddInstance(instance->m_object, instance);
+        instance->CreatePhysicsFixture(room);
+        InstanceMap::Insert(instance->id, instance);
+        if (g_instanceHooks.collisionAddInstance) g_instanceHooks.collisionAddInstance(instance);
         instance->m_roomStartCreation = 1;
-        delete copy;
     }
     CarryOver.clear();
 }
@@ -323,6 +329,6 @@ void Run_LoadQueuedGame()
 
 void CarryOver_Free()
 {
-    for (CInstance* copy : CarryOver) delete copy;
+    for (CInstance* instance : CarryOver) Instance_Release(instance);
     CarryOver.clear();
 }

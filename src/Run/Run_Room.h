@@ -11,7 +11,8 @@ class RoomObject;
 
 // The live room of each room index; a persistent room keeps its slot between visits.
 extern std::vector<RoomObject*> LiveRooms;
-// Copies of the persistent instances of the room being left.
+// The persistent instances of the room being left, out of every table until
+// the next room takes them.
 extern std::vector<CInstance*> CarryOver;
 
 // The extension packages' initialisation and finalisation functions, which
@@ -33,5 +34,5 @@ void SwitchRoom(int32_t index);
 void Room_StartFirst();
 // Carries out room request -300: the queued saved game is read for the next step.
 void Run_LoadQueuedGame();
-// Deletes every carried-over copy (shutdown).
+// Lets go of every carried-over instance (a new game, shutdown).
 void CarryOver_Free();

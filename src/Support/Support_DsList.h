@@ -78,11 +78,13 @@ public:
     char* WriteText();
     bool ReadText(const char* text, bool legacy);
 
-    // Visits the elements the collector marks.
+    // Visits the values the collector marks: the elements, and the slots past
+    // the end, which a set beyond the end makes elements again.
     template <class Visit>
     void ForEachMarkSlot(Visit visit)
     {
         for (int32_t i = 0; i < m_length; ++i) visit(m_slots[Physical(i)]);
+        for (const RValue& kept : m_pastEnd) visit(kept);
     }
 
 private:

@@ -332,7 +332,7 @@ const VariableEntry kTrailingVariables[] = {
 
 CInstance* Variable_AsInstance(KWObjectBase* self)
 {
-    return self != nullptr && self->m_objectKind == OBJECT_KIND_INSTANCE ? static_cast<CInstance*>(self) : nullptr;
+    return self != nullptr && KWObjectBase_IsInstance(self) ? static_cast<CInstance*>(self) : nullptr;
 }
 
 bool Variable_SpriteIsValid(int32_t sprite)

@@ -1,7 +1,10 @@
 #include "Fixtures/GameDataFixture.h"
 
 #include "Code/Code_Collector.h"
+#include "Object/Object_InstanceMap.h"
 #include "Support/Support_DsPool.h"
+
+#include <algorithm>
 
 namespace CollectorTests {
 
@@ -17,15 +20,16 @@ protected:
     void TearDown() override
     {
         Ds_Shutdown();
-        // The plain objects that survived the test.
+        // The objects that survived the test, retired instances among them;
+        // the rooms delete theirs.
         for (int32_t i = 0; i < g_scriptObjectRegistry.capacity; ++i) {
             KWObjectBase* o = g_scriptObjectRegistry.entries[i];
-            if (o != nullptr && o != g_globalObject && o->m_objectKind == OBJECT_KIND_PLAIN) KWObjectBase_Free(o);
+            if (o != nullptr && o != g_globalObject && o->m_objectKind != OBJECT_KIND_INSTANCE) KWObjectBase_Free(o);
         }
         KWObjectBase_Free(g_globalObject);
         g_globalObject = nullptr;
-        GameDataFixture::TearDown();
         g_ScriptObjectsOn = false;
+        GameDataFixture::TearDown();
     }
     static KWObjectBase* NewObject() { return KWObjectBase_Alloc(1, VALUE_UNDEFINED, true); }
     static void Hold(RValue* cell, KWObjectBase* object)
@@ -33,7 +37,13 @@ protected:
         ValueRelease(*cell);
         ValueMakeObjectPointer(*cell, object);
     }
-    static bool Freed(const KWObjectBase* object) { return object->m_registryIndex < 0; }
+    // No registry entry holds it (a freed object is not read: the checked
+    // build gives its memory back).
+    static bool Freed(const KWObjectBase* object)
+    {
+        const ScriptObjectRegistry& r = g_scriptObjectRegistry;
+        return std::find(r.entries, r.entries + r.capacity, object) == r.entries + r.capacity;
+    }
 };
 
 TEST_F(Collector, UnreachableObjectsAreFreed)
@@ -119,6 +129,36 @@ TEST_F(Collector, ArrayElementsAreReached)
     EXPECT_TRUE(Freed(nested));
 }
 
+// A chain of objects each holding the next in a slot, and one through the
+// enclosing scopes of closures' locals: the walk keeps every link, with a
+// stack of its own (one that recursed per link would overflow the machine
+// stack long before 300,000 links).
+TEST_F(Collector, LongChainsAreWalkedWithoutRecursion)
+{
+    constexpr int kLinks = 300000;
+    g_ScriptObjectsOn = false; // objects without property lists: small ones
+    KWObjectBase* bySlots = nullptr;
+    KWObjectBase* byScopes = nullptr;
+    for (int i = 0; i < kLinks; ++i) {
+        KWObjectBase* link = NewObject();
+        if (bySlots != nullptr) ValueMakeObjectPointer(*link->GetSlot(0), bySlots);
+        bySlots = link;
+        link = NewObject();
+        link->m_scopeNext = byScopes;
+        byScopes = link;
+    }
+    g_ScriptObjectsOn = true;
+    Hold(g_globalObject->GetSlot(0), bySlots);
+    Hold(g_globalObject->GetSlot(1), byScopes);
+    ASSERT_EQ(g_scriptObjectRegistry.count, 2 * kLinks + 1);
+    GC_MarkAndSweep();
+    EXPECT_EQ(g_scriptObjectRegistry.count, 2 * kLinks + 1);
+    ValueMakeUndefined(*g_globalObject->GetSlot(0));
+    ValueMakeUndefined(*g_globalObject->GetSlot(1));
+    GC_MarkAndSweep();
+    EXPECT_EQ(g_scriptObjectRegistry.count, 1) << "only the global object";
+}
+
 namespace {
 KWObjectBase* g_keptByWalk = nullptr;
 void KeepByWalk(const CollectorMarks& marks) { marks.Object(g_keptByWalk); }
@@ -160,6 +200,33 @@ TEST_F(Collector, EveryInstanceAndWhatItHoldsStays)
         EXPECT_FALSE(Freed(o));
     EXPECT_EQ(away->GetSlot(0)->pObj, heldAway);
     kept.DeleteAllActive();
+}
+
+// An instance its room lets go while the runtime is on stays for the values
+// that hold it: out of the id map, marked for deletion, no longer a root. A
+// pass frees it once no value holds it, and at once when none does.
+TEST_F(Collector, AnInstanceItsRoomLetsGoLivesAsLongAsAValueHoldsIt)
+{
+    RoomObject* room = EmptyRoom();
+    CInstance* held = room->AddInstance(0, 0, -1);
+    CInstance* loose = room->AddInstance(0, 0, -1);
+    KWObjectBase* heldByIt = NewObject();
+    Hold(held->GetSlot(0), heldByIt);
+    Hold(g_globalObject->GetSlot(0), held);
+    const int32_t id = held->id;
+    room->DeleteInstance(held);
+    room->DeleteInstance(loose);
+    EXPECT_EQ(InstanceMap::Find(id), nullptr);
+    EXPECT_EQ(held->m_objectKind, OBJECT_KIND_RETIRED_INSTANCE);
+    EXPECT_EQ(held->m_markedForDeletion, 1);
+    GC_MarkAndSweep();
+    EXPECT_TRUE(Freed(loose));
+    EXPECT_FALSE(Freed(held));
+    EXPECT_FALSE(Freed(heldByIt));
+    ValueMakeUndefined(*g_globalObject->GetSlot(0));
+    GC_MarkAndSweep();
+    EXPECT_TRUE(Freed(held));
+    EXPECT_TRUE(Freed(heldByIt));
 }
 
 } // namespace CollectorTests

@@ -20,6 +20,15 @@ protected:
     }
 };
 
+#ifdef LW_CHECKED_BUILD
+constexpr bool kCheckedBuild = true;
+#else
+constexpr bool kCheckedBuild = false;
+#endif
+
+// The checked build hands no freed object out again (its memory goes back,
+// so that the sanitizer reports a later read); the registry position is
+// taken again either way.
 TEST_F(ObjectBase, AFreedPlainObjectIsHandedOutAgainWithItsRegistryPosition)
 {
     KWObjectBase* a = KWObjectBase_Alloc(4, VALUE_UNDEFINED, false);
@@ -27,10 +36,12 @@ TEST_F(ObjectBase, AFreedPlainObjectIsHandedOutAgainWithItsRegistryPosition)
     const int32_t aIndex = a->m_registryIndex;
     EXPECT_EQ(g_scriptObjectRegistry.count, 2);
     KWObjectBase_Free(a);
-    EXPECT_EQ(a->m_registryIndex, -1);
-    EXPECT_EQ(KWObjectBase_FreeListCount(), 1);
+    EXPECT_EQ(g_scriptObjectRegistry.entries[aIndex], nullptr);
+    EXPECT_EQ(KWObjectBase_FreeListCount(), kCheckedBuild ? 0 : 1);
     KWObjectBase* c = KWObjectBase_Alloc(4, VALUE_UNDEFINED, false);
-    EXPECT_EQ(c, a);
+    if (!kCheckedBuild) {
+        EXPECT_EQ(c, a);
+    }
     EXPECT_EQ(c->m_registryIndex, aIndex);
     EXPECT_EQ(g_scriptObjectRegistry.entries[aIndex], c);
     KWObjectBase_Free(b);
@@ -58,6 +69,7 @@ TEST_F(ObjectBase, ReleaseResetsDenseSlotsAndDropsTheirStrings)
     EXPECT_EQ(text->pString->refCount, 2);
     KWObjectBase_Free(o);
     EXPECT_EQ(text->pString->refCount, 1);
+    if (kCheckedBuild) return; // no pool to look into
     EXPECT_EQ(ValueKind(o->m_slots[1]), VALUE_UNDEFINED);
 
     // Reused with the unset kind: every slot takes it again.
@@ -69,6 +81,7 @@ TEST_F(ObjectBase, ReleaseResetsDenseSlotsAndDropsTheirStrings)
 
 TEST_F(ObjectBase, ALargerCountGrowsAPooledShellAndKeepsItsFirstSlots)
 {
+    if (kCheckedBuild) GTEST_SKIP() << "the checked build pools no object";
     KWObjectBase* o = KWObjectBase_Alloc(2, VALUE_UNDEFINED, true);
     KWObjectBase_Free(o);
     KWObjectBase* bigger = KWObjectBase_Alloc(40, VALUE_REAL, true);
@@ -84,6 +97,7 @@ TEST_F(ObjectBase, ALargerCountGrowsAPooledShellAndKeepsItsFirstSlots)
 
 TEST_F(ObjectBase, AShellKeptDenseCoversEveryExposedSlotEvenWhenDenseIsNotAsked)
 {
+    if (kCheckedBuild) GTEST_SKIP() << "the checked build pools no object";
     KWObjectBase* o = KWObjectBase_Alloc(2, VALUE_UNDEFINED, true);
     KWObjectBase_Free(o);
     KWObjectBase* again = KWObjectBase_Alloc(64, VALUE_UNDEFINED, false);
@@ -108,7 +122,9 @@ TEST_F(ObjectBase, ASparseSlotIsCreatedOnceWithTheDefaultKind)
     EXPECT_EQ(g_valueCellPool.cellsInUse, inUse + 1);
     KWObjectBase_Free(o);
     EXPECT_EQ(g_valueCellPool.cellsInUse, inUse);
-    EXPECT_EQ(o->SparseMap(), nullptr);
+    if (!kCheckedBuild) {
+        EXPECT_EQ(o->SparseMap(), nullptr); // the pooled shell
+    }
 }
 
 TEST_F(ObjectBase, TheEighthSparseKeyDoublesTheMapAndEveryKeyStaysFound)

@@ -95,6 +95,32 @@ TEST(Serialise, OtherKindsKeepOnlyTheirKindWord)
     EXPECT_EQ(back->kind, VALUE_REAL | VALUE_MARK_LIST);
 }
 
+// An object value was saved as its kind alone: nothing stands behind it, so
+// it reads as undefined (also one an array holds), and the reads count them
+// until the count is taken.
+TEST(Serialise, ObjectValuesReadAsUndefinedAndAreCounted)
+{
+    ValueDeserialise_TakeDroppedObjects();
+    for (const int32_t kind : {int32_t(VALUE_OBJECT), int32_t(VALUE_ACCESSOR), int32_t(VALUE_OBJECT | VALUE_MARK_MAP)}) {
+        IBuffer* buffer = Words({kind});
+        Value back = Real(1);
+        EXPECT_TRUE(ValueDeserialise(back, buffer));
+        EXPECT_EQ(back->kind, VALUE_UNDEFINED) << kind;
+        delete buffer;
+    }
+    IBuffer* inArray = Words({VALUE_ARRAY, 1, 2, VALUE_OBJECT, VALUE_REAL, 0, 0});
+    Value array;
+    EXPECT_TRUE(ValueDeserialise(array, inArray));
+    RValue element;
+    ValueMakeUndefined(element);
+    ASSERT_TRUE(ArrayGetElement(element, array.v, 0));
+    EXPECT_EQ(ValueKind(element), VALUE_UNDEFINED);
+    ValueFree(element);
+    delete inArray;
+    EXPECT_EQ(ValueDeserialise_TakeDroppedObjects(), 4);
+    EXPECT_EQ(ValueDeserialise_TakeDroppedObjects(), 0);
+}
+
 TEST(Serialise, TheLayoutIsKindWordThenPayload)
 {
     Value a;

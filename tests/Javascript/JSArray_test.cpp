@@ -56,7 +56,7 @@ TEST_F(JSArray, TheStoreGrowsByHalfAndFillsGaps)
         if (capacities.empty() || capacities.back() != holder->m_slotCapacity) capacities.push_back(holder->m_slotCapacity);
     }
     EXPECT_EQ(capacities, (std::vector<uint32_t>{6, 9, 13}));
-    EXPECT_EQ(holder->GetSlot(0)->flags, JS_ATTRIBUTES_HIDDEN);
+    EXPECT_EQ(holder->GetSlot(0)->flags, JS_ATTRIBUTES_ALL) << "a stored element is enumerable";
 
     // Element 5 of an empty Array: length 6, 0 to 3 undefined, 4 absent.
     KWObjectBase* sparse = JS_MakeArray(0);
@@ -120,10 +120,10 @@ TEST_F(JSArray, TheConstructor)
             EXPECT_NE(Thrown().find(c.raised), std::string::npos) << c.name;
         }
     }
-    // Several values are stored hidden, literals enumerable.
-    RValue two = Construct({Real(1), Real(2)});
-    EXPECT_EQ(JS_ElementHolder(two.pObj)->GetSlot(0)->flags, JS_ATTRIBUTES_HIDDEN);
-    EXPECT_EQ(JS_ElementHolder(ArrayOf({Real(1)}))->GetSlot(0)->flags, JS_ATTRIBUTES_ALL);
+    // Elements are enumerable however they were made: from several values
+    // or one text given to the constructor, as literals.
+    for (RValue made : {Construct({Real(1), Real(2)}), Construct({Text("x")}), Object(ArrayOf({Real(1)}))})
+        EXPECT_EQ(JS_ElementHolder(made.pObj)->GetSlot(0)->flags, JS_ATTRIBUTES_ALL);
 }
 
 TEST_F(JSArray, GenericMembers)

@@ -3,7 +3,9 @@
 // walk that skips shadowed names. The pair list's ownership modes.
 #include "JSRuntime.h"
 
+#include "Code/Code_Variable.h"
 #include "Code/Code_VariableList.h"
+#include "Option/Option_Header.h"
 #include "Javascript/JS_ForIn.h"
 #include "Javascript/JS_Object.h"
 
@@ -177,6 +179,47 @@ TEST_F(JSForIn, TheLoopHooks)
     RValue number = Real(1);
     JS_HookForInIteratorDelete(name, nullptr, nullptr, 1, &number);
     EXPECT_NE(TakeRaised().find("For-in loop stack inbalance"), std::string::npos);
+}
+
+// A run that gives up a loop's iterator (an exception left the loop) ends
+// the loop; a copy of the iterator given up as well, or the loop's own end
+// before, leaves nothing to end (ASan checks that nothing is deleted twice).
+TEST_F(JSForIn, ARunThatGivesUpALoopsIteratorEndsTheLoopOnce)
+{
+    RValue args[1] = {Object(JS_NewPlainObject())};
+    RValue iterator = Undefined(), ended = Undefined();
+    JS_HookForInIterator(iterator, nullptr, nullptr, 1, args);
+    ASSERT_EQ(ValueKind(iterator), VALUE_ITERATOR);
+    JS_EndForInLoop(iterator.ptr);
+    JS_EndForInLoop(iterator.ptr);
+    JS_HookForInIterator(iterator, nullptr, nullptr, 1, args);
+    void* const loop = iterator.ptr;
+    JS_HookForInIteratorDelete(ended, nullptr, nullptr, 1, &iterator);
+    JS_EndForInLoop(loop);
+    EXPECT_EQ(TakeRaised(), "");
+}
+
+// An instance's numbered slots are all variables (slots 0 and 1 too, where
+// a script object keeps its prototype and elements), and so are the entries
+// it keeps by a variable id: each is listed by its name, enumerable whatever
+// its flags. An instance has no elements.
+TEST_F(JSForIn, AnInstancesVariablesAreListedByTheirNames)
+{
+    const bool newFormat = g_NewCodeFormat;
+    g_NewCodeFormat = true;
+    Variable_InitNameTables(0, 3);
+    Variable_SetName("first", SCOPE_SELF, 0);
+    Variable_SetName("second", SCOPE_SELF, 1);
+    Variable_SetName("kept", SCOPE_SELF, 2);
+    KWObjectBase* instance = KWObjectBase_Alloc(3, VALUE_UNSET, false);
+    instance->m_objectKind = OBJECT_KIND_INSTANCE;
+    ValueMakeReal(*instance->GetSlot(0), 1);
+    RValue element = Real(5);
+    ValueMakeObjectPointer(*instance->GetSlot(1), JS_NewArrayObject(1, &element));
+    instance->PropertyList()->Set(VARIABLE_ID_SLOT_BASE + 2, ARRAY_INDEX_NONE, Real(3));
+    EXPECT_EQ(Names(instance, VALUE_FLAG_ENUMERABLE), (std::vector<std::string>{"first", "second", "kept"}));
+    Variable_Shutdown();
+    g_NewCodeFormat = newFormat;
 }
 
 TEST_F(JSForIn, PairLists)

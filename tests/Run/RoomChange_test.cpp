@@ -44,6 +44,7 @@ TEST_F(RoomChange, PersistentInstanceCarriesOverWithItsStateAndNoSecondCreate)
     EXPECT_EQ(InstanceMap::Find(FIRST_ID), nullptr);
     CInstance* after = InstanceMap::Find(FIRST_ID + 1);
     ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after, before) << "the instance itself goes on";
     EXPECT_EQ(after->GetAlarm(5), 77);
     EXPECT_FLOAT_EQ(after->x, 333);
     EXPECT_EQ(after->object_index, 1);

@@ -283,8 +283,9 @@ inline Game ExtensionCallGame(const char* fileName, const char* external)
     return game;
 }
 
-// Runs the game with the options in front of the runner's own.
-inline Run PlayWith(const ScratchFolder& folder, const Game& game, std::vector<std::string> arguments)
+// Runs the game with the options in front of the runner's own; a run that
+// has not ended after `seconds` is stopped.
+inline Run PlayWith(const ScratchFolder& folder, const Game& game, std::vector<std::string> arguments, int seconds = 30)
 {
     DataFile::Assembler assembler;
     std::vector<uint8_t> bytes = Build(game, assembler).Build();
@@ -294,7 +295,7 @@ inline Run PlayWith(const ScratchFolder& folder, const Game& game, std::vector<s
     EXPECT_TRUE(DataFile::WriteBytes(folder.File("game.kwdebug"), assembler.DebugFile()));
     const std::string output = folder.File("output.txt"), log = folder.File("runner.txt");
     arguments.insert(arguments.end(), {"-output", output, "-debugoutput", log, "-game", file});
-    const ProgramResult r = RunProgram(RunnerProgramPath(), arguments, folder.Path());
+    const ProgramResult r = RunProgram(RunnerProgramPath(), arguments, folder.Path(), seconds);
     return {r.exitCode, ReadText(output), ReadText(log), r.err, r.out};
 }
 
@@ -307,9 +308,9 @@ inline Run Play(const ScratchFolder& folder, const Game& game, std::vector<std::
 
 // Runs the game frame by frame in the offscreen window until its own code
 // ends it (game_end).
-inline Run PlayFrames(const ScratchFolder& folder, const Game& game)
+inline Run PlayFrames(const ScratchFolder& folder, const Game& game, int seconds = 30)
 {
-    return PlayWith(folder, game, {});
+    return PlayWith(folder, game, {}, seconds);
 }
 
 // A game read in this process through the runner's own loading; its code

@@ -3,7 +3,10 @@
 // kept in variables and the rest let go, their members used in later steps;
 // what the engine itself holds (the prototypes, the length accessor every
 // Array shares) outlives every collection, also once a script has
-// overwritten the constructors that lead to it.
+// overwritten the constructors that lead to it; and what may outlive what
+// made it: instances kept as values, list slots past the end, long chains,
+// loops an exception left, object values of a saved game.
+#include "Code/Code_Collector.h"
 #include "Runner/ObjectRuntimeGame.h"
 
 #include <algorithm>
@@ -257,6 +260,337 @@ TEST(ObjectCollectionRun, ObjectsOfEveryKindLiveAcrossStepsAndCollections)
         for (int n = 1; n <= kSteps; ++n) expected += Expected(n, constructors);
         EXPECT_EQ(run.Printed(), expected);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Objects held where they may outlive what made them: an instance kept as a
+// value after its room let it go, list slots past the end, long chains, a
+// loop an exception left, and object values in a saved game. Every step of
+// these games first makes and drops 300 objects, so that an object freed too
+// early is handed out again at once and shows as another object's data (the
+// checked build hands no freed object out again, and reports the read).
+
+// if (global.steps == step) { code }
+std::string AtStep(int step, const std::string& code)
+{
+    const std::string past = "past_step" + std::to_string(step);
+    return " push.v global.steps\n push.i " + std::to_string(step) + "\n set.i.v eq\n bf " + past + "\n" + code +
+           past + ":\n";
+}
+
+// for (var <counter> = 0; <counter> < count; ++<counter>) { body }
+std::string Repeat(const std::string& label, const std::string& counter, int count, const std::string& body)
+{
+    return " push.i 0\n conv.i.v\n pop.v.v local." + counter + "\n" + label + ":\n" + body + " push.v local." +
+           counter + "\n push.i 1\n add.i.v\n pop.v.v local." + counter + "\n push.v local." + counter +
+           "\n push.i " + std::to_string(count) + "\n set.i.v lt\n bt " + label + "\n";
+}
+
+// 300 times: local.junk = {n: i}.
+std::string Churn(const std::string& label)
+{
+    return Repeat(label, "c", 300, " push.v local.c\n push.s \"n\"\n conv.s.v\n call.i @@NewObject@@ 2\n pop.v.v local.junk\n");
+}
+
+const std::string kThis = " call.i @@This@@ 0\n";
+
+// for (k in object) <use>, `use` taking the name from the stack.
+std::string EachName(const std::string& object, const std::string& label, const std::string& use)
+{
+    return object + " call.i @@ForInIterator@@ 1\n" + label + ":\n dup.v 0\n call.i @@ForInIteratorGetNext@@ 1\n"
+           " dup.v 0\n call.i @@typeof@@ 1\n push.s \"undefined\"\n conv.s.v\n set.v.v js_seq\n bt " + label +
+           "_done\n" + use + " b " + label + "\n" + label + "_done:\n popz.v\n call.i @@ForInIteratorDelete@@ 1\n popz.v\n";
+}
+
+// for (k in object) show(k)
+std::string ShowEachName(const std::string& object, const std::string& label)
+{
+    return EachName(object, label, " call.i show_debug_message 1\n popz.v\n");
+}
+
+// with (target) { body }: `target` pushes an instance id.
+std::string With(const std::string& target, const std::string& body, const std::string& label)
+{
+    return target + " pushenv " + label + "_end\n" + label + ":\n" + body + label + "_end:\n popenv " + label + "\n";
+}
+
+// with (object) { body }: the target is an object value on the stack.
+std::string WithObject(const std::string& object, const std::string& body, const std::string& label)
+{
+    return object + " pushenv.d.del " + label + "_end\n" + label + ":\n" + body + label + "_end:\n popenv " + label + "\n";
+}
+
+// The stepping game with a second object, obj_kept (object 1), whose create
+// event (code unit 5) keeps its instance as values; one instance of it, id
+// 100002, at (32, 48).
+Game KeptInstanceGame(const std::string& step, int steps)
+{
+    Game game = SteppingGame("", step, steps);
+    game.code = ".builtin x id\n" + game.code + ".code kept_create\n push.i 7\n conv.i.v\n pop.v.v self.pv\n" +
+                Keep(kThis, "global.me") + Keep(kThis + Text("inst") + " call.i @@NewObject@@ 2\n", "global.box") +
+                " exit.i\n";
+    DataFile::ObjectSpec kept;
+    kept.name = "obj_kept";
+    kept.events = {{0, 0, 5}};
+    game.objects.push_back(kept);
+    game.instances.push_back({32, 48, 1, 100002});
+    return game;
+}
+
+// global.me = this and global.box = {inst: this} in the create event; the
+// instance is destroyed at step 1 and its room lets go of it. The kept
+// values stay objects; code run with one as self reads (and may change) the
+// instance's variables as a destroyed instance's, and an instance built-in
+// run there finds no instance; once the values are dropped the collector
+// frees it.
+TEST(ObjectCollectionRun, AnInstanceKeptAsAValueOutlivesItsDestruction)
+{
+    ScratchFolder folder;
+    const std::string me = " push.v global.me\n";
+    const std::string show = ShowValue(" push.v self.pv\n");
+    const std::string step =
+        AtStep(1, Churn("churn1") + With(" push.i 100002\n", " call.i instance_destroy 0\n popz.v\n", "destroy")) +
+        AtStep(2, Churn("churn2") + ShowValue(me + " call.i @@typeof@@ 1\n") +
+                      ShowValue(Member(" push.v global.box\n", "inst") + " call.i @@typeof@@ 1\n") +
+                      WithObject(me, show + ShowValue(" push.v self.x\n") + ShowValue(" push.v self.id\n") +
+                                         ShowValue(" push.v self.id\n call.i instance_exists 1\n") +
+                                         Keep(Number(8), "self.pv") + " call.i instance_destroy 0\n popz.v\n",
+                                 "me") +
+                      WithObject(Member(" push.v global.box\n", "inst"), show, "inst") + Show("no crash")) +
+        AtStep(3, Churn("churn3") + WithObject(me, show, "again") + Keep(Number(0), "global.me") +
+                      Keep(Number(0), "global.box")) +
+        AtStep(4, Churn("churn4") + Show("dropped"));
+    const auto run = BytecodeGame::PlayFrames(folder, KeptInstanceGame(step, 4));
+    EXPECT_EQ(run.exitCode, 0) << run.log << run.err << run.out;
+    EXPECT_EQ(run.Printed(), "object\nobject\n7\n32\n100002\n0\n8\nno crash\n8\ndropped\n");
+}
+
+// A persistent instance keeps itself as global.me and carries on into the
+// next room and back into the first, which places an instance of its id
+// again: the kept value is the instance in every room (same id, same
+// variables), and no second create event runs.
+TEST(ObjectCollectionRun, APersistentInstanceKeptAsAValueFollowsItIntoTheNextRoom)
+{
+    ScratchFolder folder;
+    const std::string me = " push.v global.me\n";
+    const std::string step =
+        " push.v global.steps\n push.i 1\n add.i.v\n pop.v.v global.steps\n" +
+        AtStep(1, Churn("churn1") + Number(1) + " call.i room_goto 1\n popz.v\n") +
+        AtStep(2, Churn("churn2") + ShowValue(" push.v self.room\n") +
+                      WithObject(me, ShowValue(" push.v self.pv\n") + Keep(Number(11), "self.pv") +
+                                         ShowValue(" push.v self.id\n"), "there") +
+                      ShowValue(" push.v self.pv\n") + Number(0) + " call.i room_goto 1\n popz.v\n") +
+        AtStep(3, Churn("churn3") + ShowValue(" push.v self.room\n") + ShowValue(" push.v self.pv\n") +
+                      WithObject(me, ShowValue(" push.v self.pv\n"), "back") +
+                      ShowValue(Number(0) + " call.i instance_number 1\n") + " call.i game_end 0\n popz.v\n");
+    Game game;
+    game.infoFlags = kScriptObjects;
+    game.code = ".builtin room id\n.code kept_create\n push.i 0\n conv.i.v\n pop.v.v global.steps\n push.i 7\n"
+                " conv.i.v\n pop.v.v self.pv\n" + Keep(kThis, "global.me") + " exit.i\n.code kept_step\n" + step +
+                " exit.i\n";
+    DataFile::ObjectSpec kept;
+    kept.name = "obj_kept";
+    kept.persistent = true;
+    kept.events = {{0, 0, 0}, {3, 0, 1}};
+    game.objects = {kept};
+    game.instances = {{32, 48, 0, 100001}};
+    DataFile::RoomSpec second;
+    second.name = "room_two";
+    game.moreRooms = {second};
+    const auto run = BytecodeGame::PlayFrames(folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.log << run.err << run.out;
+    EXPECT_EQ(run.Printed(), "1\n7\n100001\n11\n0\n11\n11\n1\n");
+}
+
+// ds_list_copy into a longer list keeps the target's slots from the
+// source's capacity on behind the new end (here 16 to 19 of 20 objects); a
+// set past the end a step later makes them elements again, with the objects
+// they held.
+TEST(ObjectCollectionRun, ObjectsAListKeepsPastItsEndComeBackWhole)
+{
+    ScratchFolder folder;
+    const std::string list = " push.v global.L\n";
+    const auto at = [&](int position) { return Number(position) + list + " call.i ds_list_find_value 2\n"; };
+    const std::string step =
+        AtStep(1, Keep(" call.i ds_list_create 0\n", "global.L") +
+                      Repeat("fill", "i", 20,
+                             Text("e") + " push.v local.i\n call.i string 1\n add.v.v\n push.s \"v\"\n conv.s.v\n"
+                             " call.i @@NewObject@@ 2\n" + list + " call.i ds_list_add 2\n popz.v\n") +
+                      Keep(" call.i ds_list_create 0\n", "global.S") + Text("one") + " push.v global.S\n"
+                      " call.i ds_list_add 2\n popz.v\n push.v global.S\n" + list + " call.i ds_list_copy 2\n popz.v\n" +
+                      ShowValue(list + " call.i ds_list_size 1\n")) +
+        AtStep(2, Churn("churn2") + Text("last") + Number(19) + list + " call.i ds_list_set 3\n popz.v\n" +
+                      ShowValue(list + " call.i ds_list_size 1\n") + ShowValue(Member(at(16), "v")) +
+                      ShowValue(Member(at(17), "v")) + ShowValue(Member(at(18), "v")) + ShowValue(at(19)) +
+                      ShowValue(at(1)));
+    const auto run = BytecodeGame::PlayFrames(folder, SteppingGame("", step, 3));
+    EXPECT_EQ(run.exitCode, 0) << run.log << run.err << run.out;
+    EXPECT_EQ(run.Printed(), "1\n20\ne16\ne17\ne18\nlast\n0\n");
+}
+
+// A chain of objects kept in a global, {next: {next: ...}}, and an Array
+// nested in Arrays, [[[...]]]: the collector's walk of them takes no machine
+// stack per link, and every link is still there a step later.
+TEST(ObjectCollectionRun, ALongChainAndADeepNestingOutliveACollection)
+{
+    constexpr int kLinks = 150000, kDepth = 100000;
+    ScratchFolder folder;
+    // while (typeof p == "object") { ++n; p = p.next }
+    const std::string walk =
+        " push.i 0\n conv.i.v\n pop.v.v local.n\n push.v global.head\n pop.v.v local.p\nwalk:\n"
+        " push.v local.p\n call.i @@typeof@@ 1\n push.s \"object\"\n conv.s.v\n set.v.v js_seq\n bf walked\n"
+        " push.v local.n\n push.i 1\n add.i.v\n pop.v.v local.n\n push.v local.p\n push.v member.next\n"
+        " pop.v.v local.p\n b walk\nwalked:\n" + ShowValue(" push.v local.n\n");
+    // while (p.length > 0) { ++d; p = p[0] }
+    const std::string descend =
+        " push.i 0\n conv.i.v\n pop.v.v local.d\n push.v global.nest\n pop.v.v local.q\ndescend:\n" +
+        Member(" push.v local.q\n", "length") + " push.i 0\n set.i.v gt\n bf descended\n"
+        " push.v local.d\n push.i 1\n add.i.v\n pop.v.v local.d\n" + Number(0) +
+        " push.v local.q\n push.v indexed.key\n pop.v.v local.q\n b descend\ndescended:\n" + ShowValue(" push.v local.d\n");
+    const std::string step =
+        AtStep(1, Keep(Number(0), "global.head") +
+                      Repeat("link", "i", kLinks, Keep(" push.v global.head\n push.s \"next\"\n conv.s.v\n call.i @@NewObject@@ 2\n", "global.head")) +
+                      Keep(" call.i @@NewArray@@ 0\n", "global.nest") +
+                      Repeat("nest", "i", kDepth, Keep(" push.v global.nest\n call.i @@NewArray@@ 1\n", "global.nest"))) +
+        AtStep(2, Churn("churn2") + walk + descend);
+    // Making 350,000 objects takes the checked build on a busy machine a while.
+    const auto run = BytecodeGame::PlayFrames(folder, SteppingGame("", step, 2), 240);
+    EXPECT_EQ(run.exitCode, 0) << run.log << run.err << run.out;
+    EXPECT_EQ(run.Printed(), std::to_string(kLinks) + "\n" + std::to_string(kDepth) + "\n");
+}
+
+// Elements are enumerable however they were made: by push, by stores at
+// their index, by the constructor from several values, as by a literal.
+TEST(ObjectCollectionRun, ArrayElementsAreEnumerableHoweverTheyWereMade)
+{
+    ScratchFolder folder;
+    const std::string code =
+        // var a = []; a.push(5, 6);
+        Keep(" call.i @@NewArray@@ 0\n", "local.a") + Method(" push.v local.a\n", "push", Number(6) + Number(5), 2) +
+        " popz.v\n" + ShowEachName(" push.v local.a\n", "pushed") +
+        // Object.keys(a).join(","); a.propertyIsEnumerable("0")
+        Keep(kGlobal + " push.v member.Object\n", "local.object_constructor") +
+        Keep(Method(" push.v local.object_constructor\n", "keys", " push.v local.a\n", 1), "local.keys") +
+        ShowValue(Method(" push.v local.keys\n", "join", Text(","), 1)) +
+        ShowValue(Method(" push.v local.a\n", "propertyIsEnumerable", Text("0"), 1)) +
+        // var b = []; b[0] = "x"; b[1] = "y";
+        Keep(" call.i @@NewArray@@ 0\n", "local.b") + Text("x") + Number(0) + " push.v local.b\n pop.v.v indexed.key\n" +
+        Text("y") + Number(1) + " push.v local.b\n pop.v.v indexed.key\n" + ShowEachName(" push.v local.b\n", "stored") +
+        // var c = new Array(7, 8); and the literal [9]
+        Keep(New("Array", Number(8) + Number(7), 2), "local.c") + ShowEachName(" push.v local.c\n", "constructed") +
+        Keep(Number(9) + " call.i @@NewArray@@ 1\n", "local.d") + ShowEachName(" push.v local.d\n", "literal");
+    const auto run = BytecodeGame::Play(folder, ObjectGame(code));
+    EXPECT_EQ(run.exitCode, 0) << run.log << run.err << run.out;
+    EXPECT_EQ(run.Printed(), "0\n1\n0,1\ntrue\n0\n1\n0\n1\n0\n");
+}
+
+// for (k in this) in the create event of an instance with one variable.
+TEST(ObjectCollectionRun, ForInOverAnInstanceListsItsVariables)
+{
+    ScratchFolder folder;
+    Game game;
+    game.infoFlags = kScriptObjects;
+    game.code = ".code maker_create\n push.i 3\n conv.i.v\n pop.v.v self.pv\n" + ShowEachName(kThis, "names") +
+                " exit.i\n.code room_create\n exit.i\n";
+    game.roomCreation = "room_create";
+    BytecodeGame::PlaceOne(game, "obj_maker", {{0, 0, 0}});
+    const auto run = BytecodeGame::Play(folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.log << run.err << run.out;
+    EXPECT_EQ(run.Printed(), "pv\n");
+}
+
+// o = {}; for (i = 0; i < 1000; ++i) o[string(i)] = {n: i}
+const std::string kFillWithObjects =
+    Keep(" call.i @@NewObject@@ 0\n", "local.o") +
+    Repeat("fill", "i", 1000, " push.v local.i\n push.s \"n\"\n conv.s.v\n call.i @@NewObject@@ 2\n"
+                              " push.v local.i\n call.i string 1\n push.v local.o\n pop.v.v indexed.key\n");
+// for (k in <the object on top>) throw "out"
+const std::string kLoopThatThrows =
+    " call.i @@ForInIterator@@ 1\nloop:\n dup.v 0\n call.i @@ForInIteratorGetNext@@ 1\n popz.v\n" + Throw("out") +
+    " b loop\n";
+// scr_walk(o): its loop throws; script index 3 of the stepping game.
+const std::string kWalkScript =
+    ".code scr_walk start=4 args=1\n exit.i\n" + Number(0) + " push.v local.arguments\n push.v indexed.key\n" +
+    kLoopThatThrows + " exit.i\n";
+// try { for (k in o) throw "out" } catch (e) { show("caught " + e) }, and
+// the same with the loop in scr_walk(o).
+const std::string kLeaveLoops =
+    TryCatchWith(" push.v local.o\n" + kLoopThatThrows, ShowLabelled("caught"), "direct") +
+    TryCatchWith(CallScript(3, " push.v local.o\n", 1) + " popz.v\n", ShowLabelled("caught"), "called");
+
+// Each step throws out of a for-in over an object that holds 1,000 objects
+// (caught around the loop, and around a call of a script whose loop throws);
+// the object, read once more after the catches, is dropped with the step.
+TEST(ObjectCollectionRun, ForInLoopsLeftByAThrowEndWithIt)
+{
+    ScratchFolder folder;
+    const std::string step = Churn("churn") + kFillWithObjects + kLeaveLoops +
+                             ShowValue(Member(Text("999") + " push.v local.o\n push.v indexed.key\n", "n"));
+    Game game = SteppingGame("", step, 5);
+    game.code += kWalkScript;
+    game.scripts.push_back("scr_walk");
+    const auto run = BytecodeGame::PlayFrames(folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.log << run.err << run.out;
+    std::string expected;
+    for (int n = 0; n < 5; ++n) expected += "caught out\ncaught out\n999\n";
+    EXPECT_EQ(run.Printed(), expected);
+}
+
+// The same in this process, counted: once the code that left the loops has
+// returned, a collection frees the object and the 1,000 it held, as it does
+// after a loop that ran to its end.
+TEST(ObjectCollectionRun, ForInLoopsLeftByAThrowLetGoOfTheirObjects)
+{
+    Game game = SteppingGame("", "", 1);
+    game.code += kWalkScript + ".code leave_loops\n" + kFillWithObjects + kLeaveLoops + " exit.i\n" +
+                 ".code finish_loop\n" + kFillWithObjects + EachName(" push.v local.o\n", "names", " popz.v\n") + " exit.i\n";
+    game.scripts.push_back("scr_walk");
+    BytecodeGame::InProcess run(game);
+    ASSERT_TRUE(run.Loaded());
+    GC_MarkAndSweep();
+    const int32_t before = g_scriptObjectRegistry.count;
+    for (const char* code : {"finish_loop", "leave_loops"}) {
+        RValue result = run.Run(code);
+        ValueFree(result);
+        GC_MarkAndSweep();
+        EXPECT_EQ(g_scriptObjectRegistry.count, before) << code;
+    }
+    EXPECT_EQ(BytecodeGame::InProcess::Exits(), 0) << BytecodeGame::InProcess::LastError();
+}
+
+// Object values in variables of an instance (one of them an element of an
+// array), saved by game_save: the save keeps only their kind. Loaded, each
+// reads as undefined, one line on the log says so, and the game goes on.
+TEST(ObjectCollectionRun, ObjectValuesOfASavedGameLoadAsUndefined)
+{
+    ScratchFolder folder;
+    BytecodeGame::SaveHome home(folder.Path());
+    const auto object = [](const char* name, int value) {
+        return Number(value) + Text(name) + " call.i @@NewObject@@ 2\n";
+    };
+    const std::string step =
+        AtStep(1, Keep(object("a", 1), "self.held") + Keep(object("b", 2), "self.other") + object("c", 3) +
+                      " push.i 0\n pop.v.v self.row[]\n" + Keep(Number(5), "self.count") + Text("objects.sav") +
+                      " call.i game_save 1\n popz.v\n" + Keep(Number(6), "self.count") + Text("objects.sav") +
+                      " call.i game_load 1\n popz.v\n") +
+        AtStep(2, Churn("churn2") + ShowValue(" push.v self.held\n call.i @@typeof@@ 1\n") +
+                      ShowValue(" push.v self.other\n call.i @@typeof@@ 1\n") +
+                      ShowValue(" push.i 0\n push.v self.row[]\n call.i @@typeof@@ 1\n") +
+                      ShowValue(" push.v self.count\n") +
+                      TryCatch(ShowValue(Member(" push.v self.held\n", "a")), "caught", "read") + Show("goes on"));
+    const auto run = BytecodeGame::PlayFrames(folder, SteppingGame("", step, 3));
+    EXPECT_EQ(run.exitCode, 0) << run.log << run.err << run.out;
+    const std::vector<std::string> lines = Lines(run.Printed());
+    ASSERT_EQ(lines.size(), 6u) << run.Printed();
+    EXPECT_EQ(lines[0], "undefined");
+    EXPECT_EQ(lines[1], "undefined");
+    EXPECT_EQ(lines[2], "undefined");
+    EXPECT_EQ(lines[3], "5") << "the saved game was loaded";
+    EXPECT_EQ(lines[4].rfind("caught TypeError", 0), 0u) << lines[4];
+    EXPECT_EQ(lines[5], "goes on");
+    const std::string line = "WARNING: Game load: 3 saved object values have no object and read as undefined\n";
+    ASSERT_NE(run.log.find(line), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find(line), run.log.rfind(line)) << "one line for the load";
 }
 
 } // namespace ObjectCollectionRunTests

@@ -111,6 +111,7 @@ const WiringEntry kWiring[] = {
     BUILT(g_vmObjectHooks.functionRoutine),
     BUILT(g_vmObjectHooks.createArguments),
     BUILT(g_vmObjectHooks.releaseArguments),
+    BUILT(g_vmObjectHooks.endLoopIterator),
 
     BUILT(g_instanceWalks.forEach),
     BUILT(g_instanceWalks.findById),
