@@ -36,8 +36,10 @@ struct Game {
     std::vector<DataFile::ObjectSpec> objects;
     std::vector<DataFile::RoomInstanceSpec> instances;
     bool withRoom = true;
-    // Rooms after the first ("room_main"), in the room order after it.
+    // Rooms 1, 2 ... after room_main, in the room order after it.
     std::vector<DataFile::RoomSpec> moreRooms;
+    // The header's last instance and tile ids: new ones count up from them.
+    uint32_t lastInstanceId = 100000, lastTileId = 10000000;
     uint32_t roomColour = 0; // the room's background colour, red in the low byte
     // The layer runtime (major version 2): backgrounds with tile sets, and
     // the room's layer records (room format 2).
@@ -125,7 +127,9 @@ inline DataFile::Writer Build(const Game& game, DataFile::Assembler& assembler)
     DataFile::HeaderSpec header;
     header.gameName = "bytecode";
     header.roomOrder = {0};
-    for (size_t i = 0; i < game.moreRooms.size(); ++i) header.roomOrder.push_back(static_cast<uint32_t>(i + 1));
+    for (uint32_t more = 1; more <= game.moreRooms.size(); ++more) header.roomOrder.push_back(more);
+    header.lastInstanceId = game.lastInstanceId;
+    header.lastTileId = game.lastTileId;
     header.major = game.major;
     header.infoFlags = game.infoFlags;
     header.bytecodeVersion = game.bytecodeVersion;

@@ -57,8 +57,6 @@ bool PreScanBlock(std::vector<uint8_t>& block)
     return Data_PreScan(block.data(), static_cast<uint32_t>(block.size()));
 }
 
-namespace {
-
 std::string ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -66,8 +64,6 @@ std::string ReadAll(const std::string& path)
     text << in.rdbuf();
     return text.str();
 }
-
-} // namespace
 
 pid_t StartProgram(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder,
                    const std::string& outPath, const std::string& errPath)

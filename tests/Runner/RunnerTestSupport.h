@@ -77,6 +77,9 @@ pid_t StartProgram(const std::string& program, const std::vector<std::string>& a
 // when not empty, and collects its output. Gives up after `seconds`.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& folder = "", int seconds = 30);
+// The whole file; what was read before a failure ("" for a process under
+// /proc that ended between the open and the read).
+std::string ReadAll(const std::string& path);
 // True while a process exists and is not a zombie waiting to be reaped.
 bool ProcessRunning(pid_t pid);
 // Polls `condition` every 10 ms for up to `milliseconds`; its last answer.
