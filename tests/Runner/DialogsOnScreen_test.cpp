@@ -16,6 +16,7 @@
 #include "IO/IO_Async.h"
 #include "Support/Support_DsPool.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -243,6 +244,10 @@ TEST_F(DialogsOnScreenTest, ALibraryCrashingInAWindowedRunShowsAnErrorBoxAndEnds
     X({"import", "-window", "root", TestBinaryFolder() + "/dialogs_crash_box.png"});
     const int status = CloseBoxWithReturn(box, runner);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+    // The crashed run and the box's run report the fault alone.
+    EXPECT_THAT(UnexpectedSanitizerReports(BytecodeGame::ReadText(outputPath), {"SEGV on unknown address"}),
+                testing::IsEmpty())
+        << BytecodeGame::ReadText(outputPath);
 }
 
 // The crash box of a long crash line (an extension library deep in the
