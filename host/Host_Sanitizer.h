@@ -20,3 +20,9 @@
 bool Host_FindLeaks();
 // The exit code of a run whose leak scan found leaks (the leak scan's own).
 constexpr int kHostLeakExitCode = 23;
+
+// Ends the process at once (_exit) with `code`, or with kHostLeakExitCode
+// when the checked build's leak scan, run first, finds a leak: a process
+// that ends through _exit (a forked child too) never reaches the scan the
+// sanitizer runs at exit.
+[[noreturn]] void Host_Exit(int code);
