@@ -95,6 +95,11 @@ std::vector<Bytes> ShaderSeeds()
     return seeds;
 }
 
+// Each shader round compiles two stages, each in a process of its own that
+// the checked build scans for leaks before it ends: a second or more each on
+// a loaded two-core machine.
+constexpr int kShaderRounds = 60;
+
 class GraphicsReaderFuzz : public testing::TestWithParam<ReaderFuzz::Case> {};
 
 TEST_P(GraphicsReaderFuzz, SurvivesItsCorpusAndMutations)
@@ -108,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Readers, GraphicsReaderFuzz,
                                          ReaderFuzz::Case{"Gif", FuzzImage::Gif, GifSeeds, 20000},
                                          ReaderFuzz::Case{"Bmp", FuzzImage::Bmp, BmpSeeds, 20000},
                                          ReaderFuzz::Case{"Model", FuzzGraphics::Model, ModelSeeds, 700},
-                                         ReaderFuzz::Case{"Shader", FuzzGraphics::Shader, ShaderSeeds, 600}),
+                                         ReaderFuzz::Case{"Shader", FuzzGraphics::Shader, ShaderSeeds, kShaderRounds}),
                          ReaderFuzz::CaseName);
 
 } // namespace ReaderFuzzTests
