@@ -8,9 +8,10 @@
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define HOST_CHECKED_BUILD 1
+#else
+#define HOST_CHECKED_BUILD 0
 #endif
-#endif
-#ifndef HOST_CHECKED_BUILD
+#else
 #define HOST_CHECKED_BUILD 0
 #endif
 
