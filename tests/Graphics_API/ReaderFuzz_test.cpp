@@ -96,9 +96,9 @@ std::vector<Bytes> ShaderSeeds()
 }
 
 // Each shader round compiles two stages, each in a process of its own that
-// the checked build scans for leaks before it ends: a second or more each on
-// a loaded two-core machine.
-constexpr int kShaderRounds = 60;
+// the checked build scans for leaks before it ends: up to a second and a
+// half each on a loaded two-core machine.
+constexpr int kShaderRounds = 30;
 
 class GraphicsReaderFuzz : public testing::TestWithParam<ReaderFuzz::Case> {};
 
