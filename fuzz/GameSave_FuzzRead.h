@@ -54,6 +54,9 @@ inline std::vector<uint8_t> GameFile()
     DataFile::Writer w;
     DataFile::HeaderSpec header;
     header.roomOrder = {1, 0};
+    // The rooms' largest ids, as a compiler writes them.
+    header.lastInstanceId = kFirstId + 3;
+    header.lastTileId = 10000002;
     w.Gen8(header);
     DataFile::ObjectSpec keeper, ship;
     keeper.name = "obj_keeper";

@@ -202,23 +202,87 @@ HostExtensionCrashScope::~HostExtensionCrashScope()
 
 namespace {
 
-// Where the first `count` characters from `start` end, or `end` when fewer
-// are left. Characters are UTF-8: a byte 10xxxxxx continues the one before.
-size_t AfterCharacters(const std::string& text, size_t start, size_t end, size_t count)
+// The box is sized to its text and never wraps on its own: about 60 columns
+// and 30 lines of the toolkit's font keep it well inside a 1024 x 768 screen.
+constexpr size_t kBoxColumns = 60;
+constexpr size_t kBoxLines = 30;
+const char kCutMark[] = "\u2026 (cut short; the whole text is in the log)";
+const char kReplacement[] = "\uFFFD";
+
+// The bytes of the UTF-8 character starting at `at`, or 0 when none starts
+// there: a stray continuation byte, a sequence cut short, an overlong form,
+// a surrogate or a code past U+10FFFF.
+size_t CharacterSize(const std::string& text, size_t at)
+{
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const size_t size = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                                                       : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                                                                      : 0;
+    if (size == 0 || at + size > text.size()) return 0;
+    for (size_t k = 1; k < size; ++k)
+        if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 0;
+    const auto second = static_cast<unsigned char>(text[at + 1]);
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) || (lead == 0xF0 && second < 0x90) ||
+        (lead == 0xF4 && second >= 0x90))
+        return 0;
+    return size;
+}
+
+// The text with each byte that starts no UTF-8 character replaced by U+FFFD
+// (the box shows nothing of a text that is not UTF-8; a path on disk may
+// hold any bytes).
+std::string WithValidCharacters(const std::string& text)
+{
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        const size_t size = CharacterSize(text, at);
+        out.append(size == 0 ? kReplacement : text.substr(at, size));
+        at += size == 0 ? 1 : size;
+    }
+    return out;
+}
+
+// The code of the valid UTF-8 character of `size` bytes at `at`.
+char32_t Decode(const std::string& text, size_t at, size_t size)
+{
+    const auto lead = static_cast<unsigned char>(text[at]);
+    char32_t code = size == 1 ? lead : lead & (0x7F >> size);
+    for (size_t k = 1; k < size; ++k) code = (code << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
+    return code;
+}
+
+// Characters shown two columns wide: the East Asian scripts, full-width
+// forms and pictographs.
+bool Wide(char32_t c)
+{
+    static const char32_t kRanges[][2] = {
+        {0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF}, {0x4E00, 0x9FFF},
+        {0xA000, 0xA4CF},   {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE30, 0xFE4F}, {0xFF00, 0xFF60},
+        {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD},
+    };
+    for (const auto& range : kRanges)
+        if (c >= range[0] && c <= range[1]) return true;
+    return false;
+}
+
+// Where the characters from `start` that fill at most `width` columns end,
+// or `end` when they all fit. The text is valid UTF-8.
+size_t AfterColumns(const std::string& text, size_t start, size_t end, size_t width)
 {
     size_t at = start;
-    for (size_t n = 0; n < count && at < end; ++n) {
-        ++at;
-        while (at < end && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+    for (size_t columns = 0; at < end;) {
+        const size_t size = CharacterSize(text, at);
+        columns += Wide(Decode(text, at, size)) ? 2 : 1;
+        if (columns > width) break;
+        at += size;
     }
     return at;
 }
 
-// The text with line ends put in so that no line is longer than `width`
-// characters: at the last space that allows it (the line end takes its
+// The valid UTF-8 text with line ends put in so that no line is wider than
+// `width` columns: at the last space that allows it (the line end takes its
 // place), else after the last '/' (a long path), else at the width, never
-// inside a character (the box refuses text that is not UTF-8). The box
-// sizes itself to its longest line and never wraps on its own.
+// inside a character.
 std::string WrapLines(const std::string& text, size_t width)
 {
     std::string out;
@@ -226,7 +290,7 @@ std::string WrapLines(const std::string& text, size_t width)
     for (;;) {
         const size_t newline = text.find('\n', start);
         const size_t end = newline == std::string::npos ? text.size() : newline;
-        const size_t limit = AfterCharacters(text, start, end, width);
+        const size_t limit = AfterColumns(text, start, end, width);
         if (limit == end) {
             out.append(text, start, end - start);
             if (newline == std::string::npos) return out;
@@ -248,12 +312,30 @@ std::string WrapLines(const std::string& text, size_t width)
     }
 }
 
+// The text when it has at most `count` lines; else its first `count - 1`
+// lines and the mark that it was cut.
+std::string FirstLines(const std::string& text, size_t count)
+{
+    size_t lastKept = 0; // where line `count` starts
+    for (size_t line = 1; line < count; ++line) {
+        lastKept = text.find('\n', lastKept);
+        if (lastKept == std::string::npos) return text;
+        ++lastKept;
+    }
+    if (text.find('\n', lastKept) == std::string::npos) return text;
+    return text.substr(0, lastKept) + kCutMark;
+}
+
 } // namespace
+
+std::string Host_CrashBoxText(const std::string& text)
+{
+    return FirstLines(WrapLines(WithValidCharacters(text), kBoxColumns), kBoxLines);
+}
 
 bool Host_ShowCrashBoxIfAsked(int argc, char** argv)
 {
     if (argc != 3 || std::strcmp(argv[1], kCrashBoxOption) != 0) return false;
-    // About 60 characters a line keeps the box well inside a 1024 x 768 screen.
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "The game crashed", WrapLines(argv[2], 60).c_str(), nullptr);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "The game crashed", Host_CrashBoxText(argv[2]).c_str(), nullptr);
     return true;
 }

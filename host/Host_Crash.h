@@ -10,6 +10,8 @@
 // address and stack) first, and the crash line after it.
 #pragma once
 
+#include <string>
+
 // Installs the handlers (again on every call: a library may have replaced
 // them). `headless`: no error box, and the fixed line first.
 void Host_InstallCrashHandlers(bool headless);
@@ -31,6 +33,12 @@ private:
     const char* m_library;
     const char* m_function;
 };
+
+// The text the error box shows for a crash text: bytes that are no UTF-8
+// replaced by U+FFFD, lines wrapped at 60 columns (a wide East Asian
+// character takes two), and at most 30 lines, the last of a longer text
+// saying that it was cut.
+std::string Host_CrashBoxText(const std::string& text);
 
 // The program's entry hands its arguments here first: a run started by the
 // crash handler to show the error box (arguments "--crash-box" and the

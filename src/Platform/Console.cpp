@@ -17,6 +17,20 @@ namespace {
 std::string s_outputFile;      // "-output"
 std::string s_debugOutputFile; // "-debugoutput"
 
+// The bytes of the first `length` of a UTF-8 text that hold whole
+// characters: a character the cut at `length` split is left out. Bytes that
+// are no UTF-8 are kept as they are.
+size_t WholeCharacters(const char* text, size_t length)
+{
+    for (size_t back = 1; back <= 4 && back <= length; ++back) {
+        const auto byte = static_cast<unsigned char>(text[length - back]);
+        if ((byte & 0xC0) == 0x80) continue;
+        const size_t size = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return size > back ? length - back : length;
+    }
+    return length;
+}
+
 // Kind 1 is the runner log, kind 0 the script output.
 class TConsole final : public tagIConsole {
 public:
@@ -32,13 +46,17 @@ public:
         const int length = std::vsnprintf(text, sizeof text, format, args);
         va_end(args);
         if (length < 0) text[0] = '\0';
-        // Standard output gets the whole text; the copies are cut.
+        // Standard output gets the whole text; the copies are cut between
+        // characters. A cut line keeps its line end, so the next line starts
+        // its own.
         std::string whole;
         if (length >= static_cast<int>(sizeof text)) {
             whole.resize(static_cast<size_t>(length));
             std::vsnprintf(whole.data(), whole.size() + 1, format, again);
-            // A cut line keeps its line end, so the next line starts its own.
-            if (whole.back() == '\n') text[sizeof text - 2] = '\n';
+            const bool lineEnd = whole.back() == '\n';
+            size_t kept = WholeCharacters(text, sizeof text - (lineEnd ? 2 : 1));
+            if (lineEnd) text[kept++] = '\n';
+            text[kept] = '\0';
         }
         va_end(again);
         if (!g_headless && length > 0) {
@@ -110,9 +128,13 @@ void TErrStreamConsole::Output(const char* format, ...)
     char scratch[16384];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(scratch, sizeof scratch, format, args);
+    const int written = std::vsnprintf(scratch, sizeof scratch, format, args);
     va_end(args);
-    const size_t length = std::strlen(scratch);
+    size_t length = std::strlen(scratch);
+    if (written >= static_cast<int>(sizeof scratch)) {
+        length = WholeCharacters(scratch, length);
+        scratch[length] = '\0';
+    }
     if (length + m_length + 2 >= m_capacity) {
         m_capacity = length + m_capacity + 1024;
         MemoryManager::ResizeVar(m_text, m_capacity, kConsoleSource, __LINE__);

@@ -27,7 +27,7 @@ void Console_SetOutputFile(const char* path);
 void Console_SetDebugOutputFile(const char* path);
 
 // While the debugger collects console output it installs this; every line
-// (cut to 4095 characters) is handed to it.
+// (cut to 4095 bytes, between characters) is handed to it.
 using ConsoleCollectHook = void (*)(const char* text);
 extern ConsoleCollectHook g_consoleCollectHook;
 
@@ -40,7 +40,7 @@ public:
     TErrStreamConsole(const TErrStreamConsole&) = delete;
     TErrStreamConsole& operator=(const TErrStreamConsole&) = delete;
     bool Ready() override { return true; }
-    // Each call is cut to 16383 characters.
+    // Each call is cut to 16383 bytes, between characters.
     void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)));
     const char* Text() const { return m_text; }
     size_t Capacity() const { return m_capacity; }

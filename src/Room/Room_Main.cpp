@@ -115,11 +115,6 @@ int32_t Room_LastTileId()
     return g_lastTileId;
 }
 
-void Room_ReturnTileId()
-{
-    --g_lastTileId;
-}
-
 bool Room_LoadChunk(uint8_t* payload, uint32_t length, uint8_t*)
 {
     // The header was read first: its ids and room order belong to the rooms.

@@ -33,8 +33,6 @@ int32_t Room_NextInstanceId(); // takes an id
 int32_t Room_NextTileId();     // takes an id
 int32_t Room_LastInstanceId();
 int32_t Room_LastTileId();
-// Gives back the last tile id taken (a loaded tile keeps its saved id).
-void Room_ReturnTileId();
 
 // The ROOM reader; false (file marked damaged) when a record does not fit.
 bool Room_LoadChunk(uint8_t* payload, uint32_t length, uint8_t* block);

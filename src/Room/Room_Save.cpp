@@ -195,9 +195,7 @@ bool RoomObject::Deserialise(IBuffer* buffer, bool registerInstances, const Save
     for (int32_t i = 0; i < tiles; ++i) {
         RoomTile tile{};
         tile.Load(buffer);
-        const int32_t index = AddLiveTile(tile);
-        m_tiles[index].id = tile.id;
-        Room_ReturnTileId();
+        AppendTile(tile);
     }
     return ReadInstances(r, this, false, registerInstances, names) &&
            ReadInstances(r, this, true, registerInstances, names);

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_set>
 
 namespace {
 
@@ -74,6 +75,103 @@ void ApplyRunValues(const SavedRunValues& s)
     g.automaticDraw = s.automaticDraw;
 }
 
+// A counter from a save (steps, instance ids, tile ids) has come at most
+// half the way from where the game starts it to the largest value, so that
+// the loaded game can count as far again as it took to get there before the
+// counter could overflow.
+bool CounterHasHeadroom(int32_t counter, int32_t start)
+{
+    const int64_t from = std::max<int64_t>(start, 0);
+    return int64_t(counter) - from <= int64_t(std::numeric_limits<int32_t>::max()) - counter;
+}
+
+bool SavedRoomPresent(const SavedRooms& saved, int32_t index)
+{
+    return index >= 0 && static_cast<size_t>(index) < saved.rooms.size() &&
+           saved.rooms[static_cast<size_t>(index)] != nullptr;
+}
+
+// A pending room request is one of the codes a game can hold when it saves
+// (none, end or restart the game) or names a room of this game: one of its
+// table or one the save carries. A load request or an abort is never saved:
+// the engine carries them out before the game runs on.
+bool RoomRequestFits(int32_t request, const SavedRooms& saved)
+{
+    switch (request) {
+    case ROOM_REQUEST_NONE:
+    case ROOM_REQUEST_END_GAME:
+    case ROOM_REQUEST_RESTART_GAME:
+        return true;
+    default:
+        return Room_Exists(request) || SavedRoomPresent(saved, request);
+    }
+}
+
+template <class Visit>
+void ForEachSavedInstance(const RoomObject& room, Visit visit)
+{
+    for (const InstanceList* list : {&room.m_active, &room.m_deactivated})
+        for (const CInstance* i = list->head; i != nullptr; i = i->m_next) visit(*i);
+}
+
+// Every saved instance can be found by its id and runs its object's events:
+// its id is an instance id (not an object index nor a special target such as
+// noone or all), no other instance of its room has it, and its object is
+// one of the game's. Rooms may share ids: a room and its duplicate made
+// while the game runs place their instances with the same ids.
+bool SavedInstancesFit(const SavedRooms& saved)
+{
+    for (const std::unique_ptr<RoomObject>& room : saved.rooms) {
+        if (room == nullptr) continue;
+        std::unordered_set<int32_t> ids;
+        bool fit = true;
+        ForEachSavedInstance(*room, [&](const CInstance& i) {
+            fit = fit && i.id >= INSTANCE_ID_BASE && i.m_object != nullptr && ids.insert(i.id).second;
+        });
+        if (!fit) return false;
+    }
+    return true;
+}
+
+// The id counters a load gives the game: the save's, each raised to the
+// largest id of the saved instances or tiles, so that the loaded game's next
+// ids are new ones (a game's header may start its counters below the ids of
+// its rooms' instances and tiles).
+struct IdCounters {
+    int32_t instance, tile;
+};
+
+IdCounters RaisedIdCounters(const SavedRooms& saved)
+{
+    IdCounters raised{saved.lastInstanceId, saved.lastTileId};
+    for (const std::unique_ptr<RoomObject>& room : saved.rooms) {
+        if (room == nullptr) continue;
+        ForEachSavedInstance(*room, [&](const CInstance& i) { raised.instance = std::max(raised.instance, i.id); });
+        for (int32_t t = 0; t < room->m_tileCount; ++t) raised.tile = std::max(raised.tile, room->m_tiles[t].id);
+    }
+    return raised;
+}
+
+// Whether the running game can hold the numbers the save gives: the step
+// counter, the instances, the id counters of instances and tiles, the room
+// being played (a room the save carries) and the pending room request.
+// Instance ids count up from the header's last id; the lowest counter taken
+// is that id held to 0 .. 99999, so that the next id is an instance id
+// (100000 and above) in a game whose header starts there, and never a
+// negative special target (noone, all, ...). Tile ids count up from 1. The
+// headroom is asked of the counters as the load raises them.
+bool SaveFitsTheGame(const SavedGame& saved)
+{
+    const IdCounters raised = RaisedIdCounters(saved.rooms);
+    const int32_t lowestInstanceId = std::clamp(g_GameHeader.lastInstanceId, 0, INSTANCE_ID_BASE - 1);
+    return saved.run.stepCount >= 0 && CounterHasHeadroom(saved.run.stepCount, 0) &&
+           saved.rooms.lastInstanceId >= lowestInstanceId &&
+           CounterHasHeadroom(raised.instance, g_GameHeader.lastInstanceId) && saved.rooms.lastTileId >= 0 &&
+           CounterHasHeadroom(raised.tile, g_GameHeader.lastTileId) &&
+           SavedRoomPresent(saved.rooms, saved.run.roomIndex) && RoomRequestFits(saved.run.roomRequest, saved.rooms) &&
+           SavedInstancesFit(saved.rooms);
+}
+
 // Enters the instances of the room being played into the instance-id map and
 // their objects' lists (the deactivated ones only into the map).
 void RegisterInstances(RoomObject* room)
@@ -105,8 +203,9 @@ void InstallRooms(SavedRooms& saved, int32_t roomIndex)
     }
     Object_ClearAllInstanceLists();
     InstanceMap::Clear(false);
-    Room_SetLastInstanceId(saved.lastInstanceId);
-    Room_SetLastTileId(saved.lastTileId);
+    const IdCounters counters = RaisedIdCounters(saved);
+    Room_SetLastInstanceId(counters.instance);
+    Room_SetLastTileId(counters.tile);
     // Every old live room goes, also those past the saved count.
     for (RoomObject* room : LiveRooms) delete room;
     LiveRooms.assign(saved.rooms.size(), nullptr);
@@ -136,71 +235,6 @@ bool ReadSave(IBuffer* buffer, SavedGame* saved)
     }
     return Variable_ReadSavedGlobals(buffer, &saved->globals) &&
            GameLoad_ReadRooms(buffer, &saved->rooms, saved->globals.names);
-}
-
-// The step counter a save may hold: never negative, and at most half the
-// range, so that the loaded game has at least as many steps ahead of it as
-// it took to get there before the counter could overflow.
-constexpr int32_t MOST_SAVED_STEPS = std::numeric_limits<int32_t>::max() / 2;
-
-// An id counter from a save: not below `lowest`, and the next id taken from
-// it still fits.
-bool IdCounterFits(int32_t last, int32_t lowest)
-{
-    return last >= lowest && last < std::numeric_limits<int32_t>::max();
-}
-
-bool SavedRoomPresent(const SavedRooms& saved, int32_t index)
-{
-    return index >= 0 && static_cast<size_t>(index) < saved.rooms.size() &&
-           saved.rooms[static_cast<size_t>(index)] != nullptr;
-}
-
-// A pending room request is one of the codes the engine uses or names a room
-// of this game: one of its table or one the save carries.
-bool RoomRequestFits(int32_t request, const SavedRooms& saved)
-{
-    switch (request) {
-    case ROOM_REQUEST_NONE:
-    case ROOM_REQUEST_END_GAME:
-    case ROOM_REQUEST_RESTART_GAME:
-    case ROOM_REQUEST_LOAD_GAME:
-    case ROOM_REQUEST_ABORT:
-        return true;
-    default:
-        return Room_Exists(request) || SavedRoomPresent(saved, request);
-    }
-}
-
-// No saved instance has an id that names a special target (noone, all,
-// self ... are negative): the loaded game finds each instance by its id.
-bool SavedInstanceIdsFit(const SavedRooms& saved)
-{
-    for (const std::unique_ptr<RoomObject>& room : saved.rooms) {
-        if (room == nullptr) continue;
-        for (const InstanceList* list : {&room->m_active, &room->m_deactivated}) {
-            for (const CInstance* i = list->head; i != nullptr; i = i->m_next)
-                if (i->id < 0) return false;
-        }
-    }
-    return true;
-}
-
-// Whether the running game can hold the numbers the save gives: the step
-// counter, the instances' ids and the id counters of instances and tiles,
-// the room being played (a room the save carries) and the pending room
-// request. Instance ids count
-// up from the header's last id; the lowest counter taken is that id held to
-// 0 .. 99999, so that the next id is an instance id (100000 and above) in a
-// game whose header starts there, and never a negative special target
-// (noone, all, ...). Tile ids count up from 1.
-bool SaveFitsTheGame(const SavedGame& saved)
-{
-    const int32_t lowestInstanceId = std::clamp(g_GameHeader.lastInstanceId, 0, INSTANCE_ID_BASE - 1);
-    return saved.run.stepCount >= 0 && saved.run.stepCount <= MOST_SAVED_STEPS &&
-           IdCounterFits(saved.rooms.lastInstanceId, lowestInstanceId) &&
-           IdCounterFits(saved.rooms.lastTileId, 0) && SavedRoomPresent(saved.rooms, saved.run.roomIndex) &&
-           RoomRequestFits(saved.run.roomRequest, saved.rooms) && SavedInstanceIdsFit(saved.rooms);
 }
 
 void WriteSave(IBuffer* buffer)

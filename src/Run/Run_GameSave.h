@@ -4,8 +4,10 @@
 //
 // A load reads the whole save into holders first and puts it in place only
 // when every part was read and the running game can hold its numbers (step
-// counter, id counters, room and room request), so a damaged, cut-short or
-// foreign save leaves the running game as it was.
+// counter, id counters, room, room request, the instances' ids and objects),
+// so a damaged, cut-short or foreign save leaves the running game as it was.
+// The loaded id counters are raised to the largest saved ids, so that new
+// instances and tiles never take an id a saved one has.
 #pragma once
 
 #include "Code/Code_Variable.h"

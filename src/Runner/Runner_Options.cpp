@@ -139,14 +139,19 @@ int32_t ReadPort(const char* option, const std::string& value, long lowest, cons
     return -1;
 }
 
+// A file name that is empty is refused with a console line; true when it is not.
+bool NameGiven(const char* option, const std::string& name, const char* withoutIt)
+{
+    if (!name.empty()) return true;
+    Refuse("Command line: %s \"\" is refused: the name is empty; %s\n", option, withoutIt);
+    return false;
+}
+
 // The value of an option naming a file the console appends to: kept when
 // the file can be opened for that, else empty with a console line.
 std::string WritableFile(const char* option, const std::string& path, const char* withoutIt)
 {
-    if (path.empty()) {
-        Refuse("Command line: %s \"\" is refused: the name is empty; %s\n", option, withoutIt);
-        return path;
-    }
+    if (!NameGiven(option, path, withoutIt)) return path;
     if (FILE* file = std::fopen(path.c_str(), "a+")) {
         std::fclose(file);
         return path;
@@ -160,10 +165,15 @@ std::string WritableFile(const char* option, const std::string& path, const char
 }
 
 // "-profiledump FILE SECONDS": a report every SECONDS seconds; without a
-// whole number of seconds no report would ever be written, so none is made.
+// file name or a whole number of seconds no report would ever be written, so
+// none is made.
 void ReadProfileDump(RunnerOptions& o, const std::string& file, const std::string& seconds)
 {
     long interval = 0;
+    if (!NameGiven("-profiledump", file, "no profile is written")) {
+        o.profileDumpFile.clear();
+        return;
+    }
     if (ReadWhole(seconds, interval) && interval >= 1 && interval <= INT32_MAX) {
         o.profileDumpFile = file;
         o.profileDumpCount = static_cast<int32_t>(interval);

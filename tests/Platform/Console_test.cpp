@@ -83,6 +83,45 @@ TEST_F(ConsoleFiles, ACutLineKeepsItsLineEnd)
     EXPECT_EQ(collected, copied);
 }
 
+// A character of 2, 3 or 4 bytes that the cut of a long line falls into is
+// left out whole, so the copies hold only whole UTF-8 characters: with the
+// line end (the cut keeps 4094 bytes and the line end) and without it (4095
+// bytes). A character that ends at the cut is kept.
+struct CutCase {
+    const char* character;
+    size_t before; // the bytes in front of it
+    bool lineEnd;
+    size_t kept; // the bytes of the line the copy keeps, without its line end
+};
+
+TEST_F(ConsoleFiles, ALongLineIsCutBetweenCharacters)
+{
+    static std::string collected;
+    collected.clear();
+    g_consoleCollectHook = [](const char* text) { collected += text; };
+    const CutCase cases[] = {
+        {"\xC3\xA9", 4093, true, 4093},     {"\xC3\xA9", 4092, true, 4094},
+        {"\xE2\x82\xAC", 4093, true, 4093}, {"\xE2\x82\xAC", 4092, true, 4092}, {"\xE2\x82\xAC", 4091, true, 4094},
+        {"\xF0\x9F\x98\x80", 4093, true, 4093}, {"\xF0\x9F\x98\x80", 4092, true, 4092},
+        {"\xF0\x9F\x98\x80", 4091, true, 4091}, {"\xF0\x9F\x98\x80", 4090, true, 4094},
+        {"\xC3\xA9", 4094, false, 4094},    {"\xC3\xA9", 4093, false, 4095},
+        {"\xE2\x82\xAC", 4093, false, 4093}, {"\xF0\x9F\x98\x80", 4092, false, 4092},
+        {"\xF0\x9F\x98\x80", 4091, false, 4095},
+    };
+    std::string expected;
+    testing::internal::CaptureStdout();
+    for (const CutCase& c : cases) {
+        const std::string line = std::string(c.before, 'x') + c.character + std::string(100, 'y');
+        g_scriptConsole->Output(c.lineEnd ? "%s\n" : "%s", line.c_str());
+        g_scriptConsole->Output("\n");
+        expected += line.substr(0, c.kept) + "\n" + (c.lineEnd ? "\n" : "");
+    }
+    testing::internal::GetCapturedStdout();
+    g_consoleCollectHook = nullptr;
+    EXPECT_EQ(ReadFile(output), expected);
+    EXPECT_EQ(collected, expected);
+}
+
 // A copy that cannot be written (a full device, a file in a folder that
 // went away) is said once on standard error for each console; a file named
 // anew is watched anew.
@@ -140,6 +179,15 @@ TEST(ErrStreamConsole, EachOutputIsCutTo16383Characters)
     const std::string text(20000, 'y');
     console.Output("%s", text.c_str());
     EXPECT_EQ(std::string(console.Text()), text.substr(0, 16383));
+}
+
+// A character of three bytes across the cut is left out whole.
+TEST(ErrStreamConsole, AnOutputIsCutBetweenCharacters)
+{
+    TErrStreamConsole console;
+    const std::string text = std::string(16382, 'y') + "\xE2\x82\xAC" + "tail";
+    console.Output("%s", text.c_str());
+    EXPECT_EQ(std::string(console.Text()), std::string(16382, 'y'));
 }
 
 TEST(ErrStreamConsole, TheTextIsEveryOutputJoinedWhateverItsLength)

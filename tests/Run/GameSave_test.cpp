@@ -19,6 +19,7 @@
 
 #include <cstring>
 #include <iomanip>
+#include <optional>
 #include <sstream>
 
 namespace GameSaveTests {
@@ -304,7 +305,13 @@ protected:
         sky.hspeed = 2;
         shaft.backgrounds = {sky};
         shaft.tiles = {{0, 0, 0, 0, 0, 16, 16, 5, 10000001}, {16, 0, 0, 16, 0, 16, 16, 5, 10000002}};
-        DataFile::Writer w = Game({0, 1});
+        // The header's last ids are the rooms' largest, as a compiler writes them.
+        DataFile::Writer w;
+        DataFile::HeaderSpec header;
+        header.lastInstanceId = SLEEPER;
+        header.lastTileId = 10000002;
+        header.roomOrder = {0, 1};
+        w.Gen8(header);
         DataFile::Objt(w, {Object("obj_keeper", {}), Object("obj_ship", {{3, 0, STEP}, {3, 1, BEGIN_STEP}, {3, 2, END_STEP}}, -5),
                            Object("obj_rock", {}, 10)});
         DataFile::Room(w, {lobby, shaft});
@@ -725,12 +732,13 @@ TEST_F(GameSaves, ForeignCutShortAndDamagedSavesLeaveTheGameAsItRuns)
 
 // A number of the run values or of the rooms section, set to a value in a
 // save of the two-room game.
-enum class SavedField { RoomIndex, RoomRequest, Steps, LastInstanceId, LastTileId, FirstInstanceId };
+enum class SavedField { RoomIndex, RoomRequest, Steps, LastInstanceId, LastTileId, FirstInstanceId, FirstObject };
 
 struct SavedNumber {
     const char* name;
     SavedField field;
     int32_t value;
+    std::optional<int32_t> loaded = {}; // what the game holds after the load, when not the value
 };
 
 std::string NumberName(const testing::TestParamInfo<SavedNumber>& info)
@@ -747,6 +755,7 @@ size_t OffsetOf(SavedField field, const CountOffsets& at)
     case SavedField::LastInstanceId: return at.rooms + 4;
     case SavedField::LastTileId: return at.rooms + 8;
     case SavedField::FirstInstanceId: return at.active + 4; // the first active instance's record begins with it
+    case SavedField::FirstObject: return at.active + 4 + 8;  // after the id and the deactivated flag
     }
     return 0;
 }
@@ -760,6 +769,7 @@ int32_t NumberNow(SavedField field)
     case SavedField::LastInstanceId: return Room_LastInstanceId();
     case SavedField::LastTileId: return Room_LastTileId();
     case SavedField::FirstInstanceId: return g_currentRoom.room->m_active.head->id;
+    case SavedField::FirstObject: return g_currentRoom.room->m_active.head->object_index;
     }
     return 0;
 }
@@ -802,17 +812,27 @@ TEST_P(RefusedSaveNumbers, TheSaveIsRefusedAndTheGamePlaysOn)
     EXPECT_EQ(g_currentRoom.room->AddInstance(5, 5, OBJ_ROCK)->id, lastId + 1);
 }
 
-// The save holds two live rooms (0 and 1); the running game's instance ids
-// start after 100000 and its tile ids after 10000000.
+// The save holds two live rooms (0 and 1); the game's header starts its
+// instance ids at 100005 and its tile ids at 10000002, so a loaded counter
+// may come half the way from there to 2^31-1: to 100005 + (2147483647 -
+// 100005) / 2 = 1073791826 for instances and 10000002 + (2147483647 -
+// 10000002) / 2 = 1078741824 for tiles. The lowest instance counter taken
+// is 99999. Room 1's first active instance is the ship (100003), beside the
+// rock (100004) and the sleeping rock (100005); room 0 holds the keepers
+// (100001, 100002). The game has objects 0 to 2.
 INSTANTIATE_TEST_SUITE_P(
     GameSaves, RefusedSaveNumbers,
     testing::Values(SavedNumber{"StepsThatOverflowAtTheNextStep", SavedField::Steps, 2147483647},
                     SavedNumber{"StepsPastHalfTheRange", SavedField::Steps, 1073741824},
                     SavedNumber{"NegativeSteps", SavedField::Steps, -1},
                     SavedNumber{"LastInstanceIdThatOverflowsAtTheNextCreate", SavedField::LastInstanceId, 2147483647},
+                    SavedNumber{"LastInstanceIdOneBelowTheLargest", SavedField::LastInstanceId, 2147483646},
+                    SavedNumber{"LastInstanceIdPastTheHeadroom", SavedField::LastInstanceId, 1073791827},
                     SavedNumber{"LastInstanceIdGivingNooneAndAllNext", SavedField::LastInstanceId, -5},
                     SavedNumber{"LastInstanceIdGivingAnObjectIndexNext", SavedField::LastInstanceId, 99998},
                     SavedNumber{"LastTileIdThatOverflowsAtTheNextTile", SavedField::LastTileId, 2147483647},
+                    SavedNumber{"LastTileIdOneBelowTheLargest", SavedField::LastTileId, 2147483646},
+                    SavedNumber{"LastTileIdPastTheHeadroom", SavedField::LastTileId, 1078741825},
                     SavedNumber{"NegativeLastTileId", SavedField::LastTileId, -5},
                     SavedNumber{"RoomIndexPastTheSavedRooms", SavedField::RoomIndex, 2},
                     SavedNumber{"RoomIndexOfNoRoom", SavedField::RoomIndex, -1},
@@ -820,36 +840,93 @@ INSTANTIATE_TEST_SUITE_P(
                     SavedNumber{"RequestOfARoomTheGameLacks", SavedField::RoomRequest, 7},
                     SavedNumber{"RequestOfTheLargestRoom", SavedField::RoomRequest, 2147483647},
                     SavedNumber{"RequestOfNoCode", SavedField::RoomRequest, -2},
+                    SavedNumber{"RequestToLoadAGame", SavedField::RoomRequest, -300},
+                    SavedNumber{"RequestToAbort", SavedField::RoomRequest, -400},
                     SavedNumber{"InstanceIdOfNoone", SavedField::FirstInstanceId, -4},
-                    SavedNumber{"InstanceIdOfAll", SavedField::FirstInstanceId, -3}),
+                    SavedNumber{"InstanceIdOfAll", SavedField::FirstInstanceId, -3},
+                    SavedNumber{"InstanceIdOfAnObject", SavedField::FirstInstanceId, 2},
+                    SavedNumber{"InstanceIdBelowTheFirst", SavedField::FirstInstanceId, 99999},
+                    SavedNumber{"InstanceIdOfTheRockBesideIt", SavedField::FirstInstanceId, ROCK},
+                    SavedNumber{"InstanceIdOfTheSleepingRockBesideIt", SavedField::FirstInstanceId, SLEEPER},
+                    SavedNumber{"InstanceIdPastTheHeadroom", SavedField::FirstInstanceId, 1073791827},
+                    SavedNumber{"LargestInstanceId", SavedField::FirstInstanceId, 2147483647},
+                    SavedNumber{"InstanceOfNoObject", SavedField::FirstObject, 3},
+                    SavedNumber{"InstanceOfObjectMinusOne", SavedField::FirstObject, -1}),
     NumberName);
 
+// Every instance id of the live rooms other than this instance's.
+bool IdIsNew(const CInstance* made)
+{
+    for (RoomObject* room : LiveRooms) {
+        if (room == nullptr) continue;
+        for (const InstanceList* list : {&room->m_active, &room->m_deactivated})
+            for (const CInstance* i = list->head; i != nullptr; i = i->m_next)
+                if (i != made && i->id == made->id) return false;
+    }
+    return true;
+}
+
 // Numbers at the edges of what a game reaches, and the request codes the
-// engine itself uses: each save loads with its number.
+// engine itself uses: each save loads with its number (or the counter the
+// load raises to the largest saved id), and the game makes new ids.
 class LegalSaveNumbers : public SavedNumbers {};
 
 TEST_P(LegalSaveNumbers, TheSaveLoadsWithTheNumber)
 {
     ASSERT_TRUE(LoadWithTheNumber()) << m_console;
     EXPECT_EQ(m_console, "");
-    EXPECT_EQ(NumberNow(GetParam().field), GetParam().value);
+    EXPECT_EQ(NumberNow(GetParam().field), GetParam().loaded.value_or(GetParam().value));
+    const int32_t lastId = Room_LastInstanceId(), lastTile = Room_LastTileId();
+    const CInstance* made = g_currentRoom.room->AddInstance(5, 5, OBJ_ROCK);
+    EXPECT_EQ(made->id, lastId + 1);
+    EXPECT_TRUE(IdIsNew(made)) << made->id;
+    const int32_t tile = g_currentRoom.room->AddLiveTile(RoomTile{});
+    EXPECT_EQ(g_currentRoom.room->m_tiles[tile].id, lastTile + 1);
+    for (int32_t t = 0; t < tile; ++t) EXPECT_NE(g_currentRoom.room->m_tiles[t].id, lastTile + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     GameSaves, LegalSaveNumbers,
     testing::Values(SavedNumber{"StepsAtHalfTheRange", SavedField::Steps, 1073741823},
                     SavedNumber{"NoSteps", SavedField::Steps, 0},
-                    SavedNumber{"LastInstanceIdOneBelowTheLargest", SavedField::LastInstanceId, 2147483646},
-                    SavedNumber{"LastInstanceIdBelowTheFirstInstanceId", SavedField::LastInstanceId, 99999},
-                    SavedNumber{"LastTileIdOneBelowTheLargest", SavedField::LastTileId, 2147483646},
-                    SavedNumber{"NoTileIdTaken", SavedField::LastTileId, 0},
+                    SavedNumber{"LastInstanceIdAtTheHeadroom", SavedField::LastInstanceId, 1073791826},
+                    SavedNumber{"LastInstanceIdBelowTheSavedIds", SavedField::LastInstanceId, 100000, SLEEPER},
+                    SavedNumber{"LastInstanceIdBelowTheFirstInstanceId", SavedField::LastInstanceId, 99999, SLEEPER},
+                    SavedNumber{"LastTileIdAtTheHeadroom", SavedField::LastTileId, 1078741824},
+                    SavedNumber{"NoTileIdTaken", SavedField::LastTileId, 0, 10000002},
                     SavedNumber{"TheOtherSavedRoom", SavedField::RoomIndex, 0},
                     SavedNumber{"RequestOfTheOtherRoom", SavedField::RoomRequest, 0},
                     SavedNumber{"RequestToEndTheGame", SavedField::RoomRequest, -100},
                     SavedNumber{"RequestToRestartTheGame", SavedField::RoomRequest, -200},
-                    SavedNumber{"RequestToLoadAGame", SavedField::RoomRequest, -300},
-                    SavedNumber{"RequestToAbort", SavedField::RoomRequest, -400}),
+                    SavedNumber{"TheLowestInstanceId", SavedField::FirstInstanceId, 100000},
+                    SavedNumber{"InstanceIdOfAKeeperInTheOtherRoom", SavedField::FirstInstanceId, FIRST_ID},
+                    SavedNumber{"InstanceIdAtTheHeadroom", SavedField::FirstInstanceId, 1073791826},
+                    SavedNumber{"InstanceOfAnotherObject", SavedField::FirstObject, OBJ_KEEPER}),
     NumberName);
+
+// A room and its duplicate place their instances with the same ids: with
+// both persistent and visited, the game's save holds those ids in two rooms,
+// and it loads.
+TEST_F(GameSaves, ASaveHoldingTheIdsOfADuplicatedRoomTwiceLoads)
+{
+    StartTwoRooms();
+    const int32_t copy = Room_Duplicate(0);
+    RoomRequestCode = copy;
+    Run_Frame();
+    ASSERT_EQ(g_currentRoom.index, copy);
+    ASSERT_NE(InstanceMap::Find(FIRST_ID), nullptr);
+    ASSERT_NE(LiveRooms[0], nullptr);
+    ASSERT_EQ(LiveRooms[0]->m_active.head->id, g_currentRoom.room->m_active.head->id) << "the same ids in both";
+    const int32_t index = Buffer_Create(1024, BUFFER_GROW, 1);
+    ASSERT_TRUE(GameSave_ToBuffer(index));
+    const std::string atSave = DescribeGame();
+    RoomRequestCode = 1;
+    Run_Frame();
+    Buffer_ByIndex(index)->Seek(0, 0);
+    ASSERT_TRUE(GameLoad_QueueBuffer(index));
+    ASSERT_TRUE(GameLoad_ApplyPending());
+    EXPECT_EQ(DescribeGame(), atSave);
+}
 
 TEST_F(GameSaves, UnderTheLayerRuntimeLoadedViewsGetCamerasMadeFromThem)
 {

@@ -36,6 +36,10 @@ struct Game {
     std::vector<DataFile::ObjectSpec> objects;
     std::vector<DataFile::RoomInstanceSpec> instances;
     bool withRoom = true;
+    // Rooms 1, 2 ... after room_main, in the room order after it.
+    std::vector<DataFile::RoomSpec> moreRooms;
+    // The header's last instance and tile ids: new ones count up from them.
+    uint32_t lastInstanceId = 100000, lastTileId = 10000000;
     uint32_t roomColour = 0; // the room's background colour, red in the low byte
     // The layer runtime (major version 2): backgrounds with tile sets, and
     // the room's layer records (room format 2).
@@ -123,6 +127,9 @@ inline DataFile::Writer Build(const Game& game, DataFile::Assembler& assembler)
     DataFile::HeaderSpec header;
     header.gameName = "bytecode";
     header.roomOrder = {0};
+    for (uint32_t more = 1; more <= game.moreRooms.size(); ++more) header.roomOrder.push_back(more);
+    header.lastInstanceId = game.lastInstanceId;
+    header.lastTileId = game.lastTileId;
     header.major = game.major;
     header.infoFlags = game.infoFlags;
     header.bytecodeVersion = game.bytecodeVersion;
@@ -143,7 +150,9 @@ inline DataFile::Writer Build(const Game& game, DataFile::Assembler& assembler)
         room.instances = game.instances;
         room.layers = game.layers;
         if (!game.layers.empty()) room.flags = 2u << 16;
-        DataFile::Room(w, {room}, game.bytecodeVersion);
+        std::vector<DataFile::RoomSpec> rooms = {room};
+        rooms.insert(rooms.end(), game.moreRooms.begin(), game.moreRooms.end());
+        DataFile::Room(w, rooms, game.bytecodeVersion);
     }
     // Scripts come before the code, whose function names may name them.
     std::vector<DataFile::ScriptSpec> scripts;

@@ -1,5 +1,6 @@
 // The built loomwright-runner with its dialogs on a real X screen (a private
-// Xvfb of 1280 x 720): the file chooser fits the screen, and when the runner
+// Xvfb of 1280 x 720, 1024 x 768 for the crash box): the file chooser fits
+// the screen, every crash box lies inside it, and when the runner
 // is ended by a signal while a dialog is open, the dialog's process ends too
 // and nothing stays on screen. The script dialogs answered by keys typed
 // with xdotool. Skipped where Xvfb or xdotool is missing.
@@ -119,8 +120,10 @@ protected:
         // resetting then refuses the next case's runner for a while.
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
-        m_xvfb = Start("Xvfb", {"-displayfd", "3", "-noreset", "-screen", "0", "1280x720x24", "-nolisten", "tcp"}, {},
-                       fds[1]);
+        m_xvfb = Start("Xvfb",
+                       {"-displayfd", "3", "-noreset", "-screen", "0",
+                        std::to_string(m_screenWidth) + "x" + std::to_string(m_screenHeight) + "x24", "-nolisten", "tcp"},
+                       {}, fds[1]);
         close(fds[1]);
         std::string number;
         char c;
@@ -166,6 +169,18 @@ protected:
         }
         return status;
     }
+    // Starts the runner showing the crash box of `text` and waits for it;
+    // the box's window, or "" (a failure added) when none appeared.
+    std::string ShowCrashBox(const std::string& text, pid_t& box)
+    {
+        const std::string outputPath = m_folder.File("box_output.txt");
+        box = Start(RunnerProgramPath(), {"--crash-box", text}, {"DISPLAY=" + m_display}, -1, outputPath);
+        std::string window;
+        if (!WaitUntil([&] { return !(window = Window("The game crashed")).empty(); }, 90000))
+            ADD_FAILURE() << "no error box appeared; " << RunnerState(box, outputPath);
+        return window;
+    }
+    int m_screenWidth = 1280, m_screenHeight = 720;
     pid_t m_xvfb = -1;
     std::string m_display;
     ScratchFolder m_folder;
@@ -250,32 +265,65 @@ TEST_F(DialogsOnScreenTest, ALibraryCrashingInAWindowedRunShowsAnErrorBoxAndEnds
         << BytecodeGame::ReadText(outputPath);
 }
 
+// The screen the crash box is made to fit.
+class CrashBoxOnScreenTest : public DialogsOnScreenTest {
+protected:
+    CrashBoxOnScreenTest()
+    {
+        m_screenWidth = 1024;
+        m_screenHeight = 768;
+    }
+};
+
 // The crash box of a long crash line (an extension library deep in the
-// folders) is wrapped: the whole box, its OK button included, fits a
-// 1024 x 768 screen. The picture is left for people to look at.
-TEST_F(DialogsOnScreenTest, TheCrashBoxOfALongLineFitsA1024By768Screen)
+// folders), of a text of 10 KiB, of 200 CJK characters and of a library
+// path holding a Latin-1 byte is shown, and the whole box, its OK button
+// included, lies inside a 1024 x 768 screen. The pictures are left for
+// people to look at.
+TEST_F(CrashBoxOnScreenTest, EveryCrashBoxLiesInsideA1024By768Screen)
 {
     std::string library = "/home/player/games";
     for (int i = 0; i < 8; ++i) library += "/collection_of_games_" + std::to_string(i);
     library += "/libextension_with_a_long_name.so";
-    const std::string text = "CRASH: the game ended after a segmentation fault (SIGSEGV) in the extension library \"" +
-                             library + "\", function \"lw_a_function_with_a_long_name\".";
-    const std::string outputPath = m_folder.File("box_output.txt");
-    const pid_t box = Start(RunnerProgramPath(), {"--crash-box", text}, {"DISPLAY=" + m_display}, -1, outputPath);
-    std::string window;
-    ASSERT_TRUE(WaitUntil([&] { return !(window = Window("The game crashed")).empty(); }, 90000))
-        << "no error box appeared; " << RunnerState(box, outputPath);
-    // The toolkit may place and size the box in steps: the last size counts.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    const std::string geometry = X({"xdotool", "getwindowgeometry", window}).out;
-    int width = 0, height = 0;
-    const size_t at = geometry.find("Geometry: ");
-    ASSERT_NE(at, std::string::npos) << geometry;
-    ASSERT_EQ(std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &width, &height), 2) << geometry;
-    EXPECT_LE(width, 1024) << geometry;
-    EXPECT_LE(height, 768) << geometry;
-    X({"import", "-window", "root", TestBinaryFolder() + "/dialogs_crash_box_long.png"});
-    CloseBoxWithReturn(window, box);
+    std::string tenKiB, cjk;
+    while (tenKiB.size() < 10240) tenKiB += "CRASH: the game ended after a segmentation fault (SIGSEGV). ";
+    for (int i = 0; i < 200; ++i) cjk += "\xE4\xB8\xAD";
+    const struct {
+        const char* picture;
+        std::string text;
+    } kCases[] = {
+        {"dialogs_crash_box_long.png",
+         "CRASH: the game ended after a segmentation fault (SIGSEGV) in the extension library \"" + library +
+             "\", function \"lw_a_function_with_a_long_name\"."},
+        {"dialogs_crash_box_10kib.png", tenKiB},
+        {"dialogs_crash_box_cjk.png", cjk},
+        {"dialogs_crash_box_latin1.png",
+         "CRASH: the game ended after a segmentation fault (SIGSEGV) in the extension library "
+         "\"/home/ren\xE9/libextension.so\"."},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.picture);
+        pid_t box = -1;
+        const std::string window = ShowCrashBox(c.text, box);
+        ASSERT_FALSE(window.empty());
+        // The toolkit may place and size the box in steps: the last place counts.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const std::string geometry = X({"xdotool", "getwindowgeometry", window}).out;
+        int x = 0, y = 0, width = 0, height = 0;
+        const size_t position = geometry.find("Position: "), size = geometry.find("Geometry: ");
+        ASSERT_NE(position, std::string::npos) << geometry;
+        ASSERT_NE(size, std::string::npos) << geometry;
+        ASSERT_EQ(std::sscanf(geometry.c_str() + position, "Position: %d,%d", &x, &y), 2) << geometry;
+        ASSERT_EQ(std::sscanf(geometry.c_str() + size, "Geometry: %dx%d", &width, &height), 2) << geometry;
+        EXPECT_GE(x, 0) << geometry;
+        EXPECT_GE(y, 0) << geometry;
+        EXPECT_LE(x + width, m_screenWidth) << geometry;
+        EXPECT_LE(y + height, m_screenHeight) << geometry;
+        X({"import", "-window", "root", TestBinaryFolder() + "/" + c.picture});
+        const int status = CloseBoxWithReturn(window, box);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+        EXPECT_TRUE(WaitUntil([&] { return Window("The game crashed").empty(); }, 5000)) << "the box stayed on screen";
+    }
 }
 
 // The text a child of the process (the toolkit's dialog program) was given
@@ -292,9 +340,9 @@ std::string DialogText(pid_t process)
     return {};
 }
 
-// Lines of more than 60 characters written in letters of several bytes
-// are cut between characters: the box shows, with the lines counted in
-// characters.
+// Lines of more than 60 columns written in letters of several bytes are
+// cut between characters, and a byte that is no UTF-8 is replaced: the box
+// shows, with the lines counted in columns.
 TEST_F(DialogsOnScreenTest, TheCrashBoxCutsItsLinesBetweenCharacters)
 {
     auto times = [](const std::string& piece, int count) {
@@ -312,14 +360,16 @@ TEST_F(DialogsOnScreenTest, TheCrashBoxCutsItsLinesBetweenCharacters)
         {times("é", 61), times("é", 60) + "\n" + "é"},
         // After the '/', 70 characters are left: 60 on one line, 10 on the next.
         {"ab/" + times("€", 70), "ab/\n" + times("€", 60) + "\n" + times("€", 10)},
+        // A wide character takes two columns: 30 of them fill a line.
+        {times("中", 31), times("中", 30) + "\n" + "中"},
+        // A byte that is no UTF-8 (Latin-1 é) is shown as U+FFFD.
+        {"/home/ren\xE9/lib.so", "/home/ren\xEF\xBF\xBD/lib.so"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.text);
-        const std::string outputPath = m_folder.File("box_output.txt");
-        const pid_t box = Start(RunnerProgramPath(), {"--crash-box", c.text}, {"DISPLAY=" + m_display}, -1, outputPath);
-        std::string window;
-        ASSERT_TRUE(WaitUntil([&] { return !(window = Window("The game crashed")).empty(); }, 90000))
-            << "no error box appeared; " << RunnerState(box, outputPath);
+        pid_t box = -1;
+        const std::string window = ShowCrashBox(c.text, box);
+        ASSERT_FALSE(window.empty());
         EXPECT_EQ(DialogText(box), c.shown);
         CloseBoxWithReturn(window, box);
         EXPECT_TRUE(WaitUntil([&] { return Window("The game crashed").empty(); }, 5000)) << "the box stayed on screen";

@@ -145,6 +145,8 @@ TEST_F(FirstRunTest, CommandLinesAndFilesGiveTheirConsoleLineAndExitCode)
          "Command line: -sleepmargin \"-99999\" is below 0; the margin is 0\n", 0},
         {"profile interval that is no number", {"-profiledump", "prof.txt", "abc", "-game", "$F/small.win"},
          "Command line: -profiledump \"abc\" is not a number of seconds (1 to 2147483647); no profile is written\n", 0},
+        {"profile with no name", {"-profiledump", "", "1", "-game", "$F/small.win"},
+         "Command line: -profiledump \"\" is refused: the name is empty; no profile is written\n", 0},
         {"empty is read", {"-game", "$F/empty.win"}, "Loaded File " + F + "empty.win(0)\n", 1},
         {"empty is refused", {"-game", "$F/empty.win"},
          "The game data file is damaged: the file is too short to be a game data file (0 bytes)\n", 1},

@@ -5,8 +5,12 @@
 // change nothing.
 #include "Runner/BytecodeGame.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <sstream>
 
 namespace GameSaveRunTests {
@@ -406,5 +410,325 @@ INSTANTIATE_TEST_SUITE_P(Rows, GameSaveDamagedNumbers,
                          ::testing::Values(DamagedNumber{"RoomIndexOfNoRoom", 8, 9},
                                            DamagedNumber{"RequestOfNoRoom", 12, 7}),
                          [](const ::testing::TestParamInfo<DamagedNumber>& info) { return info.param.name; });
+
+// A game of three rooms in the shape a player meets: room_main, where the
+// persistent controller (100001) starts, room_far (its dummy 100005 and one
+// tile, 10000001) and the persistent room_keep (dummies 100003 and 100004).
+// The header's last ids are the rooms' largest, as a compiler writes them.
+// The controller goes main -> keep -> far; there a first run saves the game
+// and ends, and a second run loads a damaged copy of that save. Each line
+// the game prints is one value.
+constexpr int32_t CONTROLLER = 100001, FAR_DUMMY = 100005, FAR_TILE = 10000001;
+
+// Prints global.mark, the room, the instance count, and each instance's id
+// and object.
+std::string PrintState(const std::string& label)
+{
+    return Show("global.mark") + Show("self.room") + Show("self.instance_count") + " push.i.e -3\n pushenv " + label +
+           "_end\n" + label + ":\n" + Show("self.id") + Show("self.object_index") + label + "_end:\n popenv " + label +
+           "\n";
+}
+
+// Creates a dummy and keeps its id in the global.
+std::string CreateDummy(const char* global)
+{
+    return Set(global, CallWith("instance_create", {0, 0, 1})) + Show(global);
+}
+
+Game ThreeRoomGame()
+{
+    Game game;
+    game.code =
+        ".builtin room instance_count id object_index\n.code ctl_step\n" + Phase(0) + Set("global.phase", Int(1)) +
+        Dropped(CallWith("room_goto", {2})) + " exit.i\n" + Phase(1) + Set("global.phase", Int(2)) +
+        Dropped(CallWith("room_goto", {1})) + " exit.i\n" +
+        // In room_far: the first run saves; the second loads the damaged copy.
+        Phase(2) + Set("global.phase", Int(3)) + CallWith("file_exists", {"good.sav"}) +
+        " push.i 0\n set.i.v ne\n bt loading\n" + Set("global.mark", Text("saved")) +
+        Dropped(CallWith("game_save", {"good.sav"})) + Dropped(CallWith("game_end", {})) + " exit.i\nloading:\n" +
+        Set("global.mark", Text("running")) + Printed(Text("before")) + PrintState("before") +
+        Dropped(CallWith("game_load", {"damaged.sav"})) + " exit.i\n" +
+        // Loaded or refused: the game saves itself as it now is and loads that.
+        Phase(3) + Printed(Text("after")) + PrintState("after") + Set("global.phase", Int(4)) +
+        Set("global.mark", Text("resaved")) + Dropped(CallWith("game_save", {"again.sav"})) +
+        Set("global.mark", Text("spoiled")) + Dropped(CallWith("game_load", {"again.sav"})) + " exit.i\n" +
+        // Plays on: two new dummies, the first destroyed through its id, a
+        // tile, then the persistent room.
+        Phase(4) + Printed(Text("again")) + Show("global.mark") + CreateDummy("global.a") + CreateDummy("global.b") +
+        " push.v global.a\n conv.v.i\n pushenv destroy_end\ndestroy:\n call.i instance_destroy 0\n popz.v\n"
+        "destroy_end:\n popenv destroy\n" +
+        Printed(CallWith("instance_exists", {CONTROLLER})) + Printed(CallWith("instance_number", {1})) +
+        Set("global.t", CallWith("tile_add", {0, 0, 0, 16, 16, 0, 0, 0})) + Show("global.t") +
+        Set("global.phase", Int(5)) + Dropped(CallWith("room_goto", {2})) + " exit.i\n" + Phase(5) +
+        Printed(Text("kept")) + PrintState("kept") + CreateDummy("global.c") + Dropped(CallWith("game_end", {})) +
+        "phase6:\n exit.i\n.code room_create\n" + Set("global.phase", Int(0)) + " exit.i\n";
+    game.roomCreation = "room_create";
+    DataFile::ObjectSpec controller, dummy;
+    controller.name = "obj_ctl";
+    controller.persistent = true;
+    controller.events = {{3, 0, 0}};
+    dummy.name = "obj_dummy";
+    game.objects = {controller, dummy};
+    game.instances = {{0, 0, 0, CONTROLLER}, {0, 0, 1, 100002}};
+    DataFile::RoomSpec far, keep;
+    far.name = "room_far";
+    far.instances = {{0, 0, 1, FAR_DUMMY}};
+    far.tiles = {{0, 0, 0, 0, 0, 16, 16, 0, FAR_TILE}};
+    keep.name = "room_keep";
+    keep.persistent = true;
+    keep.instances = {{0, 0, 1, 100003}, {0, 0, 1, 100004}};
+    game.moreRooms = {far, keep};
+    DataFile::BackgroundSpec plain;
+    plain.name = "bg_plain";
+    game.backgrounds = {plain};
+    game.lastInstanceId = FAR_DUMMY;
+    game.lastTileId = FAR_TILE;
+    return game;
+}
+
+// The words of a save of the three-room game that the table changes, found
+// by walking the save as the format lays it out: the run values, the
+// globals, then the rooms section (count, last instance id, last tile id,
+// one slot per room). room_main's slot is empty; room_far's holds its tile
+// and, first of its active instances, its dummy.
+struct SaveWords {
+    size_t request = 12, steps = 0, lastInstanceId = 0, lastTileId = 0, farDummyId = 0, farDummyObject = 0,
+           farTileId = 0;
+};
+
+class SaveWalk {
+public:
+    explicit SaveWalk(const std::string& bytes) : m_bytes(bytes) {}
+    int32_t I32()
+    {
+        int32_t v = 0;
+        if (m_at + 4 <= m_bytes.size()) std::memcpy(&v, m_bytes.data() + m_at, 4);
+        m_at += 4;
+        return v;
+    }
+    void Skip(size_t bytes) { m_at += bytes; }
+    void Text() { m_at = m_bytes.find('\0', m_at) + 1; }
+    // A value: its kind word, then a double (0) or a text (1); the other
+    // kinds this game holds carry nothing more.
+    void Value()
+    {
+        const int32_t kind = I32();
+        EXPECT_NE(kind, 2) << "an array, which this game does not hold";
+        if (kind == 0) Skip(8);
+        if (kind == 1) Text();
+    }
+    size_t At() const { return m_at; }
+    bool Ended() const { return m_at > m_bytes.size(); }
+
+private:
+    const std::string& m_bytes;
+    size_t m_at = 0;
+};
+
+SaveWords FindWords(const std::string& bytes)
+{
+    SaveWords words;
+    SaveWalk r(bytes);
+    r.Skip(8 * 4); // format, game id, room, request, transition, score, two flags
+    r.Text();      // score caption
+    r.Skip(2 * 4);
+    r.Text(); // lives caption
+    r.Skip(8 + 4);
+    r.Text(); // health caption
+    r.Skip(4);
+    words.steps = r.At();
+    r.Skip(2 * 4);
+    // The names made at run time (after their mark), the globals, the
+    // globals' values of those names, the global flags.
+    EXPECT_EQ(r.I32(), -1);
+    for (int32_t names = r.I32(); names > 0; --names) r.Text();
+    for (int32_t globals = r.I32(); globals > 0; --globals) r.Value();
+    for (int32_t values = r.I32(); values > 0; --values) {
+        r.Skip(4);
+        r.Value();
+    }
+    r.Skip(4 * size_t(r.I32()));
+    EXPECT_EQ(r.I32(), 3) << "three room slots";
+    words.lastInstanceId = r.At();
+    words.lastTileId = r.At() + 4;
+    r.Skip(2 * 4);
+    EXPECT_EQ(r.I32(), 0) << "room_main's slot is empty";
+    EXPECT_EQ(r.I32(), 1) << "room_far's slot holds the room";
+    r.Text();         // caption
+    r.Skip(6 * 4);    // size, speed, persistent, colour, colour drawn
+    r.Text();         // creation code
+    r.Skip((8 * 13 + 1 + 8 * 16) * 4); // backgrounds, views enabled, views
+    EXPECT_EQ(r.I32(), 1) << "room_far's one tile";
+    words.farTileId = r.At() + 8 * 4;
+    r.Skip(14 * 4);
+    EXPECT_EQ(r.I32(), 2) << "room_far's dummy and the controller";
+    words.farDummyId = r.At();
+    words.farDummyObject = r.At() + 2 * 4;
+    EXPECT_FALSE(r.Ended());
+    return words;
+}
+
+enum class Word { None, Steps, Request, LastInstanceId, LastTileId, FarDummyId, FarDummyObject, FarTileId };
+
+struct DamagedSave {
+    const char* name;
+    Word word;
+    int32_t value;
+    bool refused;
+    // The id of the first dummy the game makes after the load, and of its tile.
+    int32_t nextId = FAR_DUMMY + 1, nextTile = FAR_TILE + 1;
+};
+
+size_t OffsetOf(Word word, const SaveWords& at)
+{
+    switch (word) {
+    case Word::None: return 0;
+    case Word::Steps: return at.steps;
+    case Word::Request: return at.request;
+    case Word::LastInstanceId: return at.lastInstanceId;
+    case Word::LastTileId: return at.lastTileId;
+    case Word::FarDummyId: return at.farDummyId;
+    case Word::FarDummyObject: return at.farDummyObject;
+    case Word::FarTileId: return at.farTileId;
+    }
+    return 0;
+}
+
+// What the second run printed: each section's lines after its name.
+std::map<std::string, std::vector<std::string>> Sections(const std::string& printed)
+{
+    std::map<std::string, std::vector<std::string>> sections;
+    std::vector<std::string>* current = nullptr;
+    std::istringstream lines(printed);
+    for (std::string line; std::getline(lines, line);) {
+        if (line == "before" || line == "after" || line == "again" || line == "kept") current = &sections[line];
+        else if (current != nullptr) current->push_back(line);
+    }
+    return sections;
+}
+
+// The instance ids of a state printed by PrintState: mark, room, count, then
+// id and object for each instance.
+std::vector<int64_t> IdsOf(const std::vector<std::string>& state)
+{
+    std::vector<int64_t> ids;
+    for (size_t at = 3; at + 1 < state.size(); at += 2) ids.push_back(std::stoll(state[at]));
+    return ids;
+}
+
+class GameSaveDamagedWords : public ::testing::TestWithParam<DamagedSave> {};
+
+TEST_P(GameSaveDamagedWords, ARefusedSaveChangesNothingAndAMendedOnePlaysOnWithNewIds)
+{
+    const DamagedSave& row = GetParam();
+    ScratchFolder folder;
+    SaveHome home(folder.Path());
+    const Game game = ThreeRoomGame();
+    const auto saving = BytecodeGame::PlayFrames(folder, game);
+    ASSERT_EQ(saving.exitCode, 0) << saving.err << saving.log;
+    std::string bytes = BytecodeGame::ReadText(folder.File("bytecode/good.sav"));
+    ASSERT_FALSE(bytes.empty()) << saving.log;
+    const SaveWords words = FindWords(bytes);
+    if (row.word != Word::None) std::memcpy(bytes.data() + OffsetOf(row.word, words), &row.value, 4);
+    ASSERT_TRUE(DataFile::WriteBytes(folder.File("bytecode/damaged.sav"), std::vector<uint8_t>(bytes.begin(), bytes.end())));
+
+    const auto run = BytecodeGame::PlayFrames(folder, game);
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+    const std::string refusal = "WARNING: Game load failed, the saved game is damaged or cut short\n";
+    EXPECT_EQ(run.log.find("Game load failed") != std::string::npos, row.refused) << run.log;
+    if (row.refused) {
+        EXPECT_NE(run.log.find(refusal), std::string::npos) << run.log;
+        EXPECT_EQ(run.log.find(refusal), run.log.rfind(refusal)) << "the game's own save loads: " << run.log;
+    }
+    auto sections = Sections(run.Printed());
+    const std::vector<std::string> &before = sections["before"], &after = sections["after"];
+    const std::vector<std::string> &again = sections["again"], &kept = sections["kept"];
+    ASSERT_EQ(before.size(), 3u + 2 * 2) << run.Printed() << run.log;
+    ASSERT_EQ(after.size(), 3u + 2 * 2) << run.Printed() << run.log;
+    // A refused save leaves the game as it ran; a loaded one brings its mark.
+    if (row.refused) EXPECT_EQ(after, before);
+    else EXPECT_EQ(after[0], "saved");
+    EXPECT_EQ(after[1], "1") << "room_far";
+
+    // The game's own save of the loaded state loads, also at the limits.
+    ASSERT_EQ(again.size(), 6u) << run.Printed();
+    EXPECT_EQ(again[0], "resaved");
+    const int64_t first = std::stoll(again[1]), second = std::stoll(again[2]);
+    EXPECT_EQ(first, row.nextId);
+    EXPECT_EQ(second, row.nextId + 1);
+    EXPECT_EQ(again[3], "1") << "the controller outlives the first dummy's destruction";
+    EXPECT_EQ(again[4], "2") << "room_far's dummy and the second new one";
+    EXPECT_EQ(std::stoll(again[5]), row.nextTile);
+    EXPECT_NE(std::stoll(again[5]), FAR_TILE);
+
+    // In the persistent room: the controller and the room's own dummies.
+    ASSERT_EQ(kept.size(), 3u + 3 * 2 + 1) << run.Printed();
+    EXPECT_EQ(kept[1], "2") << "room_keep";
+    const std::vector<int64_t> keptIds = IdsOf(std::vector<std::string>(kept.begin(), kept.end() - 1));
+    EXPECT_EQ(std::set<int64_t>(keptIds.begin(), keptIds.end()), (std::set<int64_t>{CONTROLLER, 100003, 100004}));
+    const int64_t third = std::stoll(kept.back());
+    EXPECT_EQ(third, row.nextId + 2);
+
+    // Every id the game held and made is an instance id that fits; the
+    // instances of each room have ids of their own, and the new ones are
+    // new (room_far, left, may have shared an id with room_keep).
+    const std::vector<int64_t> farIds = IdsOf(after);
+    const std::vector<int64_t> made = {first, second, third};
+    for (const std::vector<int64_t>* held : {&farIds, &keptIds, &made}) {
+        EXPECT_EQ(std::set<int64_t>(held->begin(), held->end()).size(), held->size()) << "a repeated id";
+        for (int64_t id : *held) {
+            EXPECT_GE(id, 100000);
+            EXPECT_LE(id, 2147483647);
+        }
+    }
+    for (int64_t id : made) {
+        EXPECT_EQ(std::count(farIds.begin(), farIds.end(), id), 0) << id;
+        EXPECT_EQ(std::count(keptIds.begin(), keptIds.end(), id), 0) << id;
+    }
+}
+
+// The header's last instance id is 100005 and its last tile id 10000001:
+// a loaded counter may come half the way from there to 2^31-1, to
+// 100005 + (2147483647 - 100005) / 2 = 1073791826 for instances and
+// 10000001 + (2147483647 - 10000001) / 2 = 1078741824 for tiles (the step
+// counter from 0 to 1073741823). The lowest instance counter taken is
+// 99999; a lower counter than the saved ids is raised to the largest.
+INSTANTIATE_TEST_SUITE_P(
+    Rows, GameSaveDamagedWords,
+    ::testing::Values(
+        DamagedSave{"TheGamesOwnSave", Word::None, 0, false},
+        DamagedSave{"LastInstanceIdAtTheHeadroom", Word::LastInstanceId, 1073791826, false, 1073791827},
+        DamagedSave{"LastInstanceIdPastTheHeadroom", Word::LastInstanceId, 1073791827, true},
+        DamagedSave{"LastInstanceIdTwoBelowTheLargest", Word::LastInstanceId, 2147483645, true},
+        DamagedSave{"LastInstanceIdOneBelowTheLargest", Word::LastInstanceId, 2147483646, true},
+        DamagedSave{"LargestLastInstanceId", Word::LastInstanceId, 2147483647, true},
+        DamagedSave{"LastInstanceIdBelowTheSavedIds", Word::LastInstanceId, 100000, false},
+        DamagedSave{"LowestLastInstanceId", Word::LastInstanceId, 99999, false},
+        DamagedSave{"LastInstanceIdBelowTheLowest", Word::LastInstanceId, 99998, true},
+        DamagedSave{"NegativeLastInstanceId", Word::LastInstanceId, -5, true},
+        DamagedSave{"LastTileIdAtTheHeadroom", Word::LastTileId, 1078741824, false, FAR_DUMMY + 1, 1078741825},
+        DamagedSave{"LastTileIdPastTheHeadroom", Word::LastTileId, 1078741825, true},
+        DamagedSave{"LastTileIdOneBelowTheLargest", Word::LastTileId, 2147483646, true},
+        DamagedSave{"LastTileIdBelowTheSavedTile", Word::LastTileId, 10000000, false},
+        DamagedSave{"NegativeLastTileId", Word::LastTileId, -1, true},
+        // The game's own save a step later is at the headroom.
+        DamagedSave{"StepsBelowTheHeadroom", Word::Steps, 1073741822, false},
+        DamagedSave{"StepsPastTheHeadroom", Word::Steps, 1073741824, true},
+        DamagedSave{"RequestToLoadAGame", Word::Request, -300, true},
+        DamagedSave{"RequestToAbort", Word::Request, -400, true},
+        DamagedSave{"InstanceIdOfAnObject", Word::FarDummyId, 1, true},
+        DamagedSave{"InstanceIdBelowTheFirst", Word::FarDummyId, 99999, true},
+        DamagedSave{"LowestInstanceId", Word::FarDummyId, 100000, false},
+        DamagedSave{"InstanceIdOfTheControllerInTheSameRoom", Word::FarDummyId, CONTROLLER, true},
+        DamagedSave{"InstanceIdOfAnotherRoomsInstance", Word::FarDummyId, 100003, false},
+        DamagedSave{"InstanceIdOfNoone", Word::FarDummyId, -4, true},
+        DamagedSave{"InstanceIdAtTheHeadroom", Word::FarDummyId, 1073791826, false, 1073791827},
+        DamagedSave{"InstanceIdPastTheHeadroom", Word::FarDummyId, 1073791827, true},
+        DamagedSave{"LargestInstanceId", Word::FarDummyId, 2147483647, true},
+        DamagedSave{"InstanceOfNoObject", Word::FarDummyObject, 2, true},
+        DamagedSave{"InstanceOfObjectMinusOne", Word::FarDummyObject, -1, true},
+        DamagedSave{"TileIdAtTheHeadroom", Word::FarTileId, 1078741824, false, FAR_DUMMY + 1, 1078741825},
+        DamagedSave{"LargestTileId", Word::FarTileId, 2147483647, true}),
+    [](const ::testing::TestParamInfo<DamagedSave>& info) { return info.param.name; });
 
 } // namespace GameSaveRunTests

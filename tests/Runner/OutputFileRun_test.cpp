@@ -25,19 +25,40 @@ TEST(OutputFileRun, AWindowedGamesOutputFileHoldsOnlyItsOwnLines)
 }
 
 // A line of the game's longer than the output file's copy holds is cut but
-// keeps its line end: the next line stands on its own. Standard output
-// gets the whole line.
-TEST(OutputFileRun, ALongLineIsCutInTheFileButKeepsItsLineEnd)
+// keeps its line end: the next line stands on its own. The cut keeps 4094
+// bytes, and a character of 2, 3 or 4 bytes across it is left out whole.
+// Standard output gets the whole line.
+TEST(OutputFileRun, ALongLineIsCutInTheFileBetweenCharactersButKeepsItsLineEnd)
 {
     ScratchFolder folder;
     Game game;
-    const std::string line(5000, 'x');
-    BytecodeGame::SetRoomCreation(
-        game, {BytecodeGame::Printed(BytecodeGame::CallWith("string", {line.c_str()})),
-               BytecodeGame::Printed(BytecodeGame::CallWith("string", {"next"}))});
-    const auto run = BytecodeGame::Play(folder, game);
+    const struct {
+        size_t before;
+        const char* character;
+        size_t kept;
+    } kLines[] = {
+        {4900, "", 4094},
+        {4093, "\xC3\xA9", 4093},
+        {4092, "\xC3\xA9", 4094},
+        {4092, "\xE2\x82\xAC", 4092},
+        {4091, "\xF0\x9F\x98\x80", 4091},
+        {4090, "\xF0\x9F\x98\x80", 4094},
+    };
+    std::vector<std::string> steps;
+    std::string expected, shown;
+    for (const auto& l : kLines) {
+        const std::string line = std::string(l.before, 'x') + l.character + std::string(100, 'y');
+        steps.push_back(BytecodeGame::Printed(BytecodeGame::CallWith("string", {line.c_str()})));
+        expected += line.substr(0, l.kept) + "\n";
+        shown += line + "\n";
+    }
+    steps.push_back(BytecodeGame::Printed(BytecodeGame::CallWith("string", {"next"})));
+    steps.push_back(BytecodeGame::Dropped(BytecodeGame::CallWith("game_end", {})));
+    BytecodeGame::SetRoomCreation(game, steps);
+    const auto run = BytecodeGame::PlayFrames(folder, game);
     EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
-    EXPECT_EQ(run.output, std::string(4094, 'x') + "\nnext\n");
+    EXPECT_EQ(run.output, expected + "next\n");
+    EXPECT_NE(run.out.find(shown + "next\n"), std::string::npos);
 }
 
 // Output files on a full device: the run plays on, and standard error says
