@@ -44,7 +44,8 @@ while [ ! -s "$work/display" ] && running "$xvfb"; do sleep 0.1; done
 [ -s "$work/display" ] || { echo "Xvfb did not start"; exit 1; }
 export DISPLAY=":$(head -n 1 "$work/display")"
 unset SDL_VIDEODRIVER
-export ALSOFT_DRIVERS=null
+# No session bus to start (see scripts/test), also when ctest runs this alone.
+export ALSOFT_DRIVERS=null DBUS_SESSION_BUS_ADDRESS=disabled:
 until xdotool getmouselocation > /dev/null 2>&1; do
   running "$xvfb" || { echo "Xvfb ended"; exit 1; }
   sleep 0.1
