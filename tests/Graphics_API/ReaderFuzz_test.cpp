@@ -6,6 +6,7 @@
 #include "Graphics_API/ImageEncoders.h"
 #include "Graphics_API/ShaderFixture.h"
 #include "Graphics_FuzzRead.h"
+#include "Host_Sanitizer.h"
 #include "Image_FuzzRead.h"
 
 namespace ReaderFuzzTests {
@@ -96,9 +97,9 @@ std::vector<Bytes> ShaderSeeds()
 }
 
 // Each shader round compiles two stages, each in a process of its own that
-// the checked build scans for leaks before it ends: up to a second and a
-// half each on a loaded two-core machine.
-constexpr int kShaderRounds = 30;
+// the checked build scans for leaks before it ends: several seconds a round
+// there on a loaded two-core machine, under a second in a plain build.
+constexpr int kShaderRounds = HOST_CHECKED_BUILD ? 12 : 30;
 
 class GraphicsReaderFuzz : public testing::TestWithParam<ReaderFuzz::Case> {};
 
