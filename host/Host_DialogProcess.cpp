@@ -2,6 +2,7 @@
 
 #include "Host_Folders.h"
 #include "Host_Process.h"
+#include "Host_Sanitizer.h"
 
 #include <cerrno>
 #include <csignal>
@@ -64,7 +65,8 @@ bool HostChildDialog::Start(const std::vector<std::string>& arguments, const std
     }
     const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
     // Forked (not spawned) so that the dialog is tied to this process; the
-    // child makes only async-signal-safe calls before it execs. The
+    // child makes only async-signal-safe calls before it execs (and, in the
+    // checked build, the leak scan when the exec fails). The
     // toolkit's own warnings would only clutter the runner's output.
     {
         HostDialogChildren tiedToUs;
@@ -74,7 +76,7 @@ bool HostChildDialog::Start(const std::vector<std::string>& arguments, const std
             dup2(out[1], STDOUT_FILENO);
             if (quiet >= 0) dup2(quiet, STDERR_FILENO);
             execv(program.c_str(), argv.data());
-            _exit(127);
+            Host_Exit(127);
         }
     }
     if (quiet >= 0) close(quiet);

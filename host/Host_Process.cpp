@@ -1,6 +1,7 @@
 #include "Host_Process.h"
 
 #include "Host_Folders.h"
+#include "Host_Sanitizer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -145,13 +146,14 @@ void BeforeFork()
 }
 
 // Runs in the child right after fork, before it execs or shows anything:
-// only async-signal-safe calls.
+// only async-signal-safe calls (and, in the checked build, the leak scan
+// of a child that ends here).
 void InForkedChild()
 {
     if (s_dialogScopes.load() == 0) return;
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     // The parent may have ended before the tie was made.
-    if (getppid() != s_forkingProcess) _exit(1);
+    if (getppid() != s_forkingProcess) Host_Exit(1);
 }
 
 } // namespace

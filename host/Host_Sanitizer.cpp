@@ -1,5 +1,7 @@
 #include "Host_Sanitizer.h"
 
+#include <unistd.h>
+
 #if HOST_CHECKED_BUILD
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -11,4 +13,9 @@ bool Host_FindLeaks()
 #else
     return false;
 #endif
+}
+
+void Host_Exit(int code)
+{
+    _exit(Host_FindLeaks() ? kHostLeakExitCode : code);
 }

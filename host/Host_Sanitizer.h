@@ -8,9 +8,10 @@
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define HOST_CHECKED_BUILD 1
+#else
+#define HOST_CHECKED_BUILD 0
 #endif
-#endif
-#ifndef HOST_CHECKED_BUILD
+#else
 #define HOST_CHECKED_BUILD 0
 #endif
 
@@ -49,3 +50,9 @@ inline void Host_UnpoisonMemory(const void* memory, size_t bytes)
 bool Host_FindLeaks();
 // The exit code of a run whose leak scan found leaks (the leak scan's own).
 constexpr int kHostLeakExitCode = 23;
+
+// Ends the process at once (_exit) with `code`, or with kHostLeakExitCode
+// when the checked build's leak scan, run first, finds a leak: a process
+// that ends through _exit (a forked child too) never reaches the scan the
+// sanitizer runs at exit.
+[[noreturn]] void Host_Exit(int code);

@@ -1,6 +1,7 @@
 #include "Host_ShaderCompiler.h"
 
 #include "Host_Process.h"
+#include "Host_Sanitizer.h"
 #include "Host_SharedLibrary.h"
 
 #include <glslang/Public/ResourceLimits.h>
@@ -195,7 +196,7 @@ bool ToSpirvApart(HostShaderStage stage, const std::string& source, const char* 
         const bool sent = Host_WriteAll(channel[1], head, sizeof head) &&
                           Host_WriteAll(channel[1], text.data(), text.size()) &&
                           Host_WriteAll(channel[1], words.data(), words.size() * sizeof(uint32_t));
-        _exit(sent ? 0 : 1);
+        Host_Exit(sent ? 0 : 1);
     }
     close(channel[1]);
     const std::string reply = ReadToEnd(channel[0]);

@@ -4,6 +4,7 @@
 #include "Platform/MemoryManager_Internal.h"
 #include "Platform/MemoryManager_Log.h"
 #include "Host_Process.h"
+#include "Host_Sanitizer.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -379,5 +380,5 @@ void MemoryManager_OutOfMemory(size_t size)
         ssize_t ignored = write(1, text, static_cast<size_t>(n));
         (void)ignored;
     }
-    _exit(-1);
+    Host_Exit(-1);
 }

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 char* Environment_GetVariable(const char* name)
 {
@@ -34,5 +33,5 @@ void Platform_ExitProcess(int code)
     Host_TempFolderRemove();
     MemoryManager::FlushLog();
     std::fflush(nullptr);
-    _exit(Host_FindLeaks() ? kHostLeakExitCode : code);
+    Host_Exit(code);
 }

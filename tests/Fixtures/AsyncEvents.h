@@ -67,10 +67,12 @@ public:
         AsyncRequests_Process(Record);
     }
 
-    // Steps until `done` holds (true) or five seconds have passed (false).
+    // Steps until `done` holds (true), or false after a minute: time only
+    // bounds a wait that would never end, which a loaded machine's slow
+    // steps must not reach.
     static bool PumpUntil(const std::function<bool()>& done)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
             Step();

@@ -28,7 +28,8 @@ cleanup() {
 trap cleanup EXIT
 export DISPLAY=$display
 unset SDL_VIDEODRIVER
-export ALSOFT_DRIVERS=null
+# No session bus to start (see scripts/test), also when ctest runs this alone.
+export ALSOFT_DRIVERS=null DBUS_SESSION_BUS_ADDRESS=disabled:
 for _ in $(seq 50); do xdotool getmouselocation > /dev/null 2>&1 && break; sleep 0.1; done
 
 "$program" > "$out/xvfb_dive.log" 2>&1 &

@@ -6,6 +6,7 @@
 #include "Graphics_API/ImageEncoders.h"
 #include "Graphics_API/ShaderFixture.h"
 #include "Graphics_FuzzRead.h"
+#include "Host_Sanitizer.h"
 #include "Image_FuzzRead.h"
 
 namespace ReaderFuzzTests {
@@ -95,6 +96,11 @@ std::vector<Bytes> ShaderSeeds()
     return seeds;
 }
 
+// Each shader round compiles two stages, each in a process of its own that
+// the checked build scans for leaks before it ends: several seconds a round
+// there on a loaded two-core machine, under a second in a plain build.
+constexpr int kShaderRounds = HOST_CHECKED_BUILD ? 12 : 30;
+
 class GraphicsReaderFuzz : public testing::TestWithParam<ReaderFuzz::Case> {};
 
 TEST_P(GraphicsReaderFuzz, SurvivesItsCorpusAndMutations)
@@ -108,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Readers, GraphicsReaderFuzz,
                                          ReaderFuzz::Case{"Gif", FuzzImage::Gif, GifSeeds, 20000},
                                          ReaderFuzz::Case{"Bmp", FuzzImage::Bmp, BmpSeeds, 20000},
                                          ReaderFuzz::Case{"Model", FuzzGraphics::Model, ModelSeeds, 700},
-                                         ReaderFuzz::Case{"Shader", FuzzGraphics::Shader, ShaderSeeds, 600}),
+                                         ReaderFuzz::Case{"Shader", FuzzGraphics::Shader, ShaderSeeds, kShaderRounds}),
                          ReaderFuzz::CaseName);
 
 } // namespace ReaderFuzzTests

@@ -8,6 +8,8 @@
 #include "Graphics_API/Graphics_RenderTarget.h"
 #include "Host_ShaderCompiler.h"
 
+#include <gmock/gmock.h>
+
 #include <cmath>
 
 namespace ShaderTests {
@@ -353,10 +355,13 @@ TEST(ShaderCompiler, ATextThatStopsTheCompilerIsAnErrorOfThatShader)
     HostShaderCode code;
     std::string messages;
     {
-        // The compiler's process meets the fault, which the checked build reports.
-        const ForkedReportsOnStandardError reportsHere;
+        // The compiler's process meets the fault, which the checked build
+        // reports, and nothing else.
+        const ForkedReportsCaught reports;
         EXPECT_FALSE(Host_CompileShader(HostShaderStage::Vertex, "struct V{ } lw_Matrices[5 lw_Matrices[4", "main",
                                         &code, &messages));
+        EXPECT_THAT(UnexpectedSanitizerReports(reports.Text(), {"SEGV on unknown address"}), testing::IsEmpty())
+            << reports.Text();
     }
     EXPECT_NE(messages.find("the shader compiler stopped on this text"), std::string::npos) << messages;
     EXPECT_TRUE(Host_CompileShader(HostShaderStage::Pixel, ShaderTexts::kPassThrough, "main", &code, &messages))

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 namespace HttpTests {
@@ -89,25 +91,32 @@ TEST_F(Http, TheReceiveBlockGrowsByHalfOrIsSizedOnceByTheLength)
     EXPECT_EQ(s_finished[1].expected, 300000);
 }
 
+// The rest of the body is sent once a step has raised the progress of its
+// first half.
 TEST_F(Http, ABodyArrivingOverSeveralStepsRaisesProgressEvents)
 {
-    LocalHttpServer server([](const SeenRequest&, HttpConnection& c) {
+    std::atomic<bool> halfSeen{false};
+    LocalHttpServer server([&](const SeenRequest&, HttpConnection& c) {
         c.Send("HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\nabcd");
-        c.Sleep(150);
+        while (!halfSeen && !c.Stopping()) c.Sleep(1);
         c.Send("efgh");
     });
     const HTTP_REQ_CONTEXT_WIN32* request = Http_Get(server.Url("/").c_str(), Capture, nullptr, nullptr);
     const int32_t id = request->m_id;
+    const auto halfProgress = [] {
+        const std::vector<AsyncEvent>& events = AsyncEventLog::Events();
+        return std::find_if(events.begin(), events.end(), [](const AsyncEvent& e) {
+            return e.event == 62 && e["sizeDownloaded"] == std::to_string(4.0);
+        });
+    };
+    ASSERT_TRUE(AsyncEventLog::PumpUntil([&] { return halfProgress() != AsyncEventLog::Events().end(); }));
+    halfSeen = true;
     ASSERT_TRUE(PumpFinished(1));
     EXPECT_EQ(s_finished[0].received, 8);
-    const std::vector<AsyncEvent>& events = AsyncEventLog::Events();
-    ASSERT_FALSE(events.empty());
-    const AsyncEvent& progress = events.front();
-    EXPECT_EQ(progress.event, 62);
+    const AsyncEvent& progress = *halfProgress();
     EXPECT_EQ(progress.Number("id"), id);
     EXPECT_EQ(progress.Number("status"), 1);
     EXPECT_EQ(progress.Number("contentLength"), 8);
-    EXPECT_EQ(progress.Number("sizeDownloaded"), 4);
     EXPECT_EQ(progress["url"], server.Url("/"));
 }
 

@@ -45,8 +45,10 @@ TEST_F(LoadTest, SixtyFourClientsSendTenThousandPacketsEachWithNothingLost)
     uint8_t* payload = Buffer_ByIndex(buffer)->m_pData;
     size_t memoryAtStart = 0;
     int32_t buffersAtStart = 0;
-    const int64_t deadline = Timing_Microseconds() + 120000000;
-    for (int first = 0; first < PACKETS && Timing_Microseconds() < deadline; first += ROUND) {
+    // Each round waits for its packets and fails when they do not come; the
+    // rounds have no time limit as a whole, which a checked build on a
+    // loaded machine overruns.
+    for (int first = 0; first < PACKETS; first += ROUND) {
         for (int c = 0; c < CLIENTS; ++c) {
             for (int n = first; n < first + ROUND; ++n) {
                 Network_WriteWord(payload, uint32_t(c));

@@ -17,6 +17,7 @@
 #include "IO/IO_Async.h"
 #include "Support/Support_DsPool.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -255,6 +256,10 @@ TEST_F(DialogsOnScreenTest, ALibraryCrashingInAWindowedRunShowsAnErrorBoxAndEnds
     X({"import", "-window", "root", TestBinaryFolder() + "/dialogs_crash_box.png"});
     const int status = CloseBoxWithReturn(box, runner);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+    // The crashed run and the box's run report the fault alone.
+    EXPECT_THAT(UnexpectedSanitizerReports(BytecodeGame::ReadText(outputPath), {"SEGV on unknown address"}),
+                testing::IsEmpty())
+        << BytecodeGame::ReadText(outputPath);
 }
 
 // The screen the crash box is made to fit.

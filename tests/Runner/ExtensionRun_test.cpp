@@ -7,6 +7,7 @@
 #include "Fixtures/ChildSanitizerReports.h"
 #include "Host_Sanitizer.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -178,6 +179,7 @@ TEST_F(ExtensionRun, ALibraryThatCrashesIsNamedAndTheRunEndsWithOne)
             << run.out;
         EXPECT_EQ(run.err.find("ERROR: AddressSanitizer: SEGV") != std::string::npos, HOST_CHECKED_BUILD == 1)
             << run.err;
+        EXPECT_THAT(UnexpectedSanitizerReports(run.err, {"SEGV on unknown address"}), testing::IsEmpty()) << run.err;
         EXPECT_EQ(run.Printed().find("room started") != std::string::npos, !c.atLoad) << run.Printed();
     }
 }

@@ -86,7 +86,7 @@ protected:
         for (std::string& a : arguments)
             if (a.rfind("$F/", 0) == 0) a = m_folder.File(a.substr(3));
         arguments.insert(arguments.begin(), {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", RunnerProgramPath()});
-        return RunProgram("/usr/bin/env", arguments, m_folder.Path(), 20);
+        return RunProgram("/usr/bin/env", arguments, m_folder.Path());
     }
     ScratchFolder m_folder;
 };

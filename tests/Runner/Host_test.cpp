@@ -10,6 +10,7 @@
 #include "Host_Sanitizer.h"
 #include "Host_Socket.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -17,9 +18,11 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace HostTests {
 
@@ -36,27 +39,28 @@ int Recurse(int depth)
 TEST(HostCrashTest, CrashesEndWithExitCodeOne)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The checked build's sanitizer reports the fault and the overflow.
+    // The checked build's sanitizer reports the fault, the abort and the
+    // overflow, and nothing else.
     const ChildReportsOnStandardError reportsHere;
     EXPECT_EXIT(
         {
             Host_InstallCrashHandlers(true);
             std::raise(SIGSEGV);
         },
-        testing::ExitedWithCode(1), "");
+        testing::ExitedWithCode(1), HoldsOnlySanitizerReports(std::vector<std::string>{"SEGV on unknown address"}));
     EXPECT_EXIT(
         {
             Host_InstallCrashHandlers(true);
             std::abort();
         },
-        testing::ExitedWithCode(1), "");
+        testing::ExitedWithCode(1), HoldsOnlySanitizerReports(std::vector<std::string>{"ABRT on unknown address"}));
     // A stack overflow is reported from the handler's own stack.
     EXPECT_EXIT(
         {
             Host_InstallCrashHandlers(true);
             Recurse(0);
         },
-        testing::ExitedWithCode(1), "");
+        testing::ExitedWithCode(1), HoldsOnlySanitizerReports(std::vector<std::string>{"stack-overflow on address"}));
 }
 
 // A fault the checked build's sanitizer handles gets the sanitizer's own
@@ -71,7 +75,9 @@ TEST(HostCrashTest, TheCheckedBuildsSanitizerReportsAFaultFirst)
             Host_InstallCrashHandlers(true);
             *reinterpret_cast<volatile int*>(uintptr_t{16}) = 1; // not null: that is a check of its own
         },
-        testing::ExitedWithCode(1), HOST_CHECKED_BUILD ? "ERROR: AddressSanitizer: SEGV on unknown address" : "");
+        testing::ExitedWithCode(1),
+        testing::AllOf(testing::HasSubstr(HOST_CHECKED_BUILD ? "ERROR: AddressSanitizer: SEGV on unknown address" : ""),
+                       HoldsOnlySanitizerReports(std::vector<std::string>{"SEGV on unknown address"})));
 }
 
 // The owner of a loopback connection's other end, from the system's socket

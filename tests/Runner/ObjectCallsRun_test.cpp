@@ -117,6 +117,12 @@ std::string ManyCalls(int count, const std::string& label)
            Number(1) + " add.v.v js\n pop.v.v local.i\n b " + label + "\n" + label + "_done:\n";
 }
 
+// Calls made between the making of what is kept and its use: several
+// times the spare Arguments objects the runtime keeps for reuse, and few
+// enough for the checked build's collector at every safe point, which runs
+// once a call.
+constexpr int kChurnCalls = 300;
+
 TEST(ObjectCallsRun, WhatACallMadeLivesAsLongAsSomethingHoldsIt)
 {
     ScratchFolder folder;
@@ -125,7 +131,7 @@ TEST(ObjectCallsRun, WhatACallMadeLivesAsLongAsSomethingHoldsIt)
         // kept = keep(5, 6); first = maker(1); second = maker(2)
         CallValue(FunctionOf(0), Number(6) + Number(5), 2) + " pop.v.v local.kept\n" +
         CallValue(FunctionOf(2), Number(1), 1) + " pop.v.v local.first\n" +
-        CallValue(FunctionOf(2), Number(2), 1) + " pop.v.v local.second\n" + ManyCalls(3000, "churn") +
+        CallValue(FunctionOf(2), Number(2), 1) + " pop.v.v local.second\n" + ManyCalls(kChurnCalls, "churn") +
         ShowValue(ReadArgumentOf("kept", 0) + " push.s \" \"\n conv.s.v\n add.v.v js\n" + ReadArgumentOf("kept", 1) +
                   " add.v.v js\n push.s \" \"\n conv.s.v\n add.v.v js\n push.v local.kept\n push.v member.length\n"
                   " add.v.v js\n") +

@@ -162,7 +162,7 @@ TEST_F(RunnerProgramTest, NoDataFileAndNoDisplayEndsWithAClearMessage)
     // A copy of the program with nothing beside it; no display to ask on.
     const std::string program = m_folder.File("loomwright-runner");
     fs::copy_file(RunnerProgramPath(), program);
-    const ProgramResult r = RunProgram("/usr/bin/env", {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", program}, "", 20);
+    const ProgramResult r = RunProgram("/usr/bin/env", {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", program});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.out.find("Unable to find game!!: " + m_folder.File("data.win")), std::string::npos) << r.out;
 }

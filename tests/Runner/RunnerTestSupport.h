@@ -74,9 +74,12 @@ struct ProgramResult {
 pid_t StartProgram(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder,
                    const std::string& outPath, const std::string& errPath);
 // Runs a program with arguments (no shell), with `folder` as working folder
-// when not empty, and collects its output. Gives up after `seconds`.
+// when not empty, waits for its end and collects its output. `seconds` only
+// ends a program that would never end ("timed out"): by default well past
+// what a checked build takes on a loaded two-core machine, and within the
+// suite's five minutes a test.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& folder = "", int seconds = 30);
+                         const std::string& folder = "", int seconds = 240);
 // The whole file; what was read before a failure ("" for a process under
 // /proc that ended between the open and the read).
 std::string ReadAll(const std::string& path);

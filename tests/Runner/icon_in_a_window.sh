@@ -19,6 +19,13 @@ done
 name=$(basename "$program")
 work=$(mktemp -d)
 
+# Whether a child of this script still runs (not ended, nor ended and
+# waiting to be reaped).
+running() {
+  local state
+  state=$(ps -o stat= -p "$1" 2> /dev/null) && [ "${state:0:1}" != Z ]
+}
+
 # The server picks a free display number and writes it out.
 # -noreset: a server resetting as its last client leaves refuses the next one for a while.
 Xvfb -displayfd 1 -noreset -screen 0 1024x768x24 -nolisten tcp > "$work/display" 2> /dev/null &
@@ -30,12 +37,19 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+# Each wait below lasts until what it waits for comes or the process that
+# would bring it ends: a loaded machine only makes it longer (the suite's
+# time limit ends a test that hangs).
+while [ ! -s "$work/display" ] && running "$xvfb"; do sleep 0.1; done
 [ -s "$work/display" ] || { echo "Xvfb did not start"; exit 1; }
 export DISPLAY=":$(head -n 1 "$work/display")"
 unset SDL_VIDEODRIVER
-export ALSOFT_DRIVERS=null
-for _ in $(seq 50); do xdotool getmouselocation > /dev/null 2>&1 && break; sleep 0.1; done
+# No session bus to start (see scripts/test), also when ctest runs this alone.
+export ALSOFT_DRIVERS=null DBUS_SESSION_BUS_ADDRESS=disabled:
+until xdotool getmouselocation > /dev/null 2>&1; do
+  running "$xvfb" || { echo "Xvfb ended"; exit 1; }
+  sleep 0.1
+done
 
 arguments=(-output "$work/output.txt")
 expected_output=
@@ -48,8 +62,12 @@ if [ -n "$assembler" ]; then
 fi
 "$program" "${arguments[@]}" > "$work/log.txt" 2>&1 &
 pid=$!
-window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1 || true)
-[ -n "$window" ] || { echo "$name showed no window"; cat "$work/log.txt"; exit 1; }
+window=
+while [ -z "$window" ] && running "$pid"; do
+  window=$(xdotool search --onlyvisible --pid "$pid" 2> /dev/null | head -n 1 || true)
+  [ -n "$window" ] || sleep 0.2
+done
+[ -n "$window" ] || { echo "$name ended without showing a window"; cat "$work/log.txt"; exit 1; }
 
 # The icon as numbers: width, height, then one ARGB word per pixel.
 read -r -a words < <(xprop -id "$window" -notype -f _NET_WM_ICON 32c ' $0+\n' _NET_WM_ICON | tr -d ',' | cut -d' ' -f2-)
@@ -75,8 +93,8 @@ echo "$name's window carries its icon: $out/${name}_window_icon.png"
 # The output file is written line by line (and made by the first one); the
 # game's line comes with its first room, after the window.
 if [ -n "$expected_output" ]; then
-  for _ in $(seq 50); do
-    grep -qx "$expected_output" "$work/output.txt" 2> /dev/null && break
+  until grep -qx "$expected_output" "$work/output.txt" 2> /dev/null; do
+    running "$pid" || break
     sleep 0.1
   done
 fi

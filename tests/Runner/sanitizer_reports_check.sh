@@ -6,7 +6,8 @@
 # with spaces too), also one showing only a report's end; a failure without
 # one, one whose text merely holds "runtime error", and the lines of the
 # summary, are not. And on a folder of report files as the run's processes
-# write them: each file with its test and its first report line.
+# write them: each file with its test and its first report line, and long
+# test names, the leak scan's notes and what cannot be read.
 set -uo pipefail
 reports="$1"
 work="$(mktemp -d)"; trap 'rm -rf "$work"' EXIT
@@ -108,4 +109,32 @@ out="$("$reports" --files "$work/reports" "$work/tests" 2>&1)" || { echo "FAIL: 
 rm "$work"/reports/report.*
 out="$("$reports" --files "$work/reports" "$work/tests" 2>&1)" || { echo "FAIL: the script failed: $out"; exit 1; }
 [ -z "$out" ] || { echo "FAIL: a folder without reports named: $out"; exit 1; }
+
+# A test whose name passes 100 characters writes files under its shortened
+# name (worked out by hand: its first 60 characters made file-name safe, "~",
+# the first 16 hexadecimal digits of the SHA-1 of its name), as the ctest
+# file gives it, and is named whole. A forked child's leak scan notes the
+# threads it could not stop: a file of such notes alone is no report, one
+# with a leak besides is.
+long="Programs/AVeryLongSuiteNameThatGoesOnAndOn.AndATestNameThatIsLongerStillSoThatTheWholeNamePassesAHundredCharacters/7"
+short="Programs_AVeryLongSuiteNameThatGoesOnAndOn.AndATestNameThatI~c6c5767e0651bce8"
+printf 'include("%s")\nlw_sanitizer_report_name("${TEST}" name)\nmessage("${name}")\n' \
+    "$(cd "$(dirname "$0")/.." && pwd)/sanitizer_report_names.cmake" > "$work/name.cmake"
+named="$(cmake -DTEST="$long" -P "$work/name.cmake" 2>&1)"
+[ "$named" = "$short" ] || { echo "FAIL: the ctest file names $long's reports $named"; exit 1; }
+printf '%s\n' "$long" Pool.Frees > "$work/tests"
+notes='==31==Running thread 30 was not suspended. False leaks are possible.
+==31==Running thread 29 was not suspended. False leaks are possible.'
+printf '%s\n' "$notes" > "$work/reports/report.31.Pool.Frees"
+printf '%s\n\n==32==ERROR: LeakSanitizer: detected memory leaks\n' "$notes" > "$work/reports/report.32.$short"
+expected="$long: $work/reports/report.32.$short (==32==ERROR: LeakSanitizer: detected memory leaks)"
+out="$("$reports" --files "$work/reports" "$work/tests" 2>&1)" || { echo "FAIL: the script failed: $out"; exit 1; }
+[ "$out" = "$expected" ] || { echo "FAIL: the files gave"$'\n'"$out"$'\n'"instead of"$'\n'"$expected"; exit 1; }
+
+# What cannot be read fails the script: a missing folder, list or log.
+for args in "--files $work/none $work/tests" "--files $work/reports $work/none" "$work/none"; do
+    # shellcheck disable=SC2086
+    out="$("$reports" $args 2>&1)" && { echo "FAIL: $args passed: $out"; exit 1; }
+    [ -n "$out" ] || { echo "FAIL: $args failed without a word"; exit 1; }
+done
 echo "sanitizer-reports: all cases hold"
