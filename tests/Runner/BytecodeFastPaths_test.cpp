@@ -807,16 +807,24 @@ const char* const kRecordPrograms[] = {
     " push.i 0\n push.v local.c[]\n add.v.v\n ret.v",
 };
 
-TEST(BytecodeFastPaths, FastRecordsGiveWhatTheHandlersGive)
+// One program of kRecordPrograms a test, in a game of its own: some fill an
+// array of 32,000 elements for each of their 144 runs, which the checked
+// build on a loaded machine takes minutes over when they share one test.
+class FastRecords : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(FastRecords, GiveWhatTheHandlersGive)
 {
+    const std::span<const char* const> program(&kRecordPrograms[GetParam()], 1);
     BytecodeGame::Game game;
     game.code = ".builtin argument0 argument1\n";
-    AddProgramPairs(game, kRecordPrograms);
+    AddProgramPairs(game, program);
     InProcess machine(game);
     ASSERT_TRUE(machine.Loaded()) << DataFile_DamageReason();
     const char* const seconds[] = {"real 0.25", "str cd", "array", "i64 -3", "unset", ""};
-    ExpectPairsAgree(machine, kRecordPrograms, seconds, true);
+    ExpectPairsAgree(machine, program, seconds, true);
 }
+
+INSTANTIATE_TEST_SUITE_P(BytecodeFastPaths, FastRecords, ::testing::Range(size_t{0}, std::size(kRecordPrograms)));
 
 // Row 0 of an array of more rows, begun after its second row, grown and
 // moved, then copied for a second holder that stores into it: worked out
