@@ -18,12 +18,16 @@
 
 namespace ExitProcessTests {
 
-// A block whose last pointer is dropped on return.
+// Blocks whose pointers are dropped on return: several, as the scan is
+// conservative and a copy of one pointer left in a register or a dead stack
+// slot that it reads would hide a single block.
 __attribute__((noinline)) void Leak()
 {
-    char* block = new char[64];
-    std::snprintf(block, 64, "lost");
-    asm volatile("" : : "r"(block) : "memory");
+    for (int i = 0; i < 8; ++i) {
+        char* block = new char[64];
+        std::snprintf(block, 64, "lost %d", i);
+        asm volatile("" : : "r"(block) : "memory");
+    }
 }
 
 TEST(ExitProcess, TheGivenCodeEndsTheProcess)
