@@ -61,8 +61,10 @@ void Collect(const RValue* kept)
         g_collectorHooks.forEachDataStructureValue(MarkVisited, &m);
     for (CollectorRootWalk walk : g_collector.rootWalks) walk(m);
     // Instances in play are roots; one retired since it was registered is not.
-    for (int32_t i = 0; i < marked; ++i)
-        if (registry.instances[i] != 0 && registry.entries[i]->m_objectKind == OBJECT_KIND_INSTANCE) m.Object(registry.entries[i]);
+    for (int32_t i = 0; i < marked; ++i) {
+        KWObjectBase* o = registry.entries[i];
+        if (registry.instances[i] != 0 && o->m_objectKind == OBJECT_KIND_INSTANCE) m.Object(o);
+    }
     for (int32_t i = 0; i < marked; ++i) {
         if (marks[i] == 0 && registry.entries[i] != nullptr) KWObjectBase_Free(registry.entries[i]);
     }
